@@ -1,0 +1,72 @@
+# Build helpers shared by every folder of the tree.
+
+set(OSTREL_WARNINGS -Wall -Wextra)
+find_package(OpenSSL REQUIRED)
+find_package(nlohmann_json REQUIRED)
+find_package(ICU REQUIRED COMPONENTS uc)
+find_package(RapidJSON QUIET)
+
+# ostrel_library(NAME DIR [DEPS ...])
+# One static library from every .cpp in DIR (not in sub-folders that have a
+# library of their own). The tree's root is the include root, so headers are
+# included as "engine/runtime/Url.h".
+function(ostrel_library name dir)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*.cpp ${CMAKE_SOURCE_DIR}/${dir}/*.c)
+  if(NOT sources)
+    # A folder that has no code yet still gives a (empty) library, so the
+    # targets that will use it can name it already.
+    set(sources ${CMAKE_BINARY_DIR}/empty/${name}.cpp)
+    file(WRITE ${sources} "// ${dir} has no sources yet\n")
+  endif()
+  add_library(${name} STATIC ${sources})
+  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
+  target_compile_options(${name} PRIVATE ${OSTREL_WARNINGS})
+  target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+endfunction()
+
+# ostrel_link_group(NAME LIB...)
+# An interface target that links libraries that refer to each other as one
+# group, so their order on the link line does not matter.
+function(ostrel_link_group name)
+  add_library(${name} INTERFACE)
+  string(JOIN "," libs ${ARGN})
+  target_link_libraries(${name} INTERFACE "$<LINK_GROUP:RESCAN,${libs}>")
+endfunction()
+
+# ostrel_tests(DIR [DEPS ...])
+# The tests of a source folder live in tests/DIR and build into one executable
+# named test_<dir with _>; every test case is registered with CTest, so ctest -j
+# runs them in parallel.
+function(ostrel_tests dir)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${dir}/*.cpp)
+  if(NOT sources)
+    return()
+  endif()
+  string(REPLACE "/" "_" name "test_${dir}")
+  add_executable(${name} ${sources})
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests)
+  target_compile_options(${name} PRIVATE ${OSTREL_WARNINGS})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_compile_definitions(${name} PRIVATE
+    OSTREL_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+    OSTREL_TEST_DATA_DIR="${CMAKE_SOURCE_DIR}/tests/${dir}/data")
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "ALSOFT_DRIVERS=null")
+endfunction()
+
+# Benchmarks: every bench/*.cpp is one Google Benchmark program, built with the
+# tree but never run by the tests.
+function(ostrel_benchmarks)
+  if(NOT benchmark_FOUND)
+    return()
+  endif()
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/bench/*.cpp)
+  foreach(src IN LISTS sources)
+    get_filename_component(stem ${src} NAME_WE)
+    add_executable(bench_${stem} ${src})
+    target_compile_options(bench_${stem} PRIVATE ${OSTREL_WARNINGS})
+    target_link_libraries(bench_${stem} PRIVATE ostrel_engine benchmark::benchmark benchmark::benchmark_main)
+  endforeach()
+endfunction()

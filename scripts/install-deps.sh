@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Installs every Debian package (and pinned npm package) that the build, the
+# programs and the tests need. Idempotent: when everything is present it only
+# checks and returns; the package lists are refreshed only when something is
+# missing.
+set -euo pipefail
+
+packages=(
+  # toolchain and build
+  build-essential cmake ninja-build ccache pkg-config git
+  # tests and benchmarks
+  googletest libgtest-dev libgmock-dev libbenchmark-dev
+  # foundation: crypto, JSON, text
+  libssl-dev rapidjson-dev nlohmann-json3-dev libicu-dev
+  # engine I/O: HTTP client, zip packages; loopback HTTP server for tests
+  libcurl4-openssl-dev zlib1g-dev libminizip-dev libcpp-httplib-dev
+  # scripts
+  libjavascriptcoregtk-4.1-dev
+  # GL: EGL + GLES2 on Mesa (software rendering works without a GPU), window, PNG
+  libegl-dev libgles-dev libgl1-mesa-dri libegl-mesa0 libsdl2-dev libpng-dev
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed"; then
+    missing+=("$p")
+  fi
+done
+
+if ((${#missing[@]})); then
+  echo "install-deps: installing ${missing[*]}"
+  sudo_cmd=()
+  if [[ $(id -u) -ne 0 ]]; then sudo_cmd=(sudo); fi
+  export DEBIAN_FRONTEND=noninteractive
+  "${sudo_cmd[@]}" apt-get update -qq
+  "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+
+# Pinned script libraries embedded at build time (none yet).
+if [[ -f third_party/js/package.json ]]; then
+  if [[ ! -d third_party/js/node_modules ]] || [[ third_party/js/package-lock.json -nt third_party/js/node_modules ]]; then
+    (cd third_party/js && npm ci --no-audit --no-fund --silent)
+  fi
+fi

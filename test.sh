@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Installs what is missing, configures, builds the whole tree and runs every
+# test in parallel. Extra arguments go to ctest (for example: -R UrlTest).
+set -euo pipefail
+cd "$(dirname "$0")"
+./scripts/install-deps.sh
+jobs=$(nproc)
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build build -j "$jobs"
+cd build
+ctest -j "$jobs" --output-on-failure --timeout 300 "$@"

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <mutex>
+#include <optional>
+#include <string>
+
+namespace foundation {
+
+enum class UserInterfaceIdiom { Phone, Pad };
+
+// What the app may ask about the device it runs on. The answers are settings
+// with the defaults of a current phone; the programs and tests change them
+// with the setters. Every method is callable from any thread.
+class Device {
+public:
+    // The process's device, which lives as long as the process.
+    static Device& current();
+
+    Device() = default;
+    Device(const Device&) = delete;
+    Device& operator=(const Device&) = delete;
+
+    std::string model() const; // "iPhone"
+    void setModel(std::string model);
+    std::string systemName() const; // "iOS"
+    void setSystemName(std::string name);
+    std::string systemVersion() const; // "16.0"
+    void setSystemVersion(std::string version);
+    UserInterfaceIdiom userInterfaceIdiom() const; // Phone
+    void setUserInterfaceIdiom(UserInterfaceIdiom idiom);
+    // The hardware model name, as "hw.machine" gives it: "iPhone14,2".
+    std::string machine() const;
+    void setMachine(std::string machine);
+
+    // An upper-case random (version 4) UUID made the first time it is asked
+    // for and kept in a file in the sandbox's Library folder, so that it stays
+    // the same across launches. When the file cannot be written the id is
+    // still returned, and a log line says it will not last.
+    std::string identifierForVendor() const;
+    // Replaces the id for this process only; the stored one is left as is.
+    void setIdentifierForVendor(std::string identifier);
+
+private:
+    mutable std::mutex m_mutex;
+    std::string m_model = "iPhone";
+    std::string m_systemName = "iOS";
+    std::string m_systemVersion = "16.0";
+    UserInterfaceIdiom m_idiom = UserInterfaceIdiom::Phone;
+    std::string m_machine = "iPhone14,2";
+    mutable std::optional<std::string> m_identifierForVendor;
+};
+
+} // namespace foundation

@@ -1,0 +1,121 @@
+#include "os/foundation/Sandbox.h"
+
+#include "os/foundation/FileIO.h"
+#include "os/foundation/SystemLog.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <mutex>
+#include <pwd.h>
+#include <unistd.h>
+
+namespace foundation {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct HomeSetting {
+    std::mutex mutex;
+    std::string path; // empty: the default
+};
+
+HomeSetting& homeSetting()
+{
+    static HomeSetting setting;
+    return setting;
+}
+
+std::string environment(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value ? value : "";
+}
+
+std::string userHome()
+{
+    if (auto home = environment("HOME"); !home.empty())
+        return home;
+    if (const passwd* entry = ::getpwuid(::getuid()); entry && entry->pw_dir)
+        return entry->pw_dir;
+    return "/tmp";
+}
+
+fs::path defaultHome()
+{
+    if (auto home = environment("GAME_CLIENT_HOME"); !home.empty())
+        return home;
+    // The base-directory convention ignores relative values of XDG_DATA_HOME.
+    if (fs::path dataHome = environment("XDG_DATA_HOME"); dataHome.is_absolute())
+        return dataHome / "game-client";
+    return fs::path(userHome()) / ".local" / "share" / "game-client";
+}
+
+void ensureFolder(const std::string& path, fs::perms mode)
+{
+    std::error_code error;
+    if (fs::is_directory(path, error))
+        return;
+    if (!fs::create_directories(path, error) && error) {
+        systemLog("Sandbox: cannot create " + path + ": " + error.message());
+        return;
+    }
+    fs::permissions(path, mode, fs::perm_options::replace, error);
+}
+
+std::string homeFolder()
+{
+    std::string home;
+    {
+        auto& setting = homeSetting();
+        std::lock_guard lock(setting.mutex);
+        home = setting.path;
+    }
+    if (home.empty())
+        home = absoluteNormalPath(defaultHome().string());
+    ensureFolder(home, fs::perms::owner_all);
+    return home;
+}
+
+std::string folderInHome(const char* relative)
+{
+    std::string path = homeFolder() + "/" + relative;
+    ensureFolder(path, fs::perms::owner_all);
+    return path;
+}
+
+} // namespace
+
+std::string homeDirectory()
+{
+    return homeFolder();
+}
+
+std::string documentsDirectory()
+{
+    return folderInHome("Documents");
+}
+
+std::string libraryDirectory()
+{
+    return folderInHome("Library");
+}
+
+std::string cachesDirectory()
+{
+    return folderInHome("Library/Caches");
+}
+
+std::string temporaryDirectory()
+{
+    return folderInHome("tmp");
+}
+
+void setHomeDirectory(const std::string& path)
+{
+    std::string home = path.empty() ? std::string() : absoluteNormalPath(path);
+    auto& setting = homeSetting();
+    std::lock_guard lock(setting.mutex);
+    setting.path = std::move(home);
+}
+
+} // namespace foundation

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <string>
+
+namespace foundation {
+
+// The app's sandbox: one home folder holding Documents, Library,
+// Library/Caches and tmp. Each getter returns an absolute path and creates the
+// folder (with its parents) when it is missing; the home is made 0700. A
+// folder that cannot be created is logged and its path returned anyway, so
+// the caller's own file operation reports the failure. Any thread.
+
+// The home folder: the one set with setHomeDirectory, else the environment
+// variable GAME_CLIENT_HOME, else $XDG_DATA_HOME/game-client, else
+// ~/.local/share/game-client.
+std::string homeDirectory();
+std::string documentsDirectory();
+std::string libraryDirectory();
+std::string cachesDirectory();
+std::string temporaryDirectory();
+
+// Moves the sandbox (the programs' command line, tests). A relative path is
+// taken from the current folder; an empty one restores the default. Paths
+// already handed out keep pointing at the old home.
+void setHomeDirectory(const std::string& path);
+
+} // namespace foundation

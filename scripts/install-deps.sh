@@ -14,6 +14,8 @@ packages=(
   libssl-dev rapidjson-dev nlohmann-json3-dev libicu-dev
   # engine I/O: HTTP client, zip packages; loopback HTTP server for tests
   libcurl4-openssl-dev zlib1g-dev libminizip-dev libcpp-httplib-dev
+  # engine storage
+  libsqlite3-dev
   # scripts
   libjavascriptcoregtk-4.1-dev
   # GL: EGL + GLES2 on Mesa (software rendering works without a GPU), window, PNG

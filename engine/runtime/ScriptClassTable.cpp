@@ -1,0 +1,86 @@
+#include "engine/runtime/ScriptClassTable.h"
+
+namespace ostrel {
+
+namespace {
+
+// The order is part of the script interface: the built-in scripts may read
+// the constructors while later ones are still being made, and a parent class
+// must exist before its children. An entry whose class is not bound yet
+// carries only its name; binding the class means filling in its ScriptClass
+// (or installer) here, in place.
+constexpr ScriptClassSlot kSlots[] = {
+    // The entry page's document (not in the mini-game mode).
+    { "DomParser", nullptr, nullptr, true },
+    // DOM nodes.
+    { "Node" },
+    { "Text" },
+    { "HTMLElement" },
+    { "HTMLAnchorElement" },
+    { "HTMLCanvasElement" },
+    { "HTMLVideoElement" },
+    { "HTMLInputElement" },
+    { "HTMLTextAreaElement" },
+    { "HTMLScriptElement" },
+    // Images and the 2D canvas.
+    { "Image" },
+    { "CanvasRenderingContext2D" },
+    // Engine services.
+    { "TextInput" },
+    { "fs" },
+    { "WebSocket" },
+    { "NativeAudio" },
+    { "NativeVideo" },
+    { "indexedDB" },
+    // WebGL.
+    { "WebGLObject" },
+    { "WebGLBuffer" },
+    { "WebGLFramebuffer" },
+    { "WebGLProgram" },
+    { "WebGLRenderbuffer" },
+    { "WebGLShader" },
+    { "WebGLTexture" },
+    { "WebGLExtension" },
+    { "WebGLCompressedTextureETC1" },
+    { "WebGLCompressedTexturePVRTC" },
+    { "OES_texture_float" },
+    { "OES_standard_derivatives" },
+    { "WebGLRenderingContext" },
+    // The batch stream.
+    { "BatchObject" },
+    { "GLBatch" },
+    // The native display list.
+    { "NrNode" },
+    { "NativeBitmapData" },
+    { "NativeFilter" },
+    { "NativeRenderBuffer" },
+};
+
+} // namespace
+
+std::span<const ScriptClassSlot> scriptClassSlots()
+{
+    return kSlots;
+}
+
+void registerScriptClasses(JSContextRef context, JSObjectRef target, int runtimeMode)
+{
+    for (const ScriptClassSlot& slot : kSlots) {
+        if (slot.browserModesOnly && runtimeMode == 1)
+            continue;
+        if (slot.scriptClass)
+            slot.scriptClass->registerOn(context, target);
+        else if (slot.install)
+            slot.install(context, target);
+    }
+}
+
+std::span<const ScriptFunctionEntry> coreFunctionTable()
+{
+    // The functions of `ostrel_native` are added here as they are bound; until
+    // then the object carries only the properties the engine sets and the
+    // hooks the built-in scripts install on it.
+    return {};
+}
+
+} // namespace ostrel

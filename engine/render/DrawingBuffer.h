@@ -1,0 +1,57 @@
+#pragma once
+
+#include <GLES2/gl2.h>
+
+#include <memory>
+
+namespace ostrel {
+
+class GLContext;
+struct DrawingBufferProgram;
+
+// Copies the picture handed over for a frame (a GL texture) into its
+// context's default framebuffer with a fixed copy program: one quad over the
+// stage area, drawn as a triangle strip.
+//
+// Thread: main thread only. Owned by its GL context, made by the context's
+// first setDrawingBufferTexture.
+class DrawingBuffer {
+public:
+    // The orientation is fixed here: with `flipY` the texture's first row
+    // shows at the top (canvas pictures), without it at the bottom (GL
+    // pictures).
+    DrawingBuffer(GLContext& owner, bool flipY);
+    ~DrawingBuffer();
+    DrawingBuffer(const DrawingBuffer&) = delete;
+    DrawingBuffer& operator=(const DrawingBuffer&) = delete;
+
+    // The texture shown by the next draw; not owned.
+    void setTexture(GLuint texture) { m_texture = texture; }
+    GLuint texture() const { return m_texture; }
+    bool flipY() const { return m_flipY; }
+
+    // Draws the texture into the owner's default framebuffer over the stage
+    // area (the view less the stage offsets on both sides). Counts one draw
+    // call.
+    void draw();
+
+    // Builds the copy program. Failures are logged at ERROR and leave the
+    // record incomplete.
+    static std::unique_ptr<DrawingBufferProgram> createProgram();
+    // Compiles one shader; 0 (after logging the info log at WARNING) when it
+    // does not compile.
+    static GLuint createShader(GLenum type, const char* source);
+
+private:
+    void setup();
+
+    GLContext& m_owner;
+    GLuint m_texture = 0;
+    GLuint m_vertexBuffer = 0;
+    bool m_flipY = false;
+};
+
+// The shader sources the drawing buffer and the splash share.
+extern const char* const kDrawingBufferVertexSource;
+
+} // namespace ostrel

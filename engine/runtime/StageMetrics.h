@@ -1,0 +1,102 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+namespace ostrel {
+
+class NativeContext;
+
+// The process-wide record that maps the game's design pixels to the view's
+// pixels: view size (points and pixels), design size, the canvas's style box
+// and transform, and the stage transform computed from them (scale and offset
+// in view pixels). Every setter marks the record dirty and recomputes the
+// stage transform.
+//
+// Thread: main thread only; no locks.
+struct StageMetrics {
+    int32_t viewWidth = 0;
+    int32_t viewHeight = 0;
+    int32_t viewPixelWidth = 0;
+    int32_t viewPixelHeight = 0;
+    int32_t designWidth = 1;
+    int32_t designHeight = 1;
+    int32_t styleLeft = 0;
+    int32_t styleTop = 0;
+    int32_t styleWidth = 0;
+    int32_t styleHeight = 0;
+    float styleA = 1;
+    float styleB = 0;
+    float styleC = 0;
+    float styleD = 1;
+    float styleTx = 0;
+    float styleTy = 0;
+    float devicePixelRatio = 1;
+    float canvasScaleX = 1;
+    float canvasScaleY = 1;
+    float stageScaleX = 1;
+    float stageScaleY = 1;
+    float stageOffsetX = 0;
+    float stageOffsetY = 0;
+    bool dirty = false;
+    bool transformActive = false;
+    // The runtime context that started last; not owned.
+    NativeContext* context = nullptr;
+};
+
+// The record itself, for readers that want several fields at once.
+const StageMetrics& stageMetrics();
+
+// Puts every field back to its initial value and records the context (the
+// runtime does this at every start).
+void resetStageMetrics(NativeContext* context);
+
+// Recomputes the stage scale and offset when the record is dirty, then clears
+// the flag. The setters call it.
+void updateStageMetrics();
+
+// The view's size: the view in points and its content scale. Pixel sizes are
+// the points times the scale, truncated; the point sizes are then derived
+// back from the pixels so both agree.
+void setViewSize(float widthPoints, float heightPoints, float contentScale);
+
+void setDesignWidth(int32_t width);
+void setDesignHeight(int32_t height);
+void setStyleLeft(int32_t left);
+void setStyleTop(int32_t top);
+// Store the absolute value.
+void setStyleWidth(int32_t width);
+void setStyleHeight(int32_t height);
+// A scale-and-translate transform (b and c both 0) is stored and sizes the
+// style box from the design size. A rotation or skew stores nothing; the
+// rotated-stage handler is asked to fit the view instead.
+void setStyleTransform(float a, float b, float c, float d, float tx, float ty);
+void setCanvasScaleX(float scale);
+void setCanvasScaleY(float scale);
+
+// Called for a rotating style transform with the view's size in points. The
+// runtime installs a handler that fits the host view in a later frame; with
+// none installed the request is dropped. An empty function removes it.
+using RotatedStageHandler = std::function<void(int32_t viewWidth, int32_t viewHeight)>;
+void setRotatedStageHandler(RotatedStageHandler handler);
+
+int32_t stageViewWidth();
+int32_t stageViewHeight();
+int32_t stageViewPixelWidth();
+int32_t stageViewPixelHeight();
+int32_t stageDesignWidth();
+int32_t stageDesignHeight();
+int32_t stageStyleLeft();
+int32_t stageStyleTop();
+int32_t stageStyleWidth();
+int32_t stageStyleHeight();
+float stageDevicePixelRatio();
+float stageCanvasScaleX();
+float stageCanvasScaleY();
+float stageScaleX();
+float stageScaleY();
+float stageOffsetX();
+float stageOffsetY();
+NativeContext* stageContext();
+
+} // namespace ostrel

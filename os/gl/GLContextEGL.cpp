@@ -1,0 +1,193 @@
+#include "os/gl/GLContextEGL.h"
+
+#include "os/gl/DisplayEGL.h"
+#include "os/gl/Extensions.h"
+#include "os/gl/FrameSink.h"
+#include "os/gl/PngCodec.h"
+
+#include <GLES2/gl2ext.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace gl {
+
+// The live contexts of one object space. A new context of the group is made
+// with any live member as its share context; EGL keeps the shared objects
+// while any member lives.
+class Sharegroup : public std::enable_shared_from_this<Sharegroup> {
+public:
+    std::vector<EGLContext> members;
+};
+
+namespace {
+
+thread_local GLContextEGL* t_current = nullptr;
+
+// Makes a context current for a scope and puts back what was current.
+class CurrentSwitch {
+public:
+    explicit CurrentSwitch(GLContextEGL* context)
+        : m_previous(GLContextEGL::currentContext())
+    {
+        if (m_previous != context)
+            GLContextEGL::setCurrentContext(context);
+    }
+    ~CurrentSwitch()
+    {
+        if (GLContextEGL::currentContext() != m_previous)
+            GLContextEGL::setCurrentContext(m_previous);
+    }
+
+private:
+    GLContextEGL* m_previous;
+};
+
+std::string eglFailure(const char* what)
+{
+    char buffer[96];
+    std::snprintf(buffer, sizeof buffer, "%s failed (EGL error 0x%04x)", what, static_cast<unsigned>(eglGetError()));
+    return buffer;
+}
+
+} // namespace
+
+std::unique_ptr<GLContextEGL> GLContextEGL::create(const Sharegroup* sharegroup, std::string& error)
+{
+    DisplayEGL* display = DisplayEGL::shared(&error);
+    if (!display)
+        return nullptr;
+    if (sharegroup && sharegroup->members.empty()) {
+        error = "the sharegroup has no live context";
+        return nullptr;
+    }
+    if (!eglBindAPI(EGL_OPENGL_ES_API)) {
+        error = eglFailure("eglBindAPI(OpenGL ES)");
+        return nullptr;
+    }
+    EGLContext shareContext = sharegroup ? sharegroup->members.front() : EGL_NO_CONTEXT;
+    const EGLint attributes[] = { EGL_CONTEXT_CLIENT_VERSION, 2, EGL_NONE };
+    EGLContext context = eglCreateContext(display->display(), display->config(), shareContext, attributes);
+    if (context == EGL_NO_CONTEXT) {
+        error = eglFailure("eglCreateContext");
+        return nullptr;
+    }
+    std::unique_ptr<GLContextEGL> result(new GLContextEGL());
+    result->m_context = context;
+    result->m_sharegroup = sharegroup ? const_cast<Sharegroup*>(sharegroup)->shared_from_this() : std::make_shared<Sharegroup>();
+    result->m_sharegroup->members.push_back(context);
+    return result;
+}
+
+GLContextEGL::~GLContextEGL()
+{
+    EGLDisplay display = DisplayEGL::shared()->display();
+    if (m_readFramebuffer) {
+        CurrentSwitch scope(this);
+        glDeleteFramebuffers(1, &m_readFramebuffer);
+    }
+    if (t_current == this) {
+        eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+        t_current = nullptr;
+    }
+    auto& members = m_sharegroup->members;
+    members.erase(std::remove(members.begin(), members.end(), m_context), members.end());
+    eglDestroyContext(display, m_context);
+}
+
+bool GLContextEGL::setCurrentContext(GLContextEGL* context)
+{
+    DisplayEGL* display = DisplayEGL::shared();
+    if (!display)
+        return context == nullptr;
+    EGLContext eglContext = context ? context->m_context : EGL_NO_CONTEXT;
+    if (!eglMakeCurrent(display->display(), EGL_NO_SURFACE, EGL_NO_SURFACE, eglContext))
+        return false;
+    t_current = context;
+    return true;
+}
+
+GLContextEGL* GLContextEGL::currentContext()
+{
+    return t_current;
+}
+
+bool GLContextEGL::renderbufferStorageFromDrawable(GLenum target, const Drawable& drawable)
+{
+    if (target != GL_RENDERBUFFER || t_current != this || drawable.pixelWidth <= 0 || drawable.pixelHeight <= 0)
+        return false;
+    GLint bound = 0;
+    glGetIntegerv(GL_RENDERBUFFER_BINDING, &bound);
+    if (bound == 0)
+        return false;
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8_OES, drawable.pixelWidth, drawable.pixelHeight);
+    m_drawables[static_cast<GLuint>(bound)] = drawable;
+    return true;
+}
+
+bool GLContextEGL::presentRenderbuffer(GLenum target)
+{
+    if (target != GL_RENDERBUFFER || t_current != this)
+        return false;
+    GLint bound = 0;
+    glGetIntegerv(GL_RENDERBUFFER_BINDING, &bound);
+    auto found = m_drawables.find(static_cast<GLuint>(bound));
+    if (found == m_drawables.end() || !found->second.sink)
+        return false;
+    RgbaImage frame;
+    if (!readRenderbuffer(found->first, found->second, frame))
+        return false;
+    return found->second.sink->presentFrame(frame);
+}
+
+bool GLContextEGL::readRenderbuffer(GLuint renderbuffer, const Drawable& drawable, RgbaImage& frame)
+{
+    GLint previousFramebuffer = 0;
+    GLint packAlignment = 4;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previousFramebuffer);
+    glGetIntegerv(GL_PACK_ALIGNMENT, &packAlignment);
+    if (!m_readFramebuffer)
+        glGenFramebuffers(1, &m_readFramebuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, m_readFramebuffer);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, renderbuffer);
+    const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    const int width = drawable.pixelWidth;
+    const int height = drawable.pixelHeight;
+    const size_t rowBytes = static_cast<size_t>(width) * 4;
+    const size_t alignment = static_cast<size_t>(std::max(packAlignment, 1));
+    const size_t stride = (rowBytes + alignment - 1) / alignment * alignment;
+    std::vector<uint8_t> raw(stride * static_cast<size_t>(height));
+    if (complete)
+        glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, raw.data());
+    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previousFramebuffer));
+    if (!complete)
+        return false;
+    // GL's rows run bottom up; frames run top down.
+    frame.width = width;
+    frame.height = height;
+    frame.pixels.resize(rowBytes * static_cast<size_t>(height));
+    for (int row = 0; row < height; ++row) {
+        const uint8_t* source = raw.data() + stride * static_cast<size_t>(height - 1 - row);
+        std::copy(source, source + rowBytes, frame.pixels.begin() + static_cast<std::ptrdiff_t>(rowBytes * static_cast<size_t>(row)));
+    }
+    return true;
+}
+
+bool GLContextEGL::discardFramebuffer(GLenum target, GLsizei count, const GLenum* attachments)
+{
+    if (t_current != this)
+        return false;
+    if (m_discardState == 0) {
+        const char* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
+        if (hasExtension(extensions, "GL_EXT_discard_framebuffer"))
+            m_discard = reinterpret_cast<PFNGLDISCARDFRAMEBUFFEREXTPROC>(eglGetProcAddress("glDiscardFramebufferEXT"));
+        m_discardState = m_discard ? 1 : 2;
+    }
+    if (!m_discard)
+        return false;
+    m_discard(target, count, attachments);
+    return true;
+}
+
+} // namespace gl

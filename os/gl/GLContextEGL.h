@@ -1,0 +1,79 @@
+#pragma once
+
+#include "os/gl/Drawable.h"
+#include "os/gl/PngCodec.h"
+
+#include <EGL/egl.h>
+#include <GLES2/gl2.h>
+
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+namespace gl {
+
+// The set of contexts that share one object space (textures, buffers,
+// programs, renderbuffers). Opaque: callers only compare and pass it on.
+class Sharegroup;
+
+// An OpenGL ES 2 context in the manner of an EAGL context, over EGL on the
+// process's surfaceless display. A context made with another's sharegroup
+// shares its objects. Contexts have no window surface: they are made current
+// without one and draw into framebuffer objects; the colour renderbuffer that
+// got its storage from a drawable is presented by reading it back into the
+// drawable's frame sink.
+//
+// Thread: a context is made, made current, used and destroyed on one thread
+// (the main thread). The current context is per thread.
+class GLContextEGL {
+public:
+    // Makes an OpenGL ES 2 context; in `sharegroup` when it is not null (it
+    // must come from a live context), else in a sharegroup of its own. Null
+    // when EGL or the context cannot be made; `error` then says why. The
+    // caller owns the context.
+    [[nodiscard]] static std::unique_ptr<GLContextEGL> create(const Sharegroup* sharegroup, std::string& error);
+    ~GLContextEGL();
+    GLContextEGL(const GLContextEGL&) = delete;
+    GLContextEGL& operator=(const GLContextEGL&) = delete;
+
+    const Sharegroup* sharegroup() const { return m_sharegroup.get(); }
+
+    // Makes the context current on this thread; null releases the current
+    // one. False when EGL refuses (the previous context then stays current).
+    static bool setCurrentContext(GLContextEGL* context);
+    static GLContextEGL* currentContext();
+
+    // Gives the renderbuffer bound to GL_RENDERBUFFER colour storage of the
+    // drawable's pixel size and ties it to the drawable for presenting. This
+    // context must be current. False when the target is not GL_RENDERBUFFER,
+    // no renderbuffer is bound or the size is not positive.
+    [[nodiscard]] bool renderbufferStorageFromDrawable(GLenum target, const Drawable& drawable);
+
+    // Shows the renderbuffer bound to GL_RENDERBUFFER in its drawable's sink:
+    // reads it back and hands it over, top row first. GL bindings are left as
+    // they were. This context must be current. False when nothing can be
+    // presented (no storage from a drawable, no sink, unreadable buffer) or
+    // the sink refuses the frame.
+    [[nodiscard]] bool presentRenderbuffer(GLenum target);
+
+    // glDiscardFramebufferEXT when the context's GL offers it; false (and no
+    // call) when it does not. This context must be current.
+    bool discardFramebuffer(GLenum target, GLsizei count, const GLenum* attachments);
+
+private:
+    GLContextEGL() = default;
+    bool readRenderbuffer(GLuint renderbuffer, const Drawable& drawable, RgbaImage& frame);
+
+    EGLContext m_context = EGL_NO_CONTEXT;
+    std::shared_ptr<Sharegroup> m_sharegroup;
+    // Renderbuffers that got their storage from a drawable, by GL name.
+    std::unordered_map<GLuint, Drawable> m_drawables;
+    // A framebuffer of this context used only to read renderbuffers back.
+    GLuint m_readFramebuffer = 0;
+    // glDiscardFramebufferEXT, looked up on first use; state 0 unknown,
+    // 1 available, 2 missing.
+    int m_discardState = 0;
+    void (*m_discard)(GLenum, GLsizei, const GLenum*) = nullptr;
+};
+
+} // namespace gl

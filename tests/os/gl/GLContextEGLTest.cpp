@@ -1,0 +1,206 @@
+#include "os/gl/DisplayEGL.h"
+#include "os/gl/Extensions.h"
+#include "os/gl/FrameSinkPng.h"
+#include "os/gl/GLContextEGL.h"
+
+#include <gtest/gtest.h>
+
+#include <GLES2/gl2.h>
+
+#include <array>
+#include <memory>
+#include <string>
+
+namespace gl {
+namespace {
+
+using Rgba = std::array<uint8_t, 4>;
+
+// Every GL test needs the surfaceless display; a machine without it must fail
+// these tests, not skip them.
+std::unique_ptr<GLContextEGL> makeContext(const Sharegroup* sharegroup = nullptr)
+{
+    std::string error;
+    auto context = GLContextEGL::create(sharegroup, error);
+    EXPECT_NE(context, nullptr) << "cannot make an EGL context: " << error;
+    return context;
+}
+
+Rgba pixelAt(const RgbaImage& image, int x, int y)
+{
+    const size_t at = (static_cast<size_t>(y) * static_cast<size_t>(image.width) + static_cast<size_t>(x)) * 4;
+    return { image.pixels[at], image.pixels[at + 1], image.pixels[at + 2], image.pixels[at + 3] };
+}
+
+Rgba readFramebufferPixel(int x, int y)
+{
+    Rgba pixel {};
+    glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel.data());
+    return pixel;
+}
+
+class GLContextEGLTest : public ::testing::Test {
+protected:
+    void TearDown() override { GLContextEGL::setCurrentContext(nullptr); }
+};
+
+TEST_F(GLContextEGLTest, SurfacelessDisplayComesUpWithoutAWindow)
+{
+    std::string error;
+    DisplayEGL* display = DisplayEGL::shared(&error);
+    ASSERT_NE(display, nullptr) << "EGL surfaceless platform unavailable: " << error;
+    auto context = makeContext();
+    ASSERT_TRUE(context);
+    ASSERT_TRUE(GLContextEGL::setCurrentContext(context.get()));
+    EXPECT_EQ(GLContextEGL::currentContext(), context.get());
+    EXPECT_NE(glGetString(GL_VERSION), nullptr);
+    EXPECT_TRUE(GLContextEGL::setCurrentContext(nullptr));
+    EXPECT_EQ(GLContextEGL::currentContext(), nullptr);
+}
+
+TEST_F(GLContextEGLTest, ContextsOfOneSharegroupSeeEachOthersTextures)
+{
+    auto root = makeContext();
+    ASSERT_TRUE(root);
+    auto child = makeContext(root->sharegroup());
+    auto stranger = makeContext();
+    ASSERT_TRUE(child && stranger);
+    EXPECT_EQ(child->sharegroup(), root->sharegroup());
+    EXPECT_NE(stranger->sharegroup(), root->sharegroup());
+
+    ASSERT_TRUE(GLContextEGL::setCurrentContext(root.get()));
+    const Rgba texel { 10, 200, 30, 255 };
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, texel.data());
+    glFinish();
+
+    ASSERT_TRUE(GLContextEGL::setCurrentContext(child.get()));
+    EXPECT_TRUE(glIsTexture(texture));
+    GLuint framebuffer = 0;
+    glGenFramebuffers(1, &framebuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+    ASSERT_EQ(glCheckFramebufferStatus(GL_FRAMEBUFFER), static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE));
+    EXPECT_EQ(readFramebufferPixel(0, 0), texel);
+    glDeleteFramebuffers(1, &framebuffer);
+
+    ASSERT_TRUE(GLContextEGL::setCurrentContext(stranger.get()));
+    EXPECT_FALSE(glIsTexture(texture));
+
+    // The objects outlive the context that made them while the group lives.
+    ASSERT_TRUE(GLContextEGL::setCurrentContext(nullptr));
+    root.reset();
+    auto late = makeContext(child->sharegroup());
+    ASSERT_TRUE(late);
+    ASSERT_TRUE(GLContextEGL::setCurrentContext(late.get()));
+    EXPECT_TRUE(glIsTexture(texture));
+}
+
+// A colour renderbuffer with storage from a drawable, bound in a framebuffer.
+class PresentTest : public GLContextEGLTest {
+protected:
+    void SetUp() override
+    {
+        m_context = makeContext();
+        ASSERT_TRUE(m_context);
+        ASSERT_TRUE(GLContextEGL::setCurrentContext(m_context.get()));
+        glGenRenderbuffers(1, &m_colour);
+        glBindRenderbuffer(GL_RENDERBUFFER, m_colour);
+        ASSERT_TRUE(m_context->renderbufferStorageFromDrawable(GL_RENDERBUFFER, Drawable { kWidth, kHeight, &m_sink }));
+        glGenFramebuffers(1, &m_framebuffer);
+        glBindFramebuffer(GL_FRAMEBUFFER, m_framebuffer);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, m_colour);
+        ASSERT_EQ(glCheckFramebufferStatus(GL_FRAMEBUFFER), static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE));
+        glViewport(0, 0, kWidth, kHeight);
+    }
+
+    static constexpr int kWidth = 7; // odd, so rows are not a multiple of 8 bytes
+    static constexpr int kHeight = 5;
+    std::unique_ptr<GLContextEGL> m_context;
+    FrameSinkPng m_sink;
+    GLuint m_colour = 0;
+    GLuint m_framebuffer = 0;
+};
+
+TEST_F(PresentTest, PresentHandsTheSinkTheColourBufferTopRowFirst)
+{
+    glClearColor(0, 0, 1, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    // GL's top rows (high y) in red.
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(0, kHeight - 2, kWidth, 2);
+    glClearColor(1, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glDisable(GL_SCISSOR_TEST);
+    glPixelStorei(GL_PACK_ALIGNMENT, 8);
+
+    ASSERT_TRUE(m_context->presentRenderbuffer(GL_RENDERBUFFER));
+    ASSERT_EQ(m_sink.frameCount(), 1u);
+    const RgbaImage& frame = m_sink.lastFrame();
+    ASSERT_EQ(frame.width, kWidth);
+    ASSERT_EQ(frame.height, kHeight);
+    EXPECT_EQ(pixelAt(frame, 0, 0), (Rgba { 255, 0, 0, 255 }));
+    EXPECT_EQ(pixelAt(frame, kWidth - 1, 1), (Rgba { 255, 0, 0, 255 }));
+    EXPECT_EQ(pixelAt(frame, kWidth - 1, kHeight - 1), (Rgba { 0, 0, 255, 255 }));
+
+    // The bindings the caller had are untouched.
+    GLint framebuffer = 0;
+    GLint renderbuffer = 0;
+    GLint packAlignment = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &framebuffer);
+    glGetIntegerv(GL_RENDERBUFFER_BINDING, &renderbuffer);
+    glGetIntegerv(GL_PACK_ALIGNMENT, &packAlignment);
+    EXPECT_EQ(static_cast<GLuint>(framebuffer), m_framebuffer);
+    EXPECT_EQ(static_cast<GLuint>(renderbuffer), m_colour);
+    EXPECT_EQ(packAlignment, 8);
+}
+
+TEST_F(PresentTest, PresentRefusesWhatItCannotShow)
+{
+    EXPECT_FALSE(m_context->presentRenderbuffer(GL_FRAMEBUFFER)); // wrong target
+    GLuint other = 0;
+    glGenRenderbuffers(1, &other);
+    glBindRenderbuffer(GL_RENDERBUFFER, other);
+    EXPECT_FALSE(m_context->presentRenderbuffer(GL_RENDERBUFFER)); // no drawable storage
+    glBindRenderbuffer(GL_RENDERBUFFER, 0);
+    EXPECT_FALSE(m_context->renderbufferStorageFromDrawable(GL_RENDERBUFFER, Drawable { 4, 4, &m_sink }));
+    glBindRenderbuffer(GL_RENDERBUFFER, m_colour);
+    EXPECT_FALSE(m_context->renderbufferStorageFromDrawable(GL_RENDERBUFFER, Drawable { 0, 4, &m_sink }));
+    // A context that is not current presents nothing.
+    GLContextEGL::setCurrentContext(nullptr);
+    EXPECT_FALSE(m_context->presentRenderbuffer(GL_RENDERBUFFER));
+    EXPECT_EQ(m_sink.frameCount(), 0u);
+}
+
+TEST_F(PresentTest, DiscardIsOfferedExactlyWhenGLListsTheExtension)
+{
+    const bool listed = hasExtension(reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS)), "GL_EXT_discard_framebuffer");
+    const GLenum depth = GL_DEPTH_ATTACHMENT;
+    EXPECT_EQ(m_context->discardFramebuffer(GL_FRAMEBUFFER, 1, &depth), listed);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+TEST(ExtensionsTest, MatchesWholeNamesOnly)
+{
+    struct Row {
+        const char* list;
+        const char* name;
+        bool expected;
+    };
+    const Row rows[] = {
+        { "EGL_A EGL_B", "EGL_B", true },
+        { "EGL_A EGL_B", "EGL_A", true },
+        { "EGL_AB EGL_B", "EGL_A", false },
+        { "XEGL_A", "EGL_A", false },
+        { "EGL_AB EGL_A", "EGL_A", true },
+        { "", "EGL_A", false },
+        { nullptr, "EGL_A", false },
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(hasExtension(row.list, row.name), row.expected) << (row.list ? row.list : "(null)") << " / " << row.name;
+}
+
+} // namespace
+} // namespace gl

@@ -14,6 +14,8 @@ packages=(
   libssl-dev rapidjson-dev nlohmann-json3-dev libicu-dev
   # engine I/O: HTTP client, zip packages; loopback HTTP server for tests
   libcurl4-openssl-dev zlib1g-dev libminizip-dev libcpp-httplib-dev
+  # WebSocket client and the loopback stand-in servers (Boost.Beast, Asio)
+  libboost-dev
   # engine storage
   libsqlite3-dev
   # scripts

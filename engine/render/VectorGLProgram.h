@@ -1,0 +1,46 @@
+#pragma once
+
+#include <GLES2/gl2.h>
+
+#include <memory>
+
+namespace ostrel {
+
+// The one shader program of the vector back end: vertex stage with an
+// optional y flip, fragment stage for colours, box gradients, image
+// patterns, gradient textures, stencil-only output and the text, image and
+// clip-layer passes. Owns its GL program and shaders.
+//
+// Thread: main thread, with the GL context it was made in current for
+// creation and destruction.
+class VectorGLProgram {
+public:
+    // Compiles and links the program; null after logging the shader or link
+    // error. `edgeAntialias` compiles in the stroke mask and its discard.
+    [[nodiscard]] static std::unique_ptr<VectorGLProgram> create(bool edgeAntialias);
+    ~VectorGLProgram();
+    VectorGLProgram(const VectorGLProgram&) = delete;
+    VectorGLProgram& operator=(const VectorGLProgram&) = delete;
+
+    GLuint program() const { return m_program; }
+    GLint viewSizeLocation() const { return m_viewSize; }
+    GLint texLocation() const { return m_tex; }
+    GLint fragLocation() const { return m_frag; }
+    GLint flipYLocation() const { return m_flipY; }
+
+    static constexpr int kUniformVectors = 11;
+
+private:
+    VectorGLProgram() = default;
+    bool build(bool edgeAntialias);
+
+    GLuint m_program = 0;
+    GLuint m_vertexShader = 0;
+    GLuint m_fragmentShader = 0;
+    GLint m_viewSize = -1;
+    GLint m_tex = -1;
+    GLint m_frag = -1;
+    GLint m_flipY = -1;
+};
+
+} // namespace ostrel

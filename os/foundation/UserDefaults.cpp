@@ -114,6 +114,20 @@ nlohmann::json UserDefaults::objectForKey(std::string_view key) const
     return nullptr;
 }
 
+nlohmann::json UserDefaults::dictionaryRepresentation() const
+{
+    std::lock_guard lock(m_mutex);
+    nlohmann::json merged = m_registered;
+    merged.update(m_values);
+    return merged;
+}
+
+nlohmann::json UserDefaults::persistentDomain() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_values;
+}
+
 std::string UserDefaults::stringForKey(std::string_view key) const
 {
     nlohmann::json value = objectForKey(key);

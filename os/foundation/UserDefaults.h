@@ -47,6 +47,10 @@ public:
     // Adds registered defaults from a JSON object (other values are ignored).
     // Registered defaults live in memory only.
     void registerDefaults(const nlohmann::json& defaults);
+    // The registered defaults overlaid with the stored values, as one object.
+    nlohmann::json dictionaryRepresentation() const;
+    // The stored values alone (without registered defaults), as one object.
+    nlohmann::json persistentDomain() const;
 
 private:
     void load();

@@ -91,6 +91,8 @@ TEST_F(UserDefaultsTest, RegisteredDefaultsAnswerUnsetKeysButAreNotSaved)
         defaults.setObject("name", "player");
         EXPECT_EQ(defaults.integerForKey("volume"), 5);
         EXPECT_EQ(defaults.stringForKey("name"), "player");
+        EXPECT_EQ(defaults.dictionaryRepresentation(), (nlohmann::json { { "volume", 5 }, { "name", "player" } }));
+        EXPECT_EQ(defaults.persistentDomain(), (nlohmann::json { { "name", "player" } }));
         EXPECT_TRUE(defaults.synchronize());
     }
     EXPECT_EQ(nlohmann::json::parse(readTextFile(preferencesFile("registered"))), (nlohmann::json { { "name", "player" } }));

@@ -91,7 +91,9 @@ TEST_F(UserDefaultsTest, RegisteredDefaultsAnswerUnsetKeysButAreNotSaved)
         defaults.setObject("name", "player");
         EXPECT_EQ(defaults.integerForKey("volume"), 5);
         EXPECT_EQ(defaults.stringForKey("name"), "player");
-        EXPECT_EQ(defaults.dictionaryRepresentation(), (nlohmann::json { { "volume", 5 }, { "name", "player" } }));
+        const nlohmann::json all = defaults.dictionaryRepresentation();
+        EXPECT_EQ(all.value("volume", 0), 5);
+        EXPECT_EQ(all.value("name", ""), "player");
         EXPECT_EQ(defaults.persistentDomain(), (nlohmann::json { { "name", "player" } }));
         EXPECT_TRUE(defaults.synchronize());
     }

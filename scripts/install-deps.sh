@@ -16,6 +16,10 @@ packages=(
   libcurl4-openssl-dev zlib1g-dev libminizip-dev libcpp-httplib-dev
   # WebSocket client and the loopback stand-in servers (Boost.Beast, Asio)
   libboost-dev
+  # views: Cairo and Pango with CJK fonts
+  libcairo2-dev libpango1.0-dev fonts-noto-cjk fontconfig
+  # entry page HTML and image codecs
+  libgumbo-dev libstb-dev
   # engine storage
   libsqlite3-dev
   # scripts

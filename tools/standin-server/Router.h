@@ -1,0 +1,34 @@
+#pragma once
+
+#include "tools/standin-server/Response.h"
+#include "tools/standin-server/Service.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace standin {
+
+// Hands each request to the service mounted under the longest prefix of its
+// target path. Prefixes start and end with '/', so "/game/" matches
+// "/game/a.png" but not "/gameplay". Requests no service takes get 404.
+//
+// Services are mounted before the server starts; route() is then read-only.
+class Router {
+public:
+    // Mounts service under prefix. Returns false, mounting nothing, when the
+    // prefix is malformed or already taken.
+    [[nodiscard]] bool mount(std::string prefix, std::unique_ptr<Service> service);
+
+    [[nodiscard]] Response route(const Request& request) const;
+
+private:
+    struct Mount {
+        std::string prefix;
+        std::unique_ptr<Service> service;
+    };
+
+    std::vector<Mount> m_mounts; // longest prefix first
+};
+
+} // namespace standin

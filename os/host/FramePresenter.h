@@ -1,0 +1,87 @@
+#pragma once
+
+#include "os/gl/FrameSink.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace host {
+
+// Draws the app's UI windows over the game's frame. The view layer implements
+// it and registers with the presenter; until then nothing is drawn over the
+// game.
+//
+// Thread: called on the main thread, from the main loop's refresh.
+class OverlayCompositor {
+public:
+    virtual ~OverlayCompositor() = default;
+
+    // True when the windows changed since the last composite, so the screen
+    // must be drawn again even without a new game frame.
+    virtual bool needsComposite() const = 0;
+    // Draws the windows, by level, over `screen`: the screen's pixel size,
+    // rows top first, holding the game's frame (black where it has none).
+    virtual void composite(gl::RgbaImage& screen) = 0;
+};
+
+// The host's end of presenting: the frame sink the GL layer presents into
+// (give `this` as a drawable's sink), and the one place that shows frames.
+// Presented game frames are kept; once per screen refresh the main loop calls
+// showFrame, which builds the screen (game frame, then the overlay over it)
+// and hands it to the output (the window, or memory when headless). The last
+// screen shown is kept for the snapshot taken at exit.
+//
+// Thread: main thread.
+class FramePresenter final : public gl::FrameSink {
+public:
+    // A screen of `pixelWidth` x `pixelHeight` (both positive) showing into
+    // `output`, which may be null (frames are then only kept). Owns the output.
+    FramePresenter(int pixelWidth, int pixelHeight, std::unique_ptr<gl::FrameSink> output);
+
+    // Keeps a game frame to show at the next refresh. False for a frame whose
+    // size and pixel count disagree or that is empty.
+    bool presentFrame(const gl::RgbaImage& frame) override;
+
+    // Where the game frame's top-left corner sits on the screen, in pixels (the
+    // game view's origin); (0, 0) by default. Parts outside the screen are cut.
+    void setGameFrameOrigin(int x, int y);
+    // The overlay is not owned; null removes it.
+    void setOverlay(OverlayCompositor* overlay) { m_overlay = overlay; }
+    // A new screen size (a rotation) and, when not null, a new output. The
+    // next refresh draws the screen again.
+    void resizeScreen(int pixelWidth, int pixelHeight, std::unique_ptr<gl::FrameSink> output);
+
+    // Shows the screen when a game frame arrived since the last call or the
+    // overlay needs it. True when a screen was handed to the output.
+    bool showFrame();
+
+    bool hasShownFrame() const { return m_shownCount > 0; }
+    uint64_t shownFrameCount() const { return m_shownCount; }
+    // The last screen shown (empty before the first).
+    const gl::RgbaImage& lastShownFrame() const { return m_screen; }
+    // Writes the last screen shown as PNG. False when none was shown yet or
+    // the file cannot be written.
+    [[nodiscard]] bool writeSnapshot(const std::string& path) const;
+
+    int pixelWidth() const { return m_pixelWidth; }
+    int pixelHeight() const { return m_pixelHeight; }
+
+private:
+    void composeScreen();
+
+    int m_pixelWidth;
+    int m_pixelHeight;
+    std::unique_ptr<gl::FrameSink> m_output;
+    OverlayCompositor* m_overlay = nullptr;
+    gl::RgbaImage m_gameFrame;
+    bool m_hasGameFrame = false;
+    bool m_gameFrameChanged = false;
+    bool m_screenStale = false;
+    int m_originX = 0;
+    int m_originY = 0;
+    gl::RgbaImage m_screen;
+    uint64_t m_shownCount = 0;
+};
+
+} // namespace host

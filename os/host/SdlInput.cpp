@@ -1,0 +1,159 @@
+#include "os/host/SdlInput.h"
+
+#include "os/foundation/Clock.h"
+#include "os/host/TouchInput.h"
+
+#include <SDL2/SDL.h>
+
+namespace host {
+
+SdlInput::SdlInput(TouchInput& input, HostEventHandlers handlers)
+    : m_input(input)
+    , m_handlers(std::move(handlers))
+{
+}
+
+void SdlInput::setScreenSize(double width, double height)
+{
+    m_screenWidth = width;
+    m_screenHeight = height;
+}
+
+void SdlInput::pumpEvents()
+{
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) {
+        int width = 0;
+        int height = 0;
+        uint32_t windowId = 0;
+        if (event.type == SDL_MOUSEMOTION)
+            windowId = event.motion.windowID;
+        else if (event.type == SDL_MOUSEBUTTONDOWN || event.type == SDL_MOUSEBUTTONUP)
+            windowId = event.button.windowID;
+        if (SDL_Window* window = windowId ? SDL_GetWindowFromID(windowId) : nullptr)
+            SDL_GetWindowSize(window, &width, &height);
+        // A window closed by a rotation reports being hidden after it is gone;
+        // only the window that is open speaks for the app.
+        if (event.type == SDL_WINDOWEVENT && !SDL_GetWindowFromID(event.window.windowID))
+            continue;
+        handleEvent(event, width, height);
+    }
+}
+
+void SdlInput::handleEvent(const SDL_Event& event, int windowWidth, int windowHeight)
+{
+    switch (event.type) {
+    case SDL_QUIT:
+        if (m_handlers.quit)
+            m_handlers.quit();
+        break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+    case SDL_MOUSEMOTION:
+        handleMouse(event, windowWidth, windowHeight);
+        break;
+    case SDL_FINGERDOWN:
+    case SDL_FINGERMOTION:
+    case SDL_FINGERUP:
+        handleFinger(event);
+        break;
+    case SDL_TEXTINPUT:
+        m_input.insertText(event.text.text);
+        break;
+    case SDL_KEYDOWN:
+        handleKey(event);
+        break;
+    case SDL_WINDOWEVENT:
+        handleWindow(event);
+        break;
+    default:
+        break;
+    }
+}
+
+void SdlInput::handleMouse(const SDL_Event& event, int windowWidth, int windowHeight)
+{
+    // A finger on a touch screen also moves the mouse; the finger events
+    // already carry that touch.
+    bool motion = event.type == SDL_MOUSEMOTION;
+    if ((motion ? event.motion.which : event.button.which) == SDL_TOUCH_MOUSEID)
+        return;
+    int windowX = motion ? event.motion.x : event.button.x;
+    int windowY = motion ? event.motion.y : event.button.y;
+    // Without a window size the window is taken as one point per unit.
+    double x = windowWidth > 0 ? windowX * m_screenWidth / windowWidth : windowX;
+    double y = windowHeight > 0 ? windowY * m_screenHeight / windowHeight : windowY;
+    TouchPhase phase;
+    if (event.type == SDL_MOUSEBUTTONDOWN && event.button.button == SDL_BUTTON_LEFT && !m_mouseDown)
+        phase = TouchPhase::Began;
+    else if (event.type == SDL_MOUSEMOTION && m_mouseDown)
+        phase = TouchPhase::Moved;
+    else if (event.type == SDL_MOUSEBUTTONUP && event.button.button == SDL_BUTTON_LEFT && m_mouseDown)
+        phase = TouchPhase::Ended;
+    else
+        return;
+    m_mouseDown = phase != TouchPhase::Ended;
+    m_input.deliver({ Touch { kMouseTouchId, phase, x, y, foundation::clock().now() } });
+}
+
+void SdlInput::handleFinger(const SDL_Event& event)
+{
+    auto key = std::make_pair(static_cast<int64_t>(event.tfinger.touchId), static_cast<int64_t>(event.tfinger.fingerId));
+    auto found = m_fingers.find(key);
+    TouchPhase phase = TouchPhase::Moved;
+    if (event.type == SDL_FINGERDOWN) {
+        if (found != m_fingers.end())
+            return;
+        found = m_fingers.emplace(key, m_nextFingerId++).first;
+        phase = TouchPhase::Began;
+    } else if (found == m_fingers.end()) {
+        return;
+    } else if (event.type == SDL_FINGERUP) {
+        phase = TouchPhase::Ended;
+    }
+    // Finger positions come normalised to 0..1 across the window.
+    Touch touch { found->second, phase, event.tfinger.x * m_screenWidth, event.tfinger.y * m_screenHeight,
+        foundation::clock().now() };
+    if (phase == TouchPhase::Ended)
+        m_fingers.erase(found);
+    m_input.deliver({ touch });
+}
+
+void SdlInput::handleKey(const SDL_Event& event)
+{
+    const SDL_Keysym& key = event.key.keysym;
+    if (key.sym == SDLK_r && (key.mod & KMOD_CTRL)) {
+        if (m_handlers.rotate)
+            m_handlers.rotate();
+    } else if (key.sym == SDLK_BACKSPACE) {
+        m_input.deleteBackward();
+    } else if (key.sym == SDLK_RETURN || key.sym == SDLK_KP_ENTER) {
+        m_input.insertText("\n");
+    }
+}
+
+void SdlInput::handleWindow(const SDL_Event& event)
+{
+    if (!m_handlers.lifecycle)
+        return;
+    switch (event.window.event) {
+    case SDL_WINDOWEVENT_FOCUS_GAINED:
+        m_handlers.lifecycle(LifecycleEvent::BecomeActive);
+        break;
+    case SDL_WINDOWEVENT_FOCUS_LOST:
+        m_handlers.lifecycle(LifecycleEvent::ResignActive);
+        break;
+    case SDL_WINDOWEVENT_MINIMIZED:
+    case SDL_WINDOWEVENT_HIDDEN:
+        m_handlers.lifecycle(LifecycleEvent::EnterBackground);
+        break;
+    case SDL_WINDOWEVENT_RESTORED:
+    case SDL_WINDOWEVENT_SHOWN:
+        m_handlers.lifecycle(LifecycleEvent::EnterForeground);
+        break;
+    default:
+        break;
+    }
+}
+
+} // namespace host

@@ -48,7 +48,7 @@ function(ostrel_tests dir)
   add_executable(${name} ${sources})
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests)
   target_compile_options(${name} PRIVATE ${OSTREL_WARNINGS})
-  target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} PkgConfig::HTTPLIB GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE
     OSTREL_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
     OSTREL_TEST_DATA_DIR="${CMAKE_SOURCE_DIR}/tests/${dir}/data")

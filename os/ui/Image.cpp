@@ -1,0 +1,124 @@
+#include "os/ui/Image.h"
+
+#include "os/foundation/Bundle.h"
+#include "os/foundation/SystemLog.h"
+#include "os/ui/Screen.h"
+
+#include <png.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <utility>
+#include <vector>
+
+namespace ui {
+
+namespace {
+
+double scaleFromFileName(const std::string& path)
+{
+    const std::string stem = std::filesystem::path(path).stem().string();
+    if (stem.ends_with("@3x"))
+        return 3;
+    if (stem.ends_with("@2x"))
+        return 2;
+    return 1;
+}
+
+bool validDimensions(long width, long height)
+{
+    return width > 0 && height > 0 && width <= Image::kMaxDimension && height <= Image::kMaxDimension;
+}
+
+} // namespace
+
+Image::Image(int width, int height, std::vector<uint8_t> rgba, double scale)
+    : m_width(width)
+    , m_height(height)
+    , m_scale(scale)
+    , m_rgba(std::move(rgba))
+{
+}
+
+std::shared_ptr<const Image> Image::imageWithPixels(int width, int height, std::vector<uint8_t> rgba, double scale)
+{
+    if (!validDimensions(width, height) || !(scale > 0) || !std::isfinite(scale)
+        || rgba.size() != static_cast<size_t>(width) * static_cast<size_t>(height) * 4)
+        return nullptr;
+    return std::make_shared<const Image>(width, height, std::move(rgba), scale);
+}
+
+std::shared_ptr<const Image> Image::imageWithContentsOfFile(const std::string& path)
+{
+    png_image png;
+    std::memset(&png, 0, sizeof png);
+    png.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&png, path.c_str())) {
+        foundation::systemLog("Image: cannot read " + path + ": " + png.message);
+        return nullptr;
+    }
+    if (!validDimensions(png.width, png.height)) {
+        png_image_free(&png);
+        foundation::systemLog("Image: " + path + " is larger than the image size limit");
+        return nullptr;
+    }
+    png.format = PNG_FORMAT_RGBA;
+    std::vector<uint8_t> rgba(PNG_IMAGE_SIZE(png));
+    if (!png_image_finish_read(&png, nullptr, rgba.data(), 0, nullptr)) {
+        foundation::systemLog("Image: cannot decode " + path + ": " + png.message);
+        png_image_free(&png);
+        return nullptr;
+    }
+    return std::make_shared<const Image>(static_cast<int>(png.width), static_cast<int>(png.height),
+        std::move(rgba), scaleFromFileName(path));
+}
+
+std::shared_ptr<const Image> Image::imageNamed(const std::string& name, const foundation::Bundle* bundle)
+{
+    if (name.empty())
+        return nullptr;
+    if (!bundle)
+        bundle = &foundation::Bundle::mainBundle();
+    std::string base = name;
+    if (base.ends_with(".png"))
+        base.resize(base.size() - 4);
+    // The variant made for the screen first, then the plain one, then any.
+    std::vector<std::string> candidates;
+    const long screenScale = std::lround(Screen::mainScreen().scale());
+    if (screenScale >= 2)
+        candidates.push_back(base + "@" + std::to_string(screenScale) + "x");
+    for (const std::string& candidate : {base, base + "@2x", base + "@3x"}) {
+        if (std::find(candidates.begin(), candidates.end(), candidate) == candidates.end())
+            candidates.push_back(candidate);
+    }
+    for (const std::string& candidate : candidates) {
+        if (std::optional<std::string> path = bundle->pathForResource(candidate, "png"))
+            return imageWithContentsOfFile(*path);
+    }
+    return nullptr;
+}
+
+cairo_surface_t* Image::cairoSurface() const
+{
+    if (m_surface)
+        return m_surface.get();
+    m_surface.reset(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, m_width, m_height));
+    cairo_surface_flush(m_surface.get());
+    unsigned char* data = cairo_image_surface_get_data(m_surface.get());
+    const int stride = cairo_image_surface_get_stride(m_surface.get());
+    for (int y = 0; y < m_height; ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(data + static_cast<size_t>(y) * stride);
+        const uint8_t* source = m_rgba.data() + static_cast<size_t>(y) * m_width * 4;
+        for (int x = 0; x < m_width; ++x, source += 4) {
+            const uint32_t alpha = source[3];
+            auto premultiply = [alpha](uint32_t value) { return (value * alpha + 127) / 255; };
+            row[x] = alpha << 24 | premultiply(source[0]) << 16 | premultiply(source[1]) << 8 | premultiply(source[2]);
+        }
+    }
+    cairo_surface_mark_dirty(m_surface.get());
+    return m_surface.get();
+}
+
+} // namespace ui

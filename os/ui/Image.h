@@ -1,0 +1,63 @@
+#pragma once
+
+#include "os/ui/CairoHandles.h"
+#include "os/ui/Geometry.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace foundation {
+class Bundle;
+}
+
+namespace ui {
+
+// An immutable bitmap: straight-alpha RGBA pixels, 8 bits a channel, rows top
+// to bottom with no padding, and the scale that maps its pixels to points.
+// Shared by the views that show it (shared_ptr<const Image>). Loading reads
+// PNG files only. Callable from any thread; the Cairo surface made for drawing
+// is made on the main thread.
+class Image {
+public:
+    // Each side may have at most this many pixels; larger images are refused
+    // rather than allocated.
+    static constexpr int kMaxDimension = 16384;
+
+    // The image in the PNG file, or nullptr (with a log line) when the file is
+    // missing, not a PNG, broken or too large. The scale is 2 or 3 when the
+    // file's name ends in "@2x" or "@3x" before the extension, else 1.
+    static std::shared_ptr<const Image> imageWithContentsOfFile(const std::string& path);
+    // The bundle's image of that name (the main bundle when bundle is null):
+    // "name@<screen scale>x.png" first, then "name.png", "name@2x.png" and
+    // "name@3x.png". The name may hold the ".png" extension and sub-folders.
+    // nullptr when there is none.
+    static std::shared_ptr<const Image> imageNamed(const std::string& name, const foundation::Bundle* bundle = nullptr);
+    // An image of those pixels (straight RGBA, width × height × 4 bytes).
+    // nullptr when the sizes do not match, a side is 0 or above
+    // kMaxDimension, or the scale is not above 0.
+    static std::shared_ptr<const Image> imageWithPixels(int width, int height, std::vector<uint8_t> rgba, double scale = 1);
+
+    // The size in points: pixels divided by the scale.
+    Size size() const { return {m_width / m_scale, m_height / m_scale}; }
+    double scale() const { return m_scale; }
+    int pixelWidth() const { return m_width; }
+    int pixelHeight() const { return m_height; }
+    const std::vector<uint8_t>& rgba() const { return m_rgba; }
+
+    // The pixels as a premultiplied Cairo surface, made on first use and kept.
+    // The image owns it. Main thread.
+    cairo_surface_t* cairoSurface() const;
+
+    Image(int width, int height, std::vector<uint8_t> rgba, double scale);
+
+private:
+    int m_width = 0;
+    int m_height = 0;
+    double m_scale = 1;
+    std::vector<uint8_t> m_rgba;
+    mutable CairoSurfacePtr m_surface;
+};
+
+} // namespace ui

@@ -1,0 +1,42 @@
+#include "os/ui/ScreenRenderer.h"
+
+#include "os/ui/Application.h"
+#include "os/ui/ViewRenderer.h"
+#include "os/ui/Window.h"
+
+#include <cmath>
+
+namespace ui {
+
+Surface ScreenRenderer::renderScreenSurface(int width, int height, double scale, const RgbaBuffer* background)
+{
+    if (!(scale > 0) || !std::isfinite(scale))
+        return Surface(0, 0);
+    Surface surface(width, height);
+    if (!surface.isValid())
+        return surface;
+    if (background)
+        surface.drawBuffer(*background);
+    CairoPtr cr = surface.createContext();
+    cairo_scale(cr.get(), scale, scale);
+    for (const std::shared_ptr<Window>& window : Application::shared().windows()) {
+        if (window->isHidden())
+            continue;
+        window->layoutIfNeeded();
+        ViewRenderer::drawView(cr.get(), *window);
+    }
+    return surface;
+}
+
+RgbaBuffer ScreenRenderer::renderScreen(int width, int height, double scale, AlphaFormat format)
+{
+    return renderScreenSurface(width, height, scale).toRgba(format);
+}
+
+bool ScreenRenderer::snapshotScreenPNG(const std::string& path, int width, int height, double scale,
+    const RgbaBuffer* background)
+{
+    return renderScreenSurface(width, height, scale, background).writePNG(path);
+}
+
+} // namespace ui

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "os/ui/Surface.h"
+
+#include <string>
+
+namespace ui {
+
+// Draws the application's windows as the screen shows them, for the host to
+// lay over the game's frame and for screen snapshots. Main thread.
+class ScreenRenderer {
+public:
+    // Lays out and draws every visible window of the application, lowest
+    // level first, into a new surface of width × height pixels at scale
+    // pixels per point. The surface starts as the background (stretched to
+    // its size) when one is given, transparent otherwise. An invalid size or
+    // scale gives an invalid surface.
+    static Surface renderScreenSurface(int width, int height, double scale, const RgbaBuffer* background = nullptr);
+    // The windows alone, as RGBA in the asked format: premultiplied by
+    // default, ready to blend "over" the game's frame.
+    static RgbaBuffer renderScreen(int width, int height, double scale, AlphaFormat format = AlphaFormat::Premultiplied);
+    // renderScreenSurface written as PNG; false (and a log line) on failure.
+    [[nodiscard]] static bool snapshotScreenPNG(const std::string& path, int width, int height, double scale,
+        const RgbaBuffer* background = nullptr);
+};
+
+} // namespace ui

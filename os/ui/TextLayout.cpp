@@ -1,0 +1,225 @@
+#include "os/ui/TextLayout.h"
+
+#include <pango/pangocairo.h>
+
+#include <algorithm>
+#include <cstdint>
+
+namespace ui {
+
+namespace {
+
+// Unhinted metrics keep a text's size the same at every scale, so what a
+// label measures at scale 1 is what it draws on a 3× screen.
+void configureContext(PangoContext* context)
+{
+    CairoFontOptionsPtr options(cairo_font_options_create());
+    cairo_font_options_set_hint_metrics(options.get(), CAIRO_HINT_METRICS_OFF);
+    cairo_font_options_set_hint_style(options.get(), CAIRO_HINT_STYLE_NONE);
+    cairo_font_options_set_antialias(options.get(), CAIRO_ANTIALIAS_GRAY);
+    pango_cairo_context_set_font_options(context, options.get());
+    pango_cairo_context_set_resolution(context, 72);
+}
+
+PangoContextPtr createMeasuringContext()
+{
+    PangoContextPtr context(pango_font_map_create_context(pango_cairo_font_map_get_default()));
+    configureContext(context.get());
+    return context;
+}
+
+PangoLayoutPtr createLayout(cairo_t* cr)
+{
+    if (!cr) {
+        PangoContextPtr context = createMeasuringContext();
+        return PangoLayoutPtr(pango_layout_new(context.get()));
+    }
+    PangoLayoutPtr layout(pango_cairo_create_layout(cr));
+    configureContext(pango_layout_get_context(layout.get()));
+    pango_layout_context_changed(layout.get());
+    return layout;
+}
+
+std::string validUtf8(const std::string& text)
+{
+    if (g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr))
+        return text;
+    gchar* valid = g_utf8_make_valid(text.data(), static_cast<gssize>(text.size()));
+    std::string result(valid);
+    g_free(valid);
+    return result;
+}
+
+guint16 channel(double value)
+{
+    return static_cast<guint16>(value * 65535 + 0.5);
+}
+
+// Lines are TextLayout::kLineHeightFactor times their font's size tall,
+// whatever the font's own metrics say, in Pango units.
+int lineHeightOf(const Font& font)
+{
+    return static_cast<int>(font.pointSize() * TextLayout::kLineHeightFactor * PANGO_SCALE + 0.5);
+}
+
+void addRunAttributes(PangoAttrList* list, const TextRun& run, guint start, guint end)
+{
+    auto insert = [&](PangoAttribute* attribute) {
+        attribute->start_index = start;
+        attribute->end_index = end;
+        pango_attr_list_insert(list, attribute);
+    };
+    if (run.color) {
+        insert(pango_attr_foreground_new(channel(run.color->red), channel(run.color->green),
+            channel(run.color->blue)));
+        // Pango reads an alpha of 0 as "unset", so the faintest it draws is 1.
+        insert(pango_attr_foreground_alpha_new(std::max<guint16>(1, channel(run.color->alpha))));
+    }
+    if (run.font) {
+        insert(pango_attr_font_desc_new(run.font->createDescription().get()));
+        insert(pango_attr_line_height_new_absolute(lineHeightOf(*run.font)));
+    }
+}
+
+PangoAlignment pangoAlignment(TextAlignment alignment)
+{
+    switch (alignment) {
+    case TextAlignment::Center:
+        return PANGO_ALIGN_CENTER;
+    case TextAlignment::Right:
+        return PANGO_ALIGN_RIGHT;
+    default:
+        return PANGO_ALIGN_LEFT;
+    }
+}
+
+PangoEllipsizeMode pangoEllipsis(LineBreakMode mode)
+{
+    switch (mode) {
+    case LineBreakMode::TruncateHead:
+        return PANGO_ELLIPSIZE_START;
+    case LineBreakMode::TruncateMiddle:
+        return PANGO_ELLIPSIZE_MIDDLE;
+    case LineBreakMode::TruncateTail:
+        return PANGO_ELLIPSIZE_END;
+    default:
+        return PANGO_ELLIPSIZE_NONE;
+    }
+}
+
+} // namespace
+
+TextLayout::TextLayout(cairo_t* cr, const AttributedString& text, const TextStyle& style, double maxWidth)
+    : m_style(style)
+    , m_layout(createLayout(cr))
+    , m_empty(text.empty())
+{
+    PangoLayout* layout = m_layout.get();
+    pango_layout_set_font_description(layout, style.font.createDescription().get());
+
+    std::string whole;
+    PangoAttrListPtr attributes(pango_attr_list_new());
+    pango_attr_list_insert(attributes.get(), pango_attr_line_height_new_absolute(lineHeightOf(style.font)));
+    for (const TextRun& run : text.runs()) {
+        const guint start = static_cast<guint>(whole.size());
+        whole += validUtf8(run.text);
+        addRunAttributes(attributes.get(), run, start, static_cast<guint>(whole.size()));
+    }
+    pango_layout_set_text(layout, whole.data(), static_cast<int>(whole.size()));
+    pango_layout_set_attributes(layout, attributes.get());
+    applyWrapping(maxWidth);
+
+    if (m_empty)
+        return;
+    // The size covers the lines shown: all of them, or the first
+    // numberOfLines when the text has more.
+    const int shown = style.numberOfLines > 0 ? std::min(style.numberOfLines, lineCount()) : lineCount();
+    PangoLayoutIterPtr iter(pango_layout_get_iter(layout));
+    double width = 0, bottom = 0;
+    for (int line = 0; line < shown; ++line) {
+        PangoRectangle logical;
+        pango_layout_iter_get_line_extents(iter.get(), nullptr, &logical);
+        width = std::max(width, static_cast<double>(logical.width) / PANGO_SCALE);
+        bottom = static_cast<double>(logical.y + logical.height) / PANGO_SCALE;
+        if (!pango_layout_iter_next_line(iter.get()))
+            break;
+    }
+    m_size = {width, bottom};
+}
+
+void TextLayout::applyWrapping(double maxWidth)
+{
+    PangoLayout* layout = m_layout.get();
+    const LineBreakMode mode = m_style.lineBreakMode;
+    const bool truncates = pangoEllipsis(mode) != PANGO_ELLIPSIZE_NONE;
+    const bool singleLine = m_style.numberOfLines == 1;
+    if (maxWidth <= 0 || (singleLine && !truncates)) {
+        // Lines end only at line breaks; a single line is clipped, not wrapped.
+        m_alignsItself = true;
+        return;
+    }
+    pango_layout_set_width(layout, static_cast<int>(maxWidth * PANGO_SCALE));
+    pango_layout_set_alignment(layout, pangoAlignment(m_style.alignment));
+    pango_layout_set_justify(layout, m_style.alignment == TextAlignment::Justified);
+    pango_layout_set_wrap(layout, mode == LineBreakMode::CharWrap ? PANGO_WRAP_CHAR : PANGO_WRAP_WORD_CHAR);
+    if (truncates && m_style.numberOfLines > 0) {
+        pango_layout_set_ellipsize(layout, pangoEllipsis(mode));
+        pango_layout_set_height(layout, -m_style.numberOfLines);
+    }
+}
+
+int TextLayout::lineCount() const
+{
+    return m_empty ? 0 : pango_layout_get_line_count(m_layout.get());
+}
+
+int TextLayout::unknownGlyphCount() const
+{
+    return pango_layout_get_unknown_glyphs_count(m_layout.get());
+}
+
+double TextLayout::alignmentOffset(double width) const
+{
+    if (!m_alignsItself)
+        return 0;
+    switch (m_style.alignment) {
+    case TextAlignment::Center:
+        return (width - m_size.width) / 2;
+    case TextAlignment::Right:
+        return width - m_size.width;
+    default:
+        return 0;
+    }
+}
+
+void TextLayout::draw(cairo_t* cr, Point origin, double width) const
+{
+    if (m_empty)
+        return;
+    CairoStateScope state(cr);
+    if (m_style.numberOfLines > 0 && lineCount() > m_style.numberOfLines) {
+        // Hide the lines after the last one shown.
+        cairo_rectangle(cr, origin.x - width - m_size.width, origin.y, 3 * (width + m_size.width), m_size.height);
+        cairo_clip(cr);
+    }
+    const Color& color = m_style.color;
+    cairo_set_source_rgba(cr, color.red, color.green, color.blue, color.alpha);
+    cairo_move_to(cr, origin.x + alignmentOffset(width), origin.y);
+    pango_cairo_update_layout(cr, m_layout.get());
+    pango_cairo_show_layout(cr, m_layout.get());
+}
+
+TextLayout::Metrics TextLayout::fontMetrics(const Font& font)
+{
+    PangoContextPtr context = createMeasuringContext();
+    PangoFontMetrics* metrics = pango_context_get_metrics(context.get(), font.createDescription().get(), nullptr);
+    const double ascent = static_cast<double>(pango_font_metrics_get_ascent(metrics)) / PANGO_SCALE;
+    const double descent = static_cast<double>(pango_font_metrics_get_descent(metrics)) / PANGO_SCALE;
+    pango_font_metrics_unref(metrics);
+    // A line's height differs from the font's own by the same amount above
+    // and below, as Pango lays it out.
+    const double change = (font.pointSize() * kLineHeightFactor - (ascent + descent)) / 2;
+    return {ascent + change, descent + change};
+}
+
+} // namespace ui

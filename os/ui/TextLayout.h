@@ -1,0 +1,76 @@
+#pragma once
+
+#include "os/ui/AttributedString.h"
+#include "os/ui/CairoHandles.h"
+#include "os/ui/Color.h"
+#include "os/ui/Font.h"
+#include "os/ui/Geometry.h"
+
+namespace ui {
+
+// Natural is left to right, as the layer lays out no right-to-left text yet.
+enum class TextAlignment { Natural, Left, Center, Right, Justified };
+
+// How lines break and what happens to text that does not fit.
+enum class LineBreakMode { WordWrap, CharWrap, Clip, TruncateHead, TruncateTail, TruncateMiddle };
+
+// The attributes a text takes where its runs do not say otherwise.
+struct TextStyle {
+    Font font = Font::systemFont(Font::kDefaultPointSize);
+    Color color = Color::blackColor();
+    TextAlignment alignment = TextAlignment::Natural;
+    // 0 for as many lines as the text needs.
+    int numberOfLines = 1;
+    LineBreakMode lineBreakMode = LineBreakMode::TruncateTail;
+};
+
+// One text laid out with Pango in points. Labels and text measurement share
+// it, so a text measures exactly as it draws: metrics are not hinted, and the
+// layout does not change with the scale it is drawn at. Main thread.
+class TextLayout {
+public:
+    struct Metrics {
+        double ascent = 0;
+        double descent = 0;
+    };
+
+    // Lays out text for drawing into cr, or for measuring when cr is null.
+    // maxWidth (0 or less for none) is where lines wrap or truncate. Text
+    // that is not valid UTF-8 has its bad bytes replaced.
+    TextLayout(cairo_t* cr, const AttributedString& text, const TextStyle& style, double maxWidth);
+
+    // The size the shown lines take (the first numberOfLines lines), in
+    // points, not rounded. Zero for empty text.
+    Size size() const { return m_size; }
+    // The lines of the whole text, before numberOfLines cuts them.
+    int lineCount() const;
+    // How many characters no installed font could draw.
+    int unknownGlyphCount() const;
+    // Draws the shown lines with their top-left at origin and their
+    // alignment taken within width; the caller clips. Runs without a colour
+    // use the style's colour.
+    void draw(cairo_t* cr, Point origin, double width) const;
+
+    // The ascent and descent of a line of the font, in points; they add up to
+    // kLineHeightFactor times its size.
+    static Metrics fontMetrics(const Font& font);
+
+    // Every line is this many times its font's size tall: the spacing of the
+    // platform's own UI font, which Noto Sans CJK (1.45 by its metrics) would
+    // otherwise stretch so that two lines of 12-point text no longer fit in
+    // 30 points.
+    static constexpr double kLineHeightFactor = 1.2;
+
+private:
+    void applyWrapping(double maxWidth);
+    double alignmentOffset(double width) const;
+
+    TextStyle m_style;
+    PangoLayoutPtr m_layout;
+    Size m_size;
+    bool m_empty = true;
+    // Wrapping is left to Pango; an unwrapped single line is aligned here.
+    bool m_alignsItself = false;
+};
+
+} // namespace ui

@@ -1,0 +1,195 @@
+#pragma once
+
+#include "os/ui/AffineTransform.h"
+#include "os/ui/Color.h"
+#include "os/ui/Geometry.h"
+#include "os/ui/Touch.h"
+
+#include <cairo.h>
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace ui {
+
+class Window;
+
+// How a view fits its content (an image view's image) into its bounds.
+enum class ContentMode {
+    ScaleToFill,     // stretched to the bounds
+    ScaleAspectFit,  // as large as fits whole, centred
+    ScaleAspectFill, // as small as covers the bounds, centred and cut
+    Center,          // at its own size, centred
+};
+
+// A rectangle on the screen that draws itself and holds subviews.
+//
+// Geometry: the frame is the view's rectangle in its superview's coordinates
+// before the transform; the bounds are its own coordinate system (origin and
+// size); the centre is the frame's middle. The transform (translate, scale,
+// rotate) turns the view about its centre; the frame then reports the
+// bounding box of the turned rectangle.
+//
+// Ownership: views are made with std::make_shared and a view owns its
+// subviews; the superview pointer is a back-pointer and owns nothing. When a
+// view goes away its subviews lose their superview.
+//
+// Every function runs on the main thread.
+class View : public std::enable_shared_from_this<View> {
+public:
+    View() = default;
+    explicit View(const Rect& frame);
+    virtual ~View();
+    View(const View&) = delete;
+    View& operator=(const View&) = delete;
+
+    // Geometry. A new size marks the view as needing layout. Setting the
+    // frame while a transform is on sets the rectangle before the transform.
+    // Rectangles and points with coordinates that are not finite are refused.
+    Rect frame() const;
+    virtual void setFrame(const Rect& frame);
+    Rect bounds() const { return m_bounds; }
+    virtual void setBounds(const Rect& bounds);
+    Point center() const;
+    void setCenter(Point center);
+    const AffineTransform& transform() const { return m_transform; }
+    void setTransform(const AffineTransform& transform);
+
+    // Appearance. The alpha is limited to 0..1 (NaN counts as 0). The colours
+    // start clear; the border, 0 wide, draws inside the bounds above the
+    // subviews; the corner radius rounds the background and the border, and
+    // the clip when clipsToBounds is on.
+    double alpha() const { return m_alpha; }
+    void setAlpha(double alpha);
+    bool isHidden() const { return m_hidden; }
+    virtual void setHidden(bool hidden);
+    const Color& backgroundColor() const { return m_backgroundColor; }
+    void setBackgroundColor(const Color& color) { m_backgroundColor = color; }
+    double cornerRadius() const { return m_cornerRadius; }
+    void setCornerRadius(double radius);
+    double borderWidth() const { return m_borderWidth; }
+    void setBorderWidth(double width);
+    const Color& borderColor() const { return m_borderColor; }
+    void setBorderColor(const Color& color) { m_borderColor = color; }
+    bool clipsToBounds() const { return m_clipsToBounds; }
+    void setClipsToBounds(bool clips) { m_clipsToBounds = clips; }
+    ContentMode contentMode() const { return m_contentMode; }
+    void setContentMode(ContentMode mode) { m_contentMode = mode; }
+    // Pixels per point of the view's backing store: the main screen's scale
+    // unless set. Values not above 0 are refused.
+    double contentScaleFactor() const;
+    void setContentScaleFactor(double scale);
+
+    // Identification, for finding views in code and in automation.
+    int tag() const { return m_tag; }
+    void setTag(int tag) { m_tag = tag; }
+    const std::string& accessibilityIdentifier() const { return m_accessibilityIdentifier; }
+    void setAccessibilityIdentifier(std::string identifier) { m_accessibilityIdentifier = std::move(identifier); }
+    // This view or the first descendant (depth first, back to front) with the
+    // tag; null when none. The pointer lives as long as the view stays in the
+    // tree.
+    View* viewWithTag(int tag);
+
+    // Hierarchy. Adding a view that has a superview moves it; adding a view
+    // to itself or to one of its descendants is refused (a cycle), and so is
+    // a null view. The index is limited to the number of subviews.
+    View* superview() const { return m_superview; }
+    const std::vector<std::shared_ptr<View>>& subviews() const { return m_subviews; }
+    void addSubview(std::shared_ptr<View> view);
+    void insertSubview(std::shared_ptr<View> view, size_t index);
+    void removeFromSuperview();
+    // Moves a subview to the front (drawn last, hit first) or to the back;
+    // nothing when view is not a subview.
+    void bringSubviewToFront(const View* view);
+    void sendSubviewToBack(const View* view);
+    bool isDescendantOfView(const View* view) const;
+    // The window at the root of the tree, or null when the root is no window.
+    Window* window() const;
+    // Called after the superview changed (also to none).
+    virtual void didMoveToSuperview() {}
+
+    // Layout. layoutSubviews is called by layoutIfNeeded (and before each
+    // drawing pass) when the view was marked; the default does nothing.
+    void setNeedsLayout() { m_needsLayout = true; }
+    bool needsLayout() const { return m_needsLayout; }
+    // Updates safe-area insets and runs pending layout in this whole subtree.
+    void layoutIfNeeded();
+    virtual void layoutSubviews() {}
+    // The size that suits the view's content within size; the default is the
+    // current size.
+    virtual Size sizeThatFits(Size size) const;
+    // Resizes the view to sizeThatFits(its current size), keeping its origin.
+    void sizeToFit();
+
+    // The parts of the view that the window's safe-area insets cover: for a
+    // window the insets of the screen it covers; for a view in a window the
+    // window's insets where they overlap the view; zero outside a window.
+    virtual EdgeInsets safeAreaInsets() const;
+    // Called during layout when the insets changed; the default marks the
+    // view as needing layout.
+    virtual void safeAreaInsetsDidChange() { setNeedsLayout(); }
+
+    // Coordinates. A null view means the coordinates of this view's window
+    // (or root view). Views in different trees convert through the screen,
+    // where each root's frame lies.
+    Point convertPoint(Point point, const View* toView) const;
+    Point convertPointFrom(Point point, const View* fromView) const;
+    Rect convertRect(const Rect& rect, const View* toView) const;
+    Rect convertRectFrom(const Rect& rect, const View* fromView) const;
+
+    // Hit testing: the deepest visible, interactive view under the point (in
+    // this view's coordinates), front subviews first. A hidden view, one with
+    // interaction off or one nearly transparent (alpha below 0.01) is not hit
+    // and neither are its subviews. Subviews outside the bounds are not hit.
+    virtual View* hitTest(Point point, const Event* event);
+    virtual bool pointInside(Point point, const Event* event) const;
+    bool isUserInteractionEnabled() const { return m_userInteractionEnabled; }
+    void setUserInteractionEnabled(bool enabled) { m_userInteractionEnabled = enabled; }
+    bool isMultipleTouchEnabled() const { return m_multipleTouchEnabled; }
+    void setMultipleTouchEnabled(bool enabled) { m_multipleTouchEnabled = enabled; }
+
+    // Touch handlers, for views that track touches. The defaults ignore them.
+    virtual void touchesBegan(const TouchSet& touches, const Event* event);
+    virtual void touchesMoved(const TouchSet& touches, const Event* event);
+    virtual void touchesEnded(const TouchSet& touches, const Event* event);
+    virtual void touchesCancelled(const TouchSet& touches, const Event* event);
+
+    // Draws the view's own content into rect (its bounds), in the view's
+    // coordinates, above the background and below the subviews. The default
+    // draws nothing.
+    virtual void draw(cairo_t* cr, const Rect& rect);
+
+    // Maps a point between this view's coordinates and its superview's (for
+    // a root view, the screen's).
+    Point convertToSuperview(Point point) const;
+    Point convertFromSuperview(Point point) const;
+
+private:
+    void attachSubview(std::shared_ptr<View> view, size_t index);
+    void updateSafeAreaInsets();
+
+    Point m_frameOrigin;
+    Rect m_bounds;
+    AffineTransform m_transform;
+    double m_alpha = 1;
+    bool m_hidden = false;
+    Color m_backgroundColor = Color::clearColor();
+    double m_cornerRadius = 0;
+    double m_borderWidth = 0;
+    Color m_borderColor = Color::blackColor();
+    bool m_clipsToBounds = false;
+    ContentMode m_contentMode = ContentMode::ScaleToFill;
+    double m_contentScaleFactor = 0;
+    int m_tag = 0;
+    std::string m_accessibilityIdentifier;
+    View* m_superview = nullptr;
+    std::vector<std::shared_ptr<View>> m_subviews;
+    bool m_needsLayout = true;
+    EdgeInsets m_lastSafeAreaInsets;
+    bool m_userInteractionEnabled = true;
+    bool m_multipleTouchEnabled = false;
+};
+
+} // namespace ui

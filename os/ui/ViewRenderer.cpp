@@ -1,0 +1,104 @@
+#include "os/ui/ViewRenderer.h"
+
+#include "os/ui/CairoHandles.h"
+#include "os/ui/View.h"
+
+#include <algorithm>
+#include <numbers>
+
+namespace ui {
+
+namespace {
+
+// A rectangle with its corners rounded by radius, limited to half the
+// shorter side, as the current path.
+void roundedRectPath(cairo_t* cr, const Rect& rect, double radius)
+{
+    radius = std::min({radius, rect.width() / 2, rect.height() / 2});
+    if (radius <= 0) {
+        cairo_rectangle(cr, rect.minX(), rect.minY(), rect.width(), rect.height());
+        return;
+    }
+    constexpr double kQuarter = std::numbers::pi / 2;
+    cairo_new_sub_path(cr);
+    cairo_arc(cr, rect.maxX() - radius, rect.minY() + radius, radius, -kQuarter, 0);
+    cairo_arc(cr, rect.maxX() - radius, rect.maxY() - radius, radius, 0, kQuarter);
+    cairo_arc(cr, rect.minX() + radius, rect.maxY() - radius, radius, kQuarter, 2 * kQuarter);
+    cairo_arc(cr, rect.minX() + radius, rect.minY() + radius, radius, 2 * kQuarter, 3 * kQuarter);
+    cairo_close_path(cr);
+}
+
+void setSource(cairo_t* cr, const Color& color)
+{
+    cairo_set_source_rgba(cr, color.red, color.green, color.blue, color.alpha);
+}
+
+// Makes the view's bounds coordinates the user space: the bounds' middle
+// sits on the view's centre, turned by its transform.
+void enterViewCoordinates(cairo_t* cr, const View& view)
+{
+    const Point center = view.center();
+    const Rect bounds = view.bounds();
+    cairo_translate(cr, center.x, center.y);
+    const AffineTransform& t = view.transform();
+    if (!t.isIdentity()) {
+        const cairo_matrix_t matrix{t.a, t.b, t.c, t.d, t.tx, t.ty};
+        cairo_transform(cr, &matrix);
+    }
+    cairo_translate(cr, -(bounds.origin.x + bounds.size.width / 2), -(bounds.origin.y + bounds.size.height / 2));
+}
+
+} // namespace
+
+void ViewRenderer::drawView(cairo_t* cr, View& view)
+{
+    if (view.isHidden() || view.alpha() <= 0)
+        return;
+    CairoStateScope state(cr);
+    enterViewCoordinates(cr, view);
+    if (view.alpha() >= 1) {
+        drawLayers(cr, view);
+        return;
+    }
+    // A translucent view fades as one picture, so its overlapping subviews do
+    // not show through each other.
+    cairo_push_group(cr);
+    drawLayers(cr, view);
+    cairo_pop_group_to_source(cr);
+    cairo_paint_with_alpha(cr, view.alpha());
+}
+
+void ViewRenderer::drawLayers(cairo_t* cr, View& view)
+{
+    const Rect bounds = view.bounds();
+    if (!view.backgroundColor().isClear()) {
+        roundedRectPath(cr, bounds, view.cornerRadius());
+        setSource(cr, view.backgroundColor());
+        cairo_fill(cr);
+    }
+    {
+        CairoStateScope content(cr);
+        if (view.clipsToBounds()) {
+            roundedRectPath(cr, bounds, view.cornerRadius());
+            cairo_clip(cr);
+        }
+        {
+            CairoStateScope own(cr);
+            view.draw(cr, bounds);
+        }
+        // A subview's drawing may change the tree only through layout, which
+        // runs before drawing; the copy keeps the loop safe all the same.
+        const std::vector<std::shared_ptr<View>> subviews = view.subviews();
+        for (const std::shared_ptr<View>& subview : subviews)
+            drawView(cr, *subview);
+    }
+    const double width = view.borderWidth();
+    if (width > 0 && !view.borderColor().isClear()) {
+        roundedRectPath(cr, bounds.insetBy(width / 2, width / 2), std::max(0.0, view.cornerRadius() - width / 2));
+        setSource(cr, view.borderColor());
+        cairo_set_line_width(cr, width);
+        cairo_stroke(cr);
+    }
+}
+
+} // namespace ui

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "os/ui/Surface.h"
+#include "os/ui/View.h"
+
+#include <string>
+
+namespace ui {
+
+// Window levels: windows of a higher level lie above those of a lower one.
+constexpr double kWindowLevelNormal = 0;
+constexpr double kWindowLevelStatusBar = 1000;
+constexpr double kWindowLevelAlert = 2000;
+
+// The root of a view tree on the screen. Its frame is in screen coordinates
+// (points). A window starts hidden and joins the application's window list
+// the first time it is shown; the list holds it weakly, so its owner (the app
+// delegate, an SDK) keeps it alive. Main thread.
+class Window : public View {
+public:
+    // A window covering the main screen.
+    Window();
+    explicit Window(const Rect& frame);
+
+    double windowLevel() const { return m_windowLevel; }
+    void setWindowLevel(double level);
+
+    // Showing a window puts it in front of the others of its level.
+    void setHidden(bool hidden) override;
+    // Shows the window and makes it the key window (the one that gets
+    // keyboard input).
+    void makeKeyAndVisible();
+    void makeKeyWindow();
+    bool isKeyWindow() const;
+
+    // The screen's safe-area insets where they overlap the window.
+    EdgeInsets safeAreaInsets() const override;
+
+    // Lays out and draws the window's tree into a new surface of its size at
+    // scale pixels per point (the main screen's scale when 0 or less).
+    Surface snapshot(double scale = 0);
+    // snapshot() written as PNG; false (and a log line) on failure.
+    [[nodiscard]] bool snapshotPNG(const std::string& path, double scale = 0);
+
+private:
+    double m_windowLevel = kWindowLevelNormal;
+};
+
+} // namespace ui

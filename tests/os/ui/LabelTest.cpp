@@ -1,0 +1,152 @@
+#include "os/ui/AttributedString.h"
+#include "os/ui/Font.h"
+#include "os/ui/Label.h"
+
+#include "UiTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+namespace ui {
+namespace {
+
+TEST(Label, SizeToFitGrowsWithTheText)
+{
+    Label label(Rect{5, 6, 1, 1});
+    label.setFont(Font::systemFont(17));
+    label.setText("Hi");
+    label.sizeToFit();
+    const Rect shortFrame = label.frame();
+    label.setText("Hi there, a longer line");
+    label.sizeToFit();
+    const Rect longFrame = label.frame();
+
+    EXPECT_EQ(longFrame.origin, (Point{5, 6}));
+    EXPECT_GT(shortFrame.width(), 0);
+    EXPECT_GT(longFrame.width(), 3 * shortFrame.width());
+    EXPECT_EQ(longFrame.height(), shortFrame.height()) << "still one line";
+    // A line is about as tall as the font's line height, in whole points.
+    EXPECT_EQ(longFrame.height(), std::ceil(label.font().lineHeight()));
+
+    label.setFont(Font::systemFont(34));
+    EXPECT_GT(label.sizeThatFits({}).height, 1.8 * longFrame.height());
+}
+
+TEST(Label, ChineseTextMeasuresWithTheCjkFont)
+{
+    Label label;
+    label.setFont(Font::systemFont(20));
+    label.setText("你好世界");
+    const Size size = label.sizeThatFits({});
+    // CJK ideographs are one em wide each; a missing font would draw boxes
+    // of another width.
+    EXPECT_NEAR(size.width, 80, 1.0);
+    EXPECT_GT(size.height, 20);
+}
+
+TEST(Label, EmptyTextHasNoSize)
+{
+    Label label(Rect{0, 0, 50, 50});
+    EXPECT_EQ(label.sizeThatFits({100, 100}), Size{});
+    label.setText("");
+    label.sizeToFit();
+    EXPECT_EQ(label.frame(), Rect(0, 0, 0, 0));
+}
+
+TEST(Label, MultipleLinesWrapAtTheGivenWidthUpToTheLineLimit)
+{
+    Label label;
+    label.setFont(Font::systemFont(14));
+    label.setText("one two three four five six seven eight nine ten eleven twelve");
+    const Size oneLine = label.sizeThatFits({80, 0});
+    EXPECT_GT(oneLine.width, 80) << "a one-line label ignores the width";
+
+    label.setNumberOfLines(0);
+    const Size wrapped = label.sizeThatFits({80, 0});
+    EXPECT_LE(wrapped.width, 80);
+    EXPECT_GE(wrapped.height, 4 * oneLine.height - 4);
+
+    label.setNumberOfLines(2);
+    const Size twoLines = label.sizeThatFits({80, 0});
+    EXPECT_LE(twoLines.width, 80);
+    EXPECT_NEAR(twoLines.height, 2 * oneLine.height, 2);
+
+    label.setNumberOfLines(-3); // counts as no limit
+    EXPECT_EQ(label.numberOfLines(), 0);
+}
+
+TEST(Label, LineBreaksInTheTextStartNewLines)
+{
+    Label label;
+    label.setNumberOfLines(2);
+    label.setFont(Font::systemFont(12));
+    label.setText("FPS: 60\nDraw: 12");
+    const Size two = label.sizeThatFits({});
+    // Two 12-point lines fit a 30-point row pair, as the UI font's spacing
+    // allows; a font's own taller spacing must not leak into the layout.
+    EXPECT_LE(two.height, 30);
+    label.setText("FPS: 60");
+    EXPECT_NEAR(two.height, 2 * label.sizeThatFits({}).height, 2);
+}
+
+TEST(Label, InvalidUtf8IsShownNotRefused)
+{
+    Label label;
+    label.setText(std::string("ok\xff\xfe", 4));
+    EXPECT_GT(label.sizeThatFits({}).width, 0);
+}
+
+TEST(AttributedString, AppendMergesEqualRunsAndEraseCutsAcrossRuns)
+{
+    AttributedString text("red ", Color::redColor());
+    text.append("more", Color::redColor());
+    text.append("yellow", Color::yellowColor());
+    text.append("");
+    ASSERT_EQ(text.runs().size(), 2u);
+    EXPECT_EQ(text.string(), "red moreyellow");
+    EXPECT_EQ(text.length(), 14u);
+
+    text.erase(0, 8); // exactly the first run
+    ASSERT_EQ(text.runs().size(), 1u);
+    EXPECT_EQ(text.runs()[0], (TextRun{"yellow", Color::yellowColor(), std::nullopt}));
+
+    text.append(" white");
+    text.erase(4, 4); // across the boundary
+    EXPECT_EQ(text.string(), "yellhite");
+    EXPECT_EQ(text.runs().size(), 2u);
+
+    text.erase(3, static_cast<size_t>(-1)); // to the end, without overflow
+    EXPECT_EQ(text.string(), "yel");
+    text.erase(10, 5); // past the end: nothing
+    EXPECT_EQ(text.string(), "yel");
+}
+
+TEST(AttributedString, BoundingSizeWrapsAndFollowsRunFonts)
+{
+    const AttributedString small("Network Error: timeout after 30 seconds\n");
+    const Size free = small.boundingSize({0, 0});
+    const Size narrow = small.boundingSize({100, 0});
+    EXPECT_LE(narrow.width, 100);
+    EXPECT_GT(narrow.height, free.height);
+    EXPECT_EQ(small.boundingSize({0, 10}).height, 10) << "limited to the height";
+
+    const AttributedString big("Network Error: timeout after 30 seconds\n", std::nullopt, Font::systemFont(24));
+    EXPECT_GT(big.boundingSize({0, 0}).width, 1.5 * free.width);
+    EXPECT_EQ(AttributedString().boundingSize({100, 100}), Size{});
+}
+
+TEST(Font, SizesAreKeptAndBadSizesFallBack)
+{
+    EXPECT_EQ(Font::systemFont(12).pointSize(), 12);
+    EXPECT_EQ(Font::boldSystemFont(15).weight(), FontWeight::Bold);
+    EXPECT_EQ(Font::systemFont(0).pointSize(), Font::kDefaultPointSize);
+    EXPECT_EQ(Font::systemFont(std::nan("")).pointSize(), Font::kDefaultPointSize);
+    const Font font = Font::systemFont(20);
+    EXPECT_NEAR(font.lineHeight(), font.ascender() + font.descender(), 1e-9);
+    EXPECT_GT(font.lineHeight(), 20);
+}
+
+} // namespace
+} // namespace ui

@@ -1,0 +1,268 @@
+#include "engine/render/Image.h"
+
+#include "engine/render/GLCalls.h"
+#include "engine/render/ImageDataUrl.h"
+#include "engine/runtime/AsyncTaskSystem.h"
+#include "engine/runtime/Base64.h"
+#include "engine/runtime/FileName.h"
+#include "engine/runtime/ImageSystem.h"
+#include "engine/runtime/NativeContext.h"
+#include "engine/runtime/ScriptArguments.h"
+#include "engine/runtime/ScriptBinding.h"
+#include "engine/runtime/ScriptValue.h"
+#include "engine/services/FileUtils.h"
+#include "engine/services/Log.h"
+
+#include <memory>
+#include <vector>
+
+namespace ostrel {
+
+namespace {
+
+// Image ids; only the main thread makes images.
+uint32_t g_nextImageId = 1;
+
+void logLoadFailure(const std::string& reason)
+{
+    logMessage(kLogError, "%s%s", "Could not load image ", reason.c_str());
+}
+
+bool isListed(const Image* image, uint32_t id)
+{
+    NativeContext* runtime = NativeContext::current();
+    ImageSystem* images = runtime ? runtime->imageSystem() : nullptr;
+    return images && images->find(id) == image;
+}
+
+} // namespace
+
+// What one load hands between the main thread and its worker. The worker
+// never touches the image itself: it fills `bytes` and `info`, and the
+// completion applies them on the main thread.
+struct Image::LoadTask {
+    enum class Kind { Bytes, Path };
+    Kind kind;
+    std::string source;
+    std::vector<uint8_t> bytes;
+    std::optional<ImageInfo> info;
+
+    // Worker side of a data load: decode the payload and read its info.
+    void loadInfoFromData()
+    {
+        const std::string_view payload = extractDataUrlPayload(source);
+        if (payload.empty())
+            return;
+        bytes = base64Decode(payload);
+        std::string reason;
+        info = readImageInfo(bytes.data(), bytes.size(), reason);
+        if (!info)
+            logLoadFailure(reason);
+    }
+
+    // Worker side of a file load: the info from the file on disk, else from
+    // the bytes FileUtils finds (packages, the bundle).
+    void loadInfoFromFile()
+    {
+        if (!FileUtils::shared().isFileExist(source)) {
+            logMessage(kLogDebug, "------>>>>>>>>> %s", source.c_str());
+            return;
+        }
+        std::string reason;
+        info = readImageInfoFromFile(source, reason);
+        if (!info) {
+            const ByteBuffer file = FileUtils::shared().readFile(source, FileReadMode::Binary);
+            if (!file.isEmpty())
+                info = readImageInfo(file.data(), static_cast<size_t>(file.size()), reason);
+        }
+        if (!info)
+            logLoadFailure(reason);
+    }
+};
+
+Image::Image()
+    : m_imageId(g_nextImageId++)
+{
+    addToImageSystem(this, m_imageId);
+    m_listed = isListed(this, m_imageId);
+}
+
+Image::~Image()
+{
+    if (m_texture != -1)
+        cachedDeleteTexture(static_cast<GLuint>(m_texture));
+    releaseSource();
+    if (m_listed)
+        removeFromImageSystem(this, m_imageId);
+}
+
+void Image::createScriptObject(JSContextRef context)
+{
+    makeWrapper(context, kImageClass, this);
+}
+
+void Image::loadByBase64(const std::string& text)
+{
+    // Network images reach the element through the resource cache and then
+    // come here as files.
+    if (isHttpUrl(text))
+        return;
+    startLoad(std::make_shared<LoadTask>(LoadTask { LoadTask::Kind::Bytes, text, {}, {} }));
+}
+
+void Image::loadByPath(const std::string& path)
+{
+    if (isHttpUrl(path))
+        return;
+    startLoad(std::make_shared<LoadTask>(LoadTask { LoadTask::Kind::Path, path, {}, {} }));
+}
+
+void Image::startLoad(std::shared_ptr<LoadTask> task)
+{
+    m_loaded = false;
+    protect();
+    AsyncTaskSystem::post(
+        [this, task](void*) { finishLoad(*task); },
+        nullptr,
+        [task] {
+            if (task->kind == LoadTask::Kind::Bytes)
+                task->loadInfoFromData();
+            else
+                task->loadInfoFromFile();
+        });
+}
+
+void Image::finishLoad(LoadTask& task)
+{
+    bool success = false;
+    if (task.info && task.kind == LoadTask::Kind::Bytes) {
+        setInfo(task.bytes.data(), task.bytes.size(), *task.info);
+        m_state = kStateBytes;
+        success = !m_data.isEmpty();
+    } else if (task.info) {
+        setInfo(nullptr, 0, *task.info);
+        m_path = task.source;
+        m_state = kStatePath;
+        success = !m_path.empty();
+    }
+    // Success needs this load to have read its source: an image that kept an
+    // earlier picture must still report a load that failed.
+    fireLoadEvent(success);
+}
+
+void Image::fireLoadEvent(bool success)
+{
+    if (success)
+        m_loaded = true;
+    callMethod(ScriptValueType::Undefined, success ? "onload" : "onerror", 0, nullptr);
+    // Last: this may drop the final reference.
+    unprotect();
+}
+
+bool Image::setInfo(const uint8_t* bytes, size_t length, const ImageInfo& info)
+{
+    if (info.channels > 4 || !m_data.isEmpty())
+        return false;
+    if (bytes && length > 0 && !m_data.assign(bytes, length))
+        return false;
+    m_width = info.width;
+    m_height = info.height;
+    m_channels = info.channels;
+    m_pixelFormat = pixelFormatForChannels(info.channels);
+    return true;
+}
+
+void Image::dispose()
+{
+    releaseSource();
+    if (m_listed)
+        removeFromImageSystem(this, m_imageId);
+    m_listed = false;
+}
+
+void Image::releaseSource()
+{
+    m_data.clear();
+    m_width = 0;
+    m_height = 0;
+    m_channels = 0;
+    m_pixelFormat = 0;
+    m_path.clear();
+}
+
+std::optional<DecodedImage> Image::decodePixels(GLenum type, int32_t channels, bool premultiply, bool flipY) const
+{
+    if (m_state == kStatePath)
+        return decodeImageFromFile(m_path, type, channels, premultiply, flipY);
+    if (m_data.isEmpty())
+        return std::nullopt;
+    return decodeImageFromMemory(m_data.data(), static_cast<size_t>(m_data.size()), type, channels, premultiply, flipY);
+}
+
+GLenum Image::format() const
+{
+    const PixelFormatInfo* info = pixelFormatInfo(m_pixelFormat);
+    return info ? info->format : GL_INVALID_VALUE;
+}
+
+GLenum Image::internalFormat() const
+{
+    const PixelFormatInfo* info = pixelFormatInfo(m_pixelFormat);
+    return info ? info->internalFormat : GL_INVALID_VALUE;
+}
+
+GLenum Image::type() const
+{
+    const PixelFormatInfo* info = pixelFormatInfo(m_pixelFormat);
+    return info ? info->type : GL_INVALID_VALUE;
+}
+
+namespace {
+
+JSValueRef imageWidth(Image& self, JSContextRef context) { return scriptNumber(context, self.width()); }
+JSValueRef imageHeight(Image& self, JSContextRef context) { return scriptNumber(context, self.height()); }
+JSValueRef imageIsCompressed(Image& self, JSContextRef context) { return scriptBoolean(context, self.isCompressed()); }
+JSValueRef imageImageId(Image& self, JSContextRef context) { return scriptNumber(context, self.imageId()); }
+
+JSValueRef imageLoadByBase64(Image& self, const ScriptArguments& arguments)
+{
+    self.loadByBase64(arguments.string(0));
+    return nullptr;
+}
+
+JSValueRef imageLoadByPath(Image& self, const ScriptArguments& arguments)
+{
+    self.loadByPath(arguments.string(0));
+    return nullptr;
+}
+
+JSValueRef imageDispose(Image& self, const ScriptArguments&)
+{
+    self.dispose();
+    return nullptr;
+}
+
+ScriptObject* newImage(const ScriptArguments&)
+{
+    return new Image();
+}
+
+constexpr ScriptFunctionEntry kImageFunctions[] = {
+    { "loadByBase64", ScriptBinding::method<Image, kImageClass, &imageLoadByBase64> },
+    { "loadByPath", ScriptBinding::method<Image, kImageClass, &imageLoadByPath> },
+    { "dispose", ScriptBinding::method<Image, kImageClass, &imageDispose> },
+};
+
+constexpr ScriptPropertyEntry kImageProperties[] = {
+    { "width", ScriptBinding::getter<Image, kImageClass, &imageWidth>, nullptr },
+    { "height", ScriptBinding::getter<Image, kImageClass, &imageHeight>, nullptr },
+    { "isCompressed", ScriptBinding::getter<Image, kImageClass, &imageIsCompressed>, nullptr },
+    { "imageId", ScriptBinding::getter<Image, kImageClass, &imageImageId>, nullptr },
+};
+
+} // namespace
+
+constinit const ScriptClass kImageClass { "Image", nullptr, kImageFunctions, kImageProperties,
+    ScriptBinding::constructor<kImageClass, &newImage> };
+
+} // namespace ostrel

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <GLES2/gl2.h>
+
+namespace ostrel {
+
+// glTexImage2D (border 0) into the texture bound to `target` in the current
+// GL context; when no engine GL context is current, the runtime's screen
+// context is made current first. A side above the context's maximum texture
+// size logs "The size of textrue(%d,%d) exceeds the limitted size(%d) of this
+// device." at WARNING; the upload is still tried. Rows are read with unpack
+// alignment 1 whenever they may not be 4-byte aligned (any format but RGBA,
+// or a packed 16-bit type); the previous alignment is put back afterwards.
+// Main thread.
+void uploadTexture(GLenum target, GLint level, GLint internalFormat, GLsizei width, GLsizei height, GLenum format,
+    GLenum type, const void* pixels);
+
+} // namespace ostrel

@@ -1,6 +1,10 @@
 #include "engine/runtime/RuntimeOptions.h"
 
+#include <algorithm>
+#include <cctype>
+#include <cstdint>
 #include <cstdlib>
+#include <limits>
 #include <mutex>
 #include <optional>
 #include <shared_mutex>
@@ -85,7 +89,21 @@ bool hasOption(std::string_view key)
 int getOptionInt(std::string_view key, int defaultValue)
 {
     auto value = RuntimeOptions::shared().find(key);
-    return value ? std::atoi(value->c_str()) : defaultValue;
+    if (!value)
+        return defaultValue;
+    // Read as atoi does, but a number beyond the int range stops at the
+    // nearest end of the range instead of overflowing.
+    const char* text = value->c_str();
+    while (std::isspace(static_cast<unsigned char>(*text)))
+        ++text;
+    const bool negative = *text == '-';
+    if (*text == '-' || *text == '+')
+        ++text;
+    const int64_t limit = negative ? -static_cast<int64_t>(std::numeric_limits<int>::min()) : std::numeric_limits<int>::max();
+    int64_t magnitude = 0;
+    for (; *text >= '0' && *text <= '9'; ++text)
+        magnitude = std::min(magnitude * 10 + (*text - '0'), limit);
+    return static_cast<int>(negative ? -magnitude : magnitude);
 }
 
 bool getOptionBool(std::string_view key, bool defaultValue)

@@ -31,6 +31,9 @@ TEST_F(RuntimeOptionsTest, IntegersReadAsTheCLibraryDoes)
     const Row rows[] = {
         { "42", 42 }, { "-7", -7 }, { "+8", 8 }, { "  5", 5 }, { "12abc", 12 }, { "3.9", 3 },
         { "abc", 0 }, { "", 0 }, { "0x10", 0 },
+        // Beyond the int range the value stops at the range's ends.
+        { "2147483647", 2147483647 }, { "2147483648", 2147483647 }, { "99999999999999999999", 2147483647 },
+        { "-2147483648", -2147483647 - 1 }, { "-99999999999999999999", -2147483647 - 1 },
     };
     for (const Row& row : rows) {
         setOption("transparent", row.text);

@@ -1,0 +1,218 @@
+// The network and resource functions of `ostrel_native`: HTTP requests
+// through the runtime's network layer, and reads of the local copies of URLs.
+
+#include "engine/runtime/CoreObjectFunctions.h"
+
+#include "engine/runtime/AsyncTaskSystem.h"
+#include "engine/runtime/NativeContext.h"
+#include "engine/runtime/ScriptPropertyName.h"
+#include "engine/runtime/ScriptRefs.h"
+#include "engine/runtime/ScriptRequestCallback.h"
+#include "engine/services/FileUtils.h"
+#include "engine/services/Network.h"
+#include "engine/services/RequestInfo.h"
+#include "engine/services/ResourceCache.h"
+
+#include <cstring>
+#include <memory>
+
+namespace ostrel::coreobject {
+
+namespace {
+
+// The argument positions of the seven-argument request functions.
+enum RequestArgument : size_t { kUrl = 0, kMethod, kHeaders, kBody, kBinary, kCallback, kTimeout, kRequestArgumentCount };
+
+enum class RequestMode { kCached, kUncachedGet, kSync };
+
+bool equalsIgnoringCase(std::string_view text, std::string_view lower)
+{
+    if (text.size() != lower.size())
+        return false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+        if (c != lower[i])
+            return false;
+    }
+    return true;
+}
+
+uint32_t requestType(std::string_view method, RequestMode mode)
+{
+    if (equalsIgnoringCase(method, "get"))
+        return mode == RequestMode::kUncachedGet ? kRequestGet : kRequestCachedGet;
+    if (equalsIgnoringCase(method, "post"))
+        return kRequestPost;
+    if (equalsIgnoringCase(method, "head"))
+        return kRequestHead;
+    if (equalsIgnoringCase(method, "put"))
+        return kRequestPut;
+    return kRequestOther;
+}
+
+// A string body is sent up to its first NUL; a typed array or ArrayBuffer
+// whole; anything else sends no body.
+void setBody(RequestInfo& request, const ScriptArguments& arguments)
+{
+    ScriptValue body = arguments.value(kBody, ScriptValueType::Detect);
+    bool ok = true;
+    if (body.tag() == ScriptValueType::String && body.text())
+        ok = request.body.assign(body.text(), std::strlen(body.text()));
+    else if (isTypedArrayType(body.tag()))
+        ok = request.body.assign(body.data(), body.byteLength());
+    (void)ok; // A body that cannot be allocated goes out empty.
+}
+
+Network* currentNetwork()
+{
+    NativeContext* context = NativeContext::current();
+    return context ? context->network() : nullptr;
+}
+
+// Makes and starts the request of the seven-argument forms. Returns the
+// handle, or -1 when nothing was started or the cache answers.
+int startRequest(const ScriptArguments& arguments, RequestMode mode)
+{
+    ObjectRef<ScriptObject> callback = ObjectRef<ScriptObject>::adopt(ScriptObject::fromScript(arguments.context(), arguments.at(kCallback)));
+    Network* network = currentNetwork();
+    if (!callback || !network)
+        return -1;
+    auto request = std::make_unique<RequestInfo>();
+    request->url = arguments.string(kUrl);
+    request->type = requestType(arguments.string(kMethod), mode);
+    request->setHeadersFromJson(arguments.string(kHeaders));
+    setBody(*request, arguments);
+    request->arrayBuffer = arguments.boolean(kBinary) ? 1 : 0;
+    const int32_t timeout = arguments.integer(kTimeout);
+    request->timeout = timeout > 0 ? static_cast<uint64_t>(timeout) : 0;
+    auto receiver = std::make_unique<ScriptRequestCallback>(request->url, callback.get());
+    if (mode == RequestMode::kSync)
+        return network->request(std::move(request), std::move(receiver));
+    return network->requestCached(std::move(request), std::move(receiver));
+}
+
+// One read of a URL's local copy for readResource: the file work may run on a
+// worker, the delivery always runs on the main thread.
+class ResourceRead {
+public:
+    ResourceRead(ScriptObject* callback, int binary) : m_callback(callback), m_binary(binary) {}
+
+    // Main thread: where the URL's copy is and how its text is encoded.
+    void locate(const std::string& url)
+    {
+        NativeContext* context = NativeContext::current();
+        ResourceCache* cache = context ? context->getResourceCache() : nullptr;
+        ResourceCache::Entry entry;
+        if (cache && cache->lookup(url, entry)) {
+            m_path = entry.path;
+            m_contentType = cache->getContentType(url);
+        }
+    }
+
+    // Any thread; touches no script state.
+    void read()
+    {
+        FileUtils& files = FileUtils::shared();
+        m_found = !m_path.empty() && files.isFileExist(m_path);
+        if (m_found)
+            m_bytes = files.readFile(m_path, m_binary == 1 ? FileReadMode::Binary : FileReadMode::Text, m_contentType);
+    }
+
+    // Main thread: "onSuccess" with the data, or "onError" with the empty
+    // text when there was no file.
+    void deliver()
+    {
+        if (!m_found) {
+            m_callback->callMethodByIndexWithString(ScriptPropertyName::kOnError, "");
+            return;
+        }
+        // The script may keep the ArrayBuffer, so it gets a copy of the bytes;
+        // a string is copied by the conversion anyway.
+        const char* text = reinterpret_cast<const char*>(m_bytes.data());
+        ScriptValue data = m_binary == 1
+            ? ScriptValue::fromTypedArray(ScriptValueType::ArrayBuffer, m_bytes.data(), m_bytes.size())
+            : ScriptValue::fromString(text ? text : "", text ? m_bytes.size() : 0, ValueOwnership::Borrow);
+        m_callback->callMethodByIndex(ScriptValueType::Undefined, ScriptPropertyName::kOnSuccess, 1, &data);
+    }
+
+private:
+    ScriptRef<ScriptObject> m_callback;
+    int m_binary = 0;
+    std::string m_path;
+    std::string m_contentType;
+    bool m_found = false;
+    ByteBuffer m_bytes;
+};
+
+} // namespace
+
+Result loadResource(const ScriptArguments& arguments)
+{
+    if (arguments.count() == kRequestArgumentCount)
+        return scriptNumber(arguments.context(), startRequest(arguments, RequestMode::kCached));
+    if (arguments.count() != 2)
+        return undefined(arguments);
+    // The short form: a cached GET of the URL with the callback.
+    ObjectRef<ScriptObject> callback = ObjectRef<ScriptObject>::adopt(ScriptObject::fromScript(arguments.context(), arguments.at(1)));
+    Network* network = currentNetwork();
+    if (callback && network) {
+        auto request = std::make_unique<RequestInfo>();
+        request->url = arguments.string(0);
+        auto receiver = std::make_unique<ScriptRequestCallback>(request->url, callback.get());
+        (void)network->requestCached(std::move(request), std::move(receiver));
+    }
+    return undefined(arguments);
+}
+
+Result loadResourceSync(const ScriptArguments& arguments)
+{
+    (void)startRequest(arguments, RequestMode::kSync);
+    return undefined(arguments);
+}
+
+Result httpRequest(const ScriptArguments& arguments)
+{
+    return scriptNumber(arguments.context(), startRequest(arguments, RequestMode::kUncachedGet));
+}
+
+Result abortNetworkTask(const ScriptArguments& arguments)
+{
+    const int32_t handle = arguments.integer(0);
+    Network* network = currentNetwork();
+    if (handle >= 0 && network)
+        network->abort(handle);
+    return undefined(arguments);
+}
+
+Result readResource(const ScriptArguments& arguments)
+{
+    ObjectRef<ScriptObject> callback = ObjectRef<ScriptObject>::adopt(ScriptObject::fromScript(arguments.context(), arguments.at(1)));
+    if (!callback)
+        return undefined(arguments);
+    auto read = std::make_unique<ResourceRead>(callback.get(), arguments.integer(2));
+    read->locate(arguments.string(0));
+    // Without a worker pool (no runtime) nothing would ever run the task, so
+    // the read is made at once.
+    NativeContext* context = NativeContext::current();
+    const bool async = arguments.boolean(3) && context && context->taskSystem();
+    if (!async) {
+        read->read();
+        read->deliver();
+        return undefined(arguments);
+    }
+    // The read is owned by the task until its completion deletes it. A task
+    // that the pool discards at shutdown keeps it: its callback may only be
+    // let go on the main thread, and no completion will run there.
+    ResourceRead* job = read.release();
+    AsyncTaskSystem::post(
+        [](void* data) {
+            std::unique_ptr<ResourceRead> owned(static_cast<ResourceRead*>(data));
+            owned->deliver();
+        },
+        job, [job] { job->read(); });
+    return undefined(arguments);
+}
+
+} // namespace ostrel::coreobject

@@ -1,0 +1,96 @@
+// The package, localStorage and sessionStorage functions of `ostrel_native`.
+// Without a running game's storage (before it opens, after it closes) the
+// setters do nothing and the getters answer as for a missing key.
+
+#include "engine/runtime/CoreObject.h"
+#include "engine/runtime/CoreObjectFunctions.h"
+
+#include "engine/services/FileUtils.h"
+#include "engine/services/LocalStorage.h"
+#include "engine/services/Log.h"
+#include "engine/services/StringMap.h"
+
+#include <optional>
+
+namespace ostrel::coreobject {
+
+namespace {
+
+Result optionalString(const ScriptArguments& arguments, const std::optional<std::string>& text)
+{
+    return text ? scriptString(arguments.context(), *text) : ScriptImmediate::makeNull(arguments.context());
+}
+
+} // namespace
+
+Result loadArchive(const ScriptArguments& arguments)
+{
+    const std::string path = arguments.string(0);
+    if (!CoreObject::isScriptPathAllowed(path)) {
+        logMessage(kLogError, "loadArchive: %s is outside the app's folders", path.c_str());
+        return scriptBoolean(arguments.context(), false);
+    }
+    return scriptBoolean(arguments.context(), FileUtils::shared().addPackage(path));
+}
+
+Result localStorageGetItemKeyList(const ScriptArguments& arguments)
+{
+    LocalStorage* storage = LocalStorage::current();
+    return scriptString(arguments.context(), storage ? storage->getItemKeyList() : std::string());
+}
+
+Result localStorageSetItem(const ScriptArguments& arguments)
+{
+    if (LocalStorage* storage = LocalStorage::current())
+        storage->setItem(arguments.string(0), arguments.string(1));
+    return undefined(arguments);
+}
+
+Result localStorageGetItem(const ScriptArguments& arguments)
+{
+    LocalStorage* storage = LocalStorage::current();
+    return optionalString(arguments, storage ? storage->getItem(arguments.string(0)) : std::nullopt);
+}
+
+Result localStorageRemoveItem(const ScriptArguments& arguments)
+{
+    if (LocalStorage* storage = LocalStorage::current())
+        storage->removeItem(arguments.string(0));
+    return undefined(arguments);
+}
+
+Result localStorageClear(const ScriptArguments& arguments)
+{
+    if (LocalStorage* storage = LocalStorage::current())
+        storage->clear();
+    return undefined(arguments);
+}
+
+Result sessionStorageSetItem(const ScriptArguments& arguments)
+{
+    if (StringMap* map = LocalStorage::currentSessionStorage())
+        map->set(arguments.string(0), arguments.string(1));
+    return undefined(arguments);
+}
+
+Result sessionStorageGetItem(const ScriptArguments& arguments)
+{
+    StringMap* map = LocalStorage::currentSessionStorage();
+    return optionalString(arguments, map ? map->get(arguments.string(0)) : std::nullopt);
+}
+
+Result sessionStorageRemoveItem(const ScriptArguments& arguments)
+{
+    if (StringMap* map = LocalStorage::currentSessionStorage())
+        map->remove(arguments.string(0));
+    return undefined(arguments);
+}
+
+Result sessionStorageClear(const ScriptArguments& arguments)
+{
+    if (StringMap* map = LocalStorage::currentSessionStorage())
+        map->clear();
+    return undefined(arguments);
+}
+
+} // namespace ostrel::coreobject

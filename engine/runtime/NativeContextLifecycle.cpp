@@ -1,0 +1,249 @@
+// Start, launch, pause, resume and stop of the runtime context.
+
+#include "engine/runtime/NativeContext.h"
+
+#include "engine/render/GLCalls.h"
+#include "engine/render/GLContext.h"
+#include "engine/render/ImageCache.h"
+#include "engine/render/OstrelSplash.h"
+#include "engine/render/Shared2dContext.h"
+#include "engine/runtime/AlertQueue.h"
+#include "engine/runtime/AsyncTaskSystem.h"
+#include "engine/runtime/CoreObject.h"
+#include "engine/runtime/ExternalInterface.h"
+#include "engine/runtime/ImageSystem.h"
+#include "engine/runtime/MediaSystem.h"
+#include "engine/runtime/RuntimeOptions.h"
+#include "engine/runtime/ScriptEngine.h"
+#include "engine/runtime/StageMetrics.h"
+#include "engine/runtime/Timers.h"
+#include "engine/services/FileUtils.h"
+#include "engine/services/LocalStorage.h"
+#include "engine/services/Log.h"
+#include "engine/services/Network.h"
+#include "os/foundation/Sandbox.h"
+
+#include <filesystem>
+#include <system_error>
+
+namespace ostrel {
+namespace {
+
+constexpr const char* kRuntimeVersion = "1.1.2";
+constexpr const char* kRuntimeBuild = "24082931";
+constexpr const char* kRuntimeBuildSuffix = "";
+constexpr const char* kRuntimeArchitecture = "arm64";
+
+constexpr const char* kXmlParserScript = "ostrel://native/OXMLParser.js";
+constexpr const char* kWebGameScript = "ostrel://native/WebGame.js";
+constexpr const char* kMiniGameScript = "ostrel://native/WAGame.js";
+
+// The engine file system's roots under the work directory (mini-game modes).
+constexpr const char* kFileSystemRoots[] = {"user/", "cache/", "tmp/", "package/", "subpacks/"};
+
+BuiltinScriptSource* g_builtinScripts = nullptr;
+
+} // namespace
+
+void NativeContext::setBuiltinScriptSource(BuiltinScriptSource* source)
+{
+    g_builtinScripts = source;
+}
+
+bool NativeContext::start()
+{
+    if (!m_screenContext) {
+        logMessage(kLogError, "NativeContext: no screen GL context, the runtime cannot start");
+        return false;
+    }
+    resetStageMetrics(this);
+    ExternalInterface::setRuntime(this);
+    const int mode = getOptionInt("runtime.mode", 0);
+    if (mode == 1 || mode == 2) {
+        m_runtimeMode = mode;
+        setState(kStateStarting);
+        createFileSystemRoots();
+    }
+    createServices();
+    startServices();
+    m_imageCache = std::make_unique<ImageCache>();
+    m_started = true;
+    resetDrawCallCounters();
+    if (m_scriptEngine)
+        m_scriptEngine->init();
+    m_performance.start();
+    m_splash = std::make_unique<OstrelSplash>();
+
+    // A rotating canvas style transform fits the host view in a later frame,
+    // on the context that is current then (none after it stopped).
+    setRotatedStageHandler([](int32_t viewWidth, int32_t viewHeight) {
+        AsyncTaskSystem::postCompletion([viewWidth, viewHeight] {
+            NativeContext* context = stageContext();
+            if (context && context == NativeContext::current())
+                context->fitRotatedStage(viewWidth, viewHeight);
+        });
+    });
+    return true;
+}
+
+void NativeContext::createServices()
+{
+    m_taskSystem = std::make_unique<AsyncTaskSystem>();
+    m_timers = std::make_unique<Timers>();
+    m_imageSystem = std::make_unique<ImageSystem>();
+    m_mediaSystem = std::make_unique<MediaSystem>(*this);
+    // The touch system and the DOM parser (with its loader host) are made here
+    // once their services exist.
+    m_network = std::make_unique<Network>(m_runtimeMode);
+}
+
+void NativeContext::startServices()
+{
+    m_taskSystem->start();
+    // The timers have nothing to start: they are empty until scripts add some.
+    m_imageSystem->start();
+    m_mediaSystem->start();
+    // The touch system and the text input start here once they exist.
+    m_network->setPreloadPath();
+}
+
+void NativeContext::createFileSystemRoots()
+{
+    const std::string& workDirectory = FileUtils::shared().getWorkDirectory();
+    if (workDirectory.empty())
+        return;
+    for (const char* root : kFileSystemRoots) {
+        std::error_code error;
+        std::filesystem::create_directories(workDirectory + root, error);
+        if (error)
+            logMessage(kLogError, "NativeContext: cannot create %s%s: %s", workDirectory.c_str(), root, error.message().c_str());
+    }
+}
+
+void NativeContext::launchGame()
+{
+    LogFileSetup logFile;
+    logFile.debugMode = m_logExternalCalls;
+    logFile.documentsDirectory = foundation::documentsDirectory();
+    logFile.workDirectory = FileUtils::shared().getWorkDirectory();
+    Log::openLogFile(logFile);
+
+    if (m_runtimeMode == 1) {
+        // The store's identification comes from "wx.identification" in this
+        // mode; the mini-game has no entry URL.
+        LocalStorage::open({});
+    }
+    // In the other modes the entry-page launcher starts downloading "Entry"
+    // here once the launcher exists.
+
+    logMessage(kLogAlways, "OstrelRuntimeVersion:%s(%s%s) %s", kRuntimeVersion, kRuntimeBuild, kRuntimeBuildSuffix, kRuntimeArchitecture);
+    runBuiltinScripts();
+    m_frameCounter.reset();
+    m_presentCounter.reset();
+}
+
+void NativeContext::runBuiltinScripts()
+{
+    if (!m_scriptEngine)
+        return;
+    const bool haveScripts = g_builtinScripts && g_builtinScripts->inflate();
+    auto run = [this, haveScripts](const char* url) {
+        if (!haveScripts)
+            return;
+        const std::string_view source = g_builtinScripts->script(url);
+        if (source.empty())
+            logMessage(kLogError, "NativeContext: built-in script %s is missing", url);
+        else
+            m_scriptEngine->runScript(source, url, 0);
+    };
+    if (m_runtimeMode != 1) {
+        run(kXmlParserScript);
+        run(kWebGameScript);
+    }
+    if (m_runtimeMode != 0) {
+        run(kMiniGameScript);
+        CoreObject::loadPlugin(*m_scriptEngine);
+    }
+    if (haveScripts)
+        g_builtinScripts->release();
+    if (m_runtimeMode == 1) {
+        if (m_coreObject)
+            m_coreObject->callMethod(ScriptValueType::Undefined, "launch", 0, nullptr);
+    }
+    // Modes 0 and 2 let the entry page's scripts run from here on, once the
+    // DOM exists; the page itself is parsed when the launcher has it.
+}
+
+void NativeContext::pause()
+{
+    m_started = false;
+    if (m_network)
+        m_network->pause();
+    if (m_mediaSystem)
+        m_mediaSystem->pause();
+    if (m_coreObject)
+        m_coreObject->callMethod(ScriptValueType::Undefined, "onPause", 0, nullptr);
+    if (m_splash)
+        m_splash->onPause();
+}
+
+void NativeContext::resume()
+{
+    m_started = true;
+    if (m_network)
+        m_network->resume();
+    if (m_mediaSystem)
+        m_mediaSystem->resume();
+    if (m_coreObject)
+        m_coreObject->callMethod(ScriptValueType::Undefined, "onResume", 0, nullptr);
+    if (m_splash)
+        m_splash->onResume();
+    m_frameCounter.reset();
+    m_presentCounter.reset();
+}
+
+void NativeContext::stop(OptionsOnStop options)
+{
+    m_state = kStateStopped;
+    m_started = false;
+    stopServices();
+    if (options == OptionsOnStop::kClear)
+        clearOptions();
+}
+
+void NativeContext::stopServices()
+{
+    // The handler belongs to the context that started last; a context stopped
+    // after a newer one started leaves the newer one's handler alone.
+    if (stageContext() == this)
+        setRotatedStageHandler({});
+    m_splash.reset();
+    if (m_scriptEngine)
+        m_scriptEngine->shutdown();
+    m_coreObject.reset();
+    m_scriptEngine.reset();
+    m_timers.reset();
+    if (m_network)
+        m_network->stop();
+    m_network.reset();
+    // The DOM parser with its loaded page, the touch system and the text input
+    // are released here once their services exist.
+    m_mediaSystem.reset();
+    // Deleting the task system shuts the worker pool down and drops the
+    // completions still queued, host-to-script calls among them.
+    m_taskSystem.reset();
+    // The native display list (when native render is on) is shut down here
+    // once it exists.
+    m_imageCache.reset();
+    // The font cache is cleared here once it exists.
+    m_shared2dContext.reset();
+    Log::closeLogFile();
+    dismissAlerts();
+    // indexedDB databases are closed here once that service exists.
+    LocalStorage::close();
+    m_imageSystem.reset();
+    if (ExternalInterface::runtime() == this)
+        ExternalInterface::setRuntime(nullptr);
+}
+
+} // namespace ostrel

@@ -1,0 +1,86 @@
+#pragma once
+
+#include "engine/runtime/NativeContext.h"
+
+#include <memory>
+
+namespace foundation {
+class SerialQueue;
+}
+
+namespace ostrel {
+
+class OstrelNativePlayer_ios;
+class Sensors;
+
+// A view frame in points.
+struct ViewFrame {
+    float x = 0;
+    float y = 0;
+    float width = 0;
+    float height = 0;
+};
+
+// The box of the screen's aspect ratio turned by a quarter turn, centred on a
+// screen of `screenWidth` x `screenHeight` points: the frame a game view gets
+// when the game rotates its stage.
+[[nodiscard]] ViewFrame rotatedStageFrame(float screenWidth, float screenHeight);
+
+// What the platform context needs of the host's views to fit a rotated stage.
+// The player implements it. Main thread.
+class GameViewHost {
+public:
+    virtual ~GameViewHost() = default;
+    // The main screen's bounds, in points.
+    [[nodiscard]] virtual ViewFrame mainScreenBounds() const = 0;
+    // Sets the frame of the host view controller's view.
+    virtual void setGameViewFrame(const ViewFrame& frame) = 0;
+};
+
+// The runtime context of this platform: adds debug-mode detection, the script
+// engine's creation, the script-thread queue on which the network receives its
+// callbacks, and the motion sensors.
+//
+// Thread: main thread only (the queue's blocks run on its own thread).
+class iOSNativeContext final : public NativeContext {
+public:
+    // The name of the queue on which network callbacks arrive.
+    static constexpr const char* kScriptThreadQueueName = "com.ostrel.jsthread";
+    // The folder in Documents whose presence switches debug mode on.
+    static constexpr const char* kDebugMarkerFolder = "ostrel_internal";
+
+    // All members empty, state 0, the current-context pointer set to this
+    // context; then the screen GL context is made with `factory`
+    // (ScreenGLContext::create when empty).
+    explicit iOSNativeContext(ScreenContextFactory factory = {});
+    // Releases the platform members first, then the base members.
+    ~iOSNativeContext() override;
+
+    // Detects debug mode, makes the script engine and the queue, then starts
+    // the runtime. False when the base start fails (no screen GL context).
+    [[nodiscard]] bool start() override;
+    // Sets the host view's frame to the rotated, centred box of the main
+    // screen. Nothing without a game view host.
+    void fitRotatedStage(int32_t viewWidth, int32_t viewHeight) override;
+
+    // The owning player, set by the player after construction; not owned (the
+    // player owns the context).
+    void setPlayer(OstrelNativePlayer_ios* player) { m_player = player; }
+    [[nodiscard]] OstrelNativePlayer_ios* player() const { return m_player; }
+    // Installs the host views' access (null removes it); not owned.
+    void setGameViewHost(GameViewHost* host) { m_gameViewHost = host; }
+    // The queue "com.ostrel.jsthread"; null before start.
+    [[nodiscard]] foundation::SerialQueue* scriptThreadQueue() const { return m_scriptThreadQueue.get(); }
+    [[nodiscard]] Sensors* sensors() const { return m_sensors; }
+
+private:
+    void detectDebugMode();
+
+    OstrelNativePlayer_ios* m_player = nullptr;
+    std::unique_ptr<foundation::SerialQueue> m_scriptThreadQueue;
+    // Filled by the sensor service: the motion sensors.
+    Sensors* m_sensors = nullptr;
+    GameViewHost* m_gameViewHost = nullptr;
+};
+
+} // namespace ostrel

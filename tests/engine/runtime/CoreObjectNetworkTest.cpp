@@ -1,0 +1,239 @@
+#include "NativeContextTestFixture.h"
+
+#include "engine/services/ResourceCache.h"
+#include "support/TestHttpServer.h"
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <thread>
+
+namespace ostrel::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+std::string fileText(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+// A running runtime (browser mode) whose scripts record what the request
+// callbacks receive in `events`, as texts:
+//   "header <status>", "success <url> <data>", "error <json>",
+//   "timeout <json>", "abort"; data is the text, or "bytes <n>" for an
+//   ArrayBuffer.
+class CoreObjectNetworkTest : public NativeContextTest {
+protected:
+    void SetUp() override
+    {
+        NativeContextTest::SetUp();
+        startContext(0);
+        eval("var events = [];"
+             "function describe(d) { return d instanceof ArrayBuffer ? 'bytes ' + d.byteLength : String(d); }"
+             "function cb() { return {"
+             "  onHeader: function(h, s) { events.push('header ' + s); },"
+             "  onSuccess: function(u, d) { events.push(arguments.length == 1 ? 'read ' + describe(u) : 'success ' + u + ' ' + describe(d)); },"
+             "  onError: function(j) { events.push('error ' + j); },"
+             "  onTimeout: function(j) { events.push('timeout ' + j); },"
+             "  onAbort: function() { events.push('abort ' + arguments.length); } }; }");
+    }
+
+    void TearDown() override
+    {
+        if (context)
+            context->stop(NativeContext::OptionsOnStop::kClear);
+        NativeContextTest::TearDown();
+    }
+
+    // Ticks frames until `count` events have arrived or a few seconds passed.
+    bool tickUntilEvents(int count)
+    {
+        const auto end = std::chrono::steady_clock::now() + 10s;
+        while (std::chrono::steady_clock::now() < end) {
+            (void)context->tick(0.016f);
+            if (eventCount() >= count)
+                return true;
+            std::this_thread::sleep_for(2ms);
+        }
+        return false;
+    }
+
+    int eventCount() { return std::stoi(eval("events.length")); }
+    std::string events() { return eval("events.join('\\n')"); }
+    std::string takeEvents() { return eval("var all = events.join('\\n'); events = []; all"); }
+    std::string quoted(const std::string& text) { return "'" + text + "'"; }
+};
+
+#if defined(OSTREL_HAS_TEST_HTTP_SERVER)
+
+TEST_F(CoreObjectNetworkTest, HttpRequestDeliversHeaderThenBodyEvenForCachedUrls)
+{
+    test::TestHttpServer server;
+    server.serve("/hello.txt", 200, "hi there", { { "Cache-Control", "max-age=3600" } });
+    const std::string url = server.url("/hello.txt");
+    context->getResourceCache()->setGameUrl(server.url("/index.html"));
+
+    for (int round = 1; round <= 2; ++round) {
+        EXPECT_EQ(eval("ostrel_native.httpRequest(" + quoted(url) + ", 'GET', '', null, false, cb(), 0) >= 0"), "true");
+        ASSERT_TRUE(tickUntilEvents(2));
+        EXPECT_EQ(takeEvents(), "header 200\nsuccess " + url + " hi there");
+        EXPECT_EQ(server.requestCount("/hello.txt"), round);
+    }
+}
+
+TEST_F(CoreObjectNetworkTest, ShortLoadResourceAnswersAFreshCopyFromTheCacheInALaterFrame)
+{
+    test::TestHttpServer server;
+    server.serve("/data.json", 200, "{\"a\":1}", { { "Cache-Control", "max-age=3600" } });
+    const std::string url = server.url("/data.json");
+    context->getResourceCache()->setGameUrl(server.url("/index.html"));
+
+    EXPECT_EQ(eval("typeof ostrel_native.loadResource(" + quoted(url) + ", cb())"), "undefined");
+    ASSERT_TRUE(tickUntilEvents(2));
+    const std::string first = takeEvents();
+    ASSERT_EQ(first.rfind("header 200\nsuccess " + url + " ", 0), 0u) << first;
+    const std::string path = first.substr(first.rfind(' ') + 1);
+    EXPECT_EQ(fileText(path), "{\"a\":1}");
+
+    EXPECT_EQ(eval("typeof ostrel_native.loadResource(" + quoted(url) + ", cb())"), "undefined");
+    EXPECT_EQ(eventCount(), 0) << "cache answers arrive in a later frame";
+    ASSERT_TRUE(tickUntilEvents(2));
+    EXPECT_EQ(takeEvents(), "header 200\nsuccess " + url + " " + path);
+    // The seven-argument form says the cache answered with -1.
+    EXPECT_EQ(eval("ostrel_native.loadResource(" + quoted(url) + ", 'get', '', null, false, cb(), 0)"), "-1");
+    ASSERT_TRUE(tickUntilEvents(2));
+    EXPECT_EQ(server.requestCount("/data.json"), 1);
+}
+
+TEST_F(CoreObjectNetworkTest, PostSendsHeadersAndTheBodyBytes)
+{
+    test::TestHttpServer server;
+    server.post("/echo", [](const httplib::Request& request, httplib::Response& response) {
+        response.set_content(std::to_string(request.body.size()), "text/plain");
+    });
+    const std::string url = quoted(server.url("/echo"));
+    eval("ostrel_native.loadResource(" + url + ", 'Post', '{\"X-Test\":\"yes\"}', new Float32Array(4), false, cb(), 0)");
+    ASSERT_TRUE(tickUntilEvents(2));
+    EXPECT_EQ(takeEvents(), "header 200\nsuccess " + server.url("/echo") + " 16");
+    const auto request = server.lastRequest("/echo");
+    ASSERT_TRUE(request);
+    EXPECT_EQ(request->method, "POST");
+    EXPECT_EQ(request->header("X-Test"), "yes");
+
+    // A string body goes up to its first NUL.
+    eval("ostrel_native.httpRequest(" + url + ", 'post', '', 'ab\\u0000cd', false, cb(), 0)");
+    ASSERT_TRUE(tickUntilEvents(2));
+    EXPECT_EQ(server.lastRequest("/echo")->body, "ab");
+}
+
+TEST_F(CoreObjectNetworkTest, ErrorStatusStillDeliversItsBody)
+{
+    test::TestHttpServer server;
+    server.serve("/missing", 404, "not here");
+    const std::string url = server.url("/missing");
+    eval("ostrel_native.httpRequest(" + quoted(url) + ", 'get', '', null, false, cb(), 0)");
+    ASSERT_TRUE(tickUntilEvents(2));
+    EXPECT_EQ(takeEvents(), "header 404\nsuccess " + url + " not here");
+}
+
+TEST_F(CoreObjectNetworkTest, BinaryRequestDeliversAnArrayBuffer)
+{
+    test::TestHttpServer server;
+    server.serve("/blob", 200, std::string("\x01\x00\x02\xFF\x03", 5), {}, "application/octet-stream");
+    const std::string url = server.url("/blob");
+    eval("var kept = null; var c = cb(); var s = c.onSuccess;"
+         "c.onSuccess = function(u, d) { kept = d; s(u, d); };"
+         "ostrel_native.httpRequest(" + quoted(url) + ", 'GET', '', null, true, c, 0)");
+    ASSERT_TRUE(tickUntilEvents(2));
+    EXPECT_EQ(takeEvents(), "header 200\nsuccess " + url + " bytes 5");
+    // The script keeps its own copy of the bytes after the request is gone.
+    eval("ostrel_native.gc()");
+    EXPECT_EQ(eval("Array.from(new Uint8Array(kept)).join()"), "1,0,2,255,3");
+}
+
+TEST_F(CoreObjectNetworkTest, SyncRequestHasCalledBackWhenItReturns)
+{
+    test::TestHttpServer server;
+    server.serve("/now", 200, "done");
+    const std::string url = server.url("/now");
+    EXPECT_EQ(eval("typeof ostrel_native.loadResourceSync(" + quoted(url) + ", 'head', '', null, false, cb(), 0)"), "undefined");
+    // The request has ended with its body (empty for HEAD) before the call
+    // returns.
+    const std::string received = events();
+    EXPECT_TRUE(received.ends_with("success " + url + " ")) << received;
+}
+
+TEST_F(CoreObjectNetworkTest, AbortAndTimeoutEndTheRequest)
+{
+    test::TestHttpServer server;
+    server.get("/stall", [&server](const httplib::Request&, httplib::Response& response) {
+        server.stall(10s);
+        response.set_content("late", "text/plain");
+    });
+    const std::string url = quoted(server.url("/stall"));
+    eval("ostrel_native.abortNetworkTask(-1);"
+         "var handle = ostrel_native.httpRequest(" + url + ", 'get', '', null, false, cb(), 0);"
+         "ostrel_native.abortNetworkTask(handle)");
+    ASSERT_TRUE(tickUntilEvents(1));
+    EXPECT_EQ(takeEvents(), "abort 0");
+
+    eval("ostrel_native.httpRequest(" + url + ", 'get', '', null, false, cb(), 200)");
+    ASSERT_TRUE(tickUntilEvents(1));
+    const std::string timeout = takeEvents();
+    EXPECT_EQ(timeout.rfind("timeout {\"url\":\"" + server.url("/stall") + "\"", 0), 0u) << timeout;
+    server.releaseStalls();
+}
+
+TEST_F(CoreObjectNetworkTest, RequestsWithoutACallbackObjectAreNotMade)
+{
+    test::TestHttpServer server;
+    server.serve("/x", 200, "x");
+    const std::string url = quoted(server.url("/x"));
+    EXPECT_EQ(eval("[ostrel_native.httpRequest(" + url + ", 'get', '', null, false, 5, 0),"
+                   " ostrel_native.loadResource(" + url + ", 'get', '', null, false, null, 0),"
+                   " typeof ostrel_native.loadResource(" + url + ", 'get', '')].join()"),
+        "-1,-1,undefined");
+    eval("ostrel_native.loadResourceSync(" + url + ", 'get', '', null, false, undefined, 0)");
+    for (int frame = 0; frame < 5; ++frame)
+        (void)context->tick(0.016f);
+    EXPECT_EQ(server.requestCount("/x"), 0);
+}
+
+TEST_F(CoreObjectNetworkTest, ReadResourceDeliversTheLocalCopy)
+{
+    test::TestHttpServer server;
+    server.serve("/page.txt", 200, "local text", { { "Cache-Control", "max-age=3600" } });
+    const std::string url = quoted(server.url("/page.txt"));
+    context->getResourceCache()->setGameUrl(server.url("/index.html"));
+    eval("ostrel_native.loadResource(" + url + ", cb())");
+    ASSERT_TRUE(tickUntilEvents(2));
+    takeEvents();
+
+    eval("ostrel_native.readResource(" + url + ", cb(), 1, false)");
+    EXPECT_EQ(takeEvents(), "read bytes 10");
+    eval("ostrel_native.readResource(" + url + ", cb(), 2, false)");
+    EXPECT_EQ(takeEvents(), "read local text");
+    eval("ostrel_native.readResource(" + quoted(server.url("/never.txt")) + ", cb(), 0, false)");
+    EXPECT_EQ(takeEvents(), "error ");
+
+    eval("ostrel_native.readResource(" + url + ", cb(), 0, true)");
+    EXPECT_EQ(eventCount(), 0) << "an asynchronous read delivers in a later frame";
+    ASSERT_TRUE(tickUntilEvents(1));
+    EXPECT_EQ(takeEvents(), "read local text");
+}
+
+#else
+
+TEST_F(CoreObjectNetworkTest, NeedsTheLoopbackServer)
+{
+    GTEST_SKIP() << "built without cpp-httplib's compile flags: no loopback server";
+}
+
+#endif
+
+} // namespace
+} // namespace ostrel::testing

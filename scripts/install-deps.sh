@@ -44,9 +44,20 @@ if ((${#missing[@]})); then
   "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
 
-# Pinned script libraries embedded at build time (none yet).
-if [[ -f third_party/js/package.json ]]; then
-  if [[ ! -d third_party/js/node_modules ]] || [[ third_party/js/package-lock.json -nt third_party/js/node_modules ]]; then
-    (cd third_party/js && npm ci --no-audit --no-fund --silent)
+# Pinned script libraries embedded at build time (third_party/js: the XML
+# parser of the engine's built-in scripts). Paths are taken from this script's
+# place, so it works from any directory.
+js_dir="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/third_party/js"
+if [[ -f "$js_dir/package.json" ]]; then
+  if ! command -v npm >/dev/null 2>&1; then
+    echo "install-deps: installing npm"
+    sudo_cmd=()
+    if [[ $(id -u) -ne 0 ]]; then sudo_cmd=(sudo); fi
+    export DEBIAN_FRONTEND=noninteractive
+    "${sudo_cmd[@]}" apt-get update -qq
+    "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends npm >/dev/null
+  fi
+  if [[ ! -d "$js_dir/node_modules" ]] || [[ "$js_dir/package-lock.json" -nt "$js_dir/node_modules" ]]; then
+    (cd "$js_dir" && npm ci --no-audit --no-fund --silent)
   fi
 fi

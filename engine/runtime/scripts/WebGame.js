@@ -1,0 +1,48 @@
+'use strict';
+// Entry of the browser environment: turns the engine's native object into the
+// globals an HTML5 game expects, in a fixed order, and installs the hooks
+// that the runtime calls on `ostrel_native`.
+
+const native = require('./native');
+const events = require('./events');
+const { installDomClasses } = require('./dom');
+const { installWindow } = require('./window');
+const { createDocument } = require('./document');
+const { installTouch } = require('./touch');
+const { installTimers } = require('./timers');
+const { installPromise } = require('./promise');
+const { installConsole } = require('./console');
+const { encodeArgs } = require('./encode-args');
+const { Location } = require('./location');
+
+const globalObject = native.global;
+
+installConsole(globalObject);
+
+// The DOM classes, with event targets on every node.
+installDomClasses(globalObject);
+
+// `window`, `document` and touches. The canvas and input glue is installed
+// here once the canvas and text-input adapters exist.
+installWindow(globalObject);
+globalObject.document = createDocument(globalObject);
+installTouch(globalObject);
+
+// The network, media, storage and image adapters (XMLHttpRequest, WebSocket,
+// Audio, Image, Blob, localStorage, sessionStorage, indexedDB) are installed
+// here once their services exist.
+globalObject.Event = events.Event;
+globalObject.CustomEvent = events.CustomEvent;
+
+installTimers(globalObject);
+if (native.jsengine === 'jsc')
+  installPromise(globalObject);
+
+// The display-list classes (when native.nativeRender is on) are installed
+// here once the display-list writer exists.
+
+globalObject.window = globalObject;
+native.launch = (url) => {
+  globalObject.location = new Location(url);
+};
+native.encodeArgs = encodeArgs;

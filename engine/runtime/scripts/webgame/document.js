@@ -1,0 +1,124 @@
+'use strict';
+// `document`: the entry page's document. Lookups and element creation go to
+// the engine's DOM parser; the script side adds styles, list helpers, the
+// ready state and the load events.
+
+const native = require('./native');
+const events = require('./events');
+const style = require('./style');
+
+// The canvas adapters keep a canvas's rendering context here.
+function hasContext(canvas) {
+  return canvas.$context != null;
+}
+
+function asList(array) {
+  const list = Array.isArray(array) ? array : [];
+  for (const element of list)
+    style.ensureStyle(element);
+  events.defineMethods(list, {
+    item(index) {
+      return index >= 0 && index < this.length ? this[index] : null;
+    },
+  });
+  return list;
+}
+
+function createDocument(global) {
+  const parser = native.DomParser;
+  const lookup = (name, argument) => (parser ? parser[name](argument) : undefined);
+  const Node = global.Node;
+  const document = Object.create(Node && Node.prototype ? Node.prototype : Object.prototype);
+  if (!Node || !Node.prototype)
+    events.makeEventTarget(document);
+
+  let readyState = 'loading';
+  let head = null;
+  let body = null;
+  const firstOfTag = (tag) => {
+    const list = lookup('getElementsByTagName', tag);
+    return list && list.length ? style.ensureStyle(list[0]) : null;
+  };
+
+  Object.defineProperties(document, {
+    readyState: {
+      get: () => readyState,
+      set: (state) => {
+        if (state === readyState)
+          return;
+        readyState = state;
+        events.dispatch(document, new events.Event('readystatechange'));
+      },
+      enumerable: true,
+    },
+    // Kept once found; a lookup before the page is parsed finds nothing and
+    // is tried again next time.
+    head: { get: () => head || (head = firstOfTag('head')), enumerable: true },
+    body: { get: () => body || (body = firstOfTag('body')), enumerable: true },
+    URL: { get: () => (global.location ? global.location.href : ''), enumerable: true },
+    scripts: { get: () => document.getElementsByTagName('script'), enumerable: true },
+  });
+
+  Object.assign(document, {
+    documentElement: global,
+    visibilityState: 'visible',
+    hidden: false,
+    cookie: '',
+    style: style.createElementStyle(document),
+  });
+
+  const createElement = (tag) => {
+    const element = parser ? parser.createElement(String(tag).toLowerCase()) : undefined;
+    if (element === null || typeof element !== 'object')
+      return element;
+    style.ensureStyle(element);
+    if (typeof element.nativeDomInit === 'function')
+      element.nativeDomInit();
+    return element;
+  };
+
+  events.defineMethods(document, {
+    querySelector(text) {
+      const element = lookup('querySelector', text);
+      if (element === null || typeof element !== 'object')
+        return element;
+      style.ensureStyle(element);
+      const Canvas = global.HTMLCanvasElement;
+      if (typeof Canvas === 'function' && element instanceof Canvas && !hasContext(element) &&
+          typeof element.nativeDomInit === 'function')
+        element.nativeDomInit();
+      return element;
+    },
+    getElementById(id) {
+      return style.ensureStyle(lookup('getElementById', id));
+    },
+    querySelectorAll: (selector) => asList(lookup('querySelectorAll', selector)),
+    getElementsByTagName: (name) => asList(lookup('getElementsByTagName', name)),
+    getElementsByName: (name) => asList(lookup('getElementsByName', name)),
+    getElementsByClassName: (name) => asList(lookup('getElementsByClassName', name)),
+    write(text) {
+      if (text === undefined || text === null)
+        return;
+      const written = String(text);
+      if (written.length && parser)
+        parser.write(written);
+    },
+    createElement,
+    createElementNS: (namespace, tag) => createElement(tag),
+    createEvent: (kind) => (/^customevent$/i.test(String(kind)) ? new events.CustomEvent('') : new events.Event('')),
+  });
+
+  // Called by the runtime once the entry page is parsed and its scripts ran.
+  native.onHtmlLoaded = () => {
+    console.log('onHtmlLoaded');
+    document.readyState = 'interactive';
+    events.dispatch(document, new events.Event('DOMContentLoaded'), true);
+    events.dispatch(global, new events.Event('DOMContentLoaded'), true);
+    document.readyState = 'complete';
+    events.dispatch(global, new events.Event('load'));
+  };
+
+  return document;
+}
+
+module.exports = { createDocument };

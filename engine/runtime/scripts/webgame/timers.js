@@ -1,0 +1,105 @@
+'use strict';
+// Timers and animation frames. Timers are the engine's (they run once per
+// frame after the tick); animation-frame callbacks run in the "onTick" hook
+// at the start of each frame.
+
+const native = require('./native');
+
+// A timer handler: a function gets the extra arguments; a text is evaluated
+// in the global scope when the timer fires. Anything else goes to the engine
+// as it is, which refuses it.
+function timerCallback(handler, args) {
+  if (typeof handler === 'function')
+    return args.length ? () => handler.apply(undefined, args) : handler;
+  if (typeof handler === 'string')
+    return () => (0, eval)(handler);
+  return handler;
+}
+
+function setTimeout(handler, delay, ...args) {
+  return native.addTimer(timerCallback(handler, args), delay, false);
+}
+
+function setInterval(handler, delay, ...args) {
+  return native.addTimer(timerCallback(handler, args), delay, true);
+}
+
+function clearTimer(id) {
+  native.removeTimer(id);
+}
+
+// Queued animation frames as {id, callback}; the callback is null once
+// cancelled.
+let frameQueue = [];
+let runningFrames = null;
+let lastFrameId = 0;
+
+function requestAnimationFrame(callback) {
+  const id = ++lastFrameId;
+  frameQueue.push({ id, callback });
+  return id;
+}
+
+function cancelFrameIn(list, id) {
+  if (!list)
+    return;
+  const entry = list.find((candidate) => candidate.id === id);
+  if (entry)
+    entry.callback = null;
+}
+
+function cancelAnimationFrame(id) {
+  cancelFrameIn(frameQueue, id);
+  cancelFrameIn(runningFrames, id);
+}
+
+// A callback's exception is thrown again from a timer of this frame, so the
+// engine reports it while the other callbacks still run: losing them would
+// stop every other animation loop of the game for good.
+function reportLater(error) {
+  native.addTimer(() => {
+    throw error;
+  }, 0, false);
+}
+
+// The place where the batch stream is flushed at the end of the frame's
+// callbacks, once the batch stream writer (ostrel_native.nativeGLBatch) is
+// installed.
+function flushBatchStream() {}
+
+// Runs the callbacks queued before this tick with the frame time; callbacks
+// that they queue wait for the next tick. True when any ran.
+function onTick(time) {
+  let ran = false;
+  if (frameQueue.length) {
+    runningFrames = frameQueue;
+    frameQueue = [];
+    for (const entry of runningFrames) {
+      const callback = entry.callback;
+      if (!callback)
+        continue;
+      entry.callback = null;
+      ran = true;
+      try {
+        callback(time);
+      } catch (error) {
+        reportLater(error);
+      }
+    }
+    runningFrames = null;
+  }
+  flushBatchStream();
+  return ran;
+}
+
+function installTimers(global) {
+  global.setTimeout = setTimeout;
+  global.setInterval = setInterval;
+  global.clearTimeout = clearTimer;
+  global.clearInterval = clearTimer;
+  global.requestAnimationFrame = requestAnimationFrame;
+  global.cancelAnimationFrame = cancelAnimationFrame;
+  native.onTick = onTick;
+}
+
+module.exports = { installTimers, setTimeout };

@@ -1,0 +1,171 @@
+'use strict';
+// `window`, the global object itself: its sizes, `navigator`, `performance`,
+// `alert`, Base64, the host bridge, and the hooks through which the runtime
+// tells the page about errors, size changes, pauses and host calls.
+
+const native = require('./native');
+const events = require('./events');
+
+const kVendor = 'Ostrel Engine';
+
+function installBasics(global) {
+  events.makeEventTarget(global);
+  global.innerWidth = native.getWindowInnerWidth();
+  global.innerHeight = native.getWindowInnerHeight();
+  global.pageXOffset = 0;
+  global.pageYOffset = 0;
+  global.clientLeft = 0;
+  global.clientTop = 0;
+  global.screen = { availWidth: global.innerWidth, availHeight: global.innerHeight };
+  global.devicePixelRatio = native.getDevicePixelRatio();
+  // Blobs stand for their own URLs here (a request's "blob" response is its
+  // URL), so an object URL is the object itself.
+  global.URL = { createObjectURL: (object) => object, revokeObjectURL() {} };
+  const userAgent = String(native.getUserAgent());
+  global.navigator = {
+    vendor: kVendor,
+    language: 'zh-CN',
+    userAgent,
+    platform: native.getPlatform(),
+    appVersion: userAgent.slice(userAgent.indexOf('/') + 1),
+  };
+  global.alert = (text) => {
+    console.log('alert ' + text);
+    native.alert(text);
+  };
+  // The game view neither scrolls nor takes the focus from anything.
+  global.scrollTo = () => {};
+  global.focus = () => {};
+  // Games look for this property to tell that touches exist.
+  global.ontouchstart = null;
+  global.performance = { now: () => native.performanceNow() };
+  global.history = {};
+  global.btoa = (text) => native.btoa_atob(text, true);
+  global.atob = (text) => native.btoa_atob(text, false);
+}
+
+// The game framework's global object, when the game has one.
+function framework(global) {
+  const ostrel = global.ostrel;
+  return ostrel !== null && typeof ostrel === 'object' ? ostrel : null;
+}
+
+function downloadFailed(url, code) {
+  console.error('Downloading ' + url + ' FAILED. errorCode: ' + code);
+}
+
+// Downloads a zip package through the resource cache and mounts it.
+function nativeLoadArchive(url, callback) {
+  let code = 0;
+  const fail = () => {
+    if (callback && typeof callback.error === 'function')
+      callback.error();
+  };
+  native.loadResource(url, {
+    onHeader(headers, status) {
+      code = status;
+    },
+    onSuccess(requestUrl, path) {
+      if (code !== 200) {
+        downloadFailed(url, code);
+        fail();
+      } else if (native.loadArchive(path)) {
+        if (callback && typeof callback.success === 'function')
+          callback.success();
+      } else {
+        fail();
+      }
+    },
+    onError(result) {
+      let errorCode = code;
+      try {
+        errorCode = JSON.parse(result).code;
+      } catch (error) {
+        // The code noted from the header stands.
+      }
+      downloadFailed(url, errorCode);
+      fail();
+    },
+    // A timed-out download fails like any other; the caller waits for one
+    // of its callbacks.
+    onTimeout() {
+      downloadFailed(url, code);
+      fail();
+    },
+  });
+}
+
+function installBrowserMode(global) {
+  const nativeSystemInfo = native.getSystemInfo;
+  const getSystemInfo = () => JSON.parse(nativeSystemInfo.call(native));
+  global.getSystemInfo = getSystemInfo;
+  native.getSystemInfo = getSystemInfo;
+  global.nativeLoadArchive = nativeLoadArchive;
+  global.closeLoadingView = () => {
+    const ostrel = framework(global);
+    if (ostrel && ostrel.ExternalInterface)
+      ostrel.ExternalInterface.call('@ostrelCustomGameStarted', '1');
+  };
+  global.ExternalInterface = {
+    call(name, value) {
+      native.sendInfoToPlugin(JSON.stringify({ functionName: name, value }));
+    },
+    addCallback(name, fn) {
+      const ostrel = framework(global);
+      if (ostrel && ostrel.ExternalInterface)
+        ostrel.ExternalInterface.addCallback(name, fn);
+    },
+  };
+  native.invokeCallback = (text) => {
+    if (framework(global) && typeof native.receivedPluginInfo === 'function') {
+      native.receivedPluginInfo(text);
+      return;
+    }
+    let call;
+    try {
+      call = JSON.parse(text);
+    } catch (error) {
+      console.error('ExternalInterface: the host call ' + text + ' is not JSON');
+      return;
+    }
+    const name = call && call.functionName;
+    const fn = global[name];
+    if (typeof fn === 'function')
+      fn.call(global, call.value);
+    else
+      console.error('ExternalInterface: window.' + name + ' is undefined!');
+  };
+}
+
+function installHooks(global) {
+  native.onResize = (width, height) => {
+    global.innerWidth = width;
+    global.innerHeight = height;
+    events.dispatch(global, new events.Event('resize'));
+  };
+  native.onError = (error) => {
+    const isObject = error !== null && (typeof error === 'object' || typeof error === 'function');
+    const message = isObject && error.message !== undefined ? error.message : String(error);
+    const sourceURL = isObject ? error.sourceURL : undefined;
+    const line = isObject ? error.line : undefined;
+    const column = isObject ? error.column : undefined;
+    if (typeof global.onerror === 'function')
+      global.onerror(message, sourceURL, line, column, error);
+    const init = { message, filename: sourceURL, lineno: line, colno: column, error };
+    events.dispatch(global, new events.Event('error', init), true);
+  };
+  native.onUncaughtReject = (promise, reason) => {
+    events.dispatch(global, new events.Event('unhandledrejection', { promise, reason }));
+  };
+  native.onPause = () => events.dispatch(global, new events.Event('blur'));
+  native.onResume = () => events.dispatch(global, new events.Event('focus'));
+}
+
+function installWindow(global) {
+  installBasics(global);
+  if (native.mode === 0)
+    installBrowserMode(global);
+  installHooks(global);
+}
+
+module.exports = { installWindow };

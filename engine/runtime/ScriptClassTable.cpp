@@ -1,5 +1,9 @@
 #include "engine/runtime/ScriptClassTable.h"
 
+#include "engine/render/Image.h"
+#include "engine/runtime/CoreObject.h"
+#include "engine/runtime/DomClasses.h"
+
 namespace ostrel {
 
 namespace {
@@ -11,19 +15,19 @@ namespace {
 // (or installer) here, in place.
 constexpr ScriptClassSlot kSlots[] = {
     // The entry page's document (not in the mini-game mode).
-    { "DomParser", nullptr, nullptr, true },
+    { "DomParser", &kDomParserClass, nullptr, true },
     // DOM nodes.
-    { "Node" },
-    { "Text" },
-    { "HTMLElement" },
-    { "HTMLAnchorElement" },
+    { "Node", &kNodeClass },
+    { "Text", &kTextClass },
+    { "HTMLElement", &kHTMLElementClass },
+    { "HTMLAnchorElement", &kHTMLAnchorElementClass },
     { "HTMLCanvasElement" },
-    { "HTMLVideoElement" },
-    { "HTMLInputElement" },
-    { "HTMLTextAreaElement" },
-    { "HTMLScriptElement" },
+    { "HTMLVideoElement", &kHTMLVideoElementClass },
+    { "HTMLInputElement", &kHTMLInputElementClass },
+    { "HTMLTextAreaElement", &kHTMLTextAreaElementClass },
+    { "HTMLScriptElement", &kHTMLScriptElementClass },
     // Images and the 2D canvas.
-    { "Image" },
+    { "Image", &kImageClass },
     { "CanvasRenderingContext2D" },
     // Engine services.
     { "TextInput" },
@@ -77,10 +81,7 @@ void registerScriptClasses(JSContextRef context, JSObjectRef target, int runtime
 
 std::span<const ScriptFunctionEntry> coreFunctionTable()
 {
-    // The functions of `ostrel_native` are added here as they are bound; until
-    // then the object carries only the properties the engine sets and the
-    // hooks the built-in scripts install on it.
-    return {};
+    return CoreObject::functionTable();
 }
 
 } // namespace ostrel

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "UiOverlay.h"
+#include "os/host/ApplicationLifecycle.h"
+
+#include <memory>
+#include <string>
+
+namespace host {
+class DisplayLink;
+class MainLoop;
+}
+namespace ui {
+class View;
+}
+namespace ostrel {
+class OstrelNativeIOS;
+}
+
+namespace player {
+
+// The ostrel-player app: the engine behind its facade, configured as the game
+// app configures it, on the host's screen. At launch it puts the game view on
+// screen and starts the game at the entry URL, or waits for the network to
+// come up first; it pauses and resumes the engine with the background and
+// destroys it at exit.
+//
+// Thread: main thread; made before the main loop runs and kept until it ends.
+class PlayerApp final : public host::ApplicationDelegate {
+public:
+    explicit PlayerApp(host::MainLoop& loop);
+    ~PlayerApp() override;
+    PlayerApp(const PlayerApp&) = delete;
+    PlayerApp& operator=(const PlayerApp&) = delete;
+
+    void didFinishLaunching() override;
+    void willResignActive() override;
+    void didEnterBackground() override;
+    void willEnterForeground() override;
+    void didBecomeActive() override;
+    void willTerminate() override;
+
+private:
+    void configureEngine();
+    void showGameView();
+    void registerHostEvents();
+    void startWhenReachable();
+    void onRotation();
+
+    host::MainLoop& m_loop;
+    UiOverlay m_overlay;
+    std::unique_ptr<ostrel::OstrelNativeIOS> m_engine;
+    std::shared_ptr<ui::View> m_contentView;
+    std::shared_ptr<host::DisplayLink> m_layoutLink;
+};
+
+// Makes the engine's frame ticker run on the host's display links.
+void installHostDisplayLinkClass();
+
+// Sets the view layer's main screen from the host's screen.
+void configureMainScreen(const host::MainLoop& loop);
+
+} // namespace player

@@ -1,0 +1,33 @@
+// ostrel-player: runs a game's entry page in the engine alone, behind its
+// facade, in a window when a display is present and headless otherwise.
+
+#include "PlayerApp.h"
+
+#include "engine/services/Log.h"
+#include "os/host/HostOptions.h"
+#include "os/host/MainLoop.h"
+
+#include <cstdio>
+
+int main(int argc, char** argv)
+{
+    const host::HostOptionsParse parse = host::parseHostOptions(argc, argv);
+    if (parse.helpRequested) {
+        std::fputs(host::hostOptionsHelp("ostrel-player").c_str(), stdout);
+        return 0;
+    }
+    if (!parse.ok() || parse.options.entry.empty()) {
+        std::fprintf(stderr, "ostrel-player: %s\n", parse.ok() ? "--entry URL is required" : parse.error.c_str());
+        std::fputs(host::hostOptionsHelp("ostrel-player").c_str(), stderr);
+        return 2;
+    }
+    if (parse.options.logLevel)
+        ostrel::setLogLevel(*parse.options.logLevel);
+
+    host::MainLoop loop(parse.options, "Ostrel Player");
+    player::configureMainScreen(loop);
+    player::installHostDisplayLinkClass();
+    player::PlayerApp app(loop);
+    loop.setDelegate(&app);
+    return loop.run();
+}

@@ -274,10 +274,12 @@ void ScriptObject::callMethodByIndexWithStringValue(int nameIndex, const char* t
 {
     if (!m_scriptObject)
         return;
-    // The caller keeps its value: the call converts a borrowed view of it.
+    // The caller keeps its value. Texts and numbers are converted from a
+    // borrowed view, but bytes are copied: the script may keep the buffer it
+    // receives long after the caller has freed its own.
     ScriptValue arguments[2] = {ScriptValue::fromCString(text, ValueOwnership::Borrow), ScriptValue()};
     if (isTypedArrayType(value.tag()))
-        arguments[1].setTypedArray(value.tag(), value.data(), value.byteLength(), ValueOwnership::Borrow);
+        arguments[1].setTypedArray(value.tag(), value.data(), value.byteLength(), ValueOwnership::Copy);
     else if (value.tag() == ScriptValueType::String)
         arguments[1] = ScriptValue::fromString(value.text(), value.count(), ValueOwnership::Borrow);
     else if (value.tag() == ScriptValueType::Object)

@@ -197,6 +197,12 @@ TEST_F(ScriptObjectTest, CallsPassArgumentsAndThis)
     eval("probe.onMsg = function (t, b) { this.got.push(t + '#' + new Uint8Array(b).join()); };");
     probe->callMethodByIndexWithStringValue(ScriptPropertyName::kOnMsg, "bin", buffer);
     EXPECT_EQ(evalString("probe.got.join(';')"), "text;;s|3;-1|2;5|;bin#1,2");
+    // A script may keep the buffer it was handed; it must hold its own bytes,
+    // not a view of the caller's, which the caller is free to reuse.
+    eval("probe.onMsg = function (t, b) { this.kept = b; };");
+    probe->callMethodByIndexWithStringValue(ScriptPropertyName::kOnMsg, "bin", buffer);
+    bytes[0] = 9;
+    EXPECT_EQ(evalString("new Uint8Array(probe.kept).join()"), "1,2");
     EXPECT_TRUE(probe->callMethod(Type::Detect, "missing", 0, nullptr).isUndefined());
     EXPECT_TRUE(probe->callMethod(Type::Detect, "got", 0, nullptr).isUndefined()); // not a function
 }

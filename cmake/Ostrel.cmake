@@ -1,7 +1,7 @@
 # Build helpers shared by every folder of the tree.
 
 set(OSTREL_WARNINGS -Wall -Wextra)
-find_package(OpenSSL REQUIRED)
+find_package(OpenSSL REQUIRED COMPONENTS Crypto SSL)
 find_package(nlohmann_json REQUIRED)
 find_package(ICU REQUIRED COMPONENTS uc)
 find_package(RapidJSON QUIET)

@@ -20,6 +20,8 @@ packages=(
   libcairo2-dev libpango1.0-dev fonts-noto-cjk fontconfig
   # entry page HTML and image codecs
   libgumbo-dev libstb-dev
+  # sound and video: OpenAL Soft, FFmpeg's decoders
+  libopenal-dev libavformat-dev libavcodec-dev libavutil-dev libswresample-dev libswscale-dev
   # engine storage
   libsqlite3-dev
   # scripts

@@ -1,0 +1,149 @@
+// Runs the built ostrel-player headless on a small test page served by the
+// stand-in server and follows the page's progress in the engine log: the
+// page's scripts print with console.log, which reaches the log as JS:INFO.
+
+#include "ProgramTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using programtest::Child;
+using programtest::readFile;
+using programtest::StandinServer;
+using programtest::TempFolder;
+
+std::vector<std::string> linesOf(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream stream(text);
+    for (std::string line; std::getline(stream, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+class EntryPageProgramTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_server = std::make_unique<StandinServer>(std::string(OSTREL_SOURCE_DIR) + "/tests/tools/ostrel-player/pages",
+            folder.path() / "server.log");
+        ASSERT_FALSE(m_server->origin().empty()) << readFile(folder.path() / "server.log");
+    }
+
+    const std::string& origin() const { return m_server->origin(); }
+
+    // Runs the player headless on the entry for a few frames with the home
+    // folder `home`; gives the exit status and keeps its log lines in `log`.
+    int runPlayer(const std::string& entry, const std::string& home = "home")
+    {
+        const std::filesystem::path logFile = folder.path() / "player.log";
+        Child player({ OSTREL_PLAYER_PROGRAM, "--entry", entry, "--headless", "--frames", "20", "--screen", "200x100", "--home",
+                         (folder.path() / home).string() },
+            logFile);
+        EXPECT_TRUE(player.started());
+        const int status = player.wait(60);
+        log = linesOf(readFile(logFile));
+        return status;
+    }
+
+    // The lines of `log` that contain `text`.
+    std::vector<std::string> linesWith(const std::string& text) const
+    {
+        std::vector<std::string> found;
+        std::copy_if(log.begin(), log.end(), std::back_inserter(found), [&](const std::string& line) { return line.find(text) != std::string::npos; });
+        return found;
+    }
+
+    // The texts after "page: " of the page's own console lines, in order.
+    std::vector<std::string> pageLines() const
+    {
+        std::vector<std::string> texts;
+        for (const std::string& line : linesWith("page: "))
+            texts.push_back(line.substr(line.find("page: ") + 6));
+        return texts;
+    }
+
+    std::string logText() const
+    {
+        std::string text;
+        for (const std::string& line : log)
+            text += line + "\n";
+        return text;
+    }
+
+    TempFolder folder;
+    std::vector<std::string> log;
+
+private:
+    std::unique_ptr<StandinServer> m_server;
+};
+
+TEST_F(EntryPageProgramTest, ThePageRunsInDocumentOrderAndTheGameStartsAfterItsLoadEvents)
+{
+    const std::string hostAndPort = origin().substr(std::string("http://").size());
+    const std::string port = hostAndPort.substr(hostAndPort.find(':') + 1);
+    ASSERT_EQ(runPlayer(origin() + "/index.html?level=2&mode=x#intro"), 0) << logText();
+
+    const std::vector<std::string> expected = {
+        "head script, late element missing",
+        "external script after the missing one",
+        "written script",
+        "written element found",
+        "script after the writer",
+        "location http: 127.0.0.1 " + port + " " + hostAndPort + " /index.html ?level=2&mode=x #intro",
+        "xml level 7 with 2 enemies",
+        "visits before null",
+        "readystatechange interactive",
+        "DOMContentLoaded on document",
+        "DOMContentLoaded on window",
+        "readystatechange complete",
+        "load on window",
+    };
+    EXPECT_EQ(pageLines(), expected) << logText();
+
+    // The missing script is a load error for the host; the game still starts,
+    // once, after the page's load events.
+    EXPECT_EQ(linesWith(R"(@onError {"error":"load","url":")" + origin() + R"(/scripts/missing.js","code":"404"})").size(), 1u) << logText();
+    const std::vector<std::string> starting = linesWith(R"(@onState {"state":"starting"})");
+    ASSERT_EQ(starting.size(), 1u) << logText();
+    const auto startedAt = std::find(log.begin(), log.end(), starting[0]);
+    const auto loadAt = std::find_if(log.begin(), log.end(), [](const std::string& line) { return line.find("page: load on window") != std::string::npos; });
+    EXPECT_LT(loadAt, startedAt) << logText();
+
+    // The rejection that nobody handles is reported once, although frames
+    // keep ticking.
+    EXPECT_EQ(linesWith(":ERROR:Uncaught (in promise): Error: nobody handles this").size(), 1u) << logText();
+}
+
+TEST_F(EntryPageProgramTest, LocalStorageWrittenInOneRunIsReadInTheNext)
+{
+    const std::string entry = origin() + "/index.html";
+    for (const char* expected : { "visits before null", "visits before 1" }) {
+        SCOPED_TRACE(expected);
+        ASSERT_EQ(runPlayer(entry), 0) << logText();
+        EXPECT_EQ(linesWith("page: " + std::string(expected)).size(), 1u) << logText();
+    }
+    // Another home folder is another device: nothing stored there yet.
+    ASSERT_EQ(runPlayer(entry, "other-home"), 0) << logText();
+    EXPECT_EQ(linesWith("page: visits before null").size(), 1u) << logText();
+}
+
+TEST_F(EntryPageProgramTest, AMissingEntryPageIsReportedAndTheGameNeverStarts)
+{
+    const std::string entry = origin() + "/no-such-page.html";
+    ASSERT_EQ(runPlayer(entry), 0) << logText();
+    EXPECT_EQ(linesWith(R"(@onError {"error":"load","url":")" + entry + R"(","code":"404"})").size(), 1u) << logText();
+    EXPECT_EQ(linesWith("Downloading " + entry + " FAILED. errorCode: 404").size(), 1u) << logText();
+    EXPECT_TRUE(linesWith("@onState").empty()) << logText();
+    EXPECT_TRUE(pageLines().empty()) << logText();
+}
+
+} // namespace

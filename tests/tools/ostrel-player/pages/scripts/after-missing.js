@@ -1,0 +1,1 @@
+console.log('page: external script after the missing one');

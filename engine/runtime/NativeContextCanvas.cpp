@@ -1,0 +1,34 @@
+// The runtime's screen canvas: which canvas the render pass shows.
+
+#include "engine/runtime/NativeContext.h"
+
+#include "engine/render/HTMLCanvasElement.h"
+
+namespace ostrel {
+
+ObjectRef<HTMLCanvasElement> NativeContext::createCanvas(CanvasRole role)
+{
+    auto canvas = ObjectRef<HTMLCanvasElement>::adopt(new HTMLCanvasElement(nullptr, nullptr));
+    if (role == CanvasRole::kMakeScreen) {
+        if (m_screenCanvas)
+            m_screenCanvas->setScreenCanvas(false);
+        m_screenCanvas = canvas;
+        canvas->setScreenCanvas(true);
+        canvas->setAddedToDocument(true);
+    }
+    return canvas;
+}
+
+bool NativeContext::adoptScreenCanvas(HTMLCanvasElement* canvas)
+{
+    if (m_screenCanvas)
+        return false;
+    // The native display list draws the screen itself; no canvas takes it.
+    if (canvas && !m_nativeRenderActive) {
+        canvas->setScreenCanvas(true);
+        m_screenCanvas.reset(canvas);
+    }
+    return true;
+}
+
+} // namespace ostrel

@@ -1,0 +1,71 @@
+// The browser-style image adapter of the built-in scripts over the engine's
+// real native image: a game's Image loads, and its picture draws onto a
+// canvas.
+
+#include "ImageTestSupport.h"
+
+#include "engine/render/CanvasRenderingContext2D.h"
+#include "engine/render/HTMLCanvasElement.h"
+#include "engine/render/Image.h"
+#include "engine/runtime/Base64.h"
+#include "engine/runtime/BuiltinScripts.h"
+#include "engine/runtime/ScriptEngine.h"
+
+#include <JavaScriptCore/JavaScript.h>
+
+#include <string>
+#include <vector>
+
+namespace ostrel::test {
+namespace {
+
+class WebGameImageLoadTest : public ImageRuntimeTest {
+protected:
+    void SetUp() override
+    {
+        ImageRuntimeTest::SetUp();
+        ASSERT_TRUE(m_scripts.inflate());
+        const std::string_view source = m_scripts.script("ostrel://native/WebGame.js");
+        ASSERT_FALSE(source.empty());
+        context->scriptEngine()->runScript(source, "ostrel://native/WebGame.js", 0);
+    }
+
+    // The native object behind a script value, without a reference.
+    ScriptObject* nativeOf(const std::string& expression)
+    {
+        JSGlobalContextRef global = context->scriptEngine()->globalContext();
+        ScriptValue value = context->scriptEngine()->evaluate(expression, "test.js");
+        return value.tag() == ScriptValueType::Raw ? ScriptObject::fromWrapper(global, value.raw()) : nullptr;
+    }
+
+private:
+    BuiltinScripts m_scripts;
+};
+
+TEST_F(WebGameImageLoadTest, ADataUrlImageLoadsAndDrawsOntoACanvas)
+{
+    // Red, green / blue, white.
+    const std::vector<uint8_t> quad = { 255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255 };
+    const std::string png = makeRgbaPng(2, 2, quad);
+    eval("var events = []; var picture = new Image();"
+         "picture.addEventListener('load', function () { events.push('load ' + picture.width + 'x' + picture.height); });"
+         "picture.src = 'data:image/png;base64," + base64Encode(png.data(), png.size()) + "';");
+    ASSERT_TRUE(pumpUntil([this] { return eval("events.join()") == "load 2x2"; }));
+    EXPECT_EQ(eval("picture.complete"), "true");
+
+    auto* image = dynamic_cast<Image*>(nativeOf("picture.nativeImage"));
+    ASSERT_NE(image, nullptr);
+    eval("var canvas = ostrel_native.createCanvas(false); canvas.width = 2; canvas.height = 2;"
+         "var rendering = ostrel_native.getContext(canvas, 0, 7);");
+    auto* canvas = dynamic_cast<HTMLCanvasElement*>(nativeOf("canvas"));
+    ASSERT_NE(canvas, nullptr);
+    auto* context2d = dynamic_cast<CanvasRenderingContext2D*>(canvas->renderingContext());
+    ASSERT_NE(context2d, nullptr);
+    context2d->drawImage(image, 0, 0);
+    std::vector<uint8_t> pixels(16);
+    context2d->readPixels(0, 0, 2, 2, pixels.data(), pixels.size());
+    EXPECT_EQ(pixels, quad);
+}
+
+} // namespace
+} // namespace ostrel::test

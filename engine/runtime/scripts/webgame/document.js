@@ -84,7 +84,9 @@ function createDocument(global) {
         return element;
       style.ensureStyle(element);
       const Canvas = global.HTMLCanvasElement;
-      if (typeof Canvas === 'function' && element instanceof Canvas && !hasContext(element) &&
+      // Native classes are objects, not functions, to typeof; instanceof
+      // still works through their prototype.
+      if (Canvas != null && Canvas.prototype != null && element instanceof Canvas && !hasContext(element) &&
           typeof element.nativeDomInit === 'function')
         element.nativeDomInit();
       return element;

@@ -1,11 +1,121 @@
 'use strict';
 // Element style objects. Every element that passes through `document` gets
-// one. This is the plain form, a bag of CSS properties without effect; the
-// canvas adapters bring the style that parses sizes, positions and
-// transforms, and replace `createElementStyle` here.
+// one: sizes and positions are kept as integers and read back as text, and
+// changes of size, position and transform are told to the element, so the
+// main canvas can pass them on to the engine.
 
-function createElementStyle() {
-  return {};
+const { parseColor } = require('./css-color');
+
+const kNumericProperties = ['width', 'height', 'left', 'right', 'top', 'bottom', 'paddingLeft', 'paddingBottom'];
+const kChangeHooks = { width: 'onWidthChanged', height: 'onHeightChanged', left: 'onLeftChanged', top: 'onTopChanged' };
+const kSizeReaders = { width: 'getStyleWidth', height: 'getStyleHeight' };
+const kVerticalAligns = { middle: 2, bottom: 1 };
+
+function callHook(element, name, value) {
+  if (element && typeof element[name] === 'function')
+    element[name](value);
+}
+
+// The scale and offset a transform text gives: "matrix(a, b, c, d, e, f)"
+// keeps a and d as scales and e, f as offsets; "scale(x, y)" keeps the two
+// scales.
+function parseTransform(text) {
+  const numbers = (String(text).match(/-?\d*\.?\d+(?:e[-+]?\d+)?/gi) || []).map(Number);
+  if (text.startsWith('matrix') && numbers.length >= 6)
+    return { scaleX: numbers[0], scaleY: numbers[3], x: numbers[4], y: numbers[5] };
+  if (text.startsWith('scale') && numbers.length >= 2)
+    return { scaleX: numbers[0], scaleY: numbers[1], x: 0, y: 0 };
+  return { scaleX: 1, scaleY: 1, x: 0, y: 0 };
+}
+
+function defineNumeric(style, element, values, name) {
+  Object.defineProperty(style, name, {
+    enumerable: true,
+    get() {
+      const reader = kSizeReaders[name];
+      if (reader && element && typeof element[reader] === 'function')
+        return String(element[reader]());
+      return values[name] === undefined ? '' : String(values[name]);
+    },
+    set(value) {
+      const number = parseInt(value, 10);
+      const parsed = Number.isNaN(number) ? 0 : number;
+      const changed = values[name] !== parsed;
+      values[name] = parsed;
+      if (changed && kChangeHooks[name])
+        callHook(element, kChangeHooks[name], parsed);
+    },
+  });
+}
+
+function createElementStyle(element) {
+  const values = {};
+  let transform = '';
+  let color = '';
+  let verticalAlign = 'top';
+  const style = {
+    'transform-origin': '',
+    transformInfo: parseTransform(''),
+    colorValue: 0,
+    getVerticalAlignType: () => kVerticalAligns[verticalAlign] || 0,
+    isSet: (name) => values[name] !== undefined,
+    numberOf: (name) => values[name] || 0,
+  };
+  for (const name of kNumericProperties)
+    defineNumeric(style, element, values, name);
+  Object.defineProperties(style, {
+    transform: {
+      enumerable: true,
+      get: () => transform,
+      set(value) {
+        transform = String(value);
+        callHook(element, 'onTransformChanged', transform);
+        style.transformInfo = parseTransform(transform);
+      },
+    },
+    color: {
+      enumerable: true,
+      get: () => color,
+      set(value) {
+        color = String(value);
+        style.colorValue = parseColor(color);
+      },
+    },
+    verticalAlign: {
+      enumerable: true,
+      get: () => verticalAlign,
+      set(value) { verticalAlign = String(value); },
+    },
+  });
+  return style;
+}
+
+// Where an element shows on the screen: its offset and scale, from the
+// element outwards through its parents' styles.
+function screenPosition(element) {
+  const position = { x: 0, y: 0, scaleX: 1, scaleY: 1 };
+  for (let node = element; node && node.style; node = node.parentNode) {
+    const style = node.style;
+    const info = style.transformInfo || parseTransform('');
+    position.x *= info.scaleX;
+    position.scaleX *= info.scaleX;
+    position.y *= info.scaleY;
+    position.scaleY *= info.scaleY;
+    const parentStyle = node.parentNode && node.parentNode.style;
+    const parentWidth = parentStyle ? Number(parentStyle.width) || 0 : 0;
+    const parentHeight = parentStyle ? Number(parentStyle.height) || 0 : 0;
+    if (style.isSet('left'))
+      position.x += style.numberOf('left');
+    else if (style.isSet('right'))
+      position.x += parentWidth - style.numberOf('width') * info.scaleX - style.numberOf('right');
+    position.x += info.x;
+    if (style.isSet('top'))
+      position.y += style.numberOf('top');
+    else if (style.isSet('bottom'))
+      position.y += parentHeight - style.numberOf('height') * info.scaleY - style.numberOf('bottom');
+    position.y += info.y;
+  }
+  return position;
 }
 
 // Gives an element a style object unless it already has one.
@@ -15,4 +125,4 @@ function ensureStyle(element) {
   return element;
 }
 
-module.exports = { createElementStyle, ensureStyle };
+module.exports = { createElementStyle, ensureStyle, screenPosition, parseTransform };

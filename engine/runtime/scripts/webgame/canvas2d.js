@@ -1,0 +1,437 @@
+'use strict';
+// The 2D canvas as games see it: `getContext` on canvases and the browser's
+// 2D API over the native `CanvasRenderingContext2D`. The context keeps a
+// shadow of its state here, so getters answer without native calls and
+// setters pass on only values the native side needs (changed ones, parsed
+// colours, gradient blocks, composite codes).
+
+const native = require('./native');
+const { parseColor } = require('./css-color');
+
+const kCompositeCodes = {
+  'source-over': 1, 'source-in': 2, 'source-out': 3, 'source-atop': 4,
+  'destination-over': 5, 'destination-in': 6, 'destination-out': 7,
+  'destination-atop': 8, 'lighter': 9, 'copy': 10, 'xor': 11,
+};
+
+function lineCapCode(name) {
+  if (name === 'round')
+    return 1;
+  return name === 'square' ? 2 : 0;
+}
+
+class CanvasGradient {
+  constructor(kind, coordinates) {
+    this.kind = kind;
+    this.coordinates = coordinates;
+    this.stops = [];
+  }
+
+  addColorStop(offset, color) {
+    this.stops.push([Number(offset), parseColor(color)]);
+  }
+
+  // The description block: coordinates as floats, then per stop its offset
+  // (float) and colour (unsigned word).
+  data() {
+    const count = this.coordinates.length;
+    const buffer = new ArrayBuffer((count + this.stops.length * 2) * 4);
+    const floats = new Float32Array(buffer);
+    const words = new Uint32Array(buffer);
+    this.coordinates.forEach((value, i) => { floats[i] = value; });
+    this.stops.forEach(([offset, color], i) => {
+      floats[count + i * 2] = offset;
+      words[count + i * 2 + 1] = color;
+    });
+    return buffer;
+  }
+}
+
+function defaultState() {
+  return {
+    fillStyle: '#fff',
+    strokeStyle: '#000',
+    font: '10px sans-serif',
+    fontFamily: '',
+    globalAlpha: 1,
+    globalCompositeOperation: 'source-over',
+    lineCap: 'butt',
+    lineWidth: 1,
+    textAlign: 'left',
+    textBaseline: 'alphabetic',
+  };
+}
+
+function stateOf(context) {
+  if (!context.$state)
+    Object.defineProperty(context, '$state', { value: defaultState(), writable: true });
+  return context.$state;
+}
+
+function applyStyle(context, value, setColor) {
+  if (value instanceof CanvasGradient) {
+    if (value.kind !== 0 && value.kind !== 1) {
+      console.warn('unsupport gradient type');
+      return false;
+    }
+    setColor.call(context, value.kind, value.data());
+    return true;
+  }
+  setColor.call(context, parseColor(value));
+  return true;
+}
+
+function lineWidthValue(value) {
+  if (typeof value === 'string')
+    return Number(value);
+  if (Array.isArray(value))
+    return Number(value[0]);
+  return typeof value === 'number' ? value : NaN;
+}
+
+// The size (the number before "px" in the first comma-separated part) and
+// the family (the text after the size token and one more character).
+function parseFont(text) {
+  const first = text.split(',')[0];
+  const match = /(\d+(?:\.\d+)?)px/.exec(first);
+  const size = match ? Number(match[1]) : 10;
+  const family = match ? text.slice(text.indexOf(match[0]) + match[0].length + 1).trim() : '';
+  return { size, family };
+}
+
+function mappedFont(family) {
+  const mapping = native.fontMapping;
+  return mapping && Object.prototype.hasOwnProperty.call(mapping, family) ? mapping[family] : family;
+}
+
+const stateProperties = {
+  fillStyle: {
+    get() { return stateOf(this).fillStyle; },
+    set(value) {
+      if (applyStyle(this, value, this.nativeSetFillStyle))
+        stateOf(this).fillStyle = value;
+    },
+  },
+  strokeStyle: {
+    get() { return stateOf(this).strokeStyle; },
+    set(value) {
+      if (applyStyle(this, value, this.nativeSetStrokeStyle))
+        stateOf(this).strokeStyle = value;
+    },
+  },
+  lineWidth: {
+    get() { return stateOf(this).lineWidth; },
+    set(value) {
+      const width = lineWidthValue(value);
+      if (!(width > 0))
+        return;
+      stateOf(this).lineWidth = width;
+      this.nativeSetLineWidth(width);
+    },
+  },
+  lineCap: {
+    get() { return stateOf(this).lineCap; },
+    set(value) {
+      stateOf(this).lineCap = value;
+      this.nativeSetLineCap(lineCapCode(value));
+    },
+  },
+  textBaseline: {
+    get() { return stateOf(this).textBaseline; },
+    set(value) {
+      const state = stateOf(this);
+      if (value === state.textBaseline)
+        return;
+      state.textBaseline = value;
+      this.nativeSetTextBaseline(String(value));
+    },
+  },
+  textAlign: {
+    get() { return stateOf(this).textAlign; },
+    set(value) {
+      const state = stateOf(this);
+      if (value === state.textAlign)
+        return;
+      state.textAlign = value;
+      this.nativeSetTextAlign(String(value));
+    },
+  },
+  globalAlpha: {
+    get() { return stateOf(this).globalAlpha; },
+    set(value) {
+      const state = stateOf(this);
+      if (value === state.globalAlpha)
+        return;
+      state.globalAlpha = value;
+      this.nativeSetGlobalAlpha(value);
+    },
+  },
+  globalCompositeOperation: {
+    get() { return stateOf(this).globalCompositeOperation; },
+    set(value) {
+      const state = stateOf(this);
+      const code = kCompositeCodes[value];
+      if (code === undefined || value === state.globalCompositeOperation)
+        return;
+      state.globalCompositeOperation = value;
+      this.nativeSetComposite(code);
+    },
+  },
+  font: {
+    get() { return stateOf(this).font; },
+    set(value) {
+      const state = stateOf(this);
+      const text = String(value);
+      state.font = text;
+      const { size, family } = parseFont(text);
+      if (!family)
+        return;
+      if (family !== state.fontFamily) {
+        state.fontFamily = family;
+        this.nativeSetFontPath(mappedFont(family));
+      }
+      this.nativeSetFontInfo(size, text.includes('bold'), text.includes('italic'));
+    },
+  },
+};
+
+function numbersFrom(args, first) {
+  return Array.prototype.slice.call(args, first).map(Number);
+}
+
+// Native class constructors are objects, not functions, to `typeof`.
+function isCanvas(value) {
+  const Canvas = native.HTMLCanvasElement;
+  return Canvas != null && Canvas.prototype != null && value instanceof Canvas;
+}
+
+function makeImageData(width, height) {
+  const w = typeof width === 'number' && width > 0 ? width | 0 : 1;
+  const h = typeof height === 'number' && height > 0 ? height | 0 : 1;
+  return { width: w, height: h, data: new Uint8ClampedArray(w * h * 4) };
+}
+
+const contextMethods = {
+  createLinearGradient(x0, y0, x1, y1) {
+    return new CanvasGradient(0, [x0, y0, x1, y1].map(Number));
+  },
+  createRadialGradient(x0, y0, r0, x1, y1, r1) {
+    return new CanvasGradient(1, [x0, y0, r0, x1, y1, r1].map(Number));
+  },
+  arc(x, y, radius, startAngle, endAngle, anticlockwise) {
+    this.nativeArc(x, y, radius, startAngle, endAngle, Boolean(anticlockwise));
+  },
+  // Lines are always solid.
+  setLineDash() {},
+  measureText(text) {
+    return { width: this.nativeGetTextWidth(String(text)) };
+  },
+  createImageData(widthOrData, height) {
+    if (widthOrData !== null && typeof widthOrData === 'object')
+      return makeImageData(widthOrData.width, widthOrData.height);
+    return makeImageData(widthOrData, height);
+  },
+  getImageData(x, y, width, height) {
+    const imageData = makeImageData(width, height);
+    this.nativeGetImageData(x, y, imageData.width, imageData.height, imageData.data);
+    return imageData;
+  },
+  putImageData(imageData, dx, dy, dirtyX, dirtyY, dirtyWidth, dirtyHeight) {
+    const width = imageData.width;
+    const height = imageData.height;
+    this.nativePutImageData(imageData.data, width, height, dx | 0, dy | 0, dirtyX | 0, dirtyY | 0,
+      dirtyWidth === undefined ? width : dirtyWidth | 0, dirtyHeight === undefined ? height : dirtyHeight | 0);
+  },
+  drawImage(image) {
+    if (!image)
+      throw new Error('INVALID_STATE_ERR');
+    const count = arguments.length - 1;
+    const numbers = numbersFrom(arguments, 1);
+    if (isCanvas(image)) {
+      if (count === 2 || count === 4 || count === 8)
+        this.nativeDrawCanvas(image, ...numbers);
+      return;
+    }
+    if (count !== 2 && count !== 4 && count !== 8)
+      throw new Error('ARGUMENTS_NUMBER_ERR');
+    const source = image.nativeImage !== undefined ? image.nativeImage : image;
+    this.nativeDrawImage(source, ...numbers);
+  },
+  getContextAttributes() {
+    return { alpha: true };
+  },
+};
+
+function installContext2d(Context) {
+  if (!Context || !Context.prototype)
+    return;
+  const proto = Context.prototype;
+  for (const name of Object.keys(stateProperties))
+    Object.defineProperty(proto, name, Object.assign({ configurable: true, enumerable: true }, stateProperties[name]));
+  for (const name of Object.keys(contextMethods))
+    Object.defineProperty(proto, name, { value: contextMethods[name], configurable: true, writable: true });
+  Object.defineProperty(proto, 'imageSmoothingEnabled', { value: true, configurable: true, writable: true });
+}
+
+// The attribute word of a WebGL context: 1 alpha, 2 antialias, 4 depth,
+// 8 stencil.
+function contextAttributeBits(attributes) {
+  if (attributes === null || typeof attributes !== 'object')
+    return 7;
+  let bits = 0;
+  if (attributes.alpha !== false) bits |= 1;
+  if (attributes.antialias !== false) bits |= 2;
+  if (attributes.depth !== false) bits |= 4;
+  if (attributes.stencil === true) bits |= 8;
+  return bits;
+}
+
+function contextKind(name) {
+  if (name === '2d')
+    return 0;
+  return name === 'webgl' || name === 'experimental-webgl' ? 1 : -1;
+}
+
+function installCanvasElement(Canvas) {
+  if (!Canvas || !Canvas.prototype)
+    return;
+  const proto = Canvas.prototype;
+  Object.defineProperty(proto, 'getContext', {
+    configurable: true,
+    writable: true,
+    value(name, attributes) {
+      const kind = contextKind(name);
+      if (kind < 0)
+        return null;
+      if (this.$context != null)
+        return this.$contextKind === kind ? this.$context : null;
+      const context = native.getContext(this, kind, contextAttributeBits(attributes));
+      if (context === null || context === undefined)
+        return null;
+      if (native.nativeGLBatch && native.GLBatch && typeof native.GLBatch.getContextBatchId === 'function')
+        context.nid = native.GLBatch.getContextBatchId(context);
+      context.canvas = this;
+      Object.defineProperty(this, '$context', { value: context, writable: true, configurable: true });
+      Object.defineProperty(this, '$contextKind', { value: kind, writable: true, configurable: true });
+      return context;
+    },
+  });
+  Object.defineProperty(proto, 'clientWidth', { get() { return this.width; }, configurable: true });
+  Object.defineProperty(proto, 'clientHeight', { get() { return this.height; }, configurable: true });
+  Object.defineProperty(proto, 'toTempFilePathSync', {
+    configurable: true,
+    writable: true,
+    value(options) {
+      const o = options || {};
+      const width = o.width === undefined ? this.width : o.width;
+      const height = o.height === undefined ? this.height : o.height;
+      const quality = typeof o.quality === 'number' && o.quality > 0 && o.quality <= 1 ? o.quality : 1;
+      const context = this.$context || this.getContext('2d');
+      if (!context || typeof context.toTempFilePathSync !== 'function')
+        return '';
+      return context.toTempFilePathSync(o.x || 0, o.y || 0, width, height,
+        o.destWidth === undefined ? width : o.destWidth, o.destHeight === undefined ? height : o.destHeight,
+        o.fileType === 'jpg', quality);
+    },
+  });
+}
+
+// The angle of a "rotate(<n>deg)" text, in 0..360.
+function rotationDegrees(text) {
+  const angle = parseFloat(text.slice('rotate('.length, text.indexOf('deg)')));
+  if (Number.isNaN(angle))
+    return 0;
+  return angle < 0 ? angle + 360 : angle;
+}
+
+// The main canvas's style drives the engine's view of the stage.
+function becomeMainCanvas(canvas) {
+  Object.assign(canvas, {
+    getStyleWidth: () => native.getCanvasStyleWidth(),
+    getStyleHeight: () => native.getCanvasStyleHeight(),
+    onWidthChanged: (width) => native.setCanvasStyleWidth(width),
+    onHeightChanged: (height) => native.setCanvasStyleHeight(height),
+    onLeftChanged: (left) => native.setCanvasStyleLeft(left),
+    onTopChanged: (top) => native.setCanvasStyleTop(top),
+    onTransformChanged(text) {
+      if (text.startsWith('rotate(')) {
+        if (rotationDegrees(text) % 180 !== 0)
+          native.setCanvasStyleTransform(0, 1, -1, 0, 0, 0);
+      } else if (text.startsWith('matrix')) {
+        const values = (text.match(/-?\d*\.?\d+(?:e[-+]?\d+)?/gi) || []).map(Number);
+        if (values.length >= 6)
+          native.setCanvasStyleTransform(...values.slice(0, 6));
+      }
+    },
+  });
+  const context = canvas.$context;
+  if (context && typeof context.drawToDrawingBuffer === 'function')
+    context.drawToDrawingBuffer();
+  const parent = canvas.parentNode;
+  if (parent && typeof parent === 'object' && !canvas.parentElement) {
+    const rect = canvas.getBoundingClientRect();
+    canvas.parentElement = parent;
+    parent.clientWidth = rect.width;
+    parent.clientHeight = rect.height;
+  }
+}
+
+function installMainCanvas(Canvas) {
+  let mainCanvas = null;
+  const createCanvas = native.createCanvas;
+  if (typeof createCanvas === 'function') {
+    native.createCanvas = function (isMain) {
+      const canvas = createCanvas.call(native, isMain);
+      if (isMain && canvas)
+        mainCanvas = canvas;
+      return canvas;
+    };
+  }
+  native.markMainCanvas = (canvas) => {
+    if (mainCanvas !== null)
+      return false;
+    mainCanvas = canvas;
+    return true;
+  };
+  if (!Canvas || !Canvas.prototype)
+    return;
+  Object.assign(Canvas.prototype, {
+    onAddToDocument() {
+      if (mainCanvas === null && native.markMainCanvas(this))
+        becomeMainCanvas(this);
+    },
+    getBoundingClientRect() {
+      const left = native.getCanvasStyleLeft();
+      const top = native.getCanvasStyleTop();
+      return { x: left, left, y: top, top, width: native.getCanvasStyleWidth(), height: native.getCanvasStyleHeight(),
+        bottom: 0, right: 0 };
+    },
+    focus() {},
+  });
+}
+
+// Games name font files for families through the framework object
+// `ostrel`; the `font` property then loads the file for the family.
+function installFontMapping(global) {
+  if (!native.fontMapping || typeof native.fontMapping !== 'object')
+    native.fontMapping = {};
+  if (!global.ostrel || typeof global.ostrel !== 'object')
+    global.ostrel = {};
+  global.ostrel.registerFontMapping = (name, path) => {
+    native.fontMapping[name] = path;
+    if (native.nativeRenderActive && typeof native.nrSetCustomFont === 'function')
+      native.nrSetCustomFont(name, path);
+  };
+}
+
+function installCanvas2d(global) {
+  installFontMapping(global);
+  const Canvas = global.HTMLCanvasElement || native.HTMLCanvasElement;
+  installContext2d(native.CanvasRenderingContext2D);
+  installCanvasElement(Canvas);
+  installMainCanvas(Canvas);
+  global.CanvasRenderingContext2D = native.CanvasRenderingContext2D;
+  global.CanvasGradient = CanvasGradient;
+}
+
+module.exports = { installCanvas2d, contextAttributeBits, CanvasGradient };

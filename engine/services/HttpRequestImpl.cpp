@@ -1,11 +1,13 @@
 #include "engine/services/HttpRequestImpl.h"
 
 #include "engine/services/HttpTask.h"
+#include "engine/services/UploadForm.h"
 
 #include "os/foundation/SerialQueue.h"
 
 #include <cctype>
 #include <cstdio>
+#include <utility>
 
 namespace ostrel {
 
@@ -73,6 +75,14 @@ void HttpRequestImpl::buildRequest(const HttpTask& task)
             continue;
         std::string_view text(line);
         m_request.setValue(trim(text.substr(0, colon)), trim(text.substr(colon + 1)));
+    }
+    // An upload goes out as a form with the file; its content type names the
+    // form's boundary, so it wins over a script's own.
+    if (info.type == kRequestUpload) {
+        UploadForm form = buildUploadForm(info);
+        m_request.method = "POST";
+        m_request.body = std::move(form.body);
+        m_request.setValue("Content-Type", form.contentType);
     }
 }
 

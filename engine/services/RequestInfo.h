@@ -17,7 +17,7 @@ enum RequestType : uint32_t {
     kRequestGet = 2,       // GET, result in memory
     kRequestHead = 3,
     kRequestPost = 4,      // sends the body
-    kRequestUpload = 5,    // carries savePath and formName; sent as a plain GET
+    kRequestUpload = 5,    // POSTs the file savePath as a multipart form (UploadForm)
     kRequestPut = 6,       // sends the body
     kRequestOther = 7,     // any other method name; sent as a plain GET
 };

@@ -142,6 +142,20 @@ bool ZipArchive::openMemory(ByteBuffer bytes)
     return true;
 }
 
+std::vector<std::string> ZipArchive::entryNames() const
+{
+    std::vector<std::pair<uint64_t, const std::string*>> ordered;
+    ordered.reserve(m_entries.size());
+    for (const auto& [name, entry] : m_entries)
+        ordered.emplace_back(entry.entryNumber, &name);
+    std::sort(ordered.begin(), ordered.end());
+    std::vector<std::string> names;
+    names.reserve(ordered.size());
+    for (const auto& item : ordered)
+        names.push_back(*item.second);
+    return names;
+}
+
 void ZipArchive::close()
 {
     m_entries.clear();

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 namespace ostrel {
 
@@ -55,6 +56,8 @@ public:
     [[nodiscard]] bool hasEntry(std::string_view name) const;
     [[nodiscard]] ZipEntryInfo entryInfo(std::string_view name) const;
     [[nodiscard]] size_t entryCount() const { return m_entries.size(); }
+    // The indexed entry names in the order the archive stores them.
+    [[nodiscard]] std::vector<std::string> entryNames() const;
 
     // The entry's bytes, with a 0 byte kept after them (not counted in the
     // size) so text can be used as a C string; the caller owns the result.

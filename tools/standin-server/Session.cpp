@@ -3,6 +3,7 @@
 #include "tools/standin-server/HttpDate.h"
 #include "tools/standin-server/RequestLog.h"
 #include "tools/standin-server/Router.h"
+#include "tools/standin-server/WebSocketEcho.h"
 
 #include <boost/beast/http/read.hpp>
 #include <boost/beast/http/write.hpp>
@@ -40,6 +41,9 @@ void Session::onRead(boost::beast::error_code ec)
         close();
         return;
     }
+    // A WebSocket endpoint takes the connection over; this session ends.
+    if (handOverWebSocketUpgrade(m_stream, m_request))
+        return;
     m_response = m_router.route(m_request);
     m_log.record({m_request.method_string().data(), m_request.method_string().size()}, targetPath(m_request),
         statusOf(m_response));

@@ -1,0 +1,554 @@
+#include "os/foundation/WebSocketClient.h"
+
+#include "os/foundation/SerialQueue.h"
+
+#include <boost/asio/executor_work_guard.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/address.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/ssl/context.hpp>
+#include <boost/asio/ssl/host_name_verification.hpp>
+#include <boost/beast/core/buffers_to_string.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/core/tcp_stream.hpp>
+#include <boost/beast/ssl/ssl_stream.hpp>
+#include <boost/beast/websocket/ssl.hpp>
+#include <boost/beast/websocket/stream.hpp>
+
+#include <openssl/ssl.h>
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+namespace foundation {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace websocket = boost::beast::websocket;
+using tcp = boost::asio::ip::tcp;
+
+namespace {
+
+constexpr auto kConnectTimeout = std::chrono::seconds(30);
+constexpr auto kHandshakeTimeout = std::chrono::seconds(30);
+// How long the destructor waits for an open connection's close handshake.
+constexpr auto kCloseWaitOnDestroy = std::chrono::milliseconds(500);
+
+bool startsWithNoCase(const std::string& text, std::string_view prefix)
+{
+    if (text.size() < prefix.size())
+        return false;
+    return std::equal(prefix.begin(), prefix.end(), text.begin(),
+        [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b)); });
+}
+
+bool isPort(const std::string& text)
+{
+    if (text.empty() || text.size() > 5 || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return false;
+    const int value = std::stoi(text);
+    return value >= 1 && value <= 65535;
+}
+
+struct Outgoing {
+    bool text = true;
+    std::string bytes;
+};
+
+// What a connection reports; the client's core implements it. Called on the
+// I/O thread, each connection ending with exactly one failed() or closed().
+class EventSink {
+public:
+    virtual ~EventSink() = default;
+    virtual void opened() = 0;
+    virtual void receivedText(std::string text) = 0;
+    virtual void receivedBinary(std::vector<uint8_t> data) = 0;
+    virtual void failed(std::string message) = 0;
+    virtual void closed(int code, std::string reason, bool clean) = 0;
+};
+
+class ConnectionBase {
+public:
+    virtual ~ConnectionBase() = default;
+    virtual void start() = 0;
+    virtual void send(Outgoing message) = 0;
+    virtual void close() = 0;
+};
+
+using PlainStream = websocket::stream<beast::tcp_stream>;
+using SecureStream = websocket::stream<beast::ssl_stream<beast::tcp_stream>>;
+
+// One connection attempt and its life, run entirely on the I/O thread. The
+// stream type decides whether a TLS handshake comes between the TCP connect
+// and the WebSocket handshake.
+template <class Stream>
+class Connection final : public ConnectionBase, public std::enable_shared_from_this<Connection<Stream>> {
+public:
+    template <class... StreamArgs>
+    Connection(asio::io_context& io, EventSink& sink, WebSocketUrl url, StreamArgs&&... streamArgs)
+        : m_resolver(io)
+        , m_ws(io, std::forward<StreamArgs>(streamArgs)...)
+        , m_sink(sink)
+        , m_url(std::move(url))
+    {
+    }
+
+    void start() override
+    {
+        m_resolver.async_resolve(m_url.host, m_url.port,
+            [self = this->shared_from_this()](beast::error_code ec, tcp::resolver::results_type results) {
+                self->onResolve(ec, results);
+            });
+    }
+
+    void send(Outgoing message) override
+    {
+        if (m_state != State::Open || m_closeRequested)
+            return;
+        m_writes.push_back(std::move(message));
+        if (!m_writing)
+            writeNext();
+    }
+
+    void close() override
+    {
+        if (m_state == State::Connecting) {
+            // Nothing has been exchanged yet, so there is no handshake to run.
+            finish([&] { m_sink.closed(WebSocketClient::kCloseAbnormal, {}, false); });
+            return;
+        }
+        if (m_state != State::Open || m_closeRequested)
+            return;
+        m_closeRequested = true;
+        if (!m_writing)
+            startClose();
+    }
+
+private:
+    enum class State { Connecting, Open, Finished };
+
+    void onResolve(beast::error_code ec, const tcp::resolver::results_type& results)
+    {
+        if (m_state != State::Connecting)
+            return;
+        if (ec)
+            return fail(ec);
+        beast::get_lowest_layer(m_ws).expires_after(kConnectTimeout);
+        beast::get_lowest_layer(m_ws).async_connect(results,
+            [self = this->shared_from_this()](beast::error_code ec, const tcp::endpoint&) { self->onConnect(ec); });
+    }
+
+    void onConnect(beast::error_code ec)
+    {
+        if (m_state != State::Connecting)
+            return;
+        if (ec)
+            return fail(ec);
+        if constexpr (std::is_same_v<Stream, SecureStream>) {
+            auto& tls = m_ws.next_layer();
+            // The certificate must also name the host we meant to reach; a
+            // valid chain for some other name is refused.
+            tls.set_verify_mode(asio::ssl::verify_peer);
+            tls.set_verify_callback(asio::ssl::host_name_verification(m_url.host));
+            beast::error_code addressError;
+            asio::ip::make_address(m_url.host, addressError);
+            if (addressError)
+                SSL_set_tlsext_host_name(tls.native_handle(), m_url.host.c_str());
+            tls.async_handshake(asio::ssl::stream_base::client,
+                [self = this->shared_from_this()](beast::error_code ec) { self->onTransportReady(ec); });
+        } else {
+            onTransportReady({});
+        }
+    }
+
+    void onTransportReady(beast::error_code ec)
+    {
+        if (m_state != State::Connecting)
+            return;
+        if (ec)
+            return fail(ec);
+        beast::get_lowest_layer(m_ws).expires_never();
+        websocket::stream_base::timeout timeouts{};
+        timeouts.handshake_timeout = kHandshakeTimeout;
+        timeouts.idle_timeout = websocket::stream_base::none();
+        timeouts.keep_alive_pings = false;
+        m_ws.set_option(timeouts);
+        m_ws.async_handshake(m_url.hostHeader, m_url.target,
+            [self = this->shared_from_this()](beast::error_code ec) { self->onHandshake(ec); });
+    }
+
+    void onHandshake(beast::error_code ec)
+    {
+        if (m_state != State::Connecting)
+            return;
+        if (ec)
+            return fail(ec);
+        m_state = State::Open;
+        m_sink.opened();
+        read();
+    }
+
+    void read()
+    {
+        m_ws.async_read(m_readBuffer,
+            [self = this->shared_from_this()](beast::error_code ec, std::size_t) { self->onRead(ec); });
+    }
+
+    void onRead(beast::error_code ec)
+    {
+        if (m_state != State::Open)
+            return;
+        if (ec == websocket::error::closed)
+            return finishClosed();
+        if (ec) {
+            // Our own close handshake cancels the read; its completion reports.
+            if (m_closeRequested && ec == asio::error::operation_aborted)
+                return;
+            return fail(ec);
+        }
+        const auto data = m_readBuffer.data();
+        if (m_ws.got_text()) {
+            m_sink.receivedText(beast::buffers_to_string(data));
+        } else {
+            const auto* begin = static_cast<const uint8_t*>(data.data());
+            m_sink.receivedBinary(std::vector<uint8_t>(begin, begin + data.size()));
+        }
+        m_readBuffer.consume(m_readBuffer.size());
+        read();
+    }
+
+    void writeNext()
+    {
+        m_writing = true;
+        Outgoing& message = m_writes.front();
+        m_ws.text(message.text);
+        m_ws.async_write(asio::buffer(message.bytes),
+            [self = this->shared_from_this()](beast::error_code ec, std::size_t) { self->onWrite(ec); });
+    }
+
+    void onWrite(beast::error_code ec)
+    {
+        m_writing = false;
+        if (m_state != State::Open)
+            return;
+        if (ec)
+            return fail(ec);
+        m_writes.pop_front();
+        if (!m_writes.empty())
+            writeNext();
+        else if (m_closeRequested)
+            startClose();
+    }
+
+    void startClose()
+    {
+        m_ws.async_close(websocket::close_code::normal,
+            [self = this->shared_from_this()](beast::error_code ec) { self->onClose(ec); });
+    }
+
+    void onClose(beast::error_code ec)
+    {
+        if (m_state != State::Open)
+            return;
+        if (ec && ec != websocket::error::closed)
+            return fail(ec);
+        finishClosed();
+    }
+
+    void finishClosed()
+    {
+        const websocket::close_reason& reason = m_ws.reason();
+        const int code = reason.code == websocket::close_code::none ? 1005 : static_cast<int>(reason.code);
+        const std::string text(reason.reason.data(), reason.reason.size());
+        finish([&] { m_sink.closed(code, text, true); });
+    }
+
+    void fail(beast::error_code ec)
+    {
+        const std::string message = ec.message();
+        finish([&] { m_sink.failed(message); });
+    }
+
+    template <class Report>
+    void finish(Report report)
+    {
+        if (m_state == State::Finished)
+            return;
+        m_state = State::Finished;
+        m_writes.clear();
+        beast::error_code ignored;
+        m_resolver.cancel();
+        beast::get_lowest_layer(m_ws).socket().close(ignored);
+        report();
+    }
+
+    tcp::resolver m_resolver;
+    Stream m_ws;
+    beast::flat_buffer m_readBuffer;
+    std::deque<Outgoing> m_writes;
+    EventSink& m_sink;
+    WebSocketUrl m_url;
+    State m_state = State::Connecting;
+    bool m_writing = false;
+    bool m_closeRequested = false;
+};
+
+} // namespace
+
+bool parseWebSocketUrl(const std::string& url, WebSocketUrl& parts)
+{
+    std::string rest;
+    if (startsWithNoCase(url, "ws://")) {
+        parts.secure = false;
+        rest = url.substr(5);
+    } else if (startsWithNoCase(url, "wss://")) {
+        parts.secure = true;
+        rest = url.substr(6);
+    } else {
+        return false;
+    }
+    const size_t pathStart = rest.find_first_of("/?#");
+    std::string authority = rest.substr(0, pathStart);
+    std::string target = pathStart == std::string::npos ? std::string() : rest.substr(pathStart);
+    target = target.substr(0, target.find('#'));
+    if (target.empty() || target.front() == '?')
+        target.insert(0, "/");
+    if (authority.find('@') != std::string::npos)
+        return false;
+    std::string host = authority;
+    std::string port;
+    if (!authority.empty() && authority.front() == '[') {
+        const size_t close = authority.find(']');
+        if (close == std::string::npos)
+            return false;
+        host = authority.substr(1, close - 1);
+        const std::string after = authority.substr(close + 1);
+        if (!after.empty()) {
+            if (after.front() != ':')
+                return false;
+            port = after.substr(1);
+        }
+    } else if (const size_t colon = authority.rfind(':'); colon != std::string::npos) {
+        host = authority.substr(0, colon);
+        port = authority.substr(colon + 1);
+    }
+    if (host.empty() || (!port.empty() && !isPort(port)) || (port.empty() && authority.back() == ':'))
+        return false;
+    parts.host = host;
+    parts.port = port.empty() ? (parts.secure ? "443" : "80") : port;
+    parts.target = target;
+    parts.hostHeader = authority;
+    return true;
+}
+
+// The client's shared state: the I/O thread and its context, the current
+// connection, and the delegate with its queue. Events queued for the
+// delegate hold the core, so it may outlive the client by a few blocks.
+class WebSocketClient::Core final : public EventSink, public std::enable_shared_from_this<Core> {
+public:
+    explicit Core(std::string url)
+        : m_url(std::move(url))
+    {
+        beast::error_code ignored;
+        // Without the system store no server verifies and every wss://
+        // connection fails, which is the safe outcome.
+        m_tls.set_default_verify_paths(ignored);
+        m_tls.set_verify_mode(asio::ssl::verify_peer, ignored);
+        m_thread = std::thread([this] { runIo(); });
+    }
+
+    ~Core() override = default;
+
+    void setDelegate(std::weak_ptr<WebSocketClientDelegate> delegate, SerialQueue* queue)
+    {
+        std::lock_guard lock(m_mutex);
+        m_delegate = std::move(delegate);
+        m_queue = queue;
+    }
+
+    void open()
+    {
+        asio::post(m_io, [this] { openOnIo(); });
+    }
+
+    void close()
+    {
+        asio::post(m_io, [this] {
+            if (m_connection)
+                m_connection->close();
+        });
+    }
+
+    void send(Outgoing message)
+    {
+        asio::post(m_io, [this, message = std::move(message)]() mutable {
+            if (m_connection)
+                m_connection->send(std::move(message));
+        });
+    }
+
+    // Detaches the delegate, closes the connection and stops the I/O thread.
+    void shutdown()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_detached = true;
+        }
+        close();
+        {
+            std::unique_lock lock(m_endMutex);
+            m_endChanged.wait_for(lock, kCloseWaitOnDestroy, [this] { return m_ended || !m_opened; });
+        }
+        m_work.reset();
+        m_io.stop();
+        if (m_thread.joinable())
+            m_thread.join();
+        m_connection.reset();
+    }
+
+    // EventSink, on the I/O thread.
+    void opened() override { deliver([](WebSocketClientDelegate& d) { d.webSocketDidOpen(); }); }
+    void receivedText(std::string text) override
+    {
+        deliver([text = std::move(text)](WebSocketClientDelegate& d) { d.webSocketDidReceiveText(text); });
+    }
+    void receivedBinary(std::vector<uint8_t> data) override
+    {
+        deliver([data = std::move(data)](WebSocketClientDelegate& d) { d.webSocketDidReceiveBinary(data); });
+    }
+    void failed(std::string message) override
+    {
+        deliver([message = std::move(message)](WebSocketClientDelegate& d) { d.webSocketDidFail(message); });
+        markEnded();
+    }
+    void closed(int code, std::string reason, bool clean) override
+    {
+        deliver([code, reason = std::move(reason), clean](WebSocketClientDelegate& d) { d.webSocketDidClose(code, reason, clean); });
+        markEnded();
+    }
+
+private:
+    void openOnIo()
+    {
+        {
+            std::lock_guard lock(m_endMutex);
+            if (m_opened)
+                return;
+            m_opened = true;
+        }
+        WebSocketUrl parts;
+        if (!parseWebSocketUrl(m_url, parts)) {
+            failed("unsupported WebSocket URL");
+            return;
+        }
+        if (parts.secure)
+            m_connection = std::make_shared<Connection<SecureStream>>(m_io, *this, std::move(parts), m_tls);
+        else
+            m_connection = std::make_shared<Connection<PlainStream>>(m_io, *this, std::move(parts));
+        m_connection->start();
+    }
+
+    void runIo()
+    {
+        // Asio and Beast report a few failures (resources exhausted) only by
+        // throwing; they end the connection, never the thread's caller.
+        for (;;) {
+            try {
+                m_io.run();
+                return;
+            } catch (const std::exception& exception) {
+                failed(std::string("WebSocket I/O error: ") + exception.what());
+                m_connection.reset();
+            }
+        }
+    }
+
+    void deliver(std::function<void(WebSocketClientDelegate&)> event)
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_detached || !m_queue || m_delegate.expired())
+            return;
+        m_queue->async([self = shared_from_this(), event = std::move(event)] {
+            std::shared_ptr<WebSocketClientDelegate> delegate;
+            {
+                std::lock_guard lock(self->m_mutex);
+                if (!self->m_detached)
+                    delegate = self->m_delegate.lock();
+            }
+            if (delegate)
+                event(*delegate);
+        });
+    }
+
+    void markEnded()
+    {
+        std::lock_guard lock(m_endMutex);
+        m_ended = true;
+        m_endChanged.notify_all();
+    }
+
+    const std::string m_url;
+
+    std::mutex m_mutex; // guards the delegate, the queue and m_detached
+    std::weak_ptr<WebSocketClientDelegate> m_delegate;
+    SerialQueue* m_queue = nullptr;
+    bool m_detached = false;
+
+    std::mutex m_endMutex; // guards m_opened and m_ended
+    std::condition_variable m_endChanged;
+    bool m_opened = false;
+    bool m_ended = false;
+
+    // Declared before the connection so that pending handlers, which hold
+    // the connection, are destroyed while the context's services still exist.
+    asio::io_context m_io{1};
+    asio::executor_work_guard<asio::io_context::executor_type> m_work = asio::make_work_guard(m_io);
+    asio::ssl::context m_tls{asio::ssl::context::tls_client};
+    std::shared_ptr<ConnectionBase> m_connection; // I/O thread only
+    std::thread m_thread;
+};
+
+WebSocketClient::WebSocketClient(std::string url)
+    : m_url(std::move(url))
+    , m_core(std::make_shared<Core>(m_url))
+{
+}
+
+WebSocketClient::~WebSocketClient()
+{
+    m_core->shutdown();
+}
+
+void WebSocketClient::setDelegate(std::weak_ptr<WebSocketClientDelegate> delegate, SerialQueue* queue)
+{
+    m_core->setDelegate(std::move(delegate), queue);
+}
+
+void WebSocketClient::open()
+{
+    m_core->open();
+}
+
+void WebSocketClient::close()
+{
+    m_core->close();
+}
+
+void WebSocketClient::sendText(std::string text)
+{
+    m_core->send({true, std::move(text)});
+}
+
+void WebSocketClient::sendBinary(std::vector<uint8_t> data)
+{
+    m_core->send({false, std::string(data.begin(), data.end())});
+}
+
+} // namespace foundation

@@ -1,5 +1,7 @@
 #include "engine/runtime/MediaSystem.h"
 
+#include "engine/services/OpenALAudioEngine.h"
+
 #include <utility>
 
 namespace ostrel {
@@ -7,7 +9,8 @@ namespace {
 
 MediaSystem::AudioEngineFactory& audioEngineFactory()
 {
-    static MediaSystem::AudioEngineFactory factory;
+    // The OpenAL engine unless a test or host installs another.
+    static MediaSystem::AudioEngineFactory factory = &OpenALAudioEngine::create;
     return factory;
 }
 

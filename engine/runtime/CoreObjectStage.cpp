@@ -3,7 +3,9 @@
 
 #include "engine/runtime/CoreObjectFunctions.h"
 
+#include "engine/render/HTMLCanvasElement.h"
 #include "engine/runtime/Base64.h"
+#include "engine/runtime/NativeContext.h"
 #include "engine/runtime/StageMetrics.h"
 #include "engine/services/FileUtils.h"
 
@@ -92,14 +94,22 @@ Result getDevicePixelRatio(const ScriptArguments& arguments)
 
 Result createCanvas(const ScriptArguments& arguments)
 {
-    // Waits for the canvas element.
-    return unsupported(arguments, "createCanvas");
+    NativeContext* runtime = NativeContext::current();
+    if (!runtime)
+        return JSValueMakeNull(arguments.context());
+    const auto role = arguments.boolean(0) ? NativeContext::CanvasRole::kMakeScreen : NativeContext::CanvasRole::kOffscreen;
+    ObjectRef<HTMLCanvasElement> canvas = runtime->createCanvas(role);
+    // The wrapper takes its own reference before ours goes.
+    JSValueRef value = ScriptObject::toScript(arguments.context(), canvas.get());
+    return value ? value : JSValueMakeNull(arguments.context());
 }
 
 Result getContext(const ScriptArguments& arguments)
 {
-    // Waits for the canvas element and its rendering contexts.
-    return unsupported(arguments, "getContext");
+    auto* canvas = arguments.objectAs<HTMLCanvasElement>(0, kHTMLCanvasElementClass);
+    ObjectRef<RenderingContext> context = canvas ? canvas->getContext(arguments.integer(1), arguments.integer(2)) : ObjectRef<RenderingContext> {};
+    JSValueRef value = context ? ScriptObject::toScript(arguments.context(), context.get()) : nullptr;
+    return value ? value : JSValueMakeNull(arguments.context());
 }
 
 Result nrSetCanvasScaleFactor(const ScriptArguments& arguments)

@@ -1,11 +1,13 @@
 #include "engine/runtime/NativeContext.h"
 
 #include "engine/render/GLContext.h"
+#include "engine/render/HTMLCanvasElement.h"
 #include "engine/render/ImageCache.h"
 #include "engine/render/OstrelSplash.h"
 #include "engine/render/ScreenGLContext.h"
 #include "engine/render/Shared2dContext.h"
 #include "engine/runtime/AsyncTaskSystem.h"
+#include "engine/runtime/DomParser.h"
 #include "engine/runtime/ExternalInterface.h"
 #include "engine/runtime/FpsBoard.h"
 #include "engine/runtime/ImageSystem.h"
@@ -133,8 +135,7 @@ ScriptObject* NativeContext::textInputObject() const
 
 ScriptObject* NativeContext::domParserObject() const
 {
-    // No DOM service yet: scripts get no `ostrel_native.DomParser`.
-    return nullptr;
+    return m_domParser.get();
 }
 
 void NativeContext::sendFpsLogToBoard(const std::string& text, int type)

@@ -137,7 +137,7 @@ public:
     [[nodiscard]] MediaSystem* mediaSystem() const { return m_mediaSystem.get(); }
     [[nodiscard]] TouchSystem* touchSystem() const { return m_touchSystem; }
     [[nodiscard]] TextInput* textInput() const { return m_textInput; }
-    [[nodiscard]] DomParser* domParser() const { return m_domParser; }
+    [[nodiscard]] DomParser* domParser() const { return m_domParser.get(); }
     [[nodiscard]] Network* network() const { return m_network.get(); }
     [[nodiscard]] ImageCache* imageCache() const { return m_imageCache.get(); }
     [[nodiscard]] GLContext* screenContext() const { return m_screenContext.get(); }
@@ -145,9 +145,16 @@ public:
     [[nodiscard]] uint32_t frameNumber() const { return m_frameNumber; }
     [[nodiscard]] ScriptEngine* scriptEngine() const { return m_scriptEngine.get(); }
     [[nodiscard]] int32_t getRuntimeMode() const { return m_runtimeMode; }
-    [[nodiscard]] HTMLCanvasElement* screenCanvas() const { return m_screenCanvas; }
-    // Set by the canvas code when a canvas becomes the screen's; not owned.
-    void setScreenCanvas(HTMLCanvasElement* canvas) { m_screenCanvas = canvas; }
+    [[nodiscard]] HTMLCanvasElement* screenCanvas() const { return m_screenCanvas.get(); }
+    // A new 300 × 150 canvas outside the page (the caller owns the returned
+    // reference). With kMakeScreen it replaces the screen canvas and counts
+    // as added to the document.
+    enum class CanvasRole { kOffscreen, kMakeScreen };
+    [[nodiscard]] ObjectRef<HTMLCanvasElement> createCanvas(CanvasRole role);
+    // Makes `canvas` the screen canvas when there is none yet and the native
+    // display list is not active. True when there was no screen canvas
+    // before (even when the display list kept the canvas from becoming it).
+    bool adoptScreenCanvas(HTMLCanvasElement* canvas);
     [[nodiscard]] int32_t pauseCount() const { return m_pauseCount; }
     // The player's pause nesting (only the first pause and last resume act).
     void setPauseCount(int32_t count) { m_pauseCount = count; }
@@ -209,8 +216,8 @@ private:
     TouchSystem* m_touchSystem = nullptr;
     // Filled by the text input service; the script's `ostrel_native.textInput`.
     TextInput* m_textInput = nullptr;
-    // Filled by the DOM service; the entry page's document.
-    DomParser* m_domParser = nullptr;
+    // The entry page's document, with a FileSystemTasks as its host.
+    ObjectRef<DomParser> m_domParser;
     std::unique_ptr<Network> m_network;
     // The native representative of the script's `ostrel_native` object (see
     // CoreObject), held from script-engine set-up until the engine shuts down.
@@ -221,8 +228,8 @@ private:
     uint32_t m_frameNumber = 0;
     std::unique_ptr<ScriptEngine> m_scriptEngine;
     int32_t m_runtimeMode = 0;
-    // Filled by the canvas code: the canvas shown on the screen.
-    HTMLCanvasElement* m_screenCanvas = nullptr;
+    // The canvas shown on the screen (see adoptScreenCanvas, createCanvas).
+    ObjectRef<HTMLCanvasElement> m_screenCanvas;
     ObjectRef<Shared2dContext> m_shared2dContext;
     int32_t m_pauseCount = 0;
     bool m_started = false;

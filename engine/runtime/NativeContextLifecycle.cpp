@@ -2,22 +2,30 @@
 
 #include "engine/runtime/NativeContext.h"
 
+#include "engine/render/FontCache.h"
+#include "engine/render/FontCacheTextRenderer.h"
 #include "engine/render/GLCalls.h"
 #include "engine/render/GLContext.h"
+#include "engine/render/HTMLCanvasElement.h"
 #include "engine/render/ImageCache.h"
 #include "engine/render/OstrelSplash.h"
 #include "engine/render/Shared2dContext.h"
 #include "engine/runtime/AlertQueue.h"
 #include "engine/runtime/AsyncTaskSystem.h"
 #include "engine/runtime/CoreObject.h"
+#include "engine/runtime/DomParser.h"
+#include "engine/runtime/EntryPageLoader.h"
 #include "engine/runtime/ExternalInterface.h"
+#include "engine/runtime/FileSystemTasks.h"
 #include "engine/runtime/ImageSystem.h"
 #include "engine/runtime/MediaSystem.h"
 #include "engine/runtime/RuntimeOptions.h"
 #include "engine/runtime/ScriptEngine.h"
 #include "engine/runtime/StageMetrics.h"
 #include "engine/runtime/Timers.h"
+#include "engine/services/FileSystem.h"
 #include "engine/services/FileUtils.h"
+#include "engine/services/IndexedDB.h"
 #include "engine/services/LocalStorage.h"
 #include "engine/services/Log.h"
 #include "engine/services/Network.h"
@@ -37,9 +45,6 @@ constexpr const char* kRuntimeArchitecture = "arm64";
 constexpr const char* kXmlParserScript = "ostrel://native/OXMLParser.js";
 constexpr const char* kWebGameScript = "ostrel://native/WebGame.js";
 constexpr const char* kMiniGameScript = "ostrel://native/WAGame.js";
-
-// The engine file system's roots under the work directory (mini-game modes).
-constexpr const char* kFileSystemRoots[] = {"user/", "cache/", "tmp/", "package/", "subpacks/"};
 
 BuiltinScriptSource* g_builtinScripts = nullptr;
 
@@ -67,6 +72,8 @@ bool NativeContext::start()
     createServices();
     startServices();
     m_imageCache = std::make_unique<ImageCache>();
+    // 2D canvases measure and draw their text through the font cache.
+    installCanvasTextRenderer();
     m_started = true;
     resetDrawCallCounters();
     if (m_scriptEngine)
@@ -92,8 +99,9 @@ void NativeContext::createServices()
     m_timers = std::make_unique<Timers>();
     m_imageSystem = std::make_unique<ImageSystem>();
     m_mediaSystem = std::make_unique<MediaSystem>(*this);
-    // The touch system and the DOM parser (with its loader host) are made here
-    // once their services exist.
+    HTMLCanvasElement::installElementFactory();
+    // The touch system is made here once its service exists.
+    m_domParser = ObjectRef<DomParser>::adopt(new DomParser(std::make_unique<FileSystemTasks>(*this)));
     m_network = std::make_unique<Network>(m_runtimeMode);
 }
 
@@ -109,15 +117,7 @@ void NativeContext::startServices()
 
 void NativeContext::createFileSystemRoots()
 {
-    const std::string& workDirectory = FileUtils::shared().getWorkDirectory();
-    if (workDirectory.empty())
-        return;
-    for (const char* root : kFileSystemRoots) {
-        std::error_code error;
-        std::filesystem::create_directories(workDirectory + root, error);
-        if (error)
-            logMessage(kLogError, "NativeContext: cannot create %s%s: %s", workDirectory.c_str(), root, error.message().c_str());
-    }
+    FileSystem::initRoots();
 }
 
 void NativeContext::launchGame()
@@ -132,9 +132,10 @@ void NativeContext::launchGame()
         // The store's identification comes from "wx.identification" in this
         // mode; the mini-game has no entry URL.
         LocalStorage::open({});
+    } else {
+        // The page arrives in a later frame, after the built-in scripts.
+        launchEntryPage(*this);
     }
-    // In the other modes the entry-page launcher starts downloading "Entry"
-    // here once the launcher exists.
 
     logMessage(kLogAlways, "OstrelRuntimeVersion:%s(%s%s) %s", kRuntimeVersion, kRuntimeBuild, kRuntimeBuildSuffix, kRuntimeArchitecture);
     runBuiltinScripts();
@@ -170,8 +171,10 @@ void NativeContext::runBuiltinScripts()
         if (m_coreObject)
             m_coreObject->callMethod(ScriptValueType::Undefined, "launch", 0, nullptr);
     }
-    // Modes 0 and 2 let the entry page's scripts run from here on, once the
-    // DOM exists; the page itself is parsed when the launcher has it.
+    // Modes 0 and 2 let the entry page's scripts run from here on; the page
+    // itself is parsed when the launcher has it.
+    if (m_runtimeMode != 1 && m_domParser)
+        m_domParser->startScripts();
 }
 
 void NativeContext::pause()
@@ -226,20 +229,27 @@ void NativeContext::stopServices()
     if (m_network)
         m_network->stop();
     m_network.reset();
-    // The DOM parser with its loaded page, the touch system and the text input
-    // are released here once their services exist.
+    m_domParser.reset();
+    // The touch system and the text input are released here once their
+    // services exist.
     m_mediaSystem.reset();
     // Deleting the task system shuts the worker pool down and drops the
     // completions still queued, host-to-script calls among them.
     m_taskSystem.reset();
+    // No file task runs any more; a later runtime in mode 0 has no roots.
+    FileSystem::clearRoots();
     // The native display list (when native render is on) is shut down here
     // once it exists.
     m_imageCache.reset();
-    // The font cache is cleared here once it exists.
+    // The font cache's text texture lives in the engine's share group, so it
+    // is deleted while the screen context is current.
+    if (m_screenContext)
+        m_screenContext->makeCurrent();
+    clearFontCache();
     m_shared2dContext.reset();
     Log::closeLogFile();
     dismissAlerts();
-    // indexedDB databases are closed here once that service exists.
+    IndexedDB::closeAll();
     LocalStorage::close();
     m_imageSystem.reset();
     if (ExternalInterface::runtime() == this)

@@ -2,8 +2,10 @@
 
 #include "engine/runtime/NativeContext.h"
 
+#include "engine/render/CanvasRenderingContext2D.h"
 #include "engine/render/GLContext.h"
 #include "engine/render/GLStateCache.h"
+#include "engine/render/HTMLCanvasElement.h"
 #include "engine/render/OstrelSplash.h"
 #include "engine/runtime/AsyncTaskSystem.h"
 #include "engine/runtime/MediaSystem.h"
@@ -64,9 +66,23 @@ bool NativeContext::tick(float dt)
 
 void NativeContext::renderPass()
 {
-    // With a screen canvas, its 2D context is flushed and its texture handed
-    // to the screen context here (a WebGL context hands its own picture over)
-    // once the canvas service exists.
+    if (HTMLCanvasElement* canvas = m_screenCanvas.get()) {
+        if (!canvas->isAddedToDocument())
+            canvas->onAddToDocument();
+        RenderingContext* context = canvas->renderingContext();
+        // A screen canvas without a context has no picture to present.
+        if (!context)
+            return;
+        // A WebGL context hands its own picture over.
+        if (context->kind() == RenderingContextKind::k2d) {
+            auto* context2d = static_cast<CanvasRenderingContext2D*>(context);
+            context2d->flush();
+            if (m_screenContext) {
+                m_screenContext->setOwner(context);
+                m_screenContext->setDrawingBufferTexture(context2d->textureId(), true);
+            }
+        }
+    }
     if (m_screenContext)
         m_screenContext->present();
 }

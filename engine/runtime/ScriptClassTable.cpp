@@ -1,8 +1,14 @@
 #include "engine/runtime/ScriptClassTable.h"
 
+#include "engine/render/HTMLCanvasElement.h"
+#include "engine/render/CanvasRenderingContext2D.h"
 #include "engine/render/Image.h"
 #include "engine/runtime/CoreObject.h"
 #include "engine/runtime/DomClasses.h"
+#include "engine/runtime/NativeAudioBinding.h"
+#include "engine/runtime/FileSystemBinding.h"
+#include "engine/runtime/WebSocketBinding.h"
+#include "engine/runtime/IndexedDBBinding.h"
 
 namespace ostrel {
 
@@ -21,21 +27,21 @@ constexpr ScriptClassSlot kSlots[] = {
     { "Text", &kTextClass },
     { "HTMLElement", &kHTMLElementClass },
     { "HTMLAnchorElement", &kHTMLAnchorElementClass },
-    { "HTMLCanvasElement" },
+    { "HTMLCanvasElement", &kHTMLCanvasElementClass },
     { "HTMLVideoElement", &kHTMLVideoElementClass },
     { "HTMLInputElement", &kHTMLInputElementClass },
     { "HTMLTextAreaElement", &kHTMLTextAreaElementClass },
     { "HTMLScriptElement", &kHTMLScriptElementClass },
     // Images and the 2D canvas.
     { "Image", &kImageClass },
-    { "CanvasRenderingContext2D" },
+    { "CanvasRenderingContext2D", &kCanvasRenderingContext2DClass },
     // Engine services.
     { "TextInput" },
-    { "fs" },
-    { "WebSocket" },
-    { "NativeAudio" },
+    { "fs", nullptr, installFileSystemObject },
+    { "WebSocket", &kWebSocketClass },
+    { "NativeAudio", &kNativeAudioClass },
     { "NativeVideo" },
-    { "indexedDB" },
+    { "indexedDB", &kIndexedDBClass },
     // WebGL.
     { "WebGLObject" },
     { "WebGLBuffer" },

@@ -31,6 +31,12 @@ installTouch(globalObject);
 // The network, media, storage and image adapters (XMLHttpRequest, WebSocket,
 // Audio, Image, Blob, localStorage, sessionStorage, indexedDB) are installed
 // here once their services exist.
+require('./image').installImage(globalObject);
+require('./web-storage').installWebStorage(globalObject);
+require('./websocket').installWebSocket(globalObject);
+require('./audio').installAudio(globalObject);
+require('./indexeddb').installIndexedDB(globalObject);
+require('./canvas2d').installCanvas2d(globalObject);
 globalObject.Event = events.Event;
 globalObject.CustomEvent = events.CustomEvent;
 

@@ -1,5 +1,6 @@
 #include "tools/standin-server/Program.h"
 
+#include "tools/standin-server/EchoService.h"
 #include "tools/standin-server/Options.h"
 #include "tools/standin-server/RequestLog.h"
 #include "tools/standin-server/ResourceHost.h"
@@ -46,6 +47,8 @@ bool mountServices(Router& router, const Options& options, std::ostream& err)
         err << "standin-server: cannot mount the resource host at '" << options.resourcePrefix << "'\n";
         return false;
     }
+    // A resource prefix that is the echo prefix itself keeps the resources.
+    (void)router.mount(std::string(kEchoPrefix), std::make_unique<EchoService>());
     return true;
 }
 

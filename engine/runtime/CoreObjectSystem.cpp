@@ -15,6 +15,7 @@
 #include "engine/runtime/ScriptRefs.h"
 #include "engine/runtime/Utf.h"
 #include "engine/services/Log.h"
+#include "engine/services/Sensors.h"
 #include "os/foundation/Device.h"
 #include "os/foundation/Pasteboard.h"
 #include "os/ui/Application.h"
@@ -282,14 +283,18 @@ Result getScreenBrightness(const ScriptArguments& arguments)
 
 Result startSensor(const ScriptArguments& arguments)
 {
-    // Waits for the motion sensor service.
-    return unsupported(arguments, "startSensor");
+    NativeContext* context = NativeContext::current();
+    if (Sensors* sensors = context ? context->sensors() : nullptr)
+        sensors->start(arguments.integer(0), arguments.integer(1));
+    return undefined(arguments);
 }
 
 Result stopSensor(const ScriptArguments& arguments)
 {
-    // Waits for the motion sensor service.
-    return unsupported(arguments, "stopSensor");
+    NativeContext* context = NativeContext::current();
+    if (Sensors* sensors = context ? context->sensors() : nullptr)
+        sensors->stop(arguments.integer(0));
+    return undefined(arguments);
 }
 
 Result vibrate(const ScriptArguments& arguments)

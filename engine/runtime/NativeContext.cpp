@@ -17,6 +17,8 @@
 #include "engine/runtime/ScriptValue.h"
 #include "engine/runtime/Timers.h"
 #include "engine/services/Network.h"
+#include "engine/services/Sensors.h"
+#include "engine/services/TouchSystem.h"
 
 namespace ostrel {
 namespace {

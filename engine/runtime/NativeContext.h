@@ -24,6 +24,7 @@ class MediaSystem;
 class Network;
 class OstrelSplash;
 class ScriptEngine;
+class Sensors;
 class Shared2dContext;
 class TextInput;
 class Timers;
@@ -135,7 +136,8 @@ public:
     [[nodiscard]] Timers* timers() const { return m_timers.get(); }
     [[nodiscard]] ImageSystem* imageSystem() const { return m_imageSystem.get(); }
     [[nodiscard]] MediaSystem* mediaSystem() const { return m_mediaSystem.get(); }
-    [[nodiscard]] TouchSystem* touchSystem() const { return m_touchSystem; }
+    [[nodiscard]] TouchSystem* touchSystem() const { return m_touchSystem.get(); }
+    [[nodiscard]] Sensors* sensors() const { return m_sensors.get(); }
     [[nodiscard]] TextInput* textInput() const { return m_textInput; }
     [[nodiscard]] DomParser* domParser() const { return m_domParser.get(); }
     [[nodiscard]] Network* network() const { return m_network.get(); }
@@ -212,8 +214,8 @@ private:
     std::unique_ptr<Timers> m_timers;
     std::unique_ptr<ImageSystem> m_imageSystem;
     std::unique_ptr<MediaSystem> m_mediaSystem;
-    // Filled by the touch service once it exists; until then no touches.
-    TouchSystem* m_touchSystem = nullptr;
+    // Made disabled with the services; enabled at start.
+    std::unique_ptr<TouchSystem> m_touchSystem;
     // Filled by the text input service; the script's `ostrel_native.textInput`.
     TextInput* m_textInput = nullptr;
     // The entry page's document, with a FileSystemTasks as its host.
@@ -242,6 +244,8 @@ private:
     bool m_nativeRenderActive = false;
     bool m_logExternalCalls = false;
     int32_t m_state = kStateCreated;
+    // Made last at start, released first at stop.
+    std::unique_ptr<Sensors> m_sensors;
 };
 
 } // namespace ostrel

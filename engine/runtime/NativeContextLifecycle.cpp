@@ -29,7 +29,10 @@
 #include "engine/services/LocalStorage.h"
 #include "engine/services/Log.h"
 #include "engine/services/Network.h"
+#include "engine/services/Sensors.h"
+#include "engine/services/TouchSystem.h"
 #include "os/foundation/Sandbox.h"
+#include "os/media/MotionSource.h"
 
 #include <filesystem>
 #include <system_error>
@@ -80,6 +83,8 @@ bool NativeContext::start()
         m_scriptEngine->init();
     m_performance.start();
     m_splash = std::make_unique<OstrelSplash>();
+    m_sensors = std::make_unique<Sensors>(media::motionSource(),
+        [](std::string_view command, std::string_view data) { sendGlobalEvent(command, data); });
 
     // A rotating canvas style transform fits the host view in a later frame,
     // on the context that is current then (none after it stopped).
@@ -100,7 +105,11 @@ void NativeContext::createServices()
     m_imageSystem = std::make_unique<ImageSystem>();
     m_mediaSystem = std::make_unique<MediaSystem>(*this);
     HTMLCanvasElement::installElementFactory();
-    // The touch system is made here once its service exists.
+    m_touchSystem = std::make_unique<TouchSystem>(
+        [this](int type, int count, const int64_t* ids, const float* xs, const float* ys) {
+            dispatchTouches(type, count, ids, xs, ys);
+        },
+        [] { return stageDevicePixelRatio(); });
     m_domParser = ObjectRef<DomParser>::adopt(new DomParser(std::make_unique<FileSystemTasks>(*this)));
     m_network = std::make_unique<Network>(m_runtimeMode);
 }
@@ -111,7 +120,8 @@ void NativeContext::startServices()
     // The timers have nothing to start: they are empty until scripts add some.
     m_imageSystem->start();
     m_mediaSystem->start();
-    // The touch system and the text input start here once they exist.
+    m_touchSystem->start();
+    // The text input starts here once it exists.
     m_network->setPreloadPath();
 }
 
@@ -220,6 +230,7 @@ void NativeContext::stopServices()
     // after a newer one started leaves the newer one's handler alone.
     if (stageContext() == this)
         setRotatedStageHandler({});
+    m_sensors.reset();
     m_splash.reset();
     if (m_scriptEngine)
         m_scriptEngine->shutdown();
@@ -230,8 +241,8 @@ void NativeContext::stopServices()
         m_network->stop();
     m_network.reset();
     m_domParser.reset();
-    // The touch system and the text input are released here once their
-    // services exist.
+    m_touchSystem.reset();
+    // The text input is released here once its service exists.
     m_mediaSystem.reset();
     // Deleting the task system shuts the worker pool down and drops the
     // completions still queued, host-to-script calls among them.

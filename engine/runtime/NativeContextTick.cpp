@@ -11,6 +11,7 @@
 #include "engine/runtime/MediaSystem.h"
 #include "engine/runtime/ScriptEngine.h"
 #include "engine/runtime/Timers.h"
+#include "engine/services/TouchSystem.h"
 
 #include <GLES2/gl2.h>
 
@@ -31,8 +32,9 @@ void NativeContext::beginFrame()
 bool NativeContext::tick(float dt)
 {
     ++m_frameNumber;
-    // The touch system delivers the coalesced moves here and the FPS board
-    // updates, once those services exist.
+    if (m_touchSystem)
+        m_touchSystem->flushMoves();
+    // The FPS board updates here once it exists.
     if (m_scriptEngine)
         m_scriptEngine->tickPendingRejections(true);
     if (m_started && m_reloadRequested)

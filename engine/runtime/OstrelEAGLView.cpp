@@ -8,9 +8,11 @@
 #include "engine/runtime/ScriptValue.h"
 #include "engine/runtime/StageMetrics.h"
 #include "engine/services/Log.h"
+#include "engine/services/TouchSystem.h"
 #include "os/gl/Drawable.h"
 #include "os/gl/GLContextEGL.h"
 #include "os/ui/Screen.h"
+#include "os/ui/Touch.h"
 
 #include <GLES2/gl2ext.h>
 
@@ -100,11 +102,60 @@ void OstrelEAGLView::destroy()
     m_nctx = nullptr;
 }
 
-// The engine's touch system is not part of this runtime yet: without one the
-// view hands touches to nobody, as the runtime context's checks would.
-void OstrelEAGLView::touchesBegan(const ui::TouchSet&, const ui::Event*) { }
-void OstrelEAGLView::touchesMoved(const ui::TouchSet&, const ui::Event*) { }
-void OstrelEAGLView::touchesEnded(const ui::TouchSet&, const ui::Event*) { }
-void OstrelEAGLView::touchesCancelled(const ui::TouchSet&, const ui::Event*) { }
+namespace {
+
+// Fills `list` from the touch set: each touch's identity, its location in
+// `view` in pixels (points times `scale`) and its timestamp.
+void fillTouchList(TouchEventList& list, const ui::TouchSet& touches, const ui::View* view, double scale)
+{
+    list.allocate(static_cast<int>(touches.size()));
+    for (int i = 0; i < list.count(); ++i) {
+        const ui::Touch& touch = *touches[static_cast<size_t>(i)];
+        const ui::Point location = touch.locationInView(view);
+        list.touches[i] = &touch;
+        list.xs[i] = static_cast<float>(location.x * scale);
+        list.ys[i] = static_cast<float>(location.y * scale);
+        list.timestamps[i] = touch.timestamp();
+    }
+}
+
+} // namespace
+
+void OstrelEAGLView::forwardTouches(const ui::TouchSet& touches, void (TouchSystem::*operation)(const TouchEventList&))
+{
+    TouchSystem* system = m_nctx ? m_nctx->touchSystem() : nullptr;
+    if (!system)
+        return;
+    TouchEventList list;
+    fillTouchList(list, touches, this, contentScaleFactor());
+    if (m_scope) {
+        EngineContextBracket bracket(*m_scope);
+        (system->*operation)(list);
+    } else {
+        (system->*operation)(list);
+    }
+}
+
+// A touch on the game would also end box editing here (hiding the runtime's
+// text input unless it is the keyboard bar) once the text input exists.
+void OstrelEAGLView::touchesBegan(const ui::TouchSet& touches, const ui::Event*)
+{
+    forwardTouches(touches, &TouchSystem::touchesBegan);
+}
+
+void OstrelEAGLView::touchesMoved(const ui::TouchSet& touches, const ui::Event*)
+{
+    forwardTouches(touches, &TouchSystem::touchesMoved);
+}
+
+void OstrelEAGLView::touchesEnded(const ui::TouchSet& touches, const ui::Event*)
+{
+    forwardTouches(touches, &TouchSystem::touchesEnded);
+}
+
+void OstrelEAGLView::touchesCancelled(const ui::TouchSet& touches, const ui::Event*)
+{
+    forwardTouches(touches, &TouchSystem::touchesCancelled);
+}
 
 } // namespace ostrel

@@ -12,6 +12,8 @@ namespace ostrel {
 
 class EAGLContextScope;
 class NativeContext;
+class TouchEventList;
+class TouchSystem;
 
 // The game's GL view: its layer is where the screen GL context's colour
 // renderbuffer gets its storage and presents to. On every layout it sizes the
@@ -50,7 +52,8 @@ public:
     void setDrawableSink(gl::FrameSink* sink) { m_sink = sink; }
     void setPlacementHandler(PlacementHandler handler) { m_placementHandler = std::move(handler); }
 
-    // Touches reach the engine's touch system through these once it exists.
+    // Hand the touches, in view pixels, to the runtime's touch system inside
+    // the engine's GL context; nothing without a runtime or touch system.
     void touchesBegan(const ui::TouchSet& touches, const ui::Event* event) override;
     void touchesMoved(const ui::TouchSet& touches, const ui::Event* event) override;
     void touchesEnded(const ui::TouchSet& touches, const ui::Event* event) override;
@@ -59,6 +62,7 @@ public:
 private:
     void setupRenderbuffers();
     void updateViewMetrics();
+    void forwardTouches(const ui::TouchSet& touches, void (TouchSystem::*operation)(const TouchEventList&));
 
     NativeContext* m_nctx = nullptr;
     bool m_available = true;

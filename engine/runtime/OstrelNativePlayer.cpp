@@ -18,6 +18,8 @@
 #include "engine/services/Log.h"
 #include "engine/services/Network.h"
 #include "engine/services/NetworkStateListener.h"
+#include "engine/services/Sensors.h"
+#include "engine/services/TouchSystem.h"
 #include "os/foundation/Bundle.h"
 #include "os/foundation/Clock.h"
 #include "os/foundation/Sandbox.h"
@@ -249,7 +251,8 @@ void OstrelNativePlayer_ios::pause()
         return;
     EngineContextBracket bracket(m_scope);
     m_context->pause();
-    // The running motion sensors stop here once the sensor service exists.
+    if (Sensors* sensors = m_context->sensors())
+        sensors->pause();
 }
 
 void OstrelNativePlayer_ios::resume()
@@ -265,8 +268,8 @@ void OstrelNativePlayer_ios::resume()
     EngineContextBracket bracket(m_scope);
     m_context->resume();
     m_lastFrameTime.reset();
-    // The sensors that were running restart here once the sensor service
-    // exists.
+    if (Sensors* sensors = m_context->sensors())
+        sensors->resume();
 }
 
 void OstrelNativePlayer_ios::stop(NativeContext::OptionsOnStop options)
@@ -380,8 +383,11 @@ void OstrelNativePlayer_ios::offsetForKeyBoard(float y, bool keyboardVisible)
 
 void OstrelNativePlayer_ios::onDidEnterBackground()
 {
-    // The active touches are cancelled here once the engine's touch system
-    // exists; without one there is nothing to cancel.
+    TouchSystem* touches = m_context ? m_context->touchSystem() : nullptr;
+    if (!touches)
+        return;
+    EngineContextBracket bracket(m_scope);
+    touches->cancelAllTouches();
 }
 
 OstrelRenderTicker& OstrelNativePlayer_ios::getDirectorCaller()

@@ -50,7 +50,6 @@ bool iOSNativeContext::start()
     // The text input is made here once its service exists.
     if (!NativeContext::start())
         return false;
-    // The motion sensors are made here once their service exists.
     return true;
 }
 

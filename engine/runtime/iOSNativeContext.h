@@ -11,7 +11,6 @@ class SerialQueue;
 namespace ostrel {
 
 class OstrelNativePlayer_ios;
-class Sensors;
 
 // A view frame in points.
 struct ViewFrame {
@@ -38,8 +37,9 @@ public:
 };
 
 // The runtime context of this platform: adds debug-mode detection, the script
-// engine's creation, the script-thread queue on which the network receives its
-// callbacks, and the motion sensors.
+// engine's creation and the script-thread queue on which the network receives
+// its callbacks. The motion sensors live in the base context, made last at its
+// start.
 //
 // Thread: main thread only (the queue's blocks run on its own thread).
 class iOSNativeContext final : public NativeContext {
@@ -71,15 +71,12 @@ public:
     void setGameViewHost(GameViewHost* host) { m_gameViewHost = host; }
     // The queue "com.ostrel.jsthread"; null before start.
     [[nodiscard]] foundation::SerialQueue* scriptThreadQueue() const { return m_scriptThreadQueue.get(); }
-    [[nodiscard]] Sensors* sensors() const { return m_sensors; }
 
 private:
     void detectDebugMode();
 
     OstrelNativePlayer_ios* m_player = nullptr;
     std::unique_ptr<foundation::SerialQueue> m_scriptThreadQueue;
-    // Filled by the sensor service: the motion sensors.
-    Sensors* m_sensors = nullptr;
     GameViewHost* m_gameViewHost = nullptr;
 };
 

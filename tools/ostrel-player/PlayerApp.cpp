@@ -15,9 +15,12 @@
 #include "os/host/MainLoop.h"
 #include "os/ui/Application.h"
 #include "os/ui/Screen.h"
+#include "os/ui/Touch.h"
 #include "os/ui/Window.h"
 
+#include <chrono>
 #include <cmath>
+#include <map>
 
 namespace player {
 namespace {
@@ -132,6 +135,53 @@ void PlayerApp::showGameView()
     glView->setPlacementHandler([&presenter, scale](const ui::Rect& rect) {
         presenter.setGameFrameOrigin(static_cast<int>(std::lround(rect.minX() * scale)),
             static_cast<int>(std::lround(rect.minY() * scale)));
+    });
+    connectTouches(glView);
+}
+
+void PlayerApp::connectTouches(const std::shared_ptr<ostrel::OstrelEAGLView>& glView)
+{
+    // The host's touches (screen points) go straight to the game view until
+    // the view layer dispatches them by hit testing. Each host touch keeps one
+    // view-layer touch from its beginning to its end, so the engine sees a
+    // stable identity per finger.
+    auto touches = std::make_shared<std::map<int64_t, std::shared_ptr<ui::Touch>>>();
+    std::weak_ptr<ostrel::OstrelEAGLView> weakView = glView;
+    m_loop.input().setTouchHandler([touches, weakView](const host::TouchList& list) {
+        std::shared_ptr<ostrel::OstrelEAGLView> view = weakView.lock();
+        if (!view || list.empty())
+            return;
+        ui::TouchSet set;
+        for (const host::Touch& hostTouch : list) {
+            const ui::Point location = view->convertPointFrom({ hostTouch.x, hostTouch.y }, nullptr);
+            const double seconds = std::chrono::duration<double>(hostTouch.timestamp.time_since_epoch()).count();
+            std::shared_ptr<ui::Touch>& touch = (*touches)[hostTouch.id];
+            if (!touch || hostTouch.phase == host::TouchPhase::Began)
+                touch = std::make_shared<ui::Touch>(nullptr, location, seconds);
+            else
+                touch->update(hostTouch.phase == host::TouchPhase::Moved ? ui::TouchPhase::Moved
+                        : hostTouch.phase == host::TouchPhase::Ended     ? ui::TouchPhase::Ended
+                                                                         : ui::TouchPhase::Cancelled,
+                    location, seconds);
+            set.push_back(touch);
+        }
+        // A list holds touches of one phase.
+        switch (list.front().phase) {
+        case host::TouchPhase::Began:
+            view->touchesBegan(set, nullptr);
+            return;
+        case host::TouchPhase::Moved:
+            view->touchesMoved(set, nullptr);
+            return;
+        case host::TouchPhase::Ended:
+            view->touchesEnded(set, nullptr);
+            break;
+        case host::TouchPhase::Cancelled:
+            view->touchesCancelled(set, nullptr);
+            break;
+        }
+        for (const host::Touch& hostTouch : list)
+            touches->erase(hostTouch.id);
     });
 }
 

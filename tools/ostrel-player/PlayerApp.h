@@ -14,6 +14,7 @@ namespace ui {
 class View;
 }
 namespace ostrel {
+class OstrelEAGLView;
 class OstrelNativeIOS;
 }
 
@@ -43,6 +44,8 @@ public:
 private:
     void configureEngine();
     void showGameView();
+    // Sends the host's touches to the game view.
+    void connectTouches(const std::shared_ptr<ostrel::OstrelEAGLView>& glView);
     void registerHostEvents();
     void startWhenReachable();
     void onRotation();

@@ -222,7 +222,7 @@ TEST_F(CoreObjectTest, LogWritesScriptLevelsWhateverTheMinimum)
 
 TEST_F(CoreObjectTest, FunctionsWaitingForTheirServiceLogTheirNameAtError)
 {
-    const char* names[] = { "vibrate", "onNetworkStatusChange", "startSensor", "stopSensor",
+    const char* names[] = { "vibrate", "onNetworkStatusChange",
         "nrInit", "nrRender", "nrGetTextHeight", "toDataUrl", "gameLoadFont", "getTextHeight" };
     for (const char* name : names) {
         EXPECT_EQ(eval(std::string("typeof ostrel_native.") + name + "(1)"), "undefined") << name;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/ScopedTempDir.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -11,32 +13,7 @@
 
 namespace foundation::test {
 
-// A fresh folder for one test, removed with everything in it afterwards. Each
-// is unique, so tests may run in parallel processes.
-class ScopedTempDir {
-public:
-    ScopedTempDir()
-    {
-        std::string pattern = (std::filesystem::path(::testing::TempDir()) / "foundation-XXXXXX").string();
-        if (::mkdtemp(pattern.data()))
-            m_path = pattern;
-        else
-            ADD_FAILURE() << "mkdtemp failed for " << pattern;
-    }
-    ~ScopedTempDir()
-    {
-        std::error_code error;
-        std::filesystem::remove_all(m_path, error);
-    }
-    ScopedTempDir(const ScopedTempDir&) = delete;
-    ScopedTempDir& operator=(const ScopedTempDir&) = delete;
-
-    const std::string& path() const { return m_path; }
-    std::string operator/(const std::string& relative) const { return m_path + "/" + relative; }
-
-private:
-    std::string m_path;
-};
+using testsupport::ScopedTempDir;
 
 // Sets or unsets environment variables for one test and puts them back after.
 class ScopedEnv {

@@ -2,6 +2,8 @@
 
 #include "os/gl/PngCodec.h"
 
+#include "support/ScopedTempDir.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -11,31 +13,7 @@
 
 namespace host::test {
 
-// A fresh folder for one test, removed afterwards.
-class ScopedTempDir {
-public:
-    ScopedTempDir()
-    {
-        std::string pattern = (std::filesystem::path(::testing::TempDir()) / "host-XXXXXX").string();
-        if (::mkdtemp(pattern.data()))
-            m_path = pattern;
-        else
-            ADD_FAILURE() << "mkdtemp failed for " << pattern;
-    }
-    ~ScopedTempDir()
-    {
-        std::error_code error;
-        std::filesystem::remove_all(m_path, error);
-    }
-    ScopedTempDir(const ScopedTempDir&) = delete;
-    ScopedTempDir& operator=(const ScopedTempDir&) = delete;
-
-    std::string operator/(const std::string& relative) const { return m_path + "/" + relative; }
-    const std::string& path() const { return m_path; }
-
-private:
-    std::string m_path;
-};
+using testsupport::ScopedTempDir;
 
 // A picture filled with one colour.
 inline gl::RgbaImage solidImage(int width, int height, uint8_t r, uint8_t g, uint8_t b, uint8_t a = 255)

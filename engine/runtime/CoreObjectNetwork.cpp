@@ -13,8 +13,10 @@
 #include "engine/services/RequestInfo.h"
 #include "engine/services/ResourceCache.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
+#include <string_view>
 
 namespace ostrel::coreobject {
 
@@ -99,9 +101,16 @@ class ResourceRead {
 public:
     ResourceRead(ScriptObject* callback, int binary) : m_callback(callback), m_binary(binary) {}
 
-    // Main thread: where the URL's copy is and how its text is encoded.
-    void locate(const std::string& url)
+    // Main thread: where the URL's copy is and how its text is encoded. A
+    // `reported` path (what "onSuccess" of the URL's download gave) is read
+    // instead only when it is an error body's file in the cache folder: such
+    // a body is never the URL's entry, which keeps its good file.
+    void locate(const std::string& url, const std::string& reported)
     {
+        if (isErrorBodyFile(reported)) {
+            m_path = reported;
+            return;
+        }
         NativeContext* context = NativeContext::current();
         ResourceCache* cache = context ? context->getResourceCache() : nullptr;
         ResourceCache::Entry entry;
@@ -138,6 +147,31 @@ public:
     }
 
 private:
+    // "<work directory>/…#error" (the form ResourceCache::errorPath gives)
+    // with no empty, "." or ".." segment that could lead out of the folder.
+    static bool isErrorBodyFile(const std::string& path)
+    {
+        static constexpr std::string_view kErrorSuffix = "#error";
+        std::string_view folder = FileUtils::shared().getWorkDirectory();
+        while (folder.ends_with('/'))
+            folder.remove_suffix(1);
+        if (folder.empty() || !path.starts_with(folder) || !path.ends_with(kErrorSuffix))
+            return false;
+        std::string_view rest = std::string_view(path).substr(folder.size());
+        rest.remove_suffix(kErrorSuffix.size());
+        if (!rest.starts_with('/'))
+            return false;
+        while (!rest.empty()) {
+            rest.remove_prefix(1);
+            const size_t end = std::min(rest.find('/'), rest.size());
+            const std::string_view segment = rest.substr(0, end);
+            if (segment.empty() || segment == "." || segment == "..")
+                return false;
+            rest.remove_prefix(end);
+        }
+        return true;
+    }
+
     ScriptRef<ScriptObject> m_callback;
     int m_binary = 0;
     std::string m_path;
@@ -186,13 +220,16 @@ Result abortNetworkTask(const ScriptArguments& arguments)
     return undefined(arguments);
 }
 
+// readResource(url, callbacks, binary, async[, path]): `path` is the local
+// path that "onSuccess" of the URL's download reported; it only matters for
+// the body of an error status, which is kept apart from the URL's entry.
 Result readResource(const ScriptArguments& arguments)
 {
     ObjectRef<ScriptObject> callback = ObjectRef<ScriptObject>::adopt(ScriptObject::fromScript(arguments.context(), arguments.at(1)));
     if (!callback)
         return undefined(arguments);
     auto read = std::make_unique<ResourceRead>(callback.get(), arguments.integer(2));
-    read->locate(arguments.string(0));
+    read->locate(arguments.string(0), arguments.count() > 4 ? arguments.string(4) : std::string());
     // Without a worker pool (no runtime) nothing would ever run the task, so
     // the read is made at once.
     NativeContext* context = NativeContext::current();

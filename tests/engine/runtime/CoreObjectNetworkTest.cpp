@@ -1,5 +1,6 @@
 #include "NativeContextTestFixture.h"
 
+#include "engine/services/FileUtils.h"
 #include "engine/services/ResourceCache.h"
 #include "support/TestHttpServer.h"
 
@@ -224,6 +225,44 @@ TEST_F(CoreObjectNetworkTest, ReadResourceDeliversTheLocalCopy)
     EXPECT_EQ(eventCount(), 0) << "an asynchronous read delivers in a later frame";
     ASSERT_TRUE(tickUntilEvents(1));
     EXPECT_EQ(takeEvents(), "read local text");
+}
+
+TEST_F(CoreObjectNetworkTest, ReadResourceReadsAnErrorBodyFromThePathTheDownloadReported)
+{
+    test::TestHttpServer server;
+    server.serve("/gone.json", 404, "gone body");
+    const std::string url = quoted(server.url("/gone.json"));
+    context->getResourceCache()->setGameUrl(server.url("/index.html"));
+    eval("var reported = ''; var c = cb(); var s = c.onSuccess;"
+         "c.onSuccess = function(u, d) { reported = d; s(u, d); };"
+         "ostrel_native.loadResource(" + url + ", 'get', '', null, false, c, 0)");
+    ASSERT_TRUE(tickUntilEvents(2));
+    takeEvents();
+    const std::string reported = eval("reported");
+    EXPECT_TRUE(reported.ends_with("#error")) << reported;
+    EXPECT_EQ(fileText(reported), "gone body");
+
+    // The error body is not the URL's copy: only its reported path reads it.
+    eval("ostrel_native.readResource(" + url + ", cb(), 0, false)");
+    EXPECT_EQ(takeEvents(), "error ");
+    eval("ostrel_native.readResource(" + url + ", cb(), 0, false, reported)");
+    EXPECT_EQ(takeEvents(), "read gone body");
+    eval("ostrel_native.readResource(" + url + ", cb(), 1, true, reported)");
+    ASSERT_TRUE(tickUntilEvents(1));
+    EXPECT_EQ(takeEvents(), "read bytes 9");
+
+    // Nothing outside the cache folder, and nothing but an error body, is
+    // read through a path.
+    const std::filesystem::path outside = std::filesystem::path(::testing::TempDir()) / "outside#error";
+    std::ofstream(outside) << "secret";
+    const std::string folder = FileUtils::shared().getWorkDirectory();
+    const std::string escaping = folder + (folder.ends_with('/') ? "" : "/") + "../outside#error";
+    for (const std::string& path : { outside.string(), escaping, reported.substr(0, reported.size() - 6) }) {
+        SCOPED_TRACE(path);
+        eval("ostrel_native.readResource(" + url + ", cb(), 0, false, " + quoted(path) + ")");
+        EXPECT_EQ(takeEvents(), "error ");
+    }
+    std::filesystem::remove(outside);
 }
 
 #else

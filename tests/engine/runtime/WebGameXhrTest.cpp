@@ -23,6 +23,7 @@ function describe(data) {
 }
 var requests = [];
 var reads = [];
+var readPaths = [];
 var syncAnswer = function (callbacks) {};
 ostrel_native.loadResource = function (url, method, headers, body, binary, callbacks, timeout) {
   record('loadResource', [url, method, headers, describe(body), binary, timeout]);
@@ -33,8 +34,9 @@ ostrel_native.loadResourceSync = function (url, method, headers, body, binary, c
   record('loadResourceSync', [url, method, headers, describe(body), binary, timeout]);
   syncAnswer(callbacks);
 };
-ostrel_native.readResource = function (url, callbacks, binary, async) {
+ostrel_native.readResource = function (url, callbacks, binary, async, path) {
   record('readResource', [url, binary, async]);
+  readPaths.push(path);
   reads.push(callbacks);
 };
 ostrel_native.saveToFile = recorder('saveToFile');
@@ -240,10 +242,34 @@ TEST_F(WebGameXhrTest, FailuresBecomeErrorAndTimeoutEventsForTheWholeGroup)
 
 TEST_F(WebGameXhrTest, AnErrorStatusIsLoggedAndStillLoadsItsBody)
 {
+    // The body of an error status is not the URL's cached copy: it is read
+    // from the path the download reported.
     eval("var x = request('GET', 'missing.json', true); x.send(); var r = requests[requests.length - 1];"
-         "r.onHeader('{}', 404); r.onSuccess('missing.json', '/cache/m'); reads[reads.length - 1].onSuccess('not found');");
-    EXPECT_EQ(eval("[x.status, x.response, x.seen.pop()].join('|')"), "404|not found|load 4");
+         "r.onHeader('{}', 404); r.onSuccess('missing.json', '/cache/m#error');");
+    EXPECT_EQ(eval("readPaths[readPaths.length - 1]"), "/cache/m#error");
+    eval("reads[reads.length - 1].onSuccess('not found');");
+    EXPECT_EQ(eval("[x.status, x.response, x.responseText, x.seen.join('|')].join('|')"),
+        "404|not found|not found|readystatechange 1|readystatechange 2|readystatechange 3|progress 3 1/1|readystatechange 4|load 4");
     EXPECT_THAT(logLines(), Contains("JS:ERROR:Downloading missing.json FAILED. errorCode: 404"));
+
+    // Every request of a group, and every response type, loads the body.
+    eval("var a = request('GET', 'gone.bin', true); a.responseType = 'arraybuffer'; a.send();"
+         "var b = request('GET', 'gone.bin', true); b.responseType = 'json'; b.send(); r = requests[requests.length - 1];"
+         "r.onHeader('{}', 500); r.onSuccess('gone.bin', '/cache/g#error');"
+         "reads[reads.length - 2].onSuccess(new Uint8Array([7]).buffer); reads[reads.length - 1].onSuccess('{\"why\":1}');");
+    EXPECT_EQ(eval("readPaths.slice(-2).join()"), "/cache/g#error,/cache/g#error");
+    EXPECT_EQ(eval("[a.status, describe(a.response), a.seen.pop(), b.status, b.response.why, b.seen.pop()].join('|')"),
+        "500|ArrayBuffer [7]|load 4|500|1|load 4");
+
+    // A synchronous GET gets its error body the same way.
+    eval("syncAnswer = function (callbacks) {"
+         "  callbacks.onHeader('{}', 404); callbacks.onSuccess('s404.txt', '/cache/s#error');"
+         "};"
+         "ostrel_native.readResource = function (url, callbacks, binary, async, path) {"
+         "  callbacks.onSuccess(path === '/cache/s#error' ? 'sync not found' : 'wrong file');"
+         "};"
+         "var s = request('GET', 's404.txt'); s.send();");
+    EXPECT_EQ(eval("[s.readyState, s.status, s.response, s.seen.pop()].join('|')"), "4|404|sync not found|load 4");
 }
 
 TEST_F(WebGameXhrTest, ASynchronousRequestHasItsAnswerWhenSendReturns)

@@ -19,7 +19,7 @@ using programtest::readFile;
 using programtest::StandinServer;
 using programtest::TempFolder;
 
-TEST(XhrPageProgramTest, APageGetsAndPostsTextJsonAndBytesAndHearsFailuresAsEvents)
+TEST(XhrPageProgramTest, APageGetsAndPostsTextJsonAndBytesAndLoadsErrorStatusesWithTheirBodies)
 {
     TempFolder folder;
     StandinServer server(std::string(OSTREL_SOURCE_DIR) + "/tests/tools/ostrel-player/pages", folder.path() / "server.log");
@@ -53,9 +53,11 @@ TEST(XhrPageProgramTest, APageGetsAndPostsTextJsonAndBytesAndHearsFailuresAsEven
         "post text 200 posted words POST typed",
         "post json 200 12",
         "post bytes 200 9 8 0 7",
-        // A failed cached GET ends as an error with the HTTP status.
-        "get beside post error event for /echo/text status true",
-        "missing error event for missing.json status true",
+        // An error status loads with that status and the server's body;
+        // only a request that gets no answer ends as an error event.
+        "get beside post 405 405 Method Not Allowed",
+        "missing 404 404 Not Found in state 4",
+        "missing bytes 404 404 Not Found",
         "refused error event for http://127.0.0.1:1/nothing status true",
     };
     for (const char* line : expected) {
@@ -64,6 +66,7 @@ TEST(XhrPageProgramTest, APageGetsAndPostsTextJsonAndBytesAndHearsFailuresAsEven
     }
     EXPECT_EQ(printed.size(), std::size(expected) + 2) << log;
     EXPECT_NE(log.find("Downloading missing.json FAILED. errorCode: 404"), std::string::npos) << log;
+    EXPECT_NE(log.find("Downloading missing.bin FAILED. errorCode: 404"), std::string::npos) << log;
 }
 
 } // namespace

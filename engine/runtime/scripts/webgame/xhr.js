@@ -2,7 +2,10 @@
 // `XMLHttpRequest` over the engine's network functions. Asynchronous requests
 // go through `loadResource`, synchronous ones through `loadResourceSync`; a
 // GET is answered with the local path of the cached copy, which is then read
-// with `readResource`, every other method with the response body itself.
+// with `readResource`, every other method with the response body itself. A
+// GET answered with an error status (400 and above) still loads, with that
+// status and the error body: the cache keeps such a body in a file of its
+// own, never as the URL's copy, so it is read from the reported path.
 
 const native = require('./native');
 const events = require('./events');
@@ -90,6 +93,7 @@ function fail(xhr, code) {
   events.dispatch(xhr, new events.Event('error', { colno: 0, error: code, filename: xhr.$url, lineno: 0, message: null }));
 }
 
+// `data` is the response body, or for a GET the local path of the body.
 function succeed(xhr, resource, data) {
   if (xhr.responseType === 'blob') {
     complete(xhr, xhr.$url);
@@ -108,7 +112,7 @@ function succeed(xhr, resource, data) {
     onError() {
       fail(xhr, xhr.status);
     },
-  }, xhr.responseType === 'arraybuffer' ? 1 : 0, xhr.$async);
+  }, xhr.responseType === 'arraybuffer' ? 1 : 0, xhr.$async, typeof data === 'string' ? data : '');
 }
 
 function errorCode(resultJson, fallback) {

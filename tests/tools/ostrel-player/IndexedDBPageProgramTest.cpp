@@ -1,0 +1,78 @@
+// Runs the built ostrel-player headless twice on a page served by the
+// stand-in server that keeps records with indexedDB: the first run creates the
+// database, its object store and the records; the second run, with the same
+// home folder, reads them back. The page prints with console.log, which
+// reaches the engine log as JS:INFO.
+
+#include "ProgramTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using programtest::Child;
+using programtest::readFile;
+using programtest::StandinServer;
+using programtest::TempFolder;
+
+// The texts after "page: " of the page's console lines, in order.
+std::vector<std::string> pageLines(const std::string& log)
+{
+    std::vector<std::string> printed;
+    std::istringstream lines(log);
+    for (std::string line; std::getline(lines, line);) {
+        const size_t at = line.find("page: ");
+        if (at != std::string::npos)
+            printed.push_back(line.substr(at + 6));
+    }
+    return printed;
+}
+
+TEST(IndexedDBPageProgramTest, RecordsAddedInOneRunAreReadBackInTheNext)
+{
+    TempFolder folder;
+    StandinServer server(std::string(OSTREL_SOURCE_DIR) + "/tests/tools/ostrel-player/pages", folder.path() / "server.log");
+    ASSERT_FALSE(server.origin().empty()) << readFile(folder.path() / "server.log");
+
+    // Both runs share the server, so the page has the same origin, and the
+    // home folder.
+    auto run = [&](const std::string& name) {
+        const std::filesystem::path logFile = folder.path() / (name + ".log");
+        Child player({ OSTREL_PLAYER_PROGRAM, "--entry", server.origin() + "/indexeddb/index.html", "--headless", "--frames", "60",
+                         "--screen", "200x100", "--home", (folder.path() / "home").string() },
+            logFile);
+        EXPECT_TRUE(player.started());
+        EXPECT_EQ(player.wait(60), 0);
+        return readFile(logFile);
+    };
+
+    // The answers of the store come in order: the get before the getAll.
+    const std::string first = run("first");
+    const std::vector<std::string> created = {
+        "upgrade created scores",
+        "opened keeper version 1",
+        "records before 0",
+        "added ada",
+        "added bo",
+        "get ada 30 gold fast",
+        "all ada 30 gold fast, bo 12.5 tin slow",
+    };
+    EXPECT_EQ(pageLines(first), created) << first;
+
+    // The database is there already: no upgrade, and nothing is added.
+    const std::string second = run("second");
+    const std::vector<std::string> kept = {
+        "opened keeper version 1",
+        "records before 2",
+        "get ada 30 gold fast",
+        "all ada 30 gold fast, bo 12.5 tin slow",
+    };
+    EXPECT_EQ(pageLines(second), kept) << second;
+}
+
+} // namespace

@@ -4,85 +4,33 @@
 
 #include "tools/standin-server/Program.h"
 
+#include "support/ChildProcess.h"
+
 #include <gtest/gtest.h>
 
 #include <csignal>
 #include <fstream>
 #include <sstream>
 
-#include <fcntl.h>
-#include <poll.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace standin::test {
 namespace {
 
-// The built program as a child process, its stdout on a pipe and its stderr
-// in a file. A child still running at destruction is killed.
-class ChildServer {
+// The built stand-in server as a child process.
+class ChildServer : public testsupport::ChildProcess {
 public:
     ChildServer(std::vector<std::string> arguments, const std::filesystem::path& stderrFile)
+        : ChildProcess(withProgram(std::move(arguments)), stderrFile)
     {
-        int fds[2];
-        if (pipe2(fds, O_CLOEXEC) != 0)
-            return;
-        m_stdout = fds[0];
-        arguments.insert(arguments.begin(), STANDIN_SERVER_PROGRAM);
-        std::vector<char*> argv;
-        for (std::string& argument : arguments)
-            argv.push_back(argument.data());
-        argv.push_back(nullptr);
-
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, stderrFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (posix_spawn(&m_pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
-            m_pid = -1;
-        posix_spawn_file_actions_destroy(&actions);
-        close(fds[1]);
-    }
-    ~ChildServer()
-    {
-        if (m_pid > 0) {
-            kill(m_pid, SIGKILL);
-            waitpid(m_pid, nullptr, 0);
-        }
-        if (m_stdout >= 0)
-            close(m_stdout);
-    }
-
-    [[nodiscard]] bool started() const { return m_pid > 0; }
-
-    // The next stdout line; "" when the program ends (or says nothing for
-    // a long while, so that a broken program fails the test, not hangs it).
-    std::string readLine()
-    {
-        std::string line;
-        char c = 0;
-        pollfd poller{m_stdout, POLLIN, 0};
-        while (poll(&poller, 1, 20000) == 1 && read(m_stdout, &c, 1) == 1 && c != '\n')
-            line.push_back(c);
-        return line;
-    }
-
-    // Sends signal and returns the exit status, or -1 when it did not exit.
-    int stopWith(int signal)
-    {
-        kill(m_pid, signal);
-        int status = 0;
-        const pid_t waited = waitpid(m_pid, &status, 0);
-        m_pid = -1;
-        return waited > 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
 
 private:
-    pid_t m_pid = -1;
-    int m_stdout = -1;
+    static std::vector<std::string> withProgram(std::vector<std::string> arguments)
+    {
+        arguments.insert(arguments.begin(), STANDIN_SERVER_PROGRAM);
+        return arguments;
+    }
 };
 
 std::string readFile(const std::filesystem::path& path)

@@ -28,11 +28,15 @@ int capabilityIndex(GLenum cap)
 }
 
 // Which of the two face records a face name addresses.
-bool facesOf(GLenum face, bool& front, bool& back)
+// Calls update on the stencil state of each face that `face` names (front,
+// back or both); other values name none.
+template <typename Update>
+void forEachStencilFace(std::array<StencilFaceState, 2>& stencil, GLenum face, Update update)
 {
-    front = face == GL_FRONT || face == GL_FRONT_AND_BACK;
-    back = face == GL_BACK || face == GL_FRONT_AND_BACK;
-    return front || back;
+    if (face == GL_FRONT || face == GL_FRONT_AND_BACK)
+        update(stencil[0]);
+    if (face == GL_BACK || face == GL_FRONT_AND_BACK)
+        update(stencil[1]);
 }
 
 
@@ -166,46 +170,25 @@ bool GLStateCache::capability(GLenum cap) const
 
 void GLStateCache::recordStencilFunc(GLenum face, GLenum func, GLint ref, GLuint mask)
 {
-    bool front = false;
-    bool back = false;
-    if (!facesOf(face, front, back))
-        return;
-    for (int i = 0; i < 2; ++i) {
-        if ((i == 0 && !front) || (i == 1 && !back))
-            continue;
-        StencilFaceState& state = stencil[static_cast<size_t>(i)];
+    forEachStencilFace(stencil, face, [&](StencilFaceState& state) {
         state.func = func;
         state.ref = ref;
         state.valueMask = mask;
-    }
+    });
 }
 
 void GLStateCache::recordStencilOp(GLenum face, GLenum fail, GLenum depthFail, GLenum pass)
 {
-    bool front = false;
-    bool back = false;
-    if (!facesOf(face, front, back))
-        return;
-    for (int i = 0; i < 2; ++i) {
-        if ((i == 0 && !front) || (i == 1 && !back))
-            continue;
-        StencilFaceState& state = stencil[static_cast<size_t>(i)];
+    forEachStencilFace(stencil, face, [&](StencilFaceState& state) {
         state.fail = fail;
         state.depthFail = depthFail;
         state.pass = pass;
-    }
+    });
 }
 
 void GLStateCache::recordStencilWriteMask(GLenum face, GLuint mask)
 {
-    bool front = false;
-    bool back = false;
-    if (!facesOf(face, front, back))
-        return;
-    if (front)
-        stencil[0].writeMask = mask;
-    if (back)
-        stencil[1].writeMask = mask;
+    forEachStencilFace(stencil, face, [&](StencilFaceState& state) { state.writeMask = mask; });
 }
 
 } // namespace ostrel

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <sstream>
 
@@ -101,6 +102,23 @@ std::string parseStartOption(HostOptions& options, const std::string& value)
     return {};
 }
 
+std::string parseDrive(HostOptions& options, const std::string& path)
+{
+    if (path.empty())
+        return "--drive needs a non-empty value";
+    std::ifstream file(path, std::ios::binary);
+    if (!file)
+        return "--drive cannot read the file" + quoted(path);
+    std::ostringstream text;
+    text << file.rdbuf();
+    DriveScriptParse parsed = parseDriveScript(text.str());
+    if (!parsed.ok())
+        return "--drive" + quoted(path) + ": " + parsed.error;
+    options.drivePath = path;
+    options.drive = std::move(parsed.script);
+    return {};
+}
+
 std::string requireText(std::string& field, std::string_view name, const std::string& value)
 {
     if (value.empty())
@@ -159,6 +177,7 @@ const std::vector<OptionSpec>& optionSpecs()
              return std::string();
          },
             "N", "the network starts unreachable and comes up after N frames" },
+        { "--drive", true, parseDrive, "FILE", "play the taps, touches and typing of a drive script (JSON lines)" },
     };
     return specs;
 }

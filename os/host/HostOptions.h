@@ -1,5 +1,6 @@
 #pragma once
 
+#include "os/host/DriveScript.h"
 #include "os/host/ScreenMetrics.h"
 
 #include <cstdint>
@@ -45,6 +46,10 @@ struct HostOptions {
     // (which implies --no-network) makes it reachable after N refreshes.
     bool noNetwork = false;
     std::optional<uint64_t> networkUpAfterFrames;
+    // --drive FILE: taps, touches and typing to play at given refreshes
+    // (DriveScript.h); read and checked when the options are parsed.
+    std::string drivePath;
+    DriveScript drive;
 };
 
 struct HostOptionsParse {

@@ -43,6 +43,7 @@ MainLoop::MainLoop(const HostOptions& options, std::string windowTitle, DisplayR
     , m_displayRefresh(refresh)
     , m_screen(options.screenWidth, options.screenHeight, options.scale, options.safeArea)
     , m_presenter(m_screen.pixelWidth(), m_screen.pixelHeight(), nullptr)
+    , m_drive(options.drive)
 {
     applyStartOptions();
     m_windowed = wantsWindow(options);
@@ -139,6 +140,8 @@ void MainLoop::refresh(steady_clock::time_point timestamp)
 {
     if (m_options.networkUpAfterFrames && m_frameCount == *m_options.networkUpAfterFrames)
         foundation::ReachabilitySource::shared().setFlags(kNetworkUpFlags);
+    // The drive script's input arrives like the window's: before the frame.
+    m_drive.runDueSteps(m_frameCount, m_input);
     // A hidden app gets no frames, as on a device whose screen shows another
     // app; time and the frame count still go on.
     if (m_lifecycle.state() != ApplicationState::Background) {

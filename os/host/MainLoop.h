@@ -1,6 +1,7 @@
 #pragma once
 
 #include "os/host/ApplicationLifecycle.h"
+#include "os/host/DriveScript.h"
 #include "os/host/FramePresenter.h"
 #include "os/host/HostOptions.h"
 #include "os/host/ScreenMetrics.h"
@@ -94,6 +95,7 @@ private:
     TouchInput m_input;
     ApplicationLifecycle m_lifecycle;
     std::unique_ptr<SdlInput> m_sdlInput;
+    DriveScriptRunner m_drive;
     std::function<void(const ScreenMetrics&)> m_rotationHandler;
     bool m_windowed = false;
     std::atomic<bool> m_stopRequested { false };

@@ -1,0 +1,114 @@
+#include "os/host/DriveScript.h"
+
+#include "os/host/HostOptions.h"
+#include "os/host/TouchInput.h"
+#include "tests/support/ScopedTempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace host {
+namespace {
+
+// Records what the touch input hands on, as one line per event.
+class Recorder final : public TextInputHandler {
+public:
+    explicit Recorder(TouchInput& input)
+    {
+        input.setTouchHandler([this](const TouchList& touches) {
+            for (const Touch& touch : touches)
+                events.push_back("touch " + std::to_string(touch.id) + " " + std::to_string(int(touch.phase)) + " "
+                    + std::to_string(int(touch.x)) + "," + std::to_string(int(touch.y)));
+        });
+        input.setTextInputHandler(this);
+    }
+    void insertText(const std::string& utf8) override { events.push_back("text " + utf8); }
+    void deleteBackward() override { events.push_back("backspace"); }
+
+    std::vector<std::string> events;
+};
+
+TEST(DriveScriptTest, StepsRunWhenTheirRefreshComesInOrder)
+{
+    const auto parsed = parseDriveScript(
+        "# a comment, then a blank line\n"
+        "\n"
+        "{\"frame\": 2, \"tap\": [120, 200.5]}\n"
+        "{\"frame\": 2, \"touch\": \"began\", \"id\": 7, \"at\": [10, 20]}\n"
+        "{\"frame\": 3, \"touch\": \"moved\", \"id\": 7, \"at\": [15, 25]}\n"
+        "{\"frame\": 3, \"touch\": \"ended\", \"id\": 7, \"at\": [15, 25]}\n"
+        "{\"frame\": 5, \"type\": \"你好\"}\n"
+        "{\"frame\": 5, \"key\": \"backspace\"}\n"
+        "{\"frame\": 9, \"key\": \"return\"}\r\n");
+    ASSERT_TRUE(parsed.ok()) << parsed.error;
+    ASSERT_EQ(parsed.script.steps.size(), 7u);
+
+    TouchInput input;
+    Recorder recorder(input);
+    DriveScriptRunner runner(parsed.script);
+    runner.runDueSteps(1, input);
+    EXPECT_TRUE(recorder.events.empty());
+    runner.runDueSteps(2, input);
+    EXPECT_EQ(recorder.events, (std::vector<std::string> { "touch -1 0 120,200", "touch -1 2 120,200", "touch 7 0 10,20" }));
+    recorder.events.clear();
+    // A late refresh runs everything that became due meanwhile.
+    runner.runDueSteps(6, input);
+    EXPECT_EQ(recorder.events, (std::vector<std::string> { "touch 7 1 15,25", "touch 7 2 15,25", "text 你好", "backspace" }));
+    EXPECT_FALSE(runner.finished());
+    runner.runDueSteps(9, input);
+    EXPECT_EQ(recorder.events.back(), "text \n");
+    EXPECT_TRUE(runner.finished());
+}
+
+TEST(DriveScriptTest, BadLinesAreRefusedWithTheirLineNumber)
+{
+    const struct {
+        const char* text;
+        const char* error;
+    } cases[] = {
+        { "{\"frame\": 1, \"tap\": [1, 2]}\nnot json", "line 2: not valid JSON" },
+        { "[1, 2]", "line 1: a step is a JSON object" },
+        { "{\"tap\": [1, 2]}", "line 1: \"frame\" must be a whole number of 0 or more" },
+        { "{\"frame\": -1, \"tap\": [1, 2]}", "line 1: \"frame\" must be a whole number of 0 or more" },
+        { "{\"frame\": 1}", "line 1: a step has exactly one of \"tap\", \"touch\", \"type\" and \"key\"" },
+        { "{\"frame\": 1, \"tap\": [1, 2], \"type\": \"a\"}", "line 1: a step has exactly one of \"tap\", \"touch\", \"type\" and \"key\"" },
+        { "{\"frame\": 1, \"tap\": [1]}", "line 1: \"tap\" expects [x, y] in points" },
+        { "{\"frame\": 1, \"touch\": \"down\", \"id\": 1, \"at\": [1, 2]}", "line 1: \"touch\" expects \"began\", \"moved\", \"ended\" or \"cancelled\"" },
+        { "{\"frame\": 1, \"touch\": \"began\", \"at\": [1, 2]}", "line 1: a touch step needs a whole-number \"id\"" },
+        { "{\"frame\": 1, \"touch\": \"began\", \"id\": 3}", "line 1: a touch step needs \"at\": [x, y] in points" },
+        { "{\"frame\": 1, \"type\": \"\"}", "line 1: \"type\" expects a non-empty text" },
+        { "{\"frame\": 1, \"key\": \"escape\"}", "line 1: \"key\" expects \"backspace\" or \"return\"" },
+        { "{\"frame\": 5, \"key\": \"return\"}\n{\"frame\": 4, \"key\": \"return\"}", "line 2: \"frame\" goes back from 5" },
+    };
+    for (const auto& test : cases) {
+        const auto parsed = parseDriveScript(test.text);
+        EXPECT_EQ(parsed.error, test.error) << test.text;
+        EXPECT_TRUE(parsed.script.steps.empty()) << test.text;
+    }
+}
+
+TEST(DriveScriptTest, TheDriveOptionReadsAndChecksTheFile)
+{
+    testsupport::ScopedTempDir folder;
+    const std::string good = folder.path() + "/good.jsonl";
+    std::ofstream(good) << "{\"frame\": 3, \"type\": \"abc\"}\n";
+    auto parsed = parseHostOptions({ "--drive", good });
+    ASSERT_TRUE(parsed.ok()) << parsed.error;
+    EXPECT_EQ(parsed.options.drivePath, good);
+    ASSERT_EQ(parsed.options.drive.steps.size(), 1u);
+    EXPECT_EQ(parsed.options.drive.steps[0].text, "abc");
+
+    const std::string bad = folder.path() + "/bad.jsonl";
+    std::ofstream(bad) << "{\"frame\": 3, \"type\": 5}\n";
+    parsed = parseHostOptions({ "--drive", bad });
+    EXPECT_EQ(parsed.error, "--drive (got \"" + bad + "\"): line 1: \"type\" expects a non-empty text");
+
+    parsed = parseHostOptions({ "--drive", folder.path() + "/missing.jsonl" });
+    EXPECT_NE(parsed.error.find("--drive cannot read the file"), std::string::npos) << parsed.error;
+}
+
+} // namespace
+} // namespace host

@@ -38,6 +38,14 @@ if [[ -z "$port" ]]; then
   exit 1
 fi
 
+# Without a sound card or sound server the game plays silently (OpenAL's null
+# output) instead of failing to load its sounds.
+if [[ -z "${ALSOFT_DRIVERS:-}" && ! -e /dev/snd && -z "${PULSE_SERVER:-}" \
+      && ! -e "${XDG_RUNTIME_DIR:-/nonexistent}/pulse/native" && ! -e "${XDG_RUNTIME_DIR:-/nonexistent}/pipewire-0" ]]; then
+  echo "run.sh: no sound device found; the game's sound plays silently"
+  export ALSOFT_DRIVERS=null
+fi
+
 player=(build/bin/ostrel-player --entry "http://127.0.0.1:${port}/index.html" --home out/home)
 if [[ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" && "${OSTREL_HEADLESS:-0}" != 1 ]]; then
   "${player[@]}" "$@"

@@ -1,6 +1,6 @@
 // The demo game: a bird flies over hills under a gradient sky and collects
-// stars; a tap or click makes it flap upwards. Title and score are canvas
-// text in Chinese and English.
+// stars; a tap or click makes it flap upwards with a chirp. Title and score
+// are canvas text in Chinese and English.
 (function () {
   "use strict";
 
@@ -20,6 +20,12 @@
   heart.onerror = function () { console.warn("demo: heart.png did not load"); };
   heart.src = "heart.png";
 
+  // Each flap chirps: flap.wav (made by demo/tools/make-flap-wav.py) plays
+  // from its start, also when the previous chirp is still sounding.
+  var flapSound = new Audio("flap.wav");
+  flapSound.addEventListener("error", function () { console.warn("demo: flap.wav did not load"); });
+  flapSound.addEventListener("ended", function () { console.log("demo: flap sound played"); });
+
   var bird = { x: width * 0.25, y: height * 0.5, vy: 0 };
   var stars = [];
   var clouds = [];
@@ -33,6 +39,11 @@
     clouds.push({ x: width * (0.1 + j * 0.35), y: height * (0.2 + 0.08 * j), speed: 0.3 + j * 0.15 });
 
   function flap() {
+    // A tap may come as both a touch and a click: one chirp per flap.
+    if (flapText < 29) {
+      flapSound.currentTime = 0;
+      flapSound.play();
+    }
     bird.vy = -5;
     flapText = 30;
   }

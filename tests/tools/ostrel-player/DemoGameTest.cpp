@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <string>
@@ -97,6 +98,31 @@ TEST(DemoGameTest, TheDemoDrawsItsSkyHillsTitleAndSprites)
     // Three red hearts from heart.png in the top right corner.
     auto red = [](const Pixel& p) { return p.r > 170 && p.g < 80 && p.b < 110; };
     EXPECT_GT(countIn(*image, 290, 6, 400, 40, red), 600);
+}
+
+TEST(DemoGameTest, ATapFlapsWithAChirp)
+{
+    TempFolder folder;
+    StandinServer server(std::string(OSTREL_SOURCE_DIR) + "/demo/game", folder.path() / "server.log");
+    ASSERT_FALSE(server.origin().empty()) << readFile(folder.path() / "server.log");
+
+    // A tap once the page runs; the chirp is a fifth of a second long.
+    const std::filesystem::path drive = folder.path() / "drive.jsonl";
+    {
+        std::ofstream out(drive);
+        out << "{\"frame\": 40, \"tap\": [200, 150]}\n";
+    }
+    const std::filesystem::path logFile = folder.path() / "player.log";
+    Child player({ OSTREL_PLAYER_PROGRAM, "--entry", server.origin() + "/index.html", "--headless", "--frames", "90", "--screen", "400x300",
+                     "--scale", "1", "--drive", drive.string(), "--home", (folder.path() / "home").string() },
+        logFile);
+    ASSERT_TRUE(player.started());
+    ASSERT_EQ(player.wait(60), 0) << readFile(logFile);
+
+    const std::string log = readFile(logFile);
+    EXPECT_EQ(log.find("flap.wav did not load"), std::string::npos) << log;
+    EXPECT_NE(log.find("demo: flap sound played"), std::string::npos) << log;
+    EXPECT_EQ(log.find("JS Error"), std::string::npos) << log;
 }
 
 } // namespace

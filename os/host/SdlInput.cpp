@@ -11,6 +11,10 @@ SdlInput::SdlInput(TouchInput& input, HostEventHandlers handlers)
     : m_input(input)
     , m_handlers(std::move(handlers))
 {
+    // Typed text and input-method compositions come as text events, which
+    // SDL sends only while text input is on.
+    if (SDL_WasInit(SDL_INIT_VIDEO))
+        SDL_StartTextInput();
 }
 
 void SdlInput::setScreenSize(double width, double height)
@@ -59,6 +63,10 @@ void SdlInput::handleEvent(const SDL_Event& event, int windowWidth, int windowHe
         break;
     case SDL_TEXTINPUT:
         m_input.insertText(event.text.text);
+        break;
+    case SDL_TEXTEDITING:
+        // An input method's composition so far; empty when it ends.
+        m_input.setMarkedText(event.edit.text);
         break;
     case SDL_KEYDOWN:
         handleKey(event);

@@ -25,8 +25,9 @@ struct HostEventHandlers {
 
 // Turns the window's SDL events into host input: the left mouse button and
 // fingers become touches (in points, whatever size the window has on the
-// desktop), typed text and the Backspace and Return keys become text input,
-// and window events become lifecycle events.
+// desktop), typed text, input-method compositions and the Backspace and
+// Return keys become text input, and window events become lifecycle events.
+// Text input is turned on when SDL video is up as this is made.
 //
 // Thread: main thread; only on the window path (SDL video is initialised).
 class SdlInput {

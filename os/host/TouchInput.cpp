@@ -61,4 +61,11 @@ void TouchInput::deleteBackward()
         m_textHandler->deleteBackward();
 }
 
+void TouchInput::setMarkedText(const std::string& utf8)
+{
+    // Empty text is meaningful here: the composition ended.
+    if (m_textHandler)
+        m_textHandler->setMarkedText(utf8);
+}
+
 } // namespace host

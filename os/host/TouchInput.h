@@ -9,7 +9,9 @@
 namespace host {
 
 // Receives keyboard input for the focused text field: text to insert (a
-// Return key inserts "\n") and deletions of the character before the caret.
+// Return key inserts "\n"), deletions of the character before the caret, and
+// the text an input method is composing (empty when the composition ends;
+// what it commits then arrives through insertText).
 //
 // Thread: called on the main thread.
 class TextInputHandler {
@@ -17,6 +19,8 @@ public:
     virtual ~TextInputHandler() = default;
     virtual void insertText(const std::string& utf8) = 0;
     virtual void deleteBackward() = 0;
+    // Handlers that show no composition may ignore it.
+    virtual void setMarkedText(const std::string& utf8) { (void)utf8; }
 };
 
 // Where touches and keyboard text go: the host's event pump and the injection
@@ -51,6 +55,7 @@ public:
 
     void insertText(const std::string& utf8);
     void deleteBackward();
+    void setMarkedText(const std::string& utf8);
 
 private:
     TouchHandler m_touchHandler;

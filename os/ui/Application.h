@@ -1,12 +1,18 @@
 #pragma once
 
+#include "os/ui/Geometry.h"
+#include "os/ui/Touch.h"
+
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 namespace ui {
 
+class View;
 class Window;
 
 // Orientations of the interface, as the status bar reports them. The numbers
@@ -52,6 +58,33 @@ public:
     std::shared_ptr<Window> keyWindow() const;
     void setKeyWindow(const std::shared_ptr<Window>& window);
 
+    // The view that receives keyboard input, or null. Held weakly; set by
+    // View::becomeFirstResponder and cleared by resignFirstResponder. Main
+    // thread.
+    View* firstResponder() const;
+    void setFirstResponder(View* view);
+
+    // Keyboard input from the host, for the first responder when it is a
+    // TextInputClient (TextInputClient.h); dropped otherwise. insertText
+    // commits any composition first; "\n" is the Return key. setMarkedText
+    // replaces the text being composed by an input method (empty ends the
+    // composition without inserting). Each returns whether a client took it.
+    // Main thread.
+    bool insertText(const std::string& utf8);
+    bool deleteBackward();
+    bool setMarkedText(const std::string& utf8);
+
+    // Touches from the host, in screen points: a touch that begins goes to
+    // the topmost visible window whose hit test finds a view at the point
+    // (windows back to front as windows() lists them, searched from the
+    // front); that view receives it and every later phase of it, in its own
+    // touch handlers, even when the touch moves outside it. A touch that hits
+    // no window is dropped. `id` names the touch from its beginning to its
+    // end; phase Stationary is not delivered. Main thread.
+    void sendTouch(int64_t id, TouchPhase phase, Point screenLocation, double timestamp);
+    // Cancels every touch in progress (the app resigned active).
+    void cancelAllTouches();
+
 private:
     struct WindowEntry {
         std::weak_ptr<Window> window;
@@ -64,6 +97,14 @@ private:
     std::vector<WindowEntry> m_windows;
     uint64_t m_nextShownOrder = 0;
     std::weak_ptr<Window> m_keyWindow;
+    std::weak_ptr<View> m_firstResponder;
+    // The first responder's address beside the weak reference: a view being
+    // destroyed, whose weak references have already expired, must still find
+    // out that it holds the role in order to give it up.
+    const View* m_firstResponderAddress = nullptr;
+    friend class View;
+    // Touches in progress by host id.
+    std::map<int64_t, std::shared_ptr<Touch>> m_touches;
 };
 
 } // namespace ui

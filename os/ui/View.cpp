@@ -1,5 +1,7 @@
 #include "os/ui/View.h"
 
+#include "os/ui/AnimationRecording.h"
+#include "os/ui/Application.h"
 #include "os/ui/Screen.h"
 #include "os/ui/Window.h"
 
@@ -25,6 +27,9 @@ View::View(const Rect& frame)
 
 View::~View()
 {
+    // A destroyed view gives up the keyboard; its subclass is already gone,
+    // so no editing handler runs.
+    resignFirstResponder();
     for (const std::shared_ptr<View>& subview : m_subviews)
         subview->m_superview = nullptr;
 }
@@ -47,6 +52,10 @@ void View::setFrame(const Rect& frame)
     if (!frame.isFinite())
         return;
     const Rect standard = frame.standardized();
+    // Inside an animation's changes the frame is recorded, to be reached step
+    // by step; a plain set ends any running animation of the frame.
+    if (animation_hooks::willSetFrame(*this, standard))
+        return;
     if (standard.size != m_bounds.size)
         setNeedsLayout();
     m_frameOrigin = standard.origin;
@@ -90,7 +99,12 @@ void View::setTransform(const AffineTransform& transform)
 
 void View::setAlpha(double alpha)
 {
-    m_alpha = std::isnan(alpha) ? 0 : std::clamp(alpha, 0.0, 1.0);
+    const double checked = std::isnan(alpha) ? 0 : std::clamp(alpha, 0.0, 1.0);
+    // As setFrame: recorded inside an animation's changes, and a plain set
+    // ends a running animation of the alpha.
+    if (animation_hooks::willSetAlpha(*this, checked))
+        return;
+    m_alpha = checked;
 }
 
 void View::setHidden(bool hidden)
@@ -164,11 +178,17 @@ void View::attachSubview(std::shared_ptr<View> view, size_t index)
 
 void View::removeFromSuperview()
 {
-    View* superview = m_superview;
-    if (!superview)
+    if (!m_superview)
         return;
     // The superview may hold the last reference to this view.
     std::shared_ptr<View> keep = weak_from_this().lock();
+    // Editing ends when the view being edited leaves its tree.
+    if (View* responder = Application::shared().firstResponder(); responder && responder->isDescendantOfView(this))
+        responder->resignFirstResponder();
+    // The editing handlers may have moved this view already.
+    View* superview = m_superview;
+    if (!superview)
+        return;
     std::erase_if(superview->m_subviews, [this](const std::shared_ptr<View>& v) { return v.get() == this; });
     m_superview = nullptr;
     superview->setNeedsLayout();

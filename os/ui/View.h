@@ -156,6 +156,18 @@ public:
     virtual void touchesEnded(const TouchSet& touches, const Event* event);
     virtual void touchesCancelled(const TouchSet& touches, const Event* event);
 
+    // First responder: the one view that receives keyboard input (a text
+    // field or text view being edited). Only views whose
+    // canBecomeFirstResponder is true take it; taking it makes the previous
+    // first responder resign. A view need not be in a window to take it.
+    // Removing the first responder from its superview, or destroying it,
+    // resigns it. Both return whether the view is (becomeFirstResponder) or
+    // is no longer (resignFirstResponder) the first responder.
+    virtual bool canBecomeFirstResponder() const { return false; }
+    bool becomeFirstResponder();
+    bool resignFirstResponder();
+    bool isFirstResponder() const;
+
     // Draws the view's own content into rect (its bounds), in the view's
     // coordinates, above the background and below the subviews. The default
     // draws nothing.
@@ -165,6 +177,11 @@ public:
     // a root view, the screen's).
     Point convertToSuperview(Point point) const;
     Point convertFromSuperview(Point point) const;
+
+protected:
+    // Called after the view took or gave up the first-responder role.
+    virtual void didBecomeFirstResponder() {}
+    virtual void didResignFirstResponder() {}
 
 private:
     void attachSubview(std::shared_ptr<View> view, size_t index);

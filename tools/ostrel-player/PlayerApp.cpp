@@ -13,6 +13,7 @@
 #include "os/foundation/SystemLog.h"
 #include "os/host/DisplayLink.h"
 #include "os/host/MainLoop.h"
+#include "os/host/TouchInput.h"
 #include "os/ui/Application.h"
 #include "os/ui/Screen.h"
 #include "os/ui/Touch.h"
@@ -20,7 +21,6 @@
 
 #include <chrono>
 #include <cmath>
-#include <map>
 
 namespace player {
 namespace {
@@ -56,6 +56,61 @@ void layoutWindows()
     }
 }
 
+// The host's keyboard goes to the view layer, which hands it to the text
+// field or text view being edited (and drops it when none is).
+class ViewLayerTextInput final : public host::TextInputHandler {
+public:
+    void insertText(const std::string& utf8) override { ui::Application::shared().insertText(utf8); }
+    void deleteBackward() override { ui::Application::shared().deleteBackward(); }
+    void setMarkedText(const std::string& utf8) override { ui::Application::shared().setMarkedText(utf8); }
+};
+
+// The player's content view. Touches reach the game through the view layer's
+// hit testing; where the test would stop at a view that only holds the game
+// (this one, the engine's root view, the game view's container, e.g. in the
+// margins the cut-out leaves), the game view takes the touch, as every touch on
+// the screen reached it before anything could lie above it. Views in front of
+// the game (a console, a window above) keep theirs.
+class GameContentView final : public ui::View {
+public:
+    using ui::View::View;
+
+    void setGameView(const std::shared_ptr<ostrel::OstrelEAGLView>& gameView) { m_gameView = gameView; }
+
+    ui::View* hitTest(ui::Point point, const ui::Event* event) override
+    {
+        ui::View* hit = ui::View::hitTest(point, event);
+        std::shared_ptr<ostrel::OstrelEAGLView> game = m_gameView.lock();
+        if (!hit || !game || game->isHidden() || !game->isUserInteractionEnabled())
+            return hit;
+        for (const ui::View* holder = game->superview(); holder; holder = holder->superview()) {
+            if (hit == holder)
+                return game.get();
+            if (holder == this)
+                break;
+        }
+        return hit;
+    }
+
+private:
+    std::weak_ptr<ostrel::OstrelEAGLView> m_gameView;
+};
+
+ui::TouchPhase uiPhase(host::TouchPhase phase)
+{
+    switch (phase) {
+    case host::TouchPhase::Began:
+        return ui::TouchPhase::Began;
+    case host::TouchPhase::Moved:
+        return ui::TouchPhase::Moved;
+    case host::TouchPhase::Ended:
+        return ui::TouchPhase::Ended;
+    case host::TouchPhase::Cancelled:
+        break;
+    }
+    return ui::TouchPhase::Cancelled;
+}
+
 } // namespace
 
 void installHostDisplayLinkClass()
@@ -87,10 +142,13 @@ PlayerApp::PlayerApp(host::MainLoop& loop)
 {
     m_loop.presenter().setOverlay(&m_overlay);
     m_loop.setRotationHandler([this](const host::ScreenMetrics&) { onRotation(); });
+    m_textInput = std::make_unique<ViewLayerTextInput>();
+    m_loop.input().setTextInputHandler(m_textInput.get());
 }
 
 PlayerApp::~PlayerApp()
 {
+    m_loop.input().setTextInputHandler(nullptr);
     m_loop.setRotationHandler({});
     m_loop.presenter().setOverlay(nullptr);
     if (m_layoutLink)
@@ -123,10 +181,22 @@ void PlayerApp::configureEngine()
 
 void PlayerApp::showGameView()
 {
-    m_contentView = std::make_shared<ui::View>(ui::Screen::mainScreen().bounds());
+    auto contentView = std::make_shared<GameContentView>(ui::Screen::mainScreen().bounds());
+    m_contentView = contentView;
     std::shared_ptr<ui::View> gameView = m_engine->createEAGLView();
     m_contentView->addSubview(gameView);
     m_engine->initWithViewController(m_contentView);
+    if (!m_contentView->window()) {
+        // The engine puts the content view in the first window when that one
+        // is empty; any other window leaves it out, and touches only reach
+        // views in a shown window, so it gets one of its own.
+        auto window = std::make_shared<ui::Window>(ui::Screen::mainScreen().bounds());
+        window->setBackgroundColor(ui::Color::colorWithWhite(0, 0));
+        m_contentView->setFrame(window->bounds());
+        window->addSubview(m_contentView);
+        window->makeKeyAndVisible();
+        m_engine->setWindow(std::move(window));
+    }
 
     const std::shared_ptr<ostrel::OstrelEAGLView>& glView = ostrel::OstrelNativePlayer_ios::getInstance()->glView();
     host::FramePresenter& presenter = m_loop.presenter();
@@ -136,52 +206,21 @@ void PlayerApp::showGameView()
         presenter.setGameFrameOrigin(static_cast<int>(std::lround(rect.minX() * scale)),
             static_cast<int>(std::lround(rect.minY() * scale)));
     });
-    connectTouches(glView);
+    contentView->setGameView(glView);
+    connectTouches();
 }
 
-void PlayerApp::connectTouches(const std::shared_ptr<ostrel::OstrelEAGLView>& glView)
+void PlayerApp::connectTouches()
 {
-    // The host's touches (screen points) go straight to the game view until
-    // the view layer dispatches them by hit testing. Each host touch keeps one
-    // view-layer touch from its beginning to its end, so the engine sees a
-    // stable identity per finger.
-    auto touches = std::make_shared<std::map<int64_t, std::shared_ptr<ui::Touch>>>();
-    std::weak_ptr<ostrel::OstrelEAGLView> weakView = glView;
-    m_loop.input().setTouchHandler([touches, weakView](const host::TouchList& list) {
-        std::shared_ptr<ostrel::OstrelEAGLView> view = weakView.lock();
-        if (!view || list.empty())
-            return;
-        ui::TouchSet set;
-        for (const host::Touch& hostTouch : list) {
-            const ui::Point location = view->convertPointFrom({ hostTouch.x, hostTouch.y }, nullptr);
-            const double seconds = std::chrono::duration<double>(hostTouch.timestamp.time_since_epoch()).count();
-            std::shared_ptr<ui::Touch>& touch = (*touches)[hostTouch.id];
-            if (!touch || hostTouch.phase == host::TouchPhase::Began)
-                touch = std::make_shared<ui::Touch>(nullptr, location, seconds);
-            else
-                touch->update(hostTouch.phase == host::TouchPhase::Moved ? ui::TouchPhase::Moved
-                        : hostTouch.phase == host::TouchPhase::Ended     ? ui::TouchPhase::Ended
-                                                                         : ui::TouchPhase::Cancelled,
-                    location, seconds);
-            set.push_back(touch);
+    // The host's touches (screen points) go to the view layer, which hands
+    // each to the view under it where it begins: the game view unless a view
+    // or window lies above it there. The view layer keeps one touch per host
+    // id, so the engine sees a stable identity per finger.
+    m_loop.input().setTouchHandler([](const host::TouchList& list) {
+        for (const host::Touch& touch : list) {
+            const double seconds = std::chrono::duration<double>(touch.timestamp.time_since_epoch()).count();
+            ui::Application::shared().sendTouch(touch.id, uiPhase(touch.phase), { touch.x, touch.y }, seconds);
         }
-        // A list holds touches of one phase.
-        switch (list.front().phase) {
-        case host::TouchPhase::Began:
-            view->touchesBegan(set, nullptr);
-            return;
-        case host::TouchPhase::Moved:
-            view->touchesMoved(set, nullptr);
-            return;
-        case host::TouchPhase::Ended:
-            view->touchesEnded(set, nullptr);
-            break;
-        case host::TouchPhase::Cancelled:
-            view->touchesCancelled(set, nullptr);
-            break;
-        }
-        for (const host::Touch& hostTouch : list)
-            touches->erase(hostTouch.id);
     });
 }
 
@@ -229,6 +268,9 @@ void PlayerApp::onRotation()
 
 void PlayerApp::willResignActive()
 {
+    // The host cancels its touches first; anything the view layer still
+    // tracks ends with them.
+    ui::Application::shared().cancelAllTouches();
     post(ostrel::OstrelRenderTicker::kWillResignActiveNotification);
 }
 

@@ -9,6 +9,7 @@
 namespace host {
 class DisplayLink;
 class MainLoop;
+class TextInputHandler;
 }
 namespace ui {
 class View;
@@ -44,8 +45,8 @@ public:
 private:
     void configureEngine();
     void showGameView();
-    // Sends the host's touches to the game view.
-    void connectTouches(const std::shared_ptr<ostrel::OstrelEAGLView>& glView);
+    // Sends the host's touches to the view layer's touch dispatch.
+    void connectTouches();
     void registerHostEvents();
     void startWhenReachable();
     void onRotation();
@@ -55,6 +56,8 @@ private:
     std::unique_ptr<ostrel::OstrelNativeIOS> m_engine;
     std::shared_ptr<ui::View> m_contentView;
     std::shared_ptr<host::DisplayLink> m_layoutLink;
+    // Sends the host's keyboard input to the view layer's first responder.
+    std::unique_ptr<host::TextInputHandler> m_textInput;
 };
 
 // Makes the engine's frame ticker run on the host's display links.

@@ -1,0 +1,333 @@
+#include "os/ui/Animation.h"
+
+#include "os/foundation/Clock.h"
+#include "os/foundation/RunLoop.h"
+#include "os/ui/AnimationRecording.h"
+#include "os/ui/View.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace ui {
+
+namespace {
+
+using SteadyTime = std::chrono::steady_clock::time_point;
+
+// About one step per screen refresh.
+constexpr std::chrono::nanoseconds kStepInterval {16'666'667};
+
+enum class Property { Frame, Alpha };
+
+// A frame or an alpha, whichever the property is.
+struct Value {
+    Rect frame;
+    double alpha = 0;
+};
+
+// One animate call: its completion waits for all of its properties.
+struct Group {
+    std::function<void(bool)> completion;
+    int running = 0;
+    // Some property ran to its end (rather than being taken over).
+    bool finished = false;
+};
+
+// One property of one view moving from one value to another.
+struct Track {
+    uint64_t id = 0;
+    std::weak_ptr<View> view;
+    Property property = Property::Frame;
+    Value from;
+    Value to;
+    SteadyTime start;
+    double duration = 0;
+    AnimationCurve curve = AnimationCurve::EaseInOut;
+    std::shared_ptr<Group> group;
+};
+
+// The values set while one animate call's changes run.
+struct Recording {
+    std::vector<Track> tracks;
+};
+
+// The progress along the curve for the share t (0..1) of the duration. The
+// ease-in-out curve is the cubic Bézier through (0, 0), (0.42, 0), (0.58, 1)
+// and (1, 1), solved for x by bisection.
+double curveProgress(AnimationCurve curve, double t)
+{
+    if (curve == AnimationCurve::Linear || t <= 0 || t >= 1)
+        return std::clamp(t, 0.0, 1.0);
+    const auto bezier = [](double s, double p1, double p2) {
+        const double r = 1 - s;
+        return 3 * r * r * s * p1 + 3 * r * s * s * p2 + s * s * s;
+    };
+    double low = 0, high = 1, s = t;
+    for (int i = 0; i < 40; ++i) {
+        s = (low + high) / 2;
+        if (bezier(s, 0.42, 0.58) < t)
+            low = s;
+        else
+            high = s;
+    }
+    return bezier(s, 0, 1);
+}
+
+double mix(double a, double b, double p)
+{
+    return a + (b - a) * p;
+}
+
+Value interpolate(Property property, const Value& from, const Value& to, double p)
+{
+    Value value;
+    if (property == Property::Alpha) {
+        value.alpha = mix(from.alpha, to.alpha, p);
+        return value;
+    }
+    value.frame = Rect(mix(from.frame.minX(), to.frame.minX(), p), mix(from.frame.minY(), to.frame.minY(), p),
+        mix(from.frame.width(), to.frame.width(), p), mix(from.frame.height(), to.frame.height(), p));
+    return value;
+}
+
+Value currentValue(const View& view, Property property)
+{
+    Value value;
+    if (property == Property::Alpha)
+        value.alpha = view.alpha();
+    else
+        value.frame = view.frame();
+    return value;
+}
+
+// The running animations and the open recordings, on the main thread. One
+// repeating timer on the main run loop steps every running track while there
+// are any.
+class Animator {
+public:
+    static Animator& shared()
+    {
+        static Animator animator;
+        return animator;
+    }
+
+    // A null recording stands for changes that apply at once (an animation of
+    // no duration), even inside another animation's changes.
+    void openRecording(Recording* recording) { m_recordings.push_back(recording); }
+    void closeRecording() { m_recordings.pop_back(); }
+
+    bool willSet(View& view, Property property, const Value& value);
+    void start(Recording& recording, double duration, AnimationCurve curve, std::shared_ptr<Group> group);
+
+private:
+    static bool isTrackOf(const Track& track, const View& view, Property property)
+    {
+        return track.property == property && track.view.lock().get() == &view;
+    }
+    void takeOver(const View& view, Property property);
+    // Counts a track of the group as done and runs the completion once the
+    // last one is.
+    static void trackEnded(const std::shared_ptr<Group>& group, bool finished, bool runNow);
+    void step();
+    void apply(View& view, Property property, const Value& value);
+
+    std::vector<Recording*> m_recordings;
+    std::vector<Track> m_tracks;
+    std::shared_ptr<foundation::Timer> m_timer;
+    uint64_t m_nextId = 1;
+    // The property whose step is being applied, which passes as a plain set.
+    const View* m_applyingView = nullptr;
+    Property m_applyingProperty = Property::Frame;
+};
+
+bool Animator::willSet(View& view, Property property, const Value& value)
+{
+    if (m_applyingView == &view && m_applyingProperty == property)
+        return false;
+    Recording* recording = m_recordings.empty() ? nullptr : m_recordings.back();
+    if (!recording) {
+        takeOver(view, property);
+        return false;
+    }
+    // A view that no shared pointer owns yet (one being constructed) cannot
+    // be followed over time, so its values apply at once.
+    std::shared_ptr<View> owned = view.weak_from_this().lock();
+    if (!owned)
+        return false;
+    auto same = std::find_if(recording->tracks.begin(), recording->tracks.end(),
+        [&](const Track& track) { return isTrackOf(track, view, property); });
+    if (same != recording->tracks.end()) {
+        same->to = value;
+        return true;
+    }
+    Track track;
+    track.view = owned;
+    track.property = property;
+    track.to = value;
+    recording->tracks.push_back(std::move(track));
+    return true;
+}
+
+void Animator::start(Recording& recording, double duration, AnimationCurve curve, std::shared_ptr<Group> group)
+{
+    const SteadyTime now = foundation::clock().now();
+    for (Track& track : recording.tracks) {
+        std::shared_ptr<View> view = track.view.lock();
+        if (!view)
+            continue;
+        // The new animation starts where the older one of the property left
+        // the view, and the older one ends.
+        takeOver(*view, track.property);
+        track.id = m_nextId++;
+        track.from = currentValue(*view, track.property);
+        track.start = now;
+        track.duration = duration;
+        track.curve = curve;
+        track.group = group;
+        ++group->running;
+        m_tracks.push_back(std::move(track));
+    }
+    if (group->running == 0) {
+        // Nothing to move: done at once.
+        group->running = 1;
+        trackEnded(group, true, false);
+        return;
+    }
+    if (!m_timer) {
+        m_timer = foundation::RunLoop::main().scheduleTimer(kStepInterval, foundation::TimerRepeat::Repeating,
+            [this](foundation::Timer&) { step(); });
+    }
+}
+
+void Animator::takeOver(const View& view, Property property)
+{
+    if (m_tracks.empty())
+        return;
+    auto it = std::find_if(m_tracks.begin(), m_tracks.end(),
+        [&](const Track& track) { return isTrackOf(track, view, property); });
+    if (it == m_tracks.end())
+        return;
+    std::shared_ptr<Group> group = std::move(it->group);
+    m_tracks.erase(it);
+    // The take-over happens inside someone's setter, so the completion waits
+    // for the next turn of the run loop rather than running in the middle.
+    trackEnded(group, false, false);
+}
+
+void Animator::trackEnded(const std::shared_ptr<Group>& group, bool finished, bool runNow)
+{
+    group->finished = group->finished || finished;
+    if (--group->running > 0 || !group->completion)
+        return;
+    std::function<void(bool)> completion = std::move(group->completion);
+    const bool result = group->finished;
+    if (runNow)
+        completion(result);
+    else
+        foundation::RunLoop::main().post([completion = std::move(completion), result] { completion(result); });
+}
+
+void Animator::step()
+{
+    const SteadyTime now = foundation::clock().now();
+    // A step may set other properties or start animations (a view's setFrame
+    // lays out its subviews), which changes the list; so the tracks are
+    // visited by id and looked up again each time.
+    std::vector<uint64_t> ids;
+    for (const Track& track : m_tracks)
+        ids.push_back(track.id);
+    for (uint64_t id : ids) {
+        auto it = std::find_if(m_tracks.begin(), m_tracks.end(), [id](const Track& track) { return track.id == id; });
+        if (it == m_tracks.end())
+            continue;
+        std::shared_ptr<View> view = it->view.lock();
+        if (!view) {
+            // The view went away before its animation ended.
+            std::shared_ptr<Group> group = std::move(it->group);
+            m_tracks.erase(it);
+            trackEnded(group, false, true);
+            continue;
+        }
+        const double elapsed = std::chrono::duration<double>(now - it->start).count();
+        const double t = std::clamp(elapsed / it->duration, 0.0, 1.0);
+        const Property property = it->property;
+        if (t < 1) {
+            apply(*view, property, interpolate(property, it->from, it->to, curveProgress(it->curve, t)));
+            continue;
+        }
+        const Value last = it->to;
+        std::shared_ptr<Group> group = std::move(it->group);
+        m_tracks.erase(it);
+        apply(*view, property, last);
+        trackEnded(group, true, true);
+    }
+    if (m_tracks.empty() && m_timer) {
+        m_timer->invalidate();
+        m_timer.reset();
+    }
+}
+
+void Animator::apply(View& view, Property property, const Value& value)
+{
+    const View* outerView = m_applyingView;
+    const Property outerProperty = m_applyingProperty;
+    m_applyingView = &view;
+    m_applyingProperty = property;
+    if (property == Property::Alpha)
+        view.setAlpha(value.alpha);
+    else
+        view.setFrame(value.frame);
+    m_applyingView = outerView;
+    m_applyingProperty = outerProperty;
+}
+
+} // namespace
+
+void animate(double duration, const std::function<void()>& changes, std::function<void(bool finished)> completion,
+    AnimationCurve curve)
+{
+    Animator& animator = Animator::shared();
+    if (!(duration > 0)) {
+        // Applied at once, as plain sets.
+        animator.openRecording(nullptr);
+        if (changes)
+            changes();
+        animator.closeRecording();
+        if (completion)
+            foundation::RunLoop::main().post([completion = std::move(completion)] { completion(true); });
+        return;
+    }
+    Recording recording;
+    animator.openRecording(&recording);
+    if (changes)
+        changes();
+    animator.closeRecording();
+    auto group = std::make_shared<Group>();
+    group->completion = std::move(completion);
+    animator.start(recording, duration, curve, std::move(group));
+}
+
+namespace animation_hooks {
+
+bool willSetFrame(View& view, const Rect& frame)
+{
+    Value value;
+    value.frame = frame;
+    return Animator::shared().willSet(view, Property::Frame, value);
+}
+
+bool willSetAlpha(View& view, double alpha)
+{
+    Value value;
+    value.alpha = alpha;
+    return Animator::shared().willSet(view, Property::Alpha, value);
+}
+
+} // namespace animation_hooks
+
+} // namespace ui

@@ -1,0 +1,142 @@
+// Touch dispatch: the host's touches go to the view that the frontmost window's
+// hit test finds where each touch begins, and stay with that view until the
+// touch ends.
+
+#include "os/ui/Application.h"
+
+#include "os/ui/View.h"
+#include "os/ui/Window.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace ui {
+
+namespace {
+
+// The frontmost shown window that has a view under the screen point, with that
+// view and the point in the window's coordinates.
+struct Hit {
+    std::shared_ptr<Window> window;
+    std::shared_ptr<View> view;
+    Point locationInWindow;
+};
+
+Hit hitTestWindows(const std::vector<std::shared_ptr<Window>>& windows, Point screenLocation, const Event& event)
+{
+    for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
+        const std::shared_ptr<Window>& window = *it;
+        if (!window || window->isHidden() || !window->frame().containsPoint(screenLocation))
+            continue;
+        const Point location = window->convertFromSuperview(screenLocation);
+        if (View* view = window->hitTest(location, &event)) {
+            // Views are owned by shared pointers; one that is not cannot be
+            // kept safely for the touch's later phases.
+            if (std::shared_ptr<View> owned = view->weak_from_this().lock())
+                return {window, std::move(owned), location};
+        }
+    }
+    return {};
+}
+
+void deliver(View& view, TouchPhase phase, const TouchSet& touches, const Event& event)
+{
+    switch (phase) {
+    case TouchPhase::Began:
+        view.touchesBegan(touches, &event);
+        return;
+    case TouchPhase::Moved:
+        view.touchesMoved(touches, &event);
+        return;
+    case TouchPhase::Ended:
+        view.touchesEnded(touches, &event);
+        return;
+    case TouchPhase::Cancelled:
+        view.touchesCancelled(touches, &event);
+        return;
+    case TouchPhase::Stationary:
+        return;
+    }
+}
+
+} // namespace
+
+// The touches in progress live only on the main thread, so they are not under
+// the application's lock (which windows() takes).
+
+void Application::sendTouch(int64_t id, TouchPhase phase, Point screenLocation, double timestamp)
+{
+    if (phase == TouchPhase::Stationary || !std::isfinite(screenLocation.x) || !std::isfinite(screenLocation.y))
+        return;
+
+    if (phase == TouchPhase::Began) {
+        // A touch that begins again without having ended lost its end on the
+        // way; its view hears it cancelled, so it never waits for it.
+        if (auto stale = m_touches.find(id); stale != m_touches.end()) {
+            const std::shared_ptr<Touch> old = stale->second;
+            const Point last = old->locationInView(nullptr);
+            sendTouch(id, TouchPhase::Cancelled, old->window() ? old->window()->convertToSuperview(last) : last,
+                timestamp);
+        }
+        Event probe {timestamp, {}};
+        Hit hit = hitTestWindows(windows(), screenLocation, probe);
+        if (!hit.view)
+            return;
+        // A view that takes one touch at a time ignores the others while it
+        // tracks one.
+        if (!hit.view->isMultipleTouchEnabled()) {
+            for (const auto& [otherId, other] : m_touches) {
+                if (other->view() == hit.view)
+                    return;
+            }
+        }
+        auto touch = std::make_shared<Touch>(hit.window, hit.locationInWindow, timestamp);
+        touch->setView(hit.view);
+        m_touches[id] = touch;
+        Event event {timestamp, {}};
+        for (const auto& [touchId, inProgress] : m_touches)
+            event.allTouches.push_back(inProgress);
+        deliver(*hit.view, phase, {touch}, event);
+        return;
+    }
+
+    auto found = m_touches.find(id);
+    if (found == m_touches.end())
+        return;
+    // Kept for the whole delivery: a handler may end other touches or cancel
+    // them all.
+    const std::shared_ptr<Touch> touch = found->second;
+    const std::shared_ptr<Window> window = touch->window();
+    const Point location = window ? window->convertFromSuperview(screenLocation) : screenLocation;
+    touch->update(phase, location, timestamp);
+    Event event {timestamp, {}};
+    for (const auto& [touchId, inProgress] : m_touches)
+        event.allTouches.push_back(inProgress);
+    const bool ends = phase == TouchPhase::Ended || phase == TouchPhase::Cancelled;
+    if (ends)
+        m_touches.erase(found);
+    if (std::shared_ptr<View> view = touch->view())
+        deliver(*view, phase, {touch}, event);
+    else if (!ends)
+        m_touches.erase(id); // Its view is gone; nobody listens to the rest.
+}
+
+void Application::cancelAllTouches()
+{
+    // Taken out first, so that touches a handler begins meanwhile are new ones
+    // and are not cancelled with these.
+    std::map<int64_t, std::shared_ptr<Touch>> cancelled;
+    cancelled.swap(m_touches);
+    Event event;
+    for (const auto& [id, touch] : cancelled) {
+        event.allTouches.push_back(touch);
+        event.timestamp = std::max(event.timestamp, touch->timestamp());
+    }
+    for (const auto& [id, touch] : cancelled) {
+        touch->update(TouchPhase::Cancelled, touch->locationInView(nullptr), touch->timestamp());
+        if (std::shared_ptr<View> view = touch->view())
+            deliver(*view, TouchPhase::Cancelled, {touch}, event);
+    }
+}
+
+} // namespace ui

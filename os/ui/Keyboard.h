@@ -1,0 +1,79 @@
+#pragma once
+
+#include "os/ui/Geometry.h"
+#include "os/ui/TextInputClient.h"
+
+#include <nlohmann/json.hpp>
+
+namespace ui {
+
+// The on-screen keyboard. The desktop has none, so this models the one the
+// system would show: it rises when a text view becomes first responder and
+// falls when the last one resigns, and it announces each move on the default
+// notification centre as the platform does, so views can keep clear of it.
+// Typing itself comes from the host (Application::insertText).
+//
+// Each move posts kWillChangeFrameNotification, then (the move being instant
+// here) kDidChangeFrameNotification, both with a user info object:
+//   kFrameBeginUserInfoKey, kFrameEndUserInfoKey: {"x", "y", "width", "height"}
+//     in screen points (frameFromUserInfo reads them back);
+//   kAnimationDurationUserInfoKey: seconds (kAnimationDuration);
+// and kWillShowNotification / kWillHideNotification before them when it
+// appears or goes.
+//
+// Frames: docked, the keyboard spans the screen's width at its bottom, with
+// a height that depends on the keyboard type and the screen's orientation;
+// hidden, the same frame lies just below the screen. Tests and the host can
+// undock it (a floating keyboard: a smaller frame off the screen's edges) or
+// change its height. Main thread.
+class Keyboard {
+public:
+    static constexpr const char* kWillChangeFrameNotification = "UIKeyboardWillChangeFrameNotification";
+    static constexpr const char* kDidChangeFrameNotification = "UIKeyboardDidChangeFrameNotification";
+    static constexpr const char* kWillShowNotification = "UIKeyboardWillShowNotification";
+    static constexpr const char* kWillHideNotification = "UIKeyboardWillHideNotification";
+    static constexpr const char* kFrameBeginUserInfoKey = "UIKeyboardFrameBeginUserInfoKey";
+    static constexpr const char* kFrameEndUserInfoKey = "UIKeyboardFrameEndUserInfoKey";
+    static constexpr const char* kAnimationDurationUserInfoKey = "UIKeyboardAnimationDurationUserInfoKey";
+    static constexpr double kAnimationDuration = 0.25;
+
+    static Keyboard& shared();
+
+    Keyboard(const Keyboard&) = delete;
+    Keyboard& operator=(const Keyboard&) = delete;
+
+    bool isVisible() const { return m_visible; }
+    // The current frame in screen points (below the screen when hidden).
+    Rect frame() const;
+
+    // Called by the first-responder machinery: a text client took the
+    // keyboard (it rises, or changes its frame for another keyboard type) or
+    // the last one gave it up (it falls).
+    void show(KeyboardType type);
+    void hide();
+
+    // A floating (undocked) keyboard or a docked one; a change while visible
+    // moves it and posts the notifications.
+    void setUndocked(bool undocked);
+    bool isUndocked() const { return m_undocked; }
+    // The docked height in points; 0 or less restores the default. A change
+    // while visible moves it and posts the notifications.
+    void setHeight(double height);
+
+    // A rectangle from a notification's user info entry; a zero rectangle
+    // when the entry is missing or malformed.
+    static Rect frameFromUserInfo(const nlohmann::json& userInfo, const char* key);
+    static nlohmann::json userInfoFromFrame(const Rect& frame);
+
+private:
+    Keyboard() = default;
+    Rect frameFor(bool visible) const;
+    void moveTo(bool visible, KeyboardType type);
+
+    bool m_visible = false;
+    bool m_undocked = false;
+    double m_height = 0;
+    KeyboardType m_type = KeyboardType::Default;
+};
+
+} // namespace ui

@@ -1,0 +1,215 @@
+#include "os/ui/TextField.h"
+
+#include "os/ui/EditableTextLayout.h"
+#include "os/ui/Keyboard.h"
+
+#include <cmath>
+
+namespace ui {
+
+namespace {
+
+// The text keeps this far from the field's sides.
+constexpr double kSideInset = 7;
+constexpr double kCaretWidth = 2;
+// A secure field shows this dot (U+2022) for each character.
+constexpr const char* kSecureDot = "\u2022";
+
+Color caretColor()
+{
+    return Color::rgba(0, 122.0 / 255, 1);
+}
+
+Color placeholderColor()
+{
+    return Color::rgba(60.0 / 255, 60.0 / 255, 67.0 / 255, 0.3);
+}
+
+std::string dots(size_t count)
+{
+    std::string result;
+    for (size_t i = 0; i < count; ++i)
+        result += kSecureDot;
+    return result;
+}
+
+} // namespace
+
+TextField::TextField()
+    : TextField(Rect{})
+{
+}
+
+TextField::TextField(const Rect& frame)
+    : View(frame)
+{
+}
+
+// View's destructor gives up the first-responder role; the editing handlers
+// are not called for a field that is going away.
+TextField::~TextField() = default;
+
+std::string TextField::text() const
+{
+    return m_text + m_marked;
+}
+
+void TextField::setText(const std::string& text)
+{
+    m_text = validUtf8Text(text);
+    m_marked.clear();
+}
+
+void TextField::setKeyboardType(KeyboardType type)
+{
+    m_keyboardType = type;
+    // The keyboard on screen changes to the new kind.
+    if (isFirstResponder())
+        Keyboard::shared().show(type);
+}
+
+Rect TextField::editingRectForBounds(const Rect& bounds) const
+{
+    return bounds.insetBy(kSideInset, 0);
+}
+
+Size TextField::sizeThatFits(Size) const
+{
+    const std::string shown = m_secure ? dots(graphemeCount(text())) : text();
+    EditableTextLayout::Options options;
+    options.font = m_font;
+    const EditableTextLayout layout(nullptr, shown, options);
+    return {std::ceil(layout.size().width) + 2 * kSideInset, std::ceil(layout.lineHeight())};
+}
+
+// Keyboard input ------------------------------------------------------------
+
+void TextField::insertText(const std::string& utf8)
+{
+    if (utf8 == "\n") {
+        if (m_enablesReturnKeyAutomatically && text().empty())
+            return;
+        // Return ends a composition by keeping what was composed.
+        if (hasMarkedText()) {
+            unmarkText();
+            notifyChanged();
+        }
+        const std::shared_ptr<View> keep = weak_from_this().lock();
+        if (std::function<bool(TextField&)> shouldReturn = m_shouldReturn)
+            shouldReturn(*this);
+        else
+            resignFirstResponder();
+        return;
+    }
+    // What an input method commits replaces the text it was composing.
+    const bool composing = hasMarkedText();
+    m_marked.clear();
+    if (utf8.empty() && !composing)
+        return;
+    m_text += validUtf8Text(utf8);
+    notifyChanged();
+}
+
+void TextField::deleteBackward()
+{
+    std::string& from = hasMarkedText() ? m_marked : m_text;
+    if (from.empty())
+        return;
+    from.erase(lastGraphemeStart(from));
+    notifyChanged();
+}
+
+void TextField::setMarkedText(const std::string& utf8)
+{
+    std::string marked = validUtf8Text(utf8);
+    if (marked == m_marked)
+        return;
+    m_marked = std::move(marked);
+    notifyChanged();
+}
+
+void TextField::unmarkText()
+{
+    m_text += m_marked;
+    m_marked.clear();
+}
+
+void TextField::notifyChanged()
+{
+    // The handler may replace itself or drop the last reference to the field.
+    const std::shared_ptr<View> keep = weak_from_this().lock();
+    if (std::function<void(TextField&)> handler = m_textDidChange)
+        handler(*this);
+}
+
+// First responder -----------------------------------------------------------
+
+void TextField::didBecomeFirstResponder()
+{
+    if (std::function<void(TextField&)> handler = m_didBeginEditing)
+        handler(*this);
+}
+
+void TextField::didResignFirstResponder()
+{
+    // Leaving the field keeps what an input method was composing.
+    unmarkText();
+    if (std::function<void(TextField&)> handler = m_didEndEditing)
+        handler(*this);
+}
+
+// Drawing -------------------------------------------------------------------
+
+void TextField::draw(cairo_t* cr, const Rect& rect)
+{
+    const Rect area = editingRectForBounds(rect);
+    if (area.width() <= 0 || area.height() <= 0)
+        return;
+    const bool editing = isFirstResponder();
+    const bool empty = m_text.empty() && m_marked.empty();
+    EditableTextLayout::Options options;
+    options.font = m_font;
+    std::string shown;
+    if (empty) {
+        shown = m_placeholder;
+    } else if (m_secure) {
+        shown = dots(graphemeCount(text()));
+        const size_t markedDots = std::string(kSecureDot).size() * graphemeCount(m_marked);
+        options.underlineStart = shown.size() - markedDots;
+        options.underlineEnd = shown.size();
+    } else {
+        shown = text();
+        options.underlineStart = m_text.size();
+        options.underlineEnd = shown.size();
+    }
+    const EditableTextLayout layout(cr, shown, options);
+    const double width = layout.size().width;
+    const double caretSpace = editing ? kCaretWidth : 0;
+    // Text that fits takes its alignment; longer text scrolls so that its
+    // end (where the caret types) stays in view.
+    double x = 0;
+    if (width + caretSpace > area.width())
+        x = area.width() - width - caretSpace;
+    else if (m_alignment == TextAlignment::Center)
+        x = (area.width() - width) / 2;
+    else if (m_alignment == TextAlignment::Right)
+        x = area.width() - width - caretSpace;
+    const Point origin{area.minX() + x, area.minY() + (area.height() - layout.lineHeight()) / 2};
+
+    CairoStateScope state(cr);
+    cairo_rectangle(cr, area.minX(), area.minY(), area.width(), area.height());
+    cairo_clip(cr);
+    if (!shown.empty())
+        layout.draw(cr, origin, empty ? placeholderColor() : m_textColor);
+    if (editing) {
+        // An empty field types at its placeholder's start.
+        Rect caret = empty ? Rect(0, 0, kCaretWidth, layout.lineHeight()) : layout.caretRect(kCaretWidth);
+        caret = caret.offsetBy(origin.x, origin.y);
+        const Color color = caretColor();
+        cairo_set_source_rgba(cr, color.red, color.green, color.blue, color.alpha);
+        cairo_rectangle(cr, caret.minX(), caret.minY(), caret.width(), caret.height());
+        cairo_fill(cr);
+    }
+}
+
+} // namespace ui

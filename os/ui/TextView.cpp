@@ -1,0 +1,201 @@
+#include "os/ui/TextView.h"
+
+#include "os/ui/EditableTextLayout.h"
+#include "os/ui/Keyboard.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace ui {
+
+namespace {
+
+constexpr double kCaretWidth = 2;
+
+Color caretColor()
+{
+    return Color::rgba(0, 122.0 / 255, 1);
+}
+
+} // namespace
+
+TextView::TextView()
+    : TextView(Rect{})
+{
+}
+
+TextView::TextView(const Rect& frame)
+    : View(frame)
+{
+    setBackgroundColor(Color::whiteColor());
+}
+
+// View's destructor gives up the first-responder role; the editing handlers
+// are not called for a view that is going away.
+TextView::~TextView() = default;
+
+std::string TextView::text() const
+{
+    return m_text + m_marked;
+}
+
+void TextView::setText(const std::string& text)
+{
+    m_text = validUtf8Text(text);
+    m_marked.clear();
+}
+
+void TextView::setKeyboardType(KeyboardType type)
+{
+    m_keyboardType = type;
+    if (isFirstResponder())
+        Keyboard::shared().show(type);
+}
+
+// Geometry ------------------------------------------------------------------
+
+namespace {
+
+EditableTextLayout::Options layoutOptions(const TextView& view)
+{
+    EditableTextLayout::Options options;
+    options.font = view.font();
+    options.alignment = view.textAlignment();
+    const EdgeInsets& inset = view.textContainerInset();
+    // A container with no room still lays out, a character a line.
+    options.wrapWidth = std::max(1.0,
+        view.bounds().width() - inset.left - inset.right - 2 * view.lineFragmentPadding());
+    options.lineSpacing = view.lineSpacing();
+    options.paragraphSpacing = view.paragraphSpacing();
+    return options;
+}
+
+} // namespace
+
+Size TextView::contentSize() const
+{
+    const EditableTextLayout layout(nullptr, text(), layoutOptions(*this));
+    return {bounds().width(), layout.size().height + m_textContainerInset.top + m_textContainerInset.bottom};
+}
+
+void TextView::setContentOffset(Point offset)
+{
+    if (std::isfinite(offset.x) && std::isfinite(offset.y))
+        m_contentOffset = offset;
+}
+
+void TextView::scrollToCaret()
+{
+    const EditableTextLayout layout(nullptr, text(), layoutOptions(*this));
+    const Rect caret = layout.caretRect(kCaretWidth);
+    // The caret's line in the view's coordinates at the current offset.
+    const double top = m_contentInset.top + m_textContainerInset.top + caret.minY() - m_contentOffset.y;
+    const double bottom = top + caret.height();
+    const double height = bounds().height();
+    if (bottom > height)
+        m_contentOffset.y += bottom - height;
+    else if (top < 0)
+        m_contentOffset.y += top;
+}
+
+double TextView::lineHeight() const
+{
+    const TextLayout::Metrics metrics = TextLayout::fontMetrics(m_font);
+    return metrics.ascent + metrics.descent + m_lineSpacing;
+}
+
+// Keyboard input ------------------------------------------------------------
+
+void TextView::insertText(const std::string& utf8)
+{
+    if (utf8 == "\n" && m_enablesReturnKeyAutomatically && text().empty())
+        return;
+    // What an input method commits replaces the text it was composing.
+    const bool composing = hasMarkedText();
+    m_marked.clear();
+    if (utf8.empty() && !composing)
+        return;
+    m_text += validUtf8Text(utf8);
+    notifyChanged();
+}
+
+void TextView::deleteBackward()
+{
+    std::string& from = hasMarkedText() ? m_marked : m_text;
+    if (from.empty())
+        return;
+    from.erase(lastGraphemeStart(from));
+    notifyChanged();
+}
+
+void TextView::setMarkedText(const std::string& utf8)
+{
+    std::string marked = validUtf8Text(utf8);
+    if (marked == m_marked)
+        return;
+    m_marked = std::move(marked);
+    notifyChanged();
+}
+
+void TextView::unmarkText()
+{
+    m_text += m_marked;
+    m_marked.clear();
+}
+
+void TextView::notifyChanged()
+{
+    // Typing keeps the caret in view, as the platform's text view does.
+    scrollToCaret();
+    // The handler may replace itself or drop the last reference to the view.
+    const std::shared_ptr<View> keep = weak_from_this().lock();
+    if (std::function<void(TextView&)> handler = m_textDidChange)
+        handler(*this);
+}
+
+// First responder -----------------------------------------------------------
+
+void TextView::didBecomeFirstResponder()
+{
+    if (std::function<void(TextView&)> handler = m_didBeginEditing)
+        handler(*this);
+}
+
+void TextView::didResignFirstResponder()
+{
+    unmarkText();
+    if (std::function<void(TextView&)> handler = m_didEndEditing)
+        handler(*this);
+}
+
+// Drawing -------------------------------------------------------------------
+
+void TextView::draw(cairo_t* cr, const Rect& rect)
+{
+    EditableTextLayout::Options options = layoutOptions(*this);
+    const std::string shown = text();
+    options.underlineStart = m_text.size();
+    options.underlineEnd = shown.size();
+    const EditableTextLayout layout(cr, shown, options);
+    // The content's origin within the bounds: moved by the content inset,
+    // scrolled by the offset; the text sits inside the container's insets
+    // and the line-fragment padding.
+    const Point content{rect.minX() + m_contentInset.left - m_contentOffset.x,
+        rect.minY() + m_contentInset.top - m_contentOffset.y};
+    const Point origin{content.x + m_textContainerInset.left + m_lineFragmentPadding, content.y + m_textContainerInset.top};
+
+    CairoStateScope state(cr);
+    cairo_rectangle(cr, rect.minX(), rect.minY(), rect.width(), rect.height());
+    cairo_clip(cr);
+    if (!shown.empty())
+        layout.draw(cr, origin, m_textColor);
+    if (isFirstResponder()) {
+        const Rect caret = layout.caretRect(kCaretWidth).offsetBy(origin.x, origin.y);
+        const Color color = caretColor();
+        cairo_set_source_rgba(cr, color.red, color.green, color.blue, color.alpha);
+        cairo_rectangle(cr, caret.minX(), caret.minY(), caret.width(), caret.height());
+        cairo_fill(cr);
+    }
+}
+
+} // namespace ui

@@ -1,0 +1,136 @@
+#pragma once
+
+#include "os/ui/Font.h"
+#include "os/ui/TextInputClient.h"
+#include "os/ui/TextLayout.h"
+#include "os/ui/View.h"
+
+#include <functional>
+#include <string>
+
+namespace ui {
+
+// A multi-line editable text that wraps at its width and scrolls vertically.
+// The caret is always at the end of the text; Return inserts a line break.
+// Marked text (input-method composition) is part of text() while it lasts,
+// as in TextField.
+//
+// Geometry: the text is laid out in the bounds' width minus the text
+// container's left and right insets and twice the line-fragment padding;
+// contentSize is that layout's height plus the container's top and bottom
+// insets (at least one line). contentInset moves the content within the
+// bounds (negative insets pull it outward, as the platform allows);
+// contentOffset is the scroll position, set freely by callers and by
+// scrollToCaret, which makes the end of the text visible.
+//
+// Becoming first responder shows the keyboard and begins editing; resigning
+// ends it. Starts with the system font of 12 points, black text, left
+// alignment, a white background, Return key Default, autocorrection on, a
+// container inset of 8 points top and bottom, a line-fragment padding of 5
+// and scroll-to-top on.
+//
+// Callbacks (each optional): textDidChange after every change the keyboard
+// makes (not after setText); didBeginEditing and didEndEditing. Main thread.
+class TextView : public View, public TextInputClient {
+public:
+    TextView();
+    explicit TextView(const Rect& frame);
+    ~TextView() override;
+
+    std::string text() const;
+    void setText(const std::string& text);
+
+    const Font& font() const { return m_font; }
+    void setFont(const Font& font) { m_font = font; }
+    const Color& textColor() const { return m_textColor; }
+    void setTextColor(const Color& color) { m_textColor = color; }
+    TextAlignment textAlignment() const { return m_alignment; }
+    void setTextAlignment(TextAlignment alignment) { m_alignment = alignment; }
+    // Extra space between lines and after each paragraph, in points; negative
+    // values tighten the text.
+    double lineSpacing() const { return m_lineSpacing; }
+    void setLineSpacing(double spacing) { m_lineSpacing = spacing; }
+    double paragraphSpacing() const { return m_paragraphSpacing; }
+    void setParagraphSpacing(double spacing) { m_paragraphSpacing = spacing; }
+
+    KeyboardType keyboardType() const override { return m_keyboardType; }
+    void setKeyboardType(KeyboardType type);
+    ReturnKeyType returnKeyType() const { return m_returnKeyType; }
+    void setReturnKeyType(ReturnKeyType type) { m_returnKeyType = type; }
+    bool enablesReturnKeyAutomatically() const { return m_enablesReturnKeyAutomatically; }
+    void setEnablesReturnKeyAutomatically(bool enables) { m_enablesReturnKeyAutomatically = enables; }
+    bool autocorrectionEnabled() const { return m_autocorrection; }
+    void setAutocorrectionEnabled(bool enabled) { m_autocorrection = enabled; }
+    bool scrollsToTop() const { return m_scrollsToTop; }
+    void setScrollsToTop(bool scrolls) { m_scrollsToTop = scrolls; }
+    // Kept for callers that tune the layout; layout is always whole here.
+    bool allowsNonContiguousLayout() const { return m_allowsNonContiguousLayout; }
+    void setAllowsNonContiguousLayout(bool allows) { m_allowsNonContiguousLayout = allows; }
+    // Kept for callers that tune scroll insets; no automatic adjustment is
+    // ever made here.
+    bool automaticallyAdjustsContentInset() const { return m_automaticallyAdjustsContentInset; }
+    void setAutomaticallyAdjustsContentInset(bool adjusts) { m_automaticallyAdjustsContentInset = adjusts; }
+
+    const EdgeInsets& contentInset() const { return m_contentInset; }
+    void setContentInset(const EdgeInsets& inset) { m_contentInset = inset; }
+    const EdgeInsets& textContainerInset() const { return m_textContainerInset; }
+    void setTextContainerInset(const EdgeInsets& inset) { m_textContainerInset = inset; }
+    double lineFragmentPadding() const { return m_lineFragmentPadding; }
+    void setLineFragmentPadding(double padding) { m_lineFragmentPadding = padding; }
+
+    // The size of the laid-out text as described above (width: the bounds').
+    Size contentSize() const;
+    Point contentOffset() const { return m_contentOffset; }
+    void setContentOffset(Point offset);
+    // Scrolls the least that shows the end of the text (the caret).
+    void scrollToCaret();
+    // The height of one line of the font, with the line spacing.
+    double lineHeight() const;
+
+    bool isEditing() const { return isFirstResponder(); }
+
+    void setTextDidChangeHandler(std::function<void(TextView&)> handler) { m_textDidChange = std::move(handler); }
+    void setDidBeginEditingHandler(std::function<void(TextView&)> handler) { m_didBeginEditing = std::move(handler); }
+    void setDidEndEditingHandler(std::function<void(TextView&)> handler) { m_didEndEditing = std::move(handler); }
+
+    // TextInputClient.
+    void insertText(const std::string& utf8) override;
+    void deleteBackward() override;
+    void setMarkedText(const std::string& utf8) override;
+    void unmarkText() override;
+    bool hasMarkedText() const override { return !m_marked.empty(); }
+
+    bool canBecomeFirstResponder() const override { return true; }
+    void draw(cairo_t* cr, const Rect& rect) override;
+
+protected:
+    void didBecomeFirstResponder() override;
+    void didResignFirstResponder() override;
+
+private:
+    void notifyChanged();
+
+    std::string m_text;
+    std::string m_marked;
+    Font m_font = Font::systemFont(12);
+    Color m_textColor = Color::blackColor();
+    TextAlignment m_alignment = TextAlignment::Left;
+    double m_lineSpacing = 0;
+    double m_paragraphSpacing = 0;
+    KeyboardType m_keyboardType = KeyboardType::Default;
+    ReturnKeyType m_returnKeyType = ReturnKeyType::Default;
+    bool m_enablesReturnKeyAutomatically = false;
+    bool m_autocorrection = true;
+    bool m_scrollsToTop = true;
+    bool m_allowsNonContiguousLayout = true;
+    bool m_automaticallyAdjustsContentInset = true;
+    EdgeInsets m_contentInset;
+    EdgeInsets m_textContainerInset { 8, 0, 8, 0 };
+    double m_lineFragmentPadding = 5;
+    Point m_contentOffset;
+    std::function<void(TextView&)> m_textDidChange;
+    std::function<void(TextView&)> m_didBeginEditing;
+    std::function<void(TextView&)> m_didEndEditing;
+};
+
+} // namespace ui

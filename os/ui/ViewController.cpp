@@ -1,0 +1,174 @@
+#include "os/ui/ViewController.h"
+
+#include "os/ui/Application.h"
+#include "os/ui/Screen.h"
+#include "os/ui/Window.h"
+
+#include <algorithm>
+
+namespace ui {
+
+namespace {
+
+// The window that shows a presented controller. It keeps the controller's
+// view the size of the window, whatever the window is resized to; other
+// views put in it (a toast on the key window) keep their own frames.
+class PresentationWindow final : public Window {
+public:
+    explicit PresentationWindow(const Rect& frame)
+        : Window(frame)
+    {
+    }
+
+    void setContentView(const std::shared_ptr<View>& view) { m_content = view; }
+
+    void layoutSubviews() override
+    {
+        std::shared_ptr<View> content = m_content.lock();
+        if (content && content->superview() == this)
+            content->setFrame(bounds());
+    }
+
+private:
+    std::weak_ptr<View> m_content;
+};
+
+// One level above every window showing now.
+double presentationLevel()
+{
+    double highest = kWindowLevelNormal;
+    for (const std::shared_ptr<Window>& window : Application::shared().windows()) {
+        if (window && !window->isHidden())
+            highest = std::max(highest, window->windowLevel());
+    }
+    return highest + 1;
+}
+
+} // namespace
+
+ViewController::~ViewController()
+{
+    // A presented controller that goes away (its presenter was destroyed and
+    // nobody else keeps it) takes its window off the screen with it.
+    closePresentationWindow();
+}
+
+const std::shared_ptr<View>& ViewController::view()
+{
+    if (!m_view) {
+        loadView();
+        // A loadView that made nothing still leaves the controller a view.
+        if (!m_view)
+            m_view = std::make_shared<View>(Screen::mainScreen().bounds());
+        viewDidLoad();
+    }
+    return m_view;
+}
+
+void ViewController::loadView()
+{
+    setView(std::make_shared<View>(Screen::mainScreen().bounds()));
+}
+
+bool ViewController::presentViewController(const std::shared_ptr<ViewController>& controller, bool animated,
+    std::function<void()> completion)
+{
+    // One presentation at a time, of a controller that is not shown already
+    // (which also rules out presenting one of this controller's presenters).
+    if (!controller || controller.get() == this || m_presented || m_beingDismissed
+        || controller->m_presentationWindow || controller->presentingViewController())
+        return false;
+    // The presented controller holds its presenter weakly, so the presenter
+    // must be owned by a shared pointer.
+    std::weak_ptr<ViewController> self = weak_from_this();
+    if (self.expired())
+        return false;
+
+    const std::shared_ptr<ViewController> presented = controller;
+    auto window = std::make_shared<PresentationWindow>(Screen::mainScreen().bounds());
+    window->setWindowLevel(presentationLevel());
+    const std::shared_ptr<View> content = presented->view();
+    content->setFrame(window->bounds());
+    window->setContentView(content);
+
+    m_presented = presented;
+    presented->m_presenting = self;
+    presented->m_presentationWindow = window;
+    presented->m_previousKeyWindow = Application::shared().keyWindow();
+    presented->m_beingPresented = true;
+    presented->viewWillAppear(animated);
+    window->addSubview(content);
+    window->makeKeyAndVisible();
+    presented->viewDidAppear(animated);
+    presented->m_beingPresented = false;
+    // The move is instant, so the completion runs at once, before this
+    // returns.
+    if (completion)
+        completion();
+    return true;
+}
+
+void ViewController::dismissViewController(bool animated, std::function<void()> completion)
+{
+    if (m_beingDismissed)
+        return;
+    // The callbacks may drop the last other reference to this controller.
+    std::shared_ptr<ViewController> keep = weak_from_this().lock();
+    if (m_presented)
+        m_presented->endPresentation(animated);
+    else if (m_presentationWindow || presentingViewController())
+        endPresentation(animated);
+    // The completion runs at once, before this returns; also when there was
+    // nothing to dismiss, so that a flow waiting for it goes on.
+    if (completion)
+        completion();
+}
+
+void ViewController::endPresentation(bool animated)
+{
+    if (m_beingDismissed)
+        return;
+    std::shared_ptr<ViewController> keep = weak_from_this().lock();
+    if (m_presented)
+        m_presented->endPresentation(animated);
+
+    m_beingDismissed = true;
+    viewWillDisappear(animated);
+    closePresentationWindow();
+    viewDidDisappear(animated);
+    m_beingDismissed = false;
+
+    std::shared_ptr<ViewController> presenter = m_presenting.lock();
+    m_presenting.reset();
+    if (presenter && presenter->m_presented.get() == this)
+        presenter->m_presented.reset();
+}
+
+void ViewController::closePresentationWindow()
+{
+    std::shared_ptr<Window> window = std::move(m_presentationWindow);
+    if (!window)
+        return;
+    const bool wasKey = window->isKeyWindow();
+    window->setHidden(true);
+    if (m_view && m_view->superview() == window.get())
+        m_view->removeFromSuperview();
+    if (!wasKey)
+        return;
+    // The key role goes back to the window that had it, or else to the
+    // frontmost window still showing.
+    std::shared_ptr<Window> next = m_previousKeyWindow.lock();
+    if (!next || next->isHidden()) {
+        next = nullptr;
+        const std::vector<std::shared_ptr<Window>> windows = Application::shared().windows();
+        for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
+            if (*it && *it != window && !(*it)->isHidden()) {
+                next = *it;
+                break;
+            }
+        }
+    }
+    Application::shared().setKeyWindow(next);
+}
+
+} // namespace ui

@@ -1,0 +1,80 @@
+#pragma once
+
+#include "os/ui/View.h"
+
+#include <functional>
+#include <memory>
+
+namespace ui {
+
+class Window;
+
+enum class ModalPresentationStyle { FullScreen, OverFullScreen, PageSheet };
+
+// Owns a view and presents other controllers modally, in the manner of the
+// platform's view controller. The view is made on first access (loadView,
+// then viewDidLoad).
+//
+// Presentation: presentViewController shows the presented controller's view
+// over the whole screen in a window of its own, one level above the highest
+// window showing at that moment, made key; viewWillAppear and viewDidAppear
+// run around it. dismissViewController (on the presented controller or its
+// presenter) runs viewWillDisappear (with isBeingDismissed true during it)
+// and viewDidDisappear, and removes the window. The move is instant; the
+// animated flag is kept for the callbacks, and the completion runs at once,
+// before the call returns (a dismissal with nothing to dismiss runs it too). A controller presents one at a
+// time: a second presentation while one is shown is refused (returns false).
+// The presenting controller is held weakly, the presented one strongly.
+// Main thread.
+class ViewController : public std::enable_shared_from_this<ViewController> {
+public:
+    ViewController() = default;
+    virtual ~ViewController();
+    ViewController(const ViewController&) = delete;
+    ViewController& operator=(const ViewController&) = delete;
+
+    const std::shared_ptr<View>& view();
+    bool isViewLoaded() const { return m_view != nullptr; }
+
+    ModalPresentationStyle modalPresentationStyle() const { return m_modalPresentationStyle; }
+    void setModalPresentationStyle(ModalPresentationStyle style) { m_modalPresentationStyle = style; }
+
+    bool presentViewController(const std::shared_ptr<ViewController>& controller, bool animated,
+        std::function<void()> completion = {});
+    void dismissViewController(bool animated, std::function<void()> completion = {});
+    std::shared_ptr<ViewController> presentedViewController() const { return m_presented; }
+    std::shared_ptr<ViewController> presentingViewController() const { return m_presenting.lock(); }
+    // True during viewWillDisappear and viewDidDisappear of a dismissal.
+    bool isBeingDismissed() const { return m_beingDismissed; }
+    bool isBeingPresented() const { return m_beingPresented; }
+
+protected:
+    // Makes the view; the default is a plain view over the screen's bounds.
+    virtual void loadView();
+    void setView(std::shared_ptr<View> view) { m_view = std::move(view); }
+    virtual void viewDidLoad() {}
+    virtual void viewWillAppear(bool) {}
+    virtual void viewDidAppear(bool) {}
+    virtual void viewWillDisappear(bool) {}
+    virtual void viewDidDisappear(bool) {}
+
+private:
+    // On a presented controller: dismisses what it presents (the topmost
+    // first), then itself, with the disappearance callbacks.
+    void endPresentation(bool animated);
+    // Hides and drops the presentation window, handing the key role back.
+    void closePresentationWindow();
+
+    std::shared_ptr<View> m_view;
+    ModalPresentationStyle m_modalPresentationStyle = ModalPresentationStyle::PageSheet;
+    std::shared_ptr<ViewController> m_presented;
+    std::weak_ptr<ViewController> m_presenting;
+    // The window that shows this controller while it is presented.
+    std::shared_ptr<Window> m_presentationWindow;
+    // The key window when the presentation began; key again after it.
+    std::weak_ptr<Window> m_previousKeyWindow;
+    bool m_beingDismissed = false;
+    bool m_beingPresented = false;
+};
+
+} // namespace ui

@@ -1,0 +1,69 @@
+#include "os/ui/View.h"
+
+#include "os/ui/Application.h"
+#include "os/ui/Keyboard.h"
+#include "os/ui/TextInputClient.h"
+
+namespace ui {
+
+namespace {
+
+// The keyboard follows the first responder: up (in the client's kind) while
+// a text client holds the role, down otherwise.
+void updateKeyboard()
+{
+    Keyboard& keyboard = Keyboard::shared();
+    if (auto* client = dynamic_cast<TextInputClient*>(Application::shared().firstResponder()))
+        keyboard.show(client->keyboardType());
+    else if (keyboard.isVisible())
+        keyboard.hide();
+}
+
+} // namespace
+
+bool View::isFirstResponder() const
+{
+    // The address, not the weak reference: a view being destroyed still
+    // holds the role until its destructor gives it up.
+    return Application::shared().m_firstResponderAddress == this;
+}
+
+bool View::becomeFirstResponder()
+{
+    if (isFirstResponder())
+        return true;
+    // The role is held weakly, so only views owned by a shared pointer (as
+    // every view is made) can take it.
+    const std::shared_ptr<View> keep = weak_from_this().lock();
+    if (!keep || !canBecomeFirstResponder())
+        return false;
+    Application& application = Application::shared();
+    if (View* previous = application.firstResponder()) {
+        // The previous responder gives the role up without dropping the
+        // keyboard, which this view may keep up.
+        const std::shared_ptr<View> keepPrevious = previous->shared_from_this();
+        application.setFirstResponder(nullptr);
+        previous->didResignFirstResponder();
+        // Its handlers may have handed the role to yet another view.
+        if (application.firstResponder()) {
+            updateKeyboard();
+            return isFirstResponder();
+        }
+    }
+    application.setFirstResponder(this);
+    didBecomeFirstResponder();
+    updateKeyboard();
+    return isFirstResponder();
+}
+
+bool View::resignFirstResponder()
+{
+    if (!isFirstResponder())
+        return true;
+    Application::shared().setFirstResponder(nullptr);
+    didResignFirstResponder();
+    updateKeyboard();
+    return !isFirstResponder();
+}
+
+} // namespace ui

@@ -1,0 +1,256 @@
+#include "os/foundation/NotificationCenter.h"
+#include "os/ui/Application.h"
+#include "os/ui/Keyboard.h"
+#include "os/ui/TextField.h"
+#include "os/ui/TextView.h"
+#include "os/ui/Window.h"
+
+#include "UiTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace ui {
+namespace {
+
+// One keyboard notification as an observer saw it.
+struct KeyboardPost {
+    std::string name;
+    Rect begin;
+    Rect end;
+    double duration = 0;
+};
+
+// A portrait 375 × 667 screen, a window with two text fields and a text
+// view, and a record of every keyboard notification. The keyboard is put
+// back docked, hidden and at its default height afterwards.
+class ResponderTest : public ::testing::Test {
+protected:
+    ResponderTest()
+    {
+        window->addSubview(first);
+        window->addSubview(second);
+        window->addSubview(notes);
+        for (const char* name : {Keyboard::kWillShowNotification, Keyboard::kWillHideNotification,
+                 Keyboard::kWillChangeFrameNotification, Keyboard::kDidChangeFrameNotification}) {
+            m_tokens.push_back(foundation::NotificationCenter::defaultCenter().addObserver(name,
+                [this](const foundation::Notification& note) {
+                    posts.push_back({note.name, Keyboard::frameFromUserInfo(note.userInfo, Keyboard::kFrameBeginUserInfoKey),
+                        Keyboard::frameFromUserInfo(note.userInfo, Keyboard::kFrameEndUserInfoKey),
+                        note.userInfo.value(Keyboard::kAnimationDurationUserInfoKey, 0.0)});
+                }));
+        }
+    }
+    ~ResponderTest() override
+    {
+        if (View* responder = Application::shared().firstResponder())
+            responder->resignFirstResponder();
+        Keyboard::shared().setUndocked(false);
+        Keyboard::shared().setHeight(0);
+        for (const foundation::ObserverToken& token : m_tokens)
+            foundation::NotificationCenter::defaultCenter().removeObserver(token);
+    }
+
+    std::vector<std::string> names() const
+    {
+        std::vector<std::string> result;
+        for (const KeyboardPost& post : posts)
+            result.push_back(post.name);
+        return result;
+    }
+
+    test::ScreenScope screen{{375, 667}, 2};
+    std::shared_ptr<Window> window = std::make_shared<Window>(Rect{0, 0, 375, 667});
+    std::shared_ptr<TextField> first = std::make_shared<TextField>(Rect{10, 10, 200, 30});
+    std::shared_ptr<TextField> second = std::make_shared<TextField>(Rect{10, 50, 200, 30});
+    std::shared_ptr<TextView> notes = std::make_shared<TextView>(Rect{10, 90, 200, 100});
+    std::vector<KeyboardPost> posts;
+
+private:
+    std::vector<foundation::ObserverToken> m_tokens;
+};
+
+const std::vector<std::string> kShow = {Keyboard::kWillShowNotification, Keyboard::kWillChangeFrameNotification,
+    Keyboard::kDidChangeFrameNotification};
+const std::vector<std::string> kHide = {Keyboard::kWillHideNotification, Keyboard::kWillChangeFrameNotification,
+    Keyboard::kDidChangeFrameNotification};
+const std::vector<std::string> kMove = {Keyboard::kWillChangeFrameNotification, Keyboard::kDidChangeFrameNotification};
+
+TEST_F(ResponderTest, SecondFieldTakesOverAndTheKeyboardFollowsTheEditing)
+{
+    std::vector<std::string> events;
+    first->setDidBeginEditingHandler([&](TextField&) { events.push_back("first begins"); });
+    first->setDidEndEditingHandler([&](TextField&) { events.push_back("first ends"); });
+    second->setDidBeginEditingHandler([&](TextField&) { events.push_back("second begins"); });
+    second->setDidEndEditingHandler([&](TextField&) { events.push_back("second ends"); });
+
+    ASSERT_TRUE(first->becomeFirstResponder());
+    EXPECT_TRUE(first->isEditing());
+    EXPECT_EQ(Application::shared().firstResponder(), first.get());
+    EXPECT_TRUE(Keyboard::shared().isVisible());
+    ASSERT_EQ(names(), kShow);
+    // It rises from just below the screen to its bottom, across its width.
+    const Rect docked = Keyboard::shared().frame();
+    EXPECT_EQ(docked.width(), 375);
+    EXPECT_GT(docked.height(), 150);
+    EXPECT_EQ(docked.maxY(), 667);
+    for (const KeyboardPost& post : posts) {
+        EXPECT_EQ(post.begin, docked.offsetBy(0, docked.height())) << post.name;
+        EXPECT_EQ(post.end, docked) << post.name;
+        EXPECT_EQ(post.duration, Keyboard::kAnimationDuration);
+    }
+
+    // The same kind of keyboard stays up, unmoved and silent.
+    posts.clear();
+    ASSERT_TRUE(second->becomeFirstResponder());
+    EXPECT_FALSE(first->isFirstResponder());
+    EXPECT_TRUE(second->isFirstResponder());
+    EXPECT_TRUE(Keyboard::shared().isVisible());
+    EXPECT_TRUE(posts.empty());
+    EXPECT_EQ(events, (std::vector<std::string>{"first begins", "first ends", "second begins"}));
+
+    // Another kind changes the frame and announces it as a new showing.
+    second->setKeyboardType(KeyboardType::NumberPad);
+    ASSERT_EQ(names(), kShow);
+    EXPECT_EQ(posts.back().begin, docked);
+    EXPECT_NE(posts.back().end, docked);
+    EXPECT_EQ(posts.back().end.maxY(), 667);
+
+    // The last one resigning takes the keyboard below the screen.
+    posts.clear();
+    EXPECT_TRUE(second->resignFirstResponder());
+    EXPECT_EQ(Application::shared().firstResponder(), nullptr);
+    EXPECT_FALSE(Keyboard::shared().isVisible());
+    ASSERT_EQ(names(), kHide);
+    EXPECT_EQ(posts.back().end.minY(), 667);
+    EXPECT_EQ(Keyboard::shared().frame(), posts.back().end);
+    EXPECT_EQ(events.back(), "second ends");
+    // Resigning again is no change.
+    EXPECT_TRUE(second->resignFirstResponder());
+    EXPECT_EQ(posts.size(), 3u);
+}
+
+TEST_F(ResponderTest, LeavingTheTreeOrBeingDestroyedResigns)
+{
+    bool ended = false;
+    first->setDidEndEditingHandler([&](TextField&) { ended = true; });
+    ASSERT_TRUE(first->becomeFirstResponder());
+    first->removeFromSuperview();
+    EXPECT_TRUE(ended);
+    EXPECT_FALSE(first->isFirstResponder());
+    EXPECT_FALSE(Keyboard::shared().isVisible());
+
+    // A field inside a container that leaves the window resigns too.
+    auto container = std::make_shared<View>(Rect{0, 300, 375, 100});
+    window->addSubview(container);
+    container->addSubview(second);
+    ASSERT_TRUE(second->becomeFirstResponder());
+    container->removeFromSuperview();
+    EXPECT_FALSE(second->isFirstResponder());
+    EXPECT_FALSE(Keyboard::shared().isVisible());
+
+    // Destroying the first responder leaves no dangling responder behind.
+    ASSERT_TRUE(notes->becomeFirstResponder());
+    notes->removeFromSuperview();
+    ASSERT_TRUE(notes->becomeFirstResponder()) << "a view outside any window may take the role";
+    ASSERT_TRUE(Keyboard::shared().isVisible());
+    posts.clear();
+    notes.reset();
+    EXPECT_EQ(Application::shared().firstResponder(), nullptr);
+    EXPECT_FALSE(Keyboard::shared().isVisible());
+    EXPECT_EQ(names(), kHide);
+    EXPECT_FALSE(Application::shared().insertText("lost"));
+}
+
+// A view that takes the role but not text.
+class FocusView : public View {
+public:
+    bool canBecomeFirstResponder() const override { return true; }
+};
+
+TEST_F(ResponderTest, KeyboardInputGoesOnlyToATextFirstResponder)
+{
+    auto plain = std::make_shared<View>(Rect{0, 0, 10, 10});
+    EXPECT_FALSE(plain->becomeFirstResponder());
+    EXPECT_TRUE(plain->resignFirstResponder()) << "a view that never held the role no longer holds it";
+    EXPECT_FALSE(Application::shared().insertText("x"));
+    EXPECT_FALSE(Application::shared().deleteBackward());
+    EXPECT_FALSE(Application::shared().setMarkedText("x"));
+
+    ASSERT_TRUE(first->becomeFirstResponder());
+    EXPECT_TRUE(Application::shared().insertText("ab"));
+    EXPECT_TRUE(Application::shared().deleteBackward());
+    EXPECT_TRUE(Application::shared().setMarkedText("c"));
+    EXPECT_EQ(first->text(), "ac");
+    EXPECT_EQ(second->text(), "");
+
+    // A view that takes no text makes the keyboard go and gets none.
+    auto focus = std::make_shared<FocusView>();
+    window->addSubview(focus);
+    posts.clear();
+    ASSERT_TRUE(focus->becomeFirstResponder());
+    EXPECT_EQ(first->text(), "ac");
+    EXPECT_FALSE(first->hasMarkedText()) << "resigning keeps the composition as typed text";
+    EXPECT_EQ(names(), kHide);
+    EXPECT_FALSE(Application::shared().insertText("x"));
+    EXPECT_EQ(first->text(), "ac");
+}
+
+TEST_F(ResponderTest, UndockedAndResizedKeyboardsMoveWhileShown)
+{
+    Keyboard& keyboard = Keyboard::shared();
+    keyboard.setUndocked(true);
+    EXPECT_TRUE(posts.empty()) << "a hidden keyboard moves silently";
+    ASSERT_TRUE(notes->becomeFirstResponder());
+    ASSERT_EQ(names(), kShow);
+    const Rect floating = keyboard.frame();
+    EXPECT_GT(floating.minX(), 0);
+    EXPECT_LT(floating.maxX(), 375);
+    EXPECT_LT(floating.maxY(), 667);
+    EXPECT_EQ(floating.midX(), 187.5);
+
+    posts.clear();
+    keyboard.setUndocked(false);
+    ASSERT_EQ(names(), kMove);
+    EXPECT_EQ(posts[0].begin, floating);
+    EXPECT_EQ(posts[0].end, keyboard.frame());
+    EXPECT_EQ(keyboard.frame().maxY(), 667);
+    EXPECT_EQ(keyboard.frame().width(), 375);
+
+    posts.clear();
+    keyboard.setHeight(300);
+    ASSERT_EQ(names(), kMove);
+    EXPECT_EQ(posts[0].end, (Rect{0, 367, 375, 300}));
+    keyboard.setHeight(0);
+    EXPECT_NE(keyboard.frame().height(), 300);
+
+    // A landscape screen gets a flatter keyboard.
+    const double portraitHeight = keyboard.frame().height();
+    test::ScreenScope landscape{{667, 375}, 2};
+    EXPECT_LT(keyboard.frame().height(), portraitHeight);
+    EXPECT_EQ(keyboard.frame().maxY(), 375);
+}
+
+TEST(KeyboardUserInfo, FramesRoundTripAndMalformedEntriesReadAsZero)
+{
+    const Rect frame{0, 451, 375, 216};
+    const nlohmann::json info = {{Keyboard::kFrameEndUserInfoKey, Keyboard::userInfoFromFrame(frame)}};
+    EXPECT_EQ(Keyboard::frameFromUserInfo(info, Keyboard::kFrameEndUserInfoKey), frame);
+
+    const std::vector<nlohmann::json> malformed = {
+        nullptr,
+        nlohmann::json::array({1, 2, 3, 4}),
+        {{Keyboard::kFrameBeginUserInfoKey, Keyboard::userInfoFromFrame(frame)}},
+        {{Keyboard::kFrameEndUserInfoKey, "0 451 375 216"}},
+        {{Keyboard::kFrameEndUserInfoKey, {{"x", 0}, {"y", 451}, {"width", 375}}}},
+        {{Keyboard::kFrameEndUserInfoKey, {{"x", 0}, {"y", "451"}, {"width", 375}, {"height", 216}}}},
+    };
+    for (const nlohmann::json& entry : malformed)
+        EXPECT_EQ(Keyboard::frameFromUserInfo(entry, Keyboard::kFrameEndUserInfoKey), Rect{}) << entry.dump();
+}
+
+} // namespace
+} // namespace ui

@@ -1,0 +1,128 @@
+#include "os/ui/Application.h"
+#include "os/ui/TextView.h"
+#include "os/ui/Window.h"
+
+#include "UiTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace ui {
+namespace {
+
+// A 12-point line is 14.4 points tall; the container adds 8 above and below.
+constexpr double kLine = 14.4;
+constexpr double kInsets = 16;
+
+TEST(TextView, ContentSizeGrowsWithLinesAndSpacing)
+{
+    auto view = std::make_shared<TextView>(Rect{0, 0, 120, 60});
+    EXPECT_NEAR(view->contentSize().height, kInsets + kLine, 0.01) << "an empty text still has one line";
+    EXPECT_EQ(view->contentSize().width, 120);
+    EXPECT_NEAR(view->lineHeight(), kLine, 0.01);
+
+    struct Case {
+        const char* name;
+        std::string text;
+        double lineSpacing;
+        double paragraphSpacing;
+        double expectedHeight;
+    };
+    const std::vector<Case> cases = {
+        {"one line", "abc", 0, 0, kInsets + kLine},
+        {"a line break starts a line", "abc\n", 0, 0, kInsets + 2 * kLine},
+        {"three paragraphs", "a\nb\nc", 0, 0, kInsets + 3 * kLine},
+        {"line spacing between lines", "a\nb\nc", 4, 0, kInsets + 3 * kLine + 8},
+        {"negative line spacing tightens", "a\nb\nc", -4, 0, kInsets + 3 * kLine - 8},
+        {"paragraph spacing between paragraphs", "a\nb\nc", 0, 10, kInsets + 3 * kLine + 20},
+        {"both", "a\nb", 2, 10, kInsets + 2 * kLine + 12},
+    };
+    for (const Case& row : cases) {
+        view->setText(row.text);
+        view->setLineSpacing(row.lineSpacing);
+        view->setParagraphSpacing(row.paragraphSpacing);
+        EXPECT_NEAR(view->contentSize().height, row.expectedHeight, 0.01) << row.name;
+    }
+
+    // A long paragraph wraps at the container's width: the bounds less the
+    // insets and the line-fragment padding; wrapped lines of one paragraph
+    // get the line spacing but no paragraph spacing.
+    view->setLineSpacing(0);
+    view->setParagraphSpacing(10);
+    view->setText("one two three four five six seven eight nine ten eleven twelve");
+    const double wrapped = view->contentSize().height - kInsets;
+    EXPECT_GE(wrapped, 3 * kLine - 0.01);
+    EXPECT_NEAR(std::fmod(wrapped + 0.001, kLine), 0, 0.01) << "no paragraph spacing inside a paragraph";
+    view->setLineFragmentPadding(40);
+    EXPECT_GT(view->contentSize().height - kInsets, wrapped);
+}
+
+TEST(TextView, ReturnInsertsALineBreakAndTypingScrollsToTheCaret)
+{
+    auto view = std::make_shared<TextView>(Rect{0, 0, 120, 50});
+    int changes = 0;
+    view->setTextDidChangeHandler([&](TextView&) { ++changes; });
+    view->setEnablesReturnKeyAutomatically(true);
+    ASSERT_TRUE(view->becomeFirstResponder());
+    Application::shared().insertText("\n");
+    EXPECT_EQ(view->text(), "") << "Return is off while the text is empty";
+    EXPECT_EQ(changes, 0);
+
+    Application::shared().insertText("第一");
+    Application::shared().insertText("\n");
+    EXPECT_EQ(view->text(), "第一\n");
+    EXPECT_TRUE(view->isEditing()) << "Return does not end editing in a text view";
+    EXPECT_EQ(view->contentOffset(), (Point{0, 0})) << "two lines still fit";
+
+    for (int line = 0; line < 5; ++line)
+        Application::shared().insertText("x\n");
+    // The caret's line ends at the bottom of the bounds.
+    const double caretBottom = 8 + 7 * kLine;
+    EXPECT_NEAR(view->contentOffset().y, caretBottom - 50, 0.01);
+    EXPECT_EQ(changes, 7);
+    // Backspace removes the line break, a composed character at a time.
+    Application::shared().deleteBackward();
+    EXPECT_EQ(view->text(), "第一\nx\nx\nx\nx\nx");
+
+    // Scrolling back to the caret from above and from below moves the least.
+    view->setContentOffset({0, 500});
+    view->scrollToCaret();
+    EXPECT_NEAR(view->contentOffset().y, 8 + 5 * kLine, 0.01);
+    view->setContentOffset({0, 0});
+    view->scrollToCaret();
+    EXPECT_NEAR(view->contentOffset().y, 8 + 6 * kLine - 50, 0.01);
+    view->resignFirstResponder();
+}
+
+TEST(TextView, ContentInsetAndOffsetMoveTheDrawnText)
+{
+    test::ScreenScope screen{{100, 100}, 1};
+    auto window = std::make_shared<Window>(Rect{0, 0, 100, 100});
+    auto view = std::make_shared<TextView>(Rect{0, 0, 100, 100});
+    window->addSubview(view);
+    view->setFont(Font::systemFont(20));
+    view->setText("H");
+    // The first row of ink, or -1.
+    auto firstInkRow = [&] {
+        const Surface surface = window->snapshot(1);
+        for (int y = 0; y < 100; ++y)
+            for (int x = 0; x < 100; ++x)
+                if (!test::colorNear(surface.pixelAt(x, y), Color::whiteColor(), 0.2))
+                    return y;
+        return -1;
+    };
+    const int top = firstInkRow();
+    ASSERT_GT(top, 8);
+    view->setContentInset({20, 0, 0, 0});
+    EXPECT_EQ(firstInkRow(), top + 20);
+    view->setContentOffset({0, 15});
+    EXPECT_EQ(firstInkRow(), top + 5);
+    view->setContentOffset({0, 200});
+    EXPECT_EQ(firstInkRow(), -1) << "scrolled out of the bounds";
+}
+
+} // namespace
+} // namespace ui

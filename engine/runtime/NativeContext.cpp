@@ -18,6 +18,7 @@
 #include "engine/runtime/Timers.h"
 #include "engine/services/Network.h"
 #include "engine/services/Sensors.h"
+#include "engine/services/TextInput.h"
 #include "engine/services/TouchSystem.h"
 
 namespace ostrel {
@@ -131,8 +132,7 @@ ScriptObject* NativeContext::coreObject() const
 
 ScriptObject* NativeContext::textInputObject() const
 {
-    // No text input service yet: scripts get no `ostrel_native.textInput`.
-    return nullptr;
+    return m_textInput;
 }
 
 ScriptObject* NativeContext::domParserObject() const

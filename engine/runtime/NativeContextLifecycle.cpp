@@ -30,12 +30,14 @@
 #include "engine/services/Log.h"
 #include "engine/services/Network.h"
 #include "engine/services/Sensors.h"
+#include "engine/services/TextInput.h"
 #include "engine/services/TouchSystem.h"
 #include "os/foundation/Sandbox.h"
 #include "os/media/MotionSource.h"
 
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 namespace ostrel {
 namespace {
@@ -110,6 +112,8 @@ void NativeContext::createServices()
             dispatchTouches(type, count, ids, xs, ys);
         },
         [] { return stageDevicePixelRatio(); });
+    // Holds the context's reference until stopServices releases it.
+    m_textInput = new TextInput(*this);
     m_domParser = ObjectRef<DomParser>::adopt(new DomParser(std::make_unique<FileSystemTasks>(*this)));
     m_network = std::make_unique<Network>(m_runtimeMode);
 }
@@ -121,7 +125,7 @@ void NativeContext::startServices()
     m_imageSystem->start();
     m_mediaSystem->start();
     m_touchSystem->start();
-    // The text input starts here once it exists.
+    m_textInput->createInputBox();
     m_network->setPreloadPath();
 }
 
@@ -242,7 +246,9 @@ void NativeContext::stopServices()
     m_network.reset();
     m_domParser.reset();
     m_touchSystem.reset();
-    // The text input is released here once its service exists.
+    // The script engine is gone, so ending an edit here reports nothing.
+    if (m_textInput)
+        std::exchange(m_textInput, nullptr)->releaseRef();
     m_mediaSystem.reset();
     // Deleting the task system shuts the worker pool down and drops the
     // completions still queued, host-to-script calls among them.

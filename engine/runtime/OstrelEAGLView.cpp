@@ -8,6 +8,7 @@
 #include "engine/runtime/ScriptValue.h"
 #include "engine/runtime/StageMetrics.h"
 #include "engine/services/Log.h"
+#include "engine/services/TextInput.h"
 #include "engine/services/TouchSystem.h"
 #include "os/gl/Drawable.h"
 #include "os/gl/GLContextEGL.h"
@@ -136,10 +137,15 @@ void OstrelEAGLView::forwardTouches(const ui::TouchSet& touches, void (TouchSyst
     }
 }
 
-// A touch on the game would also end box editing here (hiding the runtime's
-// text input unless it is the keyboard bar) once the text input exists.
+// A touch on the game ends box editing: the runtime's text input hides unless
+// it is the keyboard bar, which stays until its own editing ends.
 void OstrelEAGLView::touchesBegan(const ui::TouchSet& touches, const ui::Event*)
 {
+    if (m_nctx && m_nctx->touchSystem()) {
+        TextInput* textInput = m_nctx->textInput();
+        if (textInput && textInput->kind() != TextInput::kKeyboardBar)
+            textInput->hide();
+    }
     forwardTouches(touches, &TouchSystem::touchesBegan);
 }
 

@@ -1,7 +1,9 @@
 #include "engine/runtime/OstrelRTRootView.h"
 
 #include "engine/runtime/FpsBoard.h"
+#include "engine/runtime/NativeContext.h"
 #include "engine/runtime/OstrelEAGLView.h"
+#include "engine/services/TextInput.h"
 #include "os/ui/Screen.h"
 
 namespace ostrel {
@@ -97,7 +99,12 @@ void OstrelRTRootView::runLayoutSubViews(bool force)
         target = convertRectFrom(target, nullptr);
         if (!(target == m_containerViewFrame)) {
             m_containerViewFrame = target;
-            // The runtime's text input ends its editing here once it exists.
+            // An edit box or keyboard bar placed for the old frame would be
+            // out of place: the runtime's text input ends its editing.
+            if (NativeContext* context = m_glView->context()) {
+                if (TextInput* textInput = context->textInput())
+                    textInput->hide();
+            }
             m_containerView->setFrame(target);
             m_glView->setFrame(sizedLike(target));
             for (const auto& child : m_childViews)
@@ -122,7 +129,9 @@ void OstrelRTRootView::setFPSBoardEnable(bool enable)
 
 void OstrelRTRootView::offsetForKeyBoard(double y, bool keyboardVisible)
 {
-    const double top = m_containerView->convertRect(m_containerView->bounds(), nullptr).minY();
+    // Measured from the container's resting place: measured from where a
+    // previous report moved it, a repeated report would undo the move.
+    const double top = convertRect(m_containerViewFrame, nullptr).minY();
     const double d = y - top;
     if (d < 0 && keyboardVisible)
         m_containerView->setFrame(m_containerViewFrame.offsetBy(0, d));

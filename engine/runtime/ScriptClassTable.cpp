@@ -9,6 +9,7 @@
 #include "engine/runtime/FileSystemBinding.h"
 #include "engine/runtime/WebSocketBinding.h"
 #include "engine/runtime/IndexedDBBinding.h"
+#include "engine/runtime/TextInputBinding.h"
 
 namespace ostrel {
 
@@ -36,7 +37,7 @@ constexpr ScriptClassSlot kSlots[] = {
     { "Image", &kImageClass },
     { "CanvasRenderingContext2D", &kCanvasRenderingContext2DClass },
     // Engine services.
-    { "TextInput" },
+    { "TextInput", &kTextInputClass },
     { "fs", nullptr, installFileSystemObject },
     { "WebSocket", &kWebSocketClass },
     { "NativeAudio", &kNativeAudioClass },

@@ -22,11 +22,12 @@ installConsole(globalObject);
 // The DOM classes, with event targets on every node.
 installDomClasses(globalObject);
 
-// `window`, `document` and touches. The canvas and input glue is installed
-// here once the canvas and text-input adapters exist.
+// `window`, `document`, touches and the input and text-area elements over the
+// engine's text input.
 installWindow(globalObject);
 globalObject.document = createDocument(globalObject);
 installTouch(globalObject);
+require('./input').installInput(globalObject);
 
 // The network, media, storage and image adapters (XMLHttpRequest, WebSocket,
 // Audio, Image, Blob, localStorage, sessionStorage, indexedDB) are installed

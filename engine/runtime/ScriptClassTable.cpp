@@ -6,6 +6,7 @@
 #include "engine/runtime/CoreObject.h"
 #include "engine/runtime/DomClasses.h"
 #include "engine/runtime/NativeAudioBinding.h"
+#include "engine/runtime/NativeVideoBinding.h"
 #include "engine/runtime/FileSystemBinding.h"
 #include "engine/runtime/WebSocketBinding.h"
 #include "engine/runtime/IndexedDBBinding.h"
@@ -41,7 +42,7 @@ constexpr ScriptClassSlot kSlots[] = {
     { "fs", nullptr, installFileSystemObject },
     { "WebSocket", &kWebSocketClass },
     { "NativeAudio", &kNativeAudioClass },
-    { "NativeVideo" },
+    { "NativeVideo", &kNativeVideoClass },
     { "indexedDB", &kIndexedDBClass },
     // WebGL.
     { "WebGLObject" },

@@ -39,6 +39,7 @@ require('./blob').installBlob(globalObject);
 require('./xhr').installXhr(globalObject);
 require('./anchor').installAnchor(globalObject);
 require('./audio').installAudio(globalObject);
+require('./video').installVideo(globalObject);
 require('./indexeddb').installIndexedDB(globalObject);
 require('./canvas2d').installCanvas2d(globalObject);
 globalObject.Event = events.Event;

@@ -1,5 +1,7 @@
 #include "os/media/AudioDecoder.h"
 
+#include "os/media/FFmpegSupport.h"
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -17,24 +19,8 @@ extern "C" {
 namespace media {
 namespace {
 
-constexpr int kMaxSampleRate = 768000;
 constexpr int kIoBufferSize = 32768;
 
-struct FormatDeleter {
-    void operator()(AVFormatContext* context) const { avformat_close_input(&context); }
-};
-struct CodecDeleter {
-    void operator()(AVCodecContext* context) const { avcodec_free_context(&context); }
-};
-struct SwrDeleter {
-    void operator()(SwrContext* context) const { swr_free(&context); }
-};
-struct PacketDeleter {
-    void operator()(AVPacket* packet) const { av_packet_free(&packet); }
-};
-struct FrameDeleter {
-    void operator()(AVFrame* frame) const { av_frame_free(&frame); }
-};
 struct IoDeleter {
     void operator()(AVIOContext* io) const
     {
@@ -44,13 +30,6 @@ struct IoDeleter {
         avio_context_free(&io);
     }
 };
-
-std::string errorText(int code)
-{
-    char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(code, text, sizeof text);
-    return text;
-}
 
 } // namespace
 

@@ -1,5 +1,7 @@
 #include "os/media/VideoDecoder.h"
 
+#include "os/media/FFmpegSupport.h"
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -18,37 +20,14 @@ extern "C" {
 namespace media {
 namespace {
 
-constexpr int kMaxSampleRate = 768000;
 constexpr int kMaxDimension = 16384;
 // A picture stamped within this much after a seek target still counts as
 // being at the target (timestamps are rounded by the container).
 constexpr double kSeekTolerance = 0.0005;
 
-struct FormatDeleter {
-    void operator()(AVFormatContext* context) const { avformat_close_input(&context); }
-};
-struct CodecDeleter {
-    void operator()(AVCodecContext* context) const { avcodec_free_context(&context); }
-};
-struct SwrDeleter {
-    void operator()(SwrContext* context) const { swr_free(&context); }
-};
 struct SwsDeleter {
     void operator()(SwsContext* context) const { sws_freeContext(context); }
 };
-struct PacketDeleter {
-    void operator()(AVPacket* packet) const { av_packet_free(&packet); }
-};
-struct FrameDeleter {
-    void operator()(AVFrame* frame) const { av_frame_free(&frame); }
-};
-
-std::string errorText(int code)
-{
-    char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(code, text, sizeof text);
-    return text;
-}
 
 using CodecPtr = std::unique_ptr<AVCodecContext, CodecDeleter>;
 

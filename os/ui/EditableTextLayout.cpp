@@ -1,5 +1,7 @@
 #include "os/ui/EditableTextLayout.h"
 
+#include "os/ui/PangoSetup.h"
+
 #include <pango/pangocairo.h>
 
 #include <algorithm>
@@ -8,43 +10,6 @@
 namespace ui {
 
 namespace {
-
-// The same context settings as TextLayout's: unhinted metrics at 72 dots per
-// inch, so sizes are points and do not change with the drawing scale.
-void configureContext(PangoContext* context)
-{
-    CairoFontOptionsPtr options(cairo_font_options_create());
-    cairo_font_options_set_hint_metrics(options.get(), CAIRO_HINT_METRICS_OFF);
-    cairo_font_options_set_hint_style(options.get(), CAIRO_HINT_STYLE_NONE);
-    cairo_font_options_set_antialias(options.get(), CAIRO_ANTIALIAS_GRAY);
-    pango_cairo_context_set_font_options(context, options.get());
-    pango_cairo_context_set_resolution(context, 72);
-}
-
-PangoLayoutPtr createLayout(cairo_t* cr)
-{
-    if (!cr) {
-        PangoContextPtr context(pango_font_map_create_context(pango_cairo_font_map_get_default()));
-        configureContext(context.get());
-        return PangoLayoutPtr(pango_layout_new(context.get()));
-    }
-    PangoLayoutPtr layout(pango_cairo_create_layout(cr));
-    configureContext(pango_layout_get_context(layout.get()));
-    pango_layout_context_changed(layout.get());
-    return layout;
-}
-
-PangoAlignment pangoAlignment(TextAlignment alignment)
-{
-    switch (alignment) {
-    case TextAlignment::Center:
-        return PANGO_ALIGN_CENTER;
-    case TextAlignment::Right:
-        return PANGO_ALIGN_RIGHT;
-    default:
-        return PANGO_ALIGN_LEFT;
-    }
-}
 
 // The cursor positions of the text: attrs[i].is_cursor_position is true
 // where a composed character begins (i counts code points; one entry more
@@ -95,7 +60,7 @@ size_t graphemeCount(const std::string& utf8)
 }
 
 EditableTextLayout::EditableTextLayout(cairo_t* cr, const std::string& text, const Options& options)
-    : m_layout(createLayout(cr))
+    : m_layout(createTextLayout(cr))
     , m_length(text.size())
 {
     PangoLayout* layout = m_layout.get();

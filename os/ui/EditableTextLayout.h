@@ -16,7 +16,8 @@ namespace ui {
 // use the text engine).
 
 // The text with bytes that are not UTF-8 replaced, so that the editing
-// views only ever hold whole characters.
+// views only ever hold whole characters (TextLayout cleans labels' runs
+// with it too).
 std::string validUtf8Text(const std::string& text);
 // The byte offset where the last composed character (grapheme: a letter
 // with its accents, an emoji sequence, a flag) of valid UTF-8 text begins;

@@ -51,13 +51,12 @@ TextField::~TextField() = default;
 
 std::string TextField::text() const
 {
-    return m_text + m_marked;
+    return m_text.text();
 }
 
 void TextField::setText(const std::string& text)
 {
-    m_text = validUtf8Text(text);
-    m_marked.clear();
+    m_text.setText(text);
 }
 
 void TextField::setKeyboardType(KeyboardType type)
@@ -102,36 +101,25 @@ void TextField::insertText(const std::string& utf8)
         return;
     }
     // What an input method commits replaces the text it was composing.
-    const bool composing = hasMarkedText();
-    m_marked.clear();
-    if (utf8.empty() && !composing)
-        return;
-    m_text += validUtf8Text(utf8);
-    notifyChanged();
+    if (m_text.insertText(utf8))
+        notifyChanged();
 }
 
 void TextField::deleteBackward()
 {
-    std::string& from = hasMarkedText() ? m_marked : m_text;
-    if (from.empty())
-        return;
-    from.erase(lastGraphemeStart(from));
-    notifyChanged();
+    if (m_text.deleteBackward())
+        notifyChanged();
 }
 
 void TextField::setMarkedText(const std::string& utf8)
 {
-    std::string marked = validUtf8Text(utf8);
-    if (marked == m_marked)
-        return;
-    m_marked = std::move(marked);
-    notifyChanged();
+    if (m_text.setMarkedText(utf8))
+        notifyChanged();
 }
 
 void TextField::unmarkText()
 {
-    m_text += m_marked;
-    m_marked.clear();
+    m_text.unmarkText();
 }
 
 void TextField::notifyChanged()
@@ -166,7 +154,7 @@ void TextField::draw(cairo_t* cr, const Rect& rect)
     if (area.width() <= 0 || area.height() <= 0)
         return;
     const bool editing = isFirstResponder();
-    const bool empty = m_text.empty() && m_marked.empty();
+    const bool empty = m_text.empty();
     EditableTextLayout::Options options;
     options.font = m_font;
     std::string shown;
@@ -174,12 +162,12 @@ void TextField::draw(cairo_t* cr, const Rect& rect)
         shown = m_placeholder;
     } else if (m_secure) {
         shown = dots(graphemeCount(text()));
-        const size_t markedDots = std::string(kSecureDot).size() * graphemeCount(m_marked);
+        const size_t markedDots = std::string(kSecureDot).size() * graphemeCount(m_text.marked());
         options.underlineStart = shown.size() - markedDots;
         options.underlineEnd = shown.size();
     } else {
         shown = text();
-        options.underlineStart = m_text.size();
+        options.underlineStart = m_text.committed().size();
         options.underlineEnd = shown.size();
     }
     const EditableTextLayout layout(cr, shown, options);

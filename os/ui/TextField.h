@@ -1,5 +1,6 @@
 #pragma once
 
+#include "os/ui/EditableText.h"
 #include "os/ui/Font.h"
 #include "os/ui/TextInputClient.h"
 #include "os/ui/TextLayout.h"
@@ -77,7 +78,7 @@ public:
     void deleteBackward() override;
     void setMarkedText(const std::string& utf8) override;
     void unmarkText() override;
-    bool hasMarkedText() const override { return !m_marked.empty(); }
+    bool hasMarkedText() const override { return m_text.hasMarkedText(); }
 
     bool canBecomeFirstResponder() const override { return true; }
     void draw(cairo_t* cr, const Rect& rect) override;
@@ -89,8 +90,7 @@ protected:
 private:
     void notifyChanged();
 
-    std::string m_text; // committed
-    std::string m_marked;
+    EditableText m_text;
     std::string m_placeholder;
     Font m_font = Font::systemFont(Font::kDefaultPointSize);
     Color m_textColor = Color::blackColor();

@@ -1,5 +1,8 @@
 #include "os/ui/TextLayout.h"
 
+#include "os/ui/EditableTextLayout.h"
+#include "os/ui/PangoSetup.h"
+
 #include <pango/pangocairo.h>
 
 #include <algorithm>
@@ -8,47 +11,6 @@
 namespace ui {
 
 namespace {
-
-// Unhinted metrics keep a text's size the same at every scale, so what a
-// label measures at scale 1 is what it draws on a 3× screen.
-void configureContext(PangoContext* context)
-{
-    CairoFontOptionsPtr options(cairo_font_options_create());
-    cairo_font_options_set_hint_metrics(options.get(), CAIRO_HINT_METRICS_OFF);
-    cairo_font_options_set_hint_style(options.get(), CAIRO_HINT_STYLE_NONE);
-    cairo_font_options_set_antialias(options.get(), CAIRO_ANTIALIAS_GRAY);
-    pango_cairo_context_set_font_options(context, options.get());
-    pango_cairo_context_set_resolution(context, 72);
-}
-
-PangoContextPtr createMeasuringContext()
-{
-    PangoContextPtr context(pango_font_map_create_context(pango_cairo_font_map_get_default()));
-    configureContext(context.get());
-    return context;
-}
-
-PangoLayoutPtr createLayout(cairo_t* cr)
-{
-    if (!cr) {
-        PangoContextPtr context = createMeasuringContext();
-        return PangoLayoutPtr(pango_layout_new(context.get()));
-    }
-    PangoLayoutPtr layout(pango_cairo_create_layout(cr));
-    configureContext(pango_layout_get_context(layout.get()));
-    pango_layout_context_changed(layout.get());
-    return layout;
-}
-
-std::string validUtf8(const std::string& text)
-{
-    if (g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr))
-        return text;
-    gchar* valid = g_utf8_make_valid(text.data(), static_cast<gssize>(text.size()));
-    std::string result(valid);
-    g_free(valid);
-    return result;
-}
 
 guint16 channel(double value)
 {
@@ -81,18 +43,6 @@ void addRunAttributes(PangoAttrList* list, const TextRun& run, guint start, guin
     }
 }
 
-PangoAlignment pangoAlignment(TextAlignment alignment)
-{
-    switch (alignment) {
-    case TextAlignment::Center:
-        return PANGO_ALIGN_CENTER;
-    case TextAlignment::Right:
-        return PANGO_ALIGN_RIGHT;
-    default:
-        return PANGO_ALIGN_LEFT;
-    }
-}
-
 PangoEllipsizeMode pangoEllipsis(LineBreakMode mode)
 {
     switch (mode) {
@@ -111,7 +61,7 @@ PangoEllipsizeMode pangoEllipsis(LineBreakMode mode)
 
 TextLayout::TextLayout(cairo_t* cr, const AttributedString& text, const TextStyle& style, double maxWidth)
     : m_style(style)
-    , m_layout(createLayout(cr))
+    , m_layout(createTextLayout(cr))
     , m_empty(text.empty())
 {
     PangoLayout* layout = m_layout.get();
@@ -122,7 +72,7 @@ TextLayout::TextLayout(cairo_t* cr, const AttributedString& text, const TextStyl
     pango_attr_list_insert(attributes.get(), pango_attr_line_height_new_absolute(lineHeightOf(style.font)));
     for (const TextRun& run : text.runs()) {
         const guint start = static_cast<guint>(whole.size());
-        whole += validUtf8(run.text);
+        whole += validUtf8Text(run.text);
         addRunAttributes(attributes.get(), run, start, static_cast<guint>(whole.size()));
     }
     pango_layout_set_text(layout, whole.data(), static_cast<int>(whole.size()));

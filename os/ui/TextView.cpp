@@ -36,13 +36,12 @@ TextView::~TextView() = default;
 
 std::string TextView::text() const
 {
-    return m_text + m_marked;
+    return m_text.text();
 }
 
 void TextView::setText(const std::string& text)
 {
-    m_text = validUtf8Text(text);
-    m_marked.clear();
+    m_text.setText(text);
 }
 
 void TextView::setKeyboardType(KeyboardType type)
@@ -111,36 +110,25 @@ void TextView::insertText(const std::string& utf8)
     if (utf8 == "\n" && m_enablesReturnKeyAutomatically && text().empty())
         return;
     // What an input method commits replaces the text it was composing.
-    const bool composing = hasMarkedText();
-    m_marked.clear();
-    if (utf8.empty() && !composing)
-        return;
-    m_text += validUtf8Text(utf8);
-    notifyChanged();
+    if (m_text.insertText(utf8))
+        notifyChanged();
 }
 
 void TextView::deleteBackward()
 {
-    std::string& from = hasMarkedText() ? m_marked : m_text;
-    if (from.empty())
-        return;
-    from.erase(lastGraphemeStart(from));
-    notifyChanged();
+    if (m_text.deleteBackward())
+        notifyChanged();
 }
 
 void TextView::setMarkedText(const std::string& utf8)
 {
-    std::string marked = validUtf8Text(utf8);
-    if (marked == m_marked)
-        return;
-    m_marked = std::move(marked);
-    notifyChanged();
+    if (m_text.setMarkedText(utf8))
+        notifyChanged();
 }
 
 void TextView::unmarkText()
 {
-    m_text += m_marked;
-    m_marked.clear();
+    m_text.unmarkText();
 }
 
 void TextView::notifyChanged()
@@ -174,7 +162,7 @@ void TextView::draw(cairo_t* cr, const Rect& rect)
 {
     EditableTextLayout::Options options = layoutOptions(*this);
     const std::string shown = text();
-    options.underlineStart = m_text.size();
+    options.underlineStart = m_text.committed().size();
     options.underlineEnd = shown.size();
     const EditableTextLayout layout(cr, shown, options);
     // The content's origin within the bounds: moved by the content inset,

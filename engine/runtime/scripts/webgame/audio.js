@@ -6,6 +6,7 @@
 
 const native = require('./native');
 const events = require('./events');
+const { downloadResource } = require('./download');
 
 const IDLE = 0;
 const DOWNLOADING = 1;
@@ -40,37 +41,13 @@ function makeHandler(audio) {
 
 function download(audio, url) {
   audio.$loadState = DOWNLOADING;
-  let code = 0;
-  const fail = (errorCode) => {
-    console.error('Downloading ' + url + ' FAILED. errorCode: ' + errorCode);
+  downloadResource(url, (path) => {
+    audio.$loadState = LOADED;
+    audio.$path = path;
+    audio.$native.load(path);
+  }, () => {
     audio.$loadState = IDLE;
     audio.$native.onLoadError();
-  };
-  native.loadResource(url, {
-    onHeader(headers, status) {
-      code = status;
-    },
-    onSuccess(requestUrl, path) {
-      if (code !== 200) {
-        fail(code);
-        return;
-      }
-      audio.$loadState = LOADED;
-      audio.$path = path;
-      audio.$native.load(path);
-    },
-    onError(result) {
-      let errorCode = code;
-      try {
-        errorCode = JSON.parse(result).code;
-      } catch (error) {
-        // The code noted from the header stands.
-      }
-      fail(errorCode);
-    },
-    onTimeout() {
-      fail(code);
-    },
   });
 }
 

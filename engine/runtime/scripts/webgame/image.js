@@ -5,14 +5,11 @@
 
 const native = require('./native');
 const events = require('./events');
+const { downloadResource } = require('./download');
 
 function framework(global) {
   const ostrel = global.ostrel;
   return ostrel !== null && typeof ostrel === 'object' ? ostrel : null;
-}
-
-function downloadFailed(url, code) {
-  console.error('Downloading ' + url + ' FAILED. errorCode: ' + code);
 }
 
 // URL -> images waiting for that download. A second image asking for a URL
@@ -37,34 +34,7 @@ function download(image, url) {
     return;
   }
   pendingDownloads.set(url, [image]);
-  let code = 0;
-  const fail = (errorCode) => {
-    downloadFailed(url, errorCode);
-    finishDownload(url, null);
-  };
-  native.loadResource(url, {
-    onHeader(headers, status) {
-      code = status;
-    },
-    onSuccess(requestUrl, path) {
-      if (code === 200)
-        finishDownload(url, path);
-      else
-        fail(code);
-    },
-    onError(result) {
-      let errorCode = code;
-      try {
-        errorCode = JSON.parse(result).code;
-      } catch (error) {
-        // The code noted from the header stands.
-      }
-      fail(errorCode);
-    },
-    onTimeout() {
-      fail(code);
-    },
-  });
+  downloadResource(url, (path) => finishDownload(url, path), () => finishDownload(url, null));
 }
 
 function loadBlob(image, blob) {

@@ -6,6 +6,7 @@
 
 const native = require('./native');
 const events = require('./events');
+const { downloadResource } = require('./download');
 
 // The element's native video, made by nativeDomInit; an element that was
 // never initialised (one from the parsed page) gets it on first use.
@@ -20,36 +21,12 @@ function nativeVideo(element) {
   return element.$native;
 }
 
+// A failed download is only logged.
 function download(element, url) {
-  let code = 0;
-  const fail = (errorCode) => {
-    console.error('Downloading ' + url + ' FAILED. errorCode: ' + errorCode);
-  };
-  native.loadResource(url, {
-    onHeader(headers, status) {
-      code = status;
-    },
-    onSuccess(requestUrl, path) {
-      if (code !== 200) {
-        fail(code);
-        return;
-      }
-      const video = nativeVideo(element);
-      video.src = path;
-      video.load();
-    },
-    onError(result) {
-      let errorCode = code;
-      try {
-        errorCode = JSON.parse(result).code;
-      } catch (error) {
-        // The code noted from the header stands.
-      }
-      fail(errorCode);
-    },
-    onTimeout() {
-      fail(code);
-    },
+  downloadResource(url, (path) => {
+    const video = nativeVideo(element);
+    video.src = path;
+    video.load();
   });
 }
 

@@ -5,6 +5,7 @@
 
 const native = require('./native');
 const events = require('./events');
+const { downloadResource } = require('./download');
 
 const kVendor = 'Ostrel Engine';
 
@@ -50,49 +51,22 @@ function framework(global) {
   return ostrel !== null && typeof ostrel === 'object' ? ostrel : null;
 }
 
-function downloadFailed(url, code) {
-  console.error('Downloading ' + url + ' FAILED. errorCode: ' + code);
-}
-
 // Downloads a zip package through the resource cache and mounts it.
 function nativeLoadArchive(url, callback) {
-  let code = 0;
   const fail = () => {
     if (callback && typeof callback.error === 'function')
       callback.error();
   };
-  native.loadResource(url, {
-    onHeader(headers, status) {
-      code = status;
-    },
-    onSuccess(requestUrl, path) {
-      if (code !== 200) {
-        downloadFailed(url, code);
-        fail();
-      } else if (native.loadArchive(path)) {
-        if (callback && typeof callback.success === 'function')
-          callback.success();
-      } else {
-        fail();
-      }
-    },
-    onError(result) {
-      let errorCode = code;
-      try {
-        errorCode = JSON.parse(result).code;
-      } catch (error) {
-        // The code noted from the header stands.
-      }
-      downloadFailed(url, errorCode);
+  // A timed-out download fails like any other; the caller waits for one of
+  // its callbacks. An archive that does not mount fails without a log.
+  downloadResource(url, (path) => {
+    if (native.loadArchive(path)) {
+      if (callback && typeof callback.success === 'function')
+        callback.success();
+    } else {
       fail();
-    },
-    // A timed-out download fails like any other; the caller waits for one
-    // of its callbacks.
-    onTimeout() {
-      downloadFailed(url, code);
-      fail();
-    },
-  });
+    }
+  }, fail);
 }
 
 function installBrowserMode(global) {

@@ -9,29 +9,17 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <sstream>
 #include <string>
 #include <vector>
 
 namespace {
 
 using programtest::Child;
+using programtest::pageLines;
 using programtest::readFile;
 using programtest::StandinServer;
 using programtest::TempFolder;
 
-// The texts after "page: " of the page's console lines, in order.
-std::vector<std::string> pageLines(const std::string& log)
-{
-    std::vector<std::string> printed;
-    std::istringstream lines(log);
-    for (std::string line; std::getline(lines, line);) {
-        const size_t at = line.find("page: ");
-        if (at != std::string::npos)
-            printed.push_back(line.substr(at + 6));
-    }
-    return printed;
-}
 
 TEST(IndexedDBPageProgramTest, RecordsAddedInOneRunAreReadBackInTheNext)
 {

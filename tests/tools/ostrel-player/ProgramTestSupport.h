@@ -28,6 +28,20 @@ inline std::string readFile(const std::filesystem::path& path)
     return text.str();
 }
 
+// The texts after "page: " of a page's own console lines in a player's log,
+// in order.
+inline std::vector<std::string> pageLines(const std::string& log)
+{
+    std::vector<std::string> printed;
+    std::istringstream lines(log);
+    for (std::string line; std::getline(lines, line);) {
+        const size_t at = line.find("page: ");
+        if (at != std::string::npos)
+            printed.push_back(line.substr(at + 6));
+    }
+    return printed;
+}
+
 // A temporary folder removed with its contents.
 class TempFolder {
 public:

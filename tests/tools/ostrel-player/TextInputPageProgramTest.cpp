@@ -8,7 +8,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -41,13 +40,7 @@ TEST(TextInputPageProgramTest, TypedTextReachesTheFocusedInputAndReturnBlursIt)
     ASSERT_EQ(player.wait(60), 0);
     const std::string log = readFile(logFile);
 
-    std::vector<std::string> printed;
-    std::istringstream lines(log);
-    for (std::string line; std::getline(lines, line);) {
-        const size_t at = line.find("page: ");
-        if (at != std::string::npos)
-            printed.push_back(line.substr(at + 6));
-    }
+    const std::vector<std::string> printed = programtest::pageLines(log);
     // The box admits 8 characters: the second typing is cut.
     const std::vector<std::string> expected = { "focus", "input héllo", "input héllo123", "blur héllo123" };
     EXPECT_EQ(printed, expected) << log;

@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -35,13 +34,7 @@ TEST(WebSocketPageProgramTest, APageHearsItsTextAndBinaryMessagesEchoedAndTheSoc
     ASSERT_EQ(player.wait(60), 0);
     const std::string log = readFile(logFile);
 
-    std::vector<std::string> printed;
-    std::istringstream lines(log);
-    for (std::string line; std::getline(lines, line);) {
-        const size_t at = line.find("page: ");
-        if (at != std::string::npos)
-            printed.push_back(line.substr(at + 6));
-    }
+    const std::vector<std::string> printed = programtest::pageLines(log);
     // The echo answers in the order of sending; the close carries the code
     // and reason the page closed with.
     const std::vector<std::string> expected = {

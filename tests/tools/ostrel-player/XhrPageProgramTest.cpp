@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -33,13 +32,7 @@ TEST(XhrPageProgramTest, APageGetsAndPostsTextJsonAndBytesAndLoadsErrorStatusesW
     ASSERT_EQ(player.wait(60), 0);
     const std::string log = readFile(logFile);
 
-    std::vector<std::string> printed;
-    std::istringstream lines(log);
-    for (std::string line; std::getline(lines, line);) {
-        const size_t at = line.find("page: ");
-        if (at != std::string::npos)
-            printed.push_back(line.substr(at + 6));
-    }
+    const std::vector<std::string> printed = programtest::pageLines(log);
     // The synchronous request is done before send returns, so it comes
     // before "sent"; the others answer in later frames, in any order.
     ASSERT_GE(printed.size(), 2u) << log;

@@ -47,8 +47,11 @@ void notifyFontsChanged()
 
 FontRegistry& FontRegistry::shared()
 {
-    static FontRegistry registry;
-    return registry;
+    // Never destroyed: caches with static lifetime elsewhere (the engine's
+    // font files) unregister their fonts from their destructors at exit, in
+    // an order no one controls.
+    static FontRegistry* registry = new FontRegistry();
+    return *registry;
 }
 
 std::optional<FontFileNames> FontRegistry::readFontFile(const std::string& path)

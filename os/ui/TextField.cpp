@@ -200,4 +200,14 @@ void TextField::draw(cairo_t* cr, const Rect& rect)
     }
 }
 
+void TextField::touchesEnded(const TouchSet& touches, const Event*)
+{
+    for (const auto& touch : touches) {
+        if (touch && pointInside(touch->locationInView(this), nullptr)) {
+            becomeFirstResponder();
+            return;
+        }
+    }
+}
+
 } // namespace ui

@@ -82,6 +82,8 @@ public:
 
     bool canBecomeFirstResponder() const override { return true; }
     void draw(cairo_t* cr, const Rect& rect) override;
+    // A tap that ends inside the field begins editing it.
+    void touchesEnded(const TouchSet& touches, const Event* event) override;
 
 protected:
     void didBecomeFirstResponder() override;

@@ -186,4 +186,14 @@ void TextView::draw(cairo_t* cr, const Rect& rect)
     }
 }
 
+void TextView::touchesEnded(const TouchSet& touches, const Event*)
+{
+    for (const auto& touch : touches) {
+        if (touch && pointInside(touch->locationInView(this), nullptr)) {
+            becomeFirstResponder();
+            return;
+        }
+    }
+}
+
 } // namespace ui

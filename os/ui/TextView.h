@@ -103,6 +103,8 @@ public:
 
     bool canBecomeFirstResponder() const override { return true; }
     void draw(cairo_t* cr, const Rect& rect) override;
+    // A tap that ends inside the view begins editing it.
+    void touchesEnded(const TouchSet& touches, const Event* event) override;
 
 protected:
     void didBecomeFirstResponder() override;

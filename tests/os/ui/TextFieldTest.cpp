@@ -1,7 +1,9 @@
 #include "os/ui/Application.h"
 #include "os/ui/TextField.h"
+#include "os/ui/TextView.h"
 #include "os/ui/Window.h"
 
+#include "TouchTestSupport.h"
 #include "UiTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -171,6 +173,25 @@ protected:
     std::shared_ptr<Window> window = std::make_shared<Window>(Rect{0, 0, 200, 60});
     std::shared_ptr<TextField> field = std::make_shared<TextField>(Rect{0, 10, 200, 40});
 };
+
+TEST_F(TextFieldDrawing, ATapBeginsEditingAndATapThatLeavesDoesNot)
+{
+    window->makeKeyAndVisible();
+    auto textView = std::make_shared<TextView>(Rect{0, 50, 200, 10});
+    window->addSubview(textView);
+
+    // Pressed on the field but lifted outside it: nothing.
+    Application::shared().sendTouch(1, TouchPhase::Began, {20, 20}, 1);
+    Application::shared().sendTouch(1, TouchPhase::Ended, {20, 55}, 2);
+    EXPECT_FALSE(field->isFirstResponder());
+
+    test::tapAt({20, 20});
+    EXPECT_TRUE(field->isFirstResponder());
+    test::tapAt({20, 55});
+    EXPECT_TRUE(textView->isFirstResponder());
+    EXPECT_FALSE(field->isFirstResponder());
+    textView->resignFirstResponder();
+}
 
 TEST_F(TextFieldDrawing, TextDrawsInTheWindowWithACaretWhileEditing)
 {

@@ -164,6 +164,14 @@ private:
     bool tryMerge(int32_t kind, const VectorPaint& paint, const VectorCompositeState& composite, const VectorScissor& scissor,
         float fringe);
     void copyPathVertices(std::span<const VectorPath> paths, bool withFill, int32_t& pathOffset, int32_t& vertexCount);
+    // A new call over paths just copied; its uniforms go at the end of the
+    // uniform list, where uniformOffset points.
+    Call pathCall(int32_t kind, const VectorPaint& paint, const VectorCompositeState& composite, size_t pathCount,
+        int32_t pathOffset, int32_t vertexCount);
+    // Paths just copied join the last call.
+    void extendLastCall(size_t pathCount, int32_t vertexCount);
+    // Uniforms of a pass that only writes the stencil buffer.
+    static FragmentUniforms stencilOnlyUniforms();
     void finishCall();
     void writeFanIndices(PathRecord& path, int32_t fillCount);
     void writeJoinedStrip(const Call& call, bool withFill);
@@ -177,6 +185,7 @@ private:
     void uploadFrame(int flipY);
     void drawCalls();
     void drawCall(const Call& call);
+    void writeWindingToStencil(const Call& call, const char* step);
     void drawStencilFill(const Call& call);
     void drawConvexFill(const Call& call);
     void drawStroke(const Call& call);

@@ -162,21 +162,29 @@ void VectorGLBackend::drawIndexed(GLenum mode, int32_t indexOffset, int32_t coun
     }
 }
 
-void VectorGLBackend::drawStencilFill(const Call& call)
+// Counts the winding of the call's fan triangles into the stencil buffer
+// (front faces up, back faces down) without touching the colours.
+void VectorGLBackend::writeWindingToStencil(const Call& call, const char* step)
 {
     const PathRecord& first = m_paths[static_cast<size_t>(call.pathOffset)];
-    cachedEnable(GL_STENCIL_TEST);
-    setStencilMask(0xff);
     setStencilFunc(GL_ALWAYS);
     cachedColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
     setUniforms(call.uniformOffset, 0);
-    checkError("fill simple");
+    checkError(step);
     cachedStencilOpSeparate(GL_FRONT, GL_KEEP, GL_KEEP, GL_INCR_WRAP);
     cachedStencilOpSeparate(GL_BACK, GL_KEEP, GL_KEEP, GL_DECR_WRAP);
     cachedDisable(GL_CULL_FACE);
     drawIndexed(GL_TRIANGLES, first.fillIndexOffset, call.fillIndexCount);
     cachedEnable(GL_CULL_FACE);
     cachedColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+}
+
+void VectorGLBackend::drawStencilFill(const Call& call)
+{
+    const PathRecord& first = m_paths[static_cast<size_t>(call.pathOffset)];
+    cachedEnable(GL_STENCIL_TEST);
+    setStencilMask(0xff);
+    writeWindingToStencil(call, "fill simple");
     setUniforms(call.uniformOffset + 1, call.image);
     checkError("fill fill");
     if (m_flags & kAntialias) {
@@ -266,21 +274,11 @@ void VectorGLBackend::compositeClipLayer()
     if (!m_hasLayer || !m_layer.active || !m_layer.hasContent || m_clipStack.empty())
         return;
     const Call& clip = m_clipStack.back();
-    const PathRecord& first = m_paths[static_cast<size_t>(clip.pathOffset)];
     cachedBindFramebuffer(GL_FRAMEBUFFER, m_targetFramebuffer);
     cachedEnable(GL_STENCIL_TEST);
     setStencilMask(0xff);
     cachedClear(GL_STENCIL_BUFFER_BIT);
-    setStencilFunc(GL_ALWAYS);
-    cachedColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
-    setUniforms(clip.uniformOffset, 0);
-    checkError("clip");
-    cachedStencilOpSeparate(GL_FRONT, GL_KEEP, GL_KEEP, GL_INCR_WRAP);
-    cachedStencilOpSeparate(GL_BACK, GL_KEEP, GL_KEEP, GL_DECR_WRAP);
-    cachedDisable(GL_CULL_FACE);
-    drawIndexed(GL_TRIANGLES, first.fillIndexOffset, clip.fillIndexCount);
-    cachedEnable(GL_CULL_FACE);
-    cachedColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    writeWindingToStencil(clip, "clip");
 
     setStencilFunc(GL_NOTEQUAL);
     cachedStencilOp(GL_ZERO, GL_ZERO, GL_ZERO);

@@ -72,6 +72,36 @@ void VectorGLBackend::copyPathVertices(std::span<const VectorPath> paths, bool w
     vertexCount = static_cast<int32_t>(total);
 }
 
+VectorGLBackend::Call VectorGLBackend::pathCall(int32_t kind, const VectorPaint& paint, const VectorCompositeState& composite,
+    size_t pathCount, int32_t pathOffset, int32_t vertexCount)
+{
+    Call call;
+    call.kind = kind;
+    call.pathOffset = pathOffset;
+    call.pathCount = static_cast<int32_t>(pathCount);
+    call.vertexCount = vertexCount;
+    call.image = paint.image;
+    call.blend = blendFactors(composite);
+    call.uniformOffset = static_cast<int32_t>(m_uniforms.size());
+    reserveMore(m_uniforms, 2, 128);
+    return call;
+}
+
+VectorGLBackend::FragmentUniforms VectorGLBackend::stencilOnlyUniforms()
+{
+    FragmentUniforms uniforms;
+    uniforms.at(10, 1) = -1;
+    uniforms.at(10, 3) = 2;
+    return uniforms;
+}
+
+void VectorGLBackend::extendLastCall(size_t pathCount, int32_t vertexCount)
+{
+    Call& call = m_calls.back();
+    call.pathCount += static_cast<int32_t>(pathCount);
+    call.vertexCount += vertexCount;
+}
+
 void VectorGLBackend::fill(const VectorPaint& paint, const VectorCompositeState& composite, const VectorScissor& scissor, float fringe,
     const VectorBounds& bounds, std::span<const VectorPath> paths)
 {
@@ -79,30 +109,16 @@ void VectorGLBackend::fill(const VectorPaint& paint, const VectorCompositeState&
     int32_t pathOffset = 0, vertexCount = 0;
     if (tryMerge(kind, paint, composite, scissor, fringe)) {
         copyPathVertices(paths, true, pathOffset, vertexCount);
-        Call& call = m_calls.back();
-        call.pathCount += static_cast<int32_t>(paths.size());
-        call.vertexCount += vertexCount;
+        extendLastCall(paths.size(), vertexCount);
         m_merge.bounds = { std::min(m_merge.bounds[0], bounds[0]), std::min(m_merge.bounds[1], bounds[1]),
             std::max(m_merge.bounds[2], bounds[2]), std::max(m_merge.bounds[3], bounds[3]) };
         return;
     }
     finishCall();
     copyPathVertices(paths, true, pathOffset, vertexCount);
-    Call call;
-    call.kind = kind;
-    call.pathOffset = pathOffset;
-    call.pathCount = static_cast<int32_t>(paths.size());
-    call.vertexCount = vertexCount;
-    call.image = paint.image;
-    call.blend = blendFactors(composite);
-    call.uniformOffset = static_cast<int32_t>(m_uniforms.size());
-    reserveMore(m_uniforms, 2, 128);
-    if (kind == kStencilFill) {
-        FragmentUniforms stencilOnly;
-        stencilOnly.at(10, 1) = -1;
-        stencilOnly.at(10, 3) = 2;
-        m_uniforms.push_back(stencilOnly);
-    }
+    const Call call = pathCall(kind, paint, composite, paths.size(), pathOffset, vertexCount);
+    if (kind == kStencilFill)
+        m_uniforms.push_back(stencilOnlyUniforms());
     m_uniforms.push_back(uniformsFromPaint(paint, fringe, fringe, -1));
     reserveMore(m_calls, 1, 128);
     m_calls.push_back(call);
@@ -115,21 +131,12 @@ void VectorGLBackend::stroke(const VectorPaint& paint, const VectorCompositeStat
     int32_t pathOffset = 0, vertexCount = 0;
     if (tryMerge(kStroke, paint, composite, scissor, fringe)) {
         copyPathVertices(paths, false, pathOffset, vertexCount);
-        m_calls.back().pathCount += static_cast<int32_t>(paths.size());
-        m_calls.back().vertexCount += vertexCount;
+        extendLastCall(paths.size(), vertexCount);
         return;
     }
     finishCall();
     copyPathVertices(paths, false, pathOffset, vertexCount);
-    Call call;
-    call.kind = kStroke;
-    call.pathOffset = pathOffset;
-    call.pathCount = static_cast<int32_t>(paths.size());
-    call.vertexCount = vertexCount;
-    call.image = paint.image;
-    call.blend = blendFactors(composite);
-    call.uniformOffset = static_cast<int32_t>(m_uniforms.size());
-    reserveMore(m_uniforms, 2, 128);
+    const Call call = pathCall(kStroke, paint, composite, paths.size(), pathOffset, vertexCount);
     m_uniforms.push_back(uniformsFromPaint(paint, strokeWidth, fringe, -1));
     m_uniforms.push_back(uniformsFromPaint(paint, strokeWidth, fringe, 1.0f - 0.5f / 255.0f));
     reserveMore(m_calls, 1, 128);
@@ -225,10 +232,7 @@ void VectorGLBackend::clip(const VectorCompositeState& composite, std::span<cons
     }
     call.fillIndexCount = static_cast<int32_t>(m_indices.size() - fillBegin);
     call.uniformOffset = static_cast<int32_t>(m_uniforms.size());
-    FragmentUniforms stencilOnly;
-    stencilOnly.at(10, 1) = -1;
-    stencilOnly.at(10, 3) = 2;
-    m_uniforms.push_back(stencilOnly);
+    m_uniforms.push_back(stencilOnlyUniforms());
     m_calls.push_back(call);
     prepareClipLayer();
 }

@@ -9,6 +9,7 @@
 #include "engine/runtime/DeviceFacts.h"
 #include "engine/runtime/ExternalInterface.h"
 #include "engine/runtime/NativeContext.h"
+#include "engine/runtime/OstrelNativePlayer.h"
 #include "engine/runtime/RuntimeOptions.h"
 #include "engine/runtime/ScriptObject.h"
 #include "engine/runtime/ScriptPropertyName.h"
@@ -317,10 +318,13 @@ Result getOption(const ScriptArguments& arguments)
 
 Result setFrameRate(const ScriptArguments& arguments)
 {
-    if (arguments.integer(0) <= 0)
-        return undefined(arguments);
-    // Waits for the player's frame ticker, whose interval the rate sets.
-    return unsupported(arguments, "setFrameRate");
+    const int32_t fps = arguments.integer(0);
+    // Asking for a rate makes no player: without one no frames run to pace.
+    // The ticker keeps at least one refresh per frame, so rates above the
+    // screen's run at every refresh.
+    if (fps > 0 && OstrelNativePlayer_ios::hasInstance())
+        OstrelNativePlayer_ios::getInstance()->setAnimationInterval(1.0 / fps);
+    return undefined(arguments);
 }
 
 Result log(const ScriptArguments& arguments)

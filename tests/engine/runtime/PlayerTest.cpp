@@ -83,6 +83,28 @@ TEST_F(PlayerTest, StartSetsUpTheGameAndTheTickerPresentsFrames)
     EXPECT_EQ(links.lastInterval(), 2);
 }
 
+TEST_F(PlayerTest, ScriptFrameRateSetsTheTickerInterval)
+{
+    OstrelNativePlayer_ios& player = startPlayer();
+    player.startMainLoop();
+    ScriptEngine* engine = player.getContext()->scriptEngine();
+    ASSERT_NE(engine, nullptr);
+    struct Row {
+        const char* fps;
+        int interval;
+    };
+    // Rates of 0 or less change nothing; rates above the screen's run at
+    // every refresh.
+    for (const Row& row : { Row { "30", 2 }, Row { "0", 2 }, Row { "-30", 2 }, Row { "20", 3 }, Row { "120", 1 },
+             Row { "7", 8 }, Row { "1000", 1 }, Row { "60", 1 } }) {
+        SCOPED_TRACE(row.fps);
+        engine->evaluate(std::string("ostrel_native.setFrameRate(") + row.fps + ")", "rate.js");
+        EXPECT_EQ(player.getDirectorCaller().interval(), row.interval);
+        EXPECT_EQ(links.validCount(), 1);
+        EXPECT_EQ(links.lastInterval(), row.interval);
+    }
+}
+
 TEST_F(PlayerTest, PauseNestsAndAResumeWithoutPauseDoesNothing)
 {
     OstrelNativePlayer_ios& player = startPlayer();

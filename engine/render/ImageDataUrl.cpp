@@ -9,12 +9,6 @@
 
 namespace ostrel {
 
-namespace {
-
-constexpr std::string_view kPngDataUrlPrefix = "data:image/png;base64,";
-
-} // namespace
-
 std::string_view extractDataUrlPayload(std::string_view text)
 {
     if (text.find("data:image") != std::string_view::npos) {

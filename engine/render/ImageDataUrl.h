@@ -6,6 +6,10 @@
 
 namespace ostrel {
 
+// What every PNG data URL begins with; alone, it stands for a picture that
+// could not be encoded.
+inline constexpr std::string_view kPngDataUrlPrefix = "data:image/png;base64,";
+
 // The Base64 payload of an image data URL. A text containing "data:image"
 // gives what follows ";base64," (precisely: from 8 characters after the first
 // ";" after the first "/" at or after index 10, or after the text's first ";"

@@ -3,13 +3,22 @@
 
 #include "engine/runtime/CoreObjectFunctions.h"
 
+#include "engine/render/CanvasFont.h"
+#include "engine/render/FontFile.h"
+#include "engine/render/FontFileCache.h"
 #include "engine/render/HTMLCanvasElement.h"
+#include "engine/render/ImageDataUrl.h"
 #include "engine/runtime/Base64.h"
+#include "engine/runtime/Json.h"
 #include "engine/runtime/NativeContext.h"
 #include "engine/runtime/StageMetrics.h"
+#include "engine/services/FileSystem.h"
 #include "engine/services/FileUtils.h"
 
+#include <rapidjson/document.h>
+
 #include <algorithm>
+#include <memory>
 #include <string_view>
 
 namespace ostrel::coreobject {
@@ -22,6 +31,27 @@ std::string_view dataUrlPayload(std::string_view url)
 {
     const size_t comma = url.find(',');
     return comma == std::string_view::npos ? url : url.substr(comma + 1);
+}
+
+// Whether `byteSize` bytes hold width × height RGBA pixels. The product is
+// taken in 64 bits, so sizes whose 32-bit product wraps round to a small
+// number are refused rather than read past the array.
+bool holdsRgbaPixels(uint64_t byteSize, int32_t width, int32_t height)
+{
+    if (width <= 0 || height <= 0)
+        return false;
+    return static_cast<uint64_t>(width) * static_cast<uint64_t>(height) * 4 <= byteSize;
+}
+
+// {"name": family, "path": disk path}.
+std::string fontJson(const std::string& name, const std::string& path)
+{
+    rapidjson::Document json;
+    json.SetObject();
+    auto& allocator = json.GetAllocator();
+    json.AddMember("name", rapidjson::Value(name.c_str(), static_cast<rapidjson::SizeType>(name.size()), allocator), allocator);
+    json.AddMember("path", rapidjson::Value(path.c_str(), static_cast<rapidjson::SizeType>(path.size()), allocator), allocator);
+    return jsonToString(json);
 }
 
 } // namespace
@@ -142,9 +172,15 @@ Result nrGetTextHeight(const ScriptArguments& arguments) { return unsupported(ar
 
 Result toDataUrl(const ScriptArguments& arguments)
 {
-    // Waits for the PNG encoder of the image service. The encoder must be
-    // given the pixels only when width × height × 4 fits the array's length.
-    return unsupported(arguments, "toDataUrl");
+    const TypedArrayArgument pixels(arguments.context(), arguments.at(0));
+    const int32_t width = arguments.integer(1);
+    const int32_t height = arguments.integer(2);
+    // Sizes the array cannot hold give the bare prefix: the encoder would
+    // otherwise read past the script's array.
+    if (pixels.isEmpty() || !holdsRgbaPixels(pixels.byteSize(), width, height))
+        return scriptString(arguments.context(), kPngDataUrlPrefix.data(), kPngDataUrlPrefix.size());
+    return scriptString(arguments.context(),
+        encodePngDataUrl(static_cast<const uint8_t*>(pixels.data()), width, height, false, width, height));
 }
 
 Result saveToFile(const ScriptArguments& arguments)
@@ -162,15 +198,27 @@ Result saveToFile(const ScriptArguments& arguments)
 
 Result gameLoadFont(const ScriptArguments& arguments)
 {
-    // Waits for the canvas font service. Its path must pass
-    // CoreObject::isScriptPathAllowed once resolved.
-    return unsupported(arguments, "gameLoadFont");
+    const std::string path = arguments.string(0);
+    // A package path of the mini-game modes is extracted to a file first;
+    // any other path names the file itself.
+    std::string diskPath = FileSystem::resolvePath(path);
+    if (diskPath.empty())
+        diskPath = path;
+    // Empty for a missing file and for one outside the app's own folders.
+    const std::string fullPath = FontFileCache::fontFilePath(diskPath);
+    const std::shared_ptr<FontFile> file = fullPath.empty() ? nullptr : FontFileCache::get(fullPath);
+    if (!file)
+        return scriptString(arguments.context(), fontJson(std::string(), std::string()));
+    // The family is the name the script puts in a canvas font to draw in it.
+    return scriptString(arguments.context(), fontJson(file->familyName(), fullPath));
 }
 
 Result getTextHeight(const ScriptArguments& arguments)
 {
-    // Waits for the canvas font service.
-    return unsupported(arguments, "getTextHeight");
+    CanvasFont font;
+    font.setFontPath(arguments.string(0));
+    const float height = font.measureTextHeight(arguments.string(1), arguments.boolean(3), arguments.boolean(4), arguments.floatNumber(2));
+    return scriptNumber(arguments.context(), height);
 }
 
 } // namespace ostrel::coreobject

@@ -17,7 +17,7 @@ packages=(
   # WebSocket client and the loopback stand-in servers (Boost.Beast, Asio)
   libboost-dev
   # views: Cairo and Pango with CJK fonts
-  libcairo2-dev libpango1.0-dev fonts-noto-cjk fontconfig
+  libcairo2-dev libpango1.0-dev fonts-noto-cjk fonts-dejavu-core fontconfig
   # entry page HTML and image codecs
   libgumbo-dev libstb-dev
   # sound and video: OpenAL Soft, FFmpeg's decoders

@@ -81,9 +81,10 @@ std::optional<std::array<float, 16>> CanvasTextDrawCommand::quad(const GlyphBitm
     const float s = m_scale;
     const float width = static_cast<float>(bitmap.width) / s;
     const float height = static_cast<float>(bitmap.height) / s;
-    // Alignment goes by the whole line, also when the bitmap holds only the
-    // part of it that fits in a texture.
-    const float lineWidth = std::max(bitmap.lineWidth, static_cast<float>(bitmap.width)) / s;
+    // Alignment goes by the whole line at its exact width (the bitmap is
+    // rounded up to whole pixels), also when the bitmap holds only the part
+    // of it that fits in a texture.
+    const float lineWidth = (bitmap.lineWidth > 0 ? bitmap.lineWidth : static_cast<float>(bitmap.width)) / s;
     float left = m_x;
     if (m_align == kAlignRight)
         left = m_x - lineWidth;

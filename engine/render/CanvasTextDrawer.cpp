@@ -99,7 +99,9 @@ const GlyphBitmap& CanvasTextDrawer::renderTextBitmap(const FontFace& face, std:
         return g_bitmap;
     }
     g_bitmap.holdsLine = true;
-    g_bitmap.lineWidth = static_cast<float>(std::ceil(bounds.width + outline));
+    // The bitmap has whole pixels; the line's own width places it, so text
+    // lines up with what it measures.
+    g_bitmap.lineWidth = static_cast<float>(bounds.width + outline);
     g_bitmap.baselineFromTop = static_cast<float>(top + outline / 2);
 
     ui::TextLineStyle style;

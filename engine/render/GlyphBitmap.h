@@ -21,9 +21,10 @@ struct GlyphBitmap {
     bool holdsLine = false;
     // The baseline's distance from the top row, in pixels.
     float baselineFromTop = 0;
-    // The width the whole line takes, in pixels: more than `width` when the
-    // bitmap was cut at the largest texture size, in which case the line's
-    // end is missing from the bitmap.
+    // The width the whole line takes, in pixels, unrounded: up to a pixel
+    // less than `width` (which is rounded up), or more when the bitmap was
+    // cut at the largest texture size, in which case the line's end is
+    // missing from the bitmap.
     float lineWidth = 0;
 };
 

@@ -26,6 +26,10 @@ PangoContextPtr createContext()
     cairo_font_options_set_antialias(options.get(), CAIRO_ANTIALIAS_GRAY);
     pango_cairo_context_set_font_options(context.get(), options.get());
     pango_context_set_language(context.get(), pango_language_from_string(kFallbackLanguage));
+    // Glyphs advance by the font's exact widths: whole-pixel advances would
+    // make a long line of narrow letters measure up to a tenth too wide, and
+    // games centre and wrap text by what it measures.
+    pango_context_set_round_glyph_positions(context.get(), FALSE);
     return context;
 }
 

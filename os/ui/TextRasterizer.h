@@ -50,8 +50,9 @@ struct RgbaBitmapView {
 };
 
 // One font of a family, size and weight, set up to lay out single lines of
-// text with Pango and draw them with Cairo. Lines are measured unhinted, so a
-// text measures the same at every size it is drawn at. Tabs, line feeds, form
+// text with Pango and draw them with Cairo. Lines are measured unhinted, with
+// glyph advances not rounded to whole pixels, so a text measures the same at
+// every size it is drawn at and widths are fractional. Tabs, line feeds, form
 // feeds and carriage returns count as spaces: a line never breaks. Text that
 // is not valid UTF-8 has its bad bytes replaced before use (see validUtf8).
 //

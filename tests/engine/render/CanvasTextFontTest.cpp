@@ -10,6 +10,7 @@
 #include "os/ui/FontTestSupport.h"
 
 #include <gtest/gtest.h>
+#include <hb.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -27,6 +28,32 @@ float widthIn(const std::string& font, const std::string& text, float size = 20,
     CanvasFont canvasFont;
     canvasFont.setFontPath(font);
     return canvasFont.measureTextWidth(text, bold, false, size);
+}
+
+// The width of the text shaped in the font file at the pixel size, from the
+// font's own advances without any rounding.
+double shapedWidth(const std::string& fontFile, const std::string& text, double pixelSize)
+{
+    hb_blob_t* blob = hb_blob_create_from_file(fontFile.c_str());
+    hb_face_t* face = hb_face_create(blob, 0);
+    hb_font_t* font = hb_font_create(face);
+    const int unitsPerEm = static_cast<int>(hb_face_get_upem(face));
+    // Advances come out in font units.
+    hb_font_set_scale(font, unitsPerEm, unitsPerEm);
+    hb_buffer_t* buffer = hb_buffer_create();
+    hb_buffer_add_utf8(buffer, text.data(), static_cast<int>(text.size()), 0, static_cast<int>(text.size()));
+    hb_buffer_guess_segment_properties(buffer);
+    hb_shape(font, buffer, nullptr, 0);
+    unsigned count = 0;
+    const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(buffer, &count);
+    double units = 0;
+    for (unsigned i = 0; i < count; ++i)
+        units += positions[i].x_advance;
+    hb_buffer_destroy(buffer);
+    hb_font_destroy(font);
+    hb_face_destroy(face);
+    hb_blob_destroy(blob);
+    return units * pixelSize / unitsPerEm;
 }
 
 TEST(CanvasTextFont, WindowsChineseFamiliesMapToThePlatformFamilies)
@@ -101,6 +128,29 @@ TEST(CanvasTextFont, MeasuredWidthsGrowWithTheText)
     EXPECT_GT(widthIn("", "中"), 15) << "Chinese in the default family";
     EXPECT_GT(widthIn("Arial", "中"), 15) << "Chinese under a Latin family falls back";
     EXPECT_GT(widthIn("DejaVu Sans", "Hello", 20, true), widthIn("DejaVu Sans", "Hello") + 1) << "bold is wider";
+}
+
+TEST(CanvasTextFont, WidthsAreTheSumOfTheFontsUnroundedAdvances)
+{
+    const std::string file = ui::test::installedFontFile("DejaVu Sans");
+    ASSERT_FALSE(file.empty()) << "no DejaVu Sans installed";
+    const struct {
+        std::string text;
+        float size;
+    } rows[] = {
+        // An "i" is 5.56 pixels wide at 20 pixels; whole pixels would make
+        // thirty of them 180.
+        { std::string(30, 'i'), 20 },
+        { "AVAT Wave, iiii: 1.5 office", 20 },
+        { "Tiny text 7", 13.5f },
+    };
+    for (const auto& row : rows) {
+        const double expected = shapedWidth(file, row.text, row.size);
+        EXPECT_NEAR(widthIn("DejaVu Sans", row.text, row.size), expected, 0.05) << row.text;
+    }
+    const float one = widthIn("DejaVu Sans", "i");
+    EXPECT_NE(one, std::round(one)) << "widths are not whole pixels";
+    EXPECT_NEAR(widthIn("DejaVu Sans", std::string(30, 'i')), 30 * one, 0.01);
 }
 
 TEST(CanvasTextFont, NothingIsMeasuredAtSizeZeroOrForEmptyText)

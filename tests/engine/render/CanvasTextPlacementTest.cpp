@@ -106,9 +106,15 @@ TEST(CanvasTextPlacement, AlignmentMovesTheLineByItsWidth)
     for (const auto& row : rows) {
         CanvasTextRequest made = request("Aligned", 60, 50);
         made.align = row.align;
-        const PlacedQuad quad = place(*CanvasTextDrawCommand::create(made));
+        const auto command = CanvasTextDrawCommand::create(made);
+        const PlacedQuad quad = place(*command);
         ASSERT_GT(quad.width, 40) << row.align;
-        EXPECT_FLOAT_EQ(quad.left, 60 - row.share * quad.width) << "align " << row.align;
+        // The line's exact width with its outline, not the bitmap's whole
+        // pixels.
+        const float lineWidth = command->face().textWidth("Aligned") + command->face().outline();
+        EXPECT_NE(lineWidth, quad.width);
+        EXPECT_NEAR(quad.width, lineWidth, 1) << "align " << row.align;
+        EXPECT_FLOAT_EQ(quad.left, 60 - row.share * lineWidth) << "align " << row.align;
     }
 }
 

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <string>
 
@@ -65,6 +66,20 @@ protected:
         m_canvas->beginFrame(kWidth, kHeight);
     }
 
+    // The x of the middle of the ink, weighted by its alpha, in pixels.
+    double inkCentreX() const
+    {
+        double sum = 0;
+        double weight = 0;
+        for (int y = 0; y < kHeight; ++y) {
+            for (int x = 0; x < kWidth; ++x) {
+                sum += (x + 0.5) * pixel(x, y)[3];
+                weight += pixel(x, y)[3];
+            }
+        }
+        return weight > 0 ? sum / weight : -1;
+    }
+
     Ink ink() const
     {
         Ink found;
@@ -107,6 +122,34 @@ TEST_F(CanvasTextRenderTest, TextIsDrawnWhereItIsPlacedInItsColour)
         }
     }
     EXPECT_GT(solid, 20);
+}
+
+TEST_F(CanvasTextRenderTest, LinesAreDrawnAndCentredByTheirMeasuredWidth)
+{
+    // Nine "i" are 50.01 pixels wide, so a width rounded to whole pixels
+    // would be off by almost one.
+    const std::string text(9, 'i');
+    const float width = FontCache::get(FontKey("DejaVu Sans", false, false, 20, 0))->textWidth(text);
+    ASSERT_GT(std::ceil(width) - width, 0.5f) << width;
+    auto withoutOutline = [](CanvasTextRequest& r) { r.strokeWidth = 0; };
+
+    drawText(text, 10, 60, withoutOutline);
+    render();
+    const Ink line = ink();
+    ASSERT_FALSE(line.empty());
+    // The stems of the first and last letter stand about two pixels inside
+    // the line's ends.
+    EXPECT_NEAR(line.minX, 10 + 2, 1);
+    EXPECT_NEAR(line.maxX + 1, 10 + width - 2, 1);
+    const double leftCentre = inkCentreX();
+
+    nextFrame();
+    drawText(text, 10 + width / 2, 60, [](CanvasTextRequest& r) {
+        r.strokeWidth = 0;
+        r.align = 1;
+    });
+    render();
+    EXPECT_NEAR(inkCentreX(), leftCentre, 0.1) << "centred about the middle of the measured width";
 }
 
 TEST_F(CanvasTextRenderTest, TopAndBottomBaselinesHangTheTextBelowOrAboveY)

@@ -54,6 +54,10 @@ TEST_F(CanvasTextScriptTest, MeasuredWidthsGrowWithTheText)
     EXPECT_EQ(eval("var w = ['a', 'ab', 'abc', 'abc 中'].map(function (t) { return ctx.nativeGetTextWidth(t); });"
                    "w[0] > 5 && w[1] > w[0] && w[2] > w[1] && w[3] > w[2] + 15"),
         "true");
+    // Narrow letters add up to their exact widths, not to whole pixels.
+    EXPECT_EQ(eval("var i = ctx.nativeGetTextWidth('i'), line = ctx.nativeGetTextWidth(new Array(31).join('i'));"
+                   "i % 1 !== 0 && Math.abs(line - 30 * i) < 0.01"),
+        "true");
     EXPECT_EQ(eval("ctx.nativeGetTextWidth('')"), "0");
     EXPECT_EQ(eval("ctx.nativeSetFontInfo(0, false, false); ctx.nativeGetTextWidth('abc')"), "0");
 }

@@ -1,6 +1,10 @@
 #include "NativeContextTestFixture.h"
+#include "PlayerTestFixture.h"
 
 #include "engine/runtime/BuiltinScripts.h"
+#include "engine/runtime/FpsBoard.h"
+#include "engine/runtime/FpsLog.h"
+#include "os/ui/Label.h"
 
 #include <gmock/gmock.h>
 
@@ -51,6 +55,77 @@ TEST_F(WebGameRuntimeTest, FramesRunAnimationCallbacksAndReportARejectionOnce)
     (void)context->tick(0.016f);
     EXPECT_EQ(eval("frames"), "1");
     EXPECT_EQ(countLines("Uncaught (in promise): Error: never handled"), 1u) << ::testing::PrintToString(log.lines());
+}
+
+// A game framework with an FPS display that draws its figures and lines onto
+// the stage, the way it would in a browser.
+constexpr const char* kFramework = R"JS(
+var drawn = [];
+ostrel.DisplayObject = function DisplayObject() { this.children = []; };
+ostrel.DisplayObject.prototype.addChild = function (child) { this.children.push(child); };
+ostrel.FPSDisplay = function FPSDisplay(stage) {
+  ostrel.DisplayObject.call(this);
+  stage.addChild(this);
+};
+ostrel.FPSDisplay.prototype = Object.create(ostrel.DisplayObject.prototype);
+['updateInfo', 'updateWarn', 'updateError'].forEach(function (name) {
+  ostrel.FPSDisplay.prototype[name] = function (text) { drawn.push(name + ' ' + text); };
+});
+var stage = new ostrel.DisplayObject();
+void 0;
+)JS";
+
+// The runtime with an FPS board on a view of its own.
+class WebGameFpsDisplayTest : public WebGameRuntimeTest {
+protected:
+    void SetUp() override
+    {
+        configureMainScreen(812, 375, 2);
+        DARIzuduRaz::destroy();
+        WebGameRuntimeTest::SetUp();
+        DARIzuduRaz::initWithEnabled(true, *m_view);
+    }
+
+    void TearDown() override
+    {
+        DARIzuduRaz::destroy();
+        WebGameRuntimeTest::TearDown();
+    }
+
+    const ui::Label& logLabel() { return DARIzuduRaz::current()->fpsLog().label(); }
+
+private:
+    std::shared_ptr<ui::View> m_view = std::make_shared<ui::View>(ui::Rect(0, 0, 812, 375));
+};
+
+TEST_F(WebGameFpsDisplayTest, TheFrameworksFpsDisplaySendsItsLinesToTheBoardLog)
+{
+    ASSERT_EQ(eval(kFramework), "undefined");
+    // The framework's own class stays until a canvas is initialised.
+    EXPECT_EQ(eval("new ostrel.FPSDisplay(stage).updateInfo('early'); drawn.join()"), "updateInfo early");
+
+    ASSERT_EQ(eval("typeof document.createElement('canvas')"), "object");
+    EXPECT_EQ(eval("var fps = new ostrel.FPSDisplay(stage);"
+                   "fps.updateInfo('Draw calls: 12'); fps.updateWarn('slow frame'); fps.updateError('Network Error: x');"
+                   "[fps instanceof ostrel.DisplayObject, drawn.length].join()"),
+        "true,1")
+        << "a display object that draws nothing";
+    EXPECT_EQ(logLabel().attributedText().string(), "Draw calls: 12\nslow frame\nNetwork Error: x\n");
+    std::vector<std::optional<ui::Color>> colours;
+    for (const auto& run : logLabel().attributedText().runs())
+        colours.push_back(run.color);
+    EXPECT_THAT(colours, ::testing::ElementsAre(ui::Color::whiteColor(), ui::Color::yellowColor(), ui::Color::redColor()));
+
+    // Later canvases leave the class alone.
+    eval("var Replaced = ostrel.FPSDisplay; ostrel.FPSDisplay = function Own() {}; document.createElement('canvas');");
+    EXPECT_EQ(eval("ostrel.FPSDisplay.name"), "Own");
+}
+
+TEST_F(WebGameFpsDisplayTest, APageWithoutTheFrameworkKeepsItsCanvasAndLogsNothing)
+{
+    EXPECT_EQ(eval("var canvas = document.createElement('canvas'); canvas.getContext('2d') !== null"), "true");
+    EXPECT_EQ(eval("typeof ostrel.FPSDisplay"), "undefined");
+    EXPECT_EQ(logLabel().attributedText().string(), "");
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 
 const native = require('./native');
 const { parseColor } = require('./css-color');
+const { installFpsDisplayHook } = require('./fps-display');
 
 const kCompositeCodes = {
   'source-over': 1, 'source-in': 2, 'source-out': 3, 'source-atop': 4,
@@ -430,6 +431,7 @@ function installCanvas2d(global) {
   installContext2d(native.CanvasRenderingContext2D);
   installCanvasElement(Canvas);
   installMainCanvas(Canvas);
+  installFpsDisplayHook(Canvas, global);
   global.CanvasRenderingContext2D = native.CanvasRenderingContext2D;
   global.CanvasGradient = CanvasGradient;
 }

@@ -194,6 +194,8 @@ void NativeContext::runBuiltinScripts()
 void NativeContext::pause()
 {
     m_started = false;
+    if (m_timers)
+        m_timers->pause();
     if (m_network)
         m_network->pause();
     if (m_mediaSystem)
@@ -207,6 +209,8 @@ void NativeContext::pause()
 void NativeContext::resume()
 {
     m_started = true;
+    if (m_timers)
+        m_timers->resume();
     if (m_network)
         m_network->resume();
     if (m_mediaSystem)

@@ -48,7 +48,7 @@ bool NativeContext::tick(float dt)
     if (m_mediaSystem)
         m_mediaSystem->update(dt);
     if (m_timers)
-        m_timers->update(dt);
+        m_timers->update();
     renderPass();
     if (m_splash && m_screenContext)
         m_splash->draw(*m_screenContext, dt);

@@ -1,7 +1,8 @@
 #include "engine/runtime/Timers.h"
 
+#include "os/foundation/Clock.h"
+
 #include <algorithm>
-#include <cmath>
 
 namespace ostrel {
 
@@ -19,7 +20,7 @@ uint32_t Timers::add(ScriptFunction* callback, int32_t intervalMs, bool repeat)
     entry->interval = intervalMs;
     entry->callback.reset(callback);
     entry->repeat = repeat;
-    entry->remaining = intervalMs;
+    entry->due = now() + std::chrono::milliseconds(intervalMs);
     m_pending.push_back(std::move(entry));
     return m_lastId;
 }
@@ -41,31 +42,29 @@ bool Timers::remove(uint32_t id)
     return false;
 }
 
-void Timers::update(double dt)
+void Timers::update()
 {
     for (auto& entry : m_pending)
         m_active.push_back(std::move(entry));
     m_pending.clear();
 
-    const float milliseconds = static_cast<float>(dt * 1000.0);
-    const int32_t elapsed = std::isfinite(milliseconds) ? static_cast<int32_t>(std::trunc(milliseconds)) : 0;
+    // One reading for the whole pass: every timer due at its start fires,
+    // and a repeating one is next due an interval after it.
+    const TimePoint passTime = now();
     bool anyDone = false;
     // By index: a callback may add timers (to the pending list) or end timers
     // (marking them done), but never moves an active entry.
     for (size_t i = 0; i < m_active.size(); ++i) {
         Entry& entry = *m_active[i];
-        if (!entry.done) {
-            entry.remaining -= elapsed;
-            if (entry.remaining <= 0)
-                fire(entry);
-        }
+        if (!entry.done && entry.due <= passTime)
+            fire(entry, passTime);
         anyDone = anyDone || entry.done;
     }
     if (anyDone)
         removeDoneEntries();
 }
 
-void Timers::fire(Entry& entry)
+void Timers::fire(Entry& entry, TimePoint passTime)
 {
     // The callback may end its own timer; the hold keeps it alive for the call.
     ObjectRef<ScriptFunction> hold(entry.callback.get());
@@ -74,9 +73,28 @@ void Timers::fire(Entry& entry)
     if (entry.done)
         return;
     if (entry.repeat)
-        entry.remaining = entry.interval;
+        entry.due = passTime + std::chrono::milliseconds(entry.interval);
     else
         finish(entry);
+}
+
+void Timers::pause()
+{
+    if (!m_pausedAt)
+        m_pausedAt = foundation::clock().now();
+}
+
+void Timers::resume()
+{
+    if (!m_pausedAt)
+        return;
+    m_pausedTotal += foundation::clock().now() - *m_pausedAt;
+    m_pausedAt.reset();
+}
+
+Timers::TimePoint Timers::now() const
+{
+    return m_pausedAt.value_or(foundation::clock().now()) - m_pausedTotal;
 }
 
 void Timers::finish(Entry& entry)

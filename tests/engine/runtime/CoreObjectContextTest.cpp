@@ -1,7 +1,9 @@
 #include "NativeContextTestFixture.h"
 
 #include "engine/runtime/Timers.h"
+#include "os/foundation/Clock.h"
 
+#include <chrono>
 #include <string>
 
 namespace ostrel::testing {
@@ -26,18 +28,29 @@ protected:
 
 TEST_F(CoreObjectContextTest, ScriptTimersRunWithTheFrames)
 {
+    // Timers measure the process clock, stepped here by one frame per tick.
+    foundation::ManualClock clock;
+    foundation::setClock(&clock);
+    auto frame = [&] {
+        clock.advance(std::chrono::milliseconds(16));
+        (void)context->tick(0.016f);
+    };
     eval("var ticks = 0; var once = 0;"
          "var every = ostrel_native.addTimer(function() { ++ticks; }, 0, true);"
          "ostrel_native.addTimer(function() { ++once; }, 30, false);"
          "var none = ostrel_native.addTimer('not a function', 0, true)");
     EXPECT_EQ(eval("every > 0 && none === 0"), "true");
-    for (int frame = 0; frame < 3; ++frame)
-        (void)context->tick(0.016f);
+    frame();
+    EXPECT_EQ(eval("ticks + ',' + once"), "1,0");
+    frame();
+    EXPECT_EQ(eval("ticks + ',' + once"), "2,1");
+    frame();
     EXPECT_EQ(eval("ticks + ',' + once"), "3,1");
     eval("ostrel_native.removeTimer(every); ostrel_native.removeTimer(12345)");
-    (void)context->tick(0.016f);
+    frame();
     EXPECT_EQ(eval("ticks + ',' + once"), "3,1");
     EXPECT_EQ(context->timers()->liveCount(), 0u);
+    foundation::setClock(nullptr);
 }
 
 TEST_F(CoreObjectContextTest, ReloadAsksTheRuntimeAndKeepsTheEntryForAnEmptyUrl)

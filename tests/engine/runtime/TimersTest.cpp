@@ -3,17 +3,23 @@
 #include "engine/runtime/ScriptArguments.h"
 #include "engine/runtime/ScriptHolder.h"
 #include "engine/runtime/Timers.h"
+#include "os/foundation/Clock.h"
 
+#include <chrono>
 #include <string>
 
 namespace ostrel::testing {
 namespace {
 
+using namespace std::chrono_literals;
+
+// The timers read time from the process clock, which the tests step by hand.
 class TimersTest : public ScriptEngineTest {
 protected:
     void SetUp() override
     {
         ScriptEngineTest::SetUp();
+        foundation::setClock(&clock);
         engine.init();
         eval("var fired = [];");
         s_current = this;
@@ -27,6 +33,7 @@ protected:
     {
         timers.clear();
         ScriptEngineTest::TearDown();
+        foundation::setClock(nullptr);
     }
 
     // A script function made from its source; the caller gets a reference.
@@ -45,6 +52,13 @@ protected:
 
     std::string firedNames() { return eval("fired.join(',')"); }
 
+    // One frame: time moves on by `step`, then the timers update.
+    void frame(std::chrono::nanoseconds step = 16ms)
+    {
+        clock.advance(step);
+        timers.update();
+    }
+
     // The script's fixture(action): lets a callback act on the timers while
     // they update.
     static JSValueRef callFixture(JSContextRef context, JSObjectRef, JSObjectRef, size_t count, const JSValueRef arguments[], JSValueRef*)
@@ -58,6 +72,7 @@ protected:
     }
 
     static inline TimersTest* s_current = nullptr;
+    foundation::ManualClock clock;
     Timers timers;
     // The timer that fixture('remove') ends.
     uint32_t target = 0;
@@ -66,25 +81,59 @@ protected:
 TEST_F(TimersTest, ZeroDelayRepeatingTimerFiresOnceInEveryFrame)
 {
     addRecording("a", 0, true);
-    for (int frame = 0; frame < 3; ++frame)
-        timers.update(0.016);
+    frame();
+    frame(0ns);
+    frame(1s);
     EXPECT_EQ(firedNames(), "a,a,a");
     EXPECT_EQ(timers.liveCount(), 1u);
 }
 
-TEST_F(TimersTest, OneShotFiresWhenTheTruncatedMillisecondsReachItsDelay)
+TEST_F(TimersTest, OneShotFiresOnceItsDelayHasPassedSinceItWasSet)
 {
+    // Time before the timer was set does not count, however long the frame
+    // it was set in had been running.
+    clock.advance(500ms);
     addRecording("once", 100, false);
-    // 33.9 ms per frame count as 33: after three frames 99 ms have passed,
-    // the fourth reaches 132.
-    for (int frame = 0; frame < 3; ++frame)
-        timers.update(0.0339);
+    timers.update();
+    frame(99ms);
+    frame(999us);
     EXPECT_EQ(firedNames(), "");
-    timers.update(0.0339);
+    frame(1us);
     EXPECT_EQ(firedNames(), "once");
-    timers.update(1.0);
+    frame(1s);
     EXPECT_EQ(firedNames(), "once");
     EXPECT_EQ(timers.liveCount(), 0u);
+}
+
+TEST_F(TimersTest, RepeatingTimerIsNextDueAnIntervalAfterTheUpdateThatFiredIt)
+{
+    addRecording("r", 100, true);
+    frame(150ms);
+    EXPECT_EQ(firedNames(), "r");
+    // A long frame fires it once, not once per interval that passed.
+    frame(99ms);
+    EXPECT_EQ(firedNames(), "r");
+    frame(350ms);
+    EXPECT_EQ(firedNames(), "r,r");
+    frame(100ms);
+    EXPECT_EQ(firedNames(), "r,r,r");
+}
+
+TEST_F(TimersTest, PausedTimeDoesNotCountTowardsADelay)
+{
+    addRecording("once", 100, false);
+    frame(60ms);
+    timers.pause();
+    clock.advance(10s);
+    timers.pause();
+    // Set while paused: its delay starts when the timers resume.
+    addRecording("late", 30, false);
+    timers.resume();
+    timers.resume();
+    frame(39ms);
+    EXPECT_EQ(firedNames(), "late");
+    frame(1ms);
+    EXPECT_EQ(firedNames(), "late,once");
 }
 
 TEST_F(TimersTest, IdsStartAtOneAndANullCallbackAddsNothing)
@@ -100,11 +149,11 @@ TEST_F(TimersTest, RemovingAnUnknownIdChangesNothing)
     const uint32_t id = addRecording("a", 0, true);
     EXPECT_FALSE(timers.remove(id + 7));
     EXPECT_FALSE(timers.remove(0));
-    timers.update(0.016);
+    frame();
     EXPECT_EQ(firedNames(), "a");
     EXPECT_TRUE(timers.remove(id));
     EXPECT_FALSE(timers.remove(id));
-    timers.update(0.016);
+    frame();
     EXPECT_EQ(firedNames(), "a");
 }
 
@@ -112,15 +161,15 @@ TEST_F(TimersTest, RemovedPendingTimerNeverFires)
 {
     const uint32_t id = addRecording("a", 0, false);
     EXPECT_TRUE(timers.remove(id));
-    timers.update(0.016);
+    frame();
     EXPECT_EQ(firedNames(), "");
 }
 
 TEST_F(TimersTest, TimerThatRemovesItselfDoesNotFireAgain)
 {
     target = timers.add(function("function() { fired.push('self'); fixture('remove'); }").get(), 0, true);
-    timers.update(0.016);
-    timers.update(0.016);
+    frame();
+    frame();
     EXPECT_EQ(firedNames(), "self");
     EXPECT_EQ(timers.liveCount(), 0u);
 }
@@ -128,9 +177,9 @@ TEST_F(TimersTest, TimerThatRemovesItselfDoesNotFireAgain)
 TEST_F(TimersTest, CallbacksAddedDuringAnUpdateWaitForTheNextOne)
 {
     timers.add(function("function() { fired.push('outer'); fixture('add'); }").get(), 0, false);
-    timers.update(0.016);
+    frame();
     EXPECT_EQ(firedNames(), "outer");
-    timers.update(0.016);
+    frame();
     EXPECT_EQ(firedNames(), "outer,inner");
 }
 
@@ -138,7 +187,7 @@ TEST_F(TimersTest, TimerRemovedByAnEarlierCallbackIsSkipped)
 {
     timers.add(function("function() { fired.push('first'); fixture('remove'); }").get(), 0, false);
     target = addRecording("second", 0, false);
-    timers.update(0.016);
+    frame();
     EXPECT_EQ(firedNames(), "first");
     EXPECT_EQ(timers.liveCount(), 0u);
 }
@@ -146,8 +195,8 @@ TEST_F(TimersTest, TimerRemovedByAnEarlierCallbackIsSkipped)
 TEST_F(TimersTest, ThrowingCallbackIsReportedAndKeepsRepeating)
 {
     timers.add(function("function() { fired.push('x'); throw new Error('boom'); }").get(), 0, true);
-    timers.update(0.016);
-    timers.update(0.016);
+    frame();
+    frame();
     EXPECT_EQ(firedNames(), "x,x");
     ASSERT_EQ(host.jsErrors.size(), 2u);
     EXPECT_NE(host.jsErrors[0].find("boom"), std::string::npos);
@@ -160,7 +209,7 @@ TEST_F(TimersTest, EndedAndClearedTimersLetTheirCallbacksGo)
     timers.add(once.get(), 0, false);
     timers.add(repeating.get(), 0, true);
     EXPECT_EQ(once->protectCount(), 2); // its holder's own and the timer's
-    timers.update(0.016);
+    frame();
     EXPECT_EQ(once->protectCount(), 1);
     EXPECT_EQ(repeating->protectCount(), 2);
     timers.clear();

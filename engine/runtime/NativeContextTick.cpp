@@ -8,6 +8,7 @@
 #include "engine/render/HTMLCanvasElement.h"
 #include "engine/render/OstrelSplash.h"
 #include "engine/runtime/AsyncTaskSystem.h"
+#include "engine/runtime/FpsBoard.h"
 #include "engine/runtime/MediaSystem.h"
 #include "engine/runtime/ScriptEngine.h"
 #include "engine/runtime/Timers.h"
@@ -34,7 +35,10 @@ bool NativeContext::tick(float dt)
     ++m_frameNumber;
     if (m_touchSystem)
         m_touchSystem->flushMoves();
-    // The FPS board updates here once it exists.
+    // The board's per-frame update (and the one-time game-started report)
+    // comes before this frame's script work, so the board shows the frame
+    // that was measured last.
+    DARIzuduRaz::update(*this);
     if (m_scriptEngine)
         m_scriptEngine->tickPendingRejections(true);
     if (m_started && m_reloadRequested)

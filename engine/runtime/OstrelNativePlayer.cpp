@@ -219,8 +219,6 @@ void OstrelNativePlayer_ios::update()
     m_context->frameCounter().tick();
     m_context->setFrameDelta(takeFrameDelta());
     const bool present = m_context->tick(static_cast<float>(m_context->frameDelta()));
-    // The board's per-frame update (and the one-time game-started report).
-    DARIzuduRaz::update(*m_context);
     if (present) {
         m_clearScreen = true;
         m_context->presentCounter().tick();

@@ -2,8 +2,10 @@
 
 #include "engine/render/GLContext.h"
 #include "engine/runtime/AsyncTaskSystem.h"
+#include "engine/runtime/FpsBoard.h"
 #include "engine/runtime/ScriptHolder.h"
 #include "engine/runtime/Timers.h"
+#include "os/foundation/NotificationCenter.h"
 
 #include <gmock/gmock.h>
 
@@ -68,6 +70,29 @@ TEST_F(NativeContextTickTest, RunsItsStepsInOrder)
     // Completions queued by this frame's steps wait for the next frame.
     EXPECT_TRUE(context->tick(0.016f));
     EXPECT_EQ(takeOrder(), "reject,tick:number,timer");
+}
+
+TEST_F(NativeContextTickTest, FpsBoardUpdatesBeforeRejectionsAndTheFrameHook)
+{
+    // The board's update shows itself through the one-time game-started
+    // report, whose notification is posted while the update runs.
+    DARIzuduRaz::resetGameStartedForTesting();
+    ExternalInterface::registerInterface(DARIzuduRaz::kGameStartedInterface, [](const std::string&) { });
+    auto& center = foundation::NotificationCenter::defaultCenter();
+    const foundation::ObserverToken token = center.addObserver(ExternalInterface::kNotificationName,
+        [this](const foundation::Notification& notification) {
+            if (notification.userInfo.value("name", "") == DARIzuduRaz::kGameStartedInterface)
+                eval("order.push('board')");
+        });
+    // One presented frame in a second: a measured rate of 1.
+    context->presentCounter().update(0, 0);
+    context->presentCounter().update(1, 0);
+    addTimer();
+    postCompletion();
+    (void)context->tick(0.016f);
+    center.removeObserver(token);
+    DARIzuduRaz::resetGameStartedForTesting();
+    EXPECT_EQ(takeOrder(), "board,reject,completion,tick:number,timer");
 }
 
 TEST_F(NativeContextTickTest, MediaUpdatesBetweenFrameHookAndTimers)

@@ -109,7 +109,8 @@ public:
     void pause();
     void resume();
     // Tears the services down (state 4, not reported). The screen GL context,
-    // the screen canvas and the platform members stay until destruction.
+    // the screen canvas, the sensors and the platform members stay until
+    // destruction.
     void stop(OptionsOnStop options);
 
     // Stores the state and reports 1 ("@onError" with `data`, the launcher's
@@ -244,7 +245,8 @@ private:
     bool m_nativeRenderActive = false;
     bool m_logExternalCalls = false;
     int32_t m_state = kStateCreated;
-    // Made last at start, released first at stop.
+    // Made last at the first start, kept by a stop and reused by a restart;
+    // released first at destruction.
     std::unique_ptr<Sensors> m_sensors;
 };
 

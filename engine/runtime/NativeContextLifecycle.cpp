@@ -85,8 +85,12 @@ bool NativeContext::start()
         m_scriptEngine->init();
     m_performance.start();
     m_splash = std::make_unique<OstrelSplash>();
-    m_sensors = std::make_unique<Sensors>(media::motionSource(),
-        [](std::string_view command, std::string_view data) { sendGlobalEvent(command, data); });
+    // The sensors outlive a stop; a restart of this context keeps them, with
+    // the sensors the script wanted.
+    if (!m_sensors) {
+        m_sensors = std::make_unique<Sensors>(media::motionSource(),
+            [](std::string_view command, std::string_view data) { sendGlobalEvent(command, data); });
+    }
 
     // A rotating canvas style transform fits the host view in a later frame,
     // on the context that is current then (none after it stopped).
@@ -238,7 +242,6 @@ void NativeContext::stopServices()
     // after a newer one started leaves the newer one's handler alone.
     if (stageContext() == this)
         setRotatedStageHandler({});
-    m_sensors.reset();
     m_splash.reset();
     if (m_scriptEngine)
         m_scriptEngine->shutdown();

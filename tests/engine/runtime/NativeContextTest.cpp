@@ -1,6 +1,8 @@
 #include "NativeContextTestFixture.h"
 
 #include "engine/runtime/AsyncTaskSystem.h"
+#include "engine/services/Sensors.h"
+#include "os/media/MotionSource.h"
 
 #include <gmock/gmock.h>
 
@@ -220,6 +222,40 @@ TEST_F(NativeContextTest, StopTearsDownWithoutReporting)
         EXPECT_TRUE(context->tick(0.016f));
         context.reset();
     }
+}
+
+// A device with an accelerometer only.
+class AccelerometerSource final : public media::MotionSource {
+public:
+    [[nodiscard]] bool isAvailable(media::MotionSensor sensor) const override { return sensor == media::MotionSensor::kAccelerometer; }
+    [[nodiscard]] bool isHeadingAvailable() const override { return false; }
+    [[nodiscard]] media::MotionReading read(media::MotionSensor) override { return { true, {}, 0, 0, -1 }; }
+    [[nodiscard]] media::HeadingReading readHeading() override { return {}; }
+};
+
+TEST_F(NativeContextTest, SensorsOutliveAStopAndARestartReusesThem)
+{
+    // The source outlives every context of the test.
+    static AccelerometerSource source;
+    media::setMotionSource(&source);
+    startContext(0);
+    Sensors* sensors = context->sensors();
+    ASSERT_NE(sensors, nullptr);
+    eval("ostrel_native.startSensor(1, 1)");
+    ASSERT_TRUE(sensors->isWanted(Sensors::kAccelerometer));
+
+    context->stop(NativeContext::OptionsOnStop::kKeep);
+    EXPECT_EQ(context->sensors(), sensors);
+    EXPECT_TRUE(sensors->isWanted(Sensors::kAccelerometer));
+
+    ASSERT_TRUE(context->start());
+    EXPECT_EQ(context->sensors(), sensors);
+    EXPECT_TRUE(sensors->isWanted(Sensors::kAccelerometer));
+    // The new scripts reach the same sensors.
+    eval("ostrel_native.stopSensor(1)");
+    EXPECT_FALSE(sensors->isWanted(Sensors::kAccelerometer));
+    context.reset();
+    media::setMotionSource(nullptr);
 }
 
 TEST_F(NativeContextTest, DestroyingAStartedContextStopsItFirst)

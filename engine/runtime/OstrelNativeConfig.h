@@ -25,7 +25,8 @@ struct OstrelNativeConfig {
     // "transparent" "1" or "0".
     bool transparentGameView = false;
     // "preloadPath"; none (the host set no value at all) stores nothing, an
-    // empty text is stored as it is.
+    // empty text is stored as it is unless the host set the option itself,
+    // which then stays.
     std::optional<std::string> preloadPath = std::string();
     // Lets the game view cover the screen's cut-out.
     bool useCutout = false;

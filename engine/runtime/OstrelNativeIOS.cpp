@@ -106,7 +106,9 @@ void OstrelNativeIOS::startGame(const std::string& url)
     options["nativeRender"] = yesNo(!m_config.disableNativeRender);
     options["nativeGLBatch"] = yesNo(m_config.enableGLBatch);
     options["loadingTimeout"] = std::to_string(m_config.loadingTimeout * 1000);
-    if (m_config.preloadPath)
+    // An empty preload path in the configuration is its default, "no preload
+    // folder"; it must not erase a folder that the host set as an option.
+    if (m_config.preloadPath && (!m_config.preloadPath->empty() || !options.contains("preloadPath")))
         options["preloadPath"] = *m_config.preloadPath;
     options["transparent"] = m_config.transparentGameView ? "1" : "0";
     if (m_player) {

@@ -6,6 +6,7 @@
 #include <gmock/gmock.h>
 
 #include <map>
+#include <optional>
 
 namespace ostrel::testing {
 namespace {
@@ -80,6 +81,30 @@ TEST_F(FacadeTest, ExtraOptionsJoinTheStartAndTheConfigurationWins)
     EXPECT_FALSE(hasOption("nothing"));
     EXPECT_TRUE(OstrelNativePlayer_ios::getInstance()->getContext()->isStarted());
     EXPECT_EQ(links.validCount(), 1);
+}
+
+TEST_F(FacadeTest, APreloadFolderSetAsAnOptionSurvivesTheEmptyDefault)
+{
+    struct Row {
+        const char* name;
+        std::optional<std::string> configured;
+        const char* expected;
+    };
+    const Row rows[] = {
+        { "empty default", std::string(), "/from/host" },
+        { "configured", std::string("/configured"), "/configured" },
+        { "none", std::nullopt, "/from/host" },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        clearOptions();
+        OstrelNativeIOS facade;
+        facade.setOption(std::string("/from/host"), "preloadPath");
+        facade.config().preloadPath = row.configured;
+        facade.startGame(kEntry);
+        EXPECT_EQ(getOptionString("preloadPath"), row.expected);
+        facade.destroy();
+    }
 }
 
 TEST_F(FacadeTest, ASecondStartGameChangesNothing)

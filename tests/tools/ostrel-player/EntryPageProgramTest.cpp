@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -41,13 +42,15 @@ protected:
     const std::string& origin() const { return m_server->origin(); }
 
     // Runs the player headless on the entry for a few frames with the home
-    // folder `home`; gives the exit status and keeps its log lines in `log`.
-    int runPlayer(const std::string& entry, const std::string& home = "home")
+    // folder `home` and the extra arguments; gives the exit status and keeps
+    // its log lines in `log`.
+    int runPlayer(const std::string& entry, const std::string& home = "home", const std::vector<std::string>& extra = {})
     {
         const std::filesystem::path logFile = folder.path() / "player.log";
-        Child player({ OSTREL_PLAYER_PROGRAM, "--entry", entry, "--headless", "--frames", "20", "--screen", "200x100", "--home",
-                         (folder.path() / home).string() },
-            logFile);
+        std::vector<std::string> arguments = { OSTREL_PLAYER_PROGRAM, "--entry", entry, "--headless", "--frames", "20", "--screen",
+            "200x100", "--home", (folder.path() / home).string() };
+        arguments.insert(arguments.end(), extra.begin(), extra.end());
+        Child player(arguments, logFile);
         EXPECT_TRUE(player.started());
         const int status = player.wait(60);
         log = linesOf(readFile(logFile));
@@ -144,6 +147,21 @@ TEST_F(EntryPageProgramTest, AMissingEntryPageIsReportedAndTheGameNeverStarts)
     EXPECT_EQ(linesWith("Downloading " + entry + " FAILED. errorCode: 404").size(), 1u) << logText();
     EXPECT_TRUE(linesWith("@onState").empty()) << logText();
     EXPECT_TRUE(pageLines().empty()) << logText();
+}
+
+TEST_F(EntryPageProgramTest, AScriptInThePreloadFolderIsServedFromThereWithoutARequest)
+{
+    // The preload folder mirrors the game's folder on the host.
+    const std::filesystem::path preload = folder.path() / "preload";
+    std::filesystem::create_directories(preload / "scripts");
+    std::ofstream(preload / "scripts" / "only-preloaded.js")
+        << "var preloaded = 'the preloaded script';\nconsole.log('page: preloaded script ran');\n";
+
+    ASSERT_EQ(runPlayer(origin() + "/preload/index.html", "home", { "--option", "preloadPath=" + preload.string() }), 0) << logText();
+    const std::vector<std::string> expected = { "page script", "preloaded script ran", "after it the preloaded script" };
+    EXPECT_EQ(pageLines(), expected) << logText();
+    // The server would have answered 404, a load error for the host.
+    EXPECT_TRUE(linesWith("@onError").empty()) << logText();
 }
 
 } // namespace

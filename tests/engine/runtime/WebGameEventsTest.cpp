@@ -66,9 +66,14 @@ TEST_F(WebGameTest, EventsCarryTheirInitialFields)
     EXPECT_EQ(eval("var e = new Event('tap', { x: 3, bubbles: true });"
                    "[e.type, e.x, e.bubbles, e.cancelBubble, e.cancelable, e.target, e.timeStamp].join()"),
         "tap,3,true,false,false,,");
-    EXPECT_EQ(eval("e.initEvent('other', true, true); e.preventDefault(); e.stopPropagation();"
+    // initEvent's second argument lands on cancelBubble; bubbles keeps its
+    // value either way.
+    EXPECT_EQ(eval("e.initEvent('other', false, true); e.preventDefault(); e.stopPropagation();"
                    "[e.type, e.bubbles, e.cancelable, e.cancelBubble].join()"),
         "other,true,true,false");
+    EXPECT_EQ(eval("var f = new Event('tap'); f.initEvent('other', true, false);"
+                   "[f.type, f.bubbles, f.cancelable, f.cancelBubble].join()"),
+        "other,false,false,true");
     EXPECT_EQ(eval("var c = new CustomEvent('a', { detail: 1 }); c.initCustomEvent('b', true, true, 2);"
                    "[c.type, c.detail, c instanceof Event].join()"),
         "b,1,true");

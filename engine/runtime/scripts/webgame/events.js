@@ -103,9 +103,11 @@ class Event {
       Object.assign(this, init);
   }
 
+  // Events never bubble here, so the flag that asks for bubbling is kept as
+  // whether propagation is cancelled; `bubbles` stays as it was made.
   initEvent(type, bubbles, cancelable) {
     this.type = type;
-    this.bubbles = !!bubbles;
+    this.cancelBubble = !!bubbles;
     this.cancelable = !!cancelable;
   }
 

@@ -44,6 +44,9 @@ struct Image::LoadTask {
     enum class Kind { Bytes, Path };
     Kind kind;
     std::string source;
+    // The image's load count when this load started; only the newest load
+    // may change the picture.
+    uint32_t sequence = 0;
     std::vector<uint8_t> bytes;
     std::optional<ImageInfo> info;
 
@@ -89,8 +92,7 @@ Image::Image()
 
 Image::~Image()
 {
-    if (m_texture != -1)
-        cachedDeleteTexture(static_cast<GLuint>(m_texture));
+    releaseTexture();
     releaseSource();
     if (m_listed)
         removeFromImageSystem(this, m_imageId);
@@ -107,19 +109,20 @@ void Image::loadByBase64(const std::string& text)
     // come here as files.
     if (isHttpUrl(text))
         return;
-    startLoad(std::make_shared<LoadTask>(LoadTask { LoadTask::Kind::Bytes, text, {}, {} }));
+    startLoad(std::make_shared<LoadTask>(LoadTask { LoadTask::Kind::Bytes, text, 0, {}, {} }));
 }
 
 void Image::loadByPath(const std::string& path)
 {
     if (isHttpUrl(path))
         return;
-    startLoad(std::make_shared<LoadTask>(LoadTask { LoadTask::Kind::Path, path, {}, {} }));
+    startLoad(std::make_shared<LoadTask>(LoadTask { LoadTask::Kind::Path, path, 0, {}, {} }));
 }
 
 void Image::startLoad(std::shared_ptr<LoadTask> task)
 {
     m_loaded = false;
+    task->sequence = ++m_loadSequence;
     protect();
     AsyncTaskSystem::post(
         [this, task](void*) { finishLoad(*task); },
@@ -134,19 +137,27 @@ void Image::startLoad(std::shared_ptr<LoadTask> task)
 
 void Image::finishLoad(LoadTask& task)
 {
-    bool success = false;
-    if (task.info && task.kind == LoadTask::Kind::Bytes) {
-        setInfo(task.bytes.data(), task.bytes.size(), *task.info);
-        m_state = kStateBytes;
-        success = !m_data.isEmpty();
-    } else if (task.info) {
-        setInfo(nullptr, 0, *task.info);
-        m_path = task.source;
-        m_state = kStatePath;
-        success = !m_path.empty();
+    // Workers may finish loads out of order. A load that a newer one has
+    // replaced neither changes the picture nor reports anything; the newer
+    // load does both.
+    if (task.sequence != m_loadSequence) {
+        unprotect();
+        return;
     }
-    // Success needs this load to have read its source: an image that kept an
-    // earlier picture must still report a load that failed.
+    bool success = false;
+    if (task.info && task.kind == LoadTask::Kind::Bytes && !task.bytes.empty()) {
+        success = setInfo(task.bytes.data(), task.bytes.size(), *task.info);
+        if (success)
+            m_state = kStateBytes;
+    } else if (task.info && task.kind == LoadTask::Kind::Path && !task.source.empty()) {
+        success = setInfo(nullptr, 0, *task.info);
+        if (success) {
+            m_path = task.source;
+            m_state = kStatePath;
+        }
+    }
+    // A load that failed leaves the earlier picture in place and still
+    // reports its own failure.
     fireLoadEvent(success);
 }
 
@@ -161,10 +172,16 @@ void Image::fireLoadEvent(bool success)
 
 bool Image::setInfo(const uint8_t* bytes, size_t length, const ImageInfo& info)
 {
-    if (info.channels > 4 || !m_data.isEmpty())
+    if (info.channels > 4)
         return false;
-    if (bytes && length > 0 && !m_data.assign(bytes, length))
+    ByteBuffer data;
+    if (bytes && length > 0 && !data.assign(bytes, length))
         return false;
+    // The new picture replaces the old one whole: source, size and the
+    // texture made from the old pixels.
+    releaseSource();
+    releaseTexture();
+    m_data = std::move(data);
     m_width = info.width;
     m_height = info.height;
     m_channels = info.channels;
@@ -180,6 +197,13 @@ void Image::dispose()
     m_listed = false;
 }
 
+void Image::releaseTexture()
+{
+    if (m_texture != -1)
+        cachedDeleteTexture(static_cast<GLuint>(m_texture));
+    m_texture = -1;
+}
+
 void Image::releaseSource()
 {
     m_data.clear();
@@ -188,6 +212,7 @@ void Image::releaseSource()
     m_channels = 0;
     m_pixelFormat = 0;
     m_path.clear();
+    m_state = kStateEmpty;
 }
 
 std::optional<DecodedImage> Image::decodePixels(GLenum type, int32_t channels, bool premultiply, bool flipY) const

@@ -48,6 +48,9 @@ public:
 
     // A data URL (or any text whose payload extractDataUrlPayload finds):
     // reads the decoded payload's size and channels in the background.
+    // Each load that succeeds replaces the picture; one that fails keeps the
+    // earlier picture. When loads overlap, only the last one started counts:
+    // the earlier ones end without an event.
     // "http://" and "https://" texts are ignored without any event.
     void loadByBase64(const std::string& text);
     // A file (disk, mounted package or bundle): the same with the file.
@@ -56,9 +59,11 @@ public:
     // texture stays until the image is destroyed.
     void dispose();
 
-    // Stores the source and size unless `channels` is above 4 or the image
-    // already holds bytes (a second data load keeps the first picture). A
-    // copy of `bytes` is kept when given. Returns whether the info was taken.
+    // Replaces the picture: the old source, size and texture go, and a copy
+    // of `bytes` (when given) with the new size and channels take their
+    // place; the caller then records the path of a file source. Refused (the
+    // old picture stays) when `channels` is above 4 or the copy cannot be
+    // made. Returns whether the info was taken.
     bool setInfo(const uint8_t* bytes, size_t length, const ImageInfo& info);
 
     // The pixels of the source, decoded now (see decodeImageFromFile and
@@ -98,6 +103,7 @@ private:
     // protect.
     void fireLoadEvent(bool success);
     void releaseSource();
+    void releaseTexture();
 
     GLint m_texture = -1;
     int32_t m_width = 0;
@@ -111,6 +117,9 @@ private:
     uint32_t m_imageId = 0;
     bool m_loaded = false;
     bool m_listed = false;
+    // Loads started so far; tells the newest load's completion from older
+    // ones.
+    uint32_t m_loadSequence = 0;
 };
 
 // The script class "Image": read-only "width", "height", "isCompressed" and

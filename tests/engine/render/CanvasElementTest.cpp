@@ -77,6 +77,20 @@ protected:
         return canvas;
     }
 
+    // An offscreen canvas of the size with its 2D context.
+    struct Canvas2d {
+        ObjectRef<HTMLCanvasElement> canvas;
+        ObjectRef<RenderingContext> rendering;
+        CanvasRenderingContext2D* context2d = nullptr;
+    };
+    Canvas2d new2dCanvas(int32_t width, int32_t height)
+    {
+        Canvas2d made { newCanvas(width, height), {}, nullptr };
+        made.rendering = made.canvas->getContext(0, 7);
+        made.context2d = as2d(made.rendering);
+        return made;
+    }
+
     std::vector<uint8_t> readCanvas(CanvasRenderingContext2D& context2d, int32_t width, int32_t height)
     {
         std::vector<uint8_t> pixels(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
@@ -394,6 +408,40 @@ TEST_F(CanvasTest, LoadedImagesDrawOntoACanvasAndReadBack)
         context2d->drawImage(image.get(), 0, 0);
         expectPixelsNear(readCanvas(*context2d, 2, 2), kQuad, row.tolerance, row.name);
     }
+}
+
+TEST_F(CanvasTest, AnImageDrawsThePictureOfItsLastSuccessfulLoad)
+{
+    auto dataUrlOf = [](const std::vector<uint8_t>& rgba) {
+        const std::string png = makeRgbaPng(2, 1, rgba);
+        return "data:image/png;base64," + base64Encode(png.data(), png.size());
+    };
+    const Canvas2d target = new2dCanvas(2, 1);
+    CanvasRenderingContext2D* context2d = target.context2d;
+    ASSERT_NE(context2d, nullptr);
+    auto image = ObjectRef<Image>::adopt(new Image());
+    auto loadAndDraw = [&](const std::string& url) {
+        image->loadByBase64(url);
+        EXPECT_TRUE(pumpUntil([&] { return image->protectCount() == 0; }));
+        context2d->clearRect(0, 0, 2, 1);
+        context2d->drawImage(image.get(), 0, 0);
+        return readCanvas(*context2d, 2, 1);
+    };
+    const std::vector<uint8_t> red = { 255, 0, 0, 255, 255, 0, 0, 255 };
+    const std::vector<uint8_t> blue = { 0, 0, 255, 255, 0, 0, 255, 255 };
+    EXPECT_EQ(loadAndDraw(dataUrlOf(red)), red);
+    EXPECT_NE(image->texture(), -1);
+    EXPECT_EQ(loadAndDraw(dataUrlOf(blue)), blue);
+    // A load that fails leaves the last picture to draw.
+    EXPECT_EQ(loadAndDraw("data:image/png;base64,AAAA"), blue);
+    EXPECT_FALSE(image->isLoaded());
+
+    // A file source replaces a data source the same way.
+    const std::string green = makeRgbaPng(2, 1, { 0, 255, 0, 255, 0, 255, 0, 255 });
+    image->loadByPath(writeFile("green.png", green));
+    ASSERT_TRUE(pumpUntil([&] { return image->isLoaded(); }));
+    context2d->drawImage(image.get(), 0, 0);
+    EXPECT_EQ(readCanvas(*context2d, 2, 1), (std::vector<uint8_t> { 0, 255, 0, 255, 0, 255, 0, 255 }));
 }
 
 TEST_F(CanvasTest, CanvasPicturesEncodeAsPngAndJpegAndDecodeBack)

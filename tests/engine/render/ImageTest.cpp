@@ -96,14 +96,57 @@ TEST_F(ImageTest, HttpUrlsAreIgnoredWithoutAnyEvent)
     EXPECT_EQ(eval("events.length"), "1");
 }
 
-TEST_F(ImageTest, ALaterDataLoadKeepsThePictureButReportsItsOwnFailure)
+TEST_F(ImageTest, EachLoadThatSucceedsReplacesThePictureAndOneThatFailsKeepsIt)
 {
     eval("var image = makeImage(); image.loadByBase64('" + dataUrl(makeRgbaPng(2, 2, std::vector<uint8_t>(16, 1))) + "')");
     EXPECT_EQ(eventsAfter(1), "load 2x2");
     eval("image.loadByBase64('" + dataUrl(makeRgbaPng(5, 5, std::vector<uint8_t>(100, 1))) + "')");
-    EXPECT_EQ(eventsAfter(2), "load 2x2|load 2x2");
+    EXPECT_EQ(eventsAfter(2), "load 2x2|load 5x5");
     eval("image.loadByBase64('" + dataUrl("broken") + "')");
-    EXPECT_EQ(eventsAfter(3), "load 2x2|load 2x2|error 2x2");
+    EXPECT_EQ(eventsAfter(3), "load 2x2|load 5x5|error 5x5");
+
+    // A file replaces a data picture whole, and the other way round.
+    Image* native = nativeImage("image");
+    ASSERT_NE(native, nullptr);
+    const std::string file = writeFile("three.png", makeRgbaPng(3, 1, std::vector<uint8_t>(12, 1)));
+    eval("image.loadByPath('" + file + "')");
+    EXPECT_EQ(eventsAfter(4), "load 2x2|load 5x5|error 5x5|load 3x1");
+    EXPECT_EQ(native->state(), Image::kStatePath);
+    EXPECT_TRUE(native->data().isEmpty());
+    eval("image.loadByPath('" + home.path().string() + "/missing.png')");
+    EXPECT_EQ(eventsAfter(5), "load 2x2|load 5x5|error 5x5|load 3x1|error 3x1");
+    EXPECT_EQ(native->path(), file);
+    eval("image.loadByBase64('" + dataUrl(makeRgbaPng(1, 4, std::vector<uint8_t>(16, 1))) + "')");
+    EXPECT_EQ(eventsAfter(6), "load 2x2|load 5x5|error 5x5|load 3x1|error 3x1|load 1x4");
+    EXPECT_EQ(native->state(), Image::kStateBytes);
+    EXPECT_TRUE(native->path().empty());
+}
+
+TEST_F(ImageTest, OfOverlappingLoadsOnlyTheLastOneStartedCounts)
+{
+    struct Row {
+        const char* name;
+        std::string first;
+        std::string last;
+        const char* events;
+    };
+    const Row rows[] = {
+        { "the last succeeds", dataUrl(makeRgbaPng(2, 2, std::vector<uint8_t>(16, 1))),
+            dataUrl(makeRgbaPng(5, 5, std::vector<uint8_t>(100, 1))), "load 5x5" },
+        // The picture stays the one from before both loads.
+        { "the last fails", dataUrl(makeRgbaPng(3, 3, std::vector<uint8_t>(36, 1))), dataUrl("broken"), "error 5x5" },
+    };
+    eval("var image = makeImage();");
+    Image* native = nativeImage("image");
+    ASSERT_NE(native, nullptr);
+    const int32_t idleProtects = native->protectCount();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        eval("events = []; image.loadByBase64('" + row.first + "'); image.loadByBase64('" + row.last + "');");
+        // Both loads have ended once their protects are gone.
+        ASSERT_TRUE(pumpUntil([&] { return native->protectCount() == idleProtects; }));
+        EXPECT_EQ(eval("events.join('|')"), row.events);
+    }
 }
 
 TEST_F(ImageTest, ImagesGetConsecutiveIdsAndLeaveTheImageSystemOnDispose)

@@ -67,5 +67,30 @@ TEST_F(WebGameImageLoadTest, ADataUrlImageLoadsAndDrawsOntoACanvas)
     EXPECT_EQ(pixels, quad);
 }
 
+TEST_F(WebGameImageLoadTest, ANewSourceReplacesThePictureThatDraws)
+{
+    auto urlOf = [](const std::vector<uint8_t>& rgba) {
+        const std::string png = makeRgbaPng(1, 1, rgba);
+        return "data:image/png;base64," + base64Encode(png.data(), png.size());
+    };
+    eval("var events = []; var picture = new Image();"
+         "picture.onload = function () { events.push('load ' + picture.width); };"
+         "picture.onerror = function () { events.push('error ' + picture.width); };"
+         "var canvas = ostrel_native.createCanvas(false); canvas.width = 1; canvas.height = 1;"
+         "var g = canvas.getContext('2d');"
+         "function drawn() { g.clearRect(0, 0, 1, 1); g.drawImage(picture, 0, 0);"
+         "  return Array.prototype.join.call(g.getImageData(0, 0, 1, 1).data, ','); }");
+    eval("picture.src = '" + urlOf({ 255, 0, 0, 255 }) + "';");
+    ASSERT_TRUE(pumpUntil([this] { return eval("events.join()") == "load 1"; }));
+    EXPECT_EQ(eval("drawn()"), "255,0,0,255");
+    eval("picture.src = '" + urlOf({ 0, 0, 255, 255 }) + "';");
+    ASSERT_TRUE(pumpUntil([this] { return eval("events.join()") == "load 1,load 1"; }));
+    EXPECT_EQ(eval("drawn()"), "0,0,255,255");
+    // A source that does not load reports its error and leaves the picture.
+    eval("picture.src = 'data:image/png;base64,AAAA';");
+    ASSERT_TRUE(pumpUntil([this] { return eval("events.join()") == "load 1,load 1,error 1"; }));
+    EXPECT_EQ(eval("[picture.complete, drawn()].join()"), "false,0,0,255,255");
+}
+
 } // namespace
 } // namespace ostrel::test

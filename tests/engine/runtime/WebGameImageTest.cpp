@@ -88,6 +88,18 @@ TEST_F(WebGameImageTest, ImagesOfOneUrlShareOneDownloadAndEachLoads)
     EXPECT_EQ(takeCalls(), R"(loadResource("img/hero.png"))");
 }
 
+TEST_F(WebGameImageTest, ADownloadThatEndsAfterANewSourceIsLeftAlone)
+{
+    eval("var image = new Image(); var errors = 0; image.onerror = function () { ++errors; };"
+         "image.src = 'img/old.png'; image.src = 'data:image/png;base64,AAAA';");
+    EXPECT_EQ(takeCalls(), R"(loadResource("img/old.png"); loadByBase64("data:image/png;base64,AAAA"))");
+    // The old download neither loads its file into the image nor fails it.
+    eval("requests[0].onHeader('{}', 200); requests[0].onSuccess('img/old.png', '/cache/old.png');");
+    EXPECT_EQ(takeCalls(), "");
+    eval("image.src = 'img/other.png'; image.src = 'img/next.png'; requests[1].onTimeout();");
+    EXPECT_EQ(eval("errors"), "0");
+}
+
 TEST_F(WebGameImageTest, FailedDownloadsGiveErrorEventsToEveryWaitingImage)
 {
     struct Row {

@@ -20,6 +20,10 @@ function finishDownload(url, path) {
   const waiting = pendingDownloads.get(url) || [];
   pendingDownloads.delete(url);
   for (const image of waiting) {
+    // An image given another source while this one downloaded shows that
+    // source instead; this download is no longer its business.
+    if (image.$src !== url)
+      continue;
     if (path === null)
       events.dispatch(image, new events.Event('error'));
     else

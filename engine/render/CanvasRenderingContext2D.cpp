@@ -160,7 +160,7 @@ std::string CanvasRenderingContext2D::toDataURL()
     const int32_t height = m_renderTarget->height();
     const uint64_t length = static_cast<uint64_t>(width) * static_cast<uint64_t>(height) * 4;
     std::vector<uint8_t> pixels(length);
-    readPixels(0, 0, width, height, pixels.data(), length);
+    (void)getImageData(0, 0, width, height, pixels.data(), length);
     return encodePngDataUrl(pixels.data(), width, height, false, width, height);
 }
 

@@ -169,21 +169,25 @@ public:
     void drawCanvasRect(HTMLCanvasElement* canvas, float sx, float sy, float sw, float sh, float dx, float dy, float dw, float dh);
 
     // Pixels. `out` must hold w·h·4 bytes; a shorter buffer (or a negative
-    // size) reads nothing. Rows come top first.
-    void readPixels(int32_t x, int32_t y, int32_t w, int32_t h, uint8_t* out, uint64_t outLength);
-    void getImageData(int32_t x, int32_t y, int32_t w, int32_t h, uint8_t* out, uint64_t outLength) { readPixels(x, y, w, h, out, outLength); }
+    // size) reads nothing and gives false. Rows come top first.
+    // readPixels gives the target's bytes as they are: colours premultiplied
+    // by alpha, as the canvas blends them.
+    bool readPixels(int32_t x, int32_t y, int32_t w, int32_t h, uint8_t* out, uint64_t outLength);
+    // What scripts and image files see: the same pixels with straight alpha.
+    bool getImageData(int32_t x, int32_t y, int32_t w, int32_t h, uint8_t* out, uint64_t outLength);
     // Draws the dirty rectangle (dirtyX, dirtyY, dirtyWidth, dirtyHeight) of
-    // the `width` x `height` RGBA picture at (dx + dirtyX, dy + dirtyY); the
-    // rectangle is first limited to the picture. Nothing unless `pixels`
-    // (`length` bytes) holds the whole picture.
+    // the `width` x `height` RGBA picture (straight alpha, as scripts hold
+    // it) at (dx + dirtyX, dy + dirtyY); the rectangle is first limited to
+    // the picture. Nothing unless `pixels` (`length` bytes) holds the whole
+    // picture.
     void putImageData(const uint8_t* pixels, uint64_t length, int32_t width, int32_t height, int32_t dx, int32_t dy,
         int32_t dirtyX, int32_t dirtyY, int32_t dirtyWidth, int32_t dirtyHeight);
-    // Writes the rectangle to a new temporary PNG (or JPEG at `jpegQuality`,
-    // 1..100) file scaled to destWidth x destHeight and returns its script
-    // path ("user://tmp/…"). Empty, with no file, for an empty or negative
-    // rectangle, one with a side above the device's texture limit, or while
-    // the script file system has no temporary root. A file that cannot be
-    // written is not reported.
+    // Writes the rectangle to a new temporary PNG (straight alpha) or JPEG
+    // (at `jpegQuality`, 1..100; composited onto black) file scaled to
+    // destWidth x destHeight and returns its script path ("user://tmp/…").
+    // Empty, with no file, for an empty or negative rectangle, one with a
+    // side above the device's texture limit, or while the script file system
+    // has no temporary root. A file that cannot be written is not reported.
     [[nodiscard]] std::string toTempFilePathSync(int32_t x, int32_t y, int32_t w, int32_t h, int32_t destWidth,
         int32_t destHeight, bool isJpeg, int32_t jpegQuality);
 

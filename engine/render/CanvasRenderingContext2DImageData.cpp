@@ -9,6 +9,7 @@
 #include "engine/render/GLCalls.h"
 #include "engine/render/GLContext.h"
 #include "engine/render/ImageEncoder.h"
+#include "engine/render/ImagePixels.h"
 #include "engine/render/VectorCanvas.h"
 #include "engine/services/FileSystem.h"
 
@@ -49,14 +50,23 @@ bool clampDirtyRect(int32_t width, int32_t height, int64_t& x, int64_t& y, int64
 
 } // namespace
 
-void CanvasRenderingContext2D::readPixels(int32_t x, int32_t y, int32_t w, int32_t h, uint8_t* out, uint64_t outLength)
+bool CanvasRenderingContext2D::readPixels(int32_t x, int32_t y, int32_t w, int32_t h, uint8_t* out, uint64_t outLength)
 {
     if (!out || w <= 0 || h <= 0 || outLength < rgbaByteCount(w, h) || !m_renderTarget->hasGL())
-        return;
+        return false;
     m_renderTarget->makeCurrent();
     commitFrame(true);
     cachedFlush();
     cachedReadPixels(x, y, w, h, GL_RGBA, GL_UNSIGNED_BYTE, out);
+    return true;
+}
+
+bool CanvasRenderingContext2D::getImageData(int32_t x, int32_t y, int32_t w, int32_t h, uint8_t* out, uint64_t outLength)
+{
+    if (!readPixels(x, y, w, h, out, outLength))
+        return false;
+    unpremultiplyAlpha(out, static_cast<size_t>(w) * static_cast<size_t>(h));
+    return true;
 }
 
 void CanvasRenderingContext2D::putImageData(const uint8_t* pixels, uint64_t length, int32_t width, int32_t height,
@@ -71,6 +81,9 @@ void CanvasRenderingContext2D::putImageData(const uint8_t* pixels, uint64_t leng
     const auto destW = static_cast<float>(w), destH = static_cast<float>(h);
     if (!isVisible(destX, destY, destW, destH) || !ensureFrame())
         return;
+    // The target holds premultiplied colours; scripts give straight ones.
+    std::vector<uint8_t> premultiplied(pixels, pixels + rgbaByteCount(width, height));
+    premultiplyAlpha(premultiplied.data(), premultiplied.size() / 4);
     m_renderTarget->glContext()->makeCurrent();
     const GLuint texture = cachedGenTexture();
     cachedBindTexture(GL_TEXTURE_2D, texture);
@@ -78,7 +91,7 @@ void CanvasRenderingContext2D::putImageData(const uint8_t* pixels, uint64_t leng
     cachedTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     cachedTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     cachedTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    cachedTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+    cachedTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, premultiplied.data());
     cachedBindTexture(GL_TEXTURE_2D, 0);
     const auto fw = static_cast<float>(width), fh = static_cast<float>(height);
     const std::array<float, 16> vertices = quadVertices(destX, destY, destW, destH, static_cast<float>(x) / fw,
@@ -99,7 +112,13 @@ std::string CanvasRenderingContext2D::toTempFilePathSync(int32_t x, int32_t y, i
     if (!FileSystem::makeTempFilePath(&diskPath, &scriptPath, isJpeg ? ".jpg" : ".png"))
         return {};
     std::vector<uint8_t> pixels(rgbaByteCount(w, h));
-    readPixels(x, y, w, h, pixels.data(), pixels.size());
+    // PNG keeps straight alpha. JPEG has no alpha: a picture without one is
+    // the canvas composited onto black, which is what the premultiplied
+    // colours already are.
+    if (isJpeg)
+        (void)readPixels(x, y, w, h, pixels.data(), pixels.size());
+    else
+        (void)getImageData(x, y, w, h, pixels.data(), pixels.size());
     saveImageFile(diskPath, pixels.data(), w, h, false, destWidth, destHeight, 4, jpegQuality, isJpeg);
     return scriptPath;
 }

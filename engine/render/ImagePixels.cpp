@@ -2,6 +2,7 @@
 
 #include "engine/services/Log.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 
@@ -92,6 +93,19 @@ void premultiplyAlpha(uint8_t* rgba, size_t pixelCount)
         rgba[0] = static_cast<uint8_t>((rgba[0] * scale) >> 8);
         rgba[1] = static_cast<uint8_t>((rgba[1] * scale) >> 8);
         rgba[2] = static_cast<uint8_t>((rgba[2] * scale) >> 8);
+    }
+}
+
+void unpremultiplyAlpha(uint8_t* rgba, size_t pixelCount)
+{
+    if (!rgba)
+        return;
+    for (size_t i = 0; i < pixelCount; ++i, rgba += 4) {
+        const unsigned alpha = rgba[3];
+        for (size_t c = 0; c < 3; ++c) {
+            const unsigned straight = alpha == 0 ? 0 : (rgba[c] * 255u + alpha / 2) / alpha;
+            rgba[c] = static_cast<uint8_t>(std::min(straight, 255u));
+        }
     }
 }
 

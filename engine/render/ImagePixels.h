@@ -53,6 +53,11 @@ struct PixelFormatInfo {
 // `pixelCount` RGBA pixels; alpha is unchanged.
 void premultiplyAlpha(uint8_t* rgba, size_t pixelCount);
 
+// In place, the inverse for `pixelCount` premultiplied RGBA pixels: red,
+// green and blue become value · 255 / alpha rounded to nearest (at most 255);
+// fully transparent pixels become (0, 0, 0, 0).
+void unpremultiplyAlpha(uint8_t* rgba, size_t pixelCount);
+
 // In place: reverses the order of `height` rows of `rowBytes` bytes.
 void flipRows(uint8_t* pixels, size_t rowBytes, int32_t height);
 

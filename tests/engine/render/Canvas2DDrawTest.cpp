@@ -39,7 +39,7 @@ TEST_F(Canvas2DTest, DrawingCallsReachThePixelsOfTheCanvas)
         { "clear rectangle", "ctx.nativeSetFillStyle(0xFF0000FF); ctx.fillRect(0, 0, 64, 48); ctx.clearRect(0, 0, 32, 48);",
             "pxs([[16, 24], [48, 24]])", "0,0,0,0|255,0,0,255" },
         { "global alpha", "ctx.nativeSetGlobalAlpha(0.5); ctx.nativeSetFillStyle(0xFFFFFFFF); ctx.fillRect(0, 0, 64, 48);",
-            "px(5, 5)", "128,128,128,128" },
+            "px(5, 5)", "255,255,255,128" },
         { "destination-out erases", "ctx.nativeSetFillStyle(0xFF0000FF); ctx.fillRect(0, 0, 64, 48); ctx.nativeSetComposite(7); ctx.fillRect(0, 0, 32, 48);",
             "pxs([[16, 24], [48, 24]])", "0,0,0,0|255,0,0,255" },
         { "a fill colour does not outlive its frame",
@@ -63,7 +63,7 @@ TEST_F(Canvas2DTest, CompositeCodesOutsideTheTableDrawAsCopy)
         eval("ctx.nativeSetComposite(1); ctx.nativeSetFillStyle(0xFF0000FF); ctx.fillRect(0, 0, 64, 48);"
              "ctx.nativeSetComposite(" + codeText + "); ctx.nativeSetFillStyle(0x0000FF80); ctx.fillRect(0, 0, 64, 48);");
         // Copy replaces the red instead of blending over it.
-        EXPECT_EQ(eval("px(5, 5)"), "0,0,128,128");
+        EXPECT_EQ(eval("px(5, 5)"), "0,0,255,128");
     }
 }
 
@@ -172,6 +172,20 @@ TEST_F(Canvas2DTest, ImageDataReadsAndPutsTheDirtyRectangleAtItsPlace)
         "7,7,7");
     // Sizes whose byte count overflows 32 bits are refused, not wrapped.
     EXPECT_EQ(eval("ctx.nativePutImageData(new Uint8Array(16), 65536, 65536, 0, 0, 0, 0, 4, 4); px(0, 0)"), "255,0,0,255");
+}
+
+TEST_F(Canvas2DTest, ImageDataHoldsStraightAlphaBothWays)
+{
+    // The canvas keeps colours premultiplied; image data has them straight.
+    eval("ctx.nativeSetFillStyle(0x0000FF80); ctx.fillRect(0, 0, 4, 4);");
+    EXPECT_EQ(eval("pxs([[1, 1], [8, 8]])"), "0,0,255,128|0,0,0,0");
+
+    eval("ctx.clearRect(0, 0, 64, 48);"
+         "ctx.nativePutImageData(new Uint8Array([0, 0, 255, 128, 255, 255, 255, 64]), 2, 1, 10, 10, 0, 0, 2, 1);");
+    EXPECT_EQ(eval("pxs([[10, 10], [11, 10]])"), "0,0,255,128|255,255,255,64");
+    std::vector<uint8_t> kept(8);
+    native("ctx")->readPixels(10, 10, 2, 1, kept.data(), kept.size());
+    EXPECT_EQ(kept, (std::vector<uint8_t> { 0, 0, 128, 128, 64, 64, 64, 64 }));
 }
 
 TEST_F(Canvas2DTest, TempFilesHoldTheScaledPictureAndRefuseEmptyOrNegativeRectangles)

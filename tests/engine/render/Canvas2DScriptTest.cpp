@@ -58,12 +58,12 @@ TEST_F(Canvas2DScriptTest, ColourStringsParseToTheirPixels)
 {
     struct Case {
         const char* style;
-        const char* pixel; // premultiplied, as the canvas keeps it
+        const char* pixel; // as image data reads it: straight alpha
     };
     const Case cases[] = {
         { "#F00", "255,0,0,255" },
-        { "#00ff0080", "0,128,0,128" },
-        { "#0f08", "0,136,0,136" },
+        { "#00ff0080", "0,255,0,128" },
+        { "#0f08", "0,255,0,136" },
         { "rgb( 0, 0, 255 )", "0,0,255,255" },
         { "rgba(0,0,0,0.5)", "0,0,0,127" },
         { "rgba(300,-5,0,2)", "255,0,0,255" },

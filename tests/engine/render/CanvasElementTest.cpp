@@ -444,6 +444,59 @@ TEST_F(CanvasTest, AnImageDrawsThePictureOfItsLastSuccessfulLoad)
     EXPECT_EQ(readCanvas(*context2d, 2, 1), (std::vector<uint8_t> { 0, 255, 0, 255, 0, 255, 0, 255 }));
 }
 
+// Pixels with alpha leave the canvas as scripts and image files expect them
+// (straight alpha), so a picture saved and loaded again draws as it was.
+TEST_F(CanvasTest, TranslucentPicturesSurviveASaveAndReload)
+{
+    // 12 x 4: half-transparent blue, quarter-transparent orange, nothing.
+    const Canvas2d source = new2dCanvas(12, 4);
+    CanvasRenderingContext2D* context2d = source.context2d;
+    ASSERT_NE(context2d, nullptr);
+    context2d->setFillColor(0x0000FF80);
+    context2d->fillRect(0, 0, 4, 4);
+    context2d->setFillColor(0xFF804040);
+    context2d->fillRect(4, 0, 4, 4);
+    const std::vector<uint8_t> kept = readCanvas(*context2d, 12, 4);
+    // Pixel (x, 1) of a 12-pixel-wide RGBA picture with `channels` samples.
+    auto probes = [](const uint8_t* pixels, int channels) {
+        std::vector<uint8_t> out;
+        for (const int x : { 1, 5, 10 }) {
+            const uint8_t* p = pixels + (12 + x) * channels;
+            out.insert(out.end(), p, p + channels);
+        }
+        return out;
+    };
+    expectPixelsNear(probes(kept.data(), 4), { 0, 0, 128, 128, 64, 32, 16, 64, 0, 0, 0, 0 }, 1, "kept premultiplied");
+    const std::vector<uint8_t> straight = { 0, 0, 255, 128, 255, 128, 64, 64, 0, 0, 0, 0 };
+
+    int32_t width = 0, height = 0;
+    const std::string url = source.canvas->toDataURL();
+    const std::vector<uint8_t> fromUrl = decodeDataUrl(url, width, height);
+    ASSERT_EQ(fromUrl.size(), kept.size());
+    expectPixelsNear(probes(fromUrl.data(), 4), straight, 2, "png data url");
+    FileSystem::initRoots();
+    const std::string pngPath = context2d->toTempFilePathSync(0, 0, 12, 4, 12, 4, false, 100);
+    auto png = decodeImageFromFile(FileSystem::toDiskPath(pngPath), GL_UNSIGNED_BYTE, 4, false, false);
+    ASSERT_TRUE(png);
+    expectPixelsNear(probes(png->pixels.get(), 4), straight, 2, "png file");
+    // JPEG has no alpha: the picture is composited onto black.
+    const std::string jpegPath = context2d->toTempFilePathSync(0, 0, 12, 4, 12, 4, true, 100);
+    auto jpeg = decodeImageFromFile(FileSystem::toDiskPath(jpegPath), GL_UNSIGNED_BYTE, 3, false, false);
+    ASSERT_TRUE(jpeg);
+    expectPixelsNear(probes(jpeg->pixels.get(), 3), { 0, 0, 128, 64, 32, 16, 0, 0, 0 }, 24, "jpeg file");
+    FileSystem::clearRoots();
+
+    // The saved picture, loaded and drawn on a clear canvas, keeps its
+    // colours and alpha everywhere.
+    auto image = ObjectRef<Image>::adopt(new Image());
+    image->loadByBase64(url);
+    ASSERT_TRUE(pumpUntil([&] { return image->isLoaded(); }));
+    const Canvas2d copy = new2dCanvas(12, 4);
+    ASSERT_NE(copy.context2d, nullptr);
+    copy.context2d->drawImage(image.get(), 0, 0);
+    expectPixelsNear(readCanvas(*copy.context2d, 12, 4), kept, 1, "reloaded");
+}
+
 TEST_F(CanvasTest, CanvasPicturesEncodeAsPngAndJpegAndDecodeBack)
 {
     ObjectRef<HTMLCanvasElement> canvas = newCanvas(4, 2);

@@ -185,6 +185,15 @@ TEST(ImageDecoderTest, PremultiplyAppliesToFourChannelsAndFlipReversesRows)
     }
 }
 
+TEST(ImagePixelsTest, UnpremultiplyRestoresStraightColours)
+{
+    // Premultiplied in, straight out: value · 255 / alpha rounded, at most
+    // 255; a transparent pixel is all zero.
+    Pixels pixels = { 0, 0, 128, 128, 64, 32, 16, 64, 100, 100, 100, 128, 9, 9, 9, 0, 200, 0, 0, 100, 7, 8, 9, 255 };
+    unpremultiplyAlpha(pixels.data(), pixels.size() / 4);
+    EXPECT_EQ(pixels, (Pixels { 0, 0, 255, 128, 255, 128, 64, 64, 199, 199, 199, 128, 0, 0, 0, 0, 255, 0, 0, 100, 7, 8, 9, 255 }));
+}
+
 struct PackCase {
     GLenum type;
     Pixels pixel;

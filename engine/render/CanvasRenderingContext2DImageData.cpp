@@ -83,7 +83,7 @@ void CanvasRenderingContext2D::putImageData(const uint8_t* pixels, uint64_t leng
         return;
     // The target holds premultiplied colours; scripts give straight ones.
     std::vector<uint8_t> premultiplied(pixels, pixels + rgbaByteCount(width, height));
-    premultiplyAlpha(premultiplied.data(), premultiplied.size() / 4);
+    premultiplyAlpha(premultiplied.data(), premultiplied.size() / 4, 4);
     m_renderTarget->glContext()->makeCurrent();
     const GLuint texture = cachedGenTexture();
     cachedBindTexture(GL_TEXTURE_2D, texture);

@@ -33,8 +33,8 @@ std::string failureReason()
 std::optional<DecodedImage> finishDecode(DecodedImage image, GLenum type, bool premultiply, bool flipY)
 {
     const size_t pixelCount = pixelByteCount(image.width, image.height, 1);
-    if (image.channels == 4 && premultiply)
-        premultiplyAlpha(image.pixels.get(), pixelCount);
+    if (premultiply)
+        premultiplyAlpha(image.pixels.get(), pixelCount, image.channels);
     if (flipY)
         flipRows(image.pixels.get(), static_cast<size_t>(image.width) * static_cast<size_t>(image.channels), image.height);
     if (type == GL_UNSIGNED_BYTE)

@@ -39,10 +39,11 @@ struct DecodedImage {
 
 // Decodes encoded bytes into `channels` 8-bit samples per pixel (0: the
 // picture's own count) with stb_image, falling back to libpng for PNG data
-// stb_image cannot read. Then, with 4 channels and `premultiply`, colours are
-// premultiplied by alpha; with `flipY` the rows are reversed; a `type` other
-// than GL_UNSIGNED_BYTE packs the pixels into that 16-bit type (see
-// convertPixels). Nothing when any step fails. Any thread.
+// stb_image cannot read. Then, with `premultiply`, the colours of a layout
+// with alpha (RGBA, grey and alpha) are premultiplied by it; with `flipY`
+// the rows are reversed; a `type` other than GL_UNSIGNED_BYTE packs the
+// pixels into that 16-bit type (see convertPixels). Nothing when any step
+// fails. Any thread.
 [[nodiscard]] std::optional<DecodedImage> decodeImageFromMemory(const uint8_t* bytes, size_t length, GLenum type,
     int32_t channels, bool premultiply, bool flipY);
 

@@ -86,13 +86,16 @@ int32_t channelsForFormat(GLenum format)
     }
 }
 
-void premultiplyAlpha(uint8_t* rgba, size_t pixelCount)
+void premultiplyAlpha(uint8_t* pixels, size_t pixelCount, int32_t channels)
 {
-    for (size_t i = 0; i < pixelCount; ++i, rgba += 4) {
-        const unsigned scale = rgba[3] + 1u;
-        rgba[0] = static_cast<uint8_t>((rgba[0] * scale) >> 8);
-        rgba[1] = static_cast<uint8_t>((rgba[1] * scale) >> 8);
-        rgba[2] = static_cast<uint8_t>((rgba[2] * scale) >> 8);
+    if (!pixels || (channels != 4 && channels != 2))
+        return;
+    const size_t step = static_cast<size_t>(channels);
+    const size_t alphaIndex = step - 1;
+    for (size_t i = 0; i < pixelCount; ++i, pixels += step) {
+        const unsigned scale = pixels[alphaIndex] + 1u;
+        for (size_t c = 0; c < alphaIndex; ++c)
+            pixels[c] = static_cast<uint8_t>((pixels[c] * scale) >> 8);
     }
 }
 

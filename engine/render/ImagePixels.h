@@ -49,9 +49,11 @@ struct PixelFormatInfo {
 // format %x" at WARNING and gives 0. Any thread.
 [[nodiscard]] int32_t channelsForFormat(GLenum format);
 
-// In place: red, green and blue become (value · (alpha + 1)) >> 8 for
-// `pixelCount` RGBA pixels; alpha is unchanged.
-void premultiplyAlpha(uint8_t* rgba, size_t pixelCount);
+// In place, for `pixelCount` pixels of `channels` 8-bit samples: in the
+// layouts with alpha (4 RGBA, 2 grey and alpha) every colour sample becomes
+// (value · (alpha + 1)) >> 8 and alpha is unchanged; layouts without alpha
+// (1 and 3 channels) have nothing to scale.
+void premultiplyAlpha(uint8_t* pixels, size_t pixelCount, int32_t channels);
 
 // In place, the inverse for `pixelCount` premultiplied RGBA pixels: red,
 // green and blue become value · 255 / alpha rounded to nearest (at most 255);

@@ -410,6 +410,35 @@ TEST_F(CanvasTest, LoadedImagesDrawOntoACanvasAndReadBack)
     }
 }
 
+TEST_F(CanvasTest, ImagesWithGreyAndAlphaDrawPremultipliedLikeColourOnes)
+{
+    struct Row {
+        const char* name;
+        std::string encoded;
+    };
+    // Grey 200 at alpha 128, next to the same pixel stored as RGBA.
+    const Row rows[] = {
+        { "grey and alpha", makePng(PngFixture { 1, 1, PNG_COLOR_TYPE_GRAY_ALPHA, 8, { 200, 128 }, {}, {} }) },
+        { "rgba", makeRgbaPng(1, 1, { 200, 200, 200, 128 }) },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto image = ObjectRef<Image>::adopt(new Image());
+        image->loadByBase64("data:image/png;base64," + base64Encode(row.encoded.data(), row.encoded.size()));
+        ASSERT_TRUE(pumpUntil([&] { return image->isLoaded(); }));
+        const Canvas2d target = new2dCanvas(1, 1);
+        CanvasRenderingContext2D* context2d = target.context2d;
+        ASSERT_NE(context2d, nullptr);
+        context2d->drawImage(image.get(), 0, 0);
+        // The canvas keeps 200 · 129 >> 8 = 100 and reads back the straight
+        // grey.
+        expectPixelsNear(readCanvas(*context2d, 1, 1), { 100, 100, 100, 128 }, 0, "kept");
+        std::vector<uint8_t> straight(4);
+        context2d->getImageData(0, 0, 1, 1, straight.data(), straight.size());
+        expectPixelsNear(straight, { 199, 199, 199, 128 }, 0, "image data");
+    }
+}
+
 TEST_F(CanvasTest, AnImageDrawsThePictureOfItsLastSuccessfulLoad)
 {
     auto dataUrlOf = [](const std::vector<uint8_t>& rgba) {

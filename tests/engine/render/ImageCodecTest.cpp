@@ -165,7 +165,7 @@ struct FlagCase {
     Pixels expected;
 };
 
-TEST(ImageDecoderTest, PremultiplyAppliesToFourChannelsAndFlipReversesRows)
+TEST(ImageDecoderTest, PremultiplyAppliesToLayoutsWithAlphaAndFlipReversesRows)
 {
     // Row 0: (200, 100, 50, 128); row 1: (255, 255, 255, 0).
     const std::string png = makeRgbaPng(1, 2, { 200, 100, 50, 128, 255, 255, 255, 0 });
@@ -183,6 +183,15 @@ TEST(ImageDecoderTest, PremultiplyAppliesToFourChannelsAndFlipReversesRows)
         ASSERT_TRUE(image);
         EXPECT_EQ(pixelsOf(*image), row.expected);
     }
+
+    // Grey with alpha is scaled the same way (200 · 129 >> 8 = 100); grey
+    // alone has no alpha to scale by.
+    const std::string greyAlpha = makePng(PngFixture { 1, 1, PNG_COLOR_TYPE_GRAY_ALPHA, 8, { 200, 128 }, {}, {} });
+    const auto premultiplied = decodeImageFromMemory(dataOf(greyAlpha), greyAlpha.size(), GL_UNSIGNED_BYTE, 2, true, false);
+    const auto greyOnly = decodeImageFromMemory(dataOf(greyAlpha), greyAlpha.size(), GL_UNSIGNED_BYTE, 1, true, false);
+    ASSERT_TRUE(premultiplied && greyOnly);
+    EXPECT_EQ(pixelsOf(*premultiplied), (Pixels { 100, 128 }));
+    EXPECT_EQ(pixelsOf(*greyOnly), (Pixels { 200 }));
 }
 
 TEST(ImagePixelsTest, UnpremultiplyRestoresStraightColours)

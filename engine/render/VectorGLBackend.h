@@ -23,9 +23,10 @@ class CanvasTextCommand;
 // composite state, scissor and fringe are merged into one call.
 //
 // Clipping draws through an offscreen layer that shares the target's stencil
-// buffer: drawing after a clip goes to the layer, which reaches the target
-// only inside the clip paths. Nested clips do not intersect: the innermost
-// clip alone cuts what is drawn under it.
+// buffer: the layer starts as a copy of the target, drawing after a clip goes
+// to the layer with its own composite operation, and the layer then replaces
+// the target inside the clip paths only. Nested clips do not intersect: the
+// innermost clip alone cuts what is drawn under it.
 //
 // Every GL state change goes through the cached call wrappers, so the
 // current GLStateCache stays true.
@@ -157,6 +158,14 @@ private:
         VectorBounds bounds {};
     };
 
+    // Whole pixels of the framebuffer, from (x, y) at the bottom left.
+    struct PixelRect {
+        int x = 0;
+        int y = 0;
+        int width = 0;
+        int height = 0;
+    };
+
     // Ways a frame's indices reach GL.
     enum class IndexUpload { Uint32, Uint16, Unindexed };
 
@@ -194,7 +203,9 @@ private:
     void drawTextCommand(const Call& call);
     void drawImageCommand(const Call& call);
     void compositeClipLayer();
-    void clearClipLayer();
+    // The framebuffer pixels the clip's paths may cover.
+    PixelRect clipPixelRect(const Call& clip) const;
+    void seedClipLayer(const Call& clip);
     void endFlush();
     void resetRecording();
     void drawIndexed(GLenum mode, int32_t indexOffset, int32_t count);

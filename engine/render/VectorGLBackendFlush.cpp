@@ -4,6 +4,9 @@
 #include "engine/render/GLCalls.h"
 #include "engine/render/VectorDrawCommands.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace ostrel {
 
 namespace {
@@ -235,12 +238,50 @@ void VectorGLBackend::drawStroke(const Call& call)
     cachedDisable(GL_STENCIL_TEST);
 }
 
-void VectorGLBackend::clearClipLayer()
+VectorGLBackend::PixelRect VectorGLBackend::clipPixelRect(const Call& clip) const
 {
+    float minX = 1e6f, minY = 1e6f, maxX = -1e6f, maxY = -1e6f;
+    for (int32_t p = 0; p < clip.pathCount; ++p) {
+        const PathRecord& path = m_paths[static_cast<size_t>(clip.pathOffset + p)];
+        for (int32_t i = 0; i < path.fillVertexCount; ++i) {
+            const VectorVertex& v = m_vertices[static_cast<size_t>(path.fillVertexOffset + i)];
+            minX = std::min(minX, v.x);
+            minY = std::min(minY, v.y);
+            maxX = std::max(maxX, v.x);
+            maxY = std::max(maxY, v.y);
+        }
+    }
+    const int width = m_layer.width;
+    const int height = m_layer.height;
+    // A flipped frame puts device row y at framebuffer row height - y.
+    if (m_frontFace == GL_CCW) {
+        const float top = minY;
+        minY = static_cast<float>(height) - maxY;
+        maxY = static_cast<float>(height) - top;
+    }
+    const int left = std::clamp(static_cast<int>(std::floor(minX)), 0, width);
+    const int bottom = std::clamp(static_cast<int>(std::floor(minY)), 0, height);
+    const int right = std::clamp(static_cast<int>(std::ceil(maxX)), 0, width);
+    const int top = std::clamp(static_cast<int>(std::ceil(maxY)), 0, height);
+    return PixelRect { left, bottom, std::max(right - left, 0), std::max(top - bottom, 0) };
+}
+
+// Drawing under a clip goes to the layer, which starts as a copy of the
+// target where the clip lies: every composite operation then meets the
+// target's own pixels, and the layer can replace the target inside the clip.
+void VectorGLBackend::seedClipLayer(const Call& clip)
+{
+    const PixelRect rect = clipPixelRect(clip);
+    if (rect.width > 0 && rect.height > 0) {
+        cachedBindFramebuffer(GL_FRAMEBUFFER, m_targetFramebuffer);
+        bindTexture(m_layer.texture);
+        cachedCopyTexSubImage2D(GL_TEXTURE_2D, 0, rect.x, rect.y, rect.x, rect.y, rect.width, rect.height);
+        bindTexture(0);
+    }
     cachedBindFramebuffer(GL_FRAMEBUFFER, m_layer.framebuffer);
-    cachedClearColor(0, 0, 0, 0);
     setStencilMask(0xff);
-    cachedClear(GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    cachedClear(GL_STENCIL_BUFFER_BIT);
+    m_layer.hasContent = false;
 }
 
 void VectorGLBackend::drawClip(const Call& call)
@@ -248,7 +289,7 @@ void VectorGLBackend::drawClip(const Call& call)
     compositeClipLayer();
     m_clipStack.push_back(call);
     m_layer.active = true;
-    clearClipLayer();
+    seedClipLayer(call);
 }
 
 void VectorGLBackend::drawClipEnd()
@@ -266,7 +307,7 @@ void VectorGLBackend::drawClipEnd()
         return;
     }
     if (m_layer.active)
-        clearClipLayer();
+        seedClipLayer(m_clipStack.back());
 }
 
 void VectorGLBackend::compositeClipLayer()
@@ -288,6 +329,9 @@ void VectorGLBackend::compositeClipLayer()
     frag.at(10, 3) = 6;
     frag.at(6, 3) = 1;
     setUniforms(clip.uniformOffset, 0);
+    // The layer holds the finished picture inside the clip: it replaces the
+    // target there.
+    setBlend({ GL_ONE, GL_ZERO, GL_ONE, GL_ZERO });
     cachedDisable(GL_CULL_FACE);
     bindTexture(m_layer.texture);
     cachedDrawArrays(GL_TRIANGLES, m_layer.quadOffset, 6);

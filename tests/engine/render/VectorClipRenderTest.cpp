@@ -5,7 +5,10 @@
 
 #include "engine/render/VectorGLBackend.h"
 
+#include <functional>
 #include <numbers>
+#include <string>
+#include <vector>
 
 namespace ostrel::test {
 namespace {
@@ -32,6 +35,81 @@ TEST_F(VectorClipRenderTest, DrawingIsCutToTheClipUntilRestore)
     EXPECT_TRUE(pixelNear(60, 40, kClear));
     EXPECT_TRUE(pixelNear(5, 5, kBlue)) << "drawn before the clip";
     EXPECT_TRUE(pixelNear(85, 85, kGreen)) << "drawn after the clip ended";
+}
+
+// Composite operations under a clip act on the target's own pixels, inside
+// the clip only. The target starts red on its left half (x < 50), clear on
+// the right; the clip is the rows y < 50.
+TEST_F(VectorClipRenderTest, CompositeOperationsUnderAClipActOnTheTargetInsideIt)
+{
+    struct Probe {
+        int x, y;
+        std::array<int, 4> colour;
+    };
+    struct Case {
+        const char* name;
+        std::function<void(VectorCanvas&)> draw;
+        std::vector<Probe> probes;
+    };
+    const Case cases[] = {
+        { "clear rectangle", [](VectorCanvas& c) { c.clearRect(20, 20, 10, 10); },
+            { { 25, 25, kClear }, { 10, 10, kRed }, { 40, 40, kRed }, { 25, 75, kRed } } },
+        { "destination-out",
+            [](VectorCanvas& c) {
+                c.setGlobalCompositeOperation(7);
+                c.setFillColor(0x0000FFFF);
+                c.fillRect(0, 0, kWidth, kHeight);
+            },
+            { { 25, 25, kClear }, { 25, 75, kRed }, { 75, 25, kClear } } },
+        { "source-atop",
+            [](VectorCanvas& c) {
+                c.setGlobalCompositeOperation(4);
+                c.setFillColor(0x0000FFFF);
+                c.fillRect(0, 0, kWidth, kHeight);
+            },
+            { { 25, 25, kBlue }, { 75, 25, kClear }, { 25, 75, kRed }, { 75, 75, kClear } } },
+        { "destination-over",
+            [](VectorCanvas& c) {
+                c.setGlobalCompositeOperation(5);
+                c.setFillColor(0x0000FFFF);
+                c.fillRect(0, 0, kWidth, kHeight);
+            },
+            { { 25, 25, kRed }, { 75, 25, kBlue }, { 25, 75, kRed }, { 75, 75, kClear } } },
+        { "outer clip after an inner one ends",
+            [](VectorCanvas& c) {
+                c.save();
+                c.beginPath();
+                c.rect(0, 0, 25, kHeight);
+                c.clip();
+                c.clearRect(0, 0, kWidth, kHeight);
+                c.restore();
+                c.setGlobalCompositeOperation(4);
+                c.setFillColor(0x0000FFFF);
+                c.fillRect(0, 0, kWidth, kHeight);
+            },
+            // The inner clip alone cut the clearing, over all rows.
+            { { 10, 25, kClear }, { 35, 25, kBlue }, { 75, 25, kClear }, { 10, 75, kClear }, { 35, 75, kRed } } },
+    };
+    for (const int flipY : { 0, 1 }) {
+        for (const Case& row : cases) {
+            SCOPED_TRACE(std::string(row.name) + (flipY ? ", flipped" : ""));
+            cachedBindFramebuffer(GL_FRAMEBUFFER, m_framebuffer);
+            cachedClearColor(0, 0, 0, 0);
+            cachedClear(GL_COLOR_BUFFER_BIT);
+            m_canvas->beginFrame(kWidth, kHeight);
+            m_canvas->setFillColor(0xFF0000FF);
+            m_canvas->fillRect(0, 0, 50, kHeight);
+            m_canvas->save();
+            m_canvas->beginPath();
+            m_canvas->rect(0, 0, kWidth, 50);
+            m_canvas->clip();
+            row.draw(*m_canvas);
+            m_canvas->restore();
+            render(flipY);
+            for (const Probe& probe : row.probes)
+                EXPECT_TRUE(pixelNear(probe.x, flipY ? kHeight - 1 - probe.y : probe.y, probe.colour));
+        }
+    }
 }
 
 TEST_F(VectorClipRenderTest, ClipWithNothingDrawnLeavesTheTargetUntouched)

@@ -89,10 +89,7 @@ bool CanvasRenderingContext2D::ensureFrame()
 void CanvasRenderingContext2D::beginFrame()
 {
     m_vectorCanvas->beginFrame(m_renderTarget->width(), m_renderTarget->height());
-    const CanvasTransform& t = m_transform;
-    m_vectorCanvas->setTransform(t.a, t.b, t.c, t.d, t.e, t.f);
-    m_vectorCanvas->setGlobalAlpha(m_globalAlpha);
-    m_vectorCanvas->setGlobalCompositeOperation(m_compositeOperation);
+    replayStateIntoFrame();
     m_hasPendingMove = false;
     m_frameOpen = true;
     m_textureCopyValid = false;

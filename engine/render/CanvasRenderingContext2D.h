@@ -60,6 +60,21 @@ struct CanvasTextRequest {
     int32_t baseline = kBaselineAlphabetic;
 };
 
+// A fill or stroke style as the context keeps it: a colour, or a gradient
+// description (GradientDescription) of kind 0 linear or 1 radial.
+struct CanvasPaintStyle {
+    uint32_t color = 0; // 0xRRGGBBAA, when there is no gradient
+    int32_t gradientKind = -1;
+    std::vector<uint8_t> gradient;
+
+    static CanvasPaintStyle solid(uint32_t rgba)
+    {
+        CanvasPaintStyle style;
+        style.color = rgba;
+        return style;
+    }
+};
+
 // The canvas text renderer as the 2D context reaches it. The font module
 // installs it; without one, text measures 0 and draws nothing.
 struct CanvasTextRenderer {
@@ -73,13 +88,16 @@ struct CanvasTextRenderer {
     std::unique_ptr<CanvasTextCommand> (*makeCommand)(const CanvasTextRequest& request) = nullptr;
 };
 
-// The kind-0 rendering context of a canvas. It keeps a thin state of its own
-// (transform and its save stack, colours, text settings) and records every
-// drawing call into its VectorCanvas, which renders the recorded frame into
-// the context's CanvasRenderTarget when the frame is committed (on flush,
-// reads, copies and resizes). The vector canvas starts every frame from its
-// own defaults: paints, line width and cap set in an earlier frame apply
-// again only once they are set again.
+// The kind-0 rendering context of a canvas. It records every drawing call
+// into its VectorCanvas, which renders the recorded frame into the context's
+// CanvasRenderTarget when the frame is committed (on flush, reads, copies and
+// resizes), so one script frame may span several vector frames and the
+// other way round. The context therefore owns the drawing state (transform,
+// global alpha, composite operation, fill and stroke styles, line width and
+// cap, text settings) and its save stack; each new vector frame is given the
+// saved states and the current one, so save and restore act the same within
+// a vector frame and across frames. A clip ends with the vector frame that
+// drew it.
 //
 // Thread: main thread only. Every GL call happens on the shared 2D GL
 // context, which each operation makes current first.
@@ -124,6 +142,9 @@ public:
     void translate(float x, float y);
     void transform(float a, float b, float c, float d, float e, float f);
     void setTransform(float a, float b, float c, float d, float e, float f);
+    // save keeps the whole drawing state; restore brings the last one saved
+    // back. With nothing saved, restore keeps the state and only ends a clip
+    // of the open frame.
     void save();
     void restore();
 
@@ -221,9 +242,37 @@ private:
         float minX, minY, maxX, maxY;
     };
 
+    // What save() keeps and restore() brings back.
+    struct SavedState {
+        CanvasTransform transform;
+        float globalAlpha = 1;
+        int32_t compositeOperation = 1;
+        CanvasPaintStyle fillStyle;
+        CanvasPaintStyle strokeStyle;
+        uint32_t fillColor = 0;
+        uint32_t strokeColor = 0;
+        float lineWidth = 1;
+        int32_t lineCap = 0;
+        int32_t textBaseline = kBaselineAlphabetic;
+        int32_t textAlign = kAlignLeft;
+        float fontSize = 10;
+        bool bold = false;
+        bool italic = false;
+        std::string font;
+        std::string requestedFont;
+    };
+
     // Opens a vector frame when none is open; false without a vector canvas.
     bool ensureFrame();
     void beginFrame();
+    SavedState currentState() const;
+    void restoreState(SavedState&& state);
+    // Gives the open vector frame the saved states, each followed by a vector
+    // save, then the current state.
+    void replayStateIntoFrame();
+    // Sets the vector canvas's top state to `state`.
+    void applyToVectorCanvas(const SavedState& state);
+    void applyStyle(const CanvasPaintStyle& style, bool fill);
     void commitFrame(bool force);
     void emitPendingMove();
     Bounds transformedBounds(float x, float y, float w, float h) const;
@@ -236,7 +285,7 @@ private:
     void drawText(const std::string& text, float x, float y, bool stroke);
 
     CanvasTransform m_transform;
-    std::vector<CanvasTransform> m_saveStack;
+    std::vector<SavedState> m_saveStack;
     std::unique_ptr<CanvasRenderTarget> m_renderTarget;
     std::unique_ptr<VectorCanvas> m_vectorCanvas;
     float m_globalAlpha = 1;
@@ -253,6 +302,10 @@ private:
     bool m_bold = false;
     bool m_italic = false;
     float m_lineWidth = 1;
+    int32_t m_lineCap = 0;
+    // What fills and strokes paint with; white and black until set.
+    CanvasPaintStyle m_fillStyle = CanvasPaintStyle::solid(0xFFFFFFFF);
+    CanvasPaintStyle m_strokeStyle = CanvasPaintStyle::solid(0x000000FF);
     // The font state: the font in use and the value last asked for.
     std::string m_font;
     std::string m_requestedFont;

@@ -3,8 +3,11 @@
 #include "engine/render/CanvasRenderingContext2D.h"
 
 #include "engine/render/VectorCanvas.h"
+#include "engine/render/VectorGradient.h"
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace ostrel {
 
@@ -61,23 +64,95 @@ void CanvasRenderingContext2D::setTransform(float a, float b, float c, float d, 
         m_vectorCanvas->setTransform(a, b, c, d, e, f);
 }
 
+CanvasRenderingContext2D::SavedState CanvasRenderingContext2D::currentState() const
+{
+    return SavedState { m_transform, m_globalAlpha, m_compositeOperation, m_fillStyle, m_strokeStyle, m_fillColor,
+        m_strokeColor, m_lineWidth, m_lineCap, m_textBaseline, m_textAlign, m_fontSize, m_bold, m_italic, m_font,
+        m_requestedFont };
+}
+
+void CanvasRenderingContext2D::restoreState(SavedState&& state)
+{
+    m_transform = state.transform;
+    m_globalAlpha = state.globalAlpha;
+    m_compositeOperation = state.compositeOperation;
+    m_fillStyle = std::move(state.fillStyle);
+    m_strokeStyle = std::move(state.strokeStyle);
+    m_fillColor = state.fillColor;
+    m_strokeColor = state.strokeColor;
+    m_lineWidth = state.lineWidth;
+    m_lineCap = state.lineCap;
+    m_textBaseline = state.textBaseline;
+    m_textAlign = state.textAlign;
+    m_fontSize = state.fontSize;
+    m_bold = state.bold;
+    m_italic = state.italic;
+    m_font = std::move(state.font);
+    m_requestedFont = std::move(state.requestedFont);
+}
+
+void CanvasRenderingContext2D::applyStyle(const CanvasPaintStyle& style, bool fill)
+{
+    if (style.gradientKind == 0 || style.gradientKind == 1) {
+        const VectorGradientKind kind = style.gradientKind == 1 ? VectorGradientKind::Radial : VectorGradientKind::Linear;
+        if (fill)
+            m_vectorCanvas->setFillGradient(kind, style.gradient.data(), style.gradient.size());
+        else
+            m_vectorCanvas->setStrokeGradient(kind, style.gradient.data(), style.gradient.size());
+    } else if (fill) {
+        m_vectorCanvas->setFillColor(style.color);
+    } else {
+        m_vectorCanvas->setStrokeColor(style.color);
+    }
+}
+
+void CanvasRenderingContext2D::applyToVectorCanvas(const SavedState& state)
+{
+    const CanvasTransform& t = state.transform;
+    m_vectorCanvas->setTransform(t.a, t.b, t.c, t.d, t.e, t.f);
+    m_vectorCanvas->setGlobalAlpha(state.globalAlpha);
+    m_vectorCanvas->setGlobalCompositeOperation(state.compositeOperation);
+    applyStyle(state.fillStyle, true);
+    applyStyle(state.strokeStyle, false);
+    m_vectorCanvas->setLineWidth(state.lineWidth);
+    m_vectorCanvas->setLineCap(state.lineCap);
+}
+
+void CanvasRenderingContext2D::replayStateIntoFrame()
+{
+    // The vector canvas holds fewer states than a script may save; the
+    // states it cannot hold are given to it again at restore.
+    const size_t replayed = std::min(m_saveStack.size(), static_cast<size_t>(VectorContext::kMaxStates - 1));
+    for (size_t i = 0; i < replayed; ++i) {
+        applyToVectorCanvas(m_saveStack[i]);
+        m_vectorCanvas->save();
+    }
+    applyToVectorCanvas(currentState());
+}
+
 void CanvasRenderingContext2D::save()
 {
-    m_saveStack.push_back(m_transform);
+    m_saveStack.push_back(currentState());
     if (m_frameOpen)
         m_vectorCanvas->save();
 }
 
 void CanvasRenderingContext2D::restore()
 {
+    // The vector canvas's stack mirrors this one (plus its base state) unless
+    // the script saved more states than it holds.
+    const bool mirrored = m_frameOpen && m_vectorCanvas->context().stateDepth() == static_cast<int>(m_saveStack.size()) + 1;
     if (!m_saveStack.empty()) {
-        m_transform = m_saveStack.back();
+        restoreState(std::move(m_saveStack.back()));
         m_saveStack.pop_back();
     }
-    // The vector canvas keeps the styles and the clip of the frame; its own
-    // stack decides what an unbalanced restore does there.
-    if (m_frameOpen)
-        m_vectorCanvas->restore();
+    if (!m_frameOpen)
+        return;
+    // The vector restore also ends a clip set since the matching save, or,
+    // with nothing saved, one set on the base state.
+    m_vectorCanvas->restore();
+    if (!mirrored)
+        applyToVectorCanvas(currentState());
 }
 
 void CanvasRenderingContext2D::setGlobalAlpha(float alpha)
@@ -94,9 +169,12 @@ void CanvasRenderingContext2D::setGlobalCompositeOperation(int32_t code)
         m_vectorCanvas->setGlobalCompositeOperation(code);
 }
 
+// A style setter opens a frame; opening one applies the new style already,
+// and applying it again changes nothing.
 void CanvasRenderingContext2D::setFillColor(uint32_t rgba)
 {
     m_fillColor = rgba;
+    m_fillStyle = CanvasPaintStyle::solid(rgba);
     if (ensureFrame())
         m_vectorCanvas->setFillColor(rgba);
 }
@@ -104,6 +182,7 @@ void CanvasRenderingContext2D::setFillColor(uint32_t rgba)
 void CanvasRenderingContext2D::setStrokeColor(uint32_t rgba)
 {
     m_strokeColor = rgba;
+    m_strokeStyle = CanvasPaintStyle::solid(rgba);
     if (ensureFrame())
         m_vectorCanvas->setStrokeColor(rgba);
 }
@@ -112,13 +191,14 @@ void CanvasRenderingContext2D::setPaint(bool fill, int32_t kind, const void* des
 {
     if (kind != 0 && kind != 1)
         return;
-    if (!ensureFrame())
+    if (!GradientDescription::parse(kind == 1, description, byteLength))
         return;
-    const VectorGradientKind gradient = kind == 1 ? VectorGradientKind::Radial : VectorGradientKind::Linear;
-    if (fill)
-        m_vectorCanvas->setFillGradient(gradient, description, byteLength);
-    else
-        m_vectorCanvas->setStrokeGradient(gradient, description, byteLength);
+    const auto* bytes = static_cast<const uint8_t*>(description);
+    CanvasPaintStyle& style = fill ? m_fillStyle : m_strokeStyle;
+    style.gradientKind = kind;
+    style.gradient.assign(bytes, bytes + byteLength);
+    if (ensureFrame())
+        applyStyle(style, fill);
 }
 
 void CanvasRenderingContext2D::setFillPaint(int32_t kind, const void* description, size_t byteLength)
@@ -140,6 +220,7 @@ void CanvasRenderingContext2D::setLineWidth(float width)
 
 void CanvasRenderingContext2D::setLineCap(int32_t cap)
 {
+    m_lineCap = cap;
     if (ensureFrame())
         m_vectorCanvas->setLineCap(cap);
 }

@@ -3,6 +3,8 @@
 #include "engine/render/VectorDrawCommands.h"
 #include "engine/render/VectorGLBackend.h"
 
+#include <algorithm>
+
 namespace ostrel {
 
 std::unique_ptr<VectorCanvas> VectorCanvas::create(GLuint framebuffer, GLuint stencilRenderbuffer)
@@ -92,9 +94,21 @@ std::optional<VectorPaint> VectorCanvas::gradientPaint(VectorGradientKind kind, 
     const std::optional<GradientDescription> gradient = GradientDescription::parse(radial, description, byteLength);
     if (!gradient)
         return std::nullopt;
+    // A 2D context gives each new frame its styles again; a gradient style
+    // that is still current needs no new ramp texture.
+    const auto* bytes = static_cast<const uint8_t*>(description);
+    const bool same = kind == m_lastGradientKind && m_lastGradientPaint.image != 0
+        && m_lastGradientPaint.image == m_context->gradientTexture()
+        && std::equal(bytes, bytes + byteLength, m_lastGradient.begin(), m_lastGradient.end());
+    if (same)
+        return m_lastGradientPaint;
     if (radial)
-        return m_context->radialGradient(gradient->stops, gradient->x0, gradient->y0, gradient->r0, gradient->x1, gradient->y1, gradient->r1);
-    return m_context->linearGradient(gradient->stops, gradient->x0, gradient->y0, gradient->x1, gradient->y1);
+        m_lastGradientPaint = m_context->radialGradient(gradient->stops, gradient->x0, gradient->y0, gradient->r0, gradient->x1, gradient->y1, gradient->r1);
+    else
+        m_lastGradientPaint = m_context->linearGradient(gradient->stops, gradient->x0, gradient->y0, gradient->x1, gradient->y1);
+    m_lastGradient.assign(bytes, bytes + byteLength);
+    m_lastGradientKind = kind;
+    return m_lastGradientPaint;
 }
 
 bool VectorCanvas::setFillGradient(VectorGradientKind kind, const void* description, size_t byteLength)

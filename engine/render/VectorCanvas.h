@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace ostrel {
 
@@ -55,7 +56,9 @@ public:
     void setFillColor(uint32_t rgba);
     void setStrokeColor(uint32_t rgba);
     // Gradients from a description the canvas wrote (see GradientDescription).
-    // False, and the paint unchanged, when the description is too short.
+    // False, and the paint unchanged, when the description is too short. The
+    // description last made into a gradient reuses its texture while that is
+    // still the context's gradient texture.
     bool setFillGradient(VectorGradientKind kind, const void* description, size_t byteLength);
     bool setStrokeGradient(VectorGradientKind kind, const void* description, size_t byteLength);
     void setLineWidth(float width);
@@ -90,6 +93,10 @@ private:
 
     std::unique_ptr<VectorContext> m_context;
     VectorGLBackend* m_backend = nullptr;
+    // The description last made into a gradient, and its paint.
+    std::vector<uint8_t> m_lastGradient;
+    VectorGradientKind m_lastGradientKind = VectorGradientKind::Linear;
+    VectorPaint m_lastGradientPaint;
 };
 
 } // namespace ostrel

@@ -42,14 +42,15 @@ TEST_F(Canvas2DTest, DrawingCallsReachThePixelsOfTheCanvas)
             "px(5, 5)", "255,255,255,128" },
         { "destination-out erases", "ctx.nativeSetFillStyle(0xFF0000FF); ctx.fillRect(0, 0, 64, 48); ctx.nativeSetComposite(7); ctx.fillRect(0, 0, 32, 48);",
             "pxs([[16, 24], [48, 24]])", "0,0,0,0|255,0,0,255" },
-        { "a fill colour does not outlive its frame",
-            "ctx.nativeSetFillStyle(0xFF0000FF); ctx.fillRect(0, 0, 8, 8); px(0, 0); ctx.fillRect(10, 0, 8, 8);",
-            "pxs([[4, 4], [14, 4]])", "255,0,0,255|255,255,255,255" },
+        { "styles hold in the next frame",
+            "ctx.nativeSetFillStyle(0xFF0000FF); ctx.nativeSetGlobalAlpha(0.5); ctx.fillRect(0, 0, 8, 8); px(0, 0); ctx.fillRect(10, 0, 8, 8);",
+            "pxs([[4, 4], [14, 4]])", "255,0,0,128|255,0,0,128" },
     };
+    // Each case runs inside a save; the restore before the next one brings
+    // the default state back.
     for (const DrawCase& row : cases) {
         SCOPED_TRACE(row.name);
-        eval("ctx.setTransform(1, 0, 0, 1, 0, 0); ctx.nativeSetGlobalAlpha(1); ctx.nativeSetComposite(1); ctx.restore();"
-             "ctx.clearRect(0, 0, 64, 48); px(0, 0);");
+        eval("ctx.restore(); ctx.clearRect(0, 0, 64, 48); px(0, 0);");
         eval(std::string("ctx.save();") + row.script);
         EXPECT_EQ(eval(row.probes), row.expected);
     }

@@ -43,7 +43,6 @@ TEST_F(Canvas2DTest, TransformsComposeAsMatrices)
         { "ctx.rotate(Math.PI / 2)", { 0, 1, -1, 0, 0, 0 } },
         { "ctx.transform(1, 2, 3, 4, 5, 6); ctx.transform(2, 0, 0, 2, 1, 1)", { 2, 4, 6, 8, 9, 12 } },
         { "ctx.scale(9, 9); ctx.setTransform(1, 0, 0, 1, 3, 4)", { 1, 0, 0, 1, 3, 4 } },
-        { "ctx.save(); ctx.translate(10, 10); ctx.restore()", { 1, 0, 0, 1, 0, 0 } },
         { "ctx.translate(2, 2); ctx.restore(); ctx.restore()", { 1, 0, 0, 1, 2, 2 } },
     };
     CanvasRenderingContext2D* c = native("ctx");
@@ -56,6 +55,69 @@ TEST_F(Canvas2DTest, TransformsComposeAsMatrices)
         for (size_t i = 0; i < 6; ++i)
             EXPECT_NEAR(got[i], row.expected[i], 1e-5) << "component " << i;
     }
+}
+
+// Each row changes one part of the state between save and restore and then
+// draws with the state from before the save. The canvas's picture is read
+// back (which ends the frame being recorded) at no point, after the save,
+// after the change or after the restore: the drawing must come out the same.
+TEST_F(Canvas2DTest, RestoreBringsBackTheStateWithinAndAcrossFrames)
+{
+    struct Case {
+        const char* name;
+        const char* change;
+        const char* draw;
+        const char* probes;
+        const char* expected;
+    };
+    const Case cases[] = {
+        { "global alpha", "ctx.nativeSetGlobalAlpha(0.25);", "ctx.fillRect(0, 0, 8, 8);", "px(4, 4)", "255,0,0,255" },
+        { "composite operation", "ctx.nativeSetComposite(7);", "ctx.fillRect(0, 0, 8, 8);", "px(4, 4)", "255,0,0,255" },
+        { "translation", "ctx.translate(20, 0);", "ctx.fillRect(0, 0, 8, 8);", "pxs([[4, 4], [24, 4]])", "255,0,0,255|0,0,0,0" },
+        { "transform replaced", "ctx.setTransform(2, 0, 0, 2, 30, 0);", "ctx.fillRect(0, 0, 8, 8);", "pxs([[4, 4], [34, 4]])",
+            "255,0,0,255|0,0,0,0" },
+        { "fill colour", "ctx.nativeSetFillStyle(0x00FF00FF);", "ctx.fillRect(0, 0, 8, 8);", "px(4, 4)", "255,0,0,255" },
+        { "fill gradient", "ctx.nativeSetFillStyle(0, gradient([0, 0, 64, 0], [[0, 0x00FF00FF], [1, 0x00FF00FF]]));",
+            "ctx.fillRect(0, 0, 8, 8);", "px(4, 4)", "255,0,0,255" },
+        { "stroke colour", "ctx.nativeSetStrokeStyle(0x00FF00FF);",
+            "ctx.beginPath(); ctx.moveTo(0, 24); ctx.lineTo(64, 24); ctx.stroke();", "px(32, 24)", "0,0,255,255" },
+        { "line width", "ctx.nativeSetLineWidth(12);", "ctx.beginPath(); ctx.moveTo(0, 24); ctx.lineTo(64, 24); ctx.stroke();",
+            "pxs([[32, 24], [32, 20]])", "0,0,255,255|0,0,0,0" },
+        { "line cap", "ctx.nativeSetLineCap(2);", "ctx.beginPath(); ctx.moveTo(10, 24); ctx.lineTo(20, 24); ctx.stroke();",
+            "pxs([[15, 24], [21, 24]])", "0,0,255,255|0,0,0,0" },
+    };
+    const char* const breaks[] = { "none", "after save", "after change", "after restore" };
+    for (const Case& row : cases) {
+        for (int at = 0; at < 4; ++at) {
+            SCOPED_TRACE(std::string(row.name) + ", read back " + breaks[at]);
+            auto readBackIf = [&](int here) { return at == here ? std::string("px(0, 0);") : std::string(); };
+            eval("ctx.clearRect(0, 0, 64, 48); ctx.nativeSetFillStyle(0xFF0000FF); ctx.nativeSetStrokeStyle(0x0000FFFF);"
+                 "ctx.nativeSetLineWidth(4); ctx.nativeSetLineCap(0); px(0, 0);");
+            eval("ctx.save();" + readBackIf(1) + row.change + readBackIf(2) + "ctx.restore();" + readBackIf(3) + row.draw);
+            EXPECT_EQ(eval(row.probes), row.expected);
+            EXPECT_EQ(native("ctx")->saveDepth(), 0u);
+        }
+    }
+}
+
+TEST_F(Canvas2DTest, RestoreBringsBackTheTextSettings)
+{
+    CanvasRenderingContext2D* c = native("ctx");
+    eval("ctx.nativeSetFontInfo(12, false, true); ctx.nativeSetFontPath('Serif'); ctx.nativeSetTextAlign('right');"
+         "ctx.nativeSetFillStyle(0x112233FF);");
+    const std::string font = c->font();
+    eval("ctx.save(); ctx.nativeSetFontInfo(30, true, false); ctx.nativeSetFontPath('Mono');"
+         "ctx.nativeSetTextAlign('center'); ctx.nativeSetTextBaseline('top'); ctx.nativeSetFillStyle(0x445566FF);");
+    EXPECT_EQ(c->fontSize(), 30);
+    EXPECT_NE(c->font(), font);
+    eval("ctx.restore()");
+    EXPECT_EQ(c->fontSize(), 12);
+    EXPECT_FALSE(c->isBold());
+    EXPECT_TRUE(c->isItalic());
+    EXPECT_EQ(c->font(), font);
+    EXPECT_EQ(c->textAlign(), kAlignRight);
+    EXPECT_EQ(c->textBaseline(), kBaselineAlphabetic);
+    EXPECT_EQ(c->fillColor(), 0x112233FFu);
 }
 
 TEST_F(Canvas2DTest, TextSettingsMapNamesToCodes)

@@ -69,6 +69,39 @@ function stateOf(context) {
   return context.$state;
 }
 
+// The shadow states that save() kept, for restore() to bring back together
+// with the native side's.
+function savedStatesOf(context) {
+  if (!context.$savedStates)
+    Object.defineProperty(context, '$savedStates', { value: [], writable: true });
+  return context.$savedStates;
+}
+
+function installSaveStack(proto) {
+  const nativeSave = proto.save;
+  const nativeRestore = proto.restore;
+  if (typeof nativeSave !== 'function' || typeof nativeRestore !== 'function')
+    return;
+  Object.defineProperty(proto, 'save', {
+    configurable: true,
+    writable: true,
+    value() {
+      savedStatesOf(this).push(Object.assign({}, stateOf(this)));
+      nativeSave.call(this);
+    },
+  });
+  Object.defineProperty(proto, 'restore', {
+    configurable: true,
+    writable: true,
+    value() {
+      const saved = savedStatesOf(this);
+      if (saved.length > 0)
+        this.$state = saved.pop();
+      nativeRestore.call(this);
+    },
+  });
+}
+
 function applyStyle(context, value, setColor) {
   if (value instanceof CanvasGradient) {
     if (value.kind !== 0 && value.kind !== 1) {
@@ -272,6 +305,7 @@ function installContext2d(Context) {
   for (const name of Object.keys(contextMethods))
     Object.defineProperty(proto, name, { value: contextMethods[name], configurable: true, writable: true });
   Object.defineProperty(proto, 'imageSmoothingEnabled', { value: true, configurable: true, writable: true });
+  installSaveStack(proto);
 }
 
 // The attribute word of a WebGL context: 1 alpha, 2 antialias, 4 depth,

@@ -96,7 +96,7 @@ void CanvasRenderingContext2D::putImageData(const uint8_t* pixels, uint64_t leng
     const auto fw = static_cast<float>(width), fh = static_cast<float>(height);
     const std::array<float, 16> vertices = quadVertices(destX, destY, destW, destH, static_cast<float>(x) / fw,
         static_cast<float>(y) / fh, static_cast<float>(x + w) / fw, static_cast<float>(y + h) / fh);
-    m_vectorCanvas->drawImage(std::make_unique<CanvasImageDrawCommand>(texture, vertices));
+    m_vectorCanvas->putImage(std::make_unique<CanvasImageDrawCommand>(texture, vertices));
 }
 
 std::string CanvasRenderingContext2D::toTempFilePathSync(int32_t x, int32_t y, int32_t w, int32_t h, int32_t destWidth,

@@ -218,11 +218,20 @@ void VectorContext::drawText(std::unique_ptr<CanvasTextCommand> command)
 
 void VectorContext::drawImage(std::unique_ptr<CanvasImageCommand> command)
 {
+    recordImage(std::move(command), state().alpha);
+}
+
+void VectorContext::putImage(std::unique_ptr<CanvasImageCommand> command)
+{
+    recordImage(std::move(command), 1);
+}
+
+void VectorContext::recordImage(std::unique_ptr<CanvasImageCommand> command, float alpha)
+{
     if (!command)
         return;
-    VectorPaint paint = state().fill;
-    paint.innerColor.a *= state().alpha;
-    paint.outerColor.a *= state().alpha;
+    // The back end multiplies the picture's texels by the paint's alpha.
+    const VectorPaint paint = vectorColorPaint(VectorColor { 1, 1, 1, alpha });
     m_renderer->image(std::move(command), state().composite, paint, state().scissor);
 }
 

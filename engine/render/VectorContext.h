@@ -93,8 +93,12 @@ public:
     // transparent.
     void fillRect(float x, float y, float w, float h);
     void clearRect(float x, float y, float w, float h);
+    // Text shows in the fill paint's alpha times the global alpha.
     void drawText(std::unique_ptr<CanvasTextCommand> command);
+    // A picture shows at the global alpha; the fill paint does not apply.
     void drawImage(std::unique_ptr<CanvasImageCommand> command);
+    // A picture put in place shows as it is, whatever the global alpha.
+    void putImage(std::unique_ptr<CanvasImageCommand> command);
 
     // Read-only views for the canvas and for tests.
     const VectorState& state() const { return m_states[static_cast<size_t>(m_stateDepth - 1)]; }
@@ -117,6 +121,7 @@ private:
     VectorPaint paintForUse(const VectorPaint& source) const;
     void fillRectWith(const VectorPaint& paint, const VectorCompositeState& composite, float x, float y, float w, float h,
         const VectorTransform& xform);
+    void recordImage(std::unique_ptr<CanvasImageCommand> command, float alpha);
     int32_t makeGradientTexture(std::span<const VectorGradientStop> stops);
     void deleteRetiredGradients();
 

@@ -113,6 +113,40 @@ TEST_F(Canvas2DTest, ImagesDrawWholeScaledAndFromASourceRectangle)
     EXPECT_TRUE(log.contains("nativeDrawImage: image is null"));
 }
 
+// Pictures show at the global alpha; the fill colour's alpha is for fills
+// and text. A put picture shows as it is.
+TEST_F(Canvas2DTest, PicturesDrawAtTheGlobalAlphaAlone)
+{
+    const std::vector<uint8_t> red = { 255, 0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 255 };
+    const std::string png = makeRgbaPng(2, 2, red);
+    eval("var loaded = false; var image = new ostrel_native.Image(); image.onload = function () { loaded = true; };"
+         "image.loadByBase64('data:image/png;base64," + base64Encode(png.data(), png.size()) + "');"
+         "var green = ostrel_native.createCanvas(false); green.width = 4; green.height = 4;"
+         "var greenCtx = ostrel_native.getContext(green, 0); greenCtx.nativeSetFillStyle(0x00FF00FF); greenCtx.fillRect(0, 0, 4, 4);"
+         "var blue = new Uint8Array(64); for (var i = 0; i < 16; ++i) blue.set([0, 0, 255, 255], i * 4);");
+    ASSERT_TRUE(pumpUntil([&] { return eval("loaded") == "true"; }));
+
+    const DrawCase cases[] = {
+        { "image under a faint fill colour", "ctx.nativeSetFillStyle(0x00000033); ctx.nativeDrawImage(image, 0, 0, 8, 8);", "px(4, 4)",
+            "255,0,0,255" },
+        { "canvas under a faint fill colour", "ctx.nativeSetFillStyle(0x00000033); ctx.nativeDrawCanvas(green, 0, 0, 8, 8);", "px(4, 4)",
+            "0,255,0,255" },
+        { "image at half global alpha", "ctx.nativeSetFillStyle(0x00000033); ctx.nativeSetGlobalAlpha(0.5); ctx.nativeDrawImage(image, 0, 0, 8, 8);",
+            "px(4, 4)", "255,0,0,128" },
+        { "canvas at half global alpha", "ctx.nativeSetGlobalAlpha(0.5); ctx.nativeDrawCanvas(green, 0, 0, 8, 8);", "px(4, 4)",
+            "0,255,0,128" },
+        { "put picture ignores both alphas",
+            "ctx.nativeSetFillStyle(0x00000033); ctx.nativeSetGlobalAlpha(0.5); ctx.nativePutImageData(blue, 4, 4, 0, 0, 0, 0, 4, 4);",
+            "px(2, 2)", "0,0,255,255" },
+    };
+    for (const DrawCase& row : cases) {
+        SCOPED_TRACE(row.name);
+        eval("ctx.restore(); ctx.clearRect(0, 0, 64, 48); px(0, 0);");
+        eval(std::string("ctx.save();") + row.script);
+        EXPECT_EQ(eval(row.probes), row.expected);
+    }
+}
+
 TEST_F(Canvas2DTest, CanvasesDrawTheirPictureAsItWasWhenRecorded)
 {
     eval("var other = ostrel_native.createCanvas(false); other.width = 8; other.height = 8;"

@@ -110,6 +110,23 @@ TEST_F(Canvas2DScriptTest, StatePropertiesKeepTheirValuesAndSendOnlyChanges)
     EXPECT_EQ(eval("g.setLineDash([4, 2]); typeof g.measureText('abc').width"), "number");
 }
 
+TEST_F(Canvas2DScriptTest, RestoreBringsBackThePropertiesAndWhatTheyDraw)
+{
+    eval("g.save(); g.globalAlpha = 0.5; g.fillStyle = 'red'; g.globalCompositeOperation = 'xor'; g.lineWidth = 7;"
+         "g.lineCap = 'round'; g.font = 'bold 20px Arial'; g.textAlign = 'center'; g.textBaseline = 'top'; g.restore();");
+    EXPECT_EQ(eval("[g.globalAlpha, g.fillStyle, g.globalCompositeOperation, g.lineWidth, g.lineCap, g.font, g.textAlign,"
+                   " g.textBaseline].join('|')"),
+        "1|#fff|source-over|1|butt|10px sans-serif|left|alphabetic");
+    // A restore with nothing saved keeps the properties.
+    EXPECT_EQ(eval("g.globalAlpha = 0.25; g.restore(); var kept = g.globalAlpha; g.globalAlpha = 1; kept"), "0.25");
+
+    // The same property set again after a restore, in a later frame, draws
+    // with the new value.
+    eval("g.clearRect(0, 0, 16, 16); g.fillStyle = '#00f'; g.save(); g.globalAlpha = 0.5; g.restore(); px(0, 0, g);"
+         "g.save(); g.globalAlpha = 0.5; g.fillRect(0, 0, 8, 16); g.restore(); g.fillRect(8, 0, 8, 16);");
+    EXPECT_EQ(eval("pxs([[4, 8], [12, 8]], g)"), "0,0,255,128|0,0,255,255");
+}
+
 TEST_F(Canvas2DScriptTest, GradientsAndImageDataWorkThroughTheScriptApi)
 {
     eval("var grad = g.createLinearGradient(0, 0, 16, 0); grad.addColorStop(0, 'red'); grad.addColorStop(1, 'blue');"

@@ -7,6 +7,7 @@
 #include "engine/services/FileSystem.h"
 
 #include <filesystem>
+#include <span>
 
 #include <vector>
 
@@ -20,7 +21,22 @@ struct DrawCase {
     const char* expected;
 };
 
-TEST_F(Canvas2DTest, DrawingCallsReachThePixelsOfTheCanvas)
+class Canvas2DDrawTest : public Canvas2DTest {
+protected:
+    // Runs each case inside a save on a cleared canvas; the restore before
+    // the next case brings the default state back.
+    void runCases(std::span<const DrawCase> cases)
+    {
+        for (const DrawCase& row : cases) {
+            SCOPED_TRACE(row.name);
+            eval("ctx.restore(); ctx.clearRect(0, 0, 64, 48); px(0, 0);");
+            eval(std::string("ctx.save();") + row.script);
+            EXPECT_EQ(eval(row.probes), row.expected);
+        }
+    }
+};
+
+TEST_F(Canvas2DDrawTest, DrawingCallsReachThePixelsOfTheCanvas)
 {
     const DrawCase cases[] = {
         { "fill rectangle", "ctx.nativeSetFillStyle(0xFF0000FF); ctx.fillRect(10, 10, 20, 10);",
@@ -46,14 +62,7 @@ TEST_F(Canvas2DTest, DrawingCallsReachThePixelsOfTheCanvas)
             "ctx.nativeSetFillStyle(0xFF0000FF); ctx.nativeSetGlobalAlpha(0.5); ctx.fillRect(0, 0, 8, 8); px(0, 0); ctx.fillRect(10, 0, 8, 8);",
             "pxs([[4, 4], [14, 4]])", "255,0,0,128|255,0,0,128" },
     };
-    // Each case runs inside a save; the restore before the next one brings
-    // the default state back.
-    for (const DrawCase& row : cases) {
-        SCOPED_TRACE(row.name);
-        eval("ctx.restore(); ctx.clearRect(0, 0, 64, 48); px(0, 0);");
-        eval(std::string("ctx.save();") + row.script);
-        EXPECT_EQ(eval(row.probes), row.expected);
-    }
+    runCases(cases);
 }
 
 TEST_F(Canvas2DTest, CompositeCodesOutsideTheTableDrawAsCopy)
@@ -115,7 +124,7 @@ TEST_F(Canvas2DTest, ImagesDrawWholeScaledAndFromASourceRectangle)
 
 // Pictures show at the global alpha; the fill colour's alpha is for fills
 // and text. A put picture shows as it is.
-TEST_F(Canvas2DTest, PicturesDrawAtTheGlobalAlphaAlone)
+TEST_F(Canvas2DDrawTest, PicturesDrawAtTheGlobalAlphaAlone)
 {
     const std::vector<uint8_t> red = { 255, 0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 255 };
     const std::string png = makeRgbaPng(2, 2, red);
@@ -139,12 +148,7 @@ TEST_F(Canvas2DTest, PicturesDrawAtTheGlobalAlphaAlone)
             "ctx.nativeSetFillStyle(0x00000033); ctx.nativeSetGlobalAlpha(0.5); ctx.nativePutImageData(blue, 4, 4, 0, 0, 0, 0, 4, 4);",
             "px(2, 2)", "0,0,255,255" },
     };
-    for (const DrawCase& row : cases) {
-        SCOPED_TRACE(row.name);
-        eval("ctx.restore(); ctx.clearRect(0, 0, 64, 48); px(0, 0);");
-        eval(std::string("ctx.save();") + row.script);
-        EXPECT_EQ(eval(row.probes), row.expected);
-    }
+    runCases(cases);
 }
 
 TEST_F(Canvas2DTest, CanvasesDrawTheirPictureAsItWasWhenRecorded)

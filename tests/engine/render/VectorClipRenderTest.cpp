@@ -51,41 +51,32 @@ TEST_F(VectorClipRenderTest, CompositeOperationsUnderAClipActOnTheTargetInsideIt
         std::function<void(VectorCanvas&)> draw;
         std::vector<Probe> probes;
     };
+    // Fills the whole target blue with the composite operation `code`.
+    auto blueOver = [](int code) {
+        return [code](VectorCanvas& c) {
+            c.setGlobalCompositeOperation(code);
+            c.setFillColor(0x0000FFFF);
+            c.fillRect(0, 0, kWidth, kHeight);
+        };
+    };
     const Case cases[] = {
         { "clear rectangle", [](VectorCanvas& c) { c.clearRect(20, 20, 10, 10); },
             { { 25, 25, kClear }, { 10, 10, kRed }, { 40, 40, kRed }, { 25, 75, kRed } } },
-        { "destination-out",
-            [](VectorCanvas& c) {
-                c.setGlobalCompositeOperation(7);
-                c.setFillColor(0x0000FFFF);
-                c.fillRect(0, 0, kWidth, kHeight);
-            },
+        { "destination-out", blueOver(7),
             { { 25, 25, kClear }, { 25, 75, kRed }, { 75, 25, kClear } } },
-        { "source-atop",
-            [](VectorCanvas& c) {
-                c.setGlobalCompositeOperation(4);
-                c.setFillColor(0x0000FFFF);
-                c.fillRect(0, 0, kWidth, kHeight);
-            },
+        { "source-atop", blueOver(4),
             { { 25, 25, kBlue }, { 75, 25, kClear }, { 25, 75, kRed }, { 75, 75, kClear } } },
-        { "destination-over",
-            [](VectorCanvas& c) {
-                c.setGlobalCompositeOperation(5);
-                c.setFillColor(0x0000FFFF);
-                c.fillRect(0, 0, kWidth, kHeight);
-            },
+        { "destination-over", blueOver(5),
             { { 25, 25, kRed }, { 75, 25, kBlue }, { 25, 75, kRed }, { 75, 75, kClear } } },
         { "outer clip after an inner one ends",
-            [](VectorCanvas& c) {
+            [blueOver](VectorCanvas& c) {
                 c.save();
                 c.beginPath();
                 c.rect(0, 0, 25, kHeight);
                 c.clip();
                 c.clearRect(0, 0, kWidth, kHeight);
                 c.restore();
-                c.setGlobalCompositeOperation(4);
-                c.setFillColor(0x0000FFFF);
-                c.fillRect(0, 0, kWidth, kHeight);
+                blueOver(4)(c);
             },
             // The inner clip alone cut the clearing, over all rows.
             { { 10, 25, kClear }, { 35, 25, kBlue }, { 75, 25, kClear }, { 10, 75, kClear }, { 35, 75, kRed } } },

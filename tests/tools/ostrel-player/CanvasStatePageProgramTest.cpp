@@ -63,9 +63,10 @@ TEST(CanvasStatePageProgramTest, SaveAndRestoreGiveTheSamePictureOnEveryFrame)
         const std::filesystem::path snapshot = folder.path() / (name + ".png");
         const std::filesystem::path logFile = folder.path() / (name + ".log");
         Child player({ OSTREL_PLAYER_PROGRAM, "--entry", server.origin() + "/canvas-state/index.html?frames=" + std::to_string(frames),
-                         "--headless", "--frames", "90", "--screen", "120x60", "--scale", "1", "--snapshot", snapshot.string(),
+                         "--headless", "--frames", "150", "--screen", "120x60", "--scale", "1", "--snapshot", snapshot.string(),
                          "--home", (folder.path() / name).string() },
             logFile);
+        // 150 refreshes leave the page ample time to load before its frames.
         ASSERT_TRUE(player.started());
         ASSERT_EQ(player.wait(60), 0) << readFile(logFile);
         const std::string log = readFile(logFile);

@@ -100,6 +100,23 @@ TEST_F(Canvas2DTest, RestoreBringsBackTheStateWithinAndAcrossFrames)
     }
 }
 
+// The rasteriser holds 32 states; a script may save more, also across a
+// frame's end. Each restore draws a column where its translation puts it.
+TEST_F(Canvas2DTest, SaveStacksDeeperThanTheRasteriserHoldsRestoreInOrder)
+{
+    eval("ctx.clearRect(0, 0, 64, 48); ctx.nativeSetFillStyle(0xFF0000FF);"
+         "for (var i = 0; i < 40; ++i) { ctx.save(); ctx.translate(1, 0); }"
+         "px(0, 0); ctx.fillRect(0, 10, 1, 4);"
+         "for (var i = 0; i < 40; ++i) { ctx.restore(); if (i === 20) px(0, 0); ctx.fillRect(0, 0, 1, 4); }");
+    EXPECT_EQ(eval("var row = new Uint8Array(64 * 4); ctx.nativeGetImageData(0, 2, 64, 1, row); var red = '';"
+                   "for (var x = 0; x < 64; ++x) red += row[x * 4] === 255 && row[x * 4 + 3] === 255 ? 'r' : '.'; red"),
+        std::string(40, 'r') + std::string(24, '.'));
+    EXPECT_EQ(eval("px(40, 12)"), "255,0,0,255");
+    EXPECT_EQ(native("ctx")->saveDepth(), 0u);
+    const CanvasTransform& t = native("ctx")->currentTransform();
+    EXPECT_EQ(t.e, 0);
+}
+
 TEST_F(Canvas2DTest, RestoreBringsBackTheTextSettings)
 {
     CanvasRenderingContext2D* c = native("ctx");

@@ -2,12 +2,12 @@
 // engine callback, and of typed-array arguments given as typed arrays or as
 // plain arrays.
 
-#include "engine/runtime/ScriptArguments.h"
-#include "engine/runtime/ScriptBinding.h"
-#include "engine/runtime/ScriptHolder.h"
-#include "engine/runtime/ScriptObject.h"
-#include "engine/runtime/ScriptPropertyName.h"
-#include "engine/runtime/ScriptValueConvert.h"
+#include "engine/script/ScriptArguments.h"
+#include "engine/script/ScriptBinding.h"
+#include "engine/script/ScriptHolder.h"
+#include "engine/script/ScriptObject.h"
+#include "engine/script/ScriptPropertyName.h"
+#include "engine/script/ScriptValueConvert.h"
 
 #include <JavaScriptCore/JavaScript.h>
 #include <benchmark/benchmark.h>

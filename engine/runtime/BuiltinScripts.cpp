@@ -1,6 +1,6 @@
 #include "engine/runtime/BuiltinScripts.h"
 
-#include "engine/services/Log.h"
+#include "engine/base/Log.h"
 
 #include <zlib.h>
 

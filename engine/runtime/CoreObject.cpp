@@ -1,11 +1,11 @@
 #include "engine/runtime/CoreObject.h"
 
 #include "engine/runtime/CoreObjectFunctions.h"
-#include "engine/runtime/RuntimeOptions.h"
-#include "engine/runtime/ScriptEngine.h"
-#include "engine/services/FileUtils.h"
-#include "engine/services/Log.h"
-#include "engine/services/PackageList.h"
+#include "engine/base/RuntimeOptions.h"
+#include "engine/script/ScriptEngine.h"
+#include "engine/files/FileUtils.h"
+#include "engine/base/Log.h"
+#include "engine/files/PackageList.h"
 #include "os/foundation/Sandbox.h"
 #include "os/ui/Application.h"
 

@@ -6,7 +6,7 @@
 // undefined value where the function has no result). Main thread only.
 // Private to CoreObject*.cpp.
 
-#include "engine/runtime/ScriptArguments.h"
+#include "engine/script/ScriptArguments.h"
 
 namespace ostrel::coreobject {
 

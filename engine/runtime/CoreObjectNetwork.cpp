@@ -3,15 +3,15 @@
 
 #include "engine/runtime/CoreObjectFunctions.h"
 
-#include "engine/runtime/AsyncTaskSystem.h"
+#include "engine/base/AsyncTaskSystem.h"
 #include "engine/runtime/NativeContext.h"
-#include "engine/runtime/ScriptPropertyName.h"
-#include "engine/runtime/ScriptRefs.h"
+#include "engine/script/ScriptPropertyName.h"
+#include "engine/script/ScriptRefs.h"
 #include "engine/runtime/ScriptRequestCallback.h"
-#include "engine/services/FileUtils.h"
-#include "engine/services/Network.h"
-#include "engine/services/RequestInfo.h"
-#include "engine/services/ResourceCache.h"
+#include "engine/files/FileUtils.h"
+#include "engine/net/Network.h"
+#include "engine/net/RequestInfo.h"
+#include "engine/net/ResourceCache.h"
 
 #include <algorithm>
 #include <cstring>

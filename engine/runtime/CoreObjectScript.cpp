@@ -3,9 +3,9 @@
 #include "engine/runtime/CoreObjectFunctions.h"
 
 #include "engine/runtime/NativeContext.h"
-#include "engine/runtime/ScriptEngine.h"
-#include "engine/runtime/ScriptHolder.h"
-#include "engine/runtime/ScriptRefs.h"
+#include "engine/script/ScriptEngine.h"
+#include "engine/script/ScriptHolder.h"
+#include "engine/script/ScriptRefs.h"
 #include "engine/runtime/Timers.h"
 
 namespace ostrel::coreobject {

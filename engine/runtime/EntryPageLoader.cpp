@@ -1,14 +1,14 @@
 #include "engine/runtime/EntryPageLoader.h"
 
-#include "engine/runtime/DomParser.h"
+#include "engine/dom/DomParser.h"
 #include "engine/runtime/NativeContext.h"
-#include "engine/runtime/RuntimeOptions.h"
-#include "engine/runtime/ScriptObject.h"
-#include "engine/services/LocalStorage.h"
-#include "engine/services/Log.h"
-#include "engine/services/Network.h"
-#include "engine/services/RequestInfo.h"
-#include "engine/services/ResourceCache.h"
+#include "engine/base/RuntimeOptions.h"
+#include "engine/script/ScriptObject.h"
+#include "engine/storage/LocalStorage.h"
+#include "engine/base/Log.h"
+#include "engine/net/Network.h"
+#include "engine/net/RequestInfo.h"
+#include "engine/net/ResourceCache.h"
 
 #include <rapidjson/document.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/services/RequestCallback.h"
+#include "engine/net/RequestCallback.h"
 
 #include <string>
 

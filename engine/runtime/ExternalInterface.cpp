@@ -1,8 +1,8 @@
 #include "engine/runtime/ExternalInterface.h"
 
-#include "engine/runtime/AsyncTaskSystem.h"
+#include "engine/base/AsyncTaskSystem.h"
 #include "engine/runtime/ExternalInterfaceRuntime.h"
-#include "engine/services/Log.h"
+#include "engine/base/Log.h"
 #include "os/foundation/NotificationCenter.h"
 #include "os/foundation/RunLoop.h"
 

@@ -1,9 +1,9 @@
 #include "engine/runtime/FileSystemBinding.h"
 
 #include "engine/runtime/NativeContext.h"
-#include "engine/runtime/ScriptArguments.h"
-#include "engine/runtime/ScriptRefs.h"
-#include "engine/services/FileSystem.h"
+#include "engine/script/ScriptArguments.h"
+#include "engine/script/ScriptRefs.h"
+#include "engine/storage/FileSystem.h"
 
 #include <string>
 

@@ -2,12 +2,12 @@
 
 #include "engine/runtime/NativeContext.h"
 #include "engine/runtime/ScriptDownloadCallback.h"
-#include "engine/runtime/ScriptEngine.h"
-#include "engine/runtime/ScriptObject.h"
-#include "engine/runtime/ScriptValue.h"
-#include "engine/services/Log.h"
-#include "engine/services/Network.h"
-#include "engine/services/RequestInfo.h"
+#include "engine/script/ScriptEngine.h"
+#include "engine/script/ScriptObject.h"
+#include "engine/script/ScriptValue.h"
+#include "engine/base/Log.h"
+#include "engine/net/Network.h"
+#include "engine/net/RequestInfo.h"
 
 namespace ostrel {
 

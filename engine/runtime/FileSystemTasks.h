@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/runtime/DomParserHost.h"
+#include "engine/dom/DomParserHost.h"
 
 #include <memory>
 #include <string>

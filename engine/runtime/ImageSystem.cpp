@@ -1,7 +1,7 @@
 #include "engine/runtime/ImageSystem.h"
 
 #include "engine/runtime/NativeContext.h"
-#include "engine/services/Log.h"
+#include "engine/base/Log.h"
 
 namespace ostrel {
 

@@ -1,10 +1,10 @@
 #include "engine/runtime/IndexedDBBinding.h"
 
-#include "engine/runtime/ScriptRefs.h"
-#include "engine/services/IDBDatabase.h"
-#include "engine/services/IDBObjectStore.h"
-#include "engine/services/IDBTransaction.h"
-#include "engine/services/IndexedDB.h"
+#include "engine/script/ScriptRefs.h"
+#include "engine/storage/IDBDatabase.h"
+#include "engine/storage/IDBObjectStore.h"
+#include "engine/storage/IDBTransaction.h"
+#include "engine/storage/IndexedDB.h"
 
 #include <optional>
 #include <string>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/runtime/ScriptBinding.h"
+#include "engine/script/ScriptBinding.h"
 
 namespace ostrel {
 

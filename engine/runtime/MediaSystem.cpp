@@ -1,6 +1,6 @@
 #include "engine/runtime/MediaSystem.h"
 
-#include "engine/services/OpenALAudioEngine.h"
+#include "engine/media/OpenALAudioEngine.h"
 
 #include <utility>
 

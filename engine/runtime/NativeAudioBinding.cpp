@@ -1,8 +1,8 @@
 #include "engine/runtime/NativeAudioBinding.h"
 
-#include "engine/runtime/ScriptBinding.h"
-#include "engine/runtime/ScriptRefs.h"
-#include "engine/services/NativeAudio.h"
+#include "engine/script/ScriptBinding.h"
+#include "engine/script/ScriptRefs.h"
+#include "engine/media/NativeAudio.h"
 
 #include <cmath>
 

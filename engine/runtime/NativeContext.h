@@ -1,10 +1,10 @@
 #pragma once
 
 #include "engine/runtime/ExternalInterfaceRuntime.h"
-#include "engine/runtime/FpsCounter.h"
-#include "engine/runtime/Performance.h"
-#include "engine/runtime/ScriptEngineHost.h"
-#include "engine/runtime/ScriptRefs.h"
+#include "engine/base/FpsCounter.h"
+#include "engine/base/Performance.h"
+#include "engine/script/ScriptEngineHost.h"
+#include "engine/script/ScriptRefs.h"
 
 #include <cstdint>
 #include <functional>

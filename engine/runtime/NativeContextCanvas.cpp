@@ -2,7 +2,7 @@
 
 #include "engine/runtime/NativeContext.h"
 
-#include "engine/render/HTMLCanvasElement.h"
+#include "engine/render/canvas/HTMLCanvasElement.h"
 
 namespace ostrel {
 

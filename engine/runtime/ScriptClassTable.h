@@ -4,7 +4,7 @@
 
 #include <span>
 
-#include "engine/runtime/ScriptBinding.h"
+#include "engine/script/ScriptBinding.h"
 
 namespace ostrel {
 

@@ -1,8 +1,8 @@
 #include "engine/runtime/ScriptDownloadCallback.h"
 
 #include "engine/runtime/ExternalInterface.h"
-#include "engine/services/Network.h"
-#include "engine/services/RequestInfo.h"
+#include "engine/net/Network.h"
+#include "engine/net/RequestInfo.h"
 
 #include <utility>
 

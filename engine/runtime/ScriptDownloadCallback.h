@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/runtime/DomParserHost.h"
-#include "engine/services/RequestCallback.h"
+#include "engine/dom/DomParserHost.h"
+#include "engine/net/RequestCallback.h"
 
 #include <memory>
 #include <string>

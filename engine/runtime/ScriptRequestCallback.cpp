@@ -1,7 +1,7 @@
 #include "engine/runtime/ScriptRequestCallback.h"
 
-#include "engine/runtime/ScriptPropertyName.h"
-#include "engine/runtime/ScriptValue.h"
+#include "engine/script/ScriptPropertyName.h"
+#include "engine/script/ScriptValue.h"
 
 #include <utility>
 

@@ -1,6 +1,6 @@
 #include "engine/runtime/TextInputBinding.h"
 
-#include "engine/services/TextInput.h"
+#include "engine/input/TextInput.h"
 
 namespace ostrel {
 namespace {

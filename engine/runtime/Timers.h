@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/runtime/ScriptHolder.h"
-#include "engine/runtime/ScriptRefs.h"
+#include "engine/script/ScriptHolder.h"
+#include "engine/script/ScriptRefs.h"
 
 #include <chrono>
 #include <cstddef>

@@ -1,7 +1,7 @@
 #include "engine/runtime/WebSocketBinding.h"
 
-#include "engine/runtime/ScriptRefs.h"
-#include "engine/services/WebSocket.h"
+#include "engine/script/ScriptRefs.h"
+#include "engine/net/WebSocket.h"
 
 namespace ostrel {
 

@@ -3,7 +3,7 @@
 
 #include "PlayerApp.h"
 
-#include "engine/services/Log.h"
+#include "engine/base/Log.h"
 #include "os/host/HostOptions.h"
 #include "os/host/MainLoop.h"
 

@@ -1,4 +1,4 @@
-#include "ScriptEngineTestSupport.h"
+#include "engine/runtime/ScriptEngineTestSupport.h"
 
 #include "engine/runtime/BuiltinScripts.h"
 

@@ -1,7 +1,7 @@
-#include "NativeContextTestFixture.h"
+#include "engine/runtime/NativeContextTestFixture.h"
 
-#include "engine/services/FileUtils.h"
-#include "engine/services/ResourceCache.h"
+#include "engine/files/FileUtils.h"
+#include "engine/net/ResourceCache.h"
 #include "support/TestHttpServer.h"
 
 #include <chrono>

@@ -1,11 +1,11 @@
-#include "ScriptEngineTestSupport.h"
-#include "TestFolder.h"
+#include "engine/runtime/ScriptEngineTestSupport.h"
+#include "support/TestFolder.h"
 
-#include "engine/runtime/Base64.h"
+#include "engine/base/Base64.h"
 #include "engine/runtime/CoreObject.h"
-#include "engine/services/FileUtils.h"
-#include "engine/services/LocalStorage.h"
-#include "engine/services/ZipFixture.h"
+#include "engine/files/FileUtils.h"
+#include "engine/storage/LocalStorage.h"
+#include "engine/files/ZipFixture.h"
 #include "os/foundation/Sandbox.h"
 #include "os/ui/Application.h"
 

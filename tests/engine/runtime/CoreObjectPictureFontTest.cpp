@@ -1,11 +1,11 @@
 // The picture and font functions of `ostrel_native`: PNG data URLs of pixel
 // arrays, game font files and line heights.
 
-#include "ScriptEngineTestSupport.h"
-#include "TestFolder.h"
+#include "engine/runtime/ScriptEngineTestSupport.h"
+#include "support/TestFolder.h"
 
-#include "engine/runtime/Base64.h"
-#include "engine/services/FileUtils.h"
+#include "engine/base/Base64.h"
+#include "engine/files/FileUtils.h"
 #include "os/gl/PngCodec.h"
 #include "os/ui/FontTestSupport.h"
 

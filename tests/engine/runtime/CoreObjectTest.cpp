@@ -1,8 +1,8 @@
-#include "ScriptEngineTestSupport.h"
+#include "engine/runtime/ScriptEngineTestSupport.h"
 
 #include "engine/runtime/CoreObject.h"
-#include "engine/runtime/DeviceFacts.h"
-#include "engine/runtime/StageMetrics.h"
+#include "engine/base/DeviceFacts.h"
+#include "engine/base/StageMetrics.h"
 #include "os/foundation/Device.h"
 #include "os/foundation/Pasteboard.h"
 #include "os/ui/Application.h"

@@ -1,10 +1,10 @@
-#include "DomTestFixture.h"
+#include "engine/runtime/DomTestFixture.h"
 
-#include "engine/runtime/DomClasses.h"
-#include "engine/runtime/DomDocument.h"
-#include "engine/runtime/DomNodeWrapper.h"
-#include "engine/runtime/DomWrapperFactory.h"
-#include "engine/runtime/StageMetrics.h"
+#include "engine/dom/DomClasses.h"
+#include "engine/dom/DomDocument.h"
+#include "engine/dom/DomNodeWrapper.h"
+#include "engine/dom/DomWrapperFactory.h"
+#include "engine/base/StageMetrics.h"
 
 #include <gmock/gmock.h>
 

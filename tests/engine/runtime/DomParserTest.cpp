@@ -1,7 +1,7 @@
-#include "DomTestFixture.h"
+#include "engine/runtime/DomTestFixture.h"
 
-#include "TestFolder.h"
-#include "engine/runtime/DomDocument.h"
+#include "support/TestFolder.h"
+#include "engine/dom/DomDocument.h"
 
 #include <gmock/gmock.h>
 

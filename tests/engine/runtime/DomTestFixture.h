@@ -3,10 +3,10 @@
 // The entry page's document in a real script context, with a host that
 // "downloads" external scripts from a table when the test says so.
 
-#include "ScriptEngineTestSupport.h"
+#include "engine/runtime/ScriptEngineTestSupport.h"
 
-#include "engine/runtime/DomParser.h"
-#include "engine/runtime/DomParserHost.h"
+#include "engine/dom/DomParser.h"
+#include "engine/dom/DomParserHost.h"
 
 #include <map>
 #include <memory>

@@ -1,9 +1,9 @@
-#include "NativeContextTestFixture.h"
+#include "engine/runtime/NativeContextTestFixture.h"
 
-#include "engine/runtime/DomParser.h"
+#include "engine/dom/DomParser.h"
 #include "engine/runtime/FileSystemTasks.h"
 #include "engine/runtime/ScriptDownloadCallback.h"
-#include "engine/services/RequestInfo.h"
+#include "engine/net/RequestInfo.h"
 #include "support/TestHttpServer.h"
 
 #include <gmock/gmock.h>

@@ -1,6 +1,6 @@
-#include "FsBindingTestFixture.h"
+#include "engine/runtime/FsBindingTestFixture.h"
 
-#include "engine/services/ZipFixture.h"
+#include "engine/files/ZipFixture.h"
 
 namespace ostrel::testing {
 namespace {

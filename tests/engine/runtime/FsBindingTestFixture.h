@@ -1,8 +1,8 @@
 #pragma once
 
-#include "NativeContextTestFixture.h"
+#include "engine/runtime/NativeContextTestFixture.h"
 
-#include "engine/services/FileSystem.h"
+#include "engine/storage/FileSystem.h"
 
 #include <chrono>
 #include <filesystem>

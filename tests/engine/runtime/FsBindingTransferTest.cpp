@@ -1,4 +1,4 @@
-#include "FsBindingTestFixture.h"
+#include "engine/runtime/FsBindingTestFixture.h"
 
 #include "support/TestHttpServer.h"
 

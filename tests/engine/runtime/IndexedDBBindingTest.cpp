@@ -1,10 +1,10 @@
 #include "engine/runtime/IndexedDBBinding.h"
 
-#include "engine/runtime/AsyncTaskSystem.h"
+#include "engine/base/AsyncTaskSystem.h"
 #include "engine/runtime/ScriptEngineTestSupport.h"
-#include "engine/runtime/TestFolder.h"
-#include "engine/services/FileUtils.h"
-#include "engine/services/IndexedDB.h"
+#include "support/TestFolder.h"
+#include "engine/files/FileUtils.h"
+#include "engine/storage/IndexedDB.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "NativeContextTestFixture.h"
+#include "engine/runtime/NativeContextTestFixture.h"
 
 #include "engine/runtime/ImageSystem.h"
 

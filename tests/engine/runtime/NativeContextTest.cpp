@@ -1,7 +1,7 @@
-#include "NativeContextTestFixture.h"
+#include "engine/runtime/NativeContextTestFixture.h"
 
-#include "engine/runtime/AsyncTaskSystem.h"
-#include "engine/services/Sensors.h"
+#include "engine/base/AsyncTaskSystem.h"
+#include "engine/input/Sensors.h"
 #include "os/media/MotionSource.h"
 
 #include <gmock/gmock.h>

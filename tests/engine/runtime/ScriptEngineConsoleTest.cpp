@@ -1,6 +1,6 @@
-#include "ScriptEngineTestSupport.h"
+#include "engine/runtime/ScriptEngineTestSupport.h"
 
-#include "engine/runtime/ScriptConsole.h"
+#include "engine/script/ScriptConsole.h"
 
 #include <gmock/gmock.h>
 

@@ -1,8 +1,8 @@
-#include "ScriptEngineTestSupport.h"
+#include "engine/runtime/ScriptEngineTestSupport.h"
 
-#include "engine/runtime/ScriptErrors.h"
-#include "engine/runtime/ScriptObject.h"
-#include "engine/services/StringBuffer.h"
+#include "engine/script/ScriptErrors.h"
+#include "engine/script/ScriptObject.h"
+#include "engine/base/StringBuffer.h"
 
 #include <gmock/gmock.h>
 

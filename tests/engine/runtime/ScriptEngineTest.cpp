@@ -1,11 +1,11 @@
-#include "ScriptEngineTestSupport.h"
+#include "engine/runtime/ScriptEngineTestSupport.h"
 
-#include "TestFolder.h"
-#include "engine/runtime/ScriptBinding.h"
-#include "engine/runtime/ScriptConsole.h"
-#include "engine/runtime/ScriptObject.h"
-#include "engine/services/FileUtils.h"
-#include "engine/services/ResourceCache.h"
+#include "support/TestFolder.h"
+#include "engine/script/ScriptBinding.h"
+#include "engine/script/ScriptConsole.h"
+#include "engine/script/ScriptObject.h"
+#include "engine/files/FileUtils.h"
+#include "engine/net/ResourceCache.h"
 #include "os/foundation/Bundle.h"
 
 #include <gmock/gmock.h>

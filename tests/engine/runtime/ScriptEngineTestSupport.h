@@ -3,13 +3,13 @@
 // A script engine in a real context with a recording host, for the engine's
 // tests.
 
-#include "engine/runtime/PlatformUtils.h"
-#include "engine/runtime/RuntimeOptions.h"
-#include "engine/runtime/ScriptEngine.h"
-#include "engine/runtime/ScriptEngineHost.h"
-#include "engine/runtime/ScriptRefs.h"
-#include "engine/runtime/ScriptValueConvert.h"
-#include "engine/services/Log.h"
+#include "engine/base/PlatformUtils.h"
+#include "engine/base/RuntimeOptions.h"
+#include "engine/script/ScriptEngine.h"
+#include "engine/script/ScriptEngineHost.h"
+#include "engine/script/ScriptRefs.h"
+#include "engine/script/ScriptValueConvert.h"
+#include "engine/base/Log.h"
 #include "os/foundation/SystemLog.h"
 
 #include <gtest/gtest.h>

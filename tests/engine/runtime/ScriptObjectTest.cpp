@@ -1,7 +1,7 @@
-#include "ScriptEngineTestSupport.h"
-#include "ScriptTestClasses.h"
+#include "engine/runtime/ScriptEngineTestSupport.h"
+#include "engine/script/ScriptTestClasses.h"
 
-#include "engine/runtime/ScriptRefs.h"
+#include "engine/script/ScriptRefs.h"
 
 #include <gtest/gtest.h>
 

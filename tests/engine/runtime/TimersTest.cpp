@@ -1,7 +1,7 @@
-#include "ScriptEngineTestSupport.h"
+#include "engine/runtime/ScriptEngineTestSupport.h"
 
-#include "engine/runtime/ScriptArguments.h"
-#include "engine/runtime/ScriptHolder.h"
+#include "engine/script/ScriptArguments.h"
+#include "engine/script/ScriptHolder.h"
 #include "engine/runtime/Timers.h"
 #include "os/foundation/Clock.h"
 

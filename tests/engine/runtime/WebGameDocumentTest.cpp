@@ -1,4 +1,4 @@
-#include "WebGameTestSupport.h"
+#include "engine/runtime/WebGameTestSupport.h"
 
 #include <gmock/gmock.h>
 

@@ -5,7 +5,7 @@
 // wait in `timers` until `runTimers()`, and the DOM parser and DOM classes are
 // small script stand-ins.
 
-#include "ScriptEngineTestSupport.h"
+#include "engine/runtime/ScriptEngineTestSupport.h"
 
 #include "engine/runtime/BuiltinScripts.h"
 

@@ -1,6 +1,6 @@
 #include "os/media/AudioDecoder.h"
 
-#include "engine/runtime/TestFolder.h"
+#include "support/TestFolder.h"
 #include "os/media/AudioTestFiles.h"
 
 #include <gtest/gtest.h>

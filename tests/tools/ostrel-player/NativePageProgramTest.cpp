@@ -3,7 +3,7 @@
 // line heights. The pages print what they saw with console.log.
 
 #include "ProgramTestSupport.h"
-#include "engine/runtime/Base64.h"
+#include "engine/base/Base64.h"
 #include "os/gl/PngCodec.h"
 #include "os/ui/FontTestSupport.h"
 

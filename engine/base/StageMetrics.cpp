@@ -1,0 +1,171 @@
+#include "engine/base/StageMetrics.h"
+
+#include <cstdlib>
+#include <utility>
+
+namespace ostrel {
+namespace {
+
+StageMetrics g_metrics;
+RotatedStageHandler g_rotatedStageHandler;
+
+void markDirty()
+{
+    g_metrics.dirty = true;
+    updateStageMetrics();
+}
+
+} // namespace
+
+const StageMetrics& stageMetrics()
+{
+    return g_metrics;
+}
+
+void resetStageMetrics(NativeContext* context)
+{
+    g_metrics = StageMetrics();
+    g_metrics.context = context;
+}
+
+void updateStageMetrics()
+{
+    StageMetrics& m = g_metrics;
+    if (!m.dirty)
+        return;
+    m.dirty = false;
+    // A view without a size yet would give no number here; the scale then
+    // stays 1 until the view is sized.
+    const bool haveDesign = m.designWidth != 0 && m.designHeight != 0;
+    m.stageScaleX = 1;
+    m.stageScaleY = 1;
+    if (haveDesign && m.viewWidth != 0)
+        m.stageScaleX = static_cast<float>(m.viewPixelWidth) / static_cast<float>(m.designWidth) * static_cast<float>(m.styleWidth) / static_cast<float>(m.viewWidth);
+    if (haveDesign && m.viewHeight != 0)
+        m.stageScaleY = static_cast<float>(m.viewPixelHeight) / static_cast<float>(m.designHeight) * static_cast<float>(m.styleHeight) / static_cast<float>(m.viewHeight);
+    // While the view has no size yet the divisions below give no number; the
+    // offsets then stay 0 until the view is sized.
+    if (m.viewWidth != 0)
+        m.stageOffsetX = (m.styleTx + static_cast<float>(m.styleLeft)) / static_cast<float>(m.viewWidth) * static_cast<float>(m.viewPixelWidth);
+    if (m.viewHeight != 0)
+        m.stageOffsetY = (m.styleTy + static_cast<float>(m.styleTop)) / static_cast<float>(m.viewHeight) * static_cast<float>(m.viewPixelHeight);
+}
+
+void setViewSize(float widthPoints, float heightPoints, float contentScale)
+{
+    StageMetrics& m = g_metrics;
+    m.devicePixelRatio = contentScale;
+    m.viewPixelWidth = static_cast<int32_t>(widthPoints * contentScale);
+    m.viewPixelHeight = static_cast<int32_t>(heightPoints * contentScale);
+    if (contentScale != 0) {
+        m.viewWidth = static_cast<int32_t>(static_cast<float>(m.viewPixelWidth) / contentScale);
+        m.viewHeight = static_cast<int32_t>(static_cast<float>(m.viewPixelHeight) / contentScale);
+    }
+    markDirty();
+}
+
+void setDesignWidth(int32_t width)
+{
+    StageMetrics& m = g_metrics;
+    m.designWidth = width;
+    if (m.transformActive)
+        m.styleWidth = static_cast<int32_t>(m.styleA * static_cast<float>(width) + m.styleB * static_cast<float>(m.designHeight));
+    else if (m.styleWidth == 0)
+        m.styleWidth = width;
+    markDirty();
+}
+
+void setDesignHeight(int32_t height)
+{
+    StageMetrics& m = g_metrics;
+    m.designHeight = height;
+    if (m.transformActive)
+        m.styleHeight = static_cast<int32_t>(m.styleC * static_cast<float>(m.designWidth) + m.styleD * static_cast<float>(height));
+    else if (m.styleHeight == 0)
+        m.styleHeight = height;
+    markDirty();
+}
+
+void setStyleLeft(int32_t left)
+{
+    g_metrics.styleLeft = left;
+    markDirty();
+}
+
+void setStyleTop(int32_t top)
+{
+    g_metrics.styleTop = top;
+    markDirty();
+}
+
+void setStyleWidth(int32_t width)
+{
+    g_metrics.styleWidth = std::abs(width);
+    markDirty();
+}
+
+void setStyleHeight(int32_t height)
+{
+    g_metrics.styleHeight = std::abs(height);
+    markDirty();
+}
+
+void setStyleTransform(float a, float b, float c, float d, float tx, float ty)
+{
+    StageMetrics& m = g_metrics;
+    if (b != 0 || c != 0) {
+        if (g_rotatedStageHandler)
+            g_rotatedStageHandler(m.viewWidth, m.viewHeight);
+        return;
+    }
+    m.styleA = a;
+    m.styleB = b;
+    m.styleC = c;
+    m.styleD = d;
+    m.styleTx = tx;
+    m.styleTy = ty;
+    const float designWidth = static_cast<float>(m.designWidth);
+    const float designHeight = static_cast<float>(m.designHeight);
+    m.styleWidth = static_cast<int32_t>(designWidth * a + designHeight * b);
+    m.styleHeight = static_cast<int32_t>(designWidth * c + designHeight * d);
+    m.transformActive = true;
+    markDirty();
+}
+
+void setCanvasScaleX(float scale)
+{
+    g_metrics.canvasScaleX = scale;
+    markDirty();
+}
+
+void setCanvasScaleY(float scale)
+{
+    g_metrics.canvasScaleY = scale;
+    markDirty();
+}
+
+void setRotatedStageHandler(RotatedStageHandler handler)
+{
+    g_rotatedStageHandler = std::move(handler);
+}
+
+int32_t stageViewWidth() { return g_metrics.viewWidth; }
+int32_t stageViewHeight() { return g_metrics.viewHeight; }
+int32_t stageViewPixelWidth() { return g_metrics.viewPixelWidth; }
+int32_t stageViewPixelHeight() { return g_metrics.viewPixelHeight; }
+int32_t stageDesignWidth() { return g_metrics.designWidth; }
+int32_t stageDesignHeight() { return g_metrics.designHeight; }
+int32_t stageStyleLeft() { return g_metrics.styleLeft; }
+int32_t stageStyleTop() { return g_metrics.styleTop; }
+int32_t stageStyleWidth() { return g_metrics.styleWidth; }
+int32_t stageStyleHeight() { return g_metrics.styleHeight; }
+float stageDevicePixelRatio() { return g_metrics.devicePixelRatio; }
+float stageCanvasScaleX() { return g_metrics.canvasScaleX; }
+float stageCanvasScaleY() { return g_metrics.canvasScaleY; }
+float stageScaleX() { return g_metrics.stageScaleX; }
+float stageScaleY() { return g_metrics.stageScaleY; }
+float stageOffsetX() { return g_metrics.stageOffsetX; }
+float stageOffsetY() { return g_metrics.stageOffsetY; }
+NativeContext* stageContext() { return g_metrics.context; }
+
+} // namespace ostrel

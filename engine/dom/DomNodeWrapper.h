@@ -1,0 +1,48 @@
+#pragma once
+
+#include <JavaScriptCore/JavaScript.h>
+
+#include "engine/script/ScriptObject.h"
+
+namespace ostrel {
+
+class DomNode;
+class DomParser;
+class ScriptClass;
+
+// The script wrapper of one node of the entry page: a text node or an
+// element, bound as the script class chosen from the node (see
+// DomWrapperFactory). A node gets one wrapper, made the first time a script
+// asks for the node; the document holds a reference to it for its own life.
+//
+// When the document goes, the wrapper is cut loose: its node and parser
+// pointers become null and its script functions do nothing.
+//
+// Thread: main thread only.
+class Node : public ScriptObject {
+public:
+    // `parser` and `node` are not owned; the document clears them (detach)
+    // before they go.
+    Node(DomParser* parser, DomNode* node, const ScriptClass& scriptClass);
+    // Clears the node's pointer to this wrapper.
+    ~Node() override;
+
+    // Makes the wrapper of the class given at construction.
+    void createScriptObject(JSContextRef context) override;
+    // The node has been put into the document. Nothing here; the script and
+    // canvas elements tell their script objects.
+    virtual void onAddToDocument() {}
+
+    DomParser* parser() const { return m_parser; }
+    DomNode* node() const { return m_node; }
+    const ScriptClass& wrapperClass() const { return m_wrapperClass; }
+    // Forgets the node and the parser (the document is going).
+    void detach();
+
+private:
+    DomParser* m_parser;
+    DomNode* m_node;
+    const ScriptClass& m_wrapperClass;
+};
+
+} // namespace ostrel

@@ -1,0 +1,228 @@
+#include "engine/net/HttpRequestImpl.h"
+
+#include "engine/net/HttpTask.h"
+#include "engine/net/UploadForm.h"
+
+#include "os/foundation/SerialQueue.h"
+
+#include <cctype>
+#include <cstdio>
+#include <utility>
+
+namespace ostrel {
+
+namespace {
+
+std::string_view trim(std::string_view text)
+{
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front())))
+        text.remove_prefix(1);
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back())))
+        text.remove_suffix(1);
+    return text;
+}
+
+// The characters a URL query may hold as they are.
+bool isQueryAllowed(unsigned char c)
+{
+    return std::isalnum(c) || std::string_view("!$&'()*+,-./:;=?@_~").find(static_cast<char>(c)) != std::string_view::npos;
+}
+
+const char* methodOf(uint32_t type)
+{
+    switch (type) {
+    case kRequestCachedGet: return "GET";
+    case kRequestHead: return "HEAD";
+    case kRequestPost: return "POST";
+    case kRequestPut: return "PUT";
+    default: return ""; // the session's default, GET, and no body
+    }
+}
+
+} // namespace
+
+std::string HttpRequestImpl::encodeUrl(std::string_view url)
+{
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string encoded;
+    encoded.reserve(url.size());
+    for (size_t i = 0; i < url.size(); ++i) {
+        auto c = static_cast<unsigned char>(url[i]);
+        bool escape = c == '%' && i + 2 < url.size() && std::isxdigit(static_cast<unsigned char>(url[i + 1]))
+            && std::isxdigit(static_cast<unsigned char>(url[i + 2]));
+        if (isQueryAllowed(c) || escape) {
+            encoded += static_cast<char>(c);
+            continue;
+        }
+        encoded += '%';
+        encoded += kHex[c >> 4];
+        encoded += kHex[c & 15];
+    }
+    return encoded;
+}
+
+void HttpRequestImpl::buildRequest(const HttpTask& task)
+{
+    const RequestInfo& info = task.request();
+    m_request = foundation::UrlRequest();
+    m_request.url = encodeUrl(info.url);
+    m_request.method = methodOf(info.type);
+    if (info.type == kRequestPost || info.type == kRequestPut)
+        m_request.body.assign(reinterpret_cast<const char*>(info.body.data()), static_cast<size_t>(info.body.size()));
+    for (const std::string& line : info.headers) {
+        size_t colon = line.find(':');
+        if (colon == std::string::npos)
+            continue;
+        std::string_view text(line);
+        m_request.setValue(trim(text.substr(0, colon)), trim(text.substr(colon + 1)));
+    }
+    // An upload goes out as a form with the file; its content type names the
+    // form's boundary, so it wins over a script's own.
+    if (info.type == kRequestUpload) {
+        UploadForm form = buildUploadForm(info);
+        m_request.method = "POST";
+        m_request.body = std::move(form.body);
+        m_request.setValue("Content-Type", form.contentType);
+    }
+}
+
+void HttpRequestImpl::download(HttpTask* task, const std::shared_ptr<foundation::SerialQueue>& queue)
+{
+    std::lock_guard lock(m_mutex);
+    m_task = task;
+    m_code = 0;
+    buildRequest(*task);
+    int64_t milliseconds = static_cast<int64_t>(task->request().timeout);
+    foundation::UrlSessionConfiguration configuration;
+    configuration.timeoutIntervalForRequest = milliseconds > 0
+        ? std::chrono::milliseconds(milliseconds)
+        : std::chrono::milliseconds(kDefaultTimeoutSeconds * 1000);
+    m_session = foundation::UrlSession::create(configuration, shared_from_this(), foundation::delegateQueueFor(queue));
+    startDataTaskLocked();
+}
+
+void HttpRequestImpl::startDataTaskLocked()
+{
+    m_dataTask = m_session->dataTask(m_request);
+    m_currentTaskId = m_dataTask->taskIdentifier();
+    m_dataTask->resume();
+}
+
+void HttpRequestImpl::pause()
+{
+    cancel();
+}
+
+void HttpRequestImpl::cancel()
+{
+    std::lock_guard lock(m_mutex);
+    if (m_task && m_dataTask) {
+        m_dataTask->cancel();
+        m_dataTask.reset();
+    }
+}
+
+void HttpRequestImpl::resume()
+{
+    std::lock_guard lock(m_mutex);
+    if (!m_task || m_dataTask || !m_session)
+        return;
+    if (m_loadedLength > 0) {
+        char range[48];
+        std::snprintf(range, sizeof range, "bytes=%lld-", static_cast<long long>(m_loadedLength.load()));
+        m_request.setValue("Range", range);
+    }
+    startDataTaskLocked();
+}
+
+void HttpRequestImpl::abort()
+{
+    std::lock_guard lock(m_mutex);
+    m_isAbort = true;
+    if (!m_task)
+        return;
+    if (m_dataTask) {
+        m_dataTask->cancel();
+        m_dataTask.reset();
+        return;
+    }
+    // Paused: no data task will ever report, so the abort ends it now.
+    HttpTask* task = m_task;
+    m_task = nullptr;
+    task->finish(kTransferAborted);
+}
+
+void HttpRequestImpl::clean()
+{
+    std::shared_ptr<foundation::UrlSession> session;
+    {
+        std::lock_guard lock(m_mutex);
+        m_task = nullptr;
+        m_dataTask.reset();
+        session = std::move(m_session);
+    }
+    if (session)
+        session->invalidateAndCancel();
+}
+
+int64_t HttpRequestImpl::getTotalLength() const
+{
+    // Called by the task from within a delegate call, with the mutex held.
+    return m_dataTask ? m_contentLength.load() : 0;
+}
+
+bool HttpRequestImpl::isCurrentLocked(const foundation::UrlSessionTask& task) const
+{
+    // Events of a data task that a pause replaced are stale.
+    return m_task && task.taskIdentifier() == m_currentTaskId;
+}
+
+void HttpRequestImpl::didReceiveResponse(foundation::UrlSessionTask& task, const foundation::UrlResponse& response)
+{
+    std::lock_guard lock(m_mutex);
+    if (!isCurrentLocked(task))
+        return;
+    m_code = response.statusCode;
+    m_contentLength = response.expectedContentLength;
+    // A server that ignores the range starts the body over.
+    if (m_code != 206)
+        m_loadedLength = 0;
+    m_totalLength = m_contentLength + m_loadedLength;
+    m_task->setStatus(static_cast<int>(m_code));
+    if (m_loadedLength == 0) {
+        for (const auto& [name, value] : response.headers)
+            m_task->headers().add(name + ": " + value + "\r\n");
+    }
+}
+
+void HttpRequestImpl::didReceiveData(foundation::UrlSessionTask& task, const uint8_t* data, size_t size)
+{
+    std::lock_guard lock(m_mutex);
+    if (!isCurrentLocked(task))
+        return;
+    m_loadedLength += static_cast<int64_t>(size);
+    m_task->onData(data, size);
+}
+
+void HttpRequestImpl::didComplete(foundation::UrlSessionTask& task, const std::optional<foundation::UrlError>& error)
+{
+    std::lock_guard lock(m_mutex);
+    if (!isCurrentLocked(task))
+        return;
+    int result = kTransferCompleted;
+    if (error) {
+        if (error->code == foundation::kUrlErrorCancelled) {
+            // A pause or a stop cancelled the data task: nothing to report.
+            if (!m_isAbort)
+                return;
+            result = kTransferAborted;
+        } else {
+            result = error->code == foundation::kUrlErrorTimedOut ? kTransferTimedOut : kTransferFailed;
+        }
+    }
+    HttpTask* owner = m_task;
+    m_task = nullptr;
+    owner->finish(result);
+}
+
+} // namespace ostrel

@@ -1,0 +1,298 @@
+#include "engine/net/Network.h"
+
+#include "engine/base/AsyncTaskSystem.h"
+#include "engine/base/RuntimeOptions.h"
+#include "engine/base/Url.h"
+#include "engine/base/HandleTable.h"
+#include "engine/net/HttpRequestImpl.h"
+#include "engine/net/HttpTask.h"
+#include "engine/net/HttpTaskManager.h"
+#include "engine/net/IUrlTaskCallback.h"
+#include "engine/base/Log.h"
+#include "engine/net/RequestCallback.h"
+#include "engine/net/RequestInfo.h"
+#include "engine/net/ResourceCache.h"
+#include "engine/base/StringBuffer.h"
+
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
+
+namespace ostrel {
+
+namespace {
+
+FpsBoardHook& boardHook()
+{
+    static FpsBoardHook hook;
+    return hook;
+}
+
+void reportToBoard(const StringBuffer& text)
+{
+    // Type 2 marks the board's network lines.
+    if (const FpsBoardHook& hook = boardHook())
+        hook(std::string(text.data(), text.length()), 2);
+}
+
+} // namespace
+
+void setFpsBoardHook(FpsBoardHook hook)
+{
+    boardHook() = std::move(hook);
+}
+
+std::string makeDownloadResult(const RequestInfo& request, const std::string& path, long status)
+{
+    rapidjson::StringBuffer buffer;
+    rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
+    writer.StartObject();
+    writer.Key("url");
+    writer.String(request.url.data(), static_cast<rapidjson::SizeType>(request.url.size()));
+    writer.Key("path");
+    writer.String(path.data(), static_cast<rapidjson::SizeType>(path.size()));
+    writer.Key("code");
+    writer.Int64(status);
+    writer.EndObject();
+    return std::string(buffer.GetString(), buffer.GetSize());
+}
+
+Network::Network(int runtimeMode)
+    : m_runtimeMode(runtimeMode)
+    , m_taskManager(std::make_unique<HttpTaskManager>())
+    , m_lifetime(std::make_shared<Network*>(this))
+{
+    m_defaultTimeout = static_cast<uint32_t>(getOptionInt("defaultTimeout", 0));
+    logMessage(kLogDebug, "Network defaultTimeout: %u", m_defaultTimeout);
+    m_cache = std::make_unique<ResourceCache>(m_runtimeMode);
+}
+
+Network::~Network()
+{
+    // The tasks go first: deleting them detaches every transfer, so nothing
+    // posts completions any more when the lifetime token is dropped.
+    m_taskManager.reset();
+    m_lifetime.reset();
+    m_cache.reset();
+}
+
+void Network::setPreloadPath()
+{
+    m_cache->setPreloadPath(getOptionString("preloadPath"));
+    m_taskManager->start();
+}
+
+HttpTask& Network::createTask(std::unique_ptr<RequestInfo> request, std::unique_ptr<RequestCallback> callback,
+    Mode mode)
+{
+    if (request->timeout == 0)
+        request->timeout = m_defaultTimeout;
+    if (request->timeout == 0 && mode == Mode::kSync)
+        request->timeout = kSyncFallbackTimeoutMs;
+    auto taskCallback = std::make_unique<IUrlTaskCallback>(
+        mode == Mode::kAsync ? IUrlTaskCallback::Mode::kAsync : IUrlTaskCallback::Mode::kSync, *this,
+        std::move(callback));
+    return m_taskManager->addTask(std::make_unique<HttpTask>(std::move(request), std::move(taskCallback)));
+}
+
+bool Network::resolveRequest(HttpTask& task)
+{
+    RequestInfo& request = task.request();
+    request.url = m_cache->resolveUrl(request.url);
+    if (!request.savePath.empty() || request.type > kRequestDownload)
+        return false;
+    // A stored permanent redirect is followed without asking the server.
+    for (int hops = 0; hops <= kMaxRedirects; ++hops) {
+        ResourceCache::Entry entry;
+        std::string location;
+        if (!m_cache->findEntry(request.url, entry, &location))
+            return false;
+        if (location.empty()) {
+            task.addConditionalHeaders(entry.path);
+            return entry.state != ResourceCache::kStateDownload;
+        }
+        Url target = Url::resolve(request.url, location);
+        request.url = m_cache->resolveUrl(target.isValid() ? target.toString() : location);
+    }
+    return false;
+}
+
+int Network::requestCached(std::unique_ptr<RequestInfo> request, std::unique_ptr<RequestCallback> callback)
+{
+    HttpTask& task = createTask(std::move(request), std::move(callback), Mode::kAsync);
+    if (resolveRequest(task)) {
+        std::string url = task.request().url;
+        postTaskCompletion(task.id(), [this, url](HttpTask& live) {
+            if (RequestCallback* callback = live.callback().requestCallback())
+                callback->onHeader(m_cache->getCachedHeaders(url), 200);
+            if (m_taskManager->findTask(live.id()) == &live)
+                complete(kTransferCompleted, live);
+        });
+        return -1;
+    }
+    // While the manager is not running the task stays registered, unstarted.
+    (void)m_taskManager->startTask(task);
+    return task.handle();
+}
+
+int Network::request(std::unique_ptr<RequestInfo> request, std::unique_ptr<RequestCallback> callback)
+{
+    HttpTask& task = createTask(std::move(request), std::move(callback), Mode::kSync);
+    if (resolveRequest(task)) {
+        complete(kTransferCompleted, task);
+        return -1;
+    }
+    int result = kTransferFailed;
+    for (;;) {
+        // Marked before the transfer starts, so one that ends at once is not
+        // missed. The mutex is not held while the transfer starts: the
+        // transfer's thread takes it to report the end.
+        setWaiting(task, true);
+        if (!m_taskManager->startTask(task)) {
+            setWaiting(task, false);
+            result = kTransferFailed;
+            break;
+        }
+        {
+            std::unique_lock lock(m_mutex);
+            m_condition.wait(lock, [&] { return !task.waiting; });
+        }
+        result = task.result();
+        if (result != kTransferRedirected)
+            break;
+        if (!prepareRedirect(task)) {
+            result = kTransferFailed;
+            break;
+        }
+    }
+    deliver(result, task);
+    return -1;
+}
+
+bool Network::prepareRedirect(HttpTask& task)
+{
+    if (++task.redirectCount > kMaxRedirects)
+        return false;
+    RequestInfo& request = task.request();
+    request.url = m_cache->resolveUrl(request.url);
+    // Only a cache entry revalidates at its new URL. A memory request has no
+    // cached body that a 304 could stand for, and a download to savePath
+    // keeps its own target.
+    if (request.isFileType() && request.savePath.empty()) {
+        ResourceCache::Entry entry;
+        if (m_cache->findEntry(request.url, entry))
+            task.addConditionalHeaders(entry.path);
+    }
+    return true;
+}
+
+void Network::complete(int result, HttpTask& task)
+{
+    if (result == kTransferRedirected) {
+        if (prepareRedirect(task)) {
+            // Nothing is reported yet; a stopped manager starts nothing.
+            (void)m_taskManager->startTask(task);
+            return;
+        }
+        result = kTransferFailed;
+    }
+    deliver(result, task);
+}
+
+void Network::deliver(int result, HttpTask& task)
+{
+    const uint64_t id = task.id();
+    const RequestInfo& request = task.request();
+    // Held here, so that a callback that stops the network (deleting the task)
+    // is not deleted while it runs; released after its final call.
+    std::unique_ptr<RequestCallback> owned = task.callback().takeRequestCallback();
+    RequestCallback* callback = owned.get();
+    StringBuffer line;
+    switch (result) {
+    case kTransferCompleted:
+        if (task.status() >= 400) {
+            line.format("Network Error: %s Response Code: %ld", request.url.c_str(), static_cast<long>(task.status()));
+            reportToBoard(line);
+        }
+        if (request.isFileType()) {
+            if (request.savePath.empty())
+                m_cache->markDownloaded(request.url, task.status() == 0 ? 200 : task.status());
+            if (callback)
+                callback->onFileLoaded(request, task.path());
+        } else if (callback) {
+            callback->onDataLoaded(request, task.body().data(), task.body().size(), request.arrayBuffer != 0);
+        }
+        break;
+    case kTransferTimedOut:
+        line.format("Network Timeout: %s", request.url.c_str());
+        reportToBoard(line);
+        if (callback)
+            callback->onTimeout(makeDownloadResult(request, task.path(), task.status()));
+        break;
+    case kTransferFailed:
+        line.format("Network Error: %s Response Code: %ld", request.url.c_str(), static_cast<long>(task.status()));
+        reportToBoard(line);
+        if (callback)
+            callback->onError(makeDownloadResult(request, task.path(), task.status()));
+        break;
+    default:
+        if (callback)
+            callback->onAbort();
+        break;
+    }
+    owned.reset();
+    // The callback may have stopped the network, which deleted the task.
+    if (m_taskManager->findTask(id) == &task)
+        m_taskManager->removeTask(task);
+}
+
+void Network::abort(int handle)
+{
+    if (handle <= 0)
+        return;
+    auto* task = static_cast<HttpTask*>(httpHandleTable().lookup(handle));
+    if (task && task->transfer())
+        task->transfer()->abort();
+}
+
+void Network::pause()
+{
+    m_taskManager->pause();
+}
+
+void Network::resume()
+{
+    m_taskManager->resume();
+}
+
+void Network::stop()
+{
+    m_taskManager->stop();
+    m_cache->clear();
+}
+
+void Network::postTaskCompletion(uint64_t taskId, std::function<void(HttpTask&)> work)
+{
+    std::weak_ptr<Network*> lifetime = m_lifetime;
+    AsyncTaskSystem::postCompletion([lifetime, taskId, work = std::move(work)] {
+        auto alive = lifetime.lock();
+        if (!alive)
+            return;
+        if (HttpTask* task = (*alive)->m_taskManager->findTask(taskId))
+            work(*task);
+    });
+}
+
+void Network::transferDone(HttpTask& task)
+{
+    setWaiting(task, false);
+}
+
+void Network::setWaiting(HttpTask& task, bool waiting)
+{
+    std::lock_guard lock(m_mutex);
+    task.waiting = waiting;
+    if (!waiting)
+        m_condition.notify_all();
+}
+
+} // namespace ostrel

@@ -1,0 +1,149 @@
+#include "engine/player/OstrelRTRootView.h"
+
+#include "engine/player/FpsBoard.h"
+#include "engine/runtime/NativeContext.h"
+#include "engine/player/OstrelEAGLView.h"
+#include "engine/input/TextInput.h"
+#include "os/ui/Screen.h"
+
+namespace ostrel {
+namespace {
+
+ui::Rect sizedLike(const ui::Rect& frame)
+{
+    return ui::Rect(0, 0, frame.width(), frame.height());
+}
+
+} // namespace
+
+std::shared_ptr<OstrelRTRootView> OstrelRTRootView::create()
+{
+    std::shared_ptr<OstrelRTRootView> view(new OstrelRTRootView());
+    view->buildSubviews();
+    return view;
+}
+
+OstrelRTRootView::OstrelRTRootView()
+    : ui::View(ui::Screen::mainScreen().bounds())
+{
+}
+
+OstrelRTRootView::~OstrelRTRootView()
+{
+    foundation::NotificationCenter::defaultCenter().removeObserver(m_statusBarObserver);
+}
+
+void OstrelRTRootView::buildSubviews()
+{
+    m_adapter.updateSafeArea(false);
+    m_containerViewFrame = m_adapter.safeRect().intersection(ui::Screen::mainScreen().bounds());
+    m_containerView = std::make_shared<ui::View>(m_containerViewFrame);
+    addSubview(m_containerView);
+    m_glView = std::make_shared<OstrelEAGLView>(sizedLike(m_containerViewFrame));
+    m_containerView->addSubview(m_glView);
+    std::weak_ptr<OstrelRTRootView> weakSelf = std::static_pointer_cast<OstrelRTRootView>(shared_from_this());
+    m_statusBarObserver = foundation::NotificationCenter::defaultCenter().addObserver(kStatusBarFrameNotification,
+        [weakSelf](const foundation::Notification&) {
+            if (auto self = weakSelf.lock())
+                self->onOrientationChanged();
+        });
+}
+
+void OstrelRTRootView::setFrame(const ui::Rect& frame)
+{
+    if (frame == this->frame())
+        return;
+    m_frameChanged = true;
+    ui::View::setFrame(frame);
+    m_fullScreen = convertRect(bounds(), nullptr) == ui::Screen::mainScreen().bounds();
+}
+
+void OstrelRTRootView::layoutSubviews()
+{
+    runLayoutSubViews(false);
+    ui::View::layoutSubviews();
+}
+
+void OstrelRTRootView::safeAreaInsetsDidChange()
+{
+    runLayoutSubViews(true);
+}
+
+void OstrelRTRootView::onOrientationChanged()
+{
+    if (m_fullScreen)
+        setFrame(ui::Screen::mainScreen().bounds());
+    runLayoutSubViews(true);
+}
+
+void OstrelRTRootView::setNotch(bool useNotch)
+{
+    if (useNotch == m_useNotch)
+        return;
+    m_useNotch = useNotch;
+    runLayoutSubViews(true);
+}
+
+void OstrelRTRootView::runLayoutSubViews(bool force)
+{
+    // A root view that does not cover the screen never sits under the
+    // cut-out, so it may use all of its own area.
+    const bool notch = m_fullScreen ? m_useNotch : true;
+    const bool changed = m_adapter.updateSafeArea(notch);
+    if (changed || m_frameChanged || force) {
+        m_frameChanged = false;
+        const ui::Rect inWindow = convertRect(bounds(), nullptr);
+        ui::Rect target = m_adapter.safeRect().intersection(inWindow);
+        if (target.isEmpty())
+            target = inWindow;
+        target = convertRectFrom(target, nullptr);
+        if (!(target == m_containerViewFrame)) {
+            m_containerViewFrame = target;
+            // An edit box or keyboard bar placed for the old frame would be
+            // out of place: the runtime's text input ends its editing.
+            if (NativeContext* context = m_glView->context()) {
+                if (TextInput* textInput = context->textInput())
+                    textInput->hide();
+            }
+            m_containerView->setFrame(target);
+            m_glView->setFrame(sizedLike(target));
+            for (const auto& child : m_childViews)
+                child->setFrame(sizedLike(target));
+        }
+    }
+}
+
+void OstrelRTRootView::addChildView(std::shared_ptr<ui::View> view)
+{
+    if (!view)
+        return;
+    view->setFrame(sizedLike(m_containerViewFrame));
+    m_childViews.push_back(view);
+    m_containerView->addSubview(std::move(view));
+}
+
+void OstrelRTRootView::setFPSBoardEnable(bool enable)
+{
+    DARIzuduRaz::initWithEnabled(enable, *m_containerView);
+}
+
+void OstrelRTRootView::offsetForKeyBoard(double y, bool keyboardVisible)
+{
+    // Measured from the container's resting place: measured from where a
+    // previous report moved it, a repeated report would undo the move.
+    const double top = convertRect(m_containerViewFrame, nullptr).minY();
+    const double d = y - top;
+    if (d < 0 && keyboardVisible)
+        m_containerView->setFrame(m_containerViewFrame.offsetBy(0, d));
+    else
+        m_containerView->setFrame(m_containerViewFrame);
+}
+
+void OstrelRTRootView::destroy()
+{
+    foundation::NotificationCenter::defaultCenter().removeObserver(m_statusBarObserver);
+    m_statusBarObserver = {};
+    m_glView->destroy();
+}
+
+} // namespace ostrel

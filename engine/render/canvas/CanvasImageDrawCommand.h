@@ -1,0 +1,42 @@
+#pragma once
+
+#include "engine/render/image/Image.h"
+#include "engine/render/vector/VectorDrawCommands.h"
+#include "engine/render/gl/WebGLTexture.h"
+#include "engine/script/ScriptRefs.h"
+
+#include <GLES2/gl2.h>
+
+#include <array>
+
+namespace ostrel {
+
+// An image quad of the 2D canvas: a source image (its texture is made from
+// the image's data when first drawn and kept by the image), a source canvas's
+// texture copy, or a texture of its own (putImageData), which it deletes.
+//
+// Thread: main thread, with the shared 2D GL context current when drawn and
+// destroyed.
+class CanvasImageDrawCommand final : public CanvasImageCommand {
+public:
+    CanvasImageDrawCommand(Image& image, const std::array<float, 16>& vertices);
+    CanvasImageDrawCommand(ObjectRef<WebGLTexture> texture, const std::array<float, 16>& vertices);
+    // Takes ownership of the GL texture.
+    CanvasImageDrawCommand(GLuint ownedTexture, const std::array<float, 16>& vertices);
+    ~CanvasImageDrawCommand() override;
+
+    GLuint resolveTexture() override;
+    const std::array<float, 16>& vertices() const override { return m_vertices; }
+
+    // Makes the image's texture from its data when it has none (decoded
+    // premultiplied, not flipped); 0 for an image without data.
+    static GLuint textureOfImage(Image& image);
+
+private:
+    ObjectRef<Image> m_image;
+    ObjectRef<WebGLTexture> m_textureObject;
+    GLuint m_ownedTexture = 0;
+    std::array<float, 16> m_vertices {};
+};
+
+} // namespace ostrel

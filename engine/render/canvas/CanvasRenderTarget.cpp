@@ -1,0 +1,134 @@
+#include "engine/render/canvas/CanvasRenderTarget.h"
+
+#include "engine/render/gl/GLCalls.h"
+#include "engine/render/gl/GLContext.h"
+#include "engine/runtime/NativeContext.h"
+#include "engine/base/Log.h"
+
+#include <algorithm>
+
+namespace ostrel {
+
+CanvasRenderTarget::CanvasRenderTarget(NativeContext* runtime, int32_t imageId)
+    : m_runtime(runtime)
+    , m_imageId(imageId)
+{
+    Shared2dContext* shared = m_runtime ? m_runtime->getShared2dContext() : nullptr;
+    if (!shared)
+        return;
+    m_shared2d.reset(shared);
+    m_glContext = &shared->context();
+    m_framebuffer = m_glContext->defaultFramebuffer();
+    m_stencilRenderbuffer = m_glContext->stencilRenderbuffer();
+}
+
+CanvasRenderTarget::~CanvasRenderTarget()
+{
+    if (!m_glContext)
+        return;
+    m_glContext->makeCurrent();
+    const bool bound = m_shared2d->currentTarget() == this;
+    if (bound)
+        cachedBindFramebuffer(GL_FRAMEBUFFER, 0);
+    if (m_texture)
+        cachedDeleteTexture(m_texture);
+    if (bound)
+        m_shared2d->setCurrentTarget(nullptr);
+}
+
+int32_t CanvasRenderTarget::maxTextureSize() const
+{
+    return m_glContext ? m_glContext->maxTextureSize() : 0;
+}
+
+void CanvasRenderTarget::resize(int32_t width, int32_t height)
+{
+    if (width < 0 || height < 0)
+        return;
+    const int32_t limit = maxTextureSize();
+    if (limit > 0 && (width > limit || height > limit)) {
+        logMessage(kLogWarning, "CanvasResize(%d, %d) exceeds the limitted size(%d) of this device.", width, height, limit);
+        width = std::min(width, limit);
+        height = std::min(height, limit);
+    }
+    width = std::max(width, 1);
+    height = std::max(height, 1);
+    if (width == m_width && height == m_height)
+        return;
+    m_width = width;
+    m_height = height;
+    m_dirty = true;
+}
+
+void CanvasRenderTarget::makeCurrent()
+{
+    if (!m_glContext)
+        return;
+    m_glContext->makeCurrent();
+    m_shared2d->setCurrentTarget(this);
+}
+
+void CanvasRenderTarget::rebuild()
+{
+    cachedActiveTexture(GL_TEXTURE0);
+    if (!m_texture) {
+        m_texture = cachedGenTexture();
+        cachedBindTexture(GL_TEXTURE_2D, m_texture);
+        cachedTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        cachedTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        cachedTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        cachedTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    } else {
+        cachedBindTexture(GL_TEXTURE_2D, m_texture);
+    }
+    cachedBindFramebuffer(GL_FRAMEBUFFER, m_framebuffer);
+    cachedTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, m_width, m_height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    cachedBindTexture(GL_TEXTURE_2D, 0);
+    cachedBindRenderbuffer(GL_RENDERBUFFER, m_stencilRenderbuffer);
+    cachedRenderbufferStorage(GL_RENDERBUFFER, GL_STENCIL_INDEX8, m_width, m_height);
+    cachedFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, m_texture, 0);
+    cachedFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, m_stencilRenderbuffer);
+    // The shared context's own record of the stencil size is now this one.
+    m_glContext->setTargetSize(m_width, m_height);
+    cachedViewport(0, 0, m_width, m_height);
+    const GLenum status = cachedCheckFramebufferStatus(GL_FRAMEBUFFER);
+    if (status != GL_FRAMEBUFFER_COMPLETE)
+        logMessage(kLogError, "Failed to make complete framebuffer object 0x%X", status);
+    cachedClearColor(0, 0, 0, 0);
+    cachedClear(GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    m_dirty = false;
+}
+
+void CanvasRenderTarget::bind()
+{
+    if (!m_glContext)
+        return;
+    if (m_dirty) {
+        rebuild();
+        return;
+    }
+    cachedBindFramebuffer(GL_FRAMEBUFFER, m_framebuffer);
+    cachedFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, m_texture, 0);
+    m_glContext->setTargetSize(m_width, m_height);
+    m_glContext->allocateStencil(m_width, m_height);
+    cachedViewport(0, 0, m_width, m_height);
+    cachedClear(GL_STENCIL_BUFFER_BIT);
+}
+
+GLuint CanvasRenderTarget::detachTexture()
+{
+    const GLuint texture = m_texture;
+    m_texture = 0;
+    m_dirty = true;
+    return texture;
+}
+
+void CanvasRenderTarget::adoptTexture(GLuint texture)
+{
+    if (m_texture && m_texture != texture && m_glContext)
+        cachedDeleteTexture(m_texture);
+    m_texture = texture;
+    m_dirty = true;
+}
+
+} // namespace ostrel

@@ -1,0 +1,126 @@
+// Pixel reads and writes of the 2D context: image data and temporary files.
+// Every byte count made from script sizes is computed in 64 bits before it is
+// compared with a buffer's length.
+
+#include "engine/render/canvas/CanvasRenderingContext2D.h"
+
+#include "engine/render/canvas/CanvasImageDrawCommand.h"
+#include "engine/render/canvas/CanvasRenderTarget.h"
+#include "engine/render/gl/GLCalls.h"
+#include "engine/render/gl/GLContext.h"
+#include "engine/render/image/ImageEncoder.h"
+#include "engine/render/image/ImagePixels.h"
+#include "engine/render/vector/VectorCanvas.h"
+#include "engine/storage/FileSystem.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace ostrel {
+
+namespace {
+
+uint64_t rgbaByteCount(int32_t width, int32_t height)
+{
+    return static_cast<uint64_t>(width) * static_cast<uint64_t>(height) * 4;
+}
+
+// Limits a dirty rectangle (sides may be negative) to a picture of width x
+// height; false when nothing is left.
+bool clampDirtyRect(int32_t width, int32_t height, int64_t& x, int64_t& y, int64_t& w, int64_t& h)
+{
+    if (w < 0) {
+        x += w;
+        w = -w;
+    }
+    if (h < 0) {
+        y += h;
+        h = -h;
+    }
+    const int64_t left = std::max<int64_t>(x, 0), top = std::max<int64_t>(y, 0);
+    const int64_t right = std::min<int64_t>(x + w, width), bottom = std::min<int64_t>(y + h, height);
+    if (right <= left || bottom <= top)
+        return false;
+    x = left;
+    y = top;
+    w = right - left;
+    h = bottom - top;
+    return true;
+}
+
+} // namespace
+
+bool CanvasRenderingContext2D::readPixels(int32_t x, int32_t y, int32_t w, int32_t h, uint8_t* out, uint64_t outLength)
+{
+    if (!out || w <= 0 || h <= 0 || outLength < rgbaByteCount(w, h) || !m_renderTarget->hasGL())
+        return false;
+    m_renderTarget->makeCurrent();
+    commitFrame(true);
+    cachedFlush();
+    cachedReadPixels(x, y, w, h, GL_RGBA, GL_UNSIGNED_BYTE, out);
+    return true;
+}
+
+bool CanvasRenderingContext2D::getImageData(int32_t x, int32_t y, int32_t w, int32_t h, uint8_t* out, uint64_t outLength)
+{
+    if (!readPixels(x, y, w, h, out, outLength))
+        return false;
+    unpremultiplyAlpha(out, static_cast<size_t>(w) * static_cast<size_t>(h));
+    return true;
+}
+
+void CanvasRenderingContext2D::putImageData(const uint8_t* pixels, uint64_t length, int32_t width, int32_t height,
+    int32_t dx, int32_t dy, int32_t dirtyX, int32_t dirtyY, int32_t dirtyWidth, int32_t dirtyHeight)
+{
+    if (!pixels || width <= 0 || height <= 0 || length < rgbaByteCount(width, height))
+        return;
+    int64_t x = dirtyX, y = dirtyY, w = dirtyWidth, h = dirtyHeight;
+    if (!clampDirtyRect(width, height, x, y, w, h))
+        return;
+    const auto destX = static_cast<float>(dx + x), destY = static_cast<float>(dy + y);
+    const auto destW = static_cast<float>(w), destH = static_cast<float>(h);
+    if (!isVisible(destX, destY, destW, destH) || !ensureFrame())
+        return;
+    // The target holds premultiplied colours; scripts give straight ones.
+    std::vector<uint8_t> premultiplied(pixels, pixels + rgbaByteCount(width, height));
+    premultiplyAlpha(premultiplied.data(), premultiplied.size() / 4, 4);
+    m_renderTarget->glContext()->makeCurrent();
+    const GLuint texture = cachedGenTexture();
+    cachedBindTexture(GL_TEXTURE_2D, texture);
+    cachedTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    cachedTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    cachedTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    cachedTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    cachedTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, premultiplied.data());
+    cachedBindTexture(GL_TEXTURE_2D, 0);
+    const auto fw = static_cast<float>(width), fh = static_cast<float>(height);
+    const std::array<float, 16> vertices = quadVertices(destX, destY, destW, destH, static_cast<float>(x) / fw,
+        static_cast<float>(y) / fh, static_cast<float>(x + w) / fw, static_cast<float>(y + h) / fh);
+    m_vectorCanvas->putImage(std::make_unique<CanvasImageDrawCommand>(texture, vertices));
+}
+
+std::string CanvasRenderingContext2D::toTempFilePathSync(int32_t x, int32_t y, int32_t w, int32_t h, int32_t destWidth,
+    int32_t destHeight, bool isJpeg, int32_t jpegQuality)
+{
+    // A rectangle with no pixels cannot be read back, and one larger than any
+    // target can be is refused rather than allocated; neither makes a file.
+    const int32_t limit = m_renderTarget->maxTextureSize();
+    if (w <= 0 || h <= 0 || w > limit || h > limit || !m_renderTarget->hasGL())
+        return {};
+    std::string diskPath;
+    std::string scriptPath;
+    if (!FileSystem::makeTempFilePath(&diskPath, &scriptPath, isJpeg ? ".jpg" : ".png"))
+        return {};
+    std::vector<uint8_t> pixels(rgbaByteCount(w, h));
+    // PNG keeps straight alpha. JPEG has no alpha: a picture without one is
+    // the canvas composited onto black, which is what the premultiplied
+    // colours already are.
+    if (isJpeg)
+        (void)readPixels(x, y, w, h, pixels.data(), pixels.size());
+    else
+        (void)getImageData(x, y, w, h, pixels.data(), pixels.size());
+    saveImageFile(diskPath, pixels.data(), w, h, false, destWidth, destHeight, 4, jpegQuality, isJpeg);
+    return scriptPath;
+}
+
+} // namespace ostrel

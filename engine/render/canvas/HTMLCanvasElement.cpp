@@ -1,0 +1,126 @@
+#include "engine/render/canvas/HTMLCanvasElement.h"
+
+#include "engine/render/canvas/CanvasRenderingContext2D.h"
+#include "engine/render/image/ImageDataUrl.h"
+#include "engine/render/image/ImagePixels.h"
+#include "engine/dom/DomParser.h"
+#include "engine/dom/DomWrapperFactory.h"
+#include "engine/runtime/NativeContext.h"
+#include "engine/script/ScriptValue.h"
+#include "engine/base/StageMetrics.h"
+
+namespace ostrel {
+
+namespace {
+
+// The 2D context takes no attributes.
+RenderingContext* make2dContext(HTMLCanvasElement& canvas, int32_t)
+{
+    return new CanvasRenderingContext2D(&canvas);
+}
+
+// Makers by kind. WebGL has none until its module installs one.
+constexpr size_t kKindCount = 2;
+constexpr HTMLCanvasElement::ContextMaker kDefaultMakers[kKindCount] = { make2dContext, nullptr };
+HTMLCanvasElement::ContextMaker gContextMakers[kKindCount] = { make2dContext, nullptr };
+
+Node* makeCanvasElement(DomParser& parser, DomNode& node)
+{
+    return new HTMLCanvasElement(&parser, &node);
+}
+
+} // namespace
+
+HTMLCanvasElement::HTMLCanvasElement(DomParser* parser, DomNode* node)
+    : Node(parser, node, kHTMLCanvasElementClass)
+{
+}
+
+// A context protects its canvas, so a canvas cannot go while it has one.
+HTMLCanvasElement::~HTMLCanvasElement() = default;
+
+void HTMLCanvasElement::installElementFactory()
+{
+    DomWrapperFactory::setCanvasElementFactory(makeCanvasElement);
+}
+
+void HTMLCanvasElement::setContextMaker(RenderingContextKind kind, ContextMaker maker)
+{
+    const auto index = static_cast<size_t>(kind);
+    if (index < kKindCount)
+        gContextMakers[index] = maker ? maker : kDefaultMakers[index];
+}
+
+void HTMLCanvasElement::setWidth(int32_t width)
+{
+    if (width < 0 || width == m_width)
+        return;
+    m_width = width;
+    if (m_isScreenCanvas)
+        setDesignWidth(width);
+    if (m_renderingContext)
+        m_renderingContext->resize(m_width, m_height);
+}
+
+void HTMLCanvasElement::setHeight(int32_t height)
+{
+    if (height < 0 || height == m_height)
+        return;
+    m_height = height;
+    if (m_isScreenCanvas)
+        setDesignHeight(height);
+    if (m_renderingContext)
+        m_renderingContext->resize(m_width, m_height);
+}
+
+std::string HTMLCanvasElement::toDataURL()
+{
+    if (m_renderingContext)
+        return m_renderingContext->toDataURL();
+    // The size comes from scripts: a picture whose byte count does not fit
+    // the encoder's int arithmetic (or cannot be allocated) gives the bare
+    // prefix, as any picture that cannot be encoded does.
+    PixelBuffer pixels = allocatePixels(pixelByteCount(m_width, m_height, 4));
+    if (!pixels)
+        return encodePngDataUrl(nullptr, 0, 0, false, 0, 0);
+    return encodePngDataUrl(pixels.get(), m_width, m_height, false, 0, 0);
+}
+
+bool HTMLCanvasElement::isInDocument() const
+{
+    return parser() && node() && parser()->isInDocument(*node());
+}
+
+ObjectRef<RenderingContext> HTMLCanvasElement::getContext(int32_t kind, int32_t attributes)
+{
+    if (!m_addedToDocument && isInDocument()) {
+        if (NativeContext* runtime = NativeContext::current())
+            (void)runtime->adoptScreenCanvas(this);
+    }
+    if (m_renderingContext) {
+        if (static_cast<int32_t>(m_renderingContext->kind()) == kind)
+            return ObjectRef<RenderingContext>(m_renderingContext);
+        return {};
+    }
+    if (kind < 0 || static_cast<size_t>(kind) >= kKindCount || !gContextMakers[kind])
+        return {};
+    RenderingContext* context = gContextMakers[kind](*this, attributes);
+    m_renderingContext = context;
+    return ObjectRef<RenderingContext>::adopt(context);
+}
+
+void HTMLCanvasElement::onAddToDocument()
+{
+    callMethod(ScriptValueType::Undefined, "onAddToDocument", 0, nullptr);
+    if (NativeContext* runtime = NativeContext::current())
+        (void)runtime->adoptScreenCanvas(this);
+    m_addedToDocument = true;
+}
+
+void HTMLCanvasElement::clearRenderingContext(const RenderingContext* context)
+{
+    if (m_renderingContext == context)
+        m_renderingContext = nullptr;
+}
+
+} // namespace ostrel

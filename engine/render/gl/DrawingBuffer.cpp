@@ -1,0 +1,132 @@
+#include "engine/render/gl/DrawingBuffer.h"
+
+#include "engine/render/gl/DrawingBufferProgram.h"
+#include "engine/render/gl/GLCalls.h"
+#include "engine/render/gl/GLContext.h"
+#include "engine/base/StageMetrics.h"
+#include "engine/base/Log.h"
+
+namespace ostrel {
+
+const char* const kDrawingBufferVertexSource = "attribute vec4 a_position; attribute vec2 a_coord; varying vec2 v_coord; void main() { gl_Position = a_position; v_coord = a_coord; }";
+
+namespace {
+
+const char* const kFragmentSource = "precision mediump float; varying vec2 v_coord; uniform sampler2D texture; void main() { gl_FragColor = texture2D(texture, v_coord); }";
+
+// Four {x, y, u, v} vertices of a triangle strip over the whole target.
+constexpr GLfloat kQuad[2][16] = {
+    { -1, 1, 0, 1, -1, -1, 0, 0, 1, 1, 1, 1, 1, -1, 1, 0 },
+    { -1, 1, 0, 0, -1, -1, 0, 1, 1, 1, 1, 0, 1, -1, 1, 1 },
+};
+
+constexpr GLsizei kVertexStride = 4 * sizeof(GLfloat);
+const void* const kCoordOffset = reinterpret_cast<const void*>(2 * sizeof(GLfloat));
+
+} // namespace
+
+DrawingBuffer::DrawingBuffer(GLContext& owner, bool flipY)
+    : m_owner(owner)
+    , m_flipY(flipY)
+{
+    setup();
+}
+
+DrawingBuffer::~DrawingBuffer()
+{
+    if (m_vertexBuffer)
+        cachedDeleteBuffer(m_vertexBuffer);
+}
+
+void DrawingBuffer::setup()
+{
+    m_owner.makeCurrent();
+    const DrawingBufferProgram& program = m_owner.drawingBufferProgram();
+    m_vertexBuffer = cachedGenBuffer();
+    cachedBindBuffer(GL_ARRAY_BUFFER, m_vertexBuffer);
+    cachedBufferData(GL_ARRAY_BUFFER, sizeof kQuad[0], kQuad[m_flipY ? 1 : 0], GL_STATIC_DRAW);
+    cachedClearColor(0, 0, 0, 0);
+    cachedEnable(GL_CULL_FACE);
+    cachedCullFace(GL_BACK);
+    cachedDisable(GL_DEPTH_TEST);
+    cachedDisable(GL_SCISSOR_TEST);
+    cachedDisable(GL_STENCIL_TEST);
+    cachedDisable(GL_BLEND);
+    if (program.positionLocation >= 0)
+        cachedEnableVertexAttribArray(static_cast<GLuint>(program.positionLocation));
+    if (program.coordLocation >= 0)
+        cachedEnableVertexAttribArray(static_cast<GLuint>(program.coordLocation));
+    cachedBindFramebuffer(GL_FRAMEBUFFER, m_owner.defaultFramebuffer());
+}
+
+void DrawingBuffer::draw()
+{
+    m_owner.makeCurrent();
+    cachedBindFramebuffer(GL_FRAMEBUFFER, m_owner.defaultFramebuffer());
+    const GLint ox = static_cast<GLint>(stageOffsetX());
+    const GLint oy = static_cast<GLint>(stageOffsetY());
+    cachedViewport(ox, oy, stageViewPixelWidth() - 2 * ox, stageViewPixelHeight() - 2 * oy);
+    cachedActiveTexture(GL_TEXTURE0);
+    cachedBindTexture(GL_TEXTURE_2D, m_texture);
+    cachedBindBuffer(GL_ARRAY_BUFFER, m_vertexBuffer);
+    const DrawingBufferProgram& program = m_owner.drawingBufferProgram();
+    cachedUseProgram(program.program);
+    if (program.positionLocation >= 0)
+        cachedVertexAttribPointer(static_cast<GLuint>(program.positionLocation), 2, GL_FLOAT, GL_FALSE, kVertexStride, nullptr);
+    if (program.coordLocation >= 0)
+        cachedVertexAttribPointer(static_cast<GLuint>(program.coordLocation), 2, GL_FLOAT, GL_FALSE, kVertexStride, kCoordOffset);
+    cachedClear(GL_COLOR_BUFFER_BIT);
+    cachedDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+}
+
+std::unique_ptr<DrawingBufferProgram> DrawingBuffer::createProgram()
+{
+    auto record = std::make_unique<DrawingBufferProgram>();
+    record->vertexShader = createShader(GL_VERTEX_SHADER, kDrawingBufferVertexSource);
+    if (!record->vertexShader) {
+        logMessage(kLogError, "DrawingBuffer create GL_VERTEX_SHADER failed");
+        return record;
+    }
+    record->fragmentShader = createShader(GL_FRAGMENT_SHADER, kFragmentSource);
+    if (!record->fragmentShader) {
+        logMessage(kLogError, "DrawingBuffer create GL_FRAGMENT_SHADER failed");
+        return record;
+    }
+    record->program = cachedCreateProgram();
+    if (!record->program) {
+        logMessage(kLogError, "DrawingBuffer create program failed");
+        return record;
+    }
+    cachedAttachShader(record->program, record->vertexShader);
+    cachedAttachShader(record->program, record->fragmentShader);
+    cachedLinkProgram(record->program);
+    GLint linked = GL_FALSE;
+    cachedGetProgramiv(record->program, GL_LINK_STATUS, &linked);
+    if (!linked) {
+        logMessage(kLogError, "DrawingBuffer linkProgram failed");
+        return record;
+    }
+    record->positionLocation = cachedGetAttribLocation(record->program, "a_position");
+    record->coordLocation = cachedGetAttribLocation(record->program, "a_coord");
+    return record;
+}
+
+GLuint DrawingBuffer::createShader(GLenum type, const char* source)
+{
+    const GLuint shader = cachedCreateShader(type);
+    if (!shader)
+        return 0;
+    cachedShaderSource(shader, 1, &source);
+    cachedCompileShader(shader);
+    GLint compiled = GL_FALSE;
+    cachedGetShaderiv(shader, GL_COMPILE_STATUS, &compiled);
+    if (compiled)
+        return shader;
+    char log[201] = {};
+    cachedGetShaderInfoLog(shader, 200, nullptr, log);
+    logMessage(kLogWarning, "DrawingBuffer::createShader fail: %s", log);
+    cachedDeleteShader(shader);
+    return 0;
+}
+
+} // namespace ostrel

@@ -1,0 +1,87 @@
+#include "engine/render/gl/ScreenGLContext.h"
+
+#include "engine/render/gl/GLCalls.h"
+#include "engine/base/Log.h"
+#include "os/gl/Drawable.h"
+#include "os/gl/GLContextEGL.h"
+
+#include <GLES2/gl2ext.h>
+
+namespace ostrel {
+
+namespace {
+// Attribute word of the screen context: alpha, depth and stencil.
+constexpr int32_t kScreenAttributes = kGLContextAlpha | kGLContextDepth | kGLContextStencil;
+}
+
+std::unique_ptr<ScreenGLContext> ScreenGLContext::create()
+{
+    auto context = std::make_unique<ScreenGLContext>();
+    if (!context->isValid())
+        return nullptr;
+    return context;
+}
+
+ScreenGLContext::ScreenGLContext()
+    : GLContext(nullptr, kScreenAttributes)
+{
+    if (isValid())
+        createRenderbuffers();
+}
+
+ScreenGLContext::~ScreenGLContext()
+{
+    makeCurrent();
+    if (m_colorRenderbuffer)
+        cachedDeleteRenderbuffer(m_colorRenderbuffer);
+}
+
+void ScreenGLContext::createRenderbuffers()
+{
+    m_colorRenderbuffer = cachedGenRenderbuffer();
+    if (m_colorRenderbuffer == 0)
+        logMessage(kLogError, "create color buffer failed");
+    m_depthRenderbuffer = cachedGenRenderbuffer();
+    if (m_depthRenderbuffer == 0)
+        logMessage(kLogError, "create depth buffer failed");
+    m_stencilRenderbuffer = m_depthRenderbuffer;
+    m_ownsDepthRenderbuffer = true;
+    cachedBindRenderbuffer(GL_RENDERBUFFER, m_colorRenderbuffer);
+    cachedFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, m_colorRenderbuffer);
+}
+
+bool ScreenGLContext::setDrawable(const gl::Drawable& drawable)
+{
+    if (!isValid())
+        return false;
+    makeCurrent();
+    cachedBindRenderbuffer(GL_RENDERBUFFER, m_colorRenderbuffer);
+    if (!m_eaglContext->renderbufferStorageFromDrawable(GL_RENDERBUFFER, drawable))
+        return false;
+    cachedBindRenderbuffer(GL_RENDERBUFFER, m_depthRenderbuffer);
+    cachedRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8_OES, drawable.pixelWidth, drawable.pixelHeight);
+    // Attach to the default framebuffer, then put back what was bound.
+    const GLuint bound = stateCache().framebuffer;
+    cachedBindFramebuffer(GL_FRAMEBUFFER, m_defaultFramebuffer);
+    cachedFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, m_depthRenderbuffer);
+    cachedFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, m_depthRenderbuffer);
+    const bool complete = cachedCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    cachedBindFramebuffer(GL_FRAMEBUFFER, bound);
+    cachedBindRenderbuffer(GL_RENDERBUFFER, m_colorRenderbuffer);
+    return complete;
+}
+
+void ScreenGLContext::swapBuffers()
+{
+    if (!isValid())
+        return;
+    makeCurrent();
+    const GLenum depth = GL_DEPTH_ATTACHMENT;
+    // Without the discard extension the depth contents are simply kept.
+    m_eaglContext->discardFramebuffer(GL_FRAMEBUFFER, 1, &depth);
+    cachedBindRenderbuffer(GL_RENDERBUFFER, m_colorRenderbuffer);
+    if (!m_eaglContext->presentRenderbuffer(GL_RENDERBUFFER))
+        logMessage(kLogDebug, "GLContext: swap buffer failed");
+}
+
+} // namespace ostrel

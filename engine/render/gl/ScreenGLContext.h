@@ -1,0 +1,49 @@
+#pragma once
+
+#include "engine/render/gl/GLContext.h"
+
+#include <memory>
+
+namespace gl {
+struct Drawable;
+}
+
+namespace ostrel {
+
+// The root context of the screen: its default framebuffer has a colour
+// renderbuffer that presents to the view's drawable and one packed
+// depth-stencil renderbuffer (the depth renderbuffer is also the stencil
+// renderbuffer).
+//
+// Thread: main thread only. Owned by the runtime context.
+class ScreenGLContext final : public GLContext {
+public:
+    // Makes the screen context, or null when no GL context can be made: the
+    // failure is logged at ERROR and the runtime's start must fail.
+    [[nodiscard]] static std::unique_ptr<ScreenGLContext> create();
+
+    // Prefer create(); a context built directly must be checked with
+    // isValid().
+    ScreenGLContext();
+    ~ScreenGLContext() override;
+
+    // Gives the colour renderbuffer storage from the drawable (the view's
+    // pixel size; presents go to its sink) and the depth-stencil renderbuffer
+    // DEPTH24_STENCIL8 storage of the same size, attached as both depth and
+    // stencil. The game view calls it on every layout. False when the
+    // storage cannot be made or the framebuffer is then incomplete.
+    [[nodiscard]] bool setDrawable(const gl::Drawable& drawable);
+
+    // Discards the depth attachment (where GL offers that), binds the colour
+    // renderbuffer and presents it; a failed present is logged at DEBUG.
+    void swapBuffers() override;
+
+    GLuint colorRenderbuffer() const { return m_colorRenderbuffer; }
+
+private:
+    void createRenderbuffers();
+
+    GLuint m_colorRenderbuffer = 0;
+};
+
+} // namespace ostrel

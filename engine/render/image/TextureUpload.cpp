@@ -1,0 +1,47 @@
+#include "engine/render/image/TextureUpload.h"
+
+#include "engine/render/gl/GLCalls.h"
+#include "engine/render/gl/GLContext.h"
+#include "engine/runtime/NativeContext.h"
+#include "engine/base/Log.h"
+
+namespace ostrel {
+
+namespace {
+
+// The context the upload goes to. Texture bindings belong to one GL context,
+// so uploading anywhere but in the context whose binding the caller set up
+// would fill another texture: the screen context is only a fallback.
+GLContext* uploadContext()
+{
+    if (GLContext* current = GLContext::current())
+        return current;
+    NativeContext* runtime = NativeContext::current();
+    GLContext* screen = runtime ? runtime->screenContext() : nullptr;
+    if (screen)
+        screen->makeCurrent();
+    return screen;
+}
+
+} // namespace
+
+void uploadTexture(GLenum target, GLint level, GLint internalFormat, GLsizei width, GLsizei height, GLenum format,
+    GLenum type, const void* pixels)
+{
+    if (GLContext* context = uploadContext()) {
+        const int32_t limit = context->maxTextureSize();
+        if (limit > 0 && (width > limit || height > limit))
+            logMessage(kLogWarning, "The size of textrue(%d,%d) exceeds the limitted size(%d) of this device.", width, height, limit);
+    }
+    const GLStateCache* cache = GLStateCache::current();
+    const GLint alignment = cache ? cache->unpackAlignment : 4;
+    // Packed 16-bit RGBA rows of an odd width are not 4-byte aligned either.
+    const bool realign = alignment != 1 && (format != GL_RGBA || type != GL_UNSIGNED_BYTE);
+    if (realign)
+        cachedPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    cachedTexImage2D(target, level, internalFormat, width, height, 0, format, type, pixels);
+    if (realign)
+        cachedPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
+}
+
+} // namespace ostrel

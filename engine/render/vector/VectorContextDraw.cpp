@@ -1,0 +1,90 @@
+// Drawing operations of VectorContext: fill, stroke, clip and the rectangle
+// fills that leave the current path alone.
+#include "engine/render/vector/VectorContext.h"
+
+#include "engine/render/vector/VectorTessellator.h"
+#include "engine/render/vector/VectorTransform.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace ostrel {
+
+namespace {
+
+// Fills join with this miter limit, whatever the state's.
+constexpr float kFillMiterLimit = 2.4f;
+constexpr float kMaxStrokeWidth = 200.0f;
+
+} // namespace
+
+void VectorContext::fill()
+{
+    const VectorPaint paint = paintForUse(state().fill);
+    flattenPaths();
+    VectorTessellator::expandFill(m_cache, m_fringeWidth, kFillMiterLimit);
+    if (!m_cache.paths().empty())
+        m_renderer->fill(paint, state().composite, state().scissor, m_fringeWidth, m_cache.bounds(), m_cache.paths());
+}
+
+void VectorContext::stroke()
+{
+    const VectorTransform& xform = state().transform;
+    const float scale = (std::hypot(xform[0], xform[1]) + std::hypot(xform[2], xform[3])) * 0.5f;
+    float width = std::clamp(state().strokeWidth * scale, 0.0f, kMaxStrokeWidth);
+    VectorPaint paint = paintForUse(state().stroke);
+    if (!(width >= m_fringeWidth)) {
+        // A hairline is drawn one fringe wide, faded by its coverage.
+        const float coverage = std::clamp(width / m_fringeWidth, 0.0f, 1.0f);
+        const float fade = std::isfinite(coverage) ? coverage * coverage : 0.0f;
+        paint.innerColor.a *= fade;
+        paint.outerColor.a *= fade;
+        width = m_fringeWidth;
+    }
+    flattenPaths();
+    VectorTessellator::expandStroke(
+        m_cache, width * 0.5f + m_fringeWidth * 0.5f, state().lineCap, state().miterLimit, m_fringeWidth, m_tessTol);
+    if (!m_cache.paths().empty())
+        m_renderer->stroke(paint, state().composite, state().scissor, m_fringeWidth, width, m_cache.paths());
+}
+
+void VectorContext::clip()
+{
+    top().clip = 1;
+    flattenPaths();
+    VectorTessellator::expandClip(m_cache, kFillMiterLimit);
+    if (!m_cache.paths().empty())
+        m_renderer->clip(state().composite, m_cache.paths());
+}
+
+void VectorContext::fillRectWith(
+    const VectorPaint& paint, const VectorCompositeState& composite, float x, float y, float w, float h, const VectorTransform& xform)
+{
+    m_rectCache.clear();
+    m_rectCache.addPath();
+    const float corners[4][2] = { { x, y }, { x + w, y }, { x + w, y + h }, { x, y + h } };
+    for (const auto& corner : corners) {
+        float tx = 0, ty = 0;
+        vectorTransformPoint(tx, ty, xform, corner[0], corner[1]);
+        m_rectCache.addPoint(tx, ty, kVectorPointCorner, m_distTol);
+    }
+    m_rectCache.closePath();
+    m_rectCache.finishPaths(m_distTol);
+    VectorTessellator::expandFill(m_rectCache, m_fringeWidth, kFillMiterLimit);
+    m_renderer->fill(paint, composite, state().scissor, m_fringeWidth, m_rectCache.bounds(), m_rectCache.paths());
+}
+
+void VectorContext::fillRect(float x, float y, float w, float h)
+{
+    fillRectWith(paintForUse(state().fill), state().composite, x, y, w, h, state().transform);
+}
+
+void VectorContext::clearRect(float x, float y, float w, float h)
+{
+    VectorPaint paint = state().fill;
+    paint.innerColor = {};
+    paint.outerColor = {};
+    fillRectWith(paint, vectorCompositeOperation(9), x, y, w, h, state().transform);
+}
+
+} // namespace ostrel

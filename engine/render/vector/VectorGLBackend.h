@@ -1,0 +1,255 @@
+#pragma once
+
+#include "engine/render/vector/VectorGLProgram.h"
+#include "engine/render/vector/VectorRendererCallbacks.h"
+
+#include <GLES2/gl2.h>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace ostrel {
+
+class CanvasImageCommand;
+class CanvasTextCommand;
+
+// The OpenGL ES 2 back end of the vector rasteriser. During a frame it only
+// records: every fill, stroke, clip, clip end, text and image command becomes
+// a call with its vertices, indices and shader data. flush replays the calls
+// with one program and one upload of the frame's vertices and indices, then
+// empties the recording. Consecutive fills or strokes with equal paint,
+// composite state, scissor and fringe are merged into one call.
+//
+// Clipping draws through an offscreen layer that shares the target's stencil
+// buffer: the layer starts as a copy of the target, drawing after a clip goes
+// to the layer with its own composite operation, and the layer then replaces
+// the target inside the clip paths only. Nested clips do not intersect: the
+// innermost clip alone cuts what is drawn under it.
+//
+// Every GL state change goes through the cached call wrappers, so the
+// current GLStateCache stays true.
+//
+// Thread: main thread, with the GL context that owns the target framebuffer
+// current for creation, every call and destruction. Owned by its
+// VectorContext.
+class VectorGLBackend final : public VectorRendererCallbacks {
+public:
+    enum Flag : int {
+        kAntialias = 1,
+        kStencilStrokes = 2,
+        // Reads the GL error after each labelled step and logs it.
+        kDebug = 4,
+    };
+
+    // Draws into `targetFramebuffer`, whose stencil attachment is
+    // `stencilRenderbuffer`; both stay owned by the caller. Nothing is made
+    // in GL before create().
+    VectorGLBackend(GLuint targetFramebuffer, GLuint stencilRenderbuffer, int flags);
+    // Deletes the program, buffers, every texture and the clip layer.
+    ~VectorGLBackend() override;
+    VectorGLBackend(const VectorGLBackend&) = delete;
+    VectorGLBackend& operator=(const VectorGLBackend&) = delete;
+
+    bool edgeAntiAlias() const override { return m_flags & kAntialias; }
+    [[nodiscard]] bool create() override;
+    int32_t createTexture(VectorTextureType type, int width, int height, int imageFlags, const uint8_t* pixels) override;
+    bool deleteTexture(int32_t id) override;
+    void viewport(float width, float height, float devicePixelRatio) override;
+    void flush(int flipY) override;
+    void fill(const VectorPaint& paint, const VectorCompositeState& composite, const VectorScissor& scissor, float fringe,
+        const VectorBounds& bounds, std::span<const VectorPath> paths) override;
+    void stroke(const VectorPaint& paint, const VectorCompositeState& composite, const VectorScissor& scissor, float fringe,
+        float strokeWidth, std::span<const VectorPath> paths) override;
+    void clip(const VectorCompositeState& composite, std::span<const VectorPath> paths) override;
+    void popClip() override;
+    void text(std::unique_ptr<CanvasTextCommand> command, const VectorCompositeState& composite, const VectorPaint& paint,
+        const VectorScissor& scissor) override;
+    void image(std::unique_ptr<CanvasImageCommand> command, const VectorCompositeState& composite, const VectorPaint& paint,
+        const VectorScissor& scissor) override;
+
+    // The GL name of a texture id; 0 when unknown.
+    GLuint textureName(int32_t id) const;
+    // Whether indices are uploaded 32 bits wide (GL offers
+    // GL_OES_element_index_uint). Tests turn it off to exercise the way
+    // frames too large for 16-bit indices are drawn without the extension.
+    bool uses32BitIndices() const { return m_indices32; }
+    void setAllow32BitIndices(bool allow);
+    // The clip layer's framebuffer and texture; 0 before the first clip.
+    GLuint clipLayerFramebuffer() const { return m_layer.framebuffer; }
+    GLuint clipLayerTexture() const { return m_layer.texture; }
+
+private:
+    enum CallKind : int32_t {
+        kStencilFill = 1,
+        kConvexFill = 2,
+        kStroke = 3,
+        kClip = 5,
+        kClipEnd = 6,
+        kTextCommand = 7,
+        kImageCommand = 8,
+    };
+
+    struct Call {
+        int32_t kind = 0;
+        // Texture id, or the index in the command list for kinds 7 and 8.
+        int32_t image = 0;
+        int32_t pathOffset = 0;
+        int32_t pathCount = 0;
+        int32_t coverOffset = 0;
+        int32_t coverCount = 0;
+        int32_t uniformOffset = 0;
+        std::array<GLenum, 4> blend {};
+        int32_t stripIndexCount = 0;
+        int32_t fillIndexCount = 0;
+        int32_t vertexCount = 0;
+    };
+
+    struct PathRecord {
+        int32_t fillIndexOffset = 0;
+        int32_t fillVertexCount = 0;
+        int32_t stripIndexOffset = 0;
+        int32_t stripVertexCount = 0;
+        int32_t fillVertexOffset = 0;
+        int32_t stripVertexOffset = 0;
+    };
+
+    // 11 vectors of 4 floats, uploaded with one glUniform4fv.
+    struct FragmentUniforms {
+        std::array<float, 44> values {};
+        float& at(int vector, int component) { return values[static_cast<size_t>(vector * 4 + component)]; }
+    };
+
+    struct TextureRecord {
+        int32_t id = 0;
+        GLuint name = 0;
+        int width = 0;
+        int height = 0;
+        VectorTextureType type = VectorTextureType::Rgba;
+        int flags = 0;
+    };
+
+    struct ClipLayer {
+        GLuint framebuffer = 0;
+        GLuint texture = 0;
+        int width = 0;
+        int height = 0;
+        bool active = false;
+        bool hasContent = false;
+        int32_t quadOffset = -1;
+    };
+
+    // What flush last set, so redundant GL calls are skipped.
+    struct StateFilter {
+        GLuint texture = 0;
+        GLuint stencilMask = 0;
+        GLenum stencilFunc = 0;
+        GLint stencilRef = 0;
+        GLuint stencilFuncMask = 0;
+        std::array<GLenum, 4> blend {};
+    };
+
+    struct MergeState {
+        VectorPaint paint;
+        VectorCompositeState composite;
+        VectorScissor scissor;
+        float fringe = 0;
+        VectorBounds bounds {};
+    };
+
+    // Whole pixels of the framebuffer, from (x, y) at the bottom left.
+    struct PixelRect {
+        int x = 0;
+        int y = 0;
+        int width = 0;
+        int height = 0;
+    };
+
+    // Ways a frame's indices reach GL.
+    enum class IndexUpload { Uint32, Uint16, Unindexed };
+
+    // Recording (VectorGLBackendRecord.cpp).
+    bool tryMerge(int32_t kind, const VectorPaint& paint, const VectorCompositeState& composite, const VectorScissor& scissor,
+        float fringe);
+    void copyPathVertices(std::span<const VectorPath> paths, bool withFill, int32_t& pathOffset, int32_t& vertexCount);
+    // A new call over paths just copied; its uniforms go at the end of the
+    // uniform list, where uniformOffset points.
+    Call pathCall(int32_t kind, const VectorPaint& paint, const VectorCompositeState& composite, size_t pathCount,
+        int32_t pathOffset, int32_t vertexCount);
+    // Paths just copied join the last call.
+    void extendLastCall(size_t pathCount, int32_t vertexCount);
+    // Uniforms of a pass that only writes the stencil buffer.
+    static FragmentUniforms stencilOnlyUniforms();
+    void finishCall();
+    void writeFanIndices(PathRecord& path, int32_t fillCount);
+    void writeJoinedStrip(const Call& call, bool withFill);
+    FragmentUniforms uniformsFromPaint(const VectorPaint& paint, float width, float fringe, float strokeThreshold) const;
+    static std::array<GLenum, 4> blendFactors(const VectorCompositeState& composite);
+    void recordCommandCall(int32_t kind, int32_t commandIndex, const VectorCompositeState& composite, const VectorPaint& paint);
+    void prepareClipLayer();
+
+    // Drawing (VectorGLBackendFlush.cpp).
+    void beginFlush(int flipY);
+    void uploadFrame(int flipY);
+    void drawCalls();
+    void drawCall(const Call& call);
+    void writeWindingToStencil(const Call& call, const char* step);
+    void drawStencilFill(const Call& call);
+    void drawConvexFill(const Call& call);
+    void drawStroke(const Call& call);
+    void drawClip(const Call& call);
+    void drawClipEnd();
+    void drawTextCommand(const Call& call);
+    void drawImageCommand(const Call& call);
+    void compositeClipLayer();
+    // The framebuffer pixels the clip's paths may cover.
+    PixelRect clipPixelRect(const Call& clip) const;
+    void seedClipLayer(const Call& clip);
+    void endFlush();
+    void resetRecording();
+    void drawIndexed(GLenum mode, int32_t indexOffset, int32_t count);
+    void setUniforms(int32_t uniformOffset, int32_t image);
+    void bindTexture(GLuint name);
+    void setStencilMask(GLuint mask);
+    void setStencilFunc(GLenum func);
+    void setBlend(const std::array<GLenum, 4>& blend);
+    void bindFrameBuffers();
+    void checkError(const char* label) const;
+
+    const TextureRecord* findTexture(int32_t id) const;
+    void deleteClipLayer();
+
+    GLuint m_targetFramebuffer = 0;
+    GLuint m_stencilRenderbuffer = 0;
+    int m_flags = 0;
+    std::unique_ptr<VectorGLProgram> m_program;
+    std::vector<TextureRecord> m_textures;
+    int32_t m_lastTextureId = 0;
+    std::array<float, 2> m_view { 0, 0 };
+    GLuint m_vertexBuffer = 0;
+    GLuint m_indexBuffer = 0;
+    bool m_indices32 = false;
+    bool m_hasUintExtension = false;
+
+    std::vector<Call> m_calls;
+    std::vector<PathRecord> m_paths;
+    std::vector<VectorVertex> m_vertices;
+    std::vector<uint32_t> m_indices;
+    std::vector<FragmentUniforms> m_uniforms;
+    std::vector<std::unique_ptr<CanvasTextCommand>> m_textCommands;
+    std::vector<std::unique_ptr<CanvasImageCommand>> m_imageCommands;
+    MergeState m_merge;
+
+    StateFilter m_filter;
+    GLenum m_frontFace = GL_CW;
+    ClipLayer m_layer;
+    bool m_hasLayer = false;
+    std::vector<Call> m_clipStack;
+    IndexUpload m_indexUpload = IndexUpload::Uint32;
+    // Where the unindexed copy of the index stream starts in the uploaded
+    // vertices (IndexUpload::Unindexed only).
+    int32_t m_unindexedBase = 0;
+};
+
+} // namespace ostrel

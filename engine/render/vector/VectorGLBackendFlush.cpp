@@ -1,0 +1,444 @@
+// Drawing side of VectorGLBackend: flush replays the recorded calls.
+#include "engine/render/vector/VectorGLBackend.h"
+
+#include "engine/render/gl/GLCalls.h"
+#include "engine/render/vector/VectorDrawCommands.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace ostrel {
+
+namespace {
+
+// Marks a filter entry as unknown, so the next set always reaches GL.
+constexpr GLuint kUnknownTexture = 0xFFFFFFFFu;
+// 16-bit indices address this many vertices.
+constexpr size_t kMaxUint16Vertices = 65536;
+
+bool drawsContent(int32_t kind)
+{
+    return kind == 1 || kind == 2 || kind == 3 || kind == 7 || kind == 8;
+}
+
+} // namespace
+
+void VectorGLBackend::flush(int flipY)
+{
+    finishCall();
+    if (!m_calls.empty() && m_program) {
+        beginFlush(flipY);
+        uploadFrame(flipY);
+        drawCalls();
+        compositeClipLayer();
+        m_clipStack.clear();
+        if (m_hasLayer && m_layer.active) {
+            m_layer.active = false;
+            cachedBindFramebuffer(GL_FRAMEBUFFER, m_targetFramebuffer);
+        }
+        endFlush();
+    }
+    resetRecording();
+}
+
+void VectorGLBackend::beginFlush(int flipY)
+{
+    cachedUseProgram(m_program->program());
+    cachedEnable(GL_CULL_FACE);
+    cachedCullFace(GL_BACK);
+    m_frontFace = flipY ? GL_CCW : GL_CW;
+    cachedFrontFace(m_frontFace);
+    cachedEnable(GL_BLEND);
+    cachedDisable(GL_DEPTH_TEST);
+    cachedDisable(GL_SCISSOR_TEST);
+    cachedColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    cachedStencilMask(0xffffffffu);
+    cachedStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
+    cachedStencilFunc(GL_ALWAYS, 0, 0xffffffffu);
+    cachedActiveTexture(GL_TEXTURE0);
+    cachedBindTexture(GL_TEXTURE_2D, 0);
+    m_filter = StateFilter { 0, 0xffffffffu, GL_ALWAYS, 0, 0xffffffffu, {} };
+}
+
+void VectorGLBackend::uploadFrame(int flipY)
+{
+    // The layer was drawn with the same flip as the target, so its quad
+    // samples it the same way up only when the texture's v follows the flip.
+    if (flipY && m_hasLayer && m_layer.quadOffset >= 0) {
+        for (int i = 0; i < 6; ++i) {
+            VectorVertex& v = m_vertices[static_cast<size_t>(m_layer.quadOffset + i)];
+            v.v = 1 - v.v;
+        }
+    }
+    if (m_indices32)
+        m_indexUpload = IndexUpload::Uint32;
+    else if (m_vertices.size() <= kMaxUint16Vertices)
+        m_indexUpload = IndexUpload::Uint16;
+    else
+        m_indexUpload = IndexUpload::Unindexed;
+
+    if (m_indexUpload == IndexUpload::Unindexed) {
+        // Without 32-bit indices a large frame is drawn from a copy of the
+        // index stream's vertices, in index order, after the frame's own.
+        m_unindexedBase = static_cast<int32_t>(m_vertices.size());
+        m_vertices.reserve(m_vertices.size() + m_indices.size());
+        for (uint32_t index : m_indices)
+            m_vertices.push_back(m_vertices[index]);
+    }
+    cachedBindBuffer(GL_ARRAY_BUFFER, m_vertexBuffer);
+    cachedBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m_vertices.size() * sizeof(VectorVertex)), m_vertices.data(), GL_STREAM_DRAW);
+    bindFrameBuffers();
+    if (m_indexUpload == IndexUpload::Uint32) {
+        cachedBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(m_indices.size() * sizeof(uint32_t)), m_indices.data(),
+            GL_STREAM_DRAW);
+    } else if (m_indexUpload == IndexUpload::Uint16) {
+        std::vector<uint16_t> narrow(m_indices.begin(), m_indices.end());
+        cachedBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(narrow.size() * sizeof(uint16_t)), narrow.data(), GL_STREAM_DRAW);
+    }
+    cachedEnableVertexAttribArray(0);
+    cachedEnableVertexAttribArray(1);
+    cachedUniform1i(m_program->texLocation(), 0);
+    cachedUniform2fv(m_program->viewSizeLocation(), 1, m_view.data());
+    cachedUniform1i(m_program->flipYLocation(), flipY);
+}
+
+// Binds the vertex and index buffers and points both attributes into the
+// vertex buffer.
+void VectorGLBackend::bindFrameBuffers()
+{
+    cachedBindBuffer(GL_ARRAY_BUFFER, m_vertexBuffer);
+    cachedBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_indexBuffer);
+    cachedVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(VectorVertex), nullptr);
+    cachedVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(VectorVertex), reinterpret_cast<const void*>(2 * sizeof(float)));
+}
+
+void VectorGLBackend::drawCalls()
+{
+    bool inCommandRun = false;
+    for (const Call& call : m_calls) {
+        const bool isCommand = call.kind == kTextCommand || call.kind == kImageCommand;
+        if (isCommand && !inCommandRun) {
+            cachedBindBuffer(GL_ARRAY_BUFFER, 0);
+            cachedBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+        } else if (!isCommand && inCommandRun) {
+            bindFrameBuffers();
+        }
+        inCommandRun = isCommand;
+        if (call.kind != kClipEnd)
+            setBlend(call.blend);
+        drawCall(call);
+        if (drawsContent(call.kind) && m_hasLayer && m_layer.active)
+            m_layer.hasContent = true;
+    }
+    if (inCommandRun)
+        bindFrameBuffers();
+}
+
+void VectorGLBackend::drawCall(const Call& call)
+{
+    switch (call.kind) {
+    case kStencilFill: drawStencilFill(call); break;
+    case kConvexFill: drawConvexFill(call); break;
+    case kStroke: drawStroke(call); break;
+    case kClip: drawClip(call); break;
+    case kClipEnd: drawClipEnd(); break;
+    case kTextCommand: drawTextCommand(call); break;
+    case kImageCommand: drawImageCommand(call); break;
+    default: break;
+    }
+}
+
+void VectorGLBackend::drawIndexed(GLenum mode, int32_t indexOffset, int32_t count)
+{
+    if (count <= 0)
+        return;
+    switch (m_indexUpload) {
+    case IndexUpload::Uint32:
+        cachedDrawElements(mode, count, GL_UNSIGNED_INT, reinterpret_cast<const void*>(static_cast<uintptr_t>(indexOffset) * 4));
+        break;
+    case IndexUpload::Uint16:
+        cachedDrawElements(mode, count, GL_UNSIGNED_SHORT, reinterpret_cast<const void*>(static_cast<uintptr_t>(indexOffset) * 2));
+        break;
+    case IndexUpload::Unindexed:
+        cachedDrawArrays(mode, m_unindexedBase + indexOffset, count);
+        break;
+    }
+}
+
+// Counts the winding of the call's fan triangles into the stencil buffer
+// (front faces up, back faces down) without touching the colours.
+void VectorGLBackend::writeWindingToStencil(const Call& call, const char* step)
+{
+    const PathRecord& first = m_paths[static_cast<size_t>(call.pathOffset)];
+    setStencilFunc(GL_ALWAYS);
+    cachedColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+    setUniforms(call.uniformOffset, 0);
+    checkError(step);
+    cachedStencilOpSeparate(GL_FRONT, GL_KEEP, GL_KEEP, GL_INCR_WRAP);
+    cachedStencilOpSeparate(GL_BACK, GL_KEEP, GL_KEEP, GL_DECR_WRAP);
+    cachedDisable(GL_CULL_FACE);
+    drawIndexed(GL_TRIANGLES, first.fillIndexOffset, call.fillIndexCount);
+    cachedEnable(GL_CULL_FACE);
+    cachedColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+}
+
+void VectorGLBackend::drawStencilFill(const Call& call)
+{
+    const PathRecord& first = m_paths[static_cast<size_t>(call.pathOffset)];
+    cachedEnable(GL_STENCIL_TEST);
+    setStencilMask(0xff);
+    writeWindingToStencil(call, "fill simple");
+    setUniforms(call.uniformOffset + 1, call.image);
+    checkError("fill fill");
+    if (m_flags & kAntialias) {
+        setStencilFunc(GL_EQUAL);
+        cachedStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
+        drawIndexed(GL_TRIANGLE_STRIP, first.stripIndexOffset, call.stripIndexCount);
+    }
+    setStencilFunc(GL_NOTEQUAL);
+    cachedStencilOp(GL_ZERO, GL_ZERO, GL_ZERO);
+    cachedDrawArrays(GL_TRIANGLES, call.coverOffset, call.coverCount);
+    cachedDisable(GL_STENCIL_TEST);
+}
+
+void VectorGLBackend::drawConvexFill(const Call& call)
+{
+    const PathRecord& first = m_paths[static_cast<size_t>(call.pathOffset)];
+    setUniforms(call.uniformOffset, call.image);
+    checkError("convex fill");
+    drawIndexed(GL_TRIANGLES, first.fillIndexOffset, call.fillIndexCount);
+    if (m_flags & kAntialias)
+        drawIndexed(GL_TRIANGLE_STRIP, first.stripIndexOffset, call.stripIndexCount);
+}
+
+void VectorGLBackend::drawStroke(const Call& call)
+{
+    const PathRecord& first = m_paths[static_cast<size_t>(call.pathOffset)];
+    cachedEnable(GL_STENCIL_TEST);
+    setStencilMask(0xff);
+    // Fill the solid middle once, marking it in the stencil, so overlapping
+    // parts of the stroke are not blended twice.
+    setStencilFunc(GL_EQUAL);
+    cachedStencilOp(GL_KEEP, GL_KEEP, GL_INCR);
+    setUniforms(call.uniformOffset + 1, call.image);
+    checkError("stroke fill 0");
+    drawIndexed(GL_TRIANGLE_STRIP, first.stripIndexOffset, call.stripIndexCount);
+    // Then the antialiased edges where nothing was drawn yet.
+    setUniforms(call.uniformOffset, call.image);
+    setStencilFunc(GL_EQUAL);
+    cachedStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
+    drawIndexed(GL_TRIANGLE_STRIP, first.stripIndexOffset, call.stripIndexCount);
+    // And clear the stencil again.
+    cachedColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+    setStencilFunc(GL_ALWAYS);
+    cachedStencilOp(GL_ZERO, GL_ZERO, GL_ZERO);
+    checkError("stroke fill 1");
+    drawIndexed(GL_TRIANGLE_STRIP, first.stripIndexOffset, call.stripIndexCount);
+    cachedColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    cachedDisable(GL_STENCIL_TEST);
+}
+
+VectorGLBackend::PixelRect VectorGLBackend::clipPixelRect(const Call& clip) const
+{
+    float minX = 1e6f, minY = 1e6f, maxX = -1e6f, maxY = -1e6f;
+    for (int32_t p = 0; p < clip.pathCount; ++p) {
+        const PathRecord& path = m_paths[static_cast<size_t>(clip.pathOffset + p)];
+        for (int32_t i = 0; i < path.fillVertexCount; ++i) {
+            const VectorVertex& v = m_vertices[static_cast<size_t>(path.fillVertexOffset + i)];
+            minX = std::min(minX, v.x);
+            minY = std::min(minY, v.y);
+            maxX = std::max(maxX, v.x);
+            maxY = std::max(maxY, v.y);
+        }
+    }
+    const int width = m_layer.width;
+    const int height = m_layer.height;
+    // A flipped frame puts device row y at framebuffer row height - y.
+    if (m_frontFace == GL_CCW) {
+        const float top = minY;
+        minY = static_cast<float>(height) - maxY;
+        maxY = static_cast<float>(height) - top;
+    }
+    const int left = std::clamp(static_cast<int>(std::floor(minX)), 0, width);
+    const int bottom = std::clamp(static_cast<int>(std::floor(minY)), 0, height);
+    const int right = std::clamp(static_cast<int>(std::ceil(maxX)), 0, width);
+    const int top = std::clamp(static_cast<int>(std::ceil(maxY)), 0, height);
+    return PixelRect { left, bottom, std::max(right - left, 0), std::max(top - bottom, 0) };
+}
+
+// Drawing under a clip goes to the layer, which starts as a copy of the
+// target where the clip lies: every composite operation then meets the
+// target's own pixels, and the layer can replace the target inside the clip.
+void VectorGLBackend::seedClipLayer(const Call& clip)
+{
+    const PixelRect rect = clipPixelRect(clip);
+    if (rect.width > 0 && rect.height > 0) {
+        cachedBindFramebuffer(GL_FRAMEBUFFER, m_targetFramebuffer);
+        bindTexture(m_layer.texture);
+        cachedCopyTexSubImage2D(GL_TEXTURE_2D, 0, rect.x, rect.y, rect.x, rect.y, rect.width, rect.height);
+        bindTexture(0);
+    }
+    cachedBindFramebuffer(GL_FRAMEBUFFER, m_layer.framebuffer);
+    setStencilMask(0xff);
+    cachedClear(GL_STENCIL_BUFFER_BIT);
+    m_layer.hasContent = false;
+}
+
+void VectorGLBackend::drawClip(const Call& call)
+{
+    compositeClipLayer();
+    m_clipStack.push_back(call);
+    m_layer.active = true;
+    seedClipLayer(call);
+}
+
+void VectorGLBackend::drawClipEnd()
+{
+    if (!m_hasLayer)
+        return;
+    compositeClipLayer();
+    if (!m_clipStack.empty())
+        m_clipStack.pop_back();
+    if (m_clipStack.empty()) {
+        if (m_layer.active) {
+            m_layer.active = false;
+            cachedBindFramebuffer(GL_FRAMEBUFFER, m_targetFramebuffer);
+        }
+        return;
+    }
+    if (m_layer.active)
+        seedClipLayer(m_clipStack.back());
+}
+
+void VectorGLBackend::compositeClipLayer()
+{
+    if (!m_hasLayer || !m_layer.active || !m_layer.hasContent || m_clipStack.empty())
+        return;
+    const Call& clip = m_clipStack.back();
+    cachedBindFramebuffer(GL_FRAMEBUFFER, m_targetFramebuffer);
+    cachedEnable(GL_STENCIL_TEST);
+    setStencilMask(0xff);
+    cachedClear(GL_STENCIL_BUFFER_BIT);
+    writeWindingToStencil(clip, "clip");
+
+    setStencilFunc(GL_NOTEQUAL);
+    cachedStencilOp(GL_ZERO, GL_ZERO, GL_ZERO);
+    FragmentUniforms& frag = m_uniforms[static_cast<size_t>(clip.uniformOffset)];
+    frag = FragmentUniforms {};
+    frag.at(10, 1) = -1;
+    frag.at(10, 3) = 6;
+    frag.at(6, 3) = 1;
+    setUniforms(clip.uniformOffset, 0);
+    // The layer holds the finished picture inside the clip: it replaces the
+    // target there.
+    setBlend({ GL_ONE, GL_ZERO, GL_ONE, GL_ZERO });
+    cachedDisable(GL_CULL_FACE);
+    bindTexture(m_layer.texture);
+    cachedDrawArrays(GL_TRIANGLES, m_layer.quadOffset, 6);
+    cachedEnable(GL_CULL_FACE);
+    cachedDisable(GL_STENCIL_TEST);
+    m_layer.hasContent = false;
+}
+
+void VectorGLBackend::drawTextCommand(const Call& call)
+{
+    const size_t index = static_cast<size_t>(call.image);
+    if (call.image < 0 || index >= m_textCommands.size() || !m_textCommands[index])
+        return;
+    setUniforms(call.uniformOffset, 0);
+    checkError("textCmd");
+    m_textCommands[index]->draw(static_cast<int>(m_view[0]), static_cast<int>(m_view[1]), 0);
+    m_textCommands[index].reset();
+    // The drawer binds textures of its own.
+    m_filter.texture = kUnknownTexture;
+}
+
+void VectorGLBackend::drawImageCommand(const Call& call)
+{
+    const size_t index = static_cast<size_t>(call.image);
+    if (call.image < 0 || index >= m_imageCommands.size() || !m_imageCommands[index])
+        return;
+    CanvasImageCommand& command = *m_imageCommands[index];
+    setUniforms(call.uniformOffset, 0);
+    checkError("imageCmd");
+    cachedDisable(GL_CULL_FACE);
+    const GLuint texture = command.resolveTexture();
+    const float* vertices = command.vertices().data();
+    cachedVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 16, vertices);
+    cachedVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 16, vertices + 2);
+    bindTexture(texture);
+    static const uint16_t kQuadIndices[6] = { 2, 1, 0, 1, 2, 3 };
+    cachedDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_SHORT, kQuadIndices);
+    cachedEnable(GL_CULL_FACE);
+    m_imageCommands[index].reset();
+}
+
+void VectorGLBackend::endFlush()
+{
+    cachedDisableVertexAttribArray(0);
+    cachedDisableVertexAttribArray(1);
+    cachedDisable(GL_CULL_FACE);
+    cachedBindBuffer(GL_ARRAY_BUFFER, 0);
+    cachedUseProgram(0);
+    if (m_filter.texture != 0)
+        cachedBindTexture(GL_TEXTURE_2D, 0);
+    checkError("after draw");
+}
+
+void VectorGLBackend::resetRecording()
+{
+    m_vertices.clear();
+    m_indices.clear();
+    m_paths.clear();
+    m_calls.clear();
+    m_uniforms.clear();
+    // Commands of a frame that drew nothing are dropped here.
+    m_textCommands.clear();
+    m_imageCommands.clear();
+    m_clipStack.clear();
+    m_layer.quadOffset = -1;
+}
+
+void VectorGLBackend::setUniforms(int32_t uniformOffset, int32_t image)
+{
+    cachedUniform4fv(m_program->fragLocation(), VectorGLProgram::kUniformVectors, m_uniforms[static_cast<size_t>(uniformOffset)].values.data());
+    bindTexture(image != 0 ? textureName(image) : 0);
+    if (image != 0)
+        checkError("tex paint tex");
+}
+
+void VectorGLBackend::bindTexture(GLuint name)
+{
+    if (m_filter.texture == name)
+        return;
+    m_filter.texture = name;
+    cachedBindTexture(GL_TEXTURE_2D, name);
+}
+
+void VectorGLBackend::setStencilMask(GLuint mask)
+{
+    if (m_filter.stencilMask == mask)
+        return;
+    m_filter.stencilMask = mask;
+    cachedStencilMask(mask);
+}
+
+void VectorGLBackend::setStencilFunc(GLenum func)
+{
+    if (m_filter.stencilFunc == func && m_filter.stencilRef == 0 && m_filter.stencilFuncMask == 0xff)
+        return;
+    m_filter.stencilFunc = func;
+    m_filter.stencilRef = 0;
+    m_filter.stencilFuncMask = 0xff;
+    cachedStencilFunc(func, 0, 0xff);
+}
+
+void VectorGLBackend::setBlend(const std::array<GLenum, 4>& blend)
+{
+    if (m_filter.blend == blend)
+        return;
+    m_filter.blend = blend;
+    cachedBlendFuncSeparate(blend[0], blend[1], blend[2], blend[3]);
+}
+
+} // namespace ostrel

@@ -1,0 +1,354 @@
+#include "engine/script/ScriptObject.h"
+
+#include "engine/script/ScriptBinding.h"
+#include "engine/script/ScriptEngine.h"
+#include "engine/script/ScriptHolder.h"
+#include "engine/script/ScriptPropertyName.h"
+#include "engine/script/ScriptValue.h"
+#include "engine/script/ScriptValueConvert.h"
+
+#include <algorithm>
+#include <memory>
+#include <unordered_set>
+#include <vector>
+
+namespace ostrel {
+
+namespace {
+
+// The registries of the script thread. Never locked: only the main thread
+// binds, converts and protects.
+std::unordered_set<ScriptObject*>& liveSet()
+{
+    static auto* set = new std::unordered_set<ScriptObject*>();
+    return *set;
+}
+
+std::vector<ScriptObject*>& newWrappers()
+{
+    static auto* list = new std::vector<ScriptObject*>();
+    return *list;
+}
+
+uint32_t s_wrapperFrame = 0;
+
+// A wrapper made by native code stays protected while its stamp is at most
+// this many frames behind.
+constexpr uint32_t kNewWrapperFrames = 4;
+
+// Up to this many call arguments are converted on the stack.
+constexpr size_t kStackArguments = 8;
+
+} // namespace
+
+ScriptObject::~ScriptObject()
+{
+    // The reference count is 0 here, so a still-bound wrapper is detached
+    // without dropping its reference again.
+    if (m_scriptClass) {
+        JSObjectSetPrivate(m_scriptObject, nullptr);
+        if (m_protectCount > 0)
+            JSValueUnprotect(m_context, m_scriptObject);
+        liveSet().erase(this);
+        if (m_inNewWrapperList) {
+            auto& list = newWrappers();
+            list.erase(std::find(list.begin(), list.end(), this));
+        }
+    }
+}
+
+void ScriptObject::createScriptObject(JSContextRef)
+{
+}
+
+void ScriptObject::releaseRef()
+{
+    if (--m_refCount == 0)
+        delete this;
+}
+
+void ScriptObject::protect()
+{
+    if (m_protectCount++ == 0 && m_scriptObject && m_context)
+        JSValueProtect(m_context, m_scriptObject);
+    ++m_refCount;
+}
+
+void ScriptObject::unprotect()
+{
+    if (--m_protectCount == 0 && m_scriptObject && m_context)
+        JSValueUnprotect(m_context, m_scriptObject);
+    releaseRef();
+}
+
+void ScriptObject::bind(JSContextRef context, JSObjectRef wrapper, const ScriptClass& scriptClass)
+{
+    if (m_scriptObject || !wrapper)
+        return;
+    m_scriptObject = wrapper;
+    m_context = JSContextGetGlobalContext(context);
+    m_scriptClass = &scriptClass;
+    ++m_refCount;
+    if (m_protectCount > 0)
+        JSValueProtect(m_context, m_scriptObject);
+    liveSet().insert(this);
+}
+
+void ScriptObject::makeWrapper(JSContextRef context, const ScriptClass& scriptClass, ScriptObject* object)
+{
+    if (!object || object->m_scriptObject)
+        return;
+    JSObjectRef wrapper = JSObjectMake(context, scriptClass.classRef(), object);
+    object->bind(context, wrapper, scriptClass);
+}
+
+void ScriptObject::unbind()
+{
+    if (!m_scriptClass)
+        return;
+    JSObjectSetPrivate(m_scriptObject, nullptr);
+    if (m_protectCount > 0)
+        JSValueUnprotect(m_context, m_scriptObject);
+    m_scriptObject = nullptr;
+    m_context = nullptr;
+    m_scriptClass = nullptr;
+    if (m_inNewWrapperList) {
+        auto& list = newWrappers();
+        auto it = std::find(list.begin(), list.end(), this);
+        *it = list.back();
+        list.pop_back();
+        m_inNewWrapperList = false;
+        unprotect(); // cannot delete: the wrapper's reference is still held
+    }
+    liveSet().erase(this);
+    releaseRef();
+}
+
+void ScriptObject::finalizeWrapper(JSObjectRef wrapper)
+{
+    // The engine calls the finalizer of every class in the wrapper's class
+    // chain; after the first, the private data is already cleared.
+    void* candidate = JSObjectGetPrivate(wrapper);
+    if (isLiveWrapper(candidate, wrapper))
+        static_cast<ScriptObject*>(candidate)->unbind();
+}
+
+JSValueRef ScriptObject::toScript(JSContextRef context, ScriptObject* object)
+{
+    if (!object)
+        return nullptr;
+    if (!object->m_scriptObject) {
+        object->createScriptObject(context);
+        if (!object->m_scriptObject)
+            return nullptr;
+        if (!object->m_inNewWrapperList) {
+            object->protect();
+            newWrappers().push_back(object);
+            object->m_inNewWrapperList = true;
+        }
+    }
+    object->m_frameStamp = s_wrapperFrame;
+    return object->m_scriptObject;
+}
+
+bool ScriptObject::isLiveWrapper(const void* candidate, JSObjectRef wrapper)
+{
+    auto* object = static_cast<ScriptObject*>(const_cast<void*>(candidate));
+    return object && liveSet().contains(object) && object->m_scriptObject == wrapper;
+}
+
+ScriptObject* ScriptObject::fromWrapper(JSContextRef context, JSValueRef value)
+{
+    if (!ScriptImmediate::isObject(context, value))
+        return nullptr;
+    JSObjectRef object = const_cast<JSObjectRef>(value);
+    // Private data of objects that are not ours (the global object, the
+    // prototypes of bound classes) is never read as a ScriptObject: only a
+    // pointer found in the live set, whose wrapper is this object, is used.
+    void* candidate = JSObjectGetPrivate(object);
+    return isLiveWrapper(candidate, object) ? static_cast<ScriptObject*>(candidate) : nullptr;
+}
+
+ScriptObject* ScriptObject::fromScript(JSContextRef context, JSValueRef value)
+{
+    if (!ScriptImmediate::isObject(context, value))
+        return nullptr;
+    if (ScriptObject* bound = fromWrapper(context, value)) {
+        bound->addRef();
+        return bound;
+    }
+    if (ScriptHolder* holder = ScriptHolder::find(value)) {
+        holder->addRef();
+        return holder;
+    }
+    JSObjectRef object = const_cast<JSObjectRef>(value);
+    if (JSObjectIsFunction(context, object))
+        return new ScriptFunction(context, object);
+    return new ScriptObjectHolder(context, object);
+}
+
+ScriptValue ScriptObject::callMethod(ScriptValueType resultType, const char* name, size_t argumentCount, const ScriptValue* arguments)
+{
+    if (!m_scriptObject)
+        return ScriptValue();
+    ScriptString key(name);
+    JSValueRef function = getScriptProperty(m_context, m_scriptObject, key.get());
+    return callFunction(resultType, function, argumentCount, arguments);
+}
+
+ScriptValue ScriptObject::callMethodByIndex(ScriptValueType resultType, int nameIndex, size_t argumentCount, const ScriptValue* arguments)
+{
+    JSStringRef name = ScriptPropertyName::get(nameIndex);
+    if (!m_scriptObject || !name)
+        return ScriptValue();
+    JSValueRef function = getScriptProperty(m_context, m_scriptObject, name);
+    return callFunction(resultType, function, argumentCount, arguments);
+}
+
+ScriptValue ScriptObject::callFunction(ScriptValueType resultType, JSValueRef function, size_t argumentCount, const ScriptValue* arguments)
+{
+    JSGlobalContextRef context = m_context;
+    if (!ScriptImmediate::isObject(context, function) || !JSObjectIsFunction(context, const_cast<JSObjectRef>(function)))
+        return ScriptValue();
+    // The call may drop the last outside reference to this object; it stays
+    // alive until the call returns.
+    addRef();
+    JSValueRef stackArguments[kStackArguments];
+    std::unique_ptr<JSValueRef[]> heapArguments;
+    JSValueRef* values = stackArguments;
+    if (argumentCount > kStackArguments) {
+        heapArguments = std::make_unique<JSValueRef[]>(argumentCount);
+        values = heapArguments.get();
+    }
+    for (size_t i = 0; i < argumentCount; ++i)
+        values[i] = arguments[i].toScript(context);
+    JSValueRef exception = nullptr;
+    JSValueRef result = JSObjectCallAsFunction(context, const_cast<JSObjectRef>(function), m_scriptObject,
+        argumentCount, argumentCount ? values : nullptr, &exception);
+    if (exception) {
+        ScriptEngine::reportException(context, exception);
+        result = nullptr;
+    }
+    ScriptValue converted = ScriptValue::fromScript(resultType, context, result);
+    releaseRef();
+    return converted;
+}
+
+void ScriptObject::callMethodWithString(const char* name, const char* text)
+{
+    ScriptValue argument = ScriptValue::fromCString(text, ValueOwnership::Borrow);
+    callMethod(ScriptValueType::Undefined, name, 1, &argument);
+}
+
+void ScriptObject::callMethodWithStringInt(const char* name, const char* text, int value)
+{
+    ScriptValue arguments[] = {ScriptValue::fromCString(text, ValueOwnership::Borrow), ScriptValue::fromNumber(value)};
+    callMethod(ScriptValueType::Undefined, name, 2, arguments);
+}
+
+void ScriptObject::callMethodWithInts(const char* name, int a, int b)
+{
+    ScriptValue arguments[] = {ScriptValue::fromNumber(a), ScriptValue::fromNumber(b)};
+    callMethod(ScriptValueType::Undefined, name, 2, arguments);
+}
+
+void ScriptObject::callMethodWithIntString(const char* name, int value, const char* text)
+{
+    ScriptValue arguments[] = {ScriptValue::fromNumber(value), ScriptValue::fromCString(text, ValueOwnership::Borrow)};
+    callMethod(ScriptValueType::Undefined, name, 2, arguments);
+}
+
+void ScriptObject::callMethodByIndexWithString(int nameIndex, const char* text)
+{
+    ScriptValue argument = ScriptValue::fromCString(text, ValueOwnership::Borrow);
+    callMethodByIndex(ScriptValueType::Undefined, nameIndex, 1, &argument);
+}
+
+void ScriptObject::callMethodByIndexWithStrings(int nameIndex, const char* first, const char* second)
+{
+    ScriptValue arguments[] = {ScriptValue::fromCString(first, ValueOwnership::Borrow), ScriptValue::fromCString(second, ValueOwnership::Borrow)};
+    callMethodByIndex(ScriptValueType::Undefined, nameIndex, 2, arguments);
+}
+
+void ScriptObject::callMethodByIndexWithStringValue(int nameIndex, const char* text, const ScriptValue& value)
+{
+    if (!m_scriptObject)
+        return;
+    // The caller keeps its value. Texts and numbers are converted from a
+    // borrowed view, but bytes are copied: the script may keep the buffer it
+    // receives long after the caller has freed its own.
+    ScriptValue arguments[2] = {ScriptValue::fromCString(text, ValueOwnership::Borrow), ScriptValue()};
+    if (isTypedArrayType(value.tag()))
+        arguments[1].setTypedArray(value.tag(), value.data(), value.byteLength(), ValueOwnership::Copy);
+    else if (value.tag() == ScriptValueType::String)
+        arguments[1] = ScriptValue::fromString(value.text(), value.count(), ValueOwnership::Borrow);
+    else if (value.tag() == ScriptValueType::Object)
+        arguments[1] = ScriptValue::fromObject(value.object());
+    else if (value.tag() == ScriptValueType::Number)
+        arguments[1] = ScriptValue::fromNumber(value.number());
+    else if (value.tag() == ScriptValueType::Boolean)
+        arguments[1] = ScriptValue::fromBool(value.boolean());
+    else if (value.tag() == ScriptValueType::Raw)
+        arguments[1] = ScriptValue::fromRaw(value.raw());
+    callMethodByIndex(ScriptValueType::Undefined, nameIndex, 2, arguments);
+}
+
+void ScriptObject::unbindAll()
+{
+    auto& live = liveSet();
+    while (!live.empty())
+        (*live.begin())->unbind();
+}
+
+void ScriptObject::clearNewWrappers()
+{
+    // The list is emptied before any unprotect runs, so destructors that run
+    // meanwhile see a consistent list.
+    std::vector<ScriptObject*> taken;
+    taken.swap(newWrappers());
+    for (ScriptObject* object : taken)
+        object->m_inNewWrapperList = false;
+    for (ScriptObject* object : taken)
+        object->unprotect();
+}
+
+void ScriptObject::resetWrapperFrame()
+{
+    s_wrapperFrame = 0;
+}
+
+void ScriptObject::advanceFrame()
+{
+    auto& list = newWrappers();
+    std::vector<ScriptObject*> expired;
+    size_t kept = 0;
+    for (ScriptObject* object : list) {
+        if (s_wrapperFrame - object->m_frameStamp > kNewWrapperFrames) {
+            object->m_inNewWrapperList = false;
+            expired.push_back(object);
+        } else {
+            list[kept++] = object;
+        }
+    }
+    list.resize(kept);
+    for (ScriptObject* object : expired)
+        object->unprotect();
+    ++s_wrapperFrame;
+}
+
+uint32_t ScriptObject::wrapperFrame()
+{
+    return s_wrapperFrame;
+}
+
+size_t ScriptObject::liveCount()
+{
+    return liveSet().size();
+}
+
+size_t ScriptObject::newWrapperCount()
+{
+    return newWrappers().size();
+}
+
+} // namespace ostrel

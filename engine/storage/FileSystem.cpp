@@ -1,0 +1,188 @@
+// The roots, the task runner, temporary names and package extraction of the
+// script file system.
+
+#include "engine/storage/FileSystem.h"
+
+#include "engine/base/AsyncTaskSystem.h"
+#include "engine/runtime/NativeContext.h"
+#include "engine/storage/FilePath.h"
+#include "engine/files/FileUtils.h"
+#include "engine/base/Log.h"
+
+#include <cstdio>
+#include <dirent.h>
+#include <memory>
+#include <string_view>
+#include <sys/stat.h>
+#include <sys/time.h>
+
+namespace ostrel {
+
+namespace {
+
+struct Roots {
+    std::string user;
+    std::string cache;
+    std::string temp;
+    std::string package;
+    std::string subpacks;
+};
+
+Roots& roots()
+{
+    static Roots instance;
+    return instance;
+}
+
+// Incremented on the script thread only (scripts and canvas saves).
+int32_t g_tempFileCounter = 0;
+
+struct DirectoryCloser {
+    void operator()(DIR* directory) const { closedir(directory); }
+};
+
+bool removeDirectoryContents(const std::string& path)
+{
+    std::unique_ptr<DIR, DirectoryCloser> directory(opendir(path.c_str()));
+    if (!directory)
+        return false;
+    const std::string folder = path.ends_with('/') ? path : path + "/";
+    while (const dirent* entry = readdir(directory.get())) {
+        const std::string_view name = entry->d_name;
+        if (name == "." || name == "..")
+            continue;
+        if (!FileSystem::removePath(folder + std::string(name), true))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+void FileSystem::initRoots()
+{
+    const std::string& work = FileUtils::shared().getWorkDirectory();
+    if (work.empty()) {
+        clearRoots();
+        return;
+    }
+    Roots& all = roots();
+    all = Roots { work + "user/", work + "cache/", work + "tmp/", work + "package/", work + "subpacks/" };
+    for (const std::string* root : { &all.user, &all.cache, &all.temp, &all.package, &all.subpacks }) {
+        if (!FileUtils::createDirectories(*root))
+            logMessage(kLogError, "mkdir [%s] failed", root->c_str());
+    }
+}
+
+void FileSystem::clearRoots()
+{
+    roots() = Roots {};
+}
+
+bool FileSystem::hasRoots()
+{
+    return !roots().user.empty();
+}
+
+const std::string& FileSystem::userRoot() { return roots().user; }
+const std::string& FileSystem::cacheRoot() { return roots().cache; }
+const std::string& FileSystem::tempRoot() { return roots().temp; }
+const std::string& FileSystem::packageRoot() { return roots().package; }
+const std::string& FileSystem::subpacksRoot() { return roots().subpacks; }
+
+std::string FileSystem::toDiskPath(const std::string& path)
+{
+    const FilePath file(path);
+    if (!file.isFile())
+        return {};
+    if (file.kind() != FilePath::kPackage)
+        return file.diskPath();
+    std::string disk;
+    return staticUnzipFile(file.raw(), &disk) ? disk : std::string();
+}
+
+std::string FileSystem::resolvePath(const std::string& path)
+{
+    const FilePath file(path);
+    std::string disk;
+    if (file.kind() != FilePath::kPackage || !staticUnzipFile(file.raw(), &disk))
+        return {};
+    return disk;
+}
+
+bool FileSystem::makeTempFilePath(std::string* diskPath, std::string* virtualPath, const std::string& extension)
+{
+    if (!hasRoots())
+        return false;
+    ++g_tempFileCounter;
+    timeval now {};
+    gettimeofday(&now, nullptr);
+    char name[64];
+    std::snprintf(name, sizeof name, "tmp_%d%ld%ld", g_tempFileCounter, static_cast<long>(now.tv_sec), static_cast<long>(now.tv_usec));
+    if (diskPath)
+        *diskPath = tempRoot() + name + extension;
+    if (virtualPath)
+        *virtualPath = std::string("user://tmp/") + name + extension;
+    return true;
+}
+
+bool FileSystem::removePath(const std::string& path, bool recursive)
+{
+    struct stat info {};
+    // lstat: a link is removed itself; following it could empty a folder
+    // outside the roots.
+    if (::lstat(path.c_str(), &info) != 0)
+        return false;
+    if (S_ISDIR(info.st_mode) && recursive && !removeDirectoryContents(path))
+        return false;
+    return FileUtils::removeFile(path);
+}
+
+void FileSystem::runTask(std::unique_ptr<FileSystemTask> task, bool async)
+{
+    if (!task)
+        return;
+    NativeContext* context = NativeContext::current();
+    if (!async || !context || !context->taskSystem()) {
+        task->run();
+        task->complete();
+        return;
+    }
+    // The pool owns the task until its completion deletes it. A task that the
+    // pool discards at shutdown is left alone: its callback may only be let
+    // go on the script thread, and no completion will run there.
+    FileSystemTask* job = task.release();
+    AsyncTaskSystem::post(
+        [](void* data) {
+            std::unique_ptr<FileSystemTask> owned(static_cast<FileSystemTask*>(data));
+            owned->complete();
+        },
+        job, [job] { job->run(); });
+}
+
+bool staticUnzipFile(const std::string& entryName, std::string* diskPath)
+{
+    FileUtils& files = FileUtils::shared();
+    const FilePath entry(entryName);
+    if (entry.kind() != FilePath::kPackage || !files.hasPackageEntry(entry.raw())) {
+        logMessage(kLogError, "staticUnzipFile fileExist fail: [%s]", entryName.c_str());
+        return false;
+    }
+    const ByteBuffer bytes = files.readPackageFile(entry.raw());
+    const std::string& path = entry.diskPath();
+    if (!makeParentDirectories(path)) {
+        const size_t slash = path.rfind('/');
+        logMessage(kLogError, "mkdir [%s] failed", path.substr(0, slash == std::string::npos ? 0 : slash).c_str());
+        logMessage(kLogError, "staticUnzipFile makeParentDir fail: [%s]", entryName.c_str());
+        return false;
+    }
+    if (!FileUtils::writeFile(path, bytes.data(), bytes.size())) {
+        logMessage(kLogError, "staticUnzipFile writeFile fail: [%s]", entryName.c_str());
+        return false;
+    }
+    if (diskPath)
+        *diskPath = path;
+    return true;
+}
+
+} // namespace ostrel

@@ -1,0 +1,49 @@
+#include "engine/storage/IDBDatabase.h"
+
+#include "engine/storage/IndexedDB.h"
+#include "engine/storage/IndexedDBStatement.h"
+
+namespace ostrel {
+
+// The script class of database handles, defined by the script binding (the
+// services stay free of the script engine's headers).
+class ScriptClass;
+extern const ScriptClass kIndexedDBClass;
+
+IDBDatabase::~IDBDatabase()
+{
+    // Nothing can reach the connection once its database object is gone.
+    IndexedDB::closeConnection(m_connectionId);
+}
+
+void IDBDatabase::createScriptObject(JSContextRef context)
+{
+    ScriptObject::makeWrapper(context, kIndexedDBClass, this);
+}
+
+sqlite3* IDBDatabase::connection() const
+{
+    return IndexedDB::connection(m_connectionId);
+}
+
+bool IDBDatabase::createObjectStore(std::string_view store, const std::optional<std::string>& keyPath)
+{
+    std::optional<std::string> table = IndexedDBStatement::quoteIdentifier(store);
+    std::optional<std::string> key = IndexedDBStatement::quoteIdentifier(keyPath.value_or("id"));
+    if (!table || !key)
+        return false;
+    return IndexedDBStatement::exec(connection(), "CREATE TABLE " + *table + " (" + *key + " PRIMARY KEY)");
+}
+
+bool IDBDatabase::deleteObjectStore(std::string_view store)
+{
+    std::optional<std::string> table = IndexedDBStatement::quoteIdentifier(store);
+    return table && IndexedDBStatement::exec(connection(), "DROP TABLE " + *table);
+}
+
+void IDBDatabase::close()
+{
+    IndexedDB::closeConnection(m_connectionId);
+}
+
+} // namespace ostrel

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "engine/storage/LocalStorage.h"
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace foundation {
+class UserDefaults;
+}
+
+namespace ostrel {
+
+// localStorage in the platform's user-defaults suite of the game's
+// identification. Values are stored as texts; the suite is written back after
+// every change. The suite cannot list its keys for the script:
+// getItemKeyList logs "LocalStorage::getItemKeyList" at ERROR and answers the
+// empty text.
+//
+// Threads: the script (main) thread only.
+class UserDefaultsStorage final : public LocalStorage {
+public:
+    // Loads the suite suiteNameFor(identification) from the current sandbox.
+    explicit UserDefaultsStorage(std::string_view identification);
+    ~UserDefaultsStorage() override;
+
+    // The suite name of an identification, always a plain file name (the
+    // platform keeps a suite whose name is not one in memory only, which
+    // would lose the data at exit). '%', '/' and NUL become "%25", "%2F" and
+    // "%00"; the whole names "." and ".." become "%2E" and "%2E%2E"; the
+    // empty identification gets "%empty", which no escaped name can be. Every
+    // other identification (any host name or "wx.identification" without
+    // those characters) is its own suite name. Distinct identifications thus
+    // never share a suite.
+    [[nodiscard]] static std::string suiteNameFor(std::string_view identification);
+
+    [[nodiscard]] const std::string& suiteName() const { return m_suiteName; }
+
+    [[nodiscard]] std::string getItemKeyList() override;
+    void setItem(const std::string& key, const std::string& value) override;
+    // A key whose stored value is not a text is missing.
+    [[nodiscard]] std::optional<std::string> getItem(const std::string& key) override;
+    void removeItem(const std::string& key) override;
+    void clear() override;
+
+private:
+    std::string m_suiteName;
+    std::unique_ptr<foundation::UserDefaults> m_defaults;
+};
+
+} // namespace ostrel

@@ -1,0 +1,144 @@
+#include "engine/base/StageMetrics.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <utility>
+#include <vector>
+
+namespace ostrel {
+namespace {
+
+class StageMetricsTest : public ::testing::Test {
+protected:
+    void SetUp() override { resetStageMetrics(nullptr); }
+    void TearDown() override
+    {
+        setRotatedStageHandler({});
+        resetStageMetrics(nullptr);
+    }
+};
+
+TEST_F(StageMetricsTest, ResetGivesTheInitialRecordAndTheContext)
+{
+    setViewSize(100, 50, 2);
+    setStyleWidth(10);
+    auto* context = reinterpret_cast<NativeContext*>(this);
+    resetStageMetrics(context);
+    const StageMetrics& m = stageMetrics();
+    EXPECT_EQ(m.viewPixelWidth, 0);
+    EXPECT_EQ(m.designWidth, 1);
+    EXPECT_EQ(m.styleWidth, 0);
+    EXPECT_EQ(m.styleA, 1.0f);
+    EXPECT_EQ(m.stageScaleX, 1.0f);
+    EXPECT_EQ(m.stageOffsetY, 0.0f);
+    EXPECT_FALSE(m.transformActive);
+    EXPECT_EQ(stageContext(), context);
+}
+
+TEST_F(StageMetricsTest, ViewSizeTruncatesPixelsAndDerivesPointsBack)
+{
+    setViewSize(375.5f, 667, 3);
+    EXPECT_EQ(stageViewPixelWidth(), 1126);
+    EXPECT_EQ(stageViewPixelHeight(), 2001);
+    EXPECT_EQ(stageViewWidth(), 375);
+    EXPECT_EQ(stageViewHeight(), 667);
+    EXPECT_EQ(stageDevicePixelRatio(), 3.0f);
+}
+
+TEST_F(StageMetricsTest, StyleSizeFollowsTheDesignSizeUntilSetItself)
+{
+    setDesignWidth(640);
+    setDesignHeight(1136);
+    EXPECT_EQ(stageStyleWidth(), 640);
+    EXPECT_EQ(stageStyleHeight(), 1136);
+    setStyleWidth(-200); // the absolute value is kept
+    setStyleHeight(300);
+    EXPECT_EQ(stageStyleWidth(), 200);
+    setDesignWidth(320);
+    EXPECT_EQ(stageStyleWidth(), 200) << "a set style width stays";
+    EXPECT_EQ(stageDesignWidth(), 320);
+}
+
+// Design pixels map to view pixels: scale = (view pixels / design) * style /
+// view points; offset = (translation + style origin) / points * pixels.
+TEST_F(StageMetricsTest, StageTransformMapsDesignPixelsToViewPixels)
+{
+    struct Row {
+        float viewWidth, viewHeight, ratio;
+        int designWidth, designHeight, styleWidth, styleHeight, left, top;
+        float scaleX, scaleY, offsetX, offsetY;
+    };
+    const std::vector<Row> rows = {
+        { 320, 480, 2, 320, 480, 320, 480, 0, 0, 2, 2, 0, 0 },
+        { 320, 480, 2, 640, 960, 320, 480, 0, 0, 1, 1, 0, 0 },
+        { 320, 480, 2, 640, 960, 160, 240, 80, 120, 0.5f, 0.5f, 160, 240 },
+        { 400, 300, 1, 800, 600, 400, 300, 10, 0, 0.5f, 0.5f, 10, 0 },
+    };
+    for (const Row& row : rows) {
+        resetStageMetrics(nullptr);
+        setViewSize(row.viewWidth, row.viewHeight, row.ratio);
+        setDesignWidth(row.designWidth);
+        setDesignHeight(row.designHeight);
+        setStyleWidth(row.styleWidth);
+        setStyleHeight(row.styleHeight);
+        setStyleLeft(row.left);
+        setStyleTop(row.top);
+        SCOPED_TRACE(::testing::Message() << row.viewWidth << "x" << row.viewHeight << "@" << row.ratio << " design " << row.designWidth << " style " << row.styleWidth);
+        EXPECT_FLOAT_EQ(stageScaleX(), row.scaleX);
+        EXPECT_FLOAT_EQ(stageScaleY(), row.scaleY);
+        EXPECT_FLOAT_EQ(stageOffsetX(), row.offsetX);
+        EXPECT_FLOAT_EQ(stageOffsetY(), row.offsetY);
+    }
+}
+
+TEST_F(StageMetricsTest, ViewWithoutASizeGivesNumbersNotNaN)
+{
+    setDesignWidth(640);
+    setDesignHeight(960);
+    setStyleLeft(5);
+    EXPECT_EQ(stageScaleX(), 1.0f);
+    EXPECT_EQ(stageScaleY(), 1.0f);
+    EXPECT_FALSE(std::isnan(stageOffsetX()));
+    EXPECT_FALSE(std::isnan(stageOffsetY()));
+}
+
+TEST_F(StageMetricsTest, ScaleTransformSizesTheStyleBoxAndTranslates)
+{
+    setViewSize(200, 100, 1);
+    setDesignWidth(100);
+    setDesignHeight(50);
+    setStyleTransform(1.5f, 0, 0, 2, 10, 4);
+    EXPECT_TRUE(stageMetrics().transformActive);
+    EXPECT_EQ(stageStyleWidth(), 150);
+    EXPECT_EQ(stageStyleHeight(), 100);
+    EXPECT_FLOAT_EQ(stageOffsetX(), 10);
+    EXPECT_FLOAT_EQ(stageOffsetY(), 4);
+    EXPECT_FLOAT_EQ(stageScaleX(), 1.5f);
+    // With the transform active the style box follows later design sizes.
+    setDesignWidth(60);
+    EXPECT_EQ(stageStyleWidth(), 90);
+}
+
+TEST_F(StageMetricsTest, RotatingTransformStoresNothingAndAsksToFitTheView)
+{
+    setViewSize(320, 480, 2);
+    std::vector<std::pair<int, int>> requests;
+    setRotatedStageHandler([&](int32_t width, int32_t height) { requests.emplace_back(width, height); });
+    setStyleTransform(0, 1, -1, 0, 0, 0);
+    EXPECT_FALSE(stageMetrics().transformActive);
+    EXPECT_EQ(stageMetrics().styleB, 0.0f);
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0], std::make_pair(320, 480));
+}
+
+TEST_F(StageMetricsTest, CanvasScaleIsStoredPerAxis)
+{
+    setCanvasScaleX(2);
+    setCanvasScaleY(0.5f);
+    EXPECT_EQ(stageCanvasScaleX(), 2.0f);
+    EXPECT_EQ(stageCanvasScaleY(), 0.5f);
+}
+
+} // namespace
+} // namespace ostrel

@@ -1,0 +1,444 @@
+#include "engine/net/NetworkFixture.h"
+
+#include "engine/net/HttpTaskManager.h"
+
+#if defined(OSTREL_HAS_TEST_HTTP_SERVER)
+
+namespace ostrel::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+using NetworkTest = NetworkFixture;
+
+// A file that revalidates: "no-cache" with an ETag, 304 when the client
+// already holds the current version.
+void serveRevalidated(TestHttpServer& server, const std::string& path, std::shared_ptr<std::string> body,
+    std::shared_ptr<int> status)
+{
+    server.get(path, [body, status](const httplib::Request& request, httplib::Response& response) {
+        if (*status == 200 && request.get_header_value("If-None-Match") == "\"v1\"") {
+            response.status = 304;
+            response.set_header("ETag", "\"v1\"");
+            return;
+        }
+        response.status = *status;
+        if (*status == 200) {
+            response.set_header("ETag", "\"v1\"");
+            response.set_header("Cache-Control", "no-cache");
+        }
+        response.set_content(*body, "application/javascript");
+    });
+}
+
+TEST_F(NetworkTest, FirstGetStoresTheFileAndItsHeadersAndAFreshOneIsServedWithoutTheServer)
+{
+    m_server.serve("/a.js", 200, "var a = 1;", { { "Cache-Control", "max-age=3600" }, { "ETag", "\"a1\"" } });
+    std::string cachePath;
+    {
+        auto network = makeNetwork();
+        int handle = 0;
+        auto first = start(*network, makeRequest(m_server.url("/a.js")), &handle);
+        EXPECT_GT(handle, 0);
+        ASSERT_TRUE(runUntil([&] { return first->done(); }));
+        EXPECT_EQ(first->events, (std::vector<std::string> { "header 200", "file" }));
+        EXPECT_NE(first->headersJson.find("\"ETag\":\"\\\"a1\\\"\""), std::string::npos) << first->headersJson;
+        cachePath = first->path;
+        ResourceCache::Entry entry;
+        ASSERT_TRUE(network->resourceCache().lookup(m_server.url("/a.js"), entry));
+        EXPECT_EQ(cachePath, entry.path);
+        EXPECT_EQ(cachePath.rfind(m_temp + "/work/", 0), 0u) << cachePath;
+        EXPECT_EQ(readText(cachePath), "var a = 1;");
+        EXPECT_NE(readText(cachePath + "#header").find("ETag: \"a1\"\r\n"), std::string::npos);
+        EXPECT_FALSE(fs::exists(cachePath + "#temp"));
+        EXPECT_TRUE(first->callbackDeleted);
+    }
+    // A later run finds the file fresh on disk.
+    auto network = makeNetwork();
+    int handle = 0;
+    auto second = start(*network, makeRequest(m_server.url("/a.js")), &handle);
+    EXPECT_EQ(handle, -1);
+    EXPECT_TRUE(second->events.empty()) << "delivered on a later frame";
+    ASSERT_TRUE(runUntil([&] { return second->done(); }));
+    EXPECT_EQ(second->events, (std::vector<std::string> { "header 200", "file" }));
+    EXPECT_EQ(second->path, cachePath);
+    EXPECT_NE(second->headersJson.find("\"ETag\":\"\\\"a1\\\"\""), std::string::npos) << second->headersJson;
+    EXPECT_EQ(m_server.requestCount("/a.js"), 1);
+}
+
+TEST_F(NetworkTest, StaleEntryRevalidatesAnd304KeepsTheFile)
+{
+    auto body = std::make_shared<std::string>("version 1");
+    auto status = std::make_shared<int>(200);
+    serveRevalidated(m_server, "/b.js", body, status);
+    std::string cachePath = load(*makeNetwork(), makeRequest(m_server.url("/b.js")))->path;
+    ASSERT_EQ(readText(cachePath), "version 1");
+
+    auto revalidated = load(*makeNetwork(), makeRequest(m_server.url("/b.js")));
+
+    EXPECT_EQ(revalidated->events, (std::vector<std::string> { "header 200", "file" }));
+    EXPECT_EQ(revalidated->path, cachePath);
+    EXPECT_EQ(readText(cachePath), "version 1");
+    EXPECT_EQ(m_server.lastRequest("/b.js")->header("If-None-Match"), "\"v1\"");
+    EXPECT_EQ(m_server.requestCount("/b.js"), 2);
+    EXPECT_FALSE(fs::exists(cachePath + "#temp"));
+}
+
+TEST_F(NetworkTest, ErrorStatusReachesTheCallerWhileTheGoodCachedFileSurvives)
+{
+    auto body = std::make_shared<std::string>("good");
+    auto status = std::make_shared<int>(200);
+    serveRevalidated(m_server, "/c.js", body, status);
+    std::string cachePath = load(*makeNetwork(), makeRequest(m_server.url("/c.js")))->path;
+    std::string headerText = readText(cachePath + "#header");
+
+    *status = 404;
+    *body = "not here";
+    auto failed = load(*makeNetwork(), makeRequest(m_server.url("/c.js")));
+
+    EXPECT_EQ(failed->events, (std::vector<std::string> { "header 404", "file" }));
+    EXPECT_EQ(readText(failed->path), "not here");
+    EXPECT_EQ(readText(cachePath), "good");
+    EXPECT_EQ(readText(cachePath + "#header"), headerText);
+    EXPECT_EQ(m_boardLines,
+        (std::vector<std::string> { "2 Network Error: " + m_server.url("/c.js") + " Response Code: 404" }));
+
+    // The error was not taken as a fresh copy: the next run asks again.
+    *status = 200;
+    auto again = load(*makeNetwork(), makeRequest(m_server.url("/c.js")));
+    EXPECT_EQ(m_server.requestCount("/c.js"), 3);
+    EXPECT_EQ(again->path, cachePath);
+}
+
+TEST_F(NetworkTest, UnusableTemporaryFileNeverCostsTheOldFile)
+{
+    auto body = std::make_shared<std::string>("old");
+    auto status = std::make_shared<int>(200);
+    serveRevalidated(m_server, "/d.js", body, status);
+    std::string cachePath = load(*makeNetwork(), makeRequest(m_server.url("/d.js")))->path;
+    ASSERT_EQ(readText(cachePath), "old");
+
+    // A folder where the temporary file should go: it can be neither opened
+    // nor written, whatever the body.
+    fs::create_directory(cachePath + "#temp");
+    *body = "new";
+    m_server.get("/d.js", [](const httplib::Request&, httplib::Response& response) {
+        response.set_content("new", "application/javascript");
+    });
+    auto outcome = load(*makeNetwork(), makeRequest(m_server.url("/d.js")));
+
+    EXPECT_EQ(outcome->events, (std::vector<std::string> { "header 200", "error" }));
+    EXPECT_EQ(readText(cachePath), "old");
+}
+
+TEST_F(NetworkTest, FailuresEndTheRequestOnceWithTheResultJson)
+{
+    m_server.get("/silent", [this](const httplib::Request&, httplib::Response& response) {
+        m_server.stall(std::chrono::seconds(20));
+        response.set_content("late", "text/plain");
+    });
+    int closedPort = 0;
+    {
+        TestHttpServer probe;
+        closedPort = probe.port();
+    }
+    const std::string refused = "http://127.0.0.1:" + std::to_string(closedPort) + "/x";
+    struct Row {
+        std::string name;
+        std::string url;
+        uint32_t type;
+        bool abort;
+        std::string event;
+        std::string boardLine;
+        bool jsonHasPath;
+    };
+    const std::vector<Row> rows = {
+        { "refused, memory", refused, kRequestGet, false, "error", "2 Network Error: " + refused + " Response Code: 0", false },
+        { "refused, cached file", refused, kRequestCachedGet, false, "error", "2 Network Error: " + refused + " Response Code: 0", true },
+        { "silent server", m_server.url("/silent"), kRequestGet, false, "timeout", "2 Network Timeout: " + m_server.url("/silent"), false },
+        { "aborted", m_server.url("/silent"), kRequestCachedGet, true, "abort", "", true },
+        // Without a game URL a relative one cannot be resolved.
+        { "unusable URL", "relative.js", kRequestCachedGet, false, "error", "2 Network Error:  Response Code: 0", false },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        m_boardLines.clear();
+        auto network = makeNetwork();
+        const bool relative = row.url.find("://") == std::string::npos;
+        if (relative)
+            network->resourceCache().clear();
+        int handle = 0;
+        auto outcome = start(*network, makeRequest(row.url, row.type, 1000), &handle);
+        if (row.abort) {
+            ASSERT_TRUE(runUntil([&] { return m_server.requestCount("/silent") > 0; }));
+            network->abort(handle);
+            network->abort(handle);
+        }
+        ASSERT_TRUE(runUntil([&] { return outcome->done(); }));
+        // Anything late would arrive within a few more frames.
+        runUntil([] { return false; }, std::chrono::seconds(0));
+        EXPECT_EQ(outcome->events, (std::vector<std::string> { row.event }));
+        EXPECT_EQ(outcome->finalCalls, 1);
+        EXPECT_TRUE(outcome->callbackDeleted);
+        if (row.event != "abort") {
+            const std::string url = relative ? "" : row.url;
+            EXPECT_EQ(outcome->resultJson.rfind("{\"url\":\"" + url + "\",\"path\":\"", 0), 0u) << outcome->resultJson;
+            EXPECT_EQ(outcome->resultJson.ends_with("\",\"code\":0}"), true) << outcome->resultJson;
+            EXPECT_EQ(outcome->resultJson.find("\"path\":\"\""), row.jsonHasPath ? std::string::npos : url.size() + 10)
+                << outcome->resultJson;
+            EXPECT_EQ(m_boardLines, (std::vector<std::string> { row.boardLine }));
+        }
+        EXPECT_FALSE(fs::exists("#temp"));
+        if (row.type == kRequestCachedGet && !relative) {
+            ResourceCache::Entry entry;
+            ASSERT_TRUE(network->resourceCache().lookup(row.url, entry));
+            EXPECT_FALSE(fs::exists(entry.path + "#temp"));
+        }
+        EXPECT_EQ(network->taskManager().taskCount(), 0u);
+    }
+}
+
+TEST_F(NetworkTest, MemoryRequestsSendTheirMethodBodyAndHeaders)
+{
+    for (const char* method : { "POST", "PUT", "GET" }) {
+        m_server.route(method, "/api", [](const httplib::Request& request, httplib::Response& response) {
+            response.set_content(request.method + " " + request.body + " " + request.get_header_value("X-Token")
+                    + " " + request.get_header_value("X-Count"),
+                "text/plain");
+        });
+    }
+    struct Row {
+        uint32_t type;
+        std::string expected;
+    };
+    const std::vector<Row> rows = {
+        { kRequestPost, "POST a=1&b=2 t1 5" },
+        { kRequestPut, "PUT a=1&b=2 t1 5" },
+        { kRequestGet, "GET  t1 5" },
+        { kRequestOther, "GET  t1 5" },
+    };
+    auto network = makeNetwork();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.type);
+        auto request = makeRequest(m_server.url("/api"), row.type);
+        request->setHeadersFromJson(R"({"X-Token":"t1","X-Count":5})");
+        ASSERT_TRUE(request->body.assign("a=1&b=2", 7));
+        request->arrayBuffer = 1;
+
+        auto outcome = load(*network, std::move(request));
+
+        EXPECT_EQ(outcome->events, (std::vector<std::string> { "header 200", "data" }));
+        EXPECT_EQ(outcome->data, row.expected);
+        EXPECT_TRUE(outcome->arrayBuffer);
+    }
+}
+
+TEST_F(NetworkTest, HeaderThatWouldSplitTheRequestIsRefused)
+{
+    m_server.serve("/api", 200, "ok");
+    auto request = makeRequest(m_server.url("/api"), kRequestGet);
+    request->setHeadersFromJson(R"({"X-A":"1\r\nX-Injected: 2"})");
+
+    auto outcome = load(*makeNetwork(), std::move(request));
+
+    EXPECT_EQ(outcome->events, (std::vector<std::string> { "error" }));
+    EXPECT_EQ(m_server.requestCount("/api"), 0);
+}
+
+TEST_F(NetworkTest, HeadRequestDeliversHeadersAndAnEmptyBody)
+{
+    m_server.serve("/h", 200, "0123456789");
+    auto outcome = load(*makeNetwork(), makeRequest(m_server.url("/h"), kRequestHead));
+    EXPECT_EQ(outcome->events, (std::vector<std::string> { "header 200", "data" }));
+    EXPECT_EQ(outcome->data, "");
+    EXPECT_NE(outcome->headersJson.find("\"Content-Length\":\"10\""), std::string::npos) << outcome->headersJson;
+}
+
+TEST_F(NetworkTest, SynchronousRequestReturnsWithItsResult)
+{
+    m_server.serve("/sync", 200, "now");
+    m_server.serve("/fresh.js", 200, "fresh", { { "Cache-Control", "max-age=3600" } });
+    auto network = makeNetwork();
+
+    auto outcome = std::make_shared<Outcome>();
+    EXPECT_EQ(network->request(makeRequest(m_server.url("/sync"), kRequestGet),
+                  std::make_unique<RecordingCallback>(outcome)),
+        -1);
+    EXPECT_EQ(outcome->events, (std::vector<std::string> { "data" }));
+    EXPECT_EQ(outcome->data, "now");
+    EXPECT_TRUE(outcome->callbackDeleted);
+
+    auto cached = std::make_shared<Outcome>();
+    (void)network->request(makeRequest(m_server.url("/fresh.js")), std::make_unique<RecordingCallback>(cached));
+    auto local = std::make_shared<Outcome>();
+    (void)network->request(makeRequest(m_server.url("/fresh.js")), std::make_unique<RecordingCallback>(local));
+    EXPECT_EQ(local->events, (std::vector<std::string> { "file" }));
+    EXPECT_EQ(local->path, cached->path);
+    EXPECT_EQ(m_server.requestCount("/fresh.js"), 1);
+
+    // A stopped network never starts a transfer; the blocked caller still
+    // gets an answer.
+    network->stop();
+    auto stopped = std::make_shared<Outcome>();
+    (void)network->request(makeRequest(m_server.url("/sync"), kRequestGet), std::make_unique<RecordingCallback>(stopped));
+    EXPECT_EQ(stopped->events, (std::vector<std::string> { "error" }));
+    EXPECT_EQ(m_server.requestCount("/sync"), 1);
+}
+
+TEST_F(NetworkTest, SynchronousRequestEndsByTheDefaultTimeout)
+{
+    m_server.get("/silent", [this](const httplib::Request&, httplib::Response& response) {
+        m_server.stall(std::chrono::seconds(20));
+        response.set_content("late", "text/plain");
+    });
+    setOption("defaultTimeout", "1000");
+    auto network = makeNetwork();
+    EXPECT_EQ(network->defaultTimeout(), 1000u);
+
+    auto outcome = std::make_shared<Outcome>();
+    (void)network->request(makeRequest(m_server.url("/silent"), kRequestGet), std::make_unique<RecordingCallback>(outcome));
+
+    EXPECT_EQ(outcome->events, (std::vector<std::string> { "timeout" }));
+    EXPECT_EQ(outcome->resultJson, "{\"url\":\"" + m_server.url("/silent") + "\",\"path\":\"\",\"code\":0}");
+}
+
+TEST_F(NetworkTest, RedirectIsFollowedToItsLocation)
+{
+    m_server.serve("/old.js", 302, "", { { "Location", "/new.js" } });
+    m_server.serve("/perm.js", 301, "", { { "Location", m_server.url("/new.js") } });
+    m_server.serve("/new.js", 200, "new body", { { "Cache-Control", "no-cache" } });
+    m_server.serve("/api-old", 303, "", { { "Location", "/api-new" } });
+    m_server.serve("/api-new", 200, "api body");
+
+    auto network = makeNetwork();
+    int handle = 0;
+    auto file = start(*network, makeRequest(m_server.url("/old.js")), &handle);
+    ASSERT_TRUE(runUntil([&] { return file->done(); }));
+    EXPECT_EQ(file->events, (std::vector<std::string> { "header 200", "file" }));
+    EXPECT_EQ(readText(file->path), "new body");
+    ResourceCache::Entry newEntry;
+    ASSERT_TRUE(network->resourceCache().lookup(m_server.url("/new.js"), newEntry));
+    EXPECT_EQ(file->path, newEntry.path);
+
+    auto memory = load(*network, makeRequest(m_server.url("/api-old"), kRequestGet));
+    EXPECT_EQ(memory->data, "api body");
+
+    // A permanent redirect is remembered in the first URL's header file; its
+    // old body is not served in a later run.
+    auto permanent = load(*network, makeRequest(m_server.url("/perm.js")));
+    EXPECT_EQ(readText(permanent->path), "new body");
+    ResourceCache::Entry oldEntry;
+    ASSERT_TRUE(network->resourceCache().lookup(m_server.url("/perm.js"), oldEntry));
+    EXPECT_NE(readText(oldEntry.path + "#header").find("Ostrel-Response-Code: 301\r\n"), std::string::npos);
+    auto later = load(*makeNetwork(), makeRequest(m_server.url("/perm.js")));
+    EXPECT_EQ(readText(later->path), "new body");
+}
+
+TEST_F(NetworkTest, EndlessRedirectsFail)
+{
+    m_server.serve("/loop", 302, "", { { "Location", "/loop" } });
+    auto outcome = load(*makeNetwork(), makeRequest(m_server.url("/loop"), kRequestGet));
+    EXPECT_EQ(outcome->events, (std::vector<std::string> { "error" }));
+    EXPECT_EQ(m_server.requestCount("/loop"), Network::kMaxRedirects + 1);
+}
+
+TEST_F(NetworkTest, PauseAndResumeContinueWithARangeRequest)
+{
+    std::string whole(30000, 'a');
+    for (size_t i = 0; i < whole.size(); ++i)
+        whole[i] = static_cast<char>('a' + i % 26);
+    m_server.get("/big.bin", [this, whole](const httplib::Request& request, httplib::Response& response) {
+        if (request.has_header("Range")) {
+            // The library answers a range of the whole body with 206.
+            response.set_content(whole, "application/octet-stream");
+            return;
+        }
+        response.set_content_provider(whole.size(), "application/octet-stream",
+            [this, whole](size_t offset, size_t, httplib::DataSink& sink) {
+                if (offset == 0)
+                    return sink.write(whole.data(), 10000);
+                m_server.stall(std::chrono::seconds(20));
+                return false;
+            });
+    });
+    auto network = makeNetwork();
+    auto outcome = start(*network, makeRequest(m_server.url("/big.bin"), kRequestCachedGet));
+    ASSERT_TRUE(runUntil([&] { return outcome->progressLoaded == 10000; }));
+
+    network->pause();
+    network->resume();
+
+    ASSERT_TRUE(runUntil([&] { return outcome->done(); }));
+    EXPECT_EQ(outcome->events, (std::vector<std::string> { "header 200", "file" }));
+    EXPECT_EQ(m_server.lastRequest("/big.bin")->header("Range"), "bytes=10000-");
+    EXPECT_EQ(readText(outcome->path), whole);
+}
+
+TEST_F(NetworkTest, AbortWhilePausedEndsTheRequestAtOnce)
+{
+    m_server.get("/slow", [this](const httplib::Request&, httplib::Response& response) {
+        m_server.stall(std::chrono::seconds(20));
+        response.set_content("late", "text/plain");
+    });
+    auto network = makeNetwork();
+    int handle = 0;
+    auto outcome = start(*network, makeRequest(m_server.url("/slow"), kRequestGet), &handle);
+    ASSERT_TRUE(runUntil([&] { return m_server.requestCount("/slow") > 0; }));
+    network->pause();
+
+    network->abort(handle);
+
+    ASSERT_TRUE(runUntil([&] { return outcome->done(); }));
+    EXPECT_EQ(outcome->events, (std::vector<std::string> { "abort" }));
+    network->resume();
+    EXPECT_EQ(network->taskManager().taskCount(), 0u);
+}
+
+TEST_F(NetworkTest, StopDropsRunningRequestsWithoutAnyCallback)
+{
+    m_server.get("/slow", [this](const httplib::Request&, httplib::Response& response) {
+        m_server.stall(std::chrono::seconds(20));
+        response.set_content("late", "text/plain");
+    });
+    auto network = makeNetwork();
+    int handle = 0;
+    auto outcome = start(*network, makeRequest(m_server.url("/slow")), &handle);
+    ASSERT_TRUE(runUntil([&] { return m_server.requestCount("/slow") > 0; }));
+
+    network->stop();
+    network->abort(handle);
+    runUntil([] { return false; }, std::chrono::seconds(1));
+
+    EXPECT_TRUE(outcome->events.empty());
+    EXPECT_TRUE(outcome->callbackDeleted);
+    EXPECT_EQ(network->taskManager().taskCount(), 0u);
+    // Later requests are registered but never started.
+    auto after = start(*network, makeRequest(m_server.url("/slow"), kRequestGet));
+    runUntil([] { return false; }, std::chrono::seconds(0));
+    EXPECT_TRUE(after->events.empty());
+    EXPECT_EQ(m_server.requestCount("/slow"), 1);
+}
+
+TEST_F(NetworkTest, StaleHandlesAreIgnoredByAbort)
+{
+    m_server.serve("/s", 200, "s");
+    auto network = makeNetwork();
+    int handle = 0;
+    auto outcome = start(*network, makeRequest(m_server.url("/s"), kRequestGet), &handle);
+    ASSERT_TRUE(runUntil([&] { return outcome->done(); }));
+    for (int stale : { 0, -1, handle, handle + 1000 })
+        network->abort(stale);
+    EXPECT_EQ(outcome->events, (std::vector<std::string> { "header 200", "data" }));
+}
+
+} // namespace
+} // namespace ostrel::test
+
+#else
+
+TEST(NetworkTest, NeedsTheTestHttpServer)
+{
+    GTEST_SKIP() << "built without cpp-httplib's compile flags; see tests/support/TestHttpServer.h";
+}
+
+#endif

@@ -1,0 +1,185 @@
+#include "engine/render/gl/RenderTestSupport.h"
+
+#include "engine/render/gl/GLCallSpy.h"
+
+#include "engine/render/gl/DrawingBuffer.h"
+#include "engine/render/gl/FramebufferRestoreScope.h"
+#include "engine/render/canvas/Shared2dContext.h"
+#include "os/gl/PngCodec.h"
+
+#include <cstdio>
+#include <unistd.h>
+
+namespace ostrel::test {
+namespace {
+
+const Rgba kRed { 255, 0, 0, 255 };
+const Rgba kGreen { 0, 255, 0, 255 };
+const Rgba kClear { 0, 0, 0, 0 };
+
+using PresentTest = ScreenFixture;
+
+TEST_F(PresentTest, ClearedScreenReachesTheSink)
+{
+    cachedBindFramebuffer(GL_FRAMEBUFFER, m_screen->defaultFramebuffer());
+    cachedClearColor(0.0f, 0.5f, 1.0f, 1.0f);
+    cachedClear(GL_COLOR_BUFFER_BIT);
+    const gl::RgbaImage& frame = swapAndRead();
+    ASSERT_EQ(m_sink.frameCount(), 1u);
+    ASSERT_EQ(frame.width, kWidth);
+    ASSERT_EQ(frame.height, kHeight);
+    EXPECT_TRUE(near(framePixel(frame, 0, 0), Rgba { 0, 128, 255, 255 })) << text(framePixel(frame, 0, 0));
+    EXPECT_TRUE(near(framePixel(frame, kWidth - 1, kHeight - 1), Rgba { 0, 128, 255, 255 }));
+    EXPECT_EQ(cachedGetError(), static_cast<GLenum>(GL_NO_ERROR));
+
+    // The snapshot file holds the same picture.
+    const std::string path = ::testing::TempDir() + "ostrel-screen-" + std::to_string(::getpid()) + ".png";
+    ASSERT_TRUE(m_sink.writeLastFrame(path));
+    auto snapshot = gl::readPngFile(path);
+    std::remove(path.c_str());
+    ASSERT_TRUE(snapshot);
+    EXPECT_EQ(snapshot->pixels, frame.pixels);
+}
+
+// The first row of a handed-over texture shows at the top with flipY, at the
+// bottom without.
+TEST_F(PresentTest, HandedOverTextureShowsInTheOrientationOfItsFirstHandOver)
+{
+    struct Row {
+        bool flipY;
+        Rgba top;
+        Rgba bottom;
+    };
+    for (const Row& row : { Row { true, kRed, kGreen }, Row { false, kGreen, kRed } }) {
+        SCOPED_TRACE(row.flipY ? "flipY" : "no flipY");
+        m_screen.reset();
+        m_screen = ScreenGLContext::create();
+        ASSERT_TRUE(m_screen && m_screen->setDrawable(gl::Drawable { kWidth, kHeight, &m_sink }));
+        const GLuint texture = makeTwoRowTexture(kRed, kGreen);
+        m_screen->setOwner(m_owner.pointer());
+        m_screen->setDrawingBufferTexture(texture, row.flipY);
+        // A later hand-over with the other orientation changes nothing.
+        m_screen->setDrawingBufferTexture(texture, !row.flipY);
+        EXPECT_EQ(m_screen->drawingBuffer()->flipY(), row.flipY);
+        m_screen->present();
+        const gl::RgbaImage& frame = swapAndRead();
+        EXPECT_EQ(framePixel(frame, kWidth / 2, 2), row.top) << text(framePixel(frame, kWidth / 2, 2));
+        EXPECT_EQ(framePixel(frame, kWidth / 2, kHeight - 3), row.bottom);
+        cachedDeleteTexture(texture);
+    }
+}
+
+TEST_F(PresentTest, PictureFillsTheStageAreaBetweenEqualMargins)
+{
+    // A style box offset by 8 x 4 view pixels (the view is 1:1 with points).
+    setStyleLeft(8);
+    setStyleTop(4);
+    const GLuint texture = makeTwoRowTexture(kRed, kRed);
+    m_screen->setOwner(m_owner.pointer());
+    m_screen->setDrawingBufferTexture(texture, true);
+    m_screen->present();
+    const gl::RgbaImage& frame = swapAndRead();
+    EXPECT_EQ(framePixel(frame, 7, kHeight / 2), kClear) << "left margin";
+    EXPECT_EQ(framePixel(frame, 8, kHeight / 2), kRed);
+    EXPECT_EQ(framePixel(frame, kWidth - 9, kHeight / 2), kRed);
+    EXPECT_EQ(framePixel(frame, kWidth - 8, kHeight / 2), kClear) << "right margin";
+    EXPECT_EQ(framePixel(frame, kWidth / 2, 3), kClear) << "top margin";
+    EXPECT_EQ(framePixel(frame, kWidth / 2, 4), kRed);
+    const GLRect& viewport = m_screen->stateCache().viewport;
+    EXPECT_EQ(viewport.x, 8);
+    EXPECT_EQ(viewport.y, 4);
+    EXPECT_EQ(viewport.width, kWidth - 16);
+    EXPECT_EQ(viewport.height, kHeight - 8);
+}
+
+TEST_F(PresentTest, PresentDrawsAndCountsOnlyWithAnOwnerAndANewFrame)
+{
+    const GLuint texture = makeTwoRowTexture(kRed, kRed);
+    m_screen->setDrawingBufferTexture(texture, true);
+    cachedDrawArrays(GL_POINTS, 0, 0);
+    cachedDrawElements(GL_POINTS, 0, GL_UNSIGNED_SHORT, nullptr);
+    ASSERT_EQ(drawCallCount(), 2u);
+
+    m_screen->present(); // no owner
+    EXPECT_EQ(drawCallCount(), 2u);
+    EXPECT_EQ(lastFrameDrawCalls(), 0u);
+    m_screen->setOwner(m_owner.pointer());
+    m_screen->setNewFrame(false);
+    m_screen->present(); // nothing new since the frame began
+    EXPECT_EQ(drawCallCount(), 2u);
+    EXPECT_EQ(lastFrameDrawCalls(), 0u);
+    EXPECT_EQ(swapAndRead().pixels.empty() ? kClear : framePixel(m_sink.lastFrame(), 1, 1), kClear);
+
+    m_screen->setNewFrame(true);
+    m_screen->present();
+    EXPECT_EQ(lastFrameDrawCalls(), 3u) << "two calls of the game and the copy";
+    EXPECT_EQ(drawCallCount(), 0u);
+    EXPECT_EQ(framePixel(swapAndRead(), 1, 1), kRed);
+}
+
+// A texture drawn in the shared 2D context is shown by the screen context:
+// both live in one sharegroup, and leaving the child finishes its work.
+TEST_F(PresentTest, TextureDrawnInTheShared2dContextShowsOnScreen)
+{
+    ObjectRef<Shared2dContext> shared = Shared2dContext::create(*m_screen);
+    ASSERT_TRUE(shared);
+    EXPECT_EQ(GLContext::current(), &shared->context());
+    EXPECT_EQ(cachedCheckFramebufferStatus(GL_FRAMEBUFFER), static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE));
+    const GLuint texture = makeTwoRowTexture(kClear, kClear);
+    const GLuint framebuffer = cachedGenFramebuffer();
+    cachedBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    cachedFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+    cachedViewport(0, 0, 2, 2);
+    cachedClearColor(0, 1, 0, 1);
+    cachedClear(GL_COLOR_BUFFER_BIT);
+
+    m_screen->setOwner(m_owner.pointer());
+    m_screen->setDrawingBufferTexture(texture, true);
+    m_screen->present();
+    EXPECT_EQ(framePixel(swapAndRead(), kWidth / 2, kHeight / 2), kGreen);
+
+    shared->context().makeCurrent();
+    cachedDeleteFramebuffer(framebuffer);
+    shared.reset();
+    EXPECT_EQ(GLContext::current(), m_screen.get()) << "destroying the child makes its parent current";
+}
+
+// Once the contexts exist, a frame's work (switching contexts, binding,
+// drawing, presenting the picture, restoring the framebuffer and asking the
+// cache) never reads GL state back.
+TEST_F(PresentTest, FrameWorkNeverAsksGLForStateItSet)
+{
+    ObjectRef<Shared2dContext> shared = Shared2dContext::create(*m_screen);
+    ASSERT_TRUE(shared);
+    const GLuint texture = makeTwoRowTexture(kRed, kGreen);
+    m_screen->makeCurrent();
+    m_screen->setOwner(m_owner.pointer());
+    m_screen->setDrawingBufferTexture(texture, true); // builds the copy program
+    m_screen->present();
+
+    GLCallSpy spy;
+    for (int frame = 0; frame < 3; ++frame) {
+        m_screen->makeCurrent();
+        {
+            FramebufferRestoreScope scope(*m_screen);
+        }
+        shared->context().makeCurrent();
+        cachedBindTexture(GL_TEXTURE_2D, texture);
+        EXPECT_EQ(GLStateCache::boundTexture(GL_TEXTURE0, GL_TEXTURE_2D), texture);
+        cachedActiveTexture(GL_TEXTURE3);
+        cachedEnable(GL_BLEND);
+        m_screen->setDrawingBufferTexture(texture, true);
+        m_screen->present();
+        m_screen->applyViewportAndScissor(false);
+        EXPECT_EQ(m_screen->stateCache().framebuffer, m_screen->defaultFramebuffer());
+    }
+    EXPECT_TRUE(spy.queries().empty()) << spy.describe();
+    EXPECT_EQ(spy.finishCount(), 3) << "one finish per switch away from the child";
+    shared->context().makeCurrent();
+    cachedActiveTexture(GL_TEXTURE0);
+    shared.reset();
+    EXPECT_EQ(framePixel(swapAndRead(), 1, 1), kRed);
+}
+
+} // namespace
+} // namespace ostrel::test

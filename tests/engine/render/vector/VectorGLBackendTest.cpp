@@ -1,0 +1,198 @@
+// The GL back end beyond plain shapes: frames too large for 16-bit indices,
+// textures, merging of equal calls, text and image commands.
+#include "engine/render/vector/VectorGLTestTarget.h"
+
+#include "engine/render/vector/VectorDrawCommands.h"
+#include "engine/render/vector/VectorGLBackend.h"
+
+namespace ostrel::test {
+namespace {
+
+using VectorGLBackendTest = VectorGLTestTarget;
+
+// A rectangle outline cut into points 0.0125 apart: one path of over 25,000
+// points, whose fill and fringe take more than 65,536 vertices.
+void addDenseRectangle(VectorCanvas& canvas, float x0, float y0, float size)
+{
+    constexpr float kStep = 0.0125f;
+    const int perSide = static_cast<int>(size / kStep);
+    canvas.moveTo(x0, y0);
+    for (int side = 0; side < 4; ++side) {
+        for (int i = 1; i <= perSide; ++i) {
+            const float t = static_cast<float>(i) * kStep;
+            switch (side) {
+            case 0: canvas.lineTo(x0 + t, y0); break;
+            case 1: canvas.lineTo(x0 + size, y0 + t); break;
+            case 2: canvas.lineTo(x0 + size - t, y0 + size); break;
+            default: canvas.lineTo(x0, y0 + size - t); break;
+            }
+        }
+    }
+    canvas.closePath();
+}
+
+TEST_F(VectorGLBackendTest, PathOfMoreThan65536VerticesDrawsRight)
+{
+    struct Row {
+        const char* name;
+        bool allow32BitIndices;
+    };
+    const Row rows[] = { { "32-bit indices", true }, { "without the extension", false } };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        m_canvas->backend().setAllow32BitIndices(row.allow32BitIndices);
+        EXPECT_EQ(m_canvas->backend().uses32BitIndices(), row.allow32BitIndices);
+        m_canvas->beginFrame(kWidth, kHeight);
+        m_canvas->clearRect(0, 0, kWidth, kHeight);
+        m_canvas->setFillColor(0xFF0000FF);
+        m_canvas->beginPath();
+        addDenseRectangle(*m_canvas, 10, 10, 80);
+        m_canvas->fill();
+        const VectorPath& path = m_canvas->context().pathCache().paths().at(0);
+        ASSERT_GT(path.fillCount + path.strokeCount, 65536);
+        render();
+        EXPECT_TRUE(pixelNear(50, 50, kRed));
+        EXPECT_TRUE(pixelNear(10, 10, kRed));
+        EXPECT_TRUE(pixelNear(89, 89, kRed));
+        EXPECT_TRUE(pixelNear(89, 10, kRed));
+        EXPECT_TRUE(pixelNear(9, 50, kClear));
+        EXPECT_TRUE(pixelNear(90, 50, kClear));
+        EXPECT_TRUE(pixelNear(50, 90, kClear));
+    }
+}
+
+TEST_F(VectorGLBackendTest, NonPowerOfTwoTextureDropsRepeatAndMipmapsWithAMessageEach)
+{
+    const std::vector<uint8_t> pixels(3 * 5 * 4, 255);
+    testing::internal::CaptureStdout();
+    const int32_t npot = m_canvas->backend().createTexture(
+        VectorTextureType::Rgba, 3, 5, kVectorImageRepeatX | kVectorImageRepeatY | kVectorImageGenerateMipmaps, pixels.data());
+    const int32_t pot = m_canvas->backend().createTexture(
+        VectorTextureType::Rgba, 2, 2, kVectorImageRepeatX | kVectorImageGenerateMipmaps, pixels.data());
+    const std::string output = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(output,
+        "Repeat X/Y is not supported for non power-of-two textures (3 x 5)\n"
+        "Mip-maps is not support for non power-of-two textures (3 x 5)\n");
+    EXPECT_NE(npot, 0);
+    EXPECT_NE(pot, npot);
+    EXPECT_NE(m_canvas->backend().textureName(npot), 0u);
+    EXPECT_EQ(cachedGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    EXPECT_TRUE(m_canvas->backend().deleteTexture(npot));
+    EXPECT_FALSE(m_canvas->backend().deleteTexture(npot));
+    EXPECT_EQ(m_canvas->backend().textureName(npot), 0u);
+}
+
+TEST_F(VectorGLBackendTest, EqualFillsMergeIntoOneCall)
+{
+    struct Row {
+        const char* name;
+        uint32_t secondColour;
+        uint32_t expectedDraws;
+    };
+    // A convex fill is one triangle draw and one fringe strip draw.
+    const Row rows[] = { { "same paint", 0xFF0000FF, 2 }, { "different paint", 0x00FF00FF, 4 } };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        m_canvas->beginFrame(kWidth, kHeight);
+        m_canvas->setFillColor(0xFF0000FF);
+        m_canvas->fillRect(10, 10, 20, 20);
+        m_canvas->setFillColor(row.secondColour);
+        m_canvas->fillRect(50, 50, 20, 20);
+        const uint32_t before = drawCallCount();
+        render();
+        EXPECT_EQ(drawCallCount() - before, row.expectedDraws);
+        EXPECT_TRUE(pixelNear(20, 20, kRed));
+        EXPECT_EQ(pixel(60, 60)[3], 255);
+    }
+}
+
+TEST_F(VectorGLBackendTest, FrameWithoutCallsDrawsNothing)
+{
+    const uint32_t before = drawCallCount();
+    m_canvas->moveTo(10, 10);
+    m_canvas->lineTo(50, 50);
+    render();
+    EXPECT_EQ(drawCallCount(), before);
+    EXPECT_TRUE(pixelNear(30, 30, kClear));
+}
+
+class RecordingTextCommand final : public CanvasTextCommand {
+public:
+    struct Seen {
+        int width = -1;
+        int height = -1;
+        int screen = -1;
+        bool deleted = false;
+    };
+    explicit RecordingTextCommand(Seen& seen)
+        : m_seen(seen)
+    {
+    }
+    ~RecordingTextCommand() override { m_seen.deleted = true; }
+    void draw(int width, int height, int screen) override
+    {
+        m_seen.width = width;
+        m_seen.height = height;
+        m_seen.screen = screen;
+    }
+
+private:
+    Seen& m_seen;
+};
+
+class TextureQuadCommand final : public CanvasImageCommand {
+public:
+    TextureQuadCommand(GLuint texture, float x0, float y0, float x1, float y1, bool& deleted)
+        : m_texture(texture)
+        , m_vertices { x0, y0, 0, 0, x1, y0, 1, 0, x0, y1, 0, 1, x1, y1, 1, 1 }
+        , m_deleted(deleted)
+    {
+    }
+    ~TextureQuadCommand() override { m_deleted = true; }
+    GLuint resolveTexture() override { return m_texture; }
+    const std::array<float, 16>& vertices() const override { return m_vertices; }
+
+private:
+    GLuint m_texture;
+    std::array<float, 16> m_vertices;
+    bool& m_deleted;
+};
+
+TEST_F(VectorGLBackendTest, CommandsAreDrawnInOrderAndDeleted)
+{
+    const uint8_t green[4] = { 0, 255, 0, 255 };
+    const int32_t id = m_canvas->backend().createTexture(VectorTextureType::Rgba, 1, 1, kVectorImagePremultiplied, green);
+    const GLuint texture = m_canvas->backend().textureName(id);
+    RecordingTextCommand::Seen seen;
+    bool imageDeleted = false;
+
+    m_canvas->setFillColor(0xFF0000FF);
+    m_canvas->fillRect(0, 0, 50, 50);
+    m_canvas->drawImage(std::make_unique<TextureQuadCommand>(texture, 20, 20, 70, 70, imageDeleted));
+    m_canvas->drawText(std::make_unique<RecordingTextCommand>(seen));
+    m_canvas->setFillColor(0x0000FFFF);
+    m_canvas->fillRect(60, 60, 20, 20);
+    EXPECT_FALSE(imageDeleted);
+    render();
+    EXPECT_TRUE(imageDeleted);
+    EXPECT_TRUE(seen.deleted);
+    EXPECT_EQ(seen.width, kWidth);
+    EXPECT_EQ(seen.height, kHeight);
+    EXPECT_EQ(seen.screen, 0);
+    EXPECT_TRUE(pixelNear(10, 10, kRed));
+    EXPECT_TRUE(pixelNear(30, 30, kGreen)) << "the image covers the earlier fill";
+    EXPECT_TRUE(pixelNear(65, 40, kGreen));
+    EXPECT_TRUE(pixelNear(65, 65, kBlue)) << "and the later fill covers the image";
+}
+
+TEST_F(VectorGLBackendTest, CommandsOfADroppedFrameAreDeleted)
+{
+    RecordingTextCommand::Seen seen;
+    m_canvas->drawText(std::make_unique<RecordingTextCommand>(seen));
+    m_canvas.reset();
+    EXPECT_TRUE(seen.deleted);
+    EXPECT_EQ(seen.width, -1);
+}
+
+} // namespace
+} // namespace ostrel::test

@@ -1,0 +1,102 @@
+#include "engine/storage/UserDefaultsStorage.h"
+
+#include "engine/storage/StorageFixture.h"
+#include "os/foundation/UserDefaults.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+namespace ostrel {
+namespace {
+
+namespace fs = std::filesystem;
+
+using UserDefaultsStorageTest = test::StorageTest;
+
+TEST_F(UserDefaultsStorageTest, StoresReplacesRemovesAndClearsItems)
+{
+    LocalStorage& storage = openUserDefaults("com.ostrel.demo");
+    storage.setItem("level", "1");
+    storage.setItem("name", "Ada");
+    storage.setItem("level", "2");
+    EXPECT_EQ(storage.getItem("level"), "2");
+    EXPECT_EQ(storage.getItem("never set"), std::nullopt);
+
+    storage.removeItem("level");
+    storage.removeItem("not there");
+    EXPECT_EQ(storage.getItem("level"), std::nullopt);
+    EXPECT_EQ(storage.getItem("name"), "Ada");
+
+    storage.setItem("level", "3");
+    storage.clear();
+    EXPECT_EQ(storage.getItem("name"), std::nullopt);
+    EXPECT_EQ(storage.getItem("level"), std::nullopt);
+    LocalStorage::close();
+    EXPECT_EQ(openUserDefaults("com.ostrel.demo").getItem("name"), std::nullopt) << "the clear was saved";
+}
+
+TEST_F(UserDefaultsStorageTest, ItemsOutliveCloseAndReopenInTheIdentificationsSuite)
+{
+    openUserDefaults("com.ostrel.demo").setItem("score", "42");
+    LocalStorage::close();
+    EXPECT_TRUE(fs::is_regular_file(suiteFile("com.ostrel.demo")));
+
+    EXPECT_EQ(openUserDefaults("com.ostrel.demo").getItem("score"), "42");
+    LocalStorage::close();
+    EXPECT_EQ(openUserDefaults("com.ostrel.other").getItem("score"), std::nullopt) << "suites are kept apart";
+}
+
+TEST_F(UserDefaultsStorageTest, KeyListIsNotAvailable)
+{
+    LocalStorage& storage = openUserDefaults("com.ostrel.demo");
+    storage.setItem("key", "value");
+    EXPECT_EQ(storage.getItemKeyList(), "");
+    EXPECT_TRUE(logged("ERROR:LocalStorage::getItemKeyList"));
+}
+
+TEST_F(UserDefaultsStorageTest, ValuesThatAreNotTextsAreMissing)
+{
+    {
+        // Another writer of the same suite, storing a number.
+        foundation::UserDefaults suite("com.ostrel.demo");
+        suite.setObject("count", 7);
+    }
+    LocalStorage& storage = openUserDefaults("com.ostrel.demo");
+    EXPECT_EQ(storage.getItem("count"), std::nullopt);
+    // The platform's registered defaults are not the game's items either.
+    EXPECT_EQ(storage.getItem("AppleLanguages"), std::nullopt);
+}
+
+TEST_F(UserDefaultsStorageTest, EveryIdentificationGetsAPlainFileSuiteOfItsOwn)
+{
+    const struct {
+        std::string identification;
+        std::string suite;
+    } rows[] = {
+        { "game.example.com:8080", "game.example.com:8080" },
+        { "com.ostrel.游戏", "com.ostrel.游戏" },
+        { "", "%empty" },
+        { ".", "%2E" },
+        { "..", "%2E%2E" },
+        { "a/b", "a%2Fb" },
+        { "../../etc", "..%2F..%2Fetc" },
+        { "a%2Fb", "a%252Fb" },
+        { std::string("a\0b", 3), "a%00b" },
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE("identification \"" + row.identification + "\"");
+        EXPECT_EQ(UserDefaultsStorage::suiteNameFor(row.identification), row.suite);
+
+        // The suite is written where its name says and read back later.
+        openUserDefaults(row.identification).setItem("who", row.identification);
+        LocalStorage::close();
+        EXPECT_TRUE(fs::is_regular_file(suiteFile(row.suite)));
+        EXPECT_EQ(openUserDefaults(row.identification).getItem("who"), row.identification);
+        LocalStorage::close();
+    }
+}
+
+} // namespace
+} // namespace ostrel

@@ -15,6 +15,8 @@
 #include "engine/base/RuntimeOptions.h"
 #include "engine/script/ScriptEngine.h"
 #include "engine/script/ScriptValue.h"
+#include "engine/runtime/ScriptClassTable.h"
+#include "engine/runtime/ScriptFileLocator.h"
 #include "engine/runtime/Timers.h"
 #include "engine/net/Network.h"
 #include "engine/input/Sensors.h"
@@ -98,6 +100,21 @@ void NativeContext::enableConsole(bool on)
 {
     if (m_scriptEngine)
         m_scriptEngine->setConsoleToHost(on);
+}
+
+std::span<const ScriptFunctionEntry> NativeContext::coreFunctions() const
+{
+    return coreFunctionTable();
+}
+
+void NativeContext::registerScriptClasses(JSContextRef context, JSObjectRef core)
+{
+    ostrel::registerScriptClasses(context, core, m_runtimeMode);
+}
+
+std::optional<ScriptFileLocation> NativeContext::locateScriptFile(const std::string& url)
+{
+    return ostrel::locateScriptFile(getResourceCache(), url);
 }
 
 ResourceCache* NativeContext::getResourceCache()

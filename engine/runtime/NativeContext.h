@@ -23,6 +23,7 @@ class ImageSystem;
 class MediaSystem;
 class Network;
 class OstrelSplash;
+class ResourceCache;
 class ScriptEngine;
 class Sensors;
 class Shared2dContext;
@@ -183,7 +184,9 @@ public:
     [[nodiscard]] ScriptObject* coreObject() const override;
     [[nodiscard]] ScriptObject* textInputObject() const override;
     [[nodiscard]] ScriptObject* domParserObject() const override;
-    [[nodiscard]] ResourceCache* resourceCache() override { return getResourceCache(); }
+    [[nodiscard]] std::span<const ScriptFunctionEntry> coreFunctions() const override;
+    void registerScriptClasses(JSContextRef context, JSObjectRef core) override;
+    [[nodiscard]] std::optional<ScriptFileLocation> locateScriptFile(const std::string& url) override;
     void sendFpsLogToBoard(const std::string& text, int type) override;
     void reportJSError(const std::string& text) override;
     void reportConsoleToHost(bool enabled) override;

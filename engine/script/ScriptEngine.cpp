@@ -5,7 +5,6 @@
 #include "engine/base/RuntimeOptions.h"
 #include "engine/script/ScriptArguments.h"
 #include "engine/script/ScriptBinding.h"
-#include "engine/runtime/ScriptClassTable.h"
 #include "engine/script/ScriptConsole.h"
 #include "engine/script/ScriptEngineHost.h"
 #include "engine/script/ScriptErrors.h"
@@ -16,7 +15,6 @@
 #include "engine/script/ScriptValueConvert.h"
 #include "engine/files/FileUtils.h"
 #include "engine/base/Log.h"
-#include "engine/net/ResourceCache.h"
 #include "engine/base/StringBuffer.h"
 
 #include <algorithm>
@@ -79,7 +77,7 @@ void ScriptEngine::init()
     setProperty(global, "nativeRender", JSValueMakeBoolean(m_globalContext, nativeRender));
 
     JSObjectRef core = installCoreObject();
-    registerScriptClasses(m_globalContext, core, m_host.runtimeMode());
+    m_host.registerScriptClasses(m_globalContext, core);
     installRuntimeObjects(core);
 }
 
@@ -112,7 +110,7 @@ JSObjectRef ScriptEngine::installCoreObject()
 {
     JSContextRef context = m_globalContext;
     JSObjectRef global = JSContextGetGlobalObject(context);
-    JSObjectRef core = ScriptBinding::registerNamespace(context, global, "ostrel_native", coreFunctionTable());
+    JSObjectRef core = ScriptBinding::registerNamespace(context, global, "ostrel_native", m_host.coreFunctions());
     setProperty(core, "global", global);
     setProperty(core, "nativeConsole", JSValueMakeBoolean(context, true));
     setProperty(core, "jsengine", scriptString(context, "jsc", 3));
@@ -218,19 +216,13 @@ void ScriptEngine::reportLoadError(const std::string& path, JSValueRef exception
 
 void ScriptEngine::runScriptFile(const std::string& url)
 {
-    // Without a resource cache (a runtime with no network) the URL names the
-    // file itself.
-    std::string path = url;
-    std::string charset;
-    if (ResourceCache* cache = m_host.resourceCache()) {
-        ResourceCache::Entry entry;
-        if (!cache->lookup(url, entry)) {
-            logMessage(kLogError, "%s does not exist.", url.c_str());
-            return;
-        }
-        path = entry.path;
-        charset = cache->getContentType(url);
+    std::optional<ScriptFileLocation> location = m_host.locateScriptFile(url);
+    if (!location) {
+        logMessage(kLogError, "%s does not exist.", url.c_str());
+        return;
     }
+    const std::string& path = location->path;
+    const std::string& charset = location->charset;
     FileUtils& files = FileUtils::shared();
     if (!files.isFileExist(path)) {
         logMessage(kLogError, "%s does not exist.", path.c_str());

@@ -1,11 +1,23 @@
 #pragma once
 
+#include "engine/script/ScriptBinding.h"
+
+#include <JavaScriptCore/JavaScript.h>
+
+#include <optional>
+#include <span>
 #include <string>
 
 namespace ostrel {
 
-class ResourceCache;
 class ScriptObject;
+
+// Where a script file is on disk and the charset its download declared (empty
+// when none did).
+struct ScriptFileLocation {
+    std::string path;
+    std::string charset;
+};
 
 // What the script engine needs from the runtime that owns it. The runtime
 // context implements it; tests implement it with a recording fake. Every call
@@ -39,9 +51,18 @@ public:
     [[nodiscard]] virtual ScriptObject* textInputObject() const = 0;
     [[nodiscard]] virtual ScriptObject* domParserObject() const = 0;
 
-    // The resource cache through which script files are found; null while the
-    // runtime has no network. No ownership is passed.
-    [[nodiscard]] virtual ResourceCache* resourceCache() = 0;
+    // The native functions of `ostrel_native`. The table outlives the engine.
+    [[nodiscard]] virtual std::span<const ScriptFunctionEntry> coreFunctions() const = 0;
+
+    // Registers the runtime's bound classes and namespace objects on `core`
+    // (the `ostrel_native` object), in their fixed order. Called once, at
+    // initialisation.
+    virtual void registerScriptClasses(JSContextRef context, JSObjectRef core) = 0;
+
+    // Where the script file of `url` is: the runtime looks it up in its
+    // resource cache; without one (a runtime with no network) the URL names
+    // the file itself. Nullopt when the cache has no entry for the URL.
+    [[nodiscard]] virtual std::optional<ScriptFileLocation> locateScriptFile(const std::string& url) = 0;
 
     // Adds a line to the FPS board's log (type 0 white, 1 yellow, 2 red).
     virtual void sendFpsLogToBoard(const std::string& text, int type) = 0;

@@ -5,6 +5,8 @@
 
 #include "engine/base/PlatformUtils.h"
 #include "engine/base/RuntimeOptions.h"
+#include "engine/runtime/ScriptClassTable.h"
+#include "engine/runtime/ScriptFileLocator.h"
 #include "engine/script/ScriptEngine.h"
 #include "engine/script/ScriptEngineHost.h"
 #include "engine/script/ScriptRefs.h"
@@ -30,7 +32,15 @@ public:
     ScriptObject* coreObject() const override { return core.get(); }
     ScriptObject* textInputObject() const override { return textInput; }
     ScriptObject* domParserObject() const override { return domParser; }
-    ResourceCache* resourceCache() override { return cache; }
+    std::span<const ScriptFunctionEntry> coreFunctions() const override { return coreFunctionTable(); }
+    void registerScriptClasses(JSContextRef context, JSObjectRef object) override
+    {
+        ostrel::registerScriptClasses(context, object, mode);
+    }
+    std::optional<ScriptFileLocation> locateScriptFile(const std::string& url) override
+    {
+        return ostrel::locateScriptFile(cache, url);
+    }
     void sendFpsLogToBoard(const std::string& text, int type) override { boardLines.emplace_back(text, type); }
     void reportJSError(const std::string& text) override { jsErrors.push_back(text); }
     void reportConsoleToHost(bool enabled) override { consoleToHost.push_back(enabled); }

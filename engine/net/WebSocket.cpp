@@ -1,25 +1,13 @@
 #include "engine/net/WebSocket.h"
 
-#include "engine/runtime/NativeContext.h"
 #include "engine/script/ScriptPropertyName.h"
 #include "engine/script/ScriptValue.h"
-#include "engine/runtime/iOSNativeContext.h"
 #include "engine/base/Log.h"
 #include "engine/net/WebSocketImpl.h"
 
 #include <cstring>
 
 namespace ostrel {
-
-namespace {
-
-foundation::SerialQueue* runtimeQueue()
-{
-    auto* context = dynamic_cast<iOSNativeContext*>(NativeContext::current());
-    return context ? context->scriptThreadQueue() : nullptr;
-}
-
-} // namespace
 
 WebSocket::~WebSocket()
 {
@@ -67,7 +55,7 @@ void WebSocket::open(const std::string& url, ScriptObject* callbackObject)
     m_callback.reset(callbackObject);
     if (m_impl)
         return;
-    foundation::SerialQueue* queue = runtimeQueue();
+    foundation::SerialQueue* queue = m_queue;
     if (!queue) {
         // Without a running runtime there is no queue to deliver events on.
         logMessage(kLogWarning, "WebSocket: no runtime is running, %s is not opened", url.c_str());

@@ -7,6 +7,10 @@
 #include <cstdint>
 #include <string>
 
+namespace foundation {
+class SerialQueue;
+}
+
 namespace ostrel {
 
 class ScriptValue;
@@ -23,7 +27,11 @@ class WebSocket final : public ScriptObject {
 public:
     enum State : int32_t { kStateNew = 0, kStateOpen = 1, kStateClosing = 2, kStateClosed = 3 };
 
-    WebSocket() = default;
+    // `queue` is the runtime's serial queue that the connection's events
+    // arrive on; null when no runtime is running (open then connects
+    // nothing). The runtime keeps the queue until its scripts' objects are
+    // gone.
+    explicit WebSocket(foundation::SerialQueue* queue) : m_queue(queue) {}
     // Lets go of the bridge (closing the platform socket, whose later events
     // are dropped) and of the callback object. Calls no script.
     ~WebSocket() override;
@@ -63,6 +71,7 @@ private:
 
     ScriptRef<ScriptObject> m_callback;
     WebSocketImpl* m_impl = nullptr; // one counted reference while set
+    foundation::SerialQueue* m_queue = nullptr; // not owned
     int32_t m_state = kStateNew;
 };
 

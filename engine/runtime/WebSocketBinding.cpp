@@ -2,6 +2,8 @@
 
 #include "engine/script/ScriptRefs.h"
 #include "engine/net/WebSocket.h"
+#include "engine/runtime/NativeContext.h"
+#include "engine/runtime/iOSNativeContext.h"
 
 namespace ostrel {
 
@@ -30,7 +32,8 @@ JSValueRef webSocketClose(WebSocket& self, const ScriptArguments&)
 
 ScriptObject* newWebSocket(const ScriptArguments&)
 {
-    return new WebSocket();
+    auto* context = dynamic_cast<iOSNativeContext*>(NativeContext::current());
+    return new WebSocket(context ? context->scriptThreadQueue() : nullptr);
 }
 
 constexpr ScriptFunctionEntry kWebSocketFunctions[] = {

@@ -180,6 +180,13 @@ AsyncTaskSystem::~AsyncTaskSystem()
     shutdown();
 }
 
+bool AsyncTaskSystem::isRunning()
+{
+    TaskPool& taskPool = pool();
+    std::lock_guard lock(taskPool.mutex);
+    return taskPool.exists;
+}
+
 bool AsyncTaskSystem::start()
 {
     shutdown();

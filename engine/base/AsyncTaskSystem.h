@@ -55,6 +55,10 @@ public:
     // the pool is stopping. Main thread.
     static void post(TaskCompletion completion, void* data, TaskWork work);
 
+    // Whether a pool exists (between start() and shutdown()), so that post()
+    // runs work. Any thread.
+    [[nodiscard]] static bool isRunning();
+
     // Queues a completion for the main thread. Any thread. An empty
     // completion is ignored; with no pool the completion is dropped unrun.
     static void postCompletion(std::function<void()> completion);

@@ -4,7 +4,6 @@
 #include "engine/storage/FileSystem.h"
 
 #include "engine/base/AsyncTaskSystem.h"
-#include "engine/runtime/NativeContext.h"
 #include "engine/storage/FilePath.h"
 #include "engine/files/FileUtils.h"
 #include "engine/base/Log.h"
@@ -142,8 +141,9 @@ void FileSystem::runTask(std::unique_ptr<FileSystemTask> task, bool async)
 {
     if (!task)
         return;
-    NativeContext* context = NativeContext::current();
-    if (!async || !context || !context->taskSystem()) {
+    // Without the runtime's task pool (a runtime not started, or none) the
+    // task runs at once.
+    if (!async || !AsyncTaskSystem::isRunning()) {
         task->run();
         task->complete();
         return;

@@ -1,7 +1,5 @@
 #include "engine/media/NativeAudio.h"
 
-#include "engine/runtime/MediaSystem.h"
-#include "engine/runtime/NativeContext.h"
 #include "engine/script/ScriptValue.h"
 #include "engine/media/AudioClip.h"
 #include "engine/media/AudioVoice.h"
@@ -24,15 +22,11 @@ const char* NativeAudio::eventName(int event)
     return event >= 0 && event < static_cast<int>(std::size(kEventNames)) ? kEventNames[event] : nullptr;
 }
 
-OpenALAudioEngine* NativeAudio::runtimeEngine()
+NativeAudio::NativeAudio(OpenALAudioEngine* engine, ResourceCache* cache)
+    : m_engine(engine)
+    , m_cache(cache)
 {
-    NativeContext* context = NativeContext::current();
-    MediaSystem* media = context ? context->mediaSystem() : nullptr;
-    // Tests may install other engines; only the OpenAL engine plays voices.
-    return media ? dynamic_cast<OpenALAudioEngine*>(media->getAudioEngine()) : nullptr;
 }
-
-NativeAudio::NativeAudio() = default;
 
 NativeAudio::~NativeAudio()
 {
@@ -57,7 +51,7 @@ void NativeAudio::load(const std::string& path)
         m_loadState = 0;
         m_playing = false;
     }
-    OpenALAudioEngine* engine = runtimeEngine();
+    OpenALAudioEngine* engine = m_engine;
     if (!engine)
         return; // No audio engine in this runtime: nothing can load or play.
     m_voice = engine->createVoice(this);
@@ -70,12 +64,11 @@ void NativeAudio::load(const std::string& path)
 // In runtime mode 2 a sound may sit in a mounted zip package; the decoder
 // needs a real file, so the entry is extracted and its disk path used (empty
 // when that fails, which then fails the load).
-std::string NativeAudio::filePathFor(const std::string& path, int runtimeMode)
+std::string NativeAudio::filePathFor(const std::string& path, int runtimeMode) const
 {
     if (runtimeMode != 2)
         return path;
-    NativeContext* context = NativeContext::current();
-    ResourceCache* cache = context ? context->getResourceCache() : nullptr;
+    ResourceCache* cache = m_cache;
     ResourceCache::Entry entry;
     if (!cache || !cache->lookup(path, entry) || entry.state != ResourceCache::kStatePackage)
         return path;
@@ -121,7 +114,7 @@ void NativeAudio::play()
 {
     if (m_playing)
         return;
-    OpenALAudioEngine* engine = runtimeEngine();
+    OpenALAudioEngine* engine = m_engine;
     if (engine && engine->isPaused() && engine->runtimeMode() == 1)
         return;
     if (m_loadState == 3)

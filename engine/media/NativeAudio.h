@@ -11,6 +11,7 @@ namespace ostrel {
 
 class AudioVoice;
 class OpenALAudioEngine;
+class ResourceCache;
 
 // The native side of the script class "NativeAudio": one sound that a script
 // loads from a file path and plays, pauses, stops and seeks. It keeps the
@@ -40,7 +41,11 @@ public:
     // The callback method of each event number.
     static const char* eventName(int event);
 
-    NativeAudio();
+    // `engine` is the runtime's audio engine (null when it has none that
+    // plays voices: nothing then loads or plays) and `cache` its resource
+    // cache (null without a network). Both outlive the scripts that use the
+    // sound; neither is owned.
+    NativeAudio(OpenALAudioEngine* engine, ResourceCache* cache);
     // destroy(), then lets go of the callback object. Calls no script.
     ~NativeAudio() override;
 
@@ -79,15 +84,14 @@ public:
     [[nodiscard]] AudioVoice* voice() const { return m_voice.get(); }
     [[nodiscard]] ScriptObject* callbackObject() const { return m_callback.get(); }
 
-    // The audio engine of the running runtime, or null.
-    [[nodiscard]] static OpenALAudioEngine* runtimeEngine();
-
 private:
-    [[nodiscard]] static std::string filePathFor(const std::string& path, int runtimeMode);
+    [[nodiscard]] std::string filePathFor(const std::string& path, int runtimeMode) const;
     void startPlayback();
     void report(int event) { onPlayerEvent(m_voice.get(), event); }
     void destroyVoice();
 
+    OpenALAudioEngine* m_engine = nullptr;
+    ResourceCache* m_cache = nullptr;
     ScriptRef<ScriptObject> m_callback;
     std::unique_ptr<AudioVoice> m_voice;
     bool m_playPending = false;

@@ -1,7 +1,5 @@
 #include "engine/media/OpenALAudioEngine.h"
 
-#include "engine/runtime/ExternalInterface.h"
-#include "engine/runtime/NativeContext.h"
 #include "engine/media/AudioClip.h"
 #include "engine/media/AudioVoice.h"
 #include "engine/files/FileUtils.h"
@@ -24,11 +22,6 @@ void probeALError(int site)
     const ALenum error = alGetError();
     if (error != AL_NO_ERROR)
         logMessage(kLogError, "AP:%d alError 0x%04X\n", site, static_cast<unsigned>(error));
-}
-
-std::unique_ptr<AudioEngine> OpenALAudioEngine::create(NativeContext& context)
-{
-    return std::make_unique<OpenALAudioEngine>(context.getRuntimeMode(), AudioDevice::openDefault());
 }
 
 OpenALAudioEngine::OpenALAudioEngine(int runtimeMode, std::unique_ptr<AudioDevice> device)
@@ -283,6 +276,12 @@ void OpenALAudioEngine::resumeAll()
     }
 }
 
+void OpenALAudioEngine::sendInterruptionEvent(std::string_view command)
+{
+    if (m_globalEvents)
+        m_globalEvents(command, {});
+}
+
 void OpenALAudioEngine::onInterruption(bool began)
 {
     if (began) {
@@ -291,7 +290,7 @@ void OpenALAudioEngine::onInterruption(bool began)
         m_interrupted = true;
         pauseAll();
         if (m_pauseEventsPending)
-            sendGlobalEvent("AudioInterruptionBegin");
+            sendInterruptionEvent("AudioInterruptionBegin");
         return;
     }
     if (!m_interrupted)
@@ -301,7 +300,7 @@ void OpenALAudioEngine::onInterruption(bool began)
     if (m_paused)
         resumeAll();
     if (announce)
-        sendGlobalEvent("AudioInterruptionEnd");
+        sendInterruptionEvent("AudioInterruptionEnd");
     m_pauseEventsPending = false;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/runtime/MediaSystem.h"
+#include "engine/media/AudioEngine.h"
 #include "engine/media/AudioDevice.h"
 
 #include <AL/al.h>
@@ -12,6 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <unordered_set>
 #include <vector>
 
@@ -20,7 +21,6 @@ namespace ostrel {
 class AudioClip;
 class AudioVoice;
 class NativeAudio;
-class NativeContext;
 class OstrelAudioEngineSessionHandler;
 
 // The runtime's audio engine on OpenAL. Sounds are decoded on the main thread
@@ -29,16 +29,12 @@ class OstrelAudioEngineSessionHandler;
 // sound at once. The engine follows the audio session: an interruption pauses
 // all sound and its end resumes it.
 //
-// Created by the media system at the runtime's start (see create), deleted
+// Created by the media system at the runtime's start, deleted
 // with it. Thread: main thread; the voices' stream threads touch no engine
 // field.
 class OpenALAudioEngine final : public AudioEngine {
 public:
     static constexpr int kSourceCount = 24;
-
-    // The media system's factory: an engine on the default device for the
-    // runtime's mode.
-    [[nodiscard]] static std::unique_ptr<AudioEngine> create(NativeContext& context);
 
     // `runtimeMode` is the option "runtime.mode" (0, 1 or 2). Without a
     // device nothing ever plays; loads still decode and report.
@@ -52,6 +48,9 @@ public:
     void update(float dt) override;
     void pause() override { pauseAll(); }
     void resume() override { resumeAll(); }
+    // Where the interruption events go ("AudioInterruptionBegin" and
+    // "AudioInterruptionEnd"); without a sink they are dropped.
+    void setGlobalEventSink(GlobalEventSink sink) override { m_globalEvents = std::move(sink); }
 
     // A new stopped voice with volume 1 whose events go to `listener`. The
     // caller owns it and ends it with destroyVoice before freeing it.
@@ -113,6 +112,8 @@ private:
         int event;
     };
 
+    void sendInterruptionEvent(std::string_view command);
+
     void generateSources();
     void runPostedTasks();
     [[nodiscard]] bool takeSource(AudioVoice* voice);
@@ -123,6 +124,7 @@ private:
     bool m_paused = false;
     bool m_pauseEventsPending = false;
     bool m_interrupted = false;
+    GlobalEventSink m_globalEvents;
     std::mutex m_tasksMutex;
     std::vector<std::function<void()>> m_tasks;
     std::array<SourceEntry, kSourceCount> m_sources {};

@@ -1,6 +1,9 @@
 #include "engine/runtime/MediaSystem.h"
 
+#include "engine/media/AudioDevice.h"
 #include "engine/media/OpenALAudioEngine.h"
+#include "engine/runtime/ExternalInterface.h"
+#include "engine/runtime/NativeContext.h"
 
 #include <utility>
 
@@ -10,7 +13,10 @@ namespace {
 MediaSystem::AudioEngineFactory& audioEngineFactory()
 {
     // The OpenAL engine unless a test or host installs another.
-    static MediaSystem::AudioEngineFactory factory = &OpenALAudioEngine::create;
+    // The OpenAL engine on the default device, for the runtime's mode.
+    static MediaSystem::AudioEngineFactory factory = [](NativeContext& context) -> std::unique_ptr<AudioEngine> {
+        return std::make_unique<OpenALAudioEngine>(context.getRuntimeMode(), AudioDevice::openDefault());
+    };
     return factory;
 }
 
@@ -35,6 +41,10 @@ bool MediaSystem::start()
     m_started = true;
     if (const AudioEngineFactory& factory = audioEngineFactory())
         m_audioEngine = factory(m_context);
+    if (m_audioEngine)
+        m_audioEngine->setGlobalEventSink([](std::string_view command, std::string_view data) {
+            sendGlobalEvent(command, data);
+        });
     return true;
 }
 

@@ -1,22 +1,13 @@
 #pragma once
 
+#include "engine/media/AudioEngine.h"
+
 #include <functional>
 #include <memory>
 
 namespace ostrel {
 
 class NativeContext;
-
-// What the runtime drives of the audio engine: one update per frame and the
-// pause and resume of the game. The audio service implements it.
-class AudioEngine {
-public:
-    virtual ~AudioEngine() = default;
-    // `dt` is the frame delta in seconds.
-    virtual void update(float dt) = 0;
-    virtual void pause() = 0;
-    virtual void resume() = 0;
-};
 
 // Holder of the runtime's audio engine: makes it on its first start and
 // deletes it with itself; forwards the frame update, pause and resume to it.

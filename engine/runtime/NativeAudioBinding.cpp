@@ -3,6 +3,9 @@
 #include "engine/script/ScriptBinding.h"
 #include "engine/script/ScriptRefs.h"
 #include "engine/media/NativeAudio.h"
+#include "engine/media/OpenALAudioEngine.h"
+#include "engine/runtime/MediaSystem.h"
+#include "engine/runtime/NativeContext.h"
 
 #include <cmath>
 
@@ -82,7 +85,11 @@ void audioSetLoop(NativeAudio& self, JSContextRef context, JSValueRef value) { s
 
 ScriptObject* newNativeAudio(const ScriptArguments&)
 {
-    return new NativeAudio();
+    NativeContext* context = NativeContext::current();
+    MediaSystem* media = context ? context->mediaSystem() : nullptr;
+    // Tests may install other engines; only the OpenAL engine plays voices.
+    auto* engine = media ? dynamic_cast<OpenALAudioEngine*>(media->getAudioEngine()) : nullptr;
+    return new NativeAudio(engine, context ? context->getResourceCache() : nullptr);
 }
 
 const ScriptFunctionEntry kNativeAudioFunctions[] = {

@@ -1,7 +1,7 @@
 #include "engine/input/OstrelInputBoxIOS.h"
 
-#include "engine/player/OstrelNativePlayer.h"
 #include "engine/base/StageMetrics.h"
+#include "engine/input/TextInputHost.h"
 #include "engine/input/OstrelMultiLineEdit.h"
 #include "engine/input/OstrelSingleLineEdit.h"
 #include "engine/input/TextInput.h"
@@ -30,11 +30,11 @@ struct ScaleFactors {
 
 // From the game view's pixels to the player's points. Both are 1 when the
 // game view renders at the player's content scale. A game view without a
-// size yet scales by 1.
-ScaleFactors gameViewFactors()
+// size yet scales by 1, as does a box without a player.
+ScaleFactors gameViewFactors(const TextInputHost* host)
 {
     const StageMetrics& metrics = stageMetrics();
-    const double scale = getPlayerContentScaleFactor();
+    const double scale = host ? host->contentScaleFactor() : 1;
     auto factor = [scale](int32_t pixels, int32_t points) {
         if (pixels <= 0 || points <= 0 || !(scale > 0))
             return 1.0;
@@ -56,8 +56,9 @@ rapidjson::Document parseObject(const std::string& json)
 
 } // namespace
 
-OstrelInputBoxIOS::OstrelInputBoxIOS(std::shared_ptr<ui::View> rootView, TextInput* textInput)
+OstrelInputBoxIOS::OstrelInputBoxIOS(std::shared_ptr<ui::View> rootView, TextInput* textInput, TextInputHost* host)
     : m_textInput(textInput)
+    , m_host(host)
     , m_rootView(std::move(rootView))
 {
     m_willChangeObserver = foundation::NotificationCenter::defaultCenter().addObserver(
@@ -93,7 +94,7 @@ void OstrelInputBoxIOS::enterEditing(const std::string& config, int32_t inputId,
     auto text = [&values](const char* name) { return jsonString(jsonMember(values, name)).value_or(""); };
     // "verticalAlign" is read by the script side only: the box has no
     // vertical alignment of its own.
-    const ScaleFactors factors = gameViewFactors();
+    const ScaleFactors factors = gameViewFactors(m_host);
     m_scaleY = static_cast<float>(factors.y);
 
     OstrelInputEditDelegate& edit = *m_editing;
@@ -156,10 +157,10 @@ void OstrelInputBoxIOS::keyboardHandleNotify(const foundation::Notification& not
     // A floating or split keyboard covers nothing the game must avoid.
     const double top = undocked ? ui::Screen::mainScreen().bounds().height() : end.minY();
     const bool visible = m_editing && onScreen && !undocked;
-    if (!OstrelNativePlayer_ios::hasInstance())
+    if (!m_host)
         return;
     const float offset = static_cast<float>(static_cast<int>(top)) - getInputBoxBottomY();
-    OstrelNativePlayer_ios::getInstance()->offsetForKeyBoard(offset, visible);
+    m_host->offsetForKeyBoard(offset, visible);
 }
 
 ui::TextAlignment OstrelInputBoxIOS::TextAlignFromString(std::string_view text)

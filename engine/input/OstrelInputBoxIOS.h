@@ -18,6 +18,7 @@ class OstrelInputEditDelegate;
 class OstrelMultiLineEdit;
 class OstrelSingleLineEdit;
 class TextInput;
+class TextInputHost;
 
 // The edit box of the text input: places its single-line or multi-line edit
 // view over the game at the script's coordinates (scaled from the game view's
@@ -29,8 +30,9 @@ class TextInput;
 class OstrelInputBoxIOS {
 public:
     // `rootView` hosts the edit views; `textInput` receives the events (not
-    // owned; it owns the box).
-    OstrelInputBoxIOS(std::shared_ptr<ui::View> rootView, TextInput* textInput);
+    // owned; it owns the box); `host` shifts the game view for the keyboard
+    // (not owned; it outlives the box).
+    OstrelInputBoxIOS(std::shared_ptr<ui::View> rootView, TextInput* textInput, TextInputHost* host);
     // Stops observing the keyboard.
     ~OstrelInputBoxIOS();
     OstrelInputBoxIOS(const OstrelInputBoxIOS&) = delete;
@@ -72,6 +74,7 @@ private:
     std::shared_ptr<OstrelSingleLineEdit> m_singleLineEdit;
     std::shared_ptr<OstrelMultiLineEdit> m_multiLineEdit;
     TextInput* m_textInput = nullptr;
+    TextInputHost* m_host = nullptr;
     // The edit in use; null when none. Points at one of the two views.
     OstrelInputEditDelegate* m_editing = nullptr;
     std::shared_ptr<ui::View> m_rootView;

@@ -1,11 +1,10 @@
 #include "engine/input/TextInput.h"
 
-#include "engine/runtime/NativeContext.h"
-#include "engine/player/OstrelNativePlayer.h"
 #include "engine/base/Log.h"
 #include "engine/input/OstrelInputBoxIOS.h"
 #include "engine/input/OstrelWXKeyboard.h"
 #include "engine/input/TextInputConfig.h"
+#include "engine/input/TextInputHost.h"
 #include "os/ui/Color.h"
 #include "os/ui/Font.h"
 
@@ -26,8 +25,8 @@ constexpr double kKeyboardBarEdge = 10;
 
 } // namespace
 
-TextInput::TextInput(NativeContext& context)
-    : m_context(context)
+TextInput::TextInput(TextInputHost* host)
+    : m_host(host)
 {
 }
 
@@ -60,11 +59,11 @@ void TextInput::createInputBox()
         logMessage(kLogWarning, "repeated creation of InputBoxImp");
         return;
     }
-    // Getting the player would make one: the box needs the one that runs.
-    if (!OstrelNativePlayer_ios::hasInstance())
+    // The box needs the player that runs.
+    if (!m_host)
         return;
-    std::shared_ptr<ui::View> rootView = OstrelNativePlayer_ios::getInstance()->rootView();
-    m_inputBox = std::make_unique<OstrelInputBoxIOS>(rootView, this);
+    std::shared_ptr<ui::View> rootView = m_host->textInputRootView();
+    m_inputBox = std::make_unique<OstrelInputBoxIOS>(rootView, this, m_host);
     m_keyboardBar = std::make_shared<OstrelWXKeyboard>(ui::Rect());
     m_keyboardBar->setBackgroundColor(ui::Color::whiteColor());
     m_keyboardBar->setMaxLine(kKeyboardBarMaxLine);
@@ -91,8 +90,8 @@ void TextInput::show(int32_t kind, int32_t inputId, const std::string& config)
     }
     const TextInputConfig barConfig = TextInputConfig::parse(config);
     // In the root view first, so the bar places itself in its coordinates.
-    if (OstrelNativePlayer_ios::hasInstance()) {
-        if (std::shared_ptr<ui::View> rootView = OstrelNativePlayer_ios::getInstance()->rootView())
+    if (m_host) {
+        if (std::shared_ptr<ui::View> rootView = m_host->textInputRootView())
             rootView->insertSubview(m_keyboardBar, kKeyboardBarIndex);
     }
     m_keyboardBar->show(barConfig);

@@ -8,7 +8,7 @@
 
 namespace ostrel {
 
-class NativeContext;
+class TextInputHost;
 class OstrelInputBoxIOS;
 class OstrelWXKeyboard;
 
@@ -35,7 +35,10 @@ public:
         kKeyboardBar = 3,
     };
 
-    explicit TextInput(NativeContext& context);
+    // `host` is the player that shows the game (not owned; it outlives the
+    // runtime that makes the text input); without one there is no input box
+    // and no keyboard bar.
+    explicit TextInput(TextInputHost* host);
     // Ends the box's editing (reporting nothing: the script may be gone) and
     // takes the bar off the screen.
     ~TextInput() override;
@@ -61,7 +64,7 @@ public:
     virtual void setText(const std::string& text, int32_t color);
 
     [[nodiscard]] int32_t kind() const { return m_kind; }
-    [[nodiscard]] NativeContext& context() const { return m_context; }
+    [[nodiscard]] TextInputHost* host() const { return m_host; }
     // The views, for the player's hosts and tests; null before
     // createInputBox.
     [[nodiscard]] OstrelInputBoxIOS* inputBox() const { return m_inputBox.get(); }
@@ -75,7 +78,7 @@ public:
 
 private:
     int32_t m_kind = kNone;
-    NativeContext& m_context;
+    TextInputHost* m_host = nullptr;
     std::unique_ptr<OstrelInputBoxIOS> m_inputBox;
     std::shared_ptr<OstrelWXKeyboard> m_keyboardBar;
 };

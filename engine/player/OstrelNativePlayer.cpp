@@ -101,6 +101,7 @@ void OstrelNativePlayer_ios::createContext()
     m_context = std::make_unique<iOSNativeContext>();
     m_context->setPlayer(this);
     m_context->setGameViewHost(this);
+    m_context->setTextInputHost(this);
 }
 
 std::shared_ptr<ui::View> OstrelNativePlayer_ios::rootView() const
@@ -439,12 +440,6 @@ void OstrelNativePlayer_ios::setGameViewFrame(const ViewFrame& frame)
 {
     if (std::shared_ptr<ui::View> view = m_viewController.lock())
         view->setFrame(ui::Rect(frame.x, frame.y, frame.width, frame.height));
-}
-
-double getPlayerContentScaleFactor()
-{
-    OstrelNativePlayer_ios* player = instance().get();
-    return player ? player->getContentScaleFactor() : 1;
 }
 
 } // namespace ostrel

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/input/TextInputHost.h"
 #include "engine/render/gl/EAGLContextScope.h"
 #include "engine/runtime/NativeContext.h"
 #include "engine/runtime/iOSNativeContext.h"
@@ -48,7 +49,7 @@ public:
 //
 // Thread: main thread only. The singleton lives from the first getInstance to
 // destroy; the caller never owns it.
-class OstrelNativePlayer_ios final : public IOstrelNativePlayer, public GameViewHost {
+class OstrelNativePlayer_ios final : public IOstrelNativePlayer, public GameViewHost, public TextInputHost {
 public:
     static constexpr const char* kDidEnterBackgroundNotification = "UIApplicationDidEnterBackgroundNotification";
     static constexpr const char* kJSConsoleNotification = "OstrelJSConsoleEvent";
@@ -108,7 +109,7 @@ public:
 
     void setFPSBoardEnable(bool enable);
     void setLogLevel(int level);
-    void offsetForKeyBoard(float y, bool keyboardVisible);
+    void offsetForKeyBoard(float y, bool keyboardVisible) override;
     void onDidEnterBackground();
 
     // The ticker, made on first use; owned by the player.
@@ -128,6 +129,10 @@ public:
     // GameViewHost.
     [[nodiscard]] ViewFrame mainScreenBounds() const override;
     void setGameViewFrame(const ViewFrame& frame) override;
+
+    // TextInputHost (and offsetForKeyBoard above).
+    [[nodiscard]] std::shared_ptr<ui::View> textInputRootView() const override { return rootView(); }
+    [[nodiscard]] double contentScaleFactor() const override { return getContentScaleFactor(); }
 
 private:
     OstrelNativePlayer_ios();
@@ -155,9 +160,5 @@ private:
     // launch or resume, when the frame counters start over.
     std::optional<std::chrono::steady_clock::time_point> m_lastFrameTime;
 };
-
-// The player's content scale, for engine code that needs it (1 without a
-// player). Main thread.
-[[nodiscard]] double getPlayerContentScaleFactor();
 
 } // namespace ostrel

@@ -28,6 +28,7 @@ class ScriptEngine;
 class Sensors;
 class Shared2dContext;
 class TextInput;
+class TextInputHost;
 class Timers;
 class TouchSystem;
 
@@ -141,6 +142,9 @@ public:
     [[nodiscard]] TouchSystem* touchSystem() const { return m_touchSystem.get(); }
     [[nodiscard]] Sensors* sensors() const { return m_sensors.get(); }
     [[nodiscard]] TextInput* textInput() const { return m_textInput; }
+    // The player that shows the game, handed to the text input made at the
+    // next start (null: no input box); not owned. Set before start.
+    void setTextInputHost(TextInputHost* host) { m_textInputHost = host; }
     [[nodiscard]] DomParser* domParser() const { return m_domParser.get(); }
     [[nodiscard]] Network* network() const { return m_network.get(); }
     [[nodiscard]] ImageCache* imageCache() const { return m_imageCache.get(); }
@@ -222,6 +226,7 @@ private:
     std::unique_ptr<TouchSystem> m_touchSystem;
     // Filled by the text input service; the script's `ostrel_native.textInput`.
     TextInput* m_textInput = nullptr;
+    TextInputHost* m_textInputHost = nullptr;
     // The entry page's document, with a FileSystemTasks as its host.
     ObjectRef<DomParser> m_domParser;
     std::unique_ptr<Network> m_network;

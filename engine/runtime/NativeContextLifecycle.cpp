@@ -117,7 +117,7 @@ void NativeContext::createServices()
         },
         [] { return stageDevicePixelRatio(); });
     // Holds the context's reference until stopServices releases it.
-    m_textInput = new TextInput(*this);
+    m_textInput = new TextInput(m_textInputHost);
     m_domParser = ObjectRef<DomParser>::adopt(new DomParser(std::make_unique<FileSystemTasks>(*this)));
     m_network = std::make_unique<Network>(m_runtimeMode);
 }

@@ -1,7 +1,6 @@
 #include "engine/render/gl/WebGLTexture.h"
 
 #include "engine/render/gl/GLCalls.h"
-#include "engine/render/image/ImageCache.h"
 
 namespace ostrel {
 

@@ -11,6 +11,18 @@
 namespace ostrel {
 
 class ImageCache;
+class WebGLTexture;
+
+// A cache that keeps textures it must hear about when they go away. The
+// texture cache implements it; a texture calls it from its destructor.
+class TextureRegistry {
+public:
+    // Forgets `texture`, which is being destroyed. Main thread.
+    virtual void removeTexture(WebGLTexture* texture) = 0;
+
+protected:
+    ~TextureRegistry() = default;
+};
 
 // A GL texture as WebGL, the 2D canvas, the display-list renderer and the
 // texture cache see it: the GL name, what its last image upload was (so the
@@ -60,7 +72,7 @@ public:
     bool isPurgeRequested() const { return m_purgeRequested; }
     bool isPlaceholder() const { return m_placeholder; }
     // The cache this texture is registered with, or null.
-    ImageCache* imageCache() const { return m_imageCache; }
+    TextureRegistry* imageCache() const { return m_imageCache; }
 
     // The display-list renderer's filter record and companion texture.
     bool smoothing() const { return m_smoothing; }
@@ -90,7 +102,7 @@ private:
     ObjectRef<WebGLTexture> m_companion;
     // Set by ImageCache::addTexture, cleared by removeTexture and by the
     // cache's destructor; never owning.
-    ImageCache* m_imageCache = nullptr;
+    TextureRegistry* m_imageCache = nullptr;
 };
 
 } // namespace ostrel

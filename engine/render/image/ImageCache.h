@@ -35,7 +35,7 @@ struct TimeOfDay {
 // each registered texture points back at the cache and leaves it when it is
 // destroyed; the cache's destructor lets go of those that are left.
 // Thread: main thread only.
-class ImageCache {
+class ImageCache final : public TextureRegistry {
 public:
     // The clock read for the 15 ms budget; the time of day when empty.
     using Clock = std::function<TimeOfDay()>;
@@ -55,7 +55,7 @@ public:
     void addTexture(WebGLTexture* texture);
     // Takes the texture out of the list and the queue and clears the current
     // texture when it is this one. Nothing for a texture of another cache.
-    void removeTexture(WebGLTexture* texture);
+    void removeTexture(WebGLTexture* texture) override;
 
     // WebGL texImage2D with an image source: records the upload in the
     // current texture, decodes the image's file or bytes with the channels of

@@ -4,6 +4,7 @@
 #include "engine/base/RuntimeOptions.h"
 #include "engine/script/ScriptEngine.h"
 #include "engine/files/FileUtils.h"
+#include "engine/files/ScriptPaths.h"
 #include "engine/base/Log.h"
 #include "engine/files/PackageList.h"
 #include "os/foundation/Sandbox.h"
@@ -180,29 +181,6 @@ void applyPackHost(GameJson& gameJson)
     setOption("wx.packHost", host);
 }
 
-bool hasDotDotComponent(std::string_view path)
-{
-    size_t start = 0;
-    while (start <= path.size()) {
-        size_t end = path.find('/', start);
-        if (end == std::string_view::npos)
-            end = path.size();
-        if (path.substr(start, end - start) == "..")
-            return true;
-        start = end + 1;
-    }
-    return false;
-}
-
-bool isUnder(std::string_view path, std::string root)
-{
-    if (root.empty() || !isAbsolutePath(root))
-        return false;
-    if (root.back() != '/')
-        root += '/';
-    return path.starts_with(root);
-}
-
 } // namespace
 
 std::span<const ScriptFunctionEntry> CoreObject::functionTable()
@@ -256,14 +234,7 @@ void CoreObject::loadPlugin(ScriptEngine& engine)
 
 bool CoreObject::isScriptPathAllowed(std::string_view path)
 {
-    if (path.empty() || path.find('\0') != std::string_view::npos || hasDotDotComponent(path))
-        return false;
-    if (!isAbsolutePath(path))
-        return true;
-    return isUnder(path, FileUtils::shared().getWorkDirectory())
-        || isUnder(path, getBundleResourcePath())
-        || isUnder(path, getOptionString("preloadPath"))
-        || isUnder(path, getDocumentsPath());
+    return ostrel::isScriptPathAllowed(path);
 }
 
 void CoreObject::setScreenFacts(const ScreenFacts& facts)

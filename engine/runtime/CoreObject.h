@@ -65,10 +65,7 @@ public:
     [[nodiscard]] static float clampBrightness(float value);
 
     // True when a disk path a script names stays within the app's own
-    // folders: a relative path (looked up in the mounted packages and the
-    // bundle), or an absolute one under the work directory, the bundle, the
-    // preload folder or the Documents folder. A path with a ".." component is
-    // refused either way.
+    // folders (see the file layer's isScriptPathAllowed, which decides).
     [[nodiscard]] static bool isScriptPathAllowed(std::string_view path);
 
     // What the game view records about the screen the first time it lays

@@ -1,7 +1,7 @@
 #include "engine/render/font/FontFileCache.h"
 
 #include "engine/render/font/FontFile.h"
-#include "engine/runtime/CoreObject.h"
+#include "engine/files/ScriptPaths.h"
 #include "engine/files/FileUtils.h"
 #include "engine/base/Log.h"
 #include "os/ui/FontRegistry.h"
@@ -59,7 +59,7 @@ std::string FontFileCache::fontFilePath(const std::string& name)
         return {};
     // A font name comes from scripts; opening any file the process can read
     // would let a game probe the disk, so only the app's own folders count.
-    if (!CoreObject::isScriptPathAllowed(name)) {
+    if (!isScriptPathAllowed(name)) {
         logMessage(kLogWarning, "Font file %s is outside the app's folders", name.c_str());
         return {};
     }

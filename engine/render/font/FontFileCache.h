@@ -25,9 +25,9 @@ public:
     // The disk path of a font file a canvas or script names, or "" when the
     // name is not one to open: a name that names no file (FileUtils::
     // isFileExist: on disk, in a mounted package or in the bundle) is a
-    // family; a file outside the app's own folders (CoreObject::
-    // isScriptPathAllowed) is refused with a warning. An absolute path stays
-    // as it is; a relative one is taken in the bundle's resource folder.
+    // family; a file outside the app's own folders (isScriptPathAllowed) is
+    // refused with a warning. An absolute path stays as it is; a relative
+    // one is taken in the bundle's resource folder.
     [[nodiscard]] static std::string fontFilePath(const std::string& name);
     // Whether FileUtils finds a file of that name, which makes the name a font
     // file (usable or not) rather than a family.

@@ -6,7 +6,7 @@
 #include "engine/dom/DomParserHost.h"
 #include "engine/dom/DomSearch.h"
 #include "engine/dom/DomWrapperFactory.h"
-#include "engine/runtime/NativeContext.h"
+#include "engine/net/ResourceCacheSource.h"
 #include "engine/files/FileUtils.h"
 #include "engine/base/Log.h"
 #include "engine/net/ResourceCache.h"
@@ -33,10 +33,8 @@ void DomParser::createScriptObject(JSContextRef context)
 void DomParser::parse(const std::string& pageUrl, const std::string& cachedFilePath)
 {
     std::string charset;
-    if (NativeContext* context = NativeContext::current()) {
-        if (ResourceCache* cache = context->getResourceCache())
-            charset = cache->getContentType(pageUrl);
-    }
+    if (ResourceCache* cache = currentResourceCache())
+        charset = cache->getContentType(pageUrl);
     ByteBuffer text = FileUtils::shared().readFile(cachedFilePath, FileReadMode::Text, charset);
     if (text.isEmpty())
         logMessage(kLogError, "DomParser::parse: %s has no content", cachedFilePath.c_str());

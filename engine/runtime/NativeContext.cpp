@@ -10,7 +10,7 @@
 #include "engine/dom/DomParser.h"
 #include "engine/runtime/ExternalInterface.h"
 #include "engine/player/FpsBoard.h"
-#include "engine/runtime/ImageSystem.h"
+#include "engine/render/image/ImageSystem.h"
 #include "engine/runtime/MediaSystem.h"
 #include "engine/base/RuntimeOptions.h"
 #include "engine/script/ScriptEngine.h"
@@ -40,6 +40,11 @@ NativeContext::NativeContext(ScreenContextFactory factory)
     m_frameCounter.reset();
     m_presentCounter.reset();
     g_currentContext = this;
+    // The lower layers reach the running runtime through these.
+    ResourceCacheSource::setCurrent(this);
+    ScreenContextSource::setCurrent(this);
+    ImageSystemSource::setCurrent(this);
+    CanvasHost::setCurrent(this);
     if (factory)
         m_screenContext = factory();
     else
@@ -57,6 +62,14 @@ NativeContext::~NativeContext()
     m_screenContext.reset();
     if (g_currentContext == this)
         g_currentContext = nullptr;
+    if (ResourceCacheSource::current() == this)
+        ResourceCacheSource::setCurrent(nullptr);
+    if (ScreenContextSource::current() == this)
+        ScreenContextSource::setCurrent(nullptr);
+    if (ImageSystemSource::current() == this)
+        ImageSystemSource::setCurrent(nullptr);
+    if (CanvasHost::current() == this)
+        CanvasHost::setCurrent(nullptr);
     // The remaining members go in reverse order of declaration.
 }
 

@@ -1,5 +1,9 @@
 #pragma once
 
+#include "engine/net/ResourceCacheSource.h"
+#include "engine/render/canvas/CanvasHost.h"
+#include "engine/render/gl/ScreenContextSource.h"
+#include "engine/render/image/ImageSystem.h"
 #include "engine/runtime/ExternalInterfaceRuntime.h"
 #include "engine/base/FpsCounter.h"
 #include "engine/base/Performance.h"
@@ -58,7 +62,12 @@ public:
 //
 // Thread: main (script) thread only. Workers reach the context only by queuing
 // task-system completions, which the tick runs.
-class NativeContext : public ScriptEngineHost, public ExternalInterfaceRuntime {
+class NativeContext : public ScriptEngineHost,
+                      public ExternalInterfaceRuntime,
+                      public ResourceCacheSource,
+                      public ScreenContextSource,
+                      public ImageSystemSource,
+                      public CanvasHost {
 public:
     // Runtime states, as the host sees them.
     enum State : int32_t {
@@ -125,10 +134,10 @@ public:
     // Switches console lines to the host; nothing without a script engine.
     void enableConsole(bool on);
     // The network's resource cache, or null while there is no network.
-    [[nodiscard]] ResourceCache* getResourceCache();
+    [[nodiscard]] ResourceCache* getResourceCache() override;
     // The shared 2D GL context, made on first use (null when no GL context can
     // be made). The context keeps the reference.
-    [[nodiscard]] Shared2dContext* getShared2dContext();
+    [[nodiscard]] Shared2dContext* getShared2dContext() override;
     // Calls the core object's script function `name` with one number and
     // gives its result as a truth value. True when there is no core object,
     // so a frame without scripts still presents.
@@ -137,7 +146,7 @@ public:
     // Members, read by the services and the player. No ownership passes.
     [[nodiscard]] AsyncTaskSystem* taskSystem() const { return m_taskSystem.get(); }
     [[nodiscard]] Timers* timers() const { return m_timers.get(); }
-    [[nodiscard]] ImageSystem* imageSystem() const { return m_imageSystem.get(); }
+    [[nodiscard]] ImageSystem* imageSystem() const override { return m_imageSystem.get(); }
     [[nodiscard]] MediaSystem* mediaSystem() const { return m_mediaSystem.get(); }
     [[nodiscard]] TouchSystem* touchSystem() const { return m_touchSystem.get(); }
     [[nodiscard]] Sensors* sensors() const { return m_sensors.get(); }
@@ -148,7 +157,7 @@ public:
     [[nodiscard]] DomParser* domParser() const { return m_domParser.get(); }
     [[nodiscard]] Network* network() const { return m_network.get(); }
     [[nodiscard]] ImageCache* imageCache() const { return m_imageCache.get(); }
-    [[nodiscard]] GLContext* screenContext() const { return m_screenContext.get(); }
+    [[nodiscard]] GLContext* screenContext() const override { return m_screenContext.get(); }
     [[nodiscard]] OstrelSplash* splash() const { return m_splash.get(); }
     [[nodiscard]] uint32_t frameNumber() const { return m_frameNumber; }
     [[nodiscard]] ScriptEngine* scriptEngine() const { return m_scriptEngine.get(); }
@@ -162,7 +171,7 @@ public:
     // Makes `canvas` the screen canvas when there is none yet and the native
     // display list is not active. True when there was no screen canvas
     // before (even when the display list kept the canvas from becoming it).
-    bool adoptScreenCanvas(HTMLCanvasElement* canvas);
+    bool adoptScreenCanvas(HTMLCanvasElement* canvas) override;
     [[nodiscard]] int32_t pauseCount() const { return m_pauseCount; }
     // The player's pause nesting (only the first pause and last resume act).
     void setPauseCount(int32_t count) { m_pauseCount = count; }

@@ -17,7 +17,7 @@
 #include "engine/runtime/EntryPageLoader.h"
 #include "engine/runtime/ExternalInterface.h"
 #include "engine/runtime/FileSystemTasks.h"
-#include "engine/runtime/ImageSystem.h"
+#include "engine/render/image/ImageSystem.h"
 #include "engine/runtime/MediaSystem.h"
 #include "engine/base/RuntimeOptions.h"
 #include "engine/script/ScriptEngine.h"

@@ -2,14 +2,14 @@
 
 #include "engine/render/gl/GLCalls.h"
 #include "engine/render/gl/GLContext.h"
-#include "engine/runtime/NativeContext.h"
+#include "engine/render/canvas/CanvasHost.h"
 #include "engine/base/Log.h"
 
 #include <algorithm>
 
 namespace ostrel {
 
-CanvasRenderTarget::CanvasRenderTarget(NativeContext* runtime, int32_t imageId)
+CanvasRenderTarget::CanvasRenderTarget(CanvasHost* runtime, int32_t imageId)
     : m_runtime(runtime)
     , m_imageId(imageId)
 {

@@ -10,7 +10,7 @@
 namespace ostrel {
 
 class GLContext;
-class NativeContext;
+class CanvasHost;
 
 // The drawing surface of one 2D canvas: a colour texture of its own, drawn
 // through the framebuffer and stencil renderbuffer that every 2D canvas
@@ -26,7 +26,7 @@ public:
     // Takes a reference to the runtime's shared 2D context (none when the
     // runtime is null or has no GL); without it the target has no GL context
     // and every GL operation does nothing.
-    CanvasRenderTarget(NativeContext* runtime, int32_t imageId);
+    CanvasRenderTarget(CanvasHost* runtime, int32_t imageId);
     // Makes the GL context current, unbinds the shared framebuffer when this
     // target is bound, deletes the colour texture and lets the shared context
     // go.
@@ -66,7 +66,7 @@ public:
 private:
     void rebuild();
 
-    NativeContext* m_runtime = nullptr;
+    CanvasHost* m_runtime = nullptr;
     ObjectRef<Shared2dContext> m_shared2d;
     GLContext* m_glContext = nullptr;
     int32_t m_imageId = 0;

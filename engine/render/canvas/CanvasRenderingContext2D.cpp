@@ -8,7 +8,7 @@
 #include "engine/render/image/ImageDataUrl.h"
 #include "engine/render/vector/VectorCanvas.h"
 #include "engine/render/gl/WebGLTexture.h"
-#include "engine/runtime/NativeContext.h"
+#include "engine/render/canvas/CanvasHost.h"
 
 #include <vector>
 

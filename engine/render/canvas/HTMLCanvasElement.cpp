@@ -5,7 +5,7 @@
 #include "engine/render/image/ImagePixels.h"
 #include "engine/dom/DomParser.h"
 #include "engine/dom/DomWrapperFactory.h"
-#include "engine/runtime/NativeContext.h"
+#include "engine/render/canvas/CanvasHost.h"
 #include "engine/script/ScriptValue.h"
 #include "engine/base/StageMetrics.h"
 
@@ -94,7 +94,7 @@ bool HTMLCanvasElement::isInDocument() const
 ObjectRef<RenderingContext> HTMLCanvasElement::getContext(int32_t kind, int32_t attributes)
 {
     if (!m_addedToDocument && isInDocument()) {
-        if (NativeContext* runtime = NativeContext::current())
+        if (CanvasHost* runtime = CanvasHost::current())
             (void)runtime->adoptScreenCanvas(this);
     }
     if (m_renderingContext) {
@@ -112,7 +112,7 @@ ObjectRef<RenderingContext> HTMLCanvasElement::getContext(int32_t kind, int32_t 
 void HTMLCanvasElement::onAddToDocument()
 {
     callMethod(ScriptValueType::Undefined, "onAddToDocument", 0, nullptr);
-    if (NativeContext* runtime = NativeContext::current())
+    if (CanvasHost* runtime = CanvasHost::current())
         (void)runtime->adoptScreenCanvas(this);
     m_addedToDocument = true;
 }

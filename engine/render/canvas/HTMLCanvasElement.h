@@ -18,7 +18,7 @@ class DomParser;
 extern const ScriptClass kHTMLCanvasElementClass;
 
 // A canvas element of the entry page, or a canvas made by the runtime
-// (NativeContext::createCanvas) with no node in the page. It owns a size and
+// (its createCanvas) with no node in the page. It owns a size and
 // at most one rendering context.
 //
 // The canvas does not own its context: the context's script wrapper (or
@@ -65,8 +65,8 @@ public:
     void onAddToDocument() override;
 
     RenderingContext* renderingContext() const { return m_renderingContext; }
-    // The runtime's screen-canvas bookkeeping (NativeContext::createCanvas,
-    // NativeContext::adoptScreenCanvas) writes these.
+    // The runtime's screen-canvas bookkeeping (its createCanvas and
+    // CanvasHost::adoptScreenCanvas) writes these.
     bool isScreenCanvas() const { return m_isScreenCanvas; }
     void setScreenCanvas(bool on) { m_isScreenCanvas = on; }
     bool isAddedToDocument() const { return m_addedToDocument; }

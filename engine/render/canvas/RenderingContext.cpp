@@ -2,7 +2,7 @@
 
 #include "engine/render/gl/GLContext.h"
 #include "engine/render/canvas/HTMLCanvasElement.h"
-#include "engine/runtime/NativeContext.h"
+#include "engine/render/canvas/CanvasHost.h"
 
 #include <atomic>
 #include <utility>
@@ -23,7 +23,7 @@ GLRect toGLRect(const RenderingContext::ContextRect& rect)
 } // namespace
 
 RenderingContext::RenderingContext(HTMLCanvasElement* canvas, RenderingContextKind kind)
-    : m_runtime(NativeContext::current())
+    : m_runtime(CanvasHost::current())
     , m_canvas(canvas)
     , m_kind(kind)
     , m_imageId(gNextImageId.fetch_add(1))

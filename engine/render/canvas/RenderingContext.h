@@ -11,7 +11,7 @@
 namespace ostrel {
 
 class HTMLCanvasElement;
-class NativeContext;
+class CanvasHost;
 class WebGLTexture;
 
 // The kinds of rendering context a canvas can have.
@@ -35,7 +35,7 @@ enum class RenderingContextKind : int32_t {
 class RenderingContext : public ScriptObject {
 public:
     // Reference count 1 (the creator's). Takes the runtime from
-    // NativeContext::current(), protects `canvas` (which may be null: the
+    // CanvasHost::current(), protects `canvas` (which may be null: the
     // batch stream and the display-list renderer make private contexts) and
     // takes the next image id from the process-wide counter. The canvas's
     // renderingContext pointer is set by HTMLCanvasElement::getContext, not
@@ -63,7 +63,7 @@ public:
     // frame; WebGL makes a new one per call. Null when no copy can be made.
     [[nodiscard]] virtual ObjectRef<WebGLTexture> textureObject() = 0;
 
-    NativeContext* runtime() const { return m_runtime; }
+    CanvasHost* runtime() const { return m_runtime; }
     HTMLCanvasElement* canvas() const { return m_canvas; }
     RenderingContextKind kind() const { return m_kind; }
     int32_t imageId() const { return m_imageId; }
@@ -86,7 +86,7 @@ public:
     static void installOwnerRectsReader();
 
 protected:
-    NativeContext* m_runtime = nullptr;
+    CanvasHost* m_runtime = nullptr;
     ContextRect m_viewport;
     ContextRect m_scissor;
     HTMLCanvasElement* m_canvas = nullptr;

@@ -3,7 +3,7 @@
 #include "engine/render/font/FontCache.h"
 #include "engine/render/font/FontFace.h"
 #include "engine/render/font/FontKey.h"
-#include "engine/runtime/NativeContext.h"
+#include "engine/net/ResourceCacheSource.h"
 #include "engine/files/FileUtils.h"
 #include "engine/net/ResourceCache.h"
 
@@ -22,8 +22,7 @@ void CanvasFont::setFontPath(const std::string& value)
 
 std::string CanvasFont::resolveFontPath(const std::string& value)
 {
-    NativeContext* runtime = NativeContext::current();
-    ResourceCache* cache = runtime ? runtime->getResourceCache() : nullptr;
+    ResourceCache* cache = currentResourceCache();
     ResourceCache::Entry entry;
     if (cache && cache->lookup(value, entry) && FileUtils::shared().isFileExist(entry.path))
         return entry.path;

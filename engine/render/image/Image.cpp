@@ -5,8 +5,7 @@
 #include "engine/base/AsyncTaskSystem.h"
 #include "engine/base/Base64.h"
 #include "engine/base/FileName.h"
-#include "engine/runtime/ImageSystem.h"
-#include "engine/runtime/NativeContext.h"
+#include "engine/render/image/ImageSystem.h"
 #include "engine/script/ScriptArguments.h"
 #include "engine/script/ScriptBinding.h"
 #include "engine/script/ScriptValue.h"
@@ -30,8 +29,7 @@ void logLoadFailure(const std::string& reason)
 
 bool isListed(const Image* image, uint32_t id)
 {
-    NativeContext* runtime = NativeContext::current();
-    ImageSystem* images = runtime ? runtime->imageSystem() : nullptr;
+    ImageSystem* images = currentImageSystem();
     return images && images->find(id) == image;
 }
 

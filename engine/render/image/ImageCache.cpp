@@ -6,7 +6,7 @@
 #include "engine/render/image/ImageDecoder.h"
 #include "engine/render/image/TextureUpload.h"
 #include "engine/render/gl/WebGLTexture.h"
-#include "engine/runtime/NativeContext.h"
+#include "engine/render/gl/ScreenContextSource.h"
 #include "engine/base/Log.h"
 
 #include <sys/time.h>
@@ -176,8 +176,7 @@ void ImageCache::purge()
 
 void ImageCache::processQueue()
 {
-    NativeContext* runtime = NativeContext::current();
-    if (GLContext* screen = runtime ? runtime->screenContext() : nullptr)
+    if (GLContext* screen = currentScreenContext())
         screen->makeCurrent();
     const GLStateCache* cache = GLStateCache::current();
     const GLuint bound = cache ? GLStateCache::boundTexture(cache->activeUnit, GL_TEXTURE_2D) : 0;

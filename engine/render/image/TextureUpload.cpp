@@ -2,7 +2,7 @@
 
 #include "engine/render/gl/GLCalls.h"
 #include "engine/render/gl/GLContext.h"
-#include "engine/runtime/NativeContext.h"
+#include "engine/render/gl/ScreenContextSource.h"
 #include "engine/base/Log.h"
 
 namespace ostrel {
@@ -16,8 +16,7 @@ GLContext* uploadContext()
 {
     if (GLContext* current = GLContext::current())
         return current;
-    NativeContext* runtime = NativeContext::current();
-    GLContext* screen = runtime ? runtime->screenContext() : nullptr;
+    GLContext* screen = currentScreenContext();
     if (screen)
         screen->makeCurrent();
     return screen;

@@ -3,7 +3,7 @@
 #include "engine/render/image/Image.h"
 #include "engine/render/image/ImageDataUrl.h"
 #include "engine/base/Base64.h"
-#include "engine/runtime/ImageSystem.h"
+#include "engine/render/image/ImageSystem.h"
 #include "engine/script/ScriptBinding.h"
 
 #include <JavaScriptCore/JavaScript.h>

@@ -1,6 +1,6 @@
 #include "engine/runtime/NativeContextTestFixture.h"
 
-#include "engine/runtime/ImageSystem.h"
+#include "engine/render/image/ImageSystem.h"
 
 namespace ostrel::testing {
 namespace {

@@ -1,9 +1,28 @@
-#include "engine/runtime/ImageSystem.h"
+#include "engine/render/image/ImageSystem.h"
 
-#include "engine/runtime/NativeContext.h"
 #include "engine/base/Log.h"
 
 namespace ostrel {
+namespace {
+
+ImageSystemSource* g_source = nullptr;
+
+} // namespace
+
+ImageSystemSource* ImageSystemSource::current()
+{
+    return g_source;
+}
+
+void ImageSystemSource::setCurrent(ImageSystemSource* source)
+{
+    g_source = source;
+}
+
+ImageSystem* currentImageSystem()
+{
+    return g_source ? g_source->imageSystem() : nullptr;
+}
 
 ImageSystem::ImageSystem()
 {
@@ -42,16 +61,15 @@ Image* ImageSystem::find(uint32_t id) const
 
 void addToImageSystem(Image* object, uint32_t imageId)
 {
-    NativeContext* context = NativeContext::current();
-    if (!object || !context || !context->imageSystem())
+    ImageSystem* images = currentImageSystem();
+    if (!object || !images)
         return;
-    context->imageSystem()->add(imageId, object);
+    images->add(imageId, object);
 }
 
 void removeFromImageSystem(Image* object, uint32_t imageId)
 {
-    NativeContext* context = NativeContext::current();
-    ImageSystem* images = context ? context->imageSystem() : nullptr;
+    ImageSystem* images = currentImageSystem();
     if (!images || !images->remove(imageId, object))
         logMessage(kLogError, "Deleting image FAILED! Image object img is not in the cache. img:%p", static_cast<void*>(object));
 }

@@ -39,6 +39,25 @@ private:
     std::unordered_map<uint32_t, Image*> m_images;
 };
 
+// Where images find the running runtime's image system. The runtime context
+// installs itself when it is made and removes itself when it goes. Main
+// thread only.
+class ImageSystemSource {
+public:
+    // The image system, or null while the runtime is not started. Not owned.
+    [[nodiscard]] virtual ImageSystem* imageSystem() const = 0;
+
+    // The installed source, or null.
+    [[nodiscard]] static ImageSystemSource* current();
+    static void setCurrent(ImageSystemSource* source);
+
+protected:
+    ~ImageSystemSource() = default;
+};
+
+// The current source's image system, or null.
+[[nodiscard]] ImageSystem* currentImageSystem();
+
 // Lists the image in the current runtime's image system; nothing when the
 // image is null or no runtime runs. Main thread.
 void addToImageSystem(Image* object, uint32_t imageId);

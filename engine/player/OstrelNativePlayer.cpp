@@ -5,7 +5,7 @@
 #include "engine/render/image/ImageCache.h"
 #include "engine/runtime/CoreObject.h"
 #include "engine/runtime/ExternalInterface.h"
-#include "engine/player/FpsBoard.h"
+#include "engine/runtime/FpsBoard.h"
 #include "engine/base/MemoryUsageInfo.h"
 #include "engine/player/OstrelEAGLView.h"
 #include "engine/player/OstrelRTRootView.h"
@@ -102,6 +102,7 @@ void OstrelNativePlayer_ios::createContext()
     m_context->setPlayer(this);
     m_context->setGameViewHost(this);
     m_context->setTextInputHost(this);
+    m_context->setFramePacer(this);
 }
 
 std::shared_ptr<ui::View> OstrelNativePlayer_ios::rootView() const

@@ -49,7 +49,10 @@ public:
 //
 // Thread: main thread only. The singleton lives from the first getInstance to
 // destroy; the caller never owns it.
-class OstrelNativePlayer_ios final : public IOstrelNativePlayer, public GameViewHost, public TextInputHost {
+class OstrelNativePlayer_ios final : public IOstrelNativePlayer,
+                                     public GameViewHost,
+                                     public TextInputHost,
+                                     public FramePacer {
 public:
     static constexpr const char* kDidEnterBackgroundNotification = "UIApplicationDidEnterBackgroundNotification";
     static constexpr const char* kJSConsoleNotification = "OstrelJSConsoleEvent";
@@ -116,7 +119,7 @@ public:
     OstrelRenderTicker& getDirectorCaller();
     void startMainLoop();
     void stopMainLoop();
-    void setAnimationInterval(double seconds);
+    void setAnimationInterval(double seconds) override;
 
     // "NotReachable", "ReachableViaWWAN", "ReachableViaWiFi", "Error" for
     // any other status, or "" without a network listener.

@@ -1,6 +1,6 @@
 #include "engine/player/OstrelRTRootView.h"
 
-#include "engine/player/FpsBoard.h"
+#include "engine/runtime/FpsBoard.h"
 #include "engine/runtime/NativeContext.h"
 #include "engine/player/OstrelEAGLView.h"
 #include "engine/input/TextInput.h"

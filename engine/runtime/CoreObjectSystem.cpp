@@ -9,7 +9,6 @@
 #include "engine/base/DeviceFacts.h"
 #include "engine/runtime/ExternalInterface.h"
 #include "engine/runtime/NativeContext.h"
-#include "engine/player/OstrelNativePlayer.h"
 #include "engine/base/RuntimeOptions.h"
 #include "engine/script/ScriptObject.h"
 #include "engine/script/ScriptPropertyName.h"
@@ -319,11 +318,11 @@ Result getOption(const ScriptArguments& arguments)
 Result setFrameRate(const ScriptArguments& arguments)
 {
     const int32_t fps = arguments.integer(0);
-    // Asking for a rate makes no player: without one no frames run to pace.
-    // The ticker keeps at least one refresh per frame, so rates above the
-    // screen's run at every refresh.
-    if (fps > 0 && OstrelNativePlayer_ios::hasInstance())
-        OstrelNativePlayer_ios::getInstance()->setAnimationInterval(1.0 / fps);
+    // Without a player no frames run to pace. The ticker keeps at least one
+    // refresh per frame, so rates above the screen's run at every refresh.
+    NativeContext* context = NativeContext::current();
+    if (FramePacer* pacer = context ? context->framePacer() : nullptr; fps > 0 && pacer)
+        pacer->setAnimationInterval(1.0 / fps);
     return undefined(arguments);
 }
 

@@ -9,7 +9,7 @@
 #include "engine/base/AsyncTaskSystem.h"
 #include "engine/dom/DomParser.h"
 #include "engine/runtime/ExternalInterface.h"
-#include "engine/player/FpsBoard.h"
+#include "engine/runtime/FpsBoard.h"
 #include "engine/render/image/ImageSystem.h"
 #include "engine/runtime/MediaSystem.h"
 #include "engine/base/RuntimeOptions.h"

@@ -54,6 +54,15 @@ public:
     virtual void release() = 0;
 };
 
+// What the runtime needs of the player's frame ticker: the pace a game asks
+// for. The player implements it. Main thread.
+class FramePacer {
+public:
+    virtual ~FramePacer() = default;
+    // Runs frames every `seconds` (at least one screen refresh apart).
+    virtual void setAnimationInterval(double seconds) = 0;
+};
+
 // The one runtime of a running game: owns every engine service, starts them in
 // a fixed order, runs the built-in scripts and the game's entry, keeps the
 // state the host sees ("starting", "running") and performs one frame per tick.
@@ -154,6 +163,9 @@ public:
     // The player that shows the game, handed to the text input made at the
     // next start (null: no input box); not owned. Set before start.
     void setTextInputHost(TextInputHost* host) { m_textInputHost = host; }
+    // The player's frame ticker (null: no player paces frames); not owned.
+    void setFramePacer(FramePacer* pacer) { m_framePacer = pacer; }
+    [[nodiscard]] FramePacer* framePacer() const { return m_framePacer; }
     [[nodiscard]] DomParser* domParser() const { return m_domParser.get(); }
     [[nodiscard]] Network* network() const { return m_network.get(); }
     [[nodiscard]] ImageCache* imageCache() const { return m_imageCache.get(); }
@@ -236,6 +248,7 @@ private:
     // Filled by the text input service; the script's `ostrel_native.textInput`.
     TextInput* m_textInput = nullptr;
     TextInputHost* m_textInputHost = nullptr;
+    FramePacer* m_framePacer = nullptr;
     // The entry page's document, with a FileSystemTasks as its host.
     ObjectRef<DomParser> m_domParser;
     std::unique_ptr<Network> m_network;

@@ -8,7 +8,7 @@
 #include "engine/render/canvas/HTMLCanvasElement.h"
 #include "engine/render/gl/OstrelSplash.h"
 #include "engine/base/AsyncTaskSystem.h"
-#include "engine/player/FpsBoard.h"
+#include "engine/runtime/FpsBoard.h"
 #include "engine/runtime/MediaSystem.h"
 #include "engine/script/ScriptEngine.h"
 #include "engine/runtime/Timers.h"

@@ -3,7 +3,7 @@
 #include "support/TestFolder.h"
 #include "engine/runtime/CoreObject.h"
 #include "engine/runtime/ExternalInterface.h"
-#include "engine/player/FpsBoard.h"
+#include "engine/runtime/FpsBoard.h"
 #include "engine/runtime/NativeContext.h"
 #include "engine/player/OstrelEAGLView.h"
 #include "engine/player/OstrelNativePlayer.h"

@@ -2,8 +2,8 @@
 #include "engine/player/PlayerTestFixture.h"
 
 #include "engine/runtime/BuiltinScripts.h"
-#include "engine/player/FpsBoard.h"
-#include "engine/player/FpsLog.h"
+#include "engine/runtime/FpsBoard.h"
+#include "engine/runtime/FpsLog.h"
 #include "os/ui/Label.h"
 
 #include <gmock/gmock.h>

@@ -1,4 +1,4 @@
-#include "engine/player/FpsBoard.h"
+#include "engine/runtime/FpsBoard.h"
 
 #include "engine/render/gl/GLCalls.h"
 #include "engine/runtime/ExternalInterface.h"

@@ -1,4 +1,4 @@
-#include "engine/player/FpsLog.h"
+#include "engine/runtime/FpsLog.h"
 
 #include "os/ui/Label.h"
 #include "os/ui/Screen.h"

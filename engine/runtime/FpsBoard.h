@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/player/FpsLog.h"
+#include "engine/runtime/FpsLog.h"
 
 #include <cstdint>
 #include <memory>

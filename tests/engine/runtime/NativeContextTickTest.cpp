@@ -2,7 +2,7 @@
 
 #include "engine/render/gl/GLContext.h"
 #include "engine/base/AsyncTaskSystem.h"
-#include "engine/player/FpsBoard.h"
+#include "engine/runtime/FpsBoard.h"
 #include "engine/script/ScriptHolder.h"
 #include "engine/runtime/Timers.h"
 #include "os/foundation/NotificationCenter.h"

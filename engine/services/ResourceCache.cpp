@@ -150,12 +150,14 @@ bool ResourceCache::findEntry(const std::string& resolvedUrl, Entry& entry, std:
         return false;
     auto found = m_entries.find(resolvedUrl);
     if (found == m_entries.end()) {
-        Entry made = resolveEntry(resolvedUrl, location);
+        Entry made = resolveEntry(resolvedUrl);
         if (made.path.empty())
             return false;
         found = m_entries.emplace(resolvedUrl, std::move(made)).first;
     }
     entry = found->second;
+    if (location)
+        *location = entry.location;
     return true;
 }
 
@@ -210,7 +212,7 @@ std::string ResourceCache::relativePath(const std::string& baseKey) const
     return slash == std::string::npos ? baseKey : baseKey.substr(slash + 1);
 }
 
-ResourceCache::Entry ResourceCache::resolveEntry(const std::string& resolvedUrl, std::string* location) const
+ResourceCache::Entry ResourceCache::resolveEntry(const std::string& resolvedUrl) const
 {
     const CachePath keys = toCachePath(Url::fromString(resolvedUrl));
     if (keys.key.empty())
@@ -219,8 +221,21 @@ ResourceCache::Entry ResourceCache::resolveEntry(const std::string& resolvedUrl,
     if (findLocalSource(keys.baseKey, relativePath(keys.baseKey), entry))
         return entry;
     entry.path = FileUtils::shared().getWorkDirectory() + keys.key;
-    entry.state = isRegularFile(entry.path) && isFresh(entry.path, location) ? kStateCached : kStateDownload;
+    if (isRegularFile(entry.path))
+        entry.state = isFresh(entry.path, &entry.location) ? kStateCached : kStateDownload;
+    else
+        entry.location = storedRedirect(entry.path);
     return entry;
+}
+
+std::string ResourceCache::storedRedirect(const std::string& path) const
+{
+    if (m_runtimeMode == 1 || m_baseUrl.empty())
+        return {};
+    const HttpResponseHeader headers = readHeaderFile(path);
+    if (getResponseCode(headers) != 301)
+        return {};
+    return getLocation(headers).value_or(std::string());
 }
 
 // The preload folder, the mounted packages and the bundle's assets folder, in
@@ -231,17 +246,17 @@ bool ResourceCache::findLocalSource(const std::string& baseKey, const std::strin
     if (m_runtimeMode == 0 && !m_preloadPath.empty()) {
         for (const std::string* name : { &baseKey, relativeUsable ? &relative : nullptr }) {
             if (name && isRegularFile(m_preloadPath + *name)) {
-                entry = { m_preloadPath + *name, kStatePreload };
+                entry = { m_preloadPath + *name, kStatePreload, {} };
                 return true;
             }
         }
     }
     if (relativeUsable && FileUtils::shared().hasPackageEntry(relative)) {
-        entry = { relative, kStatePackage };
+        entry = { relative, kStatePackage, {} };
         return true;
     }
     if (m_runtimeMode == 0 && bundleHasFile(m_assetsRoot + relative)) {
-        entry = { m_assetsRoot + relative, kStateBundle };
+        entry = { m_assetsRoot + relative, kStateBundle, {} };
         return true;
     }
     return false;

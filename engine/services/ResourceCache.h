@@ -39,6 +39,9 @@ public:
     struct Entry {
         std::string path;
         int state = kStateDownload;
+        // The stored "Location" of a permanent redirect that the URL answered
+        // in an earlier run; empty otherwise.
+        std::string location;
     };
 
     struct Validators {
@@ -69,9 +72,9 @@ public:
     [[nodiscard]] std::string resolveUrl(std::string_view url) const;
 
     // The entry of a URL that resolveUrl() produced (the table key), made on
-    // the first call and kept for the run. `location` receives the stored
-    // "Location" when the entry was made now from a cached permanent redirect;
-    // it may be null. False for an empty URL.
+    // the first call and kept for the run. `location` (may be null) receives
+    // the entry's stored permanent redirect (Entry::location), which the
+    // caller follows instead of asking the server. False for an empty URL.
     [[nodiscard]] bool findEntry(const std::string& resolvedUrl, Entry& entry, std::string* location = nullptr);
 
     // resolveUrl() then findEntry(). False when the URL does not resolve.
@@ -174,7 +177,11 @@ public:
     [[nodiscard]] std::string relativePath(const std::string& baseKey) const;
 
 private:
-    [[nodiscard]] Entry resolveEntry(const std::string& resolvedUrl, std::string* location) const;
+    [[nodiscard]] Entry resolveEntry(const std::string& resolvedUrl) const;
+    // The "Location" of a permanent redirect stored for the cache file at
+    // `path` (whose body was dropped with the redirect), or empty. Under the
+    // same conditions as isFresh.
+    [[nodiscard]] std::string storedRedirect(const std::string& path) const;
     [[nodiscard]] bool findLocalSource(const std::string& baseKey, const std::string& relative, Entry& entry) const;
     [[nodiscard]] static HttpResponseHeader readHeaderFile(const std::string& path);
     [[nodiscard]] HttpResponseHeader readHeadersOfUrl(std::string_view url);

@@ -330,8 +330,18 @@ TEST_F(NetworkTest, RedirectIsFollowedToItsLocation)
     ResourceCache::Entry oldEntry;
     ASSERT_TRUE(network->resourceCache().lookup(m_server.url("/perm.js"), oldEntry));
     EXPECT_NE(readText(oldEntry.path + "#header").find("Ostrel-Response-Code: 301\r\n"), std::string::npos);
-    auto later = load(*makeNetwork(), makeRequest(m_server.url("/perm.js")));
-    EXPECT_EQ(readText(later->path), "new body");
+    EXPECT_EQ(m_server.requestCount("/perm.js"), 1);
+
+    // A later run follows the stored permanent redirect without asking the
+    // first URL again, as often as it is asked for.
+    auto laterRun = makeNetwork();
+    for (int round = 0; round < 2; ++round) {
+        auto later = load(*laterRun, makeRequest(m_server.url("/perm.js")));
+        EXPECT_EQ(later->events, (std::vector<std::string> { "header 200", "file" }));
+        EXPECT_EQ(later->path, newEntry.path);
+        EXPECT_EQ(readText(later->path), "new body");
+    }
+    EXPECT_EQ(m_server.requestCount("/perm.js"), 1);
 }
 
 TEST_F(NetworkTest, EndlessRedirectsFail)

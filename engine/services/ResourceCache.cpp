@@ -7,6 +7,7 @@
 #include "engine/services/CacheFreshness.h"
 #include "engine/services/FileUtils.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -183,6 +184,34 @@ std::string ResourceCache::getContentType(std::string_view url)
 std::string ResourceCache::getCachedHeaders(std::string_view url)
 {
     return readHeadersOfUrl(url).toJson();
+}
+
+std::string ResourceCache::getContentTypeOfFile(const std::string& path)
+{
+    if (!isCacheFileOnDisk(path))
+        return {};
+    return charsetOf(readHeaderFile(path).get("content-type"));
+}
+
+bool ResourceCache::isDiskCachePath(std::string_view path)
+{
+    std::string_view folder = FileUtils::shared().getWorkDirectory();
+    while (folder.ends_with('/'))
+        folder.remove_suffix(1);
+    if (folder.empty() || !path.starts_with(folder))
+        return false;
+    std::string_view rest = path.substr(folder.size());
+    if (!rest.starts_with("/http/") && !rest.starts_with("/https/"))
+        return false;
+    while (!rest.empty()) {
+        rest.remove_prefix(1); // the '/'
+        const size_t end = std::min(rest.find('/'), rest.size());
+        const std::string_view segment = rest.substr(0, end);
+        if (segment.empty() || segment == "." || segment == "..")
+            return false;
+        rest.remove_prefix(end);
+    }
+    return true;
 }
 
 HttpResponseHeader ResourceCache::readHeadersOfUrl(std::string_view url)

@@ -93,6 +93,14 @@ public:
     // is not a file on disk or has no readable side file.
     [[nodiscard]] std::string getCachedHeaders(std::string_view url);
 
+    // Whether `path` names a file of the disk cache: under the work directory,
+    // in the folder of a scheme the network fetches ("http/…", "https/…"),
+    // with no empty, "." or ".." segment. Any thread.
+    [[nodiscard]] static bool isDiskCachePath(std::string_view path);
+    // The charset of the stored "content-type" of the cache file at `path`
+    // (see getContentType), or empty. Any thread.
+    [[nodiscard]] static std::string getContentTypeOfFile(const std::string& path);
+
     // Whether the cache file at `path` may be used without a request. Always
     // false in runtime mode 1 and before setGameUrl(). `location` as in
     // findEntry(); may be null.

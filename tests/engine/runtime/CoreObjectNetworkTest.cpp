@@ -227,37 +227,53 @@ TEST_F(CoreObjectNetworkTest, ReadResourceDeliversTheLocalCopy)
     EXPECT_EQ(takeEvents(), "read local text");
 }
 
-TEST_F(CoreObjectNetworkTest, ReadResourceReadsAnErrorBodyFromThePathTheDownloadReported)
+TEST_F(CoreObjectNetworkTest, ReadResourceReadsTheBodyFromThePathTheDownloadReported)
 {
     test::TestHttpServer server;
     server.serve("/gone.json", 404, "gone body");
-    const std::string url = quoted(server.url("/gone.json"));
+    server.serve("/moved.json", 302, "", { { "Location", "/target.json" } });
+    server.serve("/target.json", 200, "target body");
     context->getResourceCache()->setGameUrl(server.url("/index.html"));
-    eval("var reported = ''; var c = cb(); var s = c.onSuccess;"
-         "c.onSuccess = function(u, d) { reported = d; s(u, d); };"
-         "ostrel_native.loadResource(" + url + ", 'get', '', null, false, c, 0)");
-    ASSERT_TRUE(tickUntilEvents(2));
-    takeEvents();
-    const std::string reported = eval("reported");
-    EXPECT_TRUE(reported.ends_with("#error")) << reported;
-    EXPECT_EQ(fileText(reported), "gone body");
+    // Neither body is the URL's own entry: an error status's body lies in a
+    // file of its own, a redirected URL's in its target's file.
+    const struct {
+        const char* path;
+        const char* body;
+        const char* reportedEnd;
+    } rows[] = { { "/gone.json", "gone body", "#error" }, { "/moved.json", "target body", "target.json" } };
+    std::string reported;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.path);
+        const std::string url = quoted(server.url(row.path));
+        eval("var reported = ''; var c = cb(); var s = c.onSuccess;"
+             "c.onSuccess = function(u, d) { reported = d; s(u, d); };"
+             "ostrel_native.loadResource(" + url + ", 'get', '', null, false, c, 0)");
+        ASSERT_TRUE(tickUntilEvents(2));
+        takeEvents();
+        reported = eval("reported");
+        EXPECT_TRUE(reported.ends_with(row.reportedEnd)) << reported;
+        EXPECT_EQ(fileText(reported), row.body);
 
-    // The error body is not the URL's copy: only its reported path reads it.
-    eval("ostrel_native.readResource(" + url + ", cb(), 0, false)");
-    EXPECT_EQ(takeEvents(), "error ");
-    eval("ostrel_native.readResource(" + url + ", cb(), 0, false, reported)");
-    EXPECT_EQ(takeEvents(), "read gone body");
-    eval("ostrel_native.readResource(" + url + ", cb(), 1, true, reported)");
-    ASSERT_TRUE(tickUntilEvents(1));
-    EXPECT_EQ(takeEvents(), "read bytes 9");
+        eval("ostrel_native.readResource(" + url + ", cb(), 0, false)");
+        EXPECT_EQ(takeEvents(), "error ");
+        eval("ostrel_native.readResource(" + url + ", cb(), 0, false, reported)");
+        EXPECT_EQ(takeEvents(), std::string("read ") + row.body);
+        eval("ostrel_native.readResource(" + url + ", cb(), 1, true, reported)");
+        ASSERT_TRUE(tickUntilEvents(1));
+        EXPECT_EQ(takeEvents(), "read bytes " + std::to_string(std::string(row.body).size()));
+    }
 
-    // Nothing outside the cache folder, and nothing but an error body, is
-    // read through a path.
+    // Nothing outside the disk cache is read through a path: not a file
+    // elsewhere, not one reached through "..", not one beside the cache.
     const std::filesystem::path outside = std::filesystem::path(::testing::TempDir()) / "outside#error";
     std::ofstream(outside) << "secret";
     const std::string folder = FileUtils::shared().getWorkDirectory();
-    const std::string escaping = folder + (folder.ends_with('/') ? "" : "/") + "../outside#error";
-    for (const std::string& path : { outside.string(), escaping, reported.substr(0, reported.size() - 6) }) {
+    const std::string base = folder + (folder.ends_with('/') ? "" : "/");
+    std::filesystem::create_directories(base + "user");
+    std::ofstream(base + "user/save.txt") << "saved";
+    const std::string url = quoted(server.url("/gone.json"));
+    for (const std::string& path : { outside.string(), base + "../outside#error", base + "http/../user/save.txt",
+             base + "user/save.txt", reported.substr(0, reported.find("target.json")) + "missing.json" }) {
         SCOPED_TRACE(path);
         eval("ostrel_native.readResource(" + url + ", cb(), 0, false, " + quoted(path) + ")");
         EXPECT_EQ(takeEvents(), "error ");

@@ -94,7 +94,9 @@ void HttpTask::setStatus(int status)
 void HttpTask::reportHeaders(int status)
 {
     m_headersReported = true;
-    m_callback->onHeader(*this, m_headers.toJson(), status);
+    m_reportedHeadersJson = m_headers.toJson();
+    m_reportedStatus = status;
+    m_callback->onHeader(*this, m_reportedHeadersJson, status);
     m_totalLength = m_transfer ? m_transfer->getTotalLength() : 0;
 }
 

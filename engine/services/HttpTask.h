@@ -77,6 +77,12 @@ public:
     [[nodiscard]] IUrlTaskCallback& callback() { return *m_callback; }
     [[nodiscard]] const std::shared_ptr<HttpRequestImpl>& transfer() const { return m_transfer; }
     [[nodiscard]] int64_t totalLength() const { return m_totalLength; }
+    // The response headers as reported to the callback (JSON) and the status
+    // reported with them, once reported. Written on the transfer thread before
+    // the transfer's end is reported; read on the script thread after it.
+    [[nodiscard]] bool headersReported() const { return m_headersReported; }
+    [[nodiscard]] const std::string& reportedHeadersJson() const { return m_reportedHeadersJson; }
+    [[nodiscard]] int reportedStatus() const { return m_reportedStatus; }
 
     // Guarded by the network manager's mutex: set while a synchronous caller
     // waits for this task.
@@ -108,6 +114,8 @@ private:
     int m_result = kTransferCompleted;
     int m_handle = 0;
     bool m_headersReported = false;
+    std::string m_reportedHeadersJson;
+    int m_reportedStatus = 0;
     std::shared_ptr<HttpRequestImpl> m_transfer;
     HttpResponseHeader m_headers;
     std::unique_ptr<FILE, FileCloser> m_file;

@@ -122,9 +122,7 @@ int Network::requestCached(std::unique_ptr<RequestInfo> request, std::unique_ptr
     if (resolveRequest(task)) {
         std::string url = task.request().url;
         postTaskCompletion(task.id(), [this, url](HttpTask& live) {
-            if (RequestCallback* callback = live.callback().requestCallback())
-                callback->onHeader(m_cache->getCachedHeaders(url), 200);
-            if (m_taskManager->findTask(live.id()) == &live)
+            if (reportHeaders(live, m_cache->getCachedHeaders(url), 200))
                 complete(kTransferCompleted, live);
         });
         return -1;
@@ -138,7 +136,8 @@ int Network::request(std::unique_ptr<RequestInfo> request, std::unique_ptr<Reque
 {
     HttpTask& task = createTask(std::move(request), std::move(callback), Mode::kSync);
     if (resolveRequest(task)) {
-        complete(kTransferCompleted, task);
+        if (reportHeaders(task, m_cache->getCachedHeaders(task.request().url), 200))
+            complete(kTransferCompleted, task);
         return -1;
     }
     int result = kTransferFailed;
@@ -164,8 +163,19 @@ int Network::request(std::unique_ptr<RequestInfo> request, std::unique_ptr<Reque
             break;
         }
     }
+    // The blocked caller hears the headers now, still before its result.
+    if (task.headersReported() && !reportHeaders(task, task.reportedHeadersJson(), task.reportedStatus()))
+        return -1;
     deliver(result, task);
     return -1;
+}
+
+bool Network::reportHeaders(HttpTask& task, std::string headersJson, int status)
+{
+    const uint64_t id = task.id();
+    if (RequestCallback* callback = task.callback().requestCallback())
+        callback->onHeader(headersJson, status);
+    return m_taskManager->findTask(id) == &task;
 }
 
 bool Network::prepareRedirect(HttpTask& task)

@@ -51,9 +51,10 @@ public:
     // Returns the task's handle when a transfer was started, -1 when the
     // answer comes from local files (delivered on a later frame).
     int requestCached(std::unique_ptr<RequestInfo> request, std::unique_ptr<RequestCallback> callback);
-    // The same request made synchronously: blocks until the callback has
-    // received the result, then returns -1. While the manager is not running
-    // the request ends at once with onError.
+    // The same request made synchronously: blocks until the transfer has
+    // ended, then calls onHeader (for a local answer with the saved headers
+    // and 200) and the final callback, and returns -1. While the manager is
+    // not running the request ends at once with onError.
     int request(std::unique_ptr<RequestInfo> request, std::unique_ptr<RequestCallback> callback);
 
     // Aborts the transfer of the task with that handle; its callback then
@@ -90,6 +91,9 @@ private:
     // long.
     [[nodiscard]] bool prepareRedirect(HttpTask& task);
     void setWaiting(HttpTask& task, bool waiting);
+    // Hands the caller the response headers. False when its callback stopped
+    // the network, which deleted the task.
+    [[nodiscard]] bool reportHeaders(HttpTask& task, std::string headersJson, int status);
     void deliver(int result, HttpTask& task);
 
     int m_runtimeMode = 0;

@@ -156,16 +156,50 @@ TEST_F(CoreObjectNetworkTest, BinaryRequestDeliversAnArrayBuffer)
     EXPECT_EQ(eval("Array.from(new Uint8Array(kept)).join()"), "1,0,2,255,3");
 }
 
-TEST_F(CoreObjectNetworkTest, SyncRequestHasCalledBackWhenItReturns)
+TEST_F(CoreObjectNetworkTest, SyncRequestHearsItsHeaderThenItsResultBeforeItReturns)
 {
     test::TestHttpServer server;
-    server.serve("/now", 200, "done");
-    const std::string url = server.url("/now");
-    EXPECT_EQ(eval("typeof ostrel_native.loadResourceSync(" + quoted(url) + ", 'head', '', null, false, cb(), 0)"), "undefined");
-    // The request has ended with its body (empty for HEAD) before the call
-    // returns.
-    const std::string received = events();
-    EXPECT_TRUE(received.ends_with("success " + url + " ")) << received;
+    server.serve("/now", 200, "done", { { "Cache-Control", "max-age=3600" } });
+    server.serve("/lost", 404, "lost");
+    context->getResourceCache()->setGameUrl(server.url("/index.html"));
+    eval("cb = (function (make) { return function () { var c = make();"
+         "  c.onHeader = function (h, s) { events.push('header ' + s + ' ' + JSON.parse(h)['Content-Length']); };"
+         "  return c; }; })(cb);");
+    struct Row {
+        const char* path;
+        const char* method;
+        const char* expected; // after the URL of "success"
+        const char* header;
+    };
+    // The second GET of /now is answered from the cache with its saved headers.
+    const Row rows[] = {
+        { "/now", "head", " ", "header 200 4" },
+        { "/now", "get", " done", "header 200 4" },
+        { "/now", "get", " done", "header 200 4" },
+        { "/lost", "get", " lost", "header 404 4" },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.method) + " " + row.path);
+        const std::string url = server.url(row.path);
+        EXPECT_EQ(eval("typeof ostrel_native.loadResourceSync(" + quoted(url) + ", '" + row.method
+                      + "', '', null, false, cb(), 0)"),
+            "undefined");
+        // Both calls have been made before the function returns.
+        const std::string received = takeEvents();
+        const size_t split = received.find('\n');
+        ASSERT_NE(split, std::string::npos) << received;
+        EXPECT_EQ(received.substr(0, split), row.header);
+        const std::string success = received.substr(split + 1);
+        EXPECT_EQ(success.rfind("success " + url + " ", 0), 0u) << success;
+        if (std::string(row.method) == "get") {
+            // A GET names its cached file; a HEAD hands over its (empty) body.
+            const std::string path = success.substr(success.rfind(' ') + 1);
+            EXPECT_EQ(" " + fileText(path), row.expected);
+        } else {
+            EXPECT_EQ(success, "success " + url + row.expected);
+        }
+    }
+    EXPECT_EQ(server.requestCount("/now"), 2);
 }
 
 TEST_F(CoreObjectNetworkTest, AbortAndTimeoutEndTheRequest)

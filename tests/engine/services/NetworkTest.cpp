@@ -254,33 +254,43 @@ TEST_F(NetworkTest, HeadRequestDeliversHeadersAndAnEmptyBody)
     EXPECT_NE(outcome->headersJson.find("\"Content-Length\":\"10\""), std::string::npos) << outcome->headersJson;
 }
 
-TEST_F(NetworkTest, SynchronousRequestReturnsWithItsResult)
+TEST_F(NetworkTest, SynchronousRequestHearsItsHeaderAndResultBeforeItReturns)
 {
-    m_server.serve("/sync", 200, "now");
-    m_server.serve("/fresh.js", 200, "fresh", { { "Cache-Control", "max-age=3600" } });
+    m_server.serve("/sync", 200, "now", { { "X-Kind", "sync" } });
+    m_server.serve("/fresh.js", 200, "fresh", { { "Cache-Control", "max-age=3600" }, { "X-Kind", "cached" } });
+    m_server.serve("/gone.js", 404, "gone", { { "X-Kind", "missing" } });
     auto network = makeNetwork();
+    const auto requestNow = [&](const std::string& path, uint32_t type) {
+        auto outcome = std::make_shared<Outcome>();
+        EXPECT_EQ(network->request(makeRequest(m_server.url(path), type), std::make_unique<RecordingCallback>(outcome)), -1);
+        EXPECT_TRUE(outcome->callbackDeleted) << path;
+        return outcome;
+    };
 
-    auto outcome = std::make_shared<Outcome>();
-    EXPECT_EQ(network->request(makeRequest(m_server.url("/sync"), kRequestGet),
-                  std::make_unique<RecordingCallback>(outcome)),
-        -1);
-    EXPECT_EQ(outcome->events, (std::vector<std::string> { "data" }));
-    EXPECT_EQ(outcome->data, "now");
-    EXPECT_TRUE(outcome->callbackDeleted);
+    auto memory = requestNow("/sync", kRequestGet);
+    EXPECT_EQ(memory->events, (std::vector<std::string> { "header 200", "data" }));
+    EXPECT_EQ(memory->data, "now");
+    EXPECT_NE(memory->headersJson.find("\"X-Kind\":\"sync\""), std::string::npos) << memory->headersJson;
 
-    auto cached = std::make_shared<Outcome>();
-    (void)network->request(makeRequest(m_server.url("/fresh.js")), std::make_unique<RecordingCallback>(cached));
-    auto local = std::make_shared<Outcome>();
-    (void)network->request(makeRequest(m_server.url("/fresh.js")), std::make_unique<RecordingCallback>(local));
-    EXPECT_EQ(local->events, (std::vector<std::string> { "file" }));
+    // An error status is no success in disguise: the caller hears it first.
+    auto missing = requestNow("/gone.js", kRequestCachedGet);
+    EXPECT_EQ(missing->events, (std::vector<std::string> { "header 404", "file" }));
+    EXPECT_EQ(readText(missing->path), "gone");
+    EXPECT_NE(missing->headersJson.find("\"X-Kind\":\"missing\""), std::string::npos) << missing->headersJson;
+
+    // A local answer reports the saved headers and 200.
+    auto cached = requestNow("/fresh.js", kRequestCachedGet);
+    auto local = requestNow("/fresh.js", kRequestCachedGet);
+    EXPECT_EQ(local->events, (std::vector<std::string> { "header 200", "file" }));
     EXPECT_EQ(local->path, cached->path);
+    EXPECT_EQ(local->headersJson, network->resourceCache().getCachedHeaders(m_server.url("/fresh.js")));
+    EXPECT_NE(local->headersJson.find("\"X-Kind\":\"cached\""), std::string::npos) << local->headersJson;
     EXPECT_EQ(m_server.requestCount("/fresh.js"), 1);
 
     // A stopped network never starts a transfer; the blocked caller still
     // gets an answer.
     network->stop();
-    auto stopped = std::make_shared<Outcome>();
-    (void)network->request(makeRequest(m_server.url("/sync"), kRequestGet), std::make_unique<RecordingCallback>(stopped));
+    auto stopped = requestNow("/sync", kRequestGet);
     EXPECT_EQ(stopped->events, (std::vector<std::string> { "error" }));
     EXPECT_EQ(m_server.requestCount("/sync"), 1);
 }

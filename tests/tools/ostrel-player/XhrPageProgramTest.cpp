@@ -34,11 +34,13 @@ TEST(XhrPageProgramTest, APageGetsAndPostsTextJsonAndBytesAndLoadsErrorStatusesW
     const std::string log = readFile(logFile);
 
     const std::vector<std::string> printed = programtest::pageLines(log);
-    // The synchronous request is done before send returns, so it comes
-    // before "sent"; the others answer in later frames, in any order.
-    ASSERT_GE(printed.size(), 2u) << log;
-    EXPECT_EQ(printed[0], "sync fetched at once in state 4") << log;
-    EXPECT_EQ(printed[1], "sent") << log;
+    // The synchronous requests are done before send returns, so they come
+    // before "sent", with their status and headers; the others answer in
+    // later frames, in any order.
+    ASSERT_GE(printed.size(), 3u) << log;
+    EXPECT_EQ(printed[0], "sync 200 fetched at once [text/plain; charset=utf-8] in state 4") << log;
+    EXPECT_EQ(printed[1], "sync missing 404 404 Not Found [text/plain; charset=utf-8] in state 4") << log;
+    EXPECT_EQ(printed[2], "sent") << log;
     const char* expected[] = {
         "text 200 hello xhr typed",
         "json 200 forest 3",
@@ -58,7 +60,7 @@ TEST(XhrPageProgramTest, APageGetsAndPostsTextJsonAndBytesAndLoadsErrorStatusesW
         SCOPED_TRACE(line);
         EXPECT_EQ(std::count(printed.begin(), printed.end(), line), 1) << log;
     }
-    EXPECT_EQ(printed.size(), std::size(expected) + 2) << log;
+    EXPECT_EQ(printed.size(), std::size(expected) + 3) << log;
     EXPECT_NE(log.find("Downloading missing.json FAILED. errorCode: 404"), std::string::npos) << log;
     EXPECT_NE(log.find("Downloading missing.bin FAILED. errorCode: 404"), std::string::npos) << log;
 }

@@ -65,10 +65,7 @@ function receiveHeader(xhr, headersJson, code) {
     // Headers that do not parse leave the map empty.
   }
   xhr.$responseHeaders = headers;
-  // A synchronous request can hear its header only after it has ended; the
-  // status and headers still count, but the state never goes back.
-  if (xhr.readyState !== DONE)
-    setState(xhr, HEADERS_RECEIVED);
+  setState(xhr, HEADERS_RECEIVED);
 }
 
 function complete(xhr, data) {

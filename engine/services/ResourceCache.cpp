@@ -11,6 +11,9 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
+#include <mutex>
+#include <unordered_set>
+
 #include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -21,6 +24,7 @@ namespace {
 
 constexpr std::string_view kHeaderSuffix = "#header";
 constexpr std::string_view kErrorSuffix = "#error";
+constexpr std::string_view kTempSuffix = "#temp";
 constexpr char kDefaultAssetsRoot[] = "game/";
 constexpr int kFirstErrorStatus = 400;
 
@@ -37,6 +41,18 @@ std::string_view trim(std::string_view text)
 bool keepsHeaders(int status)
 {
     return status == 200 || status == 301 || status == 302 || status == 303 || status == 304;
+}
+
+// The temporary download files that running transfers of this process use.
+struct TemporaryPaths {
+    std::mutex mutex;
+    std::unordered_set<std::string> inUse;
+};
+
+TemporaryPaths& temporaryPaths()
+{
+    static TemporaryPaths paths;
+    return paths;
 }
 
 bool isCacheFileOnDisk(const std::string& path)
@@ -326,6 +342,22 @@ void ResourceCache::writeHeaderFile(const std::string& path, const HttpResponseH
         return;
     if (status == 304)
         utime(path.c_str(), nullptr);
+}
+
+std::string ResourceCache::temporaryPathFor(const std::string& target)
+{
+    std::lock_guard lock(temporaryPaths().mutex);
+    std::string candidate = target + std::string(kTempSuffix);
+    for (int number = 1; temporaryPaths().inUse.contains(candidate); ++number)
+        candidate = target + std::string(kTempSuffix) + std::to_string(number);
+    temporaryPaths().inUse.insert(candidate);
+    return candidate;
+}
+
+void ResourceCache::releaseTemporaryPath(const std::string& temporaryPath)
+{
+    std::lock_guard lock(temporaryPaths().mutex);
+    temporaryPaths().inUse.erase(temporaryPath);
 }
 
 std::string ResourceCache::errorPath(const std::string& path)

@@ -445,6 +445,23 @@ TEST_F(ResourceCacheTest, AnErrorAnswerNeverReplacesAGoodEntry)
     EXPECT_EQ(ResourceCache::conditionalHeaders(path), std::vector<std::string> { "If-None-Match: \"new\"" });
 }
 
+TEST_F(ResourceCacheTest, EachRunningDownloadOfOneTargetGetsATemporaryFileOfItsOwn)
+{
+    const std::string target = work("http/host/game/shared.bin");
+    const std::string first = ResourceCache::temporaryPathFor(target);
+    const std::string second = ResourceCache::temporaryPathFor(target);
+    const std::string third = ResourceCache::temporaryPathFor(target);
+    EXPECT_EQ(first, target + "#temp");
+    EXPECT_EQ(second, target + "#temp1");
+    EXPECT_EQ(third, target + "#temp2");
+    // A name given back is the next one handed out; another target is free.
+    ResourceCache::releaseTemporaryPath(first);
+    EXPECT_EQ(ResourceCache::temporaryPathFor(target), target + "#temp");
+    EXPECT_EQ(ResourceCache::temporaryPathFor(target + "2"), target + "2#temp");
+    for (const std::string& path : { first, second, third, target + "2#temp" })
+        ResourceCache::releaseTemporaryPath(path);
+}
+
 TEST_F(ResourceCacheTest, CommitKeepsTheOldTargetUnlessTheNewFileIsWhole)
 {
     const std::string target = work("http/host/game/big.bin");

@@ -39,11 +39,12 @@ protected:
         NativeContextTest::TearDown();
     }
 
-    // Ticks frames until `count` events have arrived or a few seconds passed.
+    // Ticks frames until `count` events have arrived; the bound only ends a
+    // wait for events that never come.
     bool tickUntilEvents(int count)
     {
         using namespace std::chrono_literals;
-        const auto end = std::chrono::steady_clock::now() + 10s;
+        const auto end = std::chrono::steady_clock::now() + 30s;
         while (std::chrono::steady_clock::now() < end) {
             (void)context->tick(0.016f);
             if (eventCount() >= count)

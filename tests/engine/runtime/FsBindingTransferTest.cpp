@@ -102,7 +102,7 @@ TEST_F(FsBindingTransferTest, AnUploadSendsTheFileAndHandsBackTheAnswer)
 TEST_F(FsBindingTransferTest, AnAbortedDownloadCallsOnAbort)
 {
     server.get("/slow", [&](const httplib::Request&, httplib::Response& response) {
-        (void)server.stall(std::chrono::seconds(5));
+        (void)server.stall(std::chrono::seconds(60));
         response.set_content("late", "text/plain");
     });
     const std::string handle = eval("var handle = fs.downloadFile(" + url("/slow") + ", '', '', cb('d')); handle");

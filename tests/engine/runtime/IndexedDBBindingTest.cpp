@@ -11,6 +11,8 @@
 #include <filesystem>
 #include <string>
 
+extern "C" JS_EXPORT void JSSynchronousGarbageCollectForDebugging(JSContextRef);
+
 namespace ostrel::testing {
 namespace {
 
@@ -205,6 +207,28 @@ TEST_F(IndexedDBBindingTest, StoreFunctionsFollowTheCallbacksConvention)
         "get missing error boolean false\n"
         "key cursor without column error boolean false\nclear success ''\nadd after clear success ''\n"
         "add after delete error boolean false\nafter close error boolean false");
+}
+
+TEST_F(IndexedDBBindingTest, AHandleTheScriptDropsKeepsItsConnectionUntilTheStop)
+{
+    EXPECT_EQ(run(R"JS(
+        idb.open('dropped', 1, {
+            onUpgradeNeeded: function (db) { db.db_createObjectStore('s', {}); },
+            onSuccess: function (db) { db.store_add('s', cb('add'), { id: 1 }); }
+        });
+    )JS"),
+        "\n--\nadd success ''");
+    // Nothing refers to the handle any more: collecting it frees the native
+    // database, but not its connection.
+    const size_t liveBefore = ScriptObject::liveCount();
+    for (int frame = 0; frame < 6; ++frame)
+        ScriptObject::advanceFrame();
+    JSSynchronousGarbageCollectForDebugging(engine.globalContext());
+    JSSynchronousGarbageCollectForDebugging(engine.globalContext());
+    EXPECT_LT(ScriptObject::liveCount(), liveBefore);
+    EXPECT_EQ(IndexedDB::openConnectionCount(), 1u);
+    stopRun();
+    EXPECT_EQ(IndexedDB::openConnectionCount(), 0u);
 }
 
 TEST_F(IndexedDBBindingTest, TheFactoryRefusesNewAndBadCalls)

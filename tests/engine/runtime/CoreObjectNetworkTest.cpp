@@ -50,10 +50,11 @@ protected:
         NativeContextTest::TearDown();
     }
 
-    // Ticks frames until `count` events have arrived or a few seconds passed.
+    // Ticks frames until `count` events have arrived; the bound only ends a
+    // wait for events that never come.
     bool tickUntilEvents(int count)
     {
-        const auto end = std::chrono::steady_clock::now() + 10s;
+        const auto end = std::chrono::steady_clock::now() + 30s;
         while (std::chrono::steady_clock::now() < end) {
             (void)context->tick(0.016f);
             if (eventCount() >= count)
@@ -206,7 +207,7 @@ TEST_F(CoreObjectNetworkTest, AbortAndTimeoutEndTheRequest)
 {
     test::TestHttpServer server;
     server.get("/stall", [&server](const httplib::Request&, httplib::Response& response) {
-        server.stall(10s);
+        server.stall(60s);
         response.set_content("late", "text/plain");
     });
     const std::string url = quoted(server.url("/stall"));

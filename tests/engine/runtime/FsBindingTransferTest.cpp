@@ -70,7 +70,8 @@ TEST_F(FsBindingTransferTest, ASubpackageIsDownloadedOnceIntoTheSubpacksRoot)
     server.serve("/sub/new.zip", 200, "new");
     server.serve("/sub/gone.zip", 404, "");
     eval("fs.downloadSubpack(" + url("/sub/new.zip") + ", cb('new')); fs.downloadSubpack(" + url("/sub/gone.zip") + ", cb('gone'))");
-    ASSERT_TRUE(tickUntilEvents(2));
+    // Progress of the first download may come before either ends.
+    ASSERT_TRUE(tickUntilFinalEvents(2));
     const std::string events = takeEvents();
     EXPECT_NE(events.find("new ok " + work("subpacks/new.zip")), std::string::npos) << events;
     EXPECT_NE(events.find("gone err {"), std::string::npos) << events;

@@ -26,11 +26,15 @@ TEST(XhrPageProgramTest, APageGetsAndPostsTextJsonAndBytesAndLoadsErrorStatusesW
     ASSERT_FALSE(server.origin().empty()) << readFile(folder.path() / "server.log");
 
     const std::filesystem::path logFile = folder.path() / "player.log";
-    Child player({ OSTREL_PLAYER_PROGRAM, "--entry", server.origin() + "/xhr/index.html", "--headless", "--frames", "180",
+    Child player({ OSTREL_PLAYER_PROGRAM, "--entry", server.origin() + "/xhr/index.html", "--headless", "--frames", programtest::kFramesBound,
                      "--screen", "200x100", "--home", (folder.path() / "home").string() },
         logFile);
     ASSERT_TRUE(player.started());
-    ASSERT_EQ(player.wait(60), 0);
+    // The page prints one line per request and "sent"; it is done once all
+    // of them are in.
+    const size_t expectedLines = 14;
+    EXPECT_TRUE(programtest::waitForLog(logFile, [&](const std::string& text) { return programtest::pageLines(text).size() >= expectedLines; }));
+    ASSERT_EQ(programtest::stopPlayer(player), 0);
     const std::string log = readFile(logFile);
 
     const std::vector<std::string> printed = programtest::pageLines(log);
@@ -60,7 +64,8 @@ TEST(XhrPageProgramTest, APageGetsAndPostsTextJsonAndBytesAndLoadsErrorStatusesW
         SCOPED_TRACE(line);
         EXPECT_EQ(std::count(printed.begin(), printed.end(), line), 1) << log;
     }
-    EXPECT_EQ(printed.size(), std::size(expected) + 3) << log;
+    static_assert(std::size(expected) + 3 == expectedLines);
+    EXPECT_EQ(printed.size(), expectedLines) << log;
     EXPECT_NE(log.find("Downloading missing.json FAILED. errorCode: 404"), std::string::npos) << log;
     EXPECT_NE(log.find("Downloading missing.bin FAILED. errorCode: 404"), std::string::npos) << log;
 }
@@ -110,10 +115,11 @@ TEST(XhrPageProgramTest, RedirectedGetsLoadTheirTargetsAndAStoredPermanentRedire
         SCOPED_TRACE("run " + std::to_string(run));
         const std::filesystem::path logFile = folder.path() / ("player" + std::to_string(run) + ".log");
         Child player({ OSTREL_PLAYER_PROGRAM, "--entry", server.url("/xhr/redirect.html"), "--headless", "--frames",
-                         "240", "--screen", "200x100", "--home", (folder.path() / "home").string() },
+                         programtest::kFramesBound, "--screen", "200x100", "--home", (folder.path() / "home").string() },
             logFile);
         ASSERT_TRUE(player.started());
-        ASSERT_EQ(player.wait(60), 0);
+        EXPECT_TRUE(programtest::waitForLogText(logFile, "page: done")) << readFile(logFile);
+        ASSERT_EQ(programtest::stopPlayer(player), 0);
         const std::string log = readFile(logFile);
 
         std::vector<std::string> printed = programtest::pageLines(log);

@@ -16,6 +16,7 @@
   // demo/tools/make-heart-png.py); it shows once it has loaded.
   var heart = new Image();
   var heartReady = false;
+  var heartShown = false;
   heart.onload = function () { heartReady = true; };
   heart.onerror = function () { console.warn("demo: heart.png did not load"); };
   heart.src = "heart.png";
@@ -158,6 +159,11 @@
     if (heartReady) {
       for (var h = 0; h < 3; h++)
         ctx.drawImage(heart, width - 36 - h * 30, 10, 26, 26);
+      // Said once: from this frame on the whole scene is on the screen.
+      if (!heartShown) {
+        heartShown = true;
+        console.log("demo: hearts shown");
+      }
     }
     drawText();
   }

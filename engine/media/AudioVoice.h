@@ -78,6 +78,9 @@ public:
     void setStopped(bool stopped) { m_stopped.store(stopped); }
     [[nodiscard]] bool isStarted() const { return m_started; }
     [[nodiscard]] bool isStreaming() const { return m_streaming; }
+    // Whether the stream thread runs: it refills the source until the file
+    // ends or the voice halts.
+    [[nodiscard]] bool isStreamThreadRunning() const { return m_streamThread && !m_streamThreadFinished.load(); }
     [[nodiscard]] bool isPausedByEngine() const { return m_pausedByEngine; }
     void setPausedByEngine(bool paused) { m_pausedByEngine = paused; }
     void setPositionPending() { m_positionPending.store(true); }

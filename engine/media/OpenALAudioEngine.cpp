@@ -359,4 +359,20 @@ void OpenALAudioEngine::makeContextCurrent()
         alcMakeContextCurrent(m_device->context());
 }
 
+bool OpenALAudioEngine::isStreamRefillPending()
+{
+    makeContextCurrent();
+    for (AudioVoice* voice : m_active) {
+        if (!voice->source() || !voice->isStreamThreadRunning())
+            continue;
+        ALint state = 0;
+        ALint processed = 0;
+        alGetSourcei(voice->source(), AL_SOURCE_STATE, &state);
+        alGetSourcei(voice->source(), AL_BUFFERS_PROCESSED, &processed);
+        if (state == AL_PLAYING && processed > 0)
+            return true;
+    }
+    return false;
+}
+
 } // namespace ostrel

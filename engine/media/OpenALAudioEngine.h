@@ -100,6 +100,10 @@ public:
     // Makes the engine's context current (the decoder needs it while the
     // engine is paused); nothing without a context.
     void makeContextCurrent();
+    // Whether a playing streamed voice has played buffers that its stream
+    // thread has not refilled yet. A caller that renders a loopback device by
+    // hand waits for this to clear, as the pace of a real device allows.
+    [[nodiscard]] bool isStreamRefillPending();
 
 private:
     struct SourceEntry {

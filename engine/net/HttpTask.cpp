@@ -46,6 +46,16 @@ HttpTask::HttpTask(std::unique_ptr<RequestInfo> request, std::unique_ptr<IUrlTas
 HttpTask::~HttpTask()
 {
     httpHandleTable().remove(m_handle);
+    m_file.reset();
+    releaseTempPath();
+}
+
+void HttpTask::releaseTempPath()
+{
+    if (m_tempPath.empty())
+        return;
+    ResourceCache::releaseTemporaryPath(m_tempPath);
+    m_tempPath.clear();
 }
 
 void HttpTask::prepare(std::shared_ptr<HttpRequestImpl> transfer)
@@ -58,7 +68,8 @@ void HttpTask::prepare(std::shared_ptr<HttpRequestImpl> transfer)
     m_writeFailed = false;
     if (!usesFile())
         return;
-    m_tempPath = m_path + "#temp";
+    releaseTempPath();
+    m_tempPath = ResourceCache::temporaryPathFor(m_path);
     (void)ResourceCache::ensureParentDirectory(m_tempPath);
     m_file.reset(std::fopen(m_tempPath.c_str(), "wb"));
     m_bodyInMemory = !m_file;
@@ -94,7 +105,9 @@ void HttpTask::setStatus(int status)
 void HttpTask::reportHeaders(int status)
 {
     m_headersReported = true;
-    m_callback->onHeader(*this, m_headers.toJson(), status);
+    m_reportedHeadersJson = m_headers.toJson();
+    m_reportedStatus = status;
+    m_callback->onHeader(*this, m_reportedHeadersJson, status);
     m_totalLength = m_transfer ? m_transfer->getTotalLength() : 0;
 }
 
@@ -138,6 +151,8 @@ void HttpTask::finish(int result)
     } else {
         finishCompleted(result);
     }
+    // The temporary file has been renamed or removed.
+    releaseTempPath();
     m_result = result;
     m_callback->onDone(*this, result);
 }

@@ -39,15 +39,17 @@ class HttpTask {
 public:
     // Registers the task in httpHandleTable(); takes savePath as its path.
     HttpTask(std::unique_ptr<RequestInfo> request, std::unique_ptr<IUrlTaskCallback> callback);
-    // Removes the handle and closes a still open file. The transfer must have
-    // been detached (HttpRequestImpl::clean) before.
+    // Removes the handle, closes a still open file and gives its temporary
+    // path back. The transfer must have been detached (HttpRequestImpl::clean)
+    // before.
     ~HttpTask();
     HttpTask(const HttpTask&) = delete;
     HttpTask& operator=(const HttpTask&) = delete;
 
     // Script thread, before each transfer: keeps the transfer, resets the
-    // counters and, for file types, opens path + "#temp" (truncating). When
-    // that file cannot be opened the body is kept in memory instead.
+    // counters and, for file types, opens a temporary file of its own beside
+    // the path (ResourceCache::temporaryPathFor, truncating). When that file
+    // cannot be opened the body is kept in memory instead.
     void prepare(std::shared_ptr<HttpRequestImpl> transfer);
 
     // Makes `path` (a cache file) the task's path and appends the conditional
@@ -77,22 +79,37 @@ public:
     [[nodiscard]] IUrlTaskCallback& callback() { return *m_callback; }
     [[nodiscard]] const std::shared_ptr<HttpRequestImpl>& transfer() const { return m_transfer; }
     [[nodiscard]] int64_t totalLength() const { return m_totalLength; }
+    // The response headers as reported to the callback (JSON) and the status
+    // reported with them, once reported. Written on the transfer thread before
+    // the transfer's end is reported; read on the script thread after it.
+    [[nodiscard]] bool headersReported() const { return m_headersReported; }
+    [[nodiscard]] const std::string& reportedHeadersJson() const { return m_reportedHeadersJson; }
+    [[nodiscard]] int reportedStatus() const { return m_reportedStatus; }
 
     // Guarded by the network manager's mutex: set while a synchronous caller
     // waits for this task.
     bool waiting = false;
     // Redirects followed so far.
     int redirectCount = 0;
+    // Script thread. A cached GET that joined another task's running
+    // download of the same cache file: that task's id, else 0.
+    uint64_t joinedTo = 0;
+    // Script thread. The tasks that joined this one's download, in order.
+    std::vector<uint64_t> joinedTasks;
+    // Script thread. The cache file under which this task's download can be
+    // joined, while it runs; empty otherwise.
+    std::string downloadKey;
 
 private:
     struct FileCloser {
         void operator()(FILE* file) const { std::fclose(file); }
     };
 
-    // A file type with a target: the body goes through path + "#temp".
+    // A file type with a target: the body goes through a temporary file.
     [[nodiscard]] bool usesFile() const { return m_request->isFileType() && !m_path.empty(); }
     void reportHeaders(int status);
     void closeFile();
+    void releaseTempPath();
     void finishCompleted(int& result);
     [[nodiscard]] bool commitBody();
 
@@ -108,6 +125,8 @@ private:
     int m_result = kTransferCompleted;
     int m_handle = 0;
     bool m_headersReported = false;
+    std::string m_reportedHeadersJson;
+    int m_reportedStatus = 0;
     std::shared_ptr<HttpRequestImpl> m_transfer;
     HttpResponseHeader m_headers;
     std::unique_ptr<FILE, FileCloser> m_file;

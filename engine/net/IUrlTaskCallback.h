@@ -17,8 +17,9 @@ class Network;
 //
 // The transfer calls it on its own thread; what reaches the caller is posted
 // to the script thread through the runtime's task completions. Synchronous
-// requests hear neither headers nor progress: their caller is blocked and
-// gets the result at once when the transfer ends.
+// requests hear no progress, and their headers only once the transfer has
+// ended: their caller is blocked, and the network manager hands it the
+// headers the task kept (HttpTask::reportedHeadersJson) before the result.
 class IUrlTaskCallback {
 public:
     enum class Mode { kAsync, kSync };

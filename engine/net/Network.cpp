@@ -17,6 +17,8 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
+#include <utility>
+
 namespace ostrel {
 
 namespace {
@@ -25,6 +27,13 @@ FpsBoardHook& boardHook()
 {
     static FpsBoardHook hook;
     return hook;
+}
+
+// A cached GET on its way to the disk cache: its body becomes the cache file.
+bool downloadsCacheFile(const HttpTask& task)
+{
+    const RequestInfo& request = task.request();
+    return request.isFileType() && request.savePath.empty() && !task.path().empty();
 }
 
 void reportToBoard(const StringBuffer& text)
@@ -122,15 +131,16 @@ int Network::requestCached(std::unique_ptr<RequestInfo> request, std::unique_ptr
     if (resolveRequest(task)) {
         std::string url = task.request().url;
         postTaskCompletion(task.id(), [this, url](HttpTask& live) {
-            if (RequestCallback* callback = live.callback().requestCallback())
-                callback->onHeader(m_cache->getCachedHeaders(url), 200);
-            if (m_taskManager->findTask(live.id()) == &live)
+            if (reportHeaders(live, m_cache->getCachedHeaders(url), 200))
                 complete(kTransferCompleted, live);
         });
         return -1;
     }
+    if (joinRunningDownload(task))
+        return task.handle();
     // While the manager is not running the task stays registered, unstarted.
-    (void)m_taskManager->startTask(task);
+    if (m_taskManager->startTask(task))
+        registerDownload(task);
     return task.handle();
 }
 
@@ -138,7 +148,8 @@ int Network::request(std::unique_ptr<RequestInfo> request, std::unique_ptr<Reque
 {
     HttpTask& task = createTask(std::move(request), std::move(callback), Mode::kSync);
     if (resolveRequest(task)) {
-        complete(kTransferCompleted, task);
+        if (reportHeaders(task, m_cache->getCachedHeaders(task.request().url), 200))
+            complete(kTransferCompleted, task);
         return -1;
     }
     int result = kTransferFailed;
@@ -164,8 +175,19 @@ int Network::request(std::unique_ptr<RequestInfo> request, std::unique_ptr<Reque
             break;
         }
     }
+    // The blocked caller hears the headers now, still before its result.
+    if (task.headersReported() && !reportHeaders(task, task.reportedHeadersJson(), task.reportedStatus()))
+        return -1;
     deliver(result, task);
     return -1;
+}
+
+bool Network::reportHeaders(HttpTask& task, std::string headersJson, int status)
+{
+    const uint64_t id = task.id();
+    if (RequestCallback* callback = task.callback().requestCallback())
+        callback->onHeader(headersJson, status);
+    return m_taskManager->findTask(id) == &task;
 }
 
 bool Network::prepareRedirect(HttpTask& task)
@@ -201,48 +223,153 @@ void Network::complete(int result, HttpTask& task)
 void Network::deliver(int result, HttpTask& task)
 {
     const uint64_t id = task.id();
-    const RequestInfo& request = task.request();
+    unregisterDownload(task);
+    noteOutcome(result, task);
+    const std::vector<uint64_t> joined = std::exchange(task.joinedTasks, {});
     // Held here, so that a callback that stops the network (deleting the task)
     // is not deleted while it runs; released after its final call.
-    std::unique_ptr<RequestCallback> owned = task.callback().takeRequestCallback();
-    RequestCallback* callback = owned.get();
+    if (std::unique_ptr<RequestCallback> owned = task.callback().takeRequestCallback())
+        callFinal(*owned, result, task);
+    // The callback may have stopped the network, which deleted every task.
+    if (m_taskManager->findTask(id) != &task)
+        return;
+    if (result == kTransferAborted && !joined.empty()) {
+        handDownloadOver(joined);
+    } else {
+        for (const uint64_t joinedId : joined) {
+            if (!deliverJoined(joinedId, result, task))
+                return;
+        }
+    }
+    m_taskManager->removeTask(task);
+}
+
+// Once per transfer, however many requests hear of it: the board line of a
+// failure or an error status, and a cache entry's download.
+void Network::noteOutcome(int result, const HttpTask& task)
+{
+    const RequestInfo& request = task.request();
     StringBuffer line;
+    if (result == kTransferTimedOut)
+        line.format("Network Timeout: %s", request.url.c_str());
+    else if (result == kTransferFailed || (result == kTransferCompleted && task.status() >= 400))
+        line.format("Network Error: %s Response Code: %ld", request.url.c_str(), static_cast<long>(task.status()));
+    if (line.length() > 0)
+        reportToBoard(line);
+    if (result == kTransferCompleted && request.isFileType() && request.savePath.empty())
+        m_cache->markDownloaded(request.url, task.status() == 0 ? 200 : task.status());
+}
+
+void Network::callFinal(RequestCallback& callback, int result, const HttpTask& source)
+{
+    const RequestInfo& request = source.request();
     switch (result) {
     case kTransferCompleted:
-        if (task.status() >= 400) {
-            line.format("Network Error: %s Response Code: %ld", request.url.c_str(), static_cast<long>(task.status()));
-            reportToBoard(line);
-        }
-        if (request.isFileType()) {
-            if (request.savePath.empty())
-                m_cache->markDownloaded(request.url, task.status() == 0 ? 200 : task.status());
-            if (callback)
-                callback->onFileLoaded(request, task.path());
-        } else if (callback) {
-            callback->onDataLoaded(request, task.body().data(), task.body().size(), request.arrayBuffer != 0);
-        }
+        if (request.isFileType())
+            callback.onFileLoaded(request, source.path());
+        else
+            callback.onDataLoaded(request, source.body().data(), source.body().size(), request.arrayBuffer != 0);
         break;
     case kTransferTimedOut:
-        line.format("Network Timeout: %s", request.url.c_str());
-        reportToBoard(line);
-        if (callback)
-            callback->onTimeout(makeDownloadResult(request, task.path(), task.status()));
+        callback.onTimeout(makeDownloadResult(request, source.path(), source.status()));
         break;
     case kTransferFailed:
-        line.format("Network Error: %s Response Code: %ld", request.url.c_str(), static_cast<long>(task.status()));
-        reportToBoard(line);
-        if (callback)
-            callback->onError(makeDownloadResult(request, task.path(), task.status()));
+        callback.onError(makeDownloadResult(request, source.path(), source.status()));
         break;
     default:
-        if (callback)
-            callback->onAbort();
+        callback.onAbort();
         break;
     }
+}
+
+// Only an asynchronous cached GET takes part: its download is the one that
+// writes the cache file. A synchronous request cannot wait for a transfer
+// whose end is reported on the script thread it blocks; it writes through a
+// temporary file of its own (ResourceCache::temporaryPathFor) instead.
+bool Network::joinRunningDownload(HttpTask& task)
+{
+    if (!downloadsCacheFile(task))
+        return false;
+    const auto found = m_downloads.find(task.path());
+    HttpTask* downloading = found == m_downloads.end() ? nullptr : m_taskManager->findTask(found->second);
+    if (!downloading)
+        return false;
+    downloading->joinedTasks.push_back(task.id());
+    task.joinedTo = downloading->id();
+    return true;
+}
+
+void Network::registerDownload(HttpTask& task)
+{
+    if (!downloadsCacheFile(task))
+        return;
+    task.downloadKey = task.path();
+    m_downloads[task.downloadKey] = task.id();
+}
+
+void Network::unregisterDownload(HttpTask& task)
+{
+    if (task.downloadKey.empty())
+        return;
+    const auto found = m_downloads.find(task.downloadKey);
+    if (found != m_downloads.end() && found->second == task.id())
+        m_downloads.erase(found);
+    task.downloadKey.clear();
+}
+
+// A joined task hears what the downloading task's caller heard: its headers
+// (once, now, before the result) and the same final call with the same path.
+bool Network::deliverJoined(uint64_t joinedId, int result, HttpTask& source)
+{
+    const uint64_t sourceId = source.id();
+    HttpTask* joined = m_taskManager->findTask(joinedId);
+    if (!joined)
+        return true;
+    joined->joinedTo = 0; // an abort from within its callbacks changes nothing now
+    std::unique_ptr<RequestCallback> owned = joined->callback().takeRequestCallback();
+    if (owned && source.headersReported()) {
+        const std::string headersJson = source.reportedHeadersJson();
+        owned->onHeader(headersJson, source.reportedStatus());
+    }
+    if (owned && m_taskManager->findTask(sourceId) == &source)
+        callFinal(*owned, result, source);
     owned.reset();
-    // The callback may have stopped the network, which deleted the task.
-    if (m_taskManager->findTask(id) == &task)
-        m_taskManager->removeTask(task);
+    if (m_taskManager->findTask(sourceId) != &source)
+        return false;
+    if (m_taskManager->findTask(joinedId) == joined)
+        m_taskManager->removeTask(*joined);
+    return true;
+}
+
+// An aborted request that only waited for another's download leaves it; the
+// download goes on for the others. Like any abort it ends on a later frame.
+void Network::leaveDownload(HttpTask& task)
+{
+    if (HttpTask* downloading = m_taskManager->findTask(task.joinedTo))
+        std::erase(downloading->joinedTasks, task.id());
+    task.joinedTo = 0;
+    postTaskCompletion(task.id(), [this](HttpTask& live) { deliver(kTransferAborted, live); });
+}
+
+// The request that downloaded for others was aborted: the first of them
+// starts the download again with a transfer of its own, and the rest join it.
+void Network::handDownloadOver(const std::vector<uint64_t>& joined)
+{
+    HttpTask* next = nullptr;
+    for (const uint64_t id : joined) {
+        HttpTask* task = m_taskManager->findTask(id);
+        if (!task)
+            continue;
+        if (!next) {
+            next = task;
+            next->joinedTo = 0;
+            continue;
+        }
+        task->joinedTo = next->id();
+        next->joinedTasks.push_back(id);
+    }
+    if (next && m_taskManager->startTask(*next))
+        registerDownload(*next);
 }
 
 void Network::abort(int handle)
@@ -250,8 +377,12 @@ void Network::abort(int handle)
     if (handle <= 0)
         return;
     auto* task = static_cast<HttpTask*>(httpHandleTable().lookup(handle));
-    if (task && task->transfer())
+    if (!task)
+        return;
+    if (task->transfer())
         task->transfer()->abort();
+    else if (task->joinedTo != 0)
+        leaveDownload(*task);
 }
 
 void Network::pause()
@@ -267,6 +398,7 @@ void Network::resume()
 void Network::stop()
 {
     m_taskManager->stop();
+    m_downloads.clear();
     m_cache->clear();
 }
 

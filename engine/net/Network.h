@@ -6,6 +6,8 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 namespace ostrel {
 
@@ -19,8 +21,11 @@ struct RequestInfo;
 // transfer goes through it. GET requests without a target file pass through
 // the resource cache: a fresh cached file is answered without network
 // traffic; otherwise the file is downloaded, conditionally when validators
-// are stored. Results reach the caller's RequestCallback on the script thread
-// through the runtime's task completions.
+// are stored. An asynchronous cached GET whose cache file is already being
+// downloaded joins that download instead of writing the file a second time,
+// and hears the same header and result. Results reach the caller's
+// RequestCallback on the script thread through the runtime's task
+// completions.
 //
 // Owned by the runtime context, one per runtime. Every public operation runs
 // on the script (main) thread.
@@ -48,16 +53,21 @@ public:
     void setPreloadPath();
 
     // Starts a request asynchronously; takes ownership of both objects.
-    // Returns the task's handle when a transfer was started, -1 when the
-    // answer comes from local files (delivered on a later frame).
+    // Returns the task's handle when a transfer was started or joined, -1
+    // when the answer comes from local files (delivered on a later frame).
     int requestCached(std::unique_ptr<RequestInfo> request, std::unique_ptr<RequestCallback> callback);
-    // The same request made synchronously: blocks until the callback has
-    // received the result, then returns -1. While the manager is not running
-    // the request ends at once with onError.
+    // The same request made synchronously: blocks until the transfer has
+    // ended, then calls onHeader (for a local answer with the saved headers
+    // and 200) and the final callback, and returns -1. It never joins another
+    // download. While the manager is not running the request ends at once
+    // with onError.
     int request(std::unique_ptr<RequestInfo> request, std::unique_ptr<RequestCallback> callback);
 
     // Aborts the transfer of the task with that handle; its callback then
-    // hears onAbort. Unknown, finished and non-positive handles are ignored.
+    // hears onAbort. A request that joined another's download leaves it
+    // alone; when the request that downloads for others is aborted, the
+    // first of them takes the download over. Unknown, finished and
+    // non-positive handles are ignored.
     void abort(int handle);
     void pause();
     void resume();
@@ -90,7 +100,22 @@ private:
     // long.
     [[nodiscard]] bool prepareRedirect(HttpTask& task);
     void setWaiting(HttpTask& task, bool waiting);
+    // Hands the caller the response headers. False when its callback stopped
+    // the network, which deleted the task.
+    [[nodiscard]] bool reportHeaders(HttpTask& task, std::string headersJson, int status);
     void deliver(int result, HttpTask& task);
+    void noteOutcome(int result, const HttpTask& task);
+    // The final call of a request that `source` carried out.
+    static void callFinal(RequestCallback& callback, int result, const HttpTask& source);
+
+    // --- Joined downloads of one cache file (script thread) ---------------
+    [[nodiscard]] bool joinRunningDownload(HttpTask& task);
+    void registerDownload(HttpTask& task);
+    void unregisterDownload(HttpTask& task);
+    // False when a callback stopped the network.
+    [[nodiscard]] bool deliverJoined(uint64_t joinedId, int result, HttpTask& source);
+    void leaveDownload(HttpTask& task);
+    void handDownloadOver(const std::vector<uint64_t>& joined);
 
     int m_runtimeMode = 0;
     std::unique_ptr<ResourceCache> m_cache;
@@ -98,6 +123,8 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_condition;
     uint32_t m_defaultTimeout = 0;
+    // Cache file path -> the id of the asynchronous task downloading it.
+    std::unordered_map<std::string, uint64_t> m_downloads;
     // Completions posted by transfers check it: they may run after this
     // Network is gone.
     std::shared_ptr<Network*> m_lifetime;

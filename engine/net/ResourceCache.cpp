@@ -7,9 +7,13 @@
 #include "engine/net/CacheFreshness.h"
 #include "engine/files/FileUtils.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
+#include <mutex>
+#include <unordered_set>
+
 #include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -20,6 +24,7 @@ namespace {
 
 constexpr std::string_view kHeaderSuffix = "#header";
 constexpr std::string_view kErrorSuffix = "#error";
+constexpr std::string_view kTempSuffix = "#temp";
 constexpr char kDefaultAssetsRoot[] = "game/";
 constexpr int kFirstErrorStatus = 400;
 
@@ -36,6 +41,18 @@ std::string_view trim(std::string_view text)
 bool keepsHeaders(int status)
 {
     return status == 200 || status == 301 || status == 302 || status == 303 || status == 304;
+}
+
+// The temporary download files that running transfers of this process use.
+struct TemporaryPaths {
+    std::mutex mutex;
+    std::unordered_set<std::string> inUse;
+};
+
+TemporaryPaths& temporaryPaths()
+{
+    static TemporaryPaths paths;
+    return paths;
 }
 
 bool isCacheFileOnDisk(const std::string& path)
@@ -150,12 +167,14 @@ bool ResourceCache::findEntry(const std::string& resolvedUrl, Entry& entry, std:
         return false;
     auto found = m_entries.find(resolvedUrl);
     if (found == m_entries.end()) {
-        Entry made = resolveEntry(resolvedUrl, location);
+        Entry made = resolveEntry(resolvedUrl);
         if (made.path.empty())
             return false;
         found = m_entries.emplace(resolvedUrl, std::move(made)).first;
     }
     entry = found->second;
+    if (location)
+        *location = entry.location;
     return true;
 }
 
@@ -181,6 +200,34 @@ std::string ResourceCache::getContentType(std::string_view url)
 std::string ResourceCache::getCachedHeaders(std::string_view url)
 {
     return readHeadersOfUrl(url).toJson();
+}
+
+std::string ResourceCache::getContentTypeOfFile(const std::string& path)
+{
+    if (!isCacheFileOnDisk(path))
+        return {};
+    return charsetOf(readHeaderFile(path).get("content-type"));
+}
+
+bool ResourceCache::isDiskCachePath(std::string_view path)
+{
+    std::string_view folder = FileUtils::shared().getWorkDirectory();
+    while (folder.ends_with('/'))
+        folder.remove_suffix(1);
+    if (folder.empty() || !path.starts_with(folder))
+        return false;
+    std::string_view rest = path.substr(folder.size());
+    if (!rest.starts_with("/http/") && !rest.starts_with("/https/"))
+        return false;
+    while (!rest.empty()) {
+        rest.remove_prefix(1); // the '/'
+        const size_t end = std::min(rest.find('/'), rest.size());
+        const std::string_view segment = rest.substr(0, end);
+        if (segment.empty() || segment == "." || segment == "..")
+            return false;
+        rest.remove_prefix(end);
+    }
+    return true;
 }
 
 HttpResponseHeader ResourceCache::readHeadersOfUrl(std::string_view url)
@@ -210,7 +257,7 @@ std::string ResourceCache::relativePath(const std::string& baseKey) const
     return slash == std::string::npos ? baseKey : baseKey.substr(slash + 1);
 }
 
-ResourceCache::Entry ResourceCache::resolveEntry(const std::string& resolvedUrl, std::string* location) const
+ResourceCache::Entry ResourceCache::resolveEntry(const std::string& resolvedUrl) const
 {
     const CachePath keys = toCachePath(Url::fromString(resolvedUrl));
     if (keys.key.empty())
@@ -219,8 +266,21 @@ ResourceCache::Entry ResourceCache::resolveEntry(const std::string& resolvedUrl,
     if (findLocalSource(keys.baseKey, relativePath(keys.baseKey), entry))
         return entry;
     entry.path = FileUtils::shared().getWorkDirectory() + keys.key;
-    entry.state = isRegularFile(entry.path) && isFresh(entry.path, location) ? kStateCached : kStateDownload;
+    if (isRegularFile(entry.path))
+        entry.state = isFresh(entry.path, &entry.location) ? kStateCached : kStateDownload;
+    else
+        entry.location = storedRedirect(entry.path);
     return entry;
+}
+
+std::string ResourceCache::storedRedirect(const std::string& path) const
+{
+    if (m_runtimeMode == 1 || m_baseUrl.empty())
+        return {};
+    const HttpResponseHeader headers = readHeaderFile(path);
+    if (getResponseCode(headers) != 301)
+        return {};
+    return getLocation(headers).value_or(std::string());
 }
 
 // The preload folder, the mounted packages and the bundle's assets folder, in
@@ -231,17 +291,17 @@ bool ResourceCache::findLocalSource(const std::string& baseKey, const std::strin
     if (m_runtimeMode == 0 && !m_preloadPath.empty()) {
         for (const std::string* name : { &baseKey, relativeUsable ? &relative : nullptr }) {
             if (name && isRegularFile(m_preloadPath + *name)) {
-                entry = { m_preloadPath + *name, kStatePreload };
+                entry = { m_preloadPath + *name, kStatePreload, {} };
                 return true;
             }
         }
     }
     if (relativeUsable && FileUtils::shared().hasPackageEntry(relative)) {
-        entry = { relative, kStatePackage };
+        entry = { relative, kStatePackage, {} };
         return true;
     }
     if (m_runtimeMode == 0 && bundleHasFile(m_assetsRoot + relative)) {
-        entry = { m_assetsRoot + relative, kStateBundle };
+        entry = { m_assetsRoot + relative, kStateBundle, {} };
         return true;
     }
     return false;
@@ -282,6 +342,22 @@ void ResourceCache::writeHeaderFile(const std::string& path, const HttpResponseH
         return;
     if (status == 304)
         utime(path.c_str(), nullptr);
+}
+
+std::string ResourceCache::temporaryPathFor(const std::string& target)
+{
+    std::lock_guard lock(temporaryPaths().mutex);
+    std::string candidate = target + std::string(kTempSuffix);
+    for (int number = 1; temporaryPaths().inUse.contains(candidate); ++number)
+        candidate = target + std::string(kTempSuffix) + std::to_string(number);
+    temporaryPaths().inUse.insert(candidate);
+    return candidate;
+}
+
+void ResourceCache::releaseTemporaryPath(const std::string& temporaryPath)
+{
+    std::lock_guard lock(temporaryPaths().mutex);
+    temporaryPaths().inUse.erase(temporaryPath);
 }
 
 std::string ResourceCache::errorPath(const std::string& path)

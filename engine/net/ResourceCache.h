@@ -20,8 +20,8 @@ class Url;
 // The disk cache keeps each download at <work directory><cache key> (see
 // toCachePath) and its response headers beside it in "<cache file>#header"
 // (HttpResponseHeader's text), which the freshness rules read. A running
-// download writes "<cache file>#temp". COMPAT: keys and side files are read
-// by later runs.
+// download writes a temporary file beside its target (temporaryPathFor).
+// COMPAT: keys and side files are read by later runs.
 //
 // Owned by the network manager, one per runtime. Threads: everything runs on
 // the script (main) thread except the static members marked "any thread",
@@ -39,6 +39,9 @@ public:
     struct Entry {
         std::string path;
         int state = kStateDownload;
+        // The stored "Location" of a permanent redirect that the URL answered
+        // in an earlier run; empty otherwise.
+        std::string location;
     };
 
     struct Validators {
@@ -69,9 +72,9 @@ public:
     [[nodiscard]] std::string resolveUrl(std::string_view url) const;
 
     // The entry of a URL that resolveUrl() produced (the table key), made on
-    // the first call and kept for the run. `location` receives the stored
-    // "Location" when the entry was made now from a cached permanent redirect;
-    // it may be null. False for an empty URL.
+    // the first call and kept for the run. `location` (may be null) receives
+    // the entry's stored permanent redirect (Entry::location), which the
+    // caller follows instead of asking the server. False for an empty URL.
     [[nodiscard]] bool findEntry(const std::string& resolvedUrl, Entry& entry, std::string* location = nullptr);
 
     // resolveUrl() then findEntry(). False when the URL does not resolve.
@@ -90,6 +93,14 @@ public:
     // is not a file on disk or has no readable side file.
     [[nodiscard]] std::string getCachedHeaders(std::string_view url);
 
+    // Whether `path` names a file of the disk cache: under the work directory,
+    // in the folder of a scheme the network fetches ("http/…", "https/…"),
+    // with no empty, "." or ".." segment. Any thread.
+    [[nodiscard]] static bool isDiskCachePath(std::string_view path);
+    // The charset of the stored "content-type" of the cache file at `path`
+    // (see getContentType), or empty. Any thread.
+    [[nodiscard]] static std::string getContentTypeOfFile(const std::string& path);
+
     // Whether the cache file at `path` may be used without a request. Always
     // false in runtime mode 1 and before setGameUrl(). `location` as in
     // findEntry(); may be null.
@@ -97,19 +108,20 @@ public:
 
     // --- Download support for the network manager (any thread) -------------
     //
-    // Before a download of a file starts, the task makes the temporary file's
-    // folder with ensureParentDirectory(path + "#temp"). When a download of a
-    // cache entry (a request without savePath) finishes with HTTP status
-    // `status`, the transfer thread:
+    // Before a download of a file starts, the task takes a temporary path with
+    // temporaryPathFor(path) and makes its folder with ensureParentDirectory.
+    // When a download of a cache entry (a request without savePath) finishes
+    // with HTTP status `status`, the transfer thread:
     //   1. stampResponseTimes(headers);
     //   2. for a 304: removes the temporary file (the cache file stays);
     //      for a 301/302/303: removes the temporary file;
     //      for any other status: target = downloadTarget(path, status) and
-    //      commitDownload(path + "#temp", target, memoryBody), and the task's
+    //      commitDownload(temporary path, target, memoryBody), and the task's
     //      path becomes `target` (the path handed to onFileLoaded and to the
     //      result JSON); when commitDownload fails the download has failed
     //      and is reported as such (no markDownloaded);
     //   3. writeHeaderFile(path, headers, status) with the cache file path;
+    //   4. releaseTemporaryPath(temporary path);
     // and the script thread then calls markDownloaded(url, status).
     // An error body (400 and above) thus reaches the caller in its own file
     // while the good cache file and its side file stay as they were and the
@@ -125,6 +137,16 @@ public:
     // status drops a stored "Ostrel-Response-Code" (an earlier 301). Pairs
     // with '\r' or '\n' in them are not written. Any thread.
     static void writeHeaderFile(const std::string& path, const HttpResponseHeader& headers, int status);
+
+    // A temporary path for a download into `target` that no other download
+    // of this process is using: "<target>#temp", or "<target>#temp1",
+    // "<target>#temp2", … while that one is taken. So two transfers never
+    // write one file, and each replaces the target whole by its rename. The
+    // caller gives it back with releaseTemporaryPath once the file is renamed
+    // or removed (or, when the transfer was dropped, once nothing writes it
+    // any more). Any thread.
+    [[nodiscard]] static std::string temporaryPathFor(const std::string& target);
+    static void releaseTemporaryPath(const std::string& temporaryPath);
 
     // Where the body of a finished download of the cache file `path` goes:
     // `path` itself, or errorPath(path) for a status of 400 or above.
@@ -174,7 +196,11 @@ public:
     [[nodiscard]] std::string relativePath(const std::string& baseKey) const;
 
 private:
-    [[nodiscard]] Entry resolveEntry(const std::string& resolvedUrl, std::string* location) const;
+    [[nodiscard]] Entry resolveEntry(const std::string& resolvedUrl) const;
+    // The "Location" of a permanent redirect stored for the cache file at
+    // `path` (whose body was dropped with the redirect), or empty. Under the
+    // same conditions as isFresh.
+    [[nodiscard]] std::string storedRedirect(const std::string& path) const;
     [[nodiscard]] bool findLocalSource(const std::string& baseKey, const std::string& relative, Entry& entry) const;
     [[nodiscard]] static HttpResponseHeader readHeaderFile(const std::string& path);
     [[nodiscard]] HttpResponseHeader readHeadersOfUrl(std::string_view url);

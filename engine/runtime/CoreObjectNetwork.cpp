@@ -13,7 +13,6 @@
 #include "engine/net/RequestInfo.h"
 #include "engine/net/ResourceCache.h"
 
-#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string_view>
@@ -103,12 +102,14 @@ public:
 
     // Main thread: where the URL's copy is and how its text is encoded. A
     // `reported` path (what "onSuccess" of the URL's download gave) is read
-    // instead only when it is an error body's file in the cache folder: such
-    // a body is never the URL's entry, which keeps its good file.
+    // instead when it is a file of the disk cache: the body of a redirected
+    // URL lies in its target's file, and the body of an error status in a file
+    // of its own, neither of them the URL's entry.
     void locate(const std::string& url, const std::string& reported)
     {
-        if (isErrorBodyFile(reported)) {
+        if (ResourceCache::isDiskCachePath(reported)) {
             m_path = reported;
+            m_contentType = ResourceCache::getContentTypeOfFile(reported);
             return;
         }
         NativeContext* context = NativeContext::current();
@@ -147,31 +148,6 @@ public:
     }
 
 private:
-    // "<work directory>/…#error" (the form ResourceCache::errorPath gives)
-    // with no empty, "." or ".." segment that could lead out of the folder.
-    static bool isErrorBodyFile(const std::string& path)
-    {
-        static constexpr std::string_view kErrorSuffix = "#error";
-        std::string_view folder = FileUtils::shared().getWorkDirectory();
-        while (folder.ends_with('/'))
-            folder.remove_suffix(1);
-        if (folder.empty() || !path.starts_with(folder) || !path.ends_with(kErrorSuffix))
-            return false;
-        std::string_view rest = std::string_view(path).substr(folder.size());
-        rest.remove_suffix(kErrorSuffix.size());
-        if (!rest.starts_with('/'))
-            return false;
-        while (!rest.empty()) {
-            rest.remove_prefix(1);
-            const size_t end = std::min(rest.find('/'), rest.size());
-            const std::string_view segment = rest.substr(0, end);
-            if (segment.empty() || segment == "." || segment == "..")
-                return false;
-            rest.remove_prefix(end);
-        }
-        return true;
-    }
-
     ScriptRef<ScriptObject> m_callback;
     int m_binary = 0;
     std::string m_path;
@@ -221,8 +197,9 @@ Result abortNetworkTask(const ScriptArguments& arguments)
 }
 
 // readResource(url, callbacks, binary, async[, path]): `path` is the local
-// path that "onSuccess" of the URL's download reported; it only matters for
-// the body of an error status, which is kept apart from the URL's entry.
+// path that "onSuccess" of the URL's download reported; it matters where the
+// body is not the URL's own entry (a redirect's target, an error status's
+// body).
 Result readResource(const ScriptArguments& arguments)
 {
     ObjectRef<ScriptObject> callback = ObjectRef<ScriptObject>::adopt(ScriptObject::fromScript(arguments.context(), arguments.at(1)));

@@ -10,11 +10,9 @@ namespace ostrel {
 class ScriptClass;
 extern const ScriptClass kIndexedDBClass;
 
-IDBDatabase::~IDBDatabase()
-{
-    // Nothing can reach the connection once its database object is gone.
-    IndexedDB::closeConnection(m_connectionId);
-}
+// The connection outlives the object: it stays in the registry until
+// "db_close" or the runtime's stop closes it.
+IDBDatabase::~IDBDatabase() = default;
 
 void IDBDatabase::createScriptObject(JSContextRef context)
 {

@@ -16,9 +16,9 @@ namespace ostrel {
 // operations on the file's object stores (one table per store, its
 // primary-key column being the store's key path).
 //
-// Its connection is closed by close(), by IndexedDB::closeAll at the
-// runtime's stop, or when the object goes (nothing can reach the connection
-// after that). Statements on a closed database fail.
+// Its connection is closed by close() or by IndexedDB::closeAll at the
+// runtime's stop; an object that goes without close() leaves it open until
+// the stop. Statements on a closed database fail.
 //
 // Threads: the script (main) thread only.
 class IDBDatabase final : public ScriptObject {

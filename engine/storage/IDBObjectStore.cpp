@@ -113,9 +113,8 @@ IDBResult IDBObjectStore::update(const std::string& keyPath, const IDBSqlValue& 
     std::optional<std::string> keyColumn = IndexedDBStatement::quoteIdentifier(keyPath);
     if (!store || !keyColumn)
         return IDBResult::failure();
-    // A changed record may carry members that earlier ones did not; without
-    // their columns the update could never succeed.
-    addMissingColumns(record);
+    // An update adds no columns: a member the store has no column for makes
+    // it fail, and the stored row stays as it was.
     std::string assignments;
     std::vector<IDBSqlValue> values;
     for (const IDBMember& member : record) {
@@ -145,8 +144,11 @@ std::optional<IDBResult> IDBObjectStore::put(const std::string& keyPath, const I
     for (const IDBMember& member : record) {
         if (member.name != keyPath)
             continue;
+        // An empty text is no key to look a row up by: such a record is
+        // added, which fails when the key is stored already.
+        const std::string* text = std::get_if<std::string>(&member.value);
         std::optional<IDBSqlValue> key = IndexedDBStatement::valueLiteral(member.value);
-        if (key && rowExists(keyPath, *key))
+        if (key && !(text && text->empty()) && rowExists(keyPath, *key))
             return update(keyPath, *key, record);
         break;
     }
@@ -163,14 +165,12 @@ std::optional<IDBResult> IDBObjectStore::get(const std::string& keyPath, const s
     std::optional<std::string> sql = column ? IndexedDBStatement::buildSelect(m_store, {}, *column + " = ?") : std::nullopt;
     if (!sql)
         return IDBResult::failure();
-    // A key path that is not the primary key may match several rows; the
-    // first one is the record, so the result stays one JSON object.
-    std::string row;
-    bool ran = IndexedDBStatement::exec(m_database.connection(), *sql, { *key }, [&](sqlite3_stmt* statement) {
-        if (row.empty())
-            row = IndexedDBStatement::rowText(statement);
-    });
-    return ran ? IDBResult::ofText(std::move(row)) : IDBResult::failure();
+    // A key path that is not the primary key may match several rows: their
+    // texts follow each other, one JSON object after another.
+    std::string rows;
+    bool ran = IndexedDBStatement::exec(m_database.connection(), *sql, { *key },
+        [&](sqlite3_stmt* statement) { rows += IndexedDBStatement::rowText(statement); });
+    return ran ? IDBResult::ofText(std::move(rows)) : IDBResult::failure();
 }
 
 std::optional<IDBResult> IDBObjectStore::deleteKey(const IDBValue& key)

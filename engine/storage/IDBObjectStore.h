@@ -29,12 +29,15 @@ public:
     // that is already stored and when no member is storable; none when the
     // record has no members at all.
     [[nodiscard]] std::optional<IDBResult> add(const IDBRecord& record);
-    // Updates the row whose key (the member named `keyPath`) is stored,
-    // setting the other storable members and adding columns they lack;
-    // otherwise adds the record as add() does.
+    // Updates the row whose key (the member named `keyPath`, not an empty
+    // text) is stored, setting the other storable members; a member without
+    // a column makes the update fail. Otherwise adds the record as add()
+    // does.
     [[nodiscard]] std::optional<IDBResult> put(const std::string& keyPath, const IDBRecord& record);
-    // The first row whose `keyPath` column holds the text key, or the empty
-    // text when none does. Fails without a key or with an empty key path.
+    // The texts of the rows whose `keyPath` column holds the text key, one
+    // after another (one row for the store's key path), or the empty text
+    // when none does. Fails without a key, with an empty one or with an empty
+    // key path.
     [[nodiscard]] std::optional<IDBResult> get(const std::string& keyPath, const std::optional<std::string>& key);
     // Deletes the row with the key in the primary-key column; success also
     // when there was none. Fails for a key that is no number, boolean or text.

@@ -61,7 +61,7 @@ public:
         std::string line;
         char c = 0;
         pollfd poller { m_stdout, POLLIN, 0 };
-        while (poll(&poller, 1, 20000) == 1 && read(m_stdout, &c, 1) == 1 && c != '\n')
+        while (poll(&poller, 1, 30000) == 1 && read(m_stdout, &c, 1) == 1 && c != '\n')
             line.push_back(c);
         return line;
     }

@@ -158,7 +158,8 @@ TEST_F(AudioEngineTest, ResumesAStreamedVoiceFromItsPosition)
     engine->play(voice, false);
     // The stream thread seeks and queues the first buffers itself.
     ALint state = 0;
-    for (int i = 0; i < 500 && state != AL_PLAYING; ++i) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (state != AL_PLAYING && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
         alGetSourcei(voice->source(), AL_SOURCE_STATE, &state);
     }

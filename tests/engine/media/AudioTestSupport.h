@@ -40,9 +40,9 @@ inline double rmsOf(const std::vector<int16_t>& samples)
 }
 
 // Mixes `seconds` of output in steps of `step` seconds and returns the RMS
-// of each step. Between steps the stream threads get time to refill: the
-// helper waits (up to 300 ms) until no playing source has a played buffer
-// left in its queue.
+// of each step. Between steps the stream threads refill what was played, as
+// a real device's pace lets them; the helper waits for that (the bound only
+// ends a wait that would never end).
 inline std::vector<double> mix(OpenALAudioEngine& engine, double seconds, double step = 0.05)
 {
     std::vector<double> levels;
@@ -51,24 +51,9 @@ inline std::vector<double> mix(OpenALAudioEngine& engine, double seconds, double
     for (double done = 0; done < seconds - 1e-9; done += step) {
         engine.device()->renderSamples(out.data(), frames);
         levels.push_back(rmsOf(out));
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
-        while (std::chrono::steady_clock::now() < deadline) {
-            bool pending = false;
-            for (ALuint source = 1; source < 4096 && !pending; ++source) {
-                if (!alIsSource(source))
-                    continue;
-                ALint state = 0;
-                ALint processed = 0;
-                alGetSourcei(source, AL_SOURCE_STATE, &state);
-                alGetSourcei(source, AL_BUFFERS_PROCESSED, &processed);
-                ALint queued = 0;
-                alGetSourcei(source, AL_BUFFERS_QUEUED, &queued);
-                pending = state == AL_PLAYING && processed > 0 && queued > 1;
-            }
-            if (!pending)
-                break;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (engine.isStreamRefillPending() && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
     }
     return levels;
 }

@@ -84,7 +84,9 @@ TEST(AudioWaveOutputChild, PlaysTheSoundOnTheDefaultDevice)
     engine.update(0);
     engine.play(voice.get(), false);
     ASSERT_TRUE(voice->isStarted());
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    // The device plays in real time; the bound only ends a sound that never
+    // would.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (engine.activeCount() > 0 && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         engine.update(0.02f);

@@ -2,6 +2,8 @@
 
 #include "engine/net/HttpTaskManager.h"
 
+#include <atomic>
+
 #if defined(OSTREL_HAS_TEST_HTTP_SERVER)
 
 namespace ostrel::test {
@@ -29,6 +31,55 @@ void serveRevalidated(TestHttpServer& server, const std::string& path, std::shar
         }
         response.set_content(*body, "application/javascript");
     });
+}
+
+// Bytes that differ from their neighbours, so that a misplaced block shows.
+std::string patternBody(size_t size)
+{
+    std::string body(size, '\0');
+    for (size_t i = 0; i < body.size(); ++i)
+        body[i] = static_cast<char>((i * 7 + i / 251) % 256);
+    return body;
+}
+
+// Serves `body` at `path`. The first request gets the first half at once and
+// the rest only when the server's stalls are released; later requests get it
+// all at once.
+void serveHeldBack(TestHttpServer& server, const std::string& path, const std::string& body)
+{
+    auto served = std::make_shared<std::atomic<int>>(0);
+    server.get(path, [&server, body, served](const httplib::Request&, httplib::Response& response) {
+        const bool held = (*served)++ == 0;
+        response.set_header("ETag", "\"held\"");
+        response.set_content_provider(body.size(), "application/octet-stream",
+            [&server, body, held](size_t offset, size_t, httplib::DataSink& sink) {
+                const size_t half = body.size() / 2;
+                if (held && offset == half && !server.stall(std::chrono::seconds(20)))
+                    return false;
+                const size_t end = held && offset < half ? half : body.size();
+                return sink.write(body.data() + offset, end - offset);
+            });
+    });
+}
+
+// The names in the folder of `path` that are temporary download files.
+std::vector<std::string> temporaryFilesBeside(const std::string& path)
+{
+    std::vector<std::string> names;
+    for (const auto& file : fs::directory_iterator(fs::path(path).parent_path())) {
+        const std::string name = file.path().filename().string();
+        if (name.find("#temp") != std::string::npos)
+            names.push_back(name);
+    }
+    return names;
+}
+
+size_t occurrences(const std::string& text, const std::string& part)
+{
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++count;
+    return count;
 }
 
 TEST_F(NetworkTest, FirstGetStoresTheFileAndItsHeadersAndAFreshOneIsServedWithoutTheServer)
@@ -254,33 +305,43 @@ TEST_F(NetworkTest, HeadRequestDeliversHeadersAndAnEmptyBody)
     EXPECT_NE(outcome->headersJson.find("\"Content-Length\":\"10\""), std::string::npos) << outcome->headersJson;
 }
 
-TEST_F(NetworkTest, SynchronousRequestReturnsWithItsResult)
+TEST_F(NetworkTest, SynchronousRequestHearsItsHeaderAndResultBeforeItReturns)
 {
-    m_server.serve("/sync", 200, "now");
-    m_server.serve("/fresh.js", 200, "fresh", { { "Cache-Control", "max-age=3600" } });
+    m_server.serve("/sync", 200, "now", { { "X-Kind", "sync" } });
+    m_server.serve("/fresh.js", 200, "fresh", { { "Cache-Control", "max-age=3600" }, { "X-Kind", "cached" } });
+    m_server.serve("/gone.js", 404, "gone", { { "X-Kind", "missing" } });
     auto network = makeNetwork();
+    const auto requestNow = [&](const std::string& path, uint32_t type) {
+        auto outcome = std::make_shared<Outcome>();
+        EXPECT_EQ(network->request(makeRequest(m_server.url(path), type), std::make_unique<RecordingCallback>(outcome)), -1);
+        EXPECT_TRUE(outcome->callbackDeleted) << path;
+        return outcome;
+    };
 
-    auto outcome = std::make_shared<Outcome>();
-    EXPECT_EQ(network->request(makeRequest(m_server.url("/sync"), kRequestGet),
-                  std::make_unique<RecordingCallback>(outcome)),
-        -1);
-    EXPECT_EQ(outcome->events, (std::vector<std::string> { "data" }));
-    EXPECT_EQ(outcome->data, "now");
-    EXPECT_TRUE(outcome->callbackDeleted);
+    auto memory = requestNow("/sync", kRequestGet);
+    EXPECT_EQ(memory->events, (std::vector<std::string> { "header 200", "data" }));
+    EXPECT_EQ(memory->data, "now");
+    EXPECT_NE(memory->headersJson.find("\"X-Kind\":\"sync\""), std::string::npos) << memory->headersJson;
 
-    auto cached = std::make_shared<Outcome>();
-    (void)network->request(makeRequest(m_server.url("/fresh.js")), std::make_unique<RecordingCallback>(cached));
-    auto local = std::make_shared<Outcome>();
-    (void)network->request(makeRequest(m_server.url("/fresh.js")), std::make_unique<RecordingCallback>(local));
-    EXPECT_EQ(local->events, (std::vector<std::string> { "file" }));
+    // An error status is no success in disguise: the caller hears it first.
+    auto missing = requestNow("/gone.js", kRequestCachedGet);
+    EXPECT_EQ(missing->events, (std::vector<std::string> { "header 404", "file" }));
+    EXPECT_EQ(readText(missing->path), "gone");
+    EXPECT_NE(missing->headersJson.find("\"X-Kind\":\"missing\""), std::string::npos) << missing->headersJson;
+
+    // A local answer reports the saved headers and 200.
+    auto cached = requestNow("/fresh.js", kRequestCachedGet);
+    auto local = requestNow("/fresh.js", kRequestCachedGet);
+    EXPECT_EQ(local->events, (std::vector<std::string> { "header 200", "file" }));
     EXPECT_EQ(local->path, cached->path);
+    EXPECT_EQ(local->headersJson, network->resourceCache().getCachedHeaders(m_server.url("/fresh.js")));
+    EXPECT_NE(local->headersJson.find("\"X-Kind\":\"cached\""), std::string::npos) << local->headersJson;
     EXPECT_EQ(m_server.requestCount("/fresh.js"), 1);
 
     // A stopped network never starts a transfer; the blocked caller still
     // gets an answer.
     network->stop();
-    auto stopped = std::make_shared<Outcome>();
-    (void)network->request(makeRequest(m_server.url("/sync"), kRequestGet), std::make_unique<RecordingCallback>(stopped));
+    auto stopped = requestNow("/sync", kRequestGet);
     EXPECT_EQ(stopped->events, (std::vector<std::string> { "error" }));
     EXPECT_EQ(m_server.requestCount("/sync"), 1);
 }
@@ -330,8 +391,112 @@ TEST_F(NetworkTest, RedirectIsFollowedToItsLocation)
     ResourceCache::Entry oldEntry;
     ASSERT_TRUE(network->resourceCache().lookup(m_server.url("/perm.js"), oldEntry));
     EXPECT_NE(readText(oldEntry.path + "#header").find("Ostrel-Response-Code: 301\r\n"), std::string::npos);
-    auto later = load(*makeNetwork(), makeRequest(m_server.url("/perm.js")));
-    EXPECT_EQ(readText(later->path), "new body");
+    EXPECT_EQ(m_server.requestCount("/perm.js"), 1);
+
+    // A later run follows the stored permanent redirect without asking the
+    // first URL again, as often as it is asked for.
+    auto laterRun = makeNetwork();
+    for (int round = 0; round < 2; ++round) {
+        auto later = load(*laterRun, makeRequest(m_server.url("/perm.js")));
+        EXPECT_EQ(later->events, (std::vector<std::string> { "header 200", "file" }));
+        EXPECT_EQ(later->path, newEntry.path);
+        EXPECT_EQ(readText(later->path), "new body");
+    }
+    EXPECT_EQ(m_server.requestCount("/perm.js"), 1);
+}
+
+TEST_F(NetworkTest, TwoGetsOfOneFileAtOnceShareOneDownload)
+{
+    const std::string body = patternBody(200000);
+    serveHeldBack(m_server, "/shared.bin", body);
+    auto network = makeNetwork();
+    int firstHandle = 0;
+    int secondHandle = 0;
+    auto first = start(*network, makeRequest(m_server.url("/shared.bin")), &firstHandle);
+    // Half of the body is on its way to the disk when the second asks.
+    ASSERT_TRUE(runUntil([&] { return first->progressLoaded > 0; }));
+    auto second = start(*network, makeRequest(m_server.url("/shared.bin")), &secondHandle);
+    EXPECT_GT(secondHandle, 0);
+    EXPECT_NE(secondHandle, firstHandle);
+
+    m_server.releaseStalls();
+    ASSERT_TRUE(runUntil([&] { return first->done() && second->done(); }));
+
+    ResourceCache::Entry entry;
+    ASSERT_TRUE(network->resourceCache().lookup(m_server.url("/shared.bin"), entry));
+    for (const auto& outcome : { first, second }) {
+        EXPECT_EQ(outcome->events, (std::vector<std::string> { "header 200", "file" }));
+        EXPECT_EQ(outcome->path, entry.path);
+        EXPECT_NE(outcome->headersJson.find("\"ETag\":\"\\\"held\\\"\""), std::string::npos) << outcome->headersJson;
+        EXPECT_TRUE(outcome->callbackDeleted);
+    }
+    EXPECT_TRUE(readText(entry.path) == body) << "the cache file holds other bytes than the one response";
+    EXPECT_EQ(occurrences(readText(entry.path + "#header"), "ETag:"), 1u);
+    EXPECT_EQ(m_server.requestCount("/shared.bin"), 1);
+    EXPECT_TRUE(temporaryFilesBeside(entry.path).empty());
+    EXPECT_EQ(network->taskManager().taskCount(), 0u);
+}
+
+TEST_F(NetworkTest, SynchronousGetDuringADownloadOfTheSameFileWritesAFileOfItsOwn)
+{
+    const std::string body = patternBody(200000);
+    serveHeldBack(m_server, "/both.bin", body);
+    auto network = makeNetwork();
+    auto downloading = start(*network, makeRequest(m_server.url("/both.bin")));
+    ASSERT_TRUE(runUntil([&] { return downloading->progressLoaded > 0; }));
+
+    auto blocked = std::make_shared<Outcome>();
+    (void)network->request(makeRequest(m_server.url("/both.bin")), std::make_unique<RecordingCallback>(blocked));
+    EXPECT_EQ(blocked->events, (std::vector<std::string> { "header 200", "file" }));
+    EXPECT_TRUE(readText(blocked->path) == body) << "the synchronous answer was mixed with the running download";
+
+    m_server.releaseStalls();
+    ASSERT_TRUE(runUntil([&] { return downloading->done(); }));
+    EXPECT_EQ(downloading->events, (std::vector<std::string> { "header 200", "file" }));
+    EXPECT_EQ(downloading->path, blocked->path);
+    EXPECT_TRUE(readText(downloading->path) == body) << "the cache file holds other bytes than one response";
+    EXPECT_EQ(m_server.requestCount("/both.bin"), 2);
+    EXPECT_TRUE(temporaryFilesBeside(downloading->path).empty());
+}
+
+TEST_F(NetworkTest, AbortingOneOfTwoJoinedGetsLeavesTheOtherItsFile)
+{
+    const std::string body = patternBody(100000);
+    struct Row {
+        const char* path;
+        bool abortFirst;
+        std::vector<std::string> abortedEvents; // the first has heard the header
+        int requests; // the second takes an aborted first one's download over
+    };
+    const Row rows[] = {
+        { "/first-aborted.bin", true, { "header 200", "abort" }, 2 },
+        { "/second-aborted.bin", false, { "abort" }, 1 },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.path);
+        // A server of the row's own: releasing its stalls is for good.
+        TestHttpServer server;
+        serveHeldBack(server, row.path, body);
+        auto network = makeNetwork();
+        int firstHandle = 0;
+        int secondHandle = 0;
+        auto first = start(*network, makeRequest(server.url(row.path)), &firstHandle);
+        ASSERT_TRUE(runUntil([&] { return first->progressLoaded > 0; }));
+        auto second = start(*network, makeRequest(server.url(row.path)), &secondHandle);
+
+        network->abort(row.abortFirst ? firstHandle : secondHandle);
+        ASSERT_TRUE(runUntil([&] { return (row.abortFirst ? first : second)->done(); }));
+        server.releaseStalls();
+        ASSERT_TRUE(runUntil([&] { return first->done() && second->done(); }));
+
+        const auto& aborted = row.abortFirst ? first : second;
+        const auto& kept = row.abortFirst ? second : first;
+        EXPECT_EQ(aborted->events, row.abortedEvents);
+        EXPECT_EQ(kept->events, (std::vector<std::string> { "header 200", "file" }));
+        EXPECT_TRUE(readText(kept->path) == body);
+        EXPECT_EQ(server.requestCount(row.path), row.requests);
+        EXPECT_EQ(network->taskManager().taskCount(), 0u);
+    }
 }
 
 TEST_F(NetworkTest, EndlessRedirectsFail)

@@ -312,17 +312,44 @@ TEST_F(ResourceCacheTest, AnEntryIsFreshOnlyWhenTheRulesAllowAndStaysSoForTheRun
     EXPECT_EQ(entryOf(second, "app.js").state, ResourceCache::kStateDownload);
 }
 
-TEST_F(ResourceCacheTest, ACachedPermanentRedirectHandsBackItsLocation)
+TEST_F(ResourceCacheTest, ACachedPermanentRedirectHandsBackItsLocationForTheRun)
 {
-    const std::string path = work("http/host/game/old.js");
-    writeCached(path, "old body", "Ostrel-Response-Code: 301\r\nLocation: http://host/game/new.js\r\n");
+    // The redirect's own answer drops the old body, so the side file usually
+    // stands alone.
+    const struct {
+        const char* name;
+        int runtimeMode;
+        bool bodyOnDisk;
+        const char* location;
+    } rows[] = {
+        { "moved.js", 0, false, "http://host/game/new.js" },
+        { "moved-with-body.js", 0, true, "http://host/game/new.js" },
+        { "moved-mode-one.js", 1, false, "" }, // mode 1 asks the server every time
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string path = work(std::string("http/host/game/") + row.name);
+        writeFile(path + "#header", "Ostrel-Response-Code: 301\r\nLocation: http://host/game/new.js\r\n");
+        if (row.bodyOnDisk)
+            writeFile(path, "old body");
+        ResourceCache cache(row.runtimeMode);
+        cache.setGameUrl(kGameUrl);
+        for (int call = 0; call < 2; ++call) {
+            ResourceCache::Entry entry;
+            std::string location = "stale";
+            ASSERT_TRUE(cache.findEntry(std::string("http://host/game/") + row.name, entry, &location));
+            EXPECT_EQ(location, row.location);
+            EXPECT_EQ(entry.location, row.location);
+            EXPECT_EQ(entry.path, path);
+        }
+    }
+    // A side file of any other answer names no redirect.
+    const std::string plain = work("http/host/game/plain.js");
+    writeFile(plain + "#header", "Location: http://host/game/new.js\r\n");
     ResourceCache cache(0);
     cache.setGameUrl(kGameUrl);
-    ResourceCache::Entry entry;
-    std::string location;
-    ASSERT_TRUE(cache.findEntry("http://host/game/old.js", entry, &location));
-    EXPECT_EQ(entry.state, ResourceCache::kStateCached);
-    EXPECT_EQ(location, "http://host/game/new.js");
+    EXPECT_EQ(entryOf(cache, "plain.js").location, "");
+    EXPECT_EQ(entryOf(cache, "plain.js").state, ResourceCache::kStateDownload);
 }
 
 TEST_F(ResourceCacheTest, ARedirectReplacesWhatWasCachedForTheOldUrl)
@@ -416,6 +443,23 @@ TEST_F(ResourceCacheTest, AnErrorAnswerNeverReplacesAGoodEntry)
     EXPECT_EQ(readBytes(path), "new body");
     EXPECT_EQ(entry.state, ResourceCache::kStateCached);
     EXPECT_EQ(ResourceCache::conditionalHeaders(path), std::vector<std::string> { "If-None-Match: \"new\"" });
+}
+
+TEST_F(ResourceCacheTest, EachRunningDownloadOfOneTargetGetsATemporaryFileOfItsOwn)
+{
+    const std::string target = work("http/host/game/shared.bin");
+    const std::string first = ResourceCache::temporaryPathFor(target);
+    const std::string second = ResourceCache::temporaryPathFor(target);
+    const std::string third = ResourceCache::temporaryPathFor(target);
+    EXPECT_EQ(first, target + "#temp");
+    EXPECT_EQ(second, target + "#temp1");
+    EXPECT_EQ(third, target + "#temp2");
+    // A name given back is the next one handed out; another target is free.
+    ResourceCache::releaseTemporaryPath(first);
+    EXPECT_EQ(ResourceCache::temporaryPathFor(target), target + "#temp");
+    EXPECT_EQ(ResourceCache::temporaryPathFor(target + "2"), target + "2#temp");
+    for (const std::string& path : { first, second, third, target + "2#temp" })
+        ResourceCache::releaseTemporaryPath(path);
 }
 
 TEST_F(ResourceCacheTest, CommitKeepsTheOldTargetUnlessTheNewFileIsWhole)

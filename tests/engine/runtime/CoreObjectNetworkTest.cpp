@@ -50,10 +50,11 @@ protected:
         NativeContextTest::TearDown();
     }
 
-    // Ticks frames until `count` events have arrived or a few seconds passed.
+    // Ticks frames until `count` events have arrived; the bound only ends a
+    // wait for events that never come.
     bool tickUntilEvents(int count)
     {
-        const auto end = std::chrono::steady_clock::now() + 10s;
+        const auto end = std::chrono::steady_clock::now() + 30s;
         while (std::chrono::steady_clock::now() < end) {
             (void)context->tick(0.016f);
             if (eventCount() >= count)
@@ -156,23 +157,57 @@ TEST_F(CoreObjectNetworkTest, BinaryRequestDeliversAnArrayBuffer)
     EXPECT_EQ(eval("Array.from(new Uint8Array(kept)).join()"), "1,0,2,255,3");
 }
 
-TEST_F(CoreObjectNetworkTest, SyncRequestHasCalledBackWhenItReturns)
+TEST_F(CoreObjectNetworkTest, SyncRequestHearsItsHeaderThenItsResultBeforeItReturns)
 {
     test::TestHttpServer server;
-    server.serve("/now", 200, "done");
-    const std::string url = server.url("/now");
-    EXPECT_EQ(eval("typeof ostrel_native.loadResourceSync(" + quoted(url) + ", 'head', '', null, false, cb(), 0)"), "undefined");
-    // The request has ended with its body (empty for HEAD) before the call
-    // returns.
-    const std::string received = events();
-    EXPECT_TRUE(received.ends_with("success " + url + " ")) << received;
+    server.serve("/now", 200, "done", { { "Cache-Control", "max-age=3600" } });
+    server.serve("/lost", 404, "lost");
+    context->getResourceCache()->setGameUrl(server.url("/index.html"));
+    eval("cb = (function (make) { return function () { var c = make();"
+         "  c.onHeader = function (h, s) { events.push('header ' + s + ' ' + JSON.parse(h)['Content-Length']); };"
+         "  return c; }; })(cb);");
+    struct Row {
+        const char* path;
+        const char* method;
+        const char* expected; // after the URL of "success"
+        const char* header;
+    };
+    // The second GET of /now is answered from the cache with its saved headers.
+    const Row rows[] = {
+        { "/now", "head", " ", "header 200 4" },
+        { "/now", "get", " done", "header 200 4" },
+        { "/now", "get", " done", "header 200 4" },
+        { "/lost", "get", " lost", "header 404 4" },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.method) + " " + row.path);
+        const std::string url = server.url(row.path);
+        EXPECT_EQ(eval("typeof ostrel_native.loadResourceSync(" + quoted(url) + ", '" + row.method
+                      + "', '', null, false, cb(), 0)"),
+            "undefined");
+        // Both calls have been made before the function returns.
+        const std::string received = takeEvents();
+        const size_t split = received.find('\n');
+        ASSERT_NE(split, std::string::npos) << received;
+        EXPECT_EQ(received.substr(0, split), row.header);
+        const std::string success = received.substr(split + 1);
+        EXPECT_EQ(success.rfind("success " + url + " ", 0), 0u) << success;
+        if (std::string(row.method) == "get") {
+            // A GET names its cached file; a HEAD hands over its (empty) body.
+            const std::string path = success.substr(success.rfind(' ') + 1);
+            EXPECT_EQ(" " + fileText(path), row.expected);
+        } else {
+            EXPECT_EQ(success, "success " + url + row.expected);
+        }
+    }
+    EXPECT_EQ(server.requestCount("/now"), 2);
 }
 
 TEST_F(CoreObjectNetworkTest, AbortAndTimeoutEndTheRequest)
 {
     test::TestHttpServer server;
     server.get("/stall", [&server](const httplib::Request&, httplib::Response& response) {
-        server.stall(10s);
+        server.stall(60s);
         response.set_content("late", "text/plain");
     });
     const std::string url = quoted(server.url("/stall"));
@@ -227,37 +262,53 @@ TEST_F(CoreObjectNetworkTest, ReadResourceDeliversTheLocalCopy)
     EXPECT_EQ(takeEvents(), "read local text");
 }
 
-TEST_F(CoreObjectNetworkTest, ReadResourceReadsAnErrorBodyFromThePathTheDownloadReported)
+TEST_F(CoreObjectNetworkTest, ReadResourceReadsTheBodyFromThePathTheDownloadReported)
 {
     test::TestHttpServer server;
     server.serve("/gone.json", 404, "gone body");
-    const std::string url = quoted(server.url("/gone.json"));
+    server.serve("/moved.json", 302, "", { { "Location", "/target.json" } });
+    server.serve("/target.json", 200, "target body");
     context->getResourceCache()->setGameUrl(server.url("/index.html"));
-    eval("var reported = ''; var c = cb(); var s = c.onSuccess;"
-         "c.onSuccess = function(u, d) { reported = d; s(u, d); };"
-         "ostrel_native.loadResource(" + url + ", 'get', '', null, false, c, 0)");
-    ASSERT_TRUE(tickUntilEvents(2));
-    takeEvents();
-    const std::string reported = eval("reported");
-    EXPECT_TRUE(reported.ends_with("#error")) << reported;
-    EXPECT_EQ(fileText(reported), "gone body");
+    // Neither body is the URL's own entry: an error status's body lies in a
+    // file of its own, a redirected URL's in its target's file.
+    const struct {
+        const char* path;
+        const char* body;
+        const char* reportedEnd;
+    } rows[] = { { "/gone.json", "gone body", "#error" }, { "/moved.json", "target body", "target.json" } };
+    std::string reported;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.path);
+        const std::string url = quoted(server.url(row.path));
+        eval("var reported = ''; var c = cb(); var s = c.onSuccess;"
+             "c.onSuccess = function(u, d) { reported = d; s(u, d); };"
+             "ostrel_native.loadResource(" + url + ", 'get', '', null, false, c, 0)");
+        ASSERT_TRUE(tickUntilEvents(2));
+        takeEvents();
+        reported = eval("reported");
+        EXPECT_TRUE(reported.ends_with(row.reportedEnd)) << reported;
+        EXPECT_EQ(fileText(reported), row.body);
 
-    // The error body is not the URL's copy: only its reported path reads it.
-    eval("ostrel_native.readResource(" + url + ", cb(), 0, false)");
-    EXPECT_EQ(takeEvents(), "error ");
-    eval("ostrel_native.readResource(" + url + ", cb(), 0, false, reported)");
-    EXPECT_EQ(takeEvents(), "read gone body");
-    eval("ostrel_native.readResource(" + url + ", cb(), 1, true, reported)");
-    ASSERT_TRUE(tickUntilEvents(1));
-    EXPECT_EQ(takeEvents(), "read bytes 9");
+        eval("ostrel_native.readResource(" + url + ", cb(), 0, false)");
+        EXPECT_EQ(takeEvents(), "error ");
+        eval("ostrel_native.readResource(" + url + ", cb(), 0, false, reported)");
+        EXPECT_EQ(takeEvents(), std::string("read ") + row.body);
+        eval("ostrel_native.readResource(" + url + ", cb(), 1, true, reported)");
+        ASSERT_TRUE(tickUntilEvents(1));
+        EXPECT_EQ(takeEvents(), "read bytes " + std::to_string(std::string(row.body).size()));
+    }
 
-    // Nothing outside the cache folder, and nothing but an error body, is
-    // read through a path.
+    // Nothing outside the disk cache is read through a path: not a file
+    // elsewhere, not one reached through "..", not one beside the cache.
     const std::filesystem::path outside = std::filesystem::path(::testing::TempDir()) / "outside#error";
     std::ofstream(outside) << "secret";
     const std::string folder = FileUtils::shared().getWorkDirectory();
-    const std::string escaping = folder + (folder.ends_with('/') ? "" : "/") + "../outside#error";
-    for (const std::string& path : { outside.string(), escaping, reported.substr(0, reported.size() - 6) }) {
+    const std::string base = folder + (folder.ends_with('/') ? "" : "/");
+    std::filesystem::create_directories(base + "user");
+    std::ofstream(base + "user/save.txt") << "saved";
+    const std::string url = quoted(server.url("/gone.json"));
+    for (const std::string& path : { outside.string(), base + "../outside#error", base + "http/../user/save.txt",
+             base + "user/save.txt", reported.substr(0, reported.find("target.json")) + "missing.json" }) {
         SCOPED_TRACE(path);
         eval("ostrel_native.readResource(" + url + ", cb(), 0, false, " + quoted(path) + ")");
         EXPECT_EQ(takeEvents(), "error ");

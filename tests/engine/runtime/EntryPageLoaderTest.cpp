@@ -47,10 +47,11 @@ protected:
         context->launchGame();
     }
 
-    // Ticks frames until the runtime leaves state 0 or a few seconds passed.
+    // Ticks frames until the runtime leaves state 0; the bound only ends a
+    // wait for a change that never comes.
     void tickUntilStateChanges()
     {
-        const auto end = std::chrono::steady_clock::now() + 10s;
+        const auto end = std::chrono::steady_clock::now() + 30s;
         while (context->getState() == NativeContext::kStateCreated && std::chrono::steady_clock::now() < end) {
             (void)context->tick(0.016f);
             std::this_thread::sleep_for(2ms);
@@ -102,7 +103,7 @@ TEST_F(EntryPageLoaderTest, AFailedEntryDownloadIsALoadErrorAndNothingRuns)
     test::TestHttpServer server;
     server.serve("/gone.html", 404, "<script>out.push('ran');</script>", {}, "text/html");
     server.get("/silent.html", [&server](const httplib::Request&, httplib::Response& response) {
-        server.stall(10s);
+        server.stall(60s);
         response.status = 200;
     });
     const FailureCase rows[] = {

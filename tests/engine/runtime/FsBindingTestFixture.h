@@ -7,6 +7,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <thread>
@@ -39,20 +40,35 @@ protected:
         NativeContextTest::TearDown();
     }
 
-    // Ticks frames until `count` events have arrived or a few seconds passed.
+    // Ticks frames until `count` events have arrived; the bound only ends a
+    // wait for events that never come.
     bool tickUntilEvents(int count)
     {
+        return tickUntil([&] { return eventCount() >= count; });
+    }
+    // Ticks frames until `count` calls that end a transfer (ok, err, abort)
+    // have arrived, whatever headers and progress come between them.
+    bool tickUntilFinalEvents(int count)
+    {
+        return tickUntil([&] { return finalEventCount() >= count; });
+    }
+    bool tickUntil(const std::function<bool()>& done)
+    {
         using namespace std::chrono_literals;
-        const auto end = std::chrono::steady_clock::now() + 10s;
+        const auto end = std::chrono::steady_clock::now() + 30s;
         while (std::chrono::steady_clock::now() < end) {
             (void)context->tick(0.016f);
-            if (eventCount() >= count)
+            if (done())
                 return true;
             std::this_thread::sleep_for(2ms);
         }
         return false;
     }
     int eventCount() { return std::stoi(eval("events.length")); }
+    int finalEventCount()
+    {
+        return std::stoi(eval("events.filter(function(e) { return / (ok|err|abort)( |$)/.test(e); }).length"));
+    }
     std::string takeEvents() { return eval("var all = events.join('\\n'); events = []; all"); }
     // Runs the script and gives the events that it produced synchronously.
     std::string run(const std::string& script)

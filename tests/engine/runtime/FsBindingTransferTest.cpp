@@ -70,7 +70,8 @@ TEST_F(FsBindingTransferTest, ASubpackageIsDownloadedOnceIntoTheSubpacksRoot)
     server.serve("/sub/new.zip", 200, "new");
     server.serve("/sub/gone.zip", 404, "");
     eval("fs.downloadSubpack(" + url("/sub/new.zip") + ", cb('new')); fs.downloadSubpack(" + url("/sub/gone.zip") + ", cb('gone'))");
-    ASSERT_TRUE(tickUntilEvents(2));
+    // Progress of the first download may come before either ends.
+    ASSERT_TRUE(tickUntilFinalEvents(2));
     const std::string events = takeEvents();
     EXPECT_NE(events.find("new ok " + work("subpacks/new.zip")), std::string::npos) << events;
     EXPECT_NE(events.find("gone err {"), std::string::npos) << events;
@@ -102,7 +103,7 @@ TEST_F(FsBindingTransferTest, AnUploadSendsTheFileAndHandsBackTheAnswer)
 TEST_F(FsBindingTransferTest, AnAbortedDownloadCallsOnAbort)
 {
     server.get("/slow", [&](const httplib::Request&, httplib::Response& response) {
-        (void)server.stall(std::chrono::seconds(5));
+        (void)server.stall(std::chrono::seconds(60));
         response.set_content("late", "text/plain");
     });
     const std::string handle = eval("var handle = fs.downloadFile(" + url("/slow") + ", '', '', cb('d')); handle");

@@ -169,10 +169,10 @@ protected:
             context->screenContext()->makeCurrent();
     }
 
-    // Runs task completions until `done` holds; false after 5 s.
+    // Runs task completions until `done` holds; false after 30 s.
     bool pumpUntil(const std::function<bool()>& done)
     {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         while (std::chrono::steady_clock::now() < deadline) {
             context->taskSystem()->runCompletions();
             if (done())

@@ -11,6 +11,8 @@
 #include <filesystem>
 #include <string>
 
+extern "C" JS_EXPORT void JSSynchronousGarbageCollectForDebugging(JSContextRef);
+
 namespace ostrel::testing {
 namespace {
 
@@ -186,6 +188,7 @@ TEST_F(IndexedDBBindingTest, StoreFunctionsFollowTheCallbacksConvention)
         db.store_count('s', null, '');                      // nothing at all
         db.store_count('s', cb('count without key'));
         db.store_count('s', cb('count'), '');
+        db.store_put('s', cb('put new member'), 'id', { id: 1, extra: 2 });
         db.store_count('s', { onError: 5 }, 'x');           // no usable method: nothing called
         db.store_get('missing', cb('get missing'), 'id', 'k');
         db.store_openKeyCursor('s', cb('key cursor without column'));
@@ -200,9 +203,32 @@ TEST_F(IndexedDBBindingTest, StoreFunctionsFollowTheCallbacksConvention)
         log('store after close ' + db.trans_objectStore('s') + ' key ' + db.store_getKeyPath('s'));
     )JS"),
         "exists after clear true\nstore after close false key id\n--\n"
-        "count without key error boolean false\ncount success number 1\nget missing error boolean false\n"
+        "count without key error boolean false\ncount success number 1\nput new member error boolean false\n"
+        "get missing error boolean false\n"
         "key cursor without column error boolean false\nclear success ''\nadd after clear success ''\n"
         "add after delete error boolean false\nafter close error boolean false");
+}
+
+TEST_F(IndexedDBBindingTest, AHandleTheScriptDropsKeepsItsConnectionUntilTheStop)
+{
+    EXPECT_EQ(run(R"JS(
+        idb.open('dropped', 1, {
+            onUpgradeNeeded: function (db) { db.db_createObjectStore('s', {}); },
+            onSuccess: function (db) { db.store_add('s', cb('add'), { id: 1 }); }
+        });
+    )JS"),
+        "\n--\nadd success ''");
+    // Nothing refers to the handle any more: collecting it frees the native
+    // database, but not its connection.
+    const size_t liveBefore = ScriptObject::liveCount();
+    for (int frame = 0; frame < 6; ++frame)
+        ScriptObject::advanceFrame();
+    JSSynchronousGarbageCollectForDebugging(engine.globalContext());
+    JSSynchronousGarbageCollectForDebugging(engine.globalContext());
+    EXPECT_LT(ScriptObject::liveCount(), liveBefore);
+    EXPECT_EQ(IndexedDB::openConnectionCount(), 1u);
+    stopRun();
+    EXPECT_EQ(IndexedDB::openConnectionCount(), 0u);
 }
 
 TEST_F(IndexedDBBindingTest, TheFactoryRefusesNewAndBadCalls)

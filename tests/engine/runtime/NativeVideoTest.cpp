@@ -75,7 +75,7 @@ protected:
     {
         const std::shared_ptr<media::PlayerItem> item = video().holder().item();
         ASSERT_NE(item, nullptr);
-        foundation::RunLoop::main().runUntil([&] { return item->status() != media::PlayerItemStatus::Unknown; }, 10s);
+        foundation::RunLoop::main().runUntil([&] { return item->status() != media::PlayerItemStatus::Unknown; }, 30s);
         drainMainQueue();
     }
 

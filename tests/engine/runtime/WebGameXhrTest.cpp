@@ -272,17 +272,35 @@ TEST_F(WebGameXhrTest, AnErrorStatusIsLoggedAndStillLoadsItsBody)
     EXPECT_EQ(eval("[s.readyState, s.status, s.response, s.seen.pop()].join('|')"), "4|404|sync not found|load 4");
 }
 
-TEST_F(WebGameXhrTest, ASynchronousRequestHasItsAnswerWhenSendReturns)
+TEST_F(WebGameXhrTest, ASynchronousRequestHasItsStatusHeadersAndAnswerWhenSendReturns)
 {
+    // Like the engine's loadResourceSync: "onHeader", then "onSuccess", both
+    // within the call.
     eval("syncAnswer = function (callbacks) {"
-         "  callbacks.onHeader('{\"K\":\"v\"}', 200); callbacks.onSuccess('s.txt', '/cache/s');"
+         "  callbacks.onHeader(syncHeader[0], syncHeader[1]); callbacks.onSuccess('s.txt', '/cache/s');"
          "};"
          "ostrel_native.readResource = function (url, callbacks, binary, async) {"
          "  record('readResource', [url, binary, async]); callbacks.onSuccess('sync text');"
-         "};"
-         "var x = request('GET', 's.txt'); x.send(); var after = [x.readyState, x.status, x.response, x.getResponseHeader('K')].join();");
-    EXPECT_EQ(eval("after"), "4,200,sync text,v");
-    EXPECT_EQ(takeCalls(), R"(loadResourceSync("s.txt", "get", "", "", false, 0); readResource("s.txt", 0, false))");
+         "};");
+    struct Row {
+        const char* header; // the JSON text and status handed to onHeader
+        const char* after;  // state, status, response and header K when send returns
+    };
+    const Row rows[] = {
+        { R"(['{"K":"v"}', 200])", "4,200,sync text,v" },
+        { R"(['{"K":"w"}', 404])", "4,404,sync text,w" },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.header);
+        takeCalls();
+        eval(std::string("var syncHeader = ") + row.header + ";"
+            + "var x = request('GET', 's.txt'); x.send();"
+              "var after = [x.readyState, x.status, x.response, x.getResponseHeader('K')].join();");
+        EXPECT_EQ(eval("after"), row.after);
+        EXPECT_EQ(eval("x.seen.join('|')"),
+            "readystatechange 1|readystatechange 2|readystatechange 3|progress 3 1/1|readystatechange 4|load 4");
+        EXPECT_EQ(takeCalls(), R"(loadResourceSync("s.txt", "get", "", "", false, 0); readResource("s.txt", 0, false))");
+    }
 }
 
 TEST_F(WebGameXhrTest, BlobJoinsItsPartsIntoOneBuffer)

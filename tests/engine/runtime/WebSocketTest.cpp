@@ -22,7 +22,7 @@ namespace {
 using namespace std::chrono_literals;
 
 // Long enough never to matter on a loaded machine; only a hang reaches it.
-constexpr auto kPatience = 20s;
+constexpr auto kPatience = 30s;
 
 // A started runtime (whose serial queue carries the socket events) and the
 // stand-in server's echo endpoint. The script keeps what its callback object

@@ -200,15 +200,19 @@ TEST_F(IndexedDBTest, AClosedDatabaseFailsEveryStatement)
     EXPECT_TRUE(test::failed(IDBObjectStore(*held, "s").openCursor()));
 }
 
-TEST_F(IndexedDBTest, ADatabaseObjectThatGoesClosesItsConnection)
+TEST_F(IndexedDBTest, ADatabaseObjectThatGoesLeavesItsConnectionOpenUntilTheStop)
 {
     ObjectRef<IDBDatabase> first = open("a");
     ObjectRef<IDBDatabase> second = open("a");
     ASSERT_TRUE(first && second);
     EXPECT_EQ(IndexedDB::openConnectionCount(), 2u);
     first.reset();
-    EXPECT_EQ(IndexedDB::openConnectionCount(), 1u);
+    EXPECT_EQ(IndexedDB::openConnectionCount(), 2u);
     EXPECT_TRUE(second->isOpen());
+    second->close();
+    EXPECT_EQ(IndexedDB::openConnectionCount(), 1u);
+    IndexedDB::closeAll();
+    EXPECT_EQ(IndexedDB::openConnectionCount(), 0u);
 }
 
 } // namespace

@@ -124,19 +124,38 @@ TEST_F(IndexedDBRecordsTest, PutUpdatesAStoredKeyAndAddsOtherwise)
     EXPECT_EQ(successText(store().openCursor()), R"([{"id":1.0,"name":"b"}])");
     // A key that is not stored yet adds the record.
     EXPECT_EQ(successText(store().put("id", { { "id", 2.0 }, { "name", std::string("c") } })), "");
-    // A member the stored records lacked gets its column instead of failing.
-    EXPECT_EQ(successText(store().put("id", { { "id", 1.0 }, { "level", 3.0 } })), "");
+    // An update adds no column: a member the store has none for fails it,
+    // and the row keeps what it held.
+    EXPECT_TRUE(failed(store().put("id", { { "id", 1.0 }, { "name", std::string("d") }, { "level", 3.0 } })));
+    EXPECT_EQ(columns("s"), (std::vector<std::string> { "id", "name" }));
     // Only the key: the row already holds it, nothing changes.
     EXPECT_EQ(successText(store().put("id", { { "id", 2.0 } })), "");
-    EXPECT_EQ(successText(store().openCursor()), R"([{"id":1.0,"name":"b","level":3.0},{"id":2.0,"name":"c","level":null}])");
+    EXPECT_EQ(successText(store().openCursor()), R"([{"id":1.0,"name":"b"},{"id":2.0,"name":"c"}])");
+    // Once a record has added the column, updates may set it.
+    ASSERT_EQ(successText(store().add({ { "id", 3.0 }, { "level", 1.0 } })), "");
+    EXPECT_EQ(successText(store().put("id", { { "id", 1.0 }, { "level", 3.0 } })), "");
+    EXPECT_EQ(successText(store().openKeyCursor("level")), R"([{"level":3.0},{"level":null},{"level":1.0}])");
     EXPECT_FALSE(store("").put("id", { { "id", 1.0 } }).has_value());
+}
+
+TEST_F(IndexedDBRecordsTest, PutOfAnEmptyTextKeyAddsTheRecord)
+{
+    ASSERT_TRUE(database->createObjectStore("named", std::nullopt));
+    IDBObjectStore named(*database, "named");
+    EXPECT_EQ(successText(named.put("id", { { "id", std::string() }, { "n", 1.0 } })), "");
+    // An empty text looks no row up, so the second put is an add that meets
+    // the stored key.
+    EXPECT_TRUE(failed(named.put("id", { { "id", std::string() }, { "n", 2.0 } })));
+    EXPECT_EQ(successText(named.openCursor()), R"([{"id":"","n":1.0}])");
 }
 
 TEST_F(IndexedDBRecordsTest, GetFindsTextKeysOnly)
 {
     ASSERT_TRUE(database->createObjectStore("named", std::nullopt));
     IDBObjectStore named(*database, "named");
-    ASSERT_EQ(successText(named.add({ { "id", std::string("k") }, { "n", 1.0 } })), "");
+    ASSERT_EQ(successText(named.add({ { "id", std::string("k") }, { "n", 1.0 }, { "team", std::string("red") } })), "");
+    ASSERT_EQ(successText(named.add({ { "id", std::string("m") }, { "team", std::string("red") } })), "");
+    ASSERT_EQ(successText(named.add({ { "id", std::string("o") }, { "team", std::string("blue") } })), "");
     ASSERT_EQ(successText(store().add({ { "id", 1.0 } })), "");
     const struct {
         std::string store;
@@ -144,13 +163,16 @@ TEST_F(IndexedDBRecordsTest, GetFindsTextKeysOnly)
         std::optional<std::string> key;
         std::optional<std::string> expected; // none: fails
     } rows[] = {
-        { "named", "id", "k", R"({"id":"k","n":1.0})" },
+        { "named", "id", "k", R"({"id":"k","n":1.0,"team":"red"})" },
         { "named", "id", "other", "" },
         { "named", "id", std::nullopt, std::nullopt },
         { "named", "", "k", std::nullopt },
         // Numbers are stored as numbers, so their text finds nothing.
         { "s", "id", "1", "" },
         { "missing", "id", "k", std::nullopt },
+        // Every row that holds the key, one text after the other.
+        { "named", "team", "red", R"({"id":"k","n":1.0,"team":"red"}{"id":"m","n":null,"team":"red"})" },
+        { "named", "id", "", std::nullopt },
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.store + "/" + row.keyPath + "/" + row.key.value_or("<none>"));

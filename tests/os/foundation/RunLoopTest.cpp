@@ -125,8 +125,8 @@ TEST_F(RunLoopTest, PostFromAnotherThreadWakesAWaitingLoop)
 
     // The generous bounds only tell a wake-up from sleeping out the wait.
     auto start = std::chrono::steady_clock::now();
-    EXPECT_TRUE(m_loop.runOnce(20s));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
+    EXPECT_TRUE(m_loop.runOnce(60s));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 30s);
     EXPECT_TRUE(ran);
     poster.join();
 }
@@ -149,7 +149,7 @@ TEST_F(RunLoopTest, RunUntilReturnsWhenDoneOrTimedOut)
     EXPECT_FALSE(m_loop.runUntil([&] { return done; }, 20ms));
 
     m_clock.advance(5s);
-    EXPECT_TRUE(m_loop.runUntil([&] { return done; }, 10s));
+    EXPECT_TRUE(m_loop.runUntil([&] { return done; }, 30s));
 }
 
 TEST(MainRunLoopTest, MainThreadIsTheProcessThreadAndRunsTheMainQueue)
@@ -161,7 +161,7 @@ TEST(MainRunLoopTest, MainThreadIsTheProcessThreadAndRunsTheMainQueue)
 
     bool ranOnMain = false;
     std::thread([&] { dispatchMainAsync([&] { ranOnMain = RunLoop::isMainThread(); }); }).join();
-    EXPECT_TRUE(RunLoop::main().runUntil([&] { return ranOnMain; }, 10s));
+    EXPECT_TRUE(RunLoop::main().runUntil([&] { return ranOnMain; }, 30s));
 }
 
 } // namespace

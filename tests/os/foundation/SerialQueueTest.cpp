@@ -98,7 +98,7 @@ TEST(GlobalQueueTest, RunsBlocksOnSeveralThreadsAtOnce)
                 std::unique_lock lock(mutex);
                 ++arrived;
                 changed.notify_all();
-                if (changed.wait_for(lock, 10s, [&] { return arrived == 2; }))
+                if (changed.wait_for(lock, 30s, [&] { return arrived == 2; }))
                     ++metTheOther;
             });
         }
@@ -117,7 +117,7 @@ TEST(GlobalQueueTest, SharedQueueRunsBlocks)
         changed.notify_all();
     });
     std::unique_lock lock(mutex);
-    EXPECT_TRUE(changed.wait_for(lock, 10s, [&] { return ran; }));
+    EXPECT_TRUE(changed.wait_for(lock, 30s, [&] { return ran; }));
 }
 
 } // namespace

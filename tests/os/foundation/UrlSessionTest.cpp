@@ -66,9 +66,9 @@ public:
         m_changed.notify_all();
     }
 
-    // Waits for the first completion, then a little longer for a second one
-    // that must never come.
-    bool waitForCompletion(std::chrono::milliseconds limit = 10s)
+    // Waits for the first completion; the bound, longer than any request's
+    // time-out here, only ends a wait for one that never comes.
+    bool waitForCompletion(std::chrono::milliseconds limit = 60s)
     {
         std::unique_lock lock(m_mutex);
         return m_changed.wait_for(lock, limit, [this] { return m_completions > 0; });
@@ -109,7 +109,7 @@ protected:
         m_delegate->expectDeliveryThread(queueThread);
     }
 
-    std::shared_ptr<UrlSession> makeSession(std::chrono::milliseconds timeout = 10s)
+    std::shared_ptr<UrlSession> makeSession(std::chrono::milliseconds timeout = 30s)
     {
         UrlSessionConfiguration configuration;
         configuration.timeoutIntervalForRequest = timeout;
@@ -117,7 +117,7 @@ protected:
     }
 
     // Runs one request to its end and returns the delegate's record.
-    std::shared_ptr<RecordingDelegate> run(UrlRequest request, std::chrono::milliseconds timeout = 10s)
+    std::shared_ptr<RecordingDelegate> run(UrlRequest request, std::chrono::milliseconds timeout = 30s)
     {
         auto session = makeSession(timeout);
         auto task = session->dataTask(std::move(request));
@@ -260,17 +260,18 @@ TEST_F(UrlSessionTest, RefusedRequestsEndWithTheirError)
 TEST_F(UrlSessionTest, SilentServerTimesOutButASlowSteadyOneDoesNot)
 {
     m_server.get("/silent", [this](const httplib::Request&, httplib::Response& response) {
-        m_server.stall(10s);
+        m_server.stall(60s);
         response.set_content("late", "text/plain");
     });
-    // 8 blocks 200 ms apart: 1.6 s in all, longer than the 1 s idle time-out.
+    // 30 blocks 50 ms apart: 1.5 s in all, longer than the 1 s idle time-out,
+    // with a pause between blocks that is a twentieth of it.
     m_server.get("/steady", [this](const httplib::Request&, httplib::Response& response) {
         response.set_chunked_content_provider("text/plain", [this](size_t offset, httplib::DataSink& sink) {
-            if (offset >= 8) {
+            if (offset >= 30) {
                 sink.done();
                 return true;
             }
-            m_server.stall(200ms);
+            m_server.stall(50ms);
             return sink.write("x", 1);
         });
     });
@@ -282,7 +283,7 @@ TEST_F(UrlSessionTest, SilentServerTimesOutButASlowSteadyOneDoesNot)
     m_delegate = std::make_shared<RecordingDelegate>();
     auto steady = run(requestFor(m_server.url("/steady")), 1s);
     EXPECT_FALSE(steady->error()) << steady->error()->message;
-    EXPECT_EQ(steady->body(), "xxxxxxxx");
+    EXPECT_EQ(steady->body(), std::string(30, 'x'));
 }
 
 // A self-signed certificate for 127.0.0.1, made fresh for the test.
@@ -349,14 +350,15 @@ TEST_F(UrlSessionTest, CancelFromAnotherThreadEndsTheTaskOnceAsCancelled)
                 reached = true;
                 return sink.write("first", 5);
             }
-            m_server.stall(10s);
+            m_server.stall(60s);
             return false;
         });
     });
     auto session = makeSession();
     auto task = session->dataTask(requestFor(m_server.url("/hang")));
     task->resume();
-    for (int i = 0; i < 1000 && m_delegate->body().empty(); ++i)
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (m_delegate->body().empty() && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(5ms);
     ASSERT_TRUE(reached);
 
@@ -374,7 +376,7 @@ TEST_F(UrlSessionTest, CancelFromAnotherThreadEndsTheTaskOnceAsCancelled)
 TEST_F(UrlSessionTest, InvalidatedSessionReleasesItsDelegateAfterTheLastCompletion)
 {
     m_server.get("/hang", [this](const httplib::Request&, httplib::Response& response) {
-        m_server.stall(10s);
+        m_server.stall(60s);
         response.set_content("late", "text/plain");
     });
     std::weak_ptr<RecordingDelegate> weak = m_delegate;

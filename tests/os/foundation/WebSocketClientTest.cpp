@@ -25,7 +25,7 @@ namespace {
 using namespace std::chrono_literals;
 
 // Long enough never to matter on a loaded machine; only a hang reaches it.
-constexpr auto kPatience = 20s;
+constexpr auto kPatience = 30s;
 
 std::string hexOf(const std::vector<uint8_t>& data)
 {

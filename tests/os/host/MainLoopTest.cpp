@@ -61,7 +61,7 @@ protected:
     {
         m_watchdog = std::thread([this] {
             std::unique_lock lock(m_watchdogMutex);
-            if (!m_watchdogWake.wait_for(lock, std::chrono::seconds(20), [this] { return m_testDone; })) {
+            if (!m_watchdogWake.wait_for(lock, std::chrono::seconds(60), [this] { return m_testDone; })) {
                 m_watchdogFired = true;
                 m_loop->stop();
             }
@@ -350,12 +350,26 @@ TEST_F(MainLoopTest, StopFromAnotherThreadEndsARealTimeRun)
 {
     foundation::setClock(nullptr);
     MainLoop loop(m_options, "test", m_refresh);
+    // The stop comes once the loop has shown a frame, however long that takes.
+    std::mutex mutex;
+    std::condition_variable framed;
+    bool firstFrame = false;
+    m_link = DisplayLink::create([&](DisplayLink&) {
+        std::lock_guard lock(mutex);
+        firstFrame = true;
+        framed.notify_all();
+    });
+    ASSERT_TRUE(m_link->addToRunLoop(m_refresh));
     std::thread stopper([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        {
+            std::unique_lock lock(mutex);
+            framed.wait_for(lock, std::chrono::seconds(30), [&] { return firstFrame; });
+        }
         loop.stop();
     });
     EXPECT_EQ(loop.run(), 0);
     stopper.join();
+    EXPECT_TRUE(firstFrame);
     EXPECT_GE(loop.frameCount(), 1u);
 }
 

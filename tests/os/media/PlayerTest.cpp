@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -15,7 +17,8 @@
 #include <functional>
 #include <iterator>
 #include <limits>
-#include <thread>
+#include <optional>
+#include <system_error>
 
 #include <spawn.h>
 #include <sys/wait.h>
@@ -67,10 +70,11 @@ protected:
     }
     void TearDown() override { foundation::setClock(nullptr); }
 
-    // Runs the main loop until done() holds; the workers run in real time.
+    // Runs the main loop until done() holds; the workers run in real time, so
+    // the bound is only there to end a test that would never get there.
     static bool runUntil(const std::function<bool()>& done)
     {
-        return foundation::RunLoop::main().runUntil(done, 5000ms);
+        return foundation::RunLoop::main().runUntil(done, 30s);
     }
     // Lets the main loop run a few turns without moving the clock.
     static void settle()
@@ -404,32 +408,91 @@ std::vector<double> firstChannelOfWav(const std::string& path)
     return samples;
 }
 
+// What a recorded tone holds, from its first to its last loud sample, less
+// the silences where the device had no sound to play (a slow player leaves
+// such gaps; the device's dither makes them faintly noisy, never loud).
+struct ToneMeasure {
+    double seconds = 0;
+    int halfCycles = 0;
+    double peak = 0;
+};
+
+ToneMeasure measureTone(const std::vector<double>& samples, int sampleRate)
+{
+    constexpr double kLoud = 300;
+    // Far longer than the tone's own passes through zero, which take a
+    // sample or two at this level.
+    constexpr size_t kSilence = 64;
+    ToneMeasure tone;
+    size_t toneSamples = 0;
+    size_t quiet = 0;
+    int sign = 0;
+    for (double sample : samples) {
+        tone.peak = std::max(tone.peak, std::abs(sample));
+        if (std::abs(sample) <= kLoud) {
+            ++quiet;
+            continue;
+        }
+        if (sign && quiet < kSilence)
+            toneSamples += quiet;
+        quiet = 0;
+        ++toneSamples;
+        const int now = sample < 0 ? -1 : 1;
+        if (sign && now != sign)
+            ++tone.halfCycles;
+        sign = now;
+    }
+    tone.seconds = static_cast<double>(toneSamples) / sampleRate;
+    return tone;
+}
+
 // Sound goes to OpenAL's wave-file driver in a second run of this test
 // program: the driver is chosen when OpenAL starts, so it takes a fresh
-// process. The child plays the video in real time at a quarter of full
-// gain (player volume times media volume); the file must hold the 440 Hz
-// tone at that level.
+// process. The child plays the video at a quarter of full gain (player
+// volume times media volume); the file must hold the 440 Hz tone at that
+// level, all of it.
+//
+// The device takes sound at its own pace, so the child moves the player's
+// clock by what the device has written (the file's growth), never more than
+// 20 ms a turn: the position then never runs ahead of the sound the device
+// has taken, and no sound is dropped as late however slowly the child runs.
+// A stalled child may leave the device without sound for a while; that adds
+// silence, never loses any.
 TEST_F(PlayerTest, SoundReachesTheOutputAtThePlayersVolume)
 {
-    if (std::getenv("OSTREL_PLAYER_SOUND_CHILD")) {
+    constexpr int kBytesPerFrame = 4; // 16-bit stereo, as the configuration below asks
+    constexpr int kRate = 44100;
+    if (const char* childWave = std::getenv("OSTREL_PLAYER_SOUND_CHILD")) {
         media::MediaVolume::shared().setVolume(0.5f);
         auto item = openItem(m_video);
         Player player(item);
         player.setVolume(0.5f);
         player.play();
-        // On past the end, so the last sound plays out before the device
-        // closes.
-        // The manual clock follows real time here, as the device does.
-        const auto start = std::chrono::steady_clock::now();
-        auto last = start;
-        while (std::chrono::steady_clock::now() - start < 700ms) {
-            std::this_thread::sleep_for(10ms);
-            const auto now = std::chrono::steady_clock::now();
-            m_clock.advance(now - last);
-            last = now;
-            foundation::RunLoop::main().runOnce(0ms);
+        const auto writtenBytes = [&] {
+            std::error_code error;
+            const auto size = std::filesystem::file_size(childWave, error);
+            return error ? uintmax_t { 0 } : size;
+        };
+        uintmax_t counted = writtenBytes();
+        std::optional<uintmax_t> endedAt;
+        const auto deadline = std::chrono::steady_clock::now() + 30s;
+        while (std::chrono::steady_clock::now() < deadline) {
+            const uintmax_t written = writtenBytes();
+            if (written > counted) {
+                const double seconds = static_cast<double>(written - counted) / (kBytesPerFrame * kRate);
+                m_clock.advance(std::min<std::chrono::nanoseconds>(
+                    std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::duration<double>(seconds)), 20ms));
+                counted = written;
+            }
+            foundation::RunLoop::main().runOnce(5ms);
+            if (!endedAt && player.rate() == 0)
+                endedAt = written;
+            // Past the end, the device must take what is queued (at most a
+            // quarter of a second) before the player goes and closes it.
+            if (endedAt && written >= *endedAt + kBytesPerFrame * kRate / 2)
+                break;
         }
-        EXPECT_EQ(player.rate(), 0);
+        EXPECT_TRUE(endedAt) << "the video did not play to its end";
         return;
     }
     const std::string wave = m_dir / "out.wav";
@@ -442,7 +505,7 @@ TEST_F(PlayerTest, SoundReachesTheOutputAtThePlayersVolume)
     }
     environment.push_back("ALSOFT_DRIVERS=wave");
     environment.push_back("ALSOFT_CONF=" + config);
-    environment.push_back("OSTREL_PLAYER_SOUND_CHILD=1");
+    environment.push_back("OSTREL_PLAYER_SOUND_CHILD=" + wave);
     std::vector<char*> envp;
     for (std::string& entry : environment)
         envp.push_back(entry.data());
@@ -458,26 +521,13 @@ TEST_F(PlayerTest, SoundReachesTheOutputAtThePlayersVolume)
 
     const std::vector<double> left = firstChannelOfWav(wave);
     ASSERT_FALSE(left.empty()) << "no sound written to " << wave;
-    // The stretch where the tone sounds: from the first to the last loud
-    // sample.
-    const auto loud = [](double s) { return std::abs(s) > 300; };
-    const auto first = std::find_if(left.begin(), left.end(), loud);
-    const auto last = std::find_if(left.rbegin(), left.rend(), loud).base();
-    ASSERT_LT(first, last);
-    double peak = 0;
-    int crossings = 0;
-    for (auto it = first; it != last; ++it) {
-        peak = std::max(peak, std::abs(*it));
-        if (it != first && ((*(it - 1) < 0) != (*it < 0)))
-            ++crossings;
-    }
-    // Half a second of it, none lost: a slow machine may stretch it with
-    // gaps, which add no zero crossings.
-    const double seconds = static_cast<double>(last - first) / 44100;
-    EXPECT_GE(seconds, 0.49);
-    EXPECT_NEAR(crossings / 2.0, 440 * 0.5, 5);
+    const ToneMeasure tone = measureTone(left, kRate);
+    // Half a second of it, none lost and none twice, 440 times up and down
+    // a second.
+    EXPECT_NEAR(tone.seconds, 0.5, 0.01);
+    EXPECT_NEAR(tone.halfCycles / 2.0, 440 * 0.5, 5);
     // A quarter of the tone's 16000.
-    EXPECT_NEAR(peak, 4000, 200);
+    EXPECT_NEAR(tone.peak, 4000, 200);
 }
 
 } // namespace

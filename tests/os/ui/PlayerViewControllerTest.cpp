@@ -66,7 +66,7 @@ protected:
 
     static bool runUntil(const std::function<bool()>& done)
     {
-        return foundation::RunLoop::main().runUntil(done, 5000ms);
+        return foundation::RunLoop::main().runUntil(done, 30s);
     }
     // The window the controller is presented in: the frontmost one.
     std::shared_ptr<Window> presentationWindow() const

@@ -63,12 +63,14 @@ TEST(CanvasStatePageProgramTest, SaveAndRestoreGiveTheSamePictureOnEveryFrame)
         const std::filesystem::path snapshot = folder.path() / (name + ".png");
         const std::filesystem::path logFile = folder.path() / (name + ".log");
         Child player({ OSTREL_PLAYER_PROGRAM, "--entry", server.origin() + "/canvas-state/index.html?frames=" + std::to_string(frames),
-                         "--headless", "--frames", "150", "--screen", "120x60", "--scale", "1", "--snapshot", snapshot.string(),
+                         "--headless", "--frames", programtest::kFramesBound, "--screen", "120x60", "--scale", "1", "--snapshot", snapshot.string(),
                          "--home", (folder.path() / name).string() },
             logFile);
-        // 150 refreshes leave the page ample time to load before its frames.
+        // The run ends once the page has drawn its frames; the screen keeps the
+        // last picture until the snapshot at exit.
         ASSERT_TRUE(player.started());
-        ASSERT_EQ(player.wait(60), 0) << readFile(logFile);
+        ASSERT_TRUE(programtest::waitForLogText(logFile, "page: drew ")) << readFile(logFile);
+        ASSERT_EQ(programtest::stopPlayer(player), 0) << readFile(logFile);
         const std::string log = readFile(logFile);
         ASSERT_EQ(pageLines(log), std::vector<std::string>({ "drew " + std::to_string(frames) + " frames" })) << log;
 

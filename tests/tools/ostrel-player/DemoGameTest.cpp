@@ -55,11 +55,14 @@ TEST(DemoGameTest, TheDemoDrawsItsSkyHillsTitleAndSprites)
 
     const std::filesystem::path snapshot = folder.path() / "shot.png";
     const std::filesystem::path logFile = folder.path() / "player.log";
-    Child player({ OSTREL_PLAYER_PROGRAM, "--entry", server.origin() + "/index.html", "--headless", "--frames", "90", "--screen", "400x300",
-                     "--scale", "1", "--snapshot", snapshot.string(), "--home", (folder.path() / "home").string() },
+    Child player({ OSTREL_PLAYER_PROGRAM, "--entry", server.origin() + "/index.html", "--headless", "--frames", programtest::kFramesBound,
+                     "--screen", "400x300", "--scale", "1", "--snapshot", snapshot.string(), "--home", (folder.path() / "home").string() },
         logFile);
     ASSERT_TRUE(player.started());
-    ASSERT_EQ(player.wait(60), 0) << readFile(logFile);
+    // The snapshot is the last frame shown: the run ends once the demo has
+    // drawn everything, the hearts from the PNG that loads last included.
+    EXPECT_TRUE(programtest::waitForLogText(logFile, "demo: hearts shown")) << readFile(logFile);
+    ASSERT_EQ(programtest::stopPlayer(player), 0) << readFile(logFile);
 
     const std::string log = readFile(logFile);
     EXPECT_NE(log.find("demo: started, 400x300"), std::string::npos) << log;
@@ -106,18 +109,21 @@ TEST(DemoGameTest, ATapFlapsWithAChirp)
     StandinServer server(std::string(OSTREL_SOURCE_DIR) + "/demo/game", folder.path() / "server.log");
     ASSERT_FALSE(server.origin().empty()) << readFile(folder.path() / "server.log");
 
-    // A tap once the page runs; the chirp is a fifth of a second long.
+    // A tap every third of a second, so that one comes once the page runs
+    // however long it takes to load; the chirp is a fifth of a second long.
     const std::filesystem::path drive = folder.path() / "drive.jsonl";
     {
         std::ofstream out(drive);
-        out << "{\"frame\": 40, \"tap\": [200, 150]}\n";
+        for (int frame = 40; frame < std::stoi(programtest::kFramesBound); frame += 20)
+            out << "{\"frame\": " << frame << ", \"tap\": [200, 150]}\n";
     }
     const std::filesystem::path logFile = folder.path() / "player.log";
-    Child player({ OSTREL_PLAYER_PROGRAM, "--entry", server.origin() + "/index.html", "--headless", "--frames", "90", "--screen", "400x300",
-                     "--scale", "1", "--drive", drive.string(), "--home", (folder.path() / "home").string() },
+    Child player({ OSTREL_PLAYER_PROGRAM, "--entry", server.origin() + "/index.html", "--headless", "--frames", programtest::kFramesBound,
+                     "--screen", "400x300", "--scale", "1", "--drive", drive.string(), "--home", (folder.path() / "home").string() },
         logFile);
     ASSERT_TRUE(player.started());
-    ASSERT_EQ(player.wait(60), 0) << readFile(logFile);
+    EXPECT_TRUE(programtest::waitForLogText(logFile, "demo: flap sound played")) << readFile(logFile);
+    ASSERT_EQ(programtest::stopPlayer(player), 0) << readFile(logFile);
 
     const std::string log = readFile(logFile);
     EXPECT_EQ(log.find("flap.wav did not load"), std::string::npos) << log;

@@ -41,18 +41,20 @@ protected:
 
     const std::string& origin() const { return m_server->origin(); }
 
-    // Runs the player headless on the entry for a few frames with the home
-    // folder `home` and the extra arguments; gives the exit status and keeps
-    // its log lines in `log`.
-    int runPlayer(const std::string& entry, const std::string& home = "home", const std::vector<std::string>& extra = {})
+    // Runs the player headless on the entry with the home folder `home` and
+    // the extra arguments until its log holds `last`; gives the exit status
+    // and keeps its log lines in `log`.
+    int runPlayer(const std::string& entry, const std::string& last, const std::string& home = "home",
+        const std::vector<std::string>& extra = {})
     {
         const std::filesystem::path logFile = folder.path() / "player.log";
-        std::vector<std::string> arguments = { OSTREL_PLAYER_PROGRAM, "--entry", entry, "--headless", "--frames", "20", "--screen",
-            "200x100", "--home", (folder.path() / home).string() };
+        std::vector<std::string> arguments = { OSTREL_PLAYER_PROGRAM, "--entry", entry, "--headless", "--frames", programtest::kFramesBound,
+            "--screen", "200x100", "--home", (folder.path() / home).string() };
         arguments.insert(arguments.end(), extra.begin(), extra.end());
         Child player(arguments, logFile);
         EXPECT_TRUE(player.started());
-        const int status = player.wait(60);
+        EXPECT_TRUE(programtest::waitForLogText(logFile, last)) << "never logged: " << last;
+        const int status = programtest::stopPlayer(player);
         log = linesOf(readFile(logFile));
         return status;
     }
@@ -93,7 +95,9 @@ TEST_F(EntryPageProgramTest, ThePageRunsInDocumentOrderAndTheGameStartsAfterItsL
 {
     const std::string hostAndPort = origin().substr(std::string("http://").size());
     const std::string port = hostAndPort.substr(hostAndPort.find(':') + 1);
-    ASSERT_EQ(runPlayer(origin() + "/index.html?level=2&mode=x#intro"), 0) << logText();
+    // The unhandled rejection is reported in the frame after the game
+    // started, the last thing the page makes happen.
+    ASSERT_EQ(runPlayer(origin() + "/index.html?level=2&mode=x#intro", "Uncaught (in promise)"), 0) << logText();
 
     const std::vector<std::string> expected = {
         "head script, late element missing",
@@ -131,18 +135,18 @@ TEST_F(EntryPageProgramTest, LocalStorageWrittenInOneRunIsReadInTheNext)
     const std::string entry = origin() + "/index.html";
     for (const char* expected : { "visits before null", "visits before 1" }) {
         SCOPED_TRACE(expected);
-        ASSERT_EQ(runPlayer(entry), 0) << logText();
+        ASSERT_EQ(runPlayer(entry, "page: load on window"), 0) << logText();
         EXPECT_EQ(linesWith("page: " + std::string(expected)).size(), 1u) << logText();
     }
     // Another home folder is another device: nothing stored there yet.
-    ASSERT_EQ(runPlayer(entry, "other-home"), 0) << logText();
+    ASSERT_EQ(runPlayer(entry, "page: load on window", "other-home"), 0) << logText();
     EXPECT_EQ(linesWith("page: visits before null").size(), 1u) << logText();
 }
 
 TEST_F(EntryPageProgramTest, AMissingEntryPageIsReportedAndTheGameNeverStarts)
 {
     const std::string entry = origin() + "/no-such-page.html";
-    ASSERT_EQ(runPlayer(entry), 0) << logText();
+    ASSERT_EQ(runPlayer(entry, "@onError"), 0) << logText();
     EXPECT_EQ(linesWith(R"(@onError {"error":"load","url":")" + entry + R"(","code":"404"})").size(), 1u) << logText();
     EXPECT_EQ(linesWith("Downloading " + entry + " FAILED. errorCode: 404").size(), 1u) << logText();
     EXPECT_TRUE(linesWith("@onState").empty()) << logText();
@@ -157,7 +161,7 @@ TEST_F(EntryPageProgramTest, AScriptInThePreloadFolderIsServedFromThereWithoutAR
     std::ofstream(preload / "scripts" / "only-preloaded.js")
         << "var preloaded = 'the preloaded script';\nconsole.log('page: preloaded script ran');\n";
 
-    ASSERT_EQ(runPlayer(origin() + "/preload/index.html", "home", { "--option", "preloadPath=" + preload.string() }), 0) << logText();
+    ASSERT_EQ(runPlayer(origin() + "/preload/index.html", "page: after it", "home", { "--option", "preloadPath=" + preload.string() }), 0) << logText();
     const std::vector<std::string> expected = { "page script", "preloaded script ran", "after it the preloaded script" };
     EXPECT_EQ(pageLines(), expected) << logText();
     // The server would have answered 404, a load error for the host.

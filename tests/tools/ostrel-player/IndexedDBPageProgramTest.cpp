@@ -28,19 +28,20 @@ TEST(IndexedDBPageProgramTest, RecordsAddedInOneRunAreReadBackInTheNext)
     ASSERT_FALSE(server.origin().empty()) << readFile(folder.path() / "server.log");
 
     // Both runs share the server, so the page has the same origin, and the
-    // home folder.
-    auto run = [&](const std::string& name) {
+    // home folder. A run ends once the page has printed as many lines as
+    // expected.
+    auto run = [&](const std::string& name, size_t lines) {
         const std::filesystem::path logFile = folder.path() / (name + ".log");
-        Child player({ OSTREL_PLAYER_PROGRAM, "--entry", server.origin() + "/indexeddb/index.html", "--headless", "--frames", "60",
-                         "--screen", "200x100", "--home", (folder.path() / "home").string() },
+        Child player({ OSTREL_PLAYER_PROGRAM, "--entry", server.origin() + "/indexeddb/index.html", "--headless", "--frames",
+                         programtest::kFramesBound, "--screen", "200x100", "--home", (folder.path() / "home").string() },
             logFile);
         EXPECT_TRUE(player.started());
-        EXPECT_EQ(player.wait(60), 0);
+        EXPECT_TRUE(programtest::waitForLog(logFile, [&](const std::string& log) { return pageLines(log).size() >= lines; }));
+        EXPECT_EQ(programtest::stopPlayer(player), 0);
         return readFile(logFile);
     };
 
     // The answers of the store come in order: the get before the getAll.
-    const std::string first = run("first");
     const std::vector<std::string> created = {
         "upgrade created scores",
         "opened keeper version 1",
@@ -50,16 +51,17 @@ TEST(IndexedDBPageProgramTest, RecordsAddedInOneRunAreReadBackInTheNext)
         "get ada 30 gold fast",
         "all ada 30 gold fast, bo 12.5 tin slow",
     };
+    const std::string first = run("first", created.size());
     EXPECT_EQ(pageLines(first), created) << first;
 
     // The database is there already: no upgrade, and nothing is added.
-    const std::string second = run("second");
     const std::vector<std::string> kept = {
         "opened keeper version 1",
         "records before 2",
         "get ada 30 gold fast",
         "all ada 30 gold fast, bo 12.5 tin slow",
     };
+    const std::string second = run("second", kept.size());
     EXPECT_EQ(pageLines(second), kept) << second;
 }
 

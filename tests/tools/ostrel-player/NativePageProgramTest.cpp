@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -50,9 +51,11 @@ std::vector<int> numbersIn(const std::string& text, char separator)
 class NativePageProgramTest : public ::testing::Test {
 protected:
     // Runs the player headless on the page of the server serving `root`,
-    // with the drive script's lines when given; gives the exit status and
-    // keeps the log.
-    int runPage(const fs::path& root, const std::string& page, int frames, const std::vector<std::string>& drive = {})
+    // with the drive script's lines when given, for `frames` refreshes or,
+    // with a `last` text, until its log holds that text; gives the exit
+    // status and keeps the log.
+    int runPage(const fs::path& root, const std::string& page, int frames, const std::vector<std::string>& drive = {},
+        const std::string& last = {})
     {
         StandinServer server(root, folder.path() / "server.log");
         EXPECT_FALSE(server.origin().empty()) << readFile(folder.path() / "server.log");
@@ -67,7 +70,13 @@ protected:
         }
         Child player(arguments, folder.path() / "player.log");
         EXPECT_TRUE(player.started());
-        const int status = player.wait(60);
+        int status = 0;
+        if (last.empty()) {
+            status = player.wait(60);
+        } else {
+            EXPECT_TRUE(programtest::waitForLogText(folder.path() / "player.log", last)) << "never logged: " << last;
+            status = programtest::stopPlayer(player);
+        }
         log = readFile(folder.path() / "player.log");
         return status;
     }
@@ -113,7 +122,7 @@ TEST_F(NativePageProgramTest, PixelsBecomeAPngAndALoadedGameFontDrawsAndMeasures
     const std::string installed = ui::test::installedFontFile("DejaVu Serif");
     ASSERT_FALSE(installed.empty()) << "no DejaVu Serif installed";
     fs::copy_file(installed, root / "native/GameSerif.ttf");
-    ASSERT_EQ(runPage(root, "/native/pictures.html", 240), 0) << log;
+    ASSERT_EQ(runPage(root, "/native/pictures.html", std::atoi(programtest::kFramesBound), {}, "page: heights "), 0) << log;
     const std::vector<std::string> lines = programtest::pageLines(log);
 
     // The PNG of the 2 x 2 read holds the very bytes that were read.

@@ -28,13 +28,16 @@ protected:
         entry = m_server->origin() + "/index.html";
     }
 
-    // Runs the player headless with the arguments; gives its exit status.
-    int runPlayer(std::vector<std::string> arguments)
+    // Runs the player headless with the arguments until its log holds
+    // `last`; gives its exit status.
+    int runPlayer(std::vector<std::string> arguments, const std::string& last)
     {
-        arguments.insert(arguments.begin(), { OSTREL_PLAYER_PROGRAM, "--entry", entry, "--headless", "--home", (folder.path() / "home").string() });
+        arguments.insert(arguments.begin(), { OSTREL_PLAYER_PROGRAM, "--entry", entry, "--headless", "--frames",
+                                                programtest::kFramesBound, "--home", (folder.path() / "home").string() });
         Child player(arguments, folder.path() / "player.log");
         EXPECT_TRUE(player.started());
-        return player.wait(60);
+        EXPECT_TRUE(programtest::waitForLogText(folder.path() / "player.log", last)) << "never logged: " << last;
+        return programtest::stopPlayer(player);
     }
 
     std::string playerLog() const { return readFile(folder.path() / "player.log"); }
@@ -50,7 +53,7 @@ TEST_F(PlayerProgramTest, HeadlessRunPresentsFramesWritesASnapshotAndExitsCleanl
 {
     const std::filesystem::path snapshot = folder.path() / "out" / "shot.png";
     std::filesystem::create_directories(snapshot.parent_path());
-    ASSERT_EQ(runPlayer({ "--frames", "90", "--screen", "400x300", "--scale", "1", "--snapshot", snapshot.string() }), 0)
+    ASSERT_EQ(runPlayer({ "--screen", "400x300", "--scale", "1", "--snapshot", snapshot.string() }, "@ostrelGameStarted"), 0)
         << playerLog();
 
     const std::string log = playerLog();
@@ -64,7 +67,7 @@ TEST_F(PlayerProgramTest, HeadlessRunPresentsFramesWritesASnapshotAndExitsCleanl
 
 TEST_F(PlayerProgramTest, GameWaitsForTheNetworkAndStartsWhenItComesUp)
 {
-    ASSERT_EQ(runPlayer({ "--frames", "30", "--network-up-after", "10" }), 0) << playerLog();
+    ASSERT_EQ(runPlayer({ "--network-up-after", "10" }, "OstrelRuntimeVersion:"), 0) << playerLog();
 
     const std::string log = playerLog();
     const size_t waiting = log.find("ostrel-player: no network; the game starts when it is reachable");

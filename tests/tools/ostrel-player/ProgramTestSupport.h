@@ -6,14 +6,17 @@
 
 #include "support/ChildProcess.h"
 
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 #include <unistd.h>
@@ -42,6 +45,43 @@ inline std::vector<std::string> pageLines(const std::string& log)
     return printed;
 }
 
+// How many frames a player run may last when the test ends it once the page
+// has done its work (see waitForLog): a minute's worth, so that the limit
+// never cuts a slow run short.
+inline constexpr const char* kFramesBound = "3600";
+
+// Waits until the log a running child writes satisfies `done`; false when
+// it did not within the bound, which only ends a wait for what never comes.
+inline bool waitForLog(const std::filesystem::path& logFile, const std::function<bool(const std::string&)>& done,
+    std::chrono::seconds bound = std::chrono::seconds(60))
+{
+    const auto deadline = std::chrono::steady_clock::now() + bound;
+    while (!done(readFile(logFile))) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+// Waits until the log holds `text`.
+inline bool waitForLogText(const std::filesystem::path& logFile, const std::string& text)
+{
+    return waitForLog(logFile, [&](const std::string& log) { return log.find(text) != std::string::npos; });
+}
+
+using Child = testsupport::ChildProcess;
+
+// Stops a player as an interrupt from the terminal would, once it has had a
+// quarter of a second more for output that must not come (a slow machine
+// can only make that check less sensitive, never fail it); gives the exit
+// status.
+inline int stopPlayer(Child& player)
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    return player.stopWith(SIGTERM);
+}
+
 // A temporary folder removed with its contents.
 class TempFolder {
 public:
@@ -64,8 +104,6 @@ public:
 private:
     std::filesystem::path m_path;
 };
-
-using Child = testsupport::ChildProcess;
 
 // The stand-in server serving `root` on a loopback port; its log goes to
 // `logFile`. origin() is empty when it did not come up.

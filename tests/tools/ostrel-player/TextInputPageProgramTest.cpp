@@ -6,9 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -24,20 +26,28 @@ TEST(TextInputPageProgramTest, TypedTextReachesTheFocusedInputAndReturnBlursIt)
     StandinServer server(std::string(OSTREL_SOURCE_DIR) + "/tests/tools/ostrel-player/pages", folder.path() / "server.log");
     ASSERT_FALSE(server.origin().empty()) << readFile(folder.path() / "server.log");
 
-    // The page has long loaded when the typing starts.
+    // The typing and the Return come together in one frame, and again every
+    // half second: the rounds before the page has loaded and focused its
+    // input find no box to type into, the first one after it types and ends
+    // the editing, and those after it find no box again.
     const std::filesystem::path drive = folder.path() / "drive.jsonl";
     {
         std::ofstream out(drive);
-        out << R"({"frame": 150, "type": "héllo"})" << '\n'
-            << R"({"frame": 151, "type": "12345"})" << '\n'
-            << R"({"frame": 152, "key": "return"})" << '\n';
+        for (int frame = 30; frame < std::stoi(programtest::kFramesBound); frame += 30) {
+            out << R"({"frame": )" << frame << R"(, "type": "héllo"})" << '\n'
+                << R"({"frame": )" << frame << R"(, "type": "12345"})" << '\n'
+                << R"({"frame": )" << frame << R"(, "key": "return"})" << '\n';
+        }
     }
     const std::filesystem::path logFile = folder.path() / "player.log";
-    Child player({ OSTREL_PLAYER_PROGRAM, "--entry", server.origin() + "/textinput/index.html", "--headless", "--frames", "180",
-                     "--screen", "400x300", "--drive", drive.string(), "--home", (folder.path() / "home").string() },
+    Child player({ OSTREL_PLAYER_PROGRAM, "--entry", server.origin() + "/textinput/index.html", "--headless", "--frames",
+                     programtest::kFramesBound, "--screen", "400x300", "--drive", drive.string(), "--home", (folder.path() / "home").string() },
         logFile);
     ASSERT_TRUE(player.started());
-    ASSERT_EQ(player.wait(60), 0);
+    EXPECT_TRUE(programtest::waitForLogText(logFile, "page: blur"));
+    // Two more rounds, which must change nothing.
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    ASSERT_EQ(programtest::stopPlayer(player), 0);
     const std::string log = readFile(logFile);
 
     const std::vector<std::string> printed = programtest::pageLines(log);

@@ -26,11 +26,12 @@ TEST(TimersPageProgramTest, NoTimerFiresBeforeItsDelayOnThePageClock)
     ASSERT_FALSE(server.origin().empty()) << readFile(folder.path() / "server.log");
 
     const std::filesystem::path logFile = folder.path() / "player.log";
-    Child player({ OSTREL_PLAYER_PROGRAM, "--entry", server.origin() + "/timers/index.html", "--headless", "--frames", "240",
+    Child player({ OSTREL_PLAYER_PROGRAM, "--entry", server.origin() + "/timers/index.html", "--headless", "--frames", programtest::kFramesBound,
                      "--screen", "200x100", "--home", (folder.path() / "home").string() },
         logFile);
     ASSERT_TRUE(player.started());
-    ASSERT_EQ(player.wait(60), 0);
+    ASSERT_TRUE(programtest::waitForLogText(logFile, "page: all fired")) << readFile(logFile);
+    ASSERT_EQ(programtest::stopPlayer(player), 0);
     const std::string log = readFile(logFile);
 
     std::vector<std::string> printed = programtest::pageLines(log);

@@ -28,10 +28,12 @@ TEST(WebSocketPageProgramTest, APageHearsItsTextAndBinaryMessagesEchoedAndTheSoc
     // The page finds the server's port in its query.
     const std::filesystem::path logFile = folder.path() / "player.log";
     Child player({ OSTREL_PLAYER_PROGRAM, "--entry", server.origin() + "/websocket/index.html?port=" + port, "--headless", "--frames",
-                     "60", "--screen", "200x100", "--home", (folder.path() / "home").string() },
+                     programtest::kFramesBound, "--screen", "200x100", "--home", (folder.path() / "home").string() },
         logFile);
     ASSERT_TRUE(player.started());
-    ASSERT_EQ(player.wait(60), 0);
+    // The run ends once the socket has closed.
+    EXPECT_TRUE(programtest::waitForLogText(logFile, "page: close"));
+    ASSERT_EQ(programtest::stopPlayer(player), 0);
     const std::string log = readFile(logFile);
 
     const std::vector<std::string> printed = programtest::pageLines(log);

@@ -2,10 +2,11 @@
 // `XMLHttpRequest` over the engine's network functions. Asynchronous requests
 // go through `loadResource`, synchronous ones through `loadResourceSync`; a
 // GET is answered with the local path of the cached copy, which is then read
-// with `readResource`, every other method with the response body itself. A
-// GET answered with an error status (400 and above) still loads, with that
-// status and the error body: the cache keeps such a body in a file of its
-// own, never as the URL's copy, so it is read from the reported path.
+// with `readResource`, every other method with the response body itself. The
+// copy is read from the path that the download reported, which is not always
+// the URL's own entry: a redirected URL's body lies in its target's file, and
+// a GET answered with an error status (400 and above), which still loads with
+// that status and the error body, has it in a file of its own.
 
 const native = require('./native');
 const events = require('./events');
@@ -64,10 +65,7 @@ function receiveHeader(xhr, headersJson, code) {
     // Headers that do not parse leave the map empty.
   }
   xhr.$responseHeaders = headers;
-  // A synchronous request can hear its header only after it has ended; the
-  // status and headers still count, but the state never goes back.
-  if (xhr.readyState !== DONE)
-    setState(xhr, HEADERS_RECEIVED);
+  setState(xhr, HEADERS_RECEIVED);
 }
 
 function complete(xhr, data) {

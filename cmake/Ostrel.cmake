@@ -9,7 +9,7 @@ find_package(RapidJSON QUIET)
 # ostrel_library(NAME DIR [DEPS ...])
 # One static library from every .cpp in DIR (not in sub-folders that have a
 # library of their own). The tree's root is the include root, so headers are
-# included as "engine/runtime/Url.h".
+# included as "engine/base/Url.h".
 function(ostrel_library name dir)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*.cpp ${CMAKE_SOURCE_DIR}/${dir}/*.c)
@@ -23,15 +23,6 @@ function(ostrel_library name dir)
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
   target_compile_options(${name} PRIVATE ${OSTREL_WARNINGS})
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
-endfunction()
-
-# ostrel_link_group(NAME LIB...)
-# An interface target that links libraries that refer to each other as one
-# group, so their order on the link line does not matter.
-function(ostrel_link_group name)
-  add_library(${name} INTERFACE)
-  string(JOIN "," libs ${ARGN})
-  target_link_libraries(${name} INTERFACE "$<LINK_GROUP:RESCAN,${libs}>")
 endfunction()
 
 # ostrel_tests(DIR [DEPS ...])
@@ -67,7 +58,7 @@ function(ostrel_benchmarks)
     get_filename_component(stem ${src} NAME_WE)
     add_executable(bench_${stem} ${src})
     target_compile_options(bench_${stem} PRIVATE ${OSTREL_WARNINGS})
-    target_link_libraries(bench_${stem} PRIVATE ostrel_engine benchmark::benchmark benchmark::benchmark_main)
+    target_link_libraries(bench_${stem} PRIVATE engine_player benchmark::benchmark benchmark::benchmark_main)
   endforeach()
 endfunction()
 

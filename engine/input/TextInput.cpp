@@ -1,5 +1,6 @@
 #include "engine/input/TextInput.h"
 
+#include "engine/input/TextInputBinding.h"
 #include "engine/base/Log.h"
 #include "engine/input/OstrelInputBoxIOS.h"
 #include "engine/input/OstrelWXKeyboard.h"
@@ -9,11 +10,6 @@
 #include "os/ui/Font.h"
 
 namespace ostrel {
-
-// The script class of the text input, defined by the script binding (the
-// services stay free of the binding tables).
-class ScriptClass;
-extern const ScriptClass kTextInputClass;
 
 namespace {
 

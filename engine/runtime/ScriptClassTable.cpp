@@ -9,8 +9,8 @@
 #include "engine/runtime/NativeVideoBinding.h"
 #include "engine/runtime/FileSystemBinding.h"
 #include "engine/runtime/WebSocketBinding.h"
-#include "engine/runtime/IndexedDBBinding.h"
-#include "engine/runtime/TextInputBinding.h"
+#include "engine/storage/IndexedDBBinding.h"
+#include "engine/input/TextInputBinding.h"
 
 namespace ostrel {
 

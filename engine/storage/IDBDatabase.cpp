@@ -1,14 +1,10 @@
 #include "engine/storage/IDBDatabase.h"
 
+#include "engine/storage/IndexedDBBinding.h"
 #include "engine/storage/IndexedDB.h"
 #include "engine/storage/IndexedDBStatement.h"
 
 namespace ostrel {
-
-// The script class of database handles, defined by the script binding (the
-// services stay free of the script engine's headers).
-class ScriptClass;
-extern const ScriptClass kIndexedDBClass;
 
 // The connection outlives the object: it stays in the registry until
 // "db_close" or the runtime's stop closes it.

@@ -1,4 +1,4 @@
-#include "engine/runtime/IndexedDBBinding.h"
+#include "engine/storage/IndexedDBBinding.h"
 
 #include "engine/base/AsyncTaskSystem.h"
 #include "engine/runtime/ScriptEngineTestSupport.h"

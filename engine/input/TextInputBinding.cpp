@@ -1,4 +1,4 @@
-#include "engine/runtime/TextInputBinding.h"
+#include "engine/input/TextInputBinding.h"
 
 #include "engine/input/TextInput.h"
 

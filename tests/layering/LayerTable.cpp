@@ -1,0 +1,49 @@
+#include "LayeringRules.h"
+
+namespace layering {
+
+// The architecture as a table, bottom layer first: each folder and the
+// folders directly below it that it builds on (CMakeLists.txt links the same
+// libraries in the same order). os/ never includes engine/; the engine's areas
+// stack from base to player; the programs sit on top. A new folder (channel/,
+// app/, platform/…, vendors/…) gets its row when it appears.
+const LayerTable& treeLayers()
+{
+    static const LayerTable table {
+        { "os/foundation", {} },
+        { "os/gl", { "os/foundation" } },
+        { "os/media", { "os/foundation" } },
+        { "os/ui", { "os/media" } },
+        { "os/host", { "os/gl" } },
+
+        { "engine/base", { "os/foundation" } },
+        { "engine/files", { "engine/base" } },
+        { "engine/script", { "engine/files" } },
+        { "engine/net", { "engine/script" } },
+        { "engine/storage", { "engine/net" } },
+        { "engine/media", { "engine/storage", "os/media", "os/ui" } },
+        { "engine/input", { "engine/script", "os/media", "os/ui" } },
+        { "engine/render/gl", { "engine/script", "os/gl" } },
+        { "engine/render/image", { "engine/render/gl" } },
+        { "engine/render/font", { "engine/render/gl", "engine/net", "os/ui" } },
+        { "engine/render/vector", { "engine/render/gl" } },
+        { "engine/dom", { "engine/net" } },
+        { "engine/render/canvas",
+            { "engine/dom", "engine/storage", "engine/render/image", "engine/render/font", "engine/render/vector" } },
+        { "engine/runtime", { "engine/render/canvas", "engine/media", "engine/input" } },
+        { "engine/player", { "engine/runtime" } },
+
+        { "tools/embed-scripts", {} },
+        { "tools/standin-server", {} },
+        { "tools/standin-server/main", { "tools/standin-server" } },
+        { "tools/ostrel-player", { "engine/player", "os/host" } },
+        { "bench", { "engine/player" } },
+        // Test helpers shared by every test folder.
+        { "support", {} },
+        // The layering test reads the tree and includes nothing of it.
+        { "layering", {} },
+    };
+    return table;
+}
+
+} // namespace layering

@@ -1,7 +1,7 @@
 #include "engine/base/AsyncTaskSystem.h"
 
-#include "engine/base/LogLine.h"
 #include "engine/base/Log.h"
+#include "engine/base/LogLine.h"
 
 #include <atomic>
 #include <condition_variable>

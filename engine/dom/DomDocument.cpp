@@ -1,10 +1,10 @@
 #include "engine/dom/DomDocument.h"
 
+#include "engine/base/Log.h"
+#include "engine/base/Url.h"
 #include "engine/dom/DomNodeWrapper.h"
 #include "engine/dom/DomParserHost.h"
 #include "engine/dom/DomTreeBuilder.h"
-#include "engine/base/Url.h"
-#include "engine/base/Log.h"
 
 #include <algorithm>
 

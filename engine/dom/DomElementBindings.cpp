@@ -1,13 +1,13 @@
 // The script class "HTMLElement" (attributes and the bounding rectangle) and
 // the element classes that add nothing native to it.
 
+#include "engine/base/StageMetrics.h"
 #include "engine/dom/DomClasses.h"
 #include "engine/dom/DomNode.h"
 #include "engine/dom/DomNodeWrapper.h"
 #include "engine/dom/DomParser.h"
 #include "engine/dom/DomScriptValues.h"
 #include "engine/script/ScriptValueConvert.h"
-#include "engine/base/StageMetrics.h"
 
 namespace ostrel {
 

@@ -1,15 +1,15 @@
 #include "engine/dom/DomParser.h"
 
+#include "engine/base/Log.h"
 #include "engine/dom/DomClasses.h"
 #include "engine/dom/DomDocument.h"
 #include "engine/dom/DomNodeWrapper.h"
 #include "engine/dom/DomParserHost.h"
 #include "engine/dom/DomSearch.h"
 #include "engine/dom/DomWrapperFactory.h"
-#include "engine/net/ResourceCacheSource.h"
 #include "engine/files/FileUtils.h"
-#include "engine/base/Log.h"
 #include "engine/net/ResourceCache.h"
+#include "engine/net/ResourceCacheSource.h"
 
 namespace ostrel {
 

@@ -1,7 +1,7 @@
 #include "engine/dom/DomScriptValues.h"
 
-#include "engine/dom/DomParser.h"
 #include "engine/dom/DomNodeWrapper.h"
+#include "engine/dom/DomParser.h"
 #include "engine/script/ScriptArguments.h"
 #include "engine/script/ScriptEngine.h"
 

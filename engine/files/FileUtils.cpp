@@ -1,8 +1,8 @@
 #include "engine/files/FileUtils.h"
 
 #include "engine/base/Charset.h"
-#include "engine/base/Utf.h"
 #include "engine/base/Log.h"
+#include "engine/base/Utf.h"
 #include "os/foundation/Bundle.h"
 #include "os/foundation/Sandbox.h"
 

@@ -1,10 +1,10 @@
 #include "engine/input/OstrelInputBoxIOS.h"
 
 #include "engine/base/StageMetrics.h"
-#include "engine/input/TextInputHost.h"
 #include "engine/input/OstrelMultiLineEdit.h"
 #include "engine/input/OstrelSingleLineEdit.h"
 #include "engine/input/TextInput.h"
+#include "engine/input/TextInputHost.h"
 #include "engine/input/TextInputSupport.h"
 #include "os/ui/Keyboard.h"
 #include "os/ui/Screen.h"

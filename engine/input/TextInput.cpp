@@ -1,9 +1,9 @@
 #include "engine/input/TextInput.h"
 
-#include "engine/input/TextInputBinding.h"
 #include "engine/base/Log.h"
 #include "engine/input/OstrelInputBoxIOS.h"
 #include "engine/input/OstrelWXKeyboard.h"
+#include "engine/input/TextInputBinding.h"
 #include "engine/input/TextInputConfig.h"
 #include "engine/input/TextInputHost.h"
 #include "os/ui/Color.h"

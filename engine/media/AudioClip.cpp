@@ -1,7 +1,7 @@
 #include "engine/media/AudioClip.h"
 
-#include "engine/media/AudioVoice.h"
 #include "engine/base/Log.h"
+#include "engine/media/AudioVoice.h"
 #include "engine/media/NativeAudio.h"
 #include "engine/media/OpenALAudioEngine.h"
 #include "os/media/AudioDecoder.h"

@@ -1,11 +1,11 @@
 #include "engine/media/NativeAudio.h"
 
-#include "engine/script/ScriptValue.h"
 #include "engine/media/AudioClip.h"
 #include "engine/media/AudioVoice.h"
-#include "engine/storage/FileSystem.h"
 #include "engine/media/OpenALAudioEngine.h"
 #include "engine/net/ResourceCache.h"
+#include "engine/script/ScriptValue.h"
+#include "engine/storage/FileSystem.h"
 
 namespace ostrel {
 namespace {

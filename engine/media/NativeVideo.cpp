@@ -1,8 +1,8 @@
 #include "engine/media/NativeVideo.h"
 
+#include "engine/media/VideoViewHolder.h"
 #include "engine/script/ScriptHolder.h"
 #include "engine/script/ScriptRefs.h"
-#include "engine/media/VideoViewHolder.h"
 #include "os/foundation/RunLoop.h"
 
 namespace ostrel {

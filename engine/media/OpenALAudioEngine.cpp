@@ -1,9 +1,9 @@
 #include "engine/media/OpenALAudioEngine.h"
 
+#include "engine/base/Log.h"
+#include "engine/files/FileUtils.h"
 #include "engine/media/AudioClip.h"
 #include "engine/media/AudioVoice.h"
-#include "engine/files/FileUtils.h"
-#include "engine/base/Log.h"
 #include "engine/media/NativeAudio.h"
 #include "engine/media/OstrelAudioEngineSessionHandler.h"
 #include "os/media/AudioSession.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/media/AudioEngine.h"
 #include "engine/media/AudioDevice.h"
+#include "engine/media/AudioEngine.h"
 
 #include <AL/al.h>
 

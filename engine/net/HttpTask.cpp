@@ -1,11 +1,11 @@
 #include "engine/net/HttpTask.h"
 
+#include "engine/base/HandleTable.h"
+#include "engine/base/Log.h"
 #include "engine/base/Url.h"
 #include "engine/files/FileUtils.h"
-#include "engine/base/HandleTable.h"
 #include "engine/net/HttpRequestImpl.h"
 #include "engine/net/IUrlTaskCallback.h"
-#include "engine/base/Log.h"
 #include "engine/net/ResourceCache.h"
 
 #include <atomic>

@@ -1,18 +1,18 @@
 #include "engine/net/Network.h"
 
 #include "engine/base/AsyncTaskSystem.h"
-#include "engine/base/RuntimeOptions.h"
-#include "engine/base/Url.h"
 #include "engine/base/HandleTable.h"
+#include "engine/base/Log.h"
+#include "engine/base/RuntimeOptions.h"
+#include "engine/base/StringBuffer.h"
+#include "engine/base/Url.h"
 #include "engine/net/HttpRequestImpl.h"
 #include "engine/net/HttpTask.h"
 #include "engine/net/HttpTaskManager.h"
 #include "engine/net/IUrlTaskCallback.h"
-#include "engine/base/Log.h"
 #include "engine/net/RequestCallback.h"
 #include "engine/net/RequestInfo.h"
 #include "engine/net/ResourceCache.h"
-#include "engine/base/StringBuffer.h"
 
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>

@@ -4,8 +4,8 @@
 #include "engine/base/CachePath.h"
 #include "engine/base/RuntimeOptions.h"
 #include "engine/base/Url.h"
-#include "engine/net/CacheFreshness.h"
 #include "engine/files/FileUtils.h"
+#include "engine/net/CacheFreshness.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,7 +1,7 @@
 #include "engine/net/UploadForm.h"
 
-#include "engine/files/FileUtils.h"
 #include "engine/base/Log.h"
+#include "engine/files/FileUtils.h"
 #include "engine/net/RequestInfo.h"
 
 #include <rapidjson/document.h>

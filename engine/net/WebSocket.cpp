@@ -1,9 +1,9 @@
 #include "engine/net/WebSocket.h"
 
-#include "engine/script/ScriptPropertyName.h"
-#include "engine/script/ScriptValue.h"
 #include "engine/base/Log.h"
 #include "engine/net/WebSocketImpl.h"
+#include "engine/script/ScriptPropertyName.h"
+#include "engine/script/ScriptValue.h"
 
 #include <cstring>
 

@@ -1,8 +1,8 @@
 #include "engine/player/OstrelNativeIOS.h"
 
+#include "engine/base/Log.h"
 #include "engine/player/OstrelNativePlayer.h"
 #include "engine/player/OstrelRTRootView.h"
-#include "engine/base/Log.h"
 #include "os/ui/Application.h"
 #include "os/ui/Screen.h"
 #include "os/ui/Window.h"

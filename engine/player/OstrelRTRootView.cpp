@@ -1,9 +1,9 @@
 #include "engine/player/OstrelRTRootView.h"
 
+#include "engine/input/TextInput.h"
+#include "engine/player/OstrelEAGLView.h"
 #include "engine/runtime/FpsBoard.h"
 #include "engine/runtime/NativeContext.h"
-#include "engine/player/OstrelEAGLView.h"
-#include "engine/input/TextInput.h"
 #include "os/ui/Screen.h"
 
 namespace ostrel {

@@ -1,8 +1,8 @@
 #include "engine/player/OstrelRenderTicker.h"
 
-#include "engine/runtime/NativeContext.h"
-#include "engine/player/OstrelNativePlayer.h"
 #include "engine/base/Log.h"
+#include "engine/player/OstrelNativePlayer.h"
+#include "engine/runtime/NativeContext.h"
 
 #include <cmath>
 

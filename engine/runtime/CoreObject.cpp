@@ -1,12 +1,12 @@
 #include "engine/runtime/CoreObject.h"
 
-#include "engine/runtime/CoreObjectFunctions.h"
-#include "engine/base/RuntimeOptions.h"
-#include "engine/script/ScriptEngine.h"
-#include "engine/files/FileUtils.h"
-#include "engine/files/ScriptPaths.h"
 #include "engine/base/Log.h"
+#include "engine/base/RuntimeOptions.h"
+#include "engine/files/FileUtils.h"
 #include "engine/files/PackageList.h"
+#include "engine/files/ScriptPaths.h"
+#include "engine/runtime/CoreObjectFunctions.h"
+#include "engine/script/ScriptEngine.h"
 #include "os/foundation/Sandbox.h"
 #include "os/ui/Application.h"
 

@@ -4,14 +4,14 @@
 #include "engine/runtime/CoreObjectFunctions.h"
 
 #include "engine/base/AsyncTaskSystem.h"
-#include "engine/runtime/NativeContext.h"
-#include "engine/script/ScriptPropertyName.h"
-#include "engine/script/ScriptRefs.h"
-#include "engine/runtime/ScriptRequestCallback.h"
 #include "engine/files/FileUtils.h"
 #include "engine/net/Network.h"
 #include "engine/net/RequestInfo.h"
 #include "engine/net/ResourceCache.h"
+#include "engine/runtime/NativeContext.h"
+#include "engine/runtime/ScriptRequestCallback.h"
+#include "engine/script/ScriptPropertyName.h"
+#include "engine/script/ScriptRefs.h"
 
 #include <cstring>
 #include <memory>

@@ -3,10 +3,10 @@
 #include "engine/runtime/CoreObjectFunctions.h"
 
 #include "engine/runtime/NativeContext.h"
+#include "engine/runtime/Timers.h"
 #include "engine/script/ScriptEngine.h"
 #include "engine/script/ScriptHolder.h"
 #include "engine/script/ScriptRefs.h"
-#include "engine/runtime/Timers.h"
 
 namespace ostrel::coreobject {
 

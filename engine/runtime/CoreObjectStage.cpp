@@ -3,17 +3,17 @@
 
 #include "engine/runtime/CoreObjectFunctions.h"
 
+#include "engine/base/Base64.h"
+#include "engine/base/Json.h"
+#include "engine/base/StageMetrics.h"
+#include "engine/files/FileUtils.h"
+#include "engine/render/canvas/HTMLCanvasElement.h"
 #include "engine/render/font/CanvasFont.h"
 #include "engine/render/font/FontFile.h"
 #include "engine/render/font/FontFileCache.h"
-#include "engine/render/canvas/HTMLCanvasElement.h"
 #include "engine/render/image/ImageDataUrl.h"
-#include "engine/base/Base64.h"
-#include "engine/base/Json.h"
 #include "engine/runtime/NativeContext.h"
-#include "engine/base/StageMetrics.h"
 #include "engine/storage/FileSystem.h"
-#include "engine/files/FileUtils.h"
 
 #include <rapidjson/document.h>
 

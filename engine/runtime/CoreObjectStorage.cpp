@@ -5,10 +5,10 @@
 #include "engine/runtime/CoreObject.h"
 #include "engine/runtime/CoreObjectFunctions.h"
 
-#include "engine/files/FileUtils.h"
-#include "engine/storage/LocalStorage.h"
 #include "engine/base/Log.h"
 #include "engine/base/StringMap.h"
+#include "engine/files/FileUtils.h"
+#include "engine/storage/LocalStorage.h"
 
 #include <optional>
 

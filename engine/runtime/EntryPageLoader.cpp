@@ -1,14 +1,14 @@
 #include "engine/runtime/EntryPageLoader.h"
 
-#include "engine/dom/DomParser.h"
-#include "engine/runtime/NativeContext.h"
-#include "engine/base/RuntimeOptions.h"
-#include "engine/script/ScriptObject.h"
-#include "engine/storage/LocalStorage.h"
 #include "engine/base/Log.h"
+#include "engine/base/RuntimeOptions.h"
+#include "engine/dom/DomParser.h"
 #include "engine/net/Network.h"
 #include "engine/net/RequestInfo.h"
 #include "engine/net/ResourceCache.h"
+#include "engine/runtime/NativeContext.h"
+#include "engine/script/ScriptObject.h"
+#include "engine/storage/LocalStorage.h"
 
 #include <rapidjson/document.h>
 

@@ -1,8 +1,8 @@
 #include "engine/runtime/ExternalInterface.h"
 
 #include "engine/base/AsyncTaskSystem.h"
-#include "engine/runtime/ExternalInterfaceRuntime.h"
 #include "engine/base/Log.h"
+#include "engine/runtime/ExternalInterfaceRuntime.h"
 #include "os/foundation/NotificationCenter.h"
 #include "os/foundation/RunLoop.h"
 

@@ -1,13 +1,13 @@
 #include "engine/runtime/FileSystemTasks.h"
 
+#include "engine/base/Log.h"
+#include "engine/net/Network.h"
+#include "engine/net/RequestInfo.h"
 #include "engine/runtime/NativeContext.h"
 #include "engine/runtime/ScriptDownloadCallback.h"
 #include "engine/script/ScriptEngine.h"
 #include "engine/script/ScriptObject.h"
 #include "engine/script/ScriptValue.h"
-#include "engine/base/Log.h"
-#include "engine/net/Network.h"
-#include "engine/net/RequestInfo.h"
 
 namespace ostrel {
 

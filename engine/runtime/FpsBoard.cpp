@@ -1,9 +1,9 @@
 #include "engine/runtime/FpsBoard.h"
 
+#include "engine/base/RuntimeOptions.h"
 #include "engine/render/gl/GLCalls.h"
 #include "engine/runtime/ExternalInterface.h"
 #include "engine/runtime/NativeContext.h"
-#include "engine/base/RuntimeOptions.h"
 #include "os/ui/Label.h"
 
 namespace ostrel {

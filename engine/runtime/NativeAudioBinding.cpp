@@ -1,11 +1,11 @@
 #include "engine/runtime/NativeAudioBinding.h"
 
-#include "engine/script/ScriptBinding.h"
-#include "engine/script/ScriptRefs.h"
 #include "engine/media/NativeAudio.h"
 #include "engine/media/OpenALAudioEngine.h"
 #include "engine/runtime/MediaSystem.h"
 #include "engine/runtime/NativeContext.h"
+#include "engine/script/ScriptBinding.h"
+#include "engine/script/ScriptRefs.h"
 
 #include <cmath>
 

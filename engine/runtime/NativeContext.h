@@ -1,12 +1,12 @@
 #pragma once
 
+#include "engine/base/FpsCounter.h"
+#include "engine/base/Performance.h"
 #include "engine/net/ResourceCacheSource.h"
 #include "engine/render/canvas/CanvasHost.h"
 #include "engine/render/gl/ScreenContextSource.h"
 #include "engine/render/image/ImageSystem.h"
 #include "engine/runtime/ExternalInterfaceRuntime.h"
-#include "engine/base/FpsCounter.h"
-#include "engine/base/Performance.h"
 #include "engine/script/ScriptEngineHost.h"
 #include "engine/script/ScriptRefs.h"
 

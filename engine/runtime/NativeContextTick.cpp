@@ -2,17 +2,17 @@
 
 #include "engine/runtime/NativeContext.h"
 
+#include "engine/base/AsyncTaskSystem.h"
+#include "engine/input/TouchSystem.h"
 #include "engine/render/canvas/CanvasRenderingContext2D.h"
+#include "engine/render/canvas/HTMLCanvasElement.h"
 #include "engine/render/gl/GLContext.h"
 #include "engine/render/gl/GLStateCache.h"
-#include "engine/render/canvas/HTMLCanvasElement.h"
 #include "engine/render/gl/OstrelSplash.h"
-#include "engine/base/AsyncTaskSystem.h"
 #include "engine/runtime/FpsBoard.h"
 #include "engine/runtime/MediaSystem.h"
-#include "engine/script/ScriptEngine.h"
 #include "engine/runtime/Timers.h"
-#include "engine/input/TouchSystem.h"
+#include "engine/script/ScriptEngine.h"
 
 #include <GLES2/gl2.h>
 

@@ -1,9 +1,9 @@
 #include "engine/runtime/NativeVideoBinding.h"
 
+#include "engine/media/NativeVideo.h"
 #include "engine/script/ScriptBinding.h"
 #include "engine/script/ScriptHolder.h"
 #include "engine/script/ScriptRefs.h"
-#include "engine/media/NativeVideo.h"
 
 #include <cmath>
 

@@ -1,16 +1,16 @@
 #include "engine/runtime/ScriptClassTable.h"
 
-#include "engine/render/canvas/HTMLCanvasElement.h"
+#include "engine/dom/DomClasses.h"
+#include "engine/input/TextInputBinding.h"
 #include "engine/render/canvas/CanvasRenderingContext2D.h"
+#include "engine/render/canvas/HTMLCanvasElement.h"
 #include "engine/render/image/Image.h"
 #include "engine/runtime/CoreObject.h"
-#include "engine/dom/DomClasses.h"
+#include "engine/runtime/FileSystemBinding.h"
 #include "engine/runtime/NativeAudioBinding.h"
 #include "engine/runtime/NativeVideoBinding.h"
-#include "engine/runtime/FileSystemBinding.h"
 #include "engine/runtime/WebSocketBinding.h"
 #include "engine/storage/IndexedDBBinding.h"
-#include "engine/input/TextInputBinding.h"
 
 namespace ostrel {
 

@@ -1,8 +1,8 @@
 #include "engine/runtime/ScriptDownloadCallback.h"
 
-#include "engine/runtime/ExternalInterface.h"
 #include "engine/net/Network.h"
 #include "engine/net/RequestInfo.h"
+#include "engine/runtime/ExternalInterface.h"
 
 #include <utility>
 

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "engine/net/RequestCallback.h"
 #include "engine/script/ScriptObject.h"
 #include "engine/script/ScriptRefs.h"
-#include "engine/net/RequestCallback.h"
 
 #include <string>
 

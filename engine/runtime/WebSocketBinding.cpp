@@ -1,9 +1,9 @@
 #include "engine/runtime/WebSocketBinding.h"
 
-#include "engine/script/ScriptRefs.h"
 #include "engine/net/WebSocket.h"
 #include "engine/runtime/NativeContext.h"
 #include "engine/runtime/iOSNativeContext.h"
+#include "engine/script/ScriptRefs.h"
 
 namespace ostrel {
 

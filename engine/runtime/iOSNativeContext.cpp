@@ -1,7 +1,7 @@
 #include "engine/runtime/iOSNativeContext.h"
 
-#include "engine/files/FileUtils.h"
 #include "engine/base/Log.h"
+#include "engine/files/FileUtils.h"
 #include "os/foundation/Sandbox.h"
 #include "os/foundation/SerialQueue.h"
 

@@ -1,6 +1,8 @@
 #include "engine/script/ScriptConsole.h"
 
+#include "engine/base/Log.h"
 #include "engine/base/PlatformUtils.h"
+#include "engine/base/StringBuffer.h"
 #include "engine/script/ScriptArguments.h"
 #include "engine/script/ScriptBinding.h"
 #include "engine/script/ScriptEngine.h"
@@ -9,8 +11,6 @@
 #include "engine/script/ScriptObject.h"
 #include "engine/script/ScriptValue.h"
 #include "engine/script/ScriptValueConvert.h"
-#include "engine/base/Log.h"
-#include "engine/base/StringBuffer.h"
 
 #include <cstdio>
 #include <string>

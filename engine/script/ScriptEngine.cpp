@@ -2,7 +2,10 @@
 
 #include "engine/base/ByteBuffer.h"
 #include "engine/base/DeviceFacts.h"
+#include "engine/base/Log.h"
 #include "engine/base/RuntimeOptions.h"
+#include "engine/base/StringBuffer.h"
+#include "engine/files/FileUtils.h"
 #include "engine/script/ScriptArguments.h"
 #include "engine/script/ScriptBinding.h"
 #include "engine/script/ScriptConsole.h"
@@ -13,9 +16,6 @@
 #include "engine/script/ScriptPropertyName.h"
 #include "engine/script/ScriptRefs.h"
 #include "engine/script/ScriptValueConvert.h"
-#include "engine/files/FileUtils.h"
-#include "engine/base/Log.h"
-#include "engine/base/StringBuffer.h"
 
 #include <algorithm>
 #include <vector>

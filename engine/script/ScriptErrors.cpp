@@ -1,7 +1,7 @@
 #include "engine/script/ScriptErrors.h"
 
-#include "engine/base/Utf.h"
 #include "engine/base/StringBuffer.h"
+#include "engine/base/Utf.h"
 
 #include <cmath>
 #include <string_view>

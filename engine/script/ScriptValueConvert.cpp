@@ -1,9 +1,9 @@
 #include "engine/script/ScriptValueConvert.h"
 
+#include "engine/base/Utf.h"
 #include "engine/script/ScriptErrors.h"
 #include "engine/script/ScriptObject.h"
 #include "engine/script/ScriptPropertyName.h"
-#include "engine/base/Utf.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,9 +1,9 @@
 #include "engine/storage/FileOperations.h"
 
+#include "engine/base/Log.h"
+#include "engine/files/FileUtils.h"
 #include "engine/storage/FilePath.h"
 #include "engine/storage/FileSystem.h"
-#include "engine/files/FileUtils.h"
-#include "engine/base/Log.h"
 
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>

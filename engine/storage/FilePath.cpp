@@ -1,8 +1,8 @@
 #include "engine/storage/FilePath.h"
 
 #include "engine/base/Url.h"
-#include "engine/storage/FileSystem.h"
 #include "engine/files/FileUtils.h"
+#include "engine/storage/FileSystem.h"
 
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>

@@ -4,9 +4,9 @@
 #include "engine/storage/FileSystem.h"
 
 #include "engine/base/AsyncTaskSystem.h"
-#include "engine/storage/FilePath.h"
-#include "engine/files/FileUtils.h"
 #include "engine/base/Log.h"
+#include "engine/files/FileUtils.h"
+#include "engine/storage/FilePath.h"
 
 #include <cstdio>
 #include <dirent.h>

@@ -4,16 +4,16 @@
 
 #include "engine/storage/FileSystem.h"
 
-#include "engine/script/ScriptObject.h"
-#include "engine/script/ScriptPropertyName.h"
-#include "engine/script/ScriptRefs.h"
-#include "engine/script/ScriptValue.h"
 #include "engine/base/Url.h"
-#include "engine/storage/FilePath.h"
 #include "engine/files/FileUtils.h"
 #include "engine/net/Network.h"
 #include "engine/net/RequestCallback.h"
 #include "engine/net/RequestInfo.h"
+#include "engine/script/ScriptObject.h"
+#include "engine/script/ScriptPropertyName.h"
+#include "engine/script/ScriptRefs.h"
+#include "engine/script/ScriptValue.h"
+#include "engine/storage/FilePath.h"
 
 #include <memory>
 #include <string_view>

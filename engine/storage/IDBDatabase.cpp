@@ -1,7 +1,7 @@
 #include "engine/storage/IDBDatabase.h"
 
-#include "engine/storage/IndexedDBBinding.h"
 #include "engine/storage/IndexedDB.h"
+#include "engine/storage/IndexedDBBinding.h"
 #include "engine/storage/IndexedDBStatement.h"
 
 namespace ostrel {

@@ -1,10 +1,10 @@
 #include "engine/storage/IndexedDB.h"
 
 #include "engine/base/AsyncTaskSystem.h"
+#include "engine/files/FileUtils.h"
 #include "engine/script/ScriptObject.h"
 #include "engine/script/ScriptPropertyName.h"
 #include "engine/script/ScriptValue.h"
-#include "engine/files/FileUtils.h"
 #include "engine/storage/IDBDatabase.h"
 #include "engine/storage/IndexedDBStatement.h"
 #include "engine/storage/SqliteHandles.h"

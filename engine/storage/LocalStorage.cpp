@@ -1,11 +1,11 @@
 #include "engine/storage/LocalStorage.h"
 
+#include "engine/base/Log.h"
 #include "engine/base/RuntimeOptions.h"
+#include "engine/base/StringMap.h"
 #include "engine/base/Url.h"
 #include "engine/files/FileUtils.h"
-#include "engine/base/Log.h"
 #include "engine/storage/SqliteStorage.h"
-#include "engine/base/StringMap.h"
 #include "engine/storage/UserDefaultsStorage.h"
 
 #include <memory>

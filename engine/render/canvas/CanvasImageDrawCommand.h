@@ -1,8 +1,8 @@
 #pragma once
 
+#include "engine/render/gl/WebGLTexture.h"
 #include "engine/render/image/Image.h"
 #include "engine/render/vector/VectorDrawCommands.h"
-#include "engine/render/gl/WebGLTexture.h"
 #include "engine/script/ScriptRefs.h"
 
 #include <GLES2/gl2.h>

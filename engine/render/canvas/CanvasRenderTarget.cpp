@@ -1,9 +1,9 @@
 #include "engine/render/canvas/CanvasRenderTarget.h"
 
+#include "engine/base/Log.h"
+#include "engine/render/canvas/CanvasHost.h"
 #include "engine/render/gl/GLCalls.h"
 #include "engine/render/gl/GLContext.h"
-#include "engine/render/canvas/CanvasHost.h"
-#include "engine/base/Log.h"
 
 #include <algorithm>
 

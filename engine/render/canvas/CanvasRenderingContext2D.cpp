@@ -1,14 +1,14 @@
 #include "engine/render/canvas/CanvasRenderingContext2D.h"
 
+#include "engine/render/canvas/CanvasHost.h"
 #include "engine/render/canvas/CanvasRenderTarget.h"
+#include "engine/render/canvas/HTMLCanvasElement.h"
 #include "engine/render/gl/DrawingBufferProgram.h"
 #include "engine/render/gl/GLCalls.h"
 #include "engine/render/gl/GLContext.h"
-#include "engine/render/canvas/HTMLCanvasElement.h"
+#include "engine/render/gl/WebGLTexture.h"
 #include "engine/render/image/ImageDataUrl.h"
 #include "engine/render/vector/VectorCanvas.h"
-#include "engine/render/gl/WebGLTexture.h"
-#include "engine/render/canvas/CanvasHost.h"
 
 #include <vector>
 

@@ -2,12 +2,12 @@
 
 #include "engine/render/canvas/CanvasRenderingContext2D.h"
 
+#include "engine/base/Log.h"
 #include "engine/render/canvas/CanvasImageDrawCommand.h"
 #include "engine/render/canvas/CanvasRenderTarget.h"
 #include "engine/render/canvas/HTMLCanvasElement.h"
 #include "engine/render/image/Image.h"
 #include "engine/render/vector/VectorCanvas.h"
-#include "engine/base/Log.h"
 
 #include <algorithm>
 #include <cfloat>

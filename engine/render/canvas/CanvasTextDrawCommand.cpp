@@ -5,9 +5,9 @@
 #include "engine/render/font/FontCache.h"
 #include "engine/render/font/FontFace.h"
 #include "engine/render/font/FontKey.h"
+#include "engine/render/font/GlyphBitmap.h"
 #include "engine/render/gl/GLCalls.h"
 #include "engine/render/gl/GLStateCache.h"
-#include "engine/render/font/GlyphBitmap.h"
 #include "engine/render/image/TextureUpload.h"
 
 #include <algorithm>

@@ -1,8 +1,8 @@
 #include "engine/render/canvas/FontCacheTextRenderer.h"
 
-#include "engine/render/font/CanvasFont.h"
 #include "engine/render/canvas/CanvasRenderingContext2D.h"
 #include "engine/render/canvas/CanvasTextDrawCommand.h"
+#include "engine/render/font/CanvasFont.h"
 #include "engine/render/font/FontCache.h"
 #include "engine/render/font/FontFace.h"
 #include "engine/render/font/FontKey.h"

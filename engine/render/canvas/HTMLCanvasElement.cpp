@@ -1,13 +1,13 @@
 #include "engine/render/canvas/HTMLCanvasElement.h"
 
-#include "engine/render/canvas/CanvasRenderingContext2D.h"
-#include "engine/render/image/ImageDataUrl.h"
-#include "engine/render/image/ImagePixels.h"
+#include "engine/base/StageMetrics.h"
 #include "engine/dom/DomParser.h"
 #include "engine/dom/DomWrapperFactory.h"
 #include "engine/render/canvas/CanvasHost.h"
+#include "engine/render/canvas/CanvasRenderingContext2D.h"
+#include "engine/render/image/ImageDataUrl.h"
+#include "engine/render/image/ImagePixels.h"
 #include "engine/script/ScriptValue.h"
-#include "engine/base/StageMetrics.h"
 
 namespace ostrel {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/render/canvas/RenderingContext.h"
 #include "engine/dom/DomNodeWrapper.h"
+#include "engine/render/canvas/RenderingContext.h"
 #include "engine/script/ScriptBinding.h"
 #include "engine/script/ScriptRefs.h"
 

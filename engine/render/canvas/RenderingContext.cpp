@@ -1,8 +1,8 @@
 #include "engine/render/canvas/RenderingContext.h"
 
-#include "engine/render/gl/GLContext.h"
-#include "engine/render/canvas/HTMLCanvasElement.h"
 #include "engine/render/canvas/CanvasHost.h"
+#include "engine/render/canvas/HTMLCanvasElement.h"
+#include "engine/render/gl/GLContext.h"
 
 #include <atomic>
 #include <utility>

@@ -1,11 +1,11 @@
 #include "engine/render/font/CanvasFont.h"
 
+#include "engine/files/FileUtils.h"
+#include "engine/net/ResourceCache.h"
+#include "engine/net/ResourceCacheSource.h"
 #include "engine/render/font/FontCache.h"
 #include "engine/render/font/FontFace.h"
 #include "engine/render/font/FontKey.h"
-#include "engine/net/ResourceCacheSource.h"
-#include "engine/files/FileUtils.h"
-#include "engine/net/ResourceCache.h"
 
 #include <cfloat>
 #include <cmath>

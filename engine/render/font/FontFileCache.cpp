@@ -1,9 +1,9 @@
 #include "engine/render/font/FontFileCache.h"
 
-#include "engine/render/font/FontFile.h"
-#include "engine/files/ScriptPaths.h"
-#include "engine/files/FileUtils.h"
 #include "engine/base/Log.h"
+#include "engine/files/FileUtils.h"
+#include "engine/files/ScriptPaths.h"
+#include "engine/render/font/FontFile.h"
 #include "os/ui/FontRegistry.h"
 
 #include <optional>

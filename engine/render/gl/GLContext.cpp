@@ -1,10 +1,10 @@
 #include "engine/render/gl/GLContext.h"
 
+#include "engine/base/Log.h"
+#include "engine/base/StageMetrics.h"
 #include "engine/render/gl/DrawingBuffer.h"
 #include "engine/render/gl/DrawingBufferProgram.h"
 #include "engine/render/gl/GLCalls.h"
-#include "engine/base/StageMetrics.h"
-#include "engine/base/Log.h"
 #include "os/gl/GLContextEGL.h"
 
 #include <cstring>

@@ -1,11 +1,11 @@
 #include "engine/render/gl/OstrelSplash.h"
 
+#include "engine/base/Log.h"
+#include "engine/base/RuntimeOptions.h"
+#include "engine/base/StageMetrics.h"
 #include "engine/render/gl/DrawingBuffer.h"
 #include "engine/render/gl/GLCalls.h"
 #include "engine/render/gl/GLContext.h"
-#include "engine/base/RuntimeOptions.h"
-#include "engine/base/StageMetrics.h"
-#include "engine/base/Log.h"
 #include "os/foundation/Bundle.h"
 #include "os/gl/PngCodec.h"
 

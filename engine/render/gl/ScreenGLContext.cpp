@@ -1,7 +1,7 @@
 #include "engine/render/gl/ScreenGLContext.h"
 
-#include "engine/render/gl/GLCalls.h"
 #include "engine/base/Log.h"
+#include "engine/render/gl/GLCalls.h"
 #include "os/gl/Drawable.h"
 #include "os/gl/GLContextEGL.h"
 

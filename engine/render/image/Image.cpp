@@ -1,16 +1,16 @@
 #include "engine/render/image/Image.h"
 
-#include "engine/render/gl/GLCalls.h"
-#include "engine/render/image/ImageDataUrl.h"
 #include "engine/base/AsyncTaskSystem.h"
 #include "engine/base/Base64.h"
 #include "engine/base/FileName.h"
+#include "engine/base/Log.h"
+#include "engine/files/FileUtils.h"
+#include "engine/render/gl/GLCalls.h"
+#include "engine/render/image/ImageDataUrl.h"
 #include "engine/render/image/ImageSystem.h"
 #include "engine/script/ScriptArguments.h"
 #include "engine/script/ScriptBinding.h"
 #include "engine/script/ScriptValue.h"
-#include "engine/files/FileUtils.h"
-#include "engine/base/Log.h"
 
 #include <memory>
 #include <vector>

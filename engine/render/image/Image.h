@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/render/image/ImageDecoder.h"
 #include "engine/base/ByteBuffer.h"
+#include "engine/render/image/ImageDecoder.h"
 #include "engine/script/ScriptObject.h"
 
 #include <GLES2/gl2.h>

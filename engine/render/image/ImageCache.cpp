@@ -1,13 +1,13 @@
 #include "engine/render/image/ImageCache.h"
 
+#include "engine/base/Log.h"
 #include "engine/render/gl/GLCalls.h"
 #include "engine/render/gl/GLContext.h"
+#include "engine/render/gl/ScreenContextSource.h"
+#include "engine/render/gl/WebGLTexture.h"
 #include "engine/render/image/Image.h"
 #include "engine/render/image/ImageDecoder.h"
 #include "engine/render/image/TextureUpload.h"
-#include "engine/render/gl/WebGLTexture.h"
-#include "engine/render/gl/ScreenContextSource.h"
-#include "engine/base/Log.h"
 
 #include <sys/time.h>
 

@@ -1,9 +1,9 @@
 #include "engine/render/image/ImageDataUrl.h"
 
-#include "engine/render/image/ImageEncoder.h"
-#include "engine/render/image/ImageResize.h"
 #include "engine/base/Base64.h"
 #include "engine/files/FileUtils.h"
+#include "engine/render/image/ImageEncoder.h"
+#include "engine/render/image/ImageResize.h"
 
 #include <vector>
 

@@ -1,9 +1,9 @@
 #include "engine/render/image/ImageEncoder.h"
 
+#include "engine/base/Log.h"
+#include "engine/files/FileUtils.h"
 #include "engine/render/image/ImagePixels.h"
 #include "engine/render/image/ImageResize.h"
-#include "engine/files/FileUtils.h"
-#include "engine/base/Log.h"
 
 #include <png.h>
 #include <stb/stb_image_write.h>

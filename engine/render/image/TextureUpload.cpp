@@ -1,9 +1,9 @@
 #include "engine/render/image/TextureUpload.h"
 
+#include "engine/base/Log.h"
 #include "engine/render/gl/GLCalls.h"
 #include "engine/render/gl/GLContext.h"
 #include "engine/render/gl/ScreenContextSource.h"
-#include "engine/base/Log.h"
 
 namespace ostrel {
 

@@ -1,9 +1,9 @@
 #include "engine/render/vector/VectorGLBackend.h"
 
+#include "engine/base/Log.h"
 #include "engine/render/gl/GLCalls.h"
 #include "engine/render/vector/VectorDrawCommands.h"
 #include "engine/render/vector/VectorTransform.h"
-#include "engine/base/Log.h"
 #include "os/gl/Extensions.h"
 
 #include <algorithm>

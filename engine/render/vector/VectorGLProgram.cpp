@@ -1,7 +1,7 @@
 #include "engine/render/vector/VectorGLProgram.h"
 
-#include "engine/render/gl/GLCalls.h"
 #include "engine/base/Log.h"
+#include "engine/render/gl/GLCalls.h"
 
 #include <string>
 

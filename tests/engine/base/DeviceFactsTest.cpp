@@ -1,8 +1,8 @@
 #include "engine/base/DeviceFacts.h"
 
-#include "support/TestFolder.h"
 #include "os/foundation/Bundle.h"
 #include "os/foundation/Device.h"
+#include "support/TestFolder.h"
 
 #include <gtest/gtest.h>
 

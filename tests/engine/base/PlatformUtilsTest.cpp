@@ -1,9 +1,9 @@
 #include "engine/base/PlatformUtils.h"
 
-#include "support/TestFolder.h"
 #include "os/foundation/Bundle.h"
 #include "os/foundation/Sandbox.h"
 #include "os/foundation/UserDefaults.h"
+#include "support/TestFolder.h"
 
 #include <gtest/gtest.h>
 

@@ -4,10 +4,10 @@
 #include "engine/media/OstrelAudioEngineSessionHandler.h"
 
 #include "engine/media/AudioTestSupport.h"
-#include "support/TestFolder.h"
 #include "os/foundation/NotificationCenter.h"
 #include "os/foundation/SystemLog.h"
 #include "os/media/AudioSession.h"
+#include "support/TestFolder.h"
 
 #include <gtest/gtest.h>
 

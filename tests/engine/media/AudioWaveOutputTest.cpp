@@ -3,9 +3,9 @@
 #include "engine/media/AudioVoice.h"
 #include "engine/media/OpenALAudioEngine.h"
 
-#include "support/TestFolder.h"
 #include "os/media/AudioDecoder.h"
 #include "os/media/AudioTestFiles.h"
+#include "support/TestFolder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "engine/player/PlayerTestFixture.h"
 
-#include "engine/render/image/ImageCache.h"
 #include "engine/base/MemoryUsageInfo.h"
+#include "engine/render/image/ImageCache.h"
 #include "engine/script/ScriptEngine.h"
 #include "os/ui/Label.h"
 

@@ -1,18 +1,17 @@
 #pragma once
 
-#include "support/TestFolder.h"
-#include "engine/runtime/CoreObject.h"
-#include "engine/runtime/ExternalInterface.h"
-#include "engine/runtime/FpsBoard.h"
-#include "engine/runtime/NativeContext.h"
+#include "engine/base/Log.h"
+#include "engine/base/RuntimeOptions.h"
+#include "engine/base/StageMetrics.h"
+#include "engine/files/FileUtils.h"
 #include "engine/player/OstrelEAGLView.h"
 #include "engine/player/OstrelNativePlayer.h"
 #include "engine/player/OstrelRTRootView.h"
 #include "engine/player/OstrelRenderTicker.h"
-#include "engine/base/RuntimeOptions.h"
-#include "engine/base/StageMetrics.h"
-#include "engine/files/FileUtils.h"
-#include "engine/base/Log.h"
+#include "engine/runtime/CoreObject.h"
+#include "engine/runtime/ExternalInterface.h"
+#include "engine/runtime/FpsBoard.h"
+#include "engine/runtime/NativeContext.h"
 #include "os/foundation/NotificationCenter.h"
 #include "os/foundation/Reachability.h"
 #include "os/foundation/RunLoop.h"
@@ -21,6 +20,7 @@
 #include "os/gl/FrameSink.h"
 #include "os/ui/Application.h"
 #include "os/ui/Screen.h"
+#include "support/TestFolder.h"
 
 #include <gtest/gtest.h>
 

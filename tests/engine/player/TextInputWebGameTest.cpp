@@ -1,12 +1,12 @@
 #include "engine/player/PlayerTestFixture.h"
 
-#include "engine/runtime/BuiltinScripts.h"
-#include "engine/script/ScriptEngine.h"
-#include "engine/script/ScriptValueConvert.h"
 #include "engine/input/OstrelInputBoxIOS.h"
 #include "engine/input/OstrelMultiLineEdit.h"
 #include "engine/input/OstrelSingleLineEdit.h"
 #include "engine/input/TextInput.h"
+#include "engine/runtime/BuiltinScripts.h"
+#include "engine/script/ScriptEngine.h"
+#include "engine/script/ScriptValueConvert.h"
 #include "os/ui/Application.h"
 #include "os/ui/Keyboard.h"
 

@@ -1,5 +1,5 @@
-#include "engine/runtime/NativeContextTestFixture.h"
 #include "engine/player/PlayerTestFixture.h"
+#include "engine/runtime/NativeContextTestFixture.h"
 
 #include "engine/runtime/BuiltinScripts.h"
 #include "engine/runtime/FpsBoard.h"

@@ -1,13 +1,13 @@
-#include "engine/runtime/NativeContextTestFixture.h"
 #include "engine/player/PlayerTestFixture.h"
+#include "engine/runtime/NativeContextTestFixture.h"
 
-#include "engine/runtime/BuiltinScripts.h"
+#include "engine/input/Sensors.h"
+#include "engine/input/TouchSystem.h"
 #include "engine/player/OstrelEAGLView.h"
 #include "engine/player/OstrelNativePlayer.h"
-#include "engine/input/Sensors.h"
-#include "os/foundation/NotificationCenter.h"
-#include "engine/input/TouchSystem.h"
+#include "engine/runtime/BuiltinScripts.h"
 #include "os/foundation/Clock.h"
+#include "os/foundation/NotificationCenter.h"
 #include "os/media/MotionSource.h"
 #include "os/ui/Touch.h"
 

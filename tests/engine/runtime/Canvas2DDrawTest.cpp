@@ -1,9 +1,9 @@
 #include "engine/runtime/Canvas2DTestSupport.h"
 
+#include "engine/base/Base64.h"
 #include "engine/render/canvas/CanvasRenderTarget.h"
 #include "engine/render/gl/WebGLTexture.h"
 #include "engine/render/image/ImageDecoder.h"
-#include "engine/base/Base64.h"
 #include "engine/storage/FileSystem.h"
 
 #include <filesystem>

@@ -1,8 +1,8 @@
 #include "engine/runtime/Canvas2DTestSupport.h"
 
 #include "engine/render/canvas/CanvasRenderTarget.h"
-#include "engine/render/font/FontCache.h"
 #include "engine/render/canvas/FontCacheTextRenderer.h"
+#include "engine/render/font/FontCache.h"
 #include "engine/render/vector/VectorCanvas.h"
 
 #include <cmath>

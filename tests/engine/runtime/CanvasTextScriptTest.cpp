@@ -1,7 +1,7 @@
 #include "engine/runtime/Canvas2DTestSupport.h"
 
-#include "engine/render/font/FontCache.h"
 #include "engine/render/canvas/FontCacheTextRenderer.h"
+#include "engine/render/font/FontCache.h"
 
 namespace ostrel::test {
 namespace {

@@ -2,10 +2,10 @@
 #include "support/TestFolder.h"
 
 #include "engine/base/Base64.h"
-#include "engine/runtime/CoreObject.h"
 #include "engine/files/FileUtils.h"
-#include "engine/storage/LocalStorage.h"
 #include "engine/files/ZipFixture.h"
+#include "engine/runtime/CoreObject.h"
+#include "engine/storage/LocalStorage.h"
 #include "os/foundation/Sandbox.h"
 #include "os/ui/Application.h"
 

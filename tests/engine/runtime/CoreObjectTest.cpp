@@ -1,8 +1,8 @@
 #include "engine/runtime/ScriptEngineTestSupport.h"
 
-#include "engine/runtime/CoreObject.h"
 #include "engine/base/DeviceFacts.h"
 #include "engine/base/StageMetrics.h"
+#include "engine/runtime/CoreObject.h"
 #include "os/foundation/Device.h"
 #include "os/foundation/Pasteboard.h"
 #include "os/ui/Application.h"

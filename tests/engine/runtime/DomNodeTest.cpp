@@ -1,10 +1,10 @@
 #include "engine/runtime/DomTestFixture.h"
 
+#include "engine/base/StageMetrics.h"
 #include "engine/dom/DomClasses.h"
 #include "engine/dom/DomDocument.h"
 #include "engine/dom/DomNodeWrapper.h"
 #include "engine/dom/DomWrapperFactory.h"
-#include "engine/base/StageMetrics.h"
 
 #include <gmock/gmock.h>
 

@@ -1,7 +1,7 @@
 #include "engine/runtime/DomTestFixture.h"
 
-#include "support/TestFolder.h"
 #include "engine/dom/DomDocument.h"
+#include "support/TestFolder.h"
 
 #include <gmock/gmock.h>
 

@@ -1,9 +1,9 @@
 #include "engine/runtime/NativeContextTestFixture.h"
 
 #include "engine/dom/DomParser.h"
+#include "engine/net/RequestInfo.h"
 #include "engine/runtime/FileSystemTasks.h"
 #include "engine/runtime/ScriptDownloadCallback.h"
-#include "engine/net/RequestInfo.h"
 #include "support/TestHttpServer.h"
 
 #include <gmock/gmock.h>

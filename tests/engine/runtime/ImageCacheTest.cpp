@@ -1,9 +1,9 @@
 #include "engine/runtime/ImageTestSupport.h"
 
+#include "engine/base/Base64.h"
+#include "engine/render/gl/WebGLTexture.h"
 #include "engine/render/image/Image.h"
 #include "engine/render/image/ImageCache.h"
-#include "engine/render/gl/WebGLTexture.h"
-#include "engine/base/Base64.h"
 #include "engine/script/ScriptRefs.h"
 
 #include <memory>

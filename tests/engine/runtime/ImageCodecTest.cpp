@@ -1,13 +1,13 @@
 #include "engine/runtime/ImageTestSupport.h"
 
+#include "engine/base/Base64.h"
+#include "engine/files/FileUtils.h"
 #include "engine/render/image/ImageDataUrl.h"
 #include "engine/render/image/ImageDecoder.h"
 #include "engine/render/image/ImageEncoder.h"
 #include "engine/render/image/ImagePixels.h"
 #include "engine/render/image/ImageResize.h"
-#include "engine/base/Base64.h"
 #include "support/TestFolder.h"
-#include "engine/files/FileUtils.h"
 
 #include <cmath>
 #include <filesystem>

@@ -1,8 +1,8 @@
 #include "engine/runtime/ImageTestSupport.h"
 
+#include "engine/base/Base64.h"
 #include "engine/render/image/Image.h"
 #include "engine/render/image/ImageDataUrl.h"
-#include "engine/base/Base64.h"
 #include "engine/render/image/ImageSystem.h"
 #include "engine/script/ScriptBinding.h"
 

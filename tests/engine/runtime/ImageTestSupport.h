@@ -5,9 +5,9 @@
 // runtime with its task system and screen GL context, and reading a texture
 // back through a framebuffer.
 
+#include "engine/base/AsyncTaskSystem.h"
 #include "engine/render/gl/GLCalls.h"
 #include "engine/render/gl/GLContext.h"
-#include "engine/base/AsyncTaskSystem.h"
 #include "engine/runtime/NativeContextTestFixture.h"
 #include "os/foundation/SystemLog.h"
 

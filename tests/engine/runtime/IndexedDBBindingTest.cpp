@@ -1,10 +1,10 @@
 #include "engine/storage/IndexedDBBinding.h"
 
 #include "engine/base/AsyncTaskSystem.h"
-#include "engine/runtime/ScriptEngineTestSupport.h"
-#include "support/TestFolder.h"
 #include "engine/files/FileUtils.h"
+#include "engine/runtime/ScriptEngineTestSupport.h"
 #include "engine/storage/IndexedDB.h"
+#include "support/TestFolder.h"
 
 #include <gtest/gtest.h>
 

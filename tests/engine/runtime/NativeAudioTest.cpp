@@ -1,9 +1,9 @@
 #include "engine/media/NativeAudio.h"
 
+#include "engine/media/AudioClip.h"
 #include "engine/media/AudioTestSupport.h"
 #include "engine/runtime/MediaSystem.h"
 #include "engine/runtime/NativeContextTestFixture.h"
-#include "engine/media/AudioClip.h"
 #include "os/foundation/NotificationCenter.h"
 #include "os/media/AudioSession.h"
 

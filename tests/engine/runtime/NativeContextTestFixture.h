@@ -1,22 +1,22 @@
 #pragma once
 
-#include "engine/runtime/ScriptEngineTestSupport.h"
-#include "support/TestFolder.h"
+#include "engine/base/Log.h"
+#include "engine/base/RuntimeOptions.h"
+#include "engine/base/StageMetrics.h"
+#include "engine/files/FileUtils.h"
 #include "engine/render/gl/GLContext.h"
 #include "engine/runtime/ExternalInterface.h"
 #include "engine/runtime/MediaSystem.h"
 #include "engine/runtime/NativeContext.h"
-#include "engine/base/RuntimeOptions.h"
+#include "engine/runtime/ScriptEngineTestSupport.h"
+#include "engine/runtime/iOSNativeContext.h"
 #include "engine/script/ScriptEngine.h"
 #include "engine/script/ScriptValueConvert.h"
-#include "engine/base/StageMetrics.h"
-#include "engine/runtime/iOSNativeContext.h"
-#include "engine/files/FileUtils.h"
-#include "engine/base/Log.h"
 #include "os/foundation/RunLoop.h"
 #include "os/foundation/Sandbox.h"
 #include "os/foundation/SerialQueue.h"
 #include "os/foundation/SystemLog.h"
+#include "support/TestFolder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 #include "engine/runtime/NativeContextTestFixture.h"
 
-#include "engine/render/gl/GLContext.h"
 #include "engine/base/AsyncTaskSystem.h"
+#include "engine/render/gl/GLContext.h"
 #include "engine/runtime/FpsBoard.h"
-#include "engine/script/ScriptHolder.h"
 #include "engine/runtime/Timers.h"
+#include "engine/script/ScriptHolder.h"
 #include "os/foundation/NotificationCenter.h"
 
 #include <gmock/gmock.h>

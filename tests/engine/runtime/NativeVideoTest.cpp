@@ -1,10 +1,10 @@
 #include "engine/media/NativeVideo.h"
 
+#include "engine/media/OstrelAVPlayerViewController.h"
+#include "engine/media/VideoViewHolder.h"
 #include "engine/runtime/NativeContextTestFixture.h"
 #include "engine/runtime/NativeVideoBinding.h"
 #include "engine/script/ScriptBinding.h"
-#include "engine/media/OstrelAVPlayerViewController.h"
-#include "engine/media/VideoViewHolder.h"
 #include "os/foundation/Clock.h"
 #include "os/media/Player.h"
 #include "os/ui/Application.h"

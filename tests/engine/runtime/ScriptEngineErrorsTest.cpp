@@ -1,8 +1,8 @@
 #include "engine/runtime/ScriptEngineTestSupport.h"
 
+#include "engine/base/StringBuffer.h"
 #include "engine/script/ScriptErrors.h"
 #include "engine/script/ScriptObject.h"
-#include "engine/base/StringBuffer.h"
 
 #include <gmock/gmock.h>
 

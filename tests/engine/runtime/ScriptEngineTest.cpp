@@ -1,12 +1,12 @@
 #include "engine/runtime/ScriptEngineTestSupport.h"
 
-#include "support/TestFolder.h"
+#include "engine/files/FileUtils.h"
+#include "engine/net/ResourceCache.h"
 #include "engine/script/ScriptBinding.h"
 #include "engine/script/ScriptConsole.h"
 #include "engine/script/ScriptObject.h"
-#include "engine/files/FileUtils.h"
-#include "engine/net/ResourceCache.h"
 #include "os/foundation/Bundle.h"
+#include "support/TestFolder.h"
 
 #include <gmock/gmock.h>
 

@@ -3,6 +3,7 @@
 // A script engine in a real context with a recording host, for the engine's
 // tests.
 
+#include "engine/base/Log.h"
 #include "engine/base/PlatformUtils.h"
 #include "engine/base/RuntimeOptions.h"
 #include "engine/runtime/ScriptClassTable.h"
@@ -11,7 +12,6 @@
 #include "engine/script/ScriptEngineHost.h"
 #include "engine/script/ScriptRefs.h"
 #include "engine/script/ScriptValueConvert.h"
-#include "engine/base/Log.h"
 #include "os/foundation/SystemLog.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 #include "engine/runtime/ScriptEngineTestSupport.h"
 
+#include "engine/runtime/Timers.h"
 #include "engine/script/ScriptArguments.h"
 #include "engine/script/ScriptHolder.h"
-#include "engine/runtime/Timers.h"
 #include "os/foundation/Clock.h"
 
 #include <chrono>

@@ -4,10 +4,10 @@
 
 #include "engine/runtime/ImageTestSupport.h"
 
+#include "engine/base/Base64.h"
 #include "engine/render/canvas/CanvasRenderingContext2D.h"
 #include "engine/render/canvas/HTMLCanvasElement.h"
 #include "engine/render/image/Image.h"
-#include "engine/base/Base64.h"
 #include "engine/runtime/BuiltinScripts.h"
 #include "engine/script/ScriptEngine.h"
 

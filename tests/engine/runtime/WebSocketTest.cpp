@@ -1,9 +1,9 @@
 #include "engine/runtime/NativeContextTestFixture.h"
 
 #include "engine/base/AsyncTaskSystem.h"
-#include "engine/script/ScriptObject.h"
-#include "engine/runtime/WebSocketBinding.h"
 #include "engine/net/WebSocket.h"
+#include "engine/runtime/WebSocketBinding.h"
+#include "engine/script/ScriptObject.h"
 #include "tools/standin-server/RunningServer.h"
 
 #include <gtest/gtest.h>

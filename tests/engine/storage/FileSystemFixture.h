@@ -3,9 +3,9 @@
 // A work directory of its own with the script file system's roots built, for
 // tests of the file operations. Everything is put back afterwards.
 
-#include "engine/storage/FileSystem.h"
 #include "engine/files/FileUtils.h"
 #include "engine/files/ZipFixture.h"
+#include "engine/storage/FileSystem.h"
 #include "os/foundation/TestSupport.h"
 
 #include <gtest/gtest.h>

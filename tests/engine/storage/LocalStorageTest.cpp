@@ -1,8 +1,8 @@
 #include "engine/storage/LocalStorage.h"
 
+#include "engine/base/StringMap.h"
 #include "engine/storage/SqliteStorage.h"
 #include "engine/storage/StorageFixture.h"
-#include "engine/base/StringMap.h"
 #include "engine/storage/UserDefaultsStorage.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "os/media/AudioDecoder.h"
 
-#include "support/TestFolder.h"
 #include "os/media/AudioTestFiles.h"
+#include "support/TestFolder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+#include "engine/files/FileUtils.h"
 #include "engine/render/canvas/CanvasRenderingContext2D.h"
 #include "engine/render/canvas/CanvasTextDrawCommand.h"
 #include "engine/render/font/CanvasTextDrawer.h"
@@ -5,7 +6,6 @@
 #include "engine/render/font/FontFace.h"
 #include "engine/render/font/FontFileCache.h"
 #include "engine/render/font/FontKey.h"
-#include "engine/files/FileUtils.h"
 #include "os/ui/FontRegistry.h"
 
 #include "engine/render/vector/VectorGLTestTarget.h"

@@ -2,9 +2,9 @@
 
 #include "engine/render/gl/GLCallSpy.h"
 
+#include "engine/render/canvas/Shared2dContext.h"
 #include "engine/render/gl/DrawingBuffer.h"
 #include "engine/render/gl/FramebufferRestoreScope.h"
-#include "engine/render/canvas/Shared2dContext.h"
 #include "os/gl/PngCodec.h"
 
 #include <cstdio>

@@ -1,10 +1,10 @@
+#include "engine/files/FileUtils.h"
 #include "engine/render/font/CanvasFont.h"
 #include "engine/render/font/FontCache.h"
 #include "engine/render/font/FontFace.h"
 #include "engine/render/font/FontFile.h"
 #include "engine/render/font/FontFileCache.h"
 #include "engine/render/font/FontKey.h"
-#include "engine/files/FileUtils.h"
 #include "os/ui/FontRegistry.h"
 
 #include "os/ui/FontTestSupport.h"

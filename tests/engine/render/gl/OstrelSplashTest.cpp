@@ -1,7 +1,7 @@
 #include "engine/render/gl/RenderTestSupport.h"
 
-#include "engine/render/gl/OstrelSplash.h"
 #include "engine/base/RuntimeOptions.h"
+#include "engine/render/gl/OstrelSplash.h"
 #include "os/foundation/Clock.h"
 
 #include <chrono>

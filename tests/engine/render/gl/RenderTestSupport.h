@@ -1,9 +1,9 @@
 #pragma once
 
+#include "engine/base/StageMetrics.h"
 #include "engine/render/gl/GLCalls.h"
 #include "engine/render/gl/GLContext.h"
 #include "engine/render/gl/ScreenGLContext.h"
-#include "engine/base/StageMetrics.h"
 #include "os/gl/Drawable.h"
 #include "os/gl/FrameSinkPng.h"
 #include "os/gl/GLContextEGL.h"

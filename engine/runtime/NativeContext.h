@@ -66,8 +66,11 @@ public:
 // The one runtime of a running game: owns every engine service, starts them in
 // a fixed order, runs the built-in scripts and the game's entry, keeps the
 // state the host sees ("starting", "running") and performs one frame per tick.
-// The player creates, starts, ticks, pauses, resumes, stops and destroys it;
-// every other engine object reaches it through NativeContext::current().
+// The player creates, starts, ticks, pauses, resumes, stops and destroys it.
+// The runtime's own objects reach it through NativeContext::current(); the
+// lower layers see only the small interfaces they own (the script engine's
+// host, the resource cache, screen context, image system and canvas sources),
+// which the context installs when it is made.
 //
 // Thread: main (script) thread only. Workers reach the context only by queuing
 // task-system completions, which the tick runs.

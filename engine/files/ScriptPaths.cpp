@@ -9,7 +9,18 @@
 namespace ostrel {
 namespace {
 
-bool hasDotDotComponent(std::string_view path)
+bool isUnder(std::string_view path, std::string root)
+{
+    if (root.empty() || !isAbsolutePath(root))
+        return false;
+    if (root.back() != '/')
+        root += '/';
+    return path.starts_with(root);
+}
+
+} // namespace
+
+bool hasParentSegment(std::string_view path)
 {
     size_t start = 0;
     while (start <= path.size()) {
@@ -23,20 +34,9 @@ bool hasDotDotComponent(std::string_view path)
     return false;
 }
 
-bool isUnder(std::string_view path, std::string root)
-{
-    if (root.empty() || !isAbsolutePath(root))
-        return false;
-    if (root.back() != '/')
-        root += '/';
-    return path.starts_with(root);
-}
-
-} // namespace
-
 bool isScriptPathAllowed(std::string_view path)
 {
-    if (path.empty() || path.find('\0') != std::string_view::npos || hasDotDotComponent(path))
+    if (path.empty() || path.find('\0') != std::string_view::npos || hasParentSegment(path))
         return false;
     if (!isAbsolutePath(path))
         return true;

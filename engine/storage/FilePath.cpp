@@ -176,20 +176,6 @@ bool isPathInside(const std::string& path, const std::string& root)
     return mismatch.first == resolvedRoot.end();
 }
 
-bool hasParentSegment(std::string_view path)
-{
-    size_t start = 0;
-    while (start <= path.size()) {
-        size_t end = path.find('/', start);
-        if (end == std::string_view::npos)
-            end = path.size();
-        if (path.substr(start, end - start) == "..")
-            return true;
-        start = end + 1;
-    }
-    return false;
-}
-
 bool isScriptName(std::string_view text)
 {
     return text.ends_with(".js");

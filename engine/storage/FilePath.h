@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/base/ByteBuffer.h"
+#include "engine/files/ScriptPaths.h"
 
 #include <cstdint>
 #include <optional>
@@ -80,8 +81,6 @@ private:
 // True when the path, with symbolic links resolved as far as it exists, lies
 // inside the folder `root` (itself included).
 [[nodiscard]] bool isPathInside(const std::string& path, const std::string& root);
-// True when a "/"-separated path has a ".." segment.
-[[nodiscard]] bool hasParentSegment(std::string_view path);
 // True when the text ends in ".js".
 [[nodiscard]] bool isScriptName(std::string_view text);
 

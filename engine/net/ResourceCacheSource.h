@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/base/Installed.h"
+
 namespace ostrel {
 
 class ResourceCache;
@@ -9,20 +11,20 @@ class ResourceCache;
 // installs itself when it is made and removes itself when it goes.
 //
 // Thread: main thread only.
-class ResourceCacheSource {
+class ResourceCacheSource : public Installed<ResourceCacheSource> {
 public:
     // The cache, or null while the runtime has no network. Not owned.
     [[nodiscard]] virtual ResourceCache* getResourceCache() = 0;
-
-    // The installed source, or null.
-    [[nodiscard]] static ResourceCacheSource* current();
-    static void setCurrent(ResourceCacheSource* source);
 
 protected:
     ~ResourceCacheSource() = default;
 };
 
-// The current source's cache, or null without a source or a cache.
-[[nodiscard]] ResourceCache* currentResourceCache();
+// The installed source's cache, or null without a source or a cache.
+[[nodiscard]] inline ResourceCache* currentResourceCache()
+{
+    ResourceCacheSource* source = ResourceCacheSource::current();
+    return source ? source->getResourceCache() : nullptr;
+}
 
 } // namespace ostrel

@@ -62,14 +62,10 @@ NativeContext::~NativeContext()
     m_screenContext.reset();
     if (g_currentContext == this)
         g_currentContext = nullptr;
-    if (ResourceCacheSource::current() == this)
-        ResourceCacheSource::setCurrent(nullptr);
-    if (ScreenContextSource::current() == this)
-        ScreenContextSource::setCurrent(nullptr);
-    if (ImageSystemSource::current() == this)
-        ImageSystemSource::setCurrent(nullptr);
-    if (CanvasHost::current() == this)
-        CanvasHost::setCurrent(nullptr);
+    ResourceCacheSource::removeIfCurrent(this);
+    ScreenContextSource::removeIfCurrent(this);
+    ImageSystemSource::removeIfCurrent(this);
+    CanvasHost::removeIfCurrent(this);
     // The remaining members go in reverse order of declaration.
 }
 

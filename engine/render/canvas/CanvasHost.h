@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/base/Installed.h"
+
 namespace ostrel {
 
 class GLContext;
@@ -13,7 +15,7 @@ class Shared2dContext;
 // keeps the host current at its creation.
 //
 // Thread: main thread only.
-class CanvasHost {
+class CanvasHost : public Installed<CanvasHost> {
 public:
     // The screen's GL context, or null. Not owned.
     [[nodiscard]] virtual GLContext* screenContext() const = 0;
@@ -24,10 +26,6 @@ public:
     // runtime's display list does not stand in for it); true when there was
     // no screen canvas before.
     virtual bool adoptScreenCanvas(HTMLCanvasElement* canvas) = 0;
-
-    // The installed host, or null.
-    [[nodiscard]] static CanvasHost* current();
-    static void setCurrent(CanvasHost* host);
 
 protected:
     ~CanvasHost() = default;

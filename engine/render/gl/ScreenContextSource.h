@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/base/Installed.h"
+
 namespace ostrel {
 
 class GLContext;
@@ -10,20 +12,20 @@ class GLContext;
 // removes itself when it goes.
 //
 // Thread: main thread only.
-class ScreenContextSource {
+class ScreenContextSource : public Installed<ScreenContextSource> {
 public:
     // The screen's GL context, or null. Not owned.
     [[nodiscard]] virtual GLContext* screenContext() const = 0;
-
-    // The installed source, or null.
-    [[nodiscard]] static ScreenContextSource* current();
-    static void setCurrent(ScreenContextSource* source);
 
 protected:
     ~ScreenContextSource() = default;
 };
 
-// The current source's screen context, or null.
-[[nodiscard]] GLContext* currentScreenContext();
+// The installed source's screen context, or null.
+[[nodiscard]] inline GLContext* currentScreenContext()
+{
+    ScreenContextSource* source = ScreenContextSource::current();
+    return source ? source->screenContext() : nullptr;
+}
 
 } // namespace ostrel

@@ -3,26 +3,6 @@
 #include "engine/base/Log.h"
 
 namespace ostrel {
-namespace {
-
-ImageSystemSource* g_source = nullptr;
-
-} // namespace
-
-ImageSystemSource* ImageSystemSource::current()
-{
-    return g_source;
-}
-
-void ImageSystemSource::setCurrent(ImageSystemSource* source)
-{
-    g_source = source;
-}
-
-ImageSystem* currentImageSystem()
-{
-    return g_source ? g_source->imageSystem() : nullptr;
-}
 
 ImageSystem::ImageSystem()
 {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/base/Installed.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <unordered_map>
@@ -42,21 +44,21 @@ private:
 // Where images find the running runtime's image system. The runtime context
 // installs itself when it is made and removes itself when it goes. Main
 // thread only.
-class ImageSystemSource {
+class ImageSystemSource : public Installed<ImageSystemSource> {
 public:
     // The image system, or null while the runtime is not started. Not owned.
     [[nodiscard]] virtual ImageSystem* imageSystem() const = 0;
-
-    // The installed source, or null.
-    [[nodiscard]] static ImageSystemSource* current();
-    static void setCurrent(ImageSystemSource* source);
 
 protected:
     ~ImageSystemSource() = default;
 };
 
-// The current source's image system, or null.
-[[nodiscard]] ImageSystem* currentImageSystem();
+// The installed source's image system, or null.
+[[nodiscard]] inline ImageSystem* currentImageSystem()
+{
+    ImageSystemSource* source = ImageSystemSource::current();
+    return source ? source->imageSystem() : nullptr;
+}
 
 // Lists the image in the current runtime's image system; nothing when the
 // image is null or no runtime runs. Main thread.

@@ -122,6 +122,30 @@ TEST_F(Canvas2DTest, ImagesDrawWholeScaledAndFromASourceRectangle)
     EXPECT_TRUE(log.contains("nativeDrawImage: image is null"));
 }
 
+// Grey and RGB pictures may name one colour transparent; they draw
+// transparent wherever that colour is.
+TEST_F(Canvas2DTest, PicturesWithATransparentColourDrawTransparentThere)
+{
+    struct Case {
+        const char* name;
+        PngFixture png;
+        const char* expected; // pixels (0, 0) and (1, 0)
+    };
+    const Case cases[] = {
+        { "rgb", { 2, 1, PNG_COLOR_TYPE_RGB, 8, { 255, 0, 0, 0, 0, 255 }, {}, { 255, 0, 0 } }, "0,0,0,0|0,0,255,255" },
+        { "grey", { 2, 1, PNG_COLOR_TYPE_GRAY, 8, { 0, 200 }, {}, { 200 } }, "0,0,0,255|0,0,0,0" },
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        const std::string png = makePng(row.png);
+        eval("var loaded = false; var image = new ostrel_native.Image(); image.onload = function () { loaded = true; };"
+             "image.loadByBase64('data:image/png;base64," + base64Encode(png.data(), png.size()) + "')");
+        ASSERT_TRUE(pumpUntil([&] { return eval("loaded") == "true"; }));
+        eval("ctx.clearRect(0, 0, 64, 48); ctx.nativeDrawImage(image, 0, 0);");
+        EXPECT_EQ(eval("pxs([[0, 0], [1, 0]])"), row.expected);
+    }
+}
+
 // Pictures show at the global alpha; the fill colour's alpha is for fills
 // and text. A put picture shows as it is.
 TEST_F(Canvas2DDrawTest, PicturesDrawAtTheGlobalAlphaAlone)

@@ -208,9 +208,20 @@ VectorPaint VectorContext::paintForUse(const VectorPaint& source) const
 
 void VectorContext::drawText(std::unique_ptr<CanvasTextCommand> command)
 {
+    recordText(std::move(command), state().fill);
+}
+
+void VectorContext::strokeText(std::unique_ptr<CanvasTextCommand> command)
+{
+    recordText(std::move(command), state().stroke);
+}
+
+void VectorContext::recordText(std::unique_ptr<CanvasTextCommand> command, const VectorPaint& source)
+{
     if (!command)
         return;
-    VectorPaint paint = state().fill;
+    // The command draws its own colour; the paint gives it only the alpha.
+    VectorPaint paint = source;
     paint.innerColor.a *= state().alpha;
     paint.outerColor.a *= state().alpha;
     m_renderer->text(std::move(command), state().composite, paint, state().scissor);

@@ -93,8 +93,10 @@ public:
     // transparent.
     void fillRect(float x, float y, float w, float h);
     void clearRect(float x, float y, float w, float h);
-    // Text shows in the fill paint's alpha times the global alpha.
+    // Text shows in the fill paint's alpha times the global alpha; stroked
+    // text in the stroke paint's.
     void drawText(std::unique_ptr<CanvasTextCommand> command);
+    void strokeText(std::unique_ptr<CanvasTextCommand> command);
     // A picture shows at the global alpha; the fill paint does not apply.
     void drawImage(std::unique_ptr<CanvasImageCommand> command);
     // A picture put in place shows as it is, whatever the global alpha.
@@ -121,6 +123,7 @@ private:
     VectorPaint paintForUse(const VectorPaint& source) const;
     void fillRectWith(const VectorPaint& paint, const VectorCompositeState& composite, float x, float y, float w, float h,
         const VectorTransform& xform);
+    void recordText(std::unique_ptr<CanvasTextCommand> command, const VectorPaint& source);
     void recordImage(std::unique_ptr<CanvasImageCommand> command, float alpha);
     int32_t makeGradientTexture(std::span<const VectorGradientStop> stops);
     void deleteRetiredGradients();

@@ -221,5 +221,30 @@ TEST_F(Canvas2DTest, TextIsDrawnWhereAskedInItsColour)
     clearFontCache();
 }
 
+// Filled text takes its alpha from the fill colour and stroked text from the
+// stroke colour, whatever the other one is.
+TEST_F(Canvas2DTest, TextShowsInTheAlphaOfItsOwnColour)
+{
+    struct Case {
+        const char* name;
+        const char* draw;
+    };
+    const Case cases[] = {
+        { "filled", "ctx.nativeSetFillStyle(0xFF000080); ctx.nativeSetStrokeStyle(0x0000FF10); ctx.fillText('HH', 4, 30);" },
+        { "stroked", "ctx.nativeSetFillStyle(0xFF000010); ctx.nativeSetStrokeStyle(0x0000FF80); ctx.strokeText('HH', 4, 30);" },
+    };
+    installCanvasTextRenderer();
+    eval("ctx.nativeSetFontInfo(20, false, false); ctx.nativeSetLineWidth(3);");
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        eval(std::string("ctx.clearRect(0, 0, 64, 48);") + row.draw);
+        const int strongest = std::stoi(eval("var out = new Uint8Array(64 * 48 * 4); ctx.nativeGetImageData(0, 0, 64, 48, out);"
+                                             "var most = 0; for (var i = 3; i < out.length; i += 4) most = Math.max(most, out[i]); most"));
+        EXPECT_NEAR(strongest, 128, 3);
+    }
+    context->screenContext()->makeCurrent();
+    clearFontCache();
+}
+
 } // namespace
 } // namespace ostrel::test

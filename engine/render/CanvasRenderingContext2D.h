@@ -94,10 +94,10 @@ struct CanvasTextRenderer {
 // resizes), so one script frame may span several vector frames and the
 // other way round. The context therefore owns the drawing state (transform,
 // global alpha, composite operation, fill and stroke styles, line width and
-// cap, text settings) and its save stack; each new vector frame is given the
-// saved states and the current one, so save and restore act the same within
-// a vector frame and across frames. A clip ends with the vector frame that
-// drew it.
+// cap, text settings, clip) and its save stack; each new vector frame is given
+// the saved states and the current one, so save and restore act the same
+// within a vector frame and across frames. A clip lasts until the restore
+// that leaves the state it was set on.
 //
 // Thread: main thread only. Every GL call happens on the shared 2D GL
 // context, which each operation makes current first.
@@ -144,7 +144,7 @@ public:
     void setTransform(float a, float b, float c, float d, float e, float f);
     // save keeps the whole drawing state; restore brings the last one saved
     // back. With nothing saved, restore keeps the state and only ends a clip
-    // of the open frame.
+    // set on it.
     void save();
     void restore();
 
@@ -260,6 +260,10 @@ private:
         bool italic = false;
         std::string font;
         std::string requestedFont;
+        // The path of the last clip set on this state, in device space; empty
+        // for none. Only the innermost clip cuts, so the earlier ones of the
+        // same state need not be kept.
+        std::vector<float> clipPath;
     };
 
     // Opens a vector frame when none is open; false without a vector canvas.
@@ -267,9 +271,10 @@ private:
     void beginFrame();
     SavedState currentState() const;
     void restoreState(SavedState&& state);
-    // Gives the open vector frame the saved states, each followed by a vector
-    // save, then the current state.
+    // Gives the open vector frame the saved states, each with its clip and
+    // followed by a vector save, then the current state with its clip.
     void replayStateIntoFrame();
+    void replayClip(const std::vector<float>& path);
     // Sets the vector canvas's top state to `state`.
     void applyToVectorCanvas(const SavedState& state);
     void applyStyle(const CanvasPaintStyle& style, bool fill);
@@ -309,6 +314,8 @@ private:
     // The font state: the font in use and the value last asked for.
     std::string m_font;
     std::string m_requestedFont;
+    // The clip set on the current state (see SavedState::clipPath).
+    std::vector<float> m_clipPath;
     bool m_textureCopyValid = false;
     ObjectRef<WebGLTexture> m_textureCopy;
 };

@@ -71,8 +71,12 @@ void VectorContext::save()
 {
     if (m_stateDepth >= kMaxStates)
         return;
-    if (m_stateDepth > 0)
+    if (m_stateDepth > 0) {
         m_states[static_cast<size_t>(m_stateDepth)] = m_states[static_cast<size_t>(m_stateDepth - 1)];
+        // A clip belongs to the state it was set on: it lasts until the
+        // restore that leaves that state, not the first restore after it.
+        m_states[static_cast<size_t>(m_stateDepth)].clip = 0;
+    }
     ++m_stateDepth;
 }
 
@@ -80,10 +84,8 @@ void VectorContext::restore()
 {
     if (m_stateDepth < 1)
         return;
-    if (top().clip == 1) {
+    for (; top().clip > 0; --top().clip)
         m_renderer->popClip();
-        top().clip = 0;
-    }
     if (m_stateDepth >= 2)
         --m_stateDepth;
 }

@@ -43,8 +43,9 @@ public:
     void endFrame(int flipY);
 
     // The state stack holds at most 32 entries; save at the top does nothing.
+    // The new state keeps the clip in force but did not set it.
     void save();
-    // Ends the clip set on the top state, then drops it unless it is the
+    // Ends the clips set on the top state, then drops it unless it is the
     // only one.
     void restore();
     // Resets the top state.
@@ -85,6 +86,9 @@ public:
     void arc(float cx, float cy, float r, float a0, float a1, VectorArcDirection dir);
     void closePath();
     void rect(float x, float y, float w, float h);
+    // Replaces the current path with commands already in device space, as
+    // commands() gives them.
+    void replacePath(std::span<const float> deviceCommands);
 
     void fill();
     void stroke();

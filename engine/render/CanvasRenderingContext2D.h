@@ -196,11 +196,13 @@ public:
     bool readPixels(int32_t x, int32_t y, int32_t w, int32_t h, uint8_t* out, uint64_t outLength);
     // What scripts and image files see: the same pixels with straight alpha.
     bool getImageData(int32_t x, int32_t y, int32_t w, int32_t h, uint8_t* out, uint64_t outLength);
-    // Draws the dirty rectangle (dirtyX, dirtyY, dirtyWidth, dirtyHeight) of
+    // Writes the dirty rectangle (dirtyX, dirtyY, dirtyWidth, dirtyHeight) of
     // the `width` x `height` RGBA picture (straight alpha, as scripts hold
-    // it) at (dx + dirtyX, dy + dirtyY); the rectangle is first limited to
-    // the picture. Nothing unless `pixels` (`length` bytes) holds the whole
-    // picture.
+    // it) into the canvas at (dx + dirtyX, dy + dirtyY) in canvas pixels; the
+    // rectangle is first limited to the picture and to the canvas. The pixels
+    // replace the canvas's own: the transform, global alpha, composite
+    // operation and clip do not apply. Drawing recorded before is rendered
+    // first. Nothing unless `pixels` (`length` bytes) holds the whole picture.
     void putImageData(const uint8_t* pixels, uint64_t length, int32_t width, int32_t height, int32_t dx, int32_t dy,
         int32_t dirtyX, int32_t dirtyY, int32_t dirtyWidth, int32_t dirtyHeight);
     // Writes the rectangle to a new temporary PNG (straight alpha) or JPEG
@@ -279,6 +281,9 @@ private:
     void applyToVectorCanvas(const SavedState& state);
     void applyStyle(const CanvasPaintStyle& style, bool fill);
     void commitFrame(bool force);
+    // Commits (force) and, when a frame was open, opens the next one with the
+    // same current path and pending move.
+    void commitFrameKeepingPath();
     void emitPendingMove();
     Bounds transformedBounds(float x, float y, float w, float h) const;
     bool isVisible(float x, float y, float w, float h) const;

@@ -227,9 +227,4 @@ void VectorCanvas::drawImage(std::unique_ptr<CanvasImageCommand> command)
     m_context->drawImage(std::move(command));
 }
 
-void VectorCanvas::putImage(std::unique_ptr<CanvasImageCommand> command)
-{
-    m_context->putImage(std::move(command));
-}
-
 } // namespace ostrel

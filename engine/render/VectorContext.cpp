@@ -234,11 +234,6 @@ void VectorContext::drawImage(std::unique_ptr<CanvasImageCommand> command)
     recordImage(std::move(command), state().alpha);
 }
 
-void VectorContext::putImage(std::unique_ptr<CanvasImageCommand> command)
-{
-    recordImage(std::move(command), 1);
-}
-
 void VectorContext::recordImage(std::unique_ptr<CanvasImageCommand> command, float alpha)
 {
     if (!command)

@@ -103,8 +103,6 @@ public:
     void strokeText(std::unique_ptr<CanvasTextCommand> command);
     // A picture shows at the global alpha; the fill paint does not apply.
     void drawImage(std::unique_ptr<CanvasImageCommand> command);
-    // A picture put in place shows as it is, whatever the global alpha.
-    void putImage(std::unique_ptr<CanvasImageCommand> command);
 
     // Read-only views for the canvas and for tests.
     const VectorState& state() const { return m_states[static_cast<size_t>(m_stateDepth - 1)]; }

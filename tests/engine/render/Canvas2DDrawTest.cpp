@@ -175,6 +175,38 @@ TEST_F(Canvas2DDrawTest, PicturesDrawAtTheGlobalAlphaAlone)
     runCases(cases);
 }
 
+// Put pixels replace the canvas's own at their place in canvas pixels,
+// transparent ones too, whatever the transform, composite operation or clip;
+// drawing before and after the put keeps its order, and the path goes on.
+TEST_F(Canvas2DDrawTest, PutImageDataReplacesCanvasPixelsWhateverTheDrawingState)
+{
+    eval("var blue = new Uint8Array(64); for (var i = 0; i < 16; ++i) blue.set([0, 0, 255, 255], i * 4);"
+         "var clear = new Uint8Array(64); var halfBlue = new Uint8Array([0, 0, 255, 128]);");
+    const DrawCase cases[] = {
+        { "under a transform", "ctx.translate(20, 10); ctx.scale(2, 2); ctx.nativePutImageData(blue, 4, 4, 0, 0, 0, 0, 4, 4);",
+            "pxs([[2, 2], [24, 14]])", "0,0,255,255|0,0,0,0" },
+        { "with destination-out", "ctx.nativeSetFillStyle(0xFF0000FF); ctx.fillRect(0, 0, 64, 48); ctx.nativeSetComposite(7);"
+                                  "ctx.nativePutImageData(blue, 4, 4, 0, 0, 0, 0, 4, 4);",
+            "pxs([[2, 2], [10, 10]])", "0,0,255,255|255,0,0,255" },
+        { "outside the clip", "ctx.beginPath(); ctx.rect(32, 0, 32, 48); ctx.clip(); ctx.nativePutImageData(blue, 4, 4, 0, 0, 0, 0, 4, 4);",
+            "px(2, 2)", "0,0,255,255" },
+        { "transparent pixels", "ctx.nativeSetFillStyle(0xFF0000FF); ctx.fillRect(0, 0, 64, 48); ctx.nativePutImageData(clear, 4, 4, 0, 0, 0, 0, 4, 4);",
+            "pxs([[2, 2], [10, 10]])", "0,0,0,0|255,0,0,255" },
+        { "half transparent pixel", "ctx.nativeSetFillStyle(0xFF0000FF); ctx.fillRect(0, 0, 64, 48); ctx.nativePutImageData(halfBlue, 1, 1, 5, 5, 0, 0, 1, 1);",
+            "px(5, 5)", "0,0,255,128" },
+        { "between draws", "ctx.nativeSetFillStyle(0xFF0000FF); ctx.fillRect(0, 0, 8, 8); ctx.nativePutImageData(blue, 4, 4, 0, 0, 0, 0, 4, 4);"
+                           "ctx.nativeSetFillStyle(0x00FF00FF); ctx.fillRect(3, 3, 2, 2);",
+            "pxs([[1, 1], [3, 3], [6, 6]])", "0,0,255,255|0,255,0,255|255,0,0,255" },
+        { "path built before the put", "ctx.nativeSetStrokeStyle(0xFFFFFFFF); ctx.nativeSetLineWidth(2); ctx.beginPath(); ctx.moveTo(0, 40);"
+                                       "ctx.lineTo(30, 40); ctx.moveTo(34, 40); ctx.nativePutImageData(blue, 4, 4, 0, 0, 0, 0, 4, 4);"
+                                       "ctx.lineTo(64, 40); ctx.stroke();",
+            "pxs([[10, 40], [50, 40], [32, 40], [2, 2]])", "255,255,255,255|255,255,255,255|0,0,0,0|0,0,255,255" },
+        { "across the canvas's edges", "ctx.nativePutImageData(blue, 4, 4, 62, 46, 0, 0, 4, 4); ctx.nativePutImageData(blue, 4, 4, -2, -2, 0, 0, 4, 4);",
+            "pxs([[63, 47], [61, 47], [1, 1], [2, 2]])", "0,0,255,255|0,0,0,0|0,0,255,255|0,0,0,0" },
+    };
+    runCases(cases);
+}
+
 TEST_F(Canvas2DTest, CanvasesDrawTheirPictureAsItWasWhenRecorded)
 {
     eval("var other = ostrel_native.createCanvas(false); other.width = 8; other.height = 8;"

@@ -18,22 +18,8 @@ CanvasImageDrawCommand::CanvasImageDrawCommand(ObjectRef<WebGLTexture> texture, 
 {
 }
 
-CanvasImageDrawCommand::CanvasImageDrawCommand(GLuint ownedTexture, const std::array<float, 16>& vertices)
-    : m_ownedTexture(ownedTexture)
-    , m_vertices(vertices)
-{
-}
-
-CanvasImageDrawCommand::~CanvasImageDrawCommand()
-{
-    if (m_ownedTexture)
-        cachedDeleteTexture(m_ownedTexture);
-}
-
 GLuint CanvasImageDrawCommand::resolveTexture()
 {
-    if (m_ownedTexture)
-        return m_ownedTexture;
     if (m_textureObject)
         return m_textureObject->name();
     return m_image ? textureOfImage(*m_image) : 0;

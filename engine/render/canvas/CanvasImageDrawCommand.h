@@ -12,8 +12,8 @@
 namespace ostrel {
 
 // An image quad of the 2D canvas: a source image (its texture is made from
-// the image's data when first drawn and kept by the image), a source canvas's
-// texture copy, or a texture of its own (putImageData), which it deletes.
+// the image's data when first drawn and kept by the image) or a source
+// canvas's texture copy.
 //
 // Thread: main thread, with the shared 2D GL context current when drawn and
 // destroyed.
@@ -21,9 +21,6 @@ class CanvasImageDrawCommand final : public CanvasImageCommand {
 public:
     CanvasImageDrawCommand(Image& image, const std::array<float, 16>& vertices);
     CanvasImageDrawCommand(ObjectRef<WebGLTexture> texture, const std::array<float, 16>& vertices);
-    // Takes ownership of the GL texture.
-    CanvasImageDrawCommand(GLuint ownedTexture, const std::array<float, 16>& vertices);
-    ~CanvasImageDrawCommand() override;
 
     GLuint resolveTexture() override;
     const std::array<float, 16>& vertices() const override { return m_vertices; }
@@ -35,7 +32,6 @@ public:
 private:
     ObjectRef<Image> m_image;
     ObjectRef<WebGLTexture> m_textureObject;
-    GLuint m_ownedTexture = 0;
     std::array<float, 16> m_vertices {};
 };
 

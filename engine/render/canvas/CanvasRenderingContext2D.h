@@ -94,10 +94,10 @@ struct CanvasTextRenderer {
 // resizes), so one script frame may span several vector frames and the
 // other way round. The context therefore owns the drawing state (transform,
 // global alpha, composite operation, fill and stroke styles, line width and
-// cap, text settings) and its save stack; each new vector frame is given the
-// saved states and the current one, so save and restore act the same within
-// a vector frame and across frames. A clip ends with the vector frame that
-// drew it.
+// cap, text settings, clip) and its save stack; each new vector frame is given
+// the saved states and the current one, so save and restore act the same
+// within a vector frame and across frames. A clip lasts until the restore
+// that leaves the state it was set on.
 //
 // Thread: main thread only. Every GL call happens on the shared 2D GL
 // context, which each operation makes current first.
@@ -144,7 +144,7 @@ public:
     void setTransform(float a, float b, float c, float d, float e, float f);
     // save keeps the whole drawing state; restore brings the last one saved
     // back. With nothing saved, restore keeps the state and only ends a clip
-    // of the open frame.
+    // set on it.
     void save();
     void restore();
 
@@ -196,11 +196,13 @@ public:
     bool readPixels(int32_t x, int32_t y, int32_t w, int32_t h, uint8_t* out, uint64_t outLength);
     // What scripts and image files see: the same pixels with straight alpha.
     bool getImageData(int32_t x, int32_t y, int32_t w, int32_t h, uint8_t* out, uint64_t outLength);
-    // Draws the dirty rectangle (dirtyX, dirtyY, dirtyWidth, dirtyHeight) of
+    // Writes the dirty rectangle (dirtyX, dirtyY, dirtyWidth, dirtyHeight) of
     // the `width` x `height` RGBA picture (straight alpha, as scripts hold
-    // it) at (dx + dirtyX, dy + dirtyY); the rectangle is first limited to
-    // the picture. Nothing unless `pixels` (`length` bytes) holds the whole
-    // picture.
+    // it) into the canvas at (dx + dirtyX, dy + dirtyY) in canvas pixels; the
+    // rectangle is first limited to the picture and to the canvas. The pixels
+    // replace the canvas's own: the transform, global alpha, composite
+    // operation and clip do not apply. Drawing recorded before is rendered
+    // first. Nothing unless `pixels` (`length` bytes) holds the whole picture.
     void putImageData(const uint8_t* pixels, uint64_t length, int32_t width, int32_t height, int32_t dx, int32_t dy,
         int32_t dirtyX, int32_t dirtyY, int32_t dirtyWidth, int32_t dirtyHeight);
     // Writes the rectangle to a new temporary PNG (straight alpha) or JPEG
@@ -260,6 +262,10 @@ private:
         bool italic = false;
         std::string font;
         std::string requestedFont;
+        // The path of the last clip set on this state, in device space; empty
+        // for none. Only the innermost clip cuts, so the earlier ones of the
+        // same state need not be kept.
+        std::vector<float> clipPath;
     };
 
     // Opens a vector frame when none is open; false without a vector canvas.
@@ -267,13 +273,17 @@ private:
     void beginFrame();
     SavedState currentState() const;
     void restoreState(SavedState&& state);
-    // Gives the open vector frame the saved states, each followed by a vector
-    // save, then the current state.
+    // Gives the open vector frame the saved states, each with its clip and
+    // followed by a vector save, then the current state with its clip.
     void replayStateIntoFrame();
+    void replayClip(const std::vector<float>& path);
     // Sets the vector canvas's top state to `state`.
     void applyToVectorCanvas(const SavedState& state);
     void applyStyle(const CanvasPaintStyle& style, bool fill);
     void commitFrame(bool force);
+    // Commits (force) and, when a frame was open, opens the next one with the
+    // same current path and pending move.
+    void commitFrameKeepingPath();
     void emitPendingMove();
     Bounds transformedBounds(float x, float y, float w, float h) const;
     bool isVisible(float x, float y, float w, float h) const;
@@ -309,6 +319,8 @@ private:
     // The font state: the font in use and the value last asked for.
     std::string m_font;
     std::string m_requestedFont;
+    // The clip set on the current state (see SavedState::clipPath).
+    std::vector<float> m_clipPath;
     bool m_textureCopyValid = false;
     ObjectRef<WebGLTexture> m_textureCopy;
 };

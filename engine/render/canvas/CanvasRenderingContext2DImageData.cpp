@@ -4,10 +4,8 @@
 
 #include "engine/render/canvas/CanvasRenderingContext2D.h"
 
-#include "engine/render/canvas/CanvasImageDrawCommand.h"
 #include "engine/render/canvas/CanvasRenderTarget.h"
 #include "engine/render/gl/GLCalls.h"
-#include "engine/render/gl/GLContext.h"
 #include "engine/render/image/ImageEncoder.h"
 #include "engine/render/image/ImagePixels.h"
 #include "engine/render/vector/VectorCanvas.h"
@@ -72,31 +70,57 @@ bool CanvasRenderingContext2D::getImageData(int32_t x, int32_t y, int32_t w, int
 void CanvasRenderingContext2D::putImageData(const uint8_t* pixels, uint64_t length, int32_t width, int32_t height,
     int32_t dx, int32_t dy, int32_t dirtyX, int32_t dirtyY, int32_t dirtyWidth, int32_t dirtyHeight)
 {
-    if (!pixels || width <= 0 || height <= 0 || length < rgbaByteCount(width, height))
+    if (!pixels || width <= 0 || height <= 0 || length < rgbaByteCount(width, height) || !m_renderTarget->hasGL())
         return;
     int64_t x = dirtyX, y = dirtyY, w = dirtyWidth, h = dirtyHeight;
     if (!clampDirtyRect(width, height, x, y, w, h))
         return;
-    const auto destX = static_cast<float>(dx + x), destY = static_cast<float>(dy + y);
-    const auto destW = static_cast<float>(w), destH = static_cast<float>(h);
-    if (!isVisible(destX, destY, destW, destH) || !ensureFrame())
+    // The pixels land in canvas pixels, whatever the transform, and the part
+    // outside the canvas is dropped.
+    const int64_t left = std::max<int64_t>(dx + x, 0), top = std::max<int64_t>(dy + y, 0);
+    const int64_t right = std::min<int64_t>(dx + x + w, m_renderTarget->width());
+    const int64_t bottom = std::min<int64_t>(dy + y + h, m_renderTarget->height());
+    if (right <= left || bottom <= top)
         return;
+    const auto putWidth = static_cast<int32_t>(right - left), putHeight = static_cast<int32_t>(bottom - top);
     // The target holds premultiplied colours; scripts give straight ones.
-    std::vector<uint8_t> premultiplied(pixels, pixels + rgbaByteCount(width, height));
-    premultiplyAlpha(premultiplied.data(), premultiplied.size() / 4, 4);
-    m_renderTarget->glContext()->makeCurrent();
-    const GLuint texture = cachedGenTexture();
-    cachedBindTexture(GL_TEXTURE_2D, texture);
-    cachedTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    cachedTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    cachedTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    cachedTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    cachedTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, premultiplied.data());
+    std::vector<uint8_t> rows(rgbaByteCount(putWidth, putHeight));
+    const size_t rowBytes = static_cast<size_t>(putWidth) * 4;
+    for (int32_t row = 0; row < putHeight; ++row) {
+        const size_t from = (static_cast<size_t>(top - dy + row) * static_cast<size_t>(width) + static_cast<size_t>(left - dx)) * 4;
+        std::copy_n(pixels + from, rowBytes, rows.data() + static_cast<size_t>(row) * rowBytes);
+    }
+    premultiplyAlpha(rows.data(), rows.size() / 4, 4);
+    m_renderTarget->makeCurrent();
+    commitFrameKeepingPath();
+    // Written straight into the target, the pixels replace what was there,
+    // transparent ones too: no global alpha, composite operation or clip
+    // applies to them.
+    cachedActiveTexture(GL_TEXTURE0);
+    cachedBindTexture(GL_TEXTURE_2D, m_renderTarget->texture());
+    cachedPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    cachedTexSubImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(left), static_cast<GLint>(top), putWidth, putHeight, GL_RGBA,
+        GL_UNSIGNED_BYTE, rows.data());
     cachedBindTexture(GL_TEXTURE_2D, 0);
-    const auto fw = static_cast<float>(width), fh = static_cast<float>(height);
-    const std::array<float, 16> vertices = quadVertices(destX, destY, destW, destH, static_cast<float>(x) / fw,
-        static_cast<float>(y) / fh, static_cast<float>(x + w) / fw, static_cast<float>(y + h) / fh);
-    m_vectorCanvas->putImage(std::make_unique<CanvasImageDrawCommand>(texture, vertices));
+    m_textureCopyValid = false;
+}
+
+void CanvasRenderingContext2D::commitFrameKeepingPath()
+{
+    if (!m_frameOpen) {
+        commitFrame(true);
+        return;
+    }
+    // The current path is no part of the vector frame's picture: the next
+    // frame goes on with it.
+    const std::vector<float> path = m_vectorCanvas->context().commands();
+    const bool hasPendingMove = m_hasPendingMove;
+    commitFrame(true);
+    if (path.empty() && !hasPendingMove)
+        return;
+    beginFrame();
+    m_vectorCanvas->context().replacePath(path);
+    m_hasPendingMove = hasPendingMove;
 }
 
 std::string CanvasRenderingContext2D::toTempFilePathSync(int32_t x, int32_t y, int32_t w, int32_t h, int32_t destWidth,

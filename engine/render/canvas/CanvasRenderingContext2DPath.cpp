@@ -30,8 +30,15 @@ void CanvasRenderingContext2D::closePath()
 
 void CanvasRenderingContext2D::clip()
 {
-    if (ensureFrame())
-        m_vectorCanvas->clip();
+    if (!ensureFrame())
+        return;
+    // The clip is kept with the state, in device space, so that the vector
+    // frames after this one are given it again.
+    const VectorContext& vector = m_vectorCanvas->context();
+    const int32_t clipsBefore = vector.state().clip;
+    m_vectorCanvas->clip();
+    if (vector.state().clip > clipsBefore)
+        m_clipPath = vector.commands();
 }
 
 void CanvasRenderingContext2D::fill()

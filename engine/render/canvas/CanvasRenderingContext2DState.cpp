@@ -68,7 +68,7 @@ CanvasRenderingContext2D::SavedState CanvasRenderingContext2D::currentState() co
 {
     return SavedState { m_transform, m_globalAlpha, m_compositeOperation, m_fillStyle, m_strokeStyle, m_fillColor,
         m_strokeColor, m_lineWidth, m_lineCap, m_textBaseline, m_textAlign, m_fontSize, m_bold, m_italic, m_font,
-        m_requestedFont };
+        m_requestedFont, m_clipPath };
 }
 
 void CanvasRenderingContext2D::restoreState(SavedState&& state)
@@ -89,6 +89,7 @@ void CanvasRenderingContext2D::restoreState(SavedState&& state)
     m_italic = state.italic;
     m_font = std::move(state.font);
     m_requestedFont = std::move(state.requestedFont);
+    m_clipPath = std::move(state.clipPath);
 }
 
 void CanvasRenderingContext2D::applyStyle(const CanvasPaintStyle& style, bool fill)
@@ -125,14 +126,27 @@ void CanvasRenderingContext2D::replayStateIntoFrame()
     const size_t replayed = std::min(m_saveStack.size(), static_cast<size_t>(VectorContext::kMaxStates - 1));
     for (size_t i = 0; i < replayed; ++i) {
         applyToVectorCanvas(m_saveStack[i]);
+        replayClip(m_saveStack[i].clipPath);
         m_vectorCanvas->save();
     }
     applyToVectorCanvas(currentState());
+    replayClip(m_clipPath);
+    m_vectorCanvas->beginPath();
+}
+
+void CanvasRenderingContext2D::replayClip(const std::vector<float>& path)
+{
+    if (path.empty())
+        return;
+    m_vectorCanvas->context().replacePath(path);
+    m_vectorCanvas->clip();
 }
 
 void CanvasRenderingContext2D::save()
 {
     m_saveStack.push_back(currentState());
+    // The clip stays in force, but the new state did not set it.
+    m_clipPath.clear();
     if (m_frameOpen)
         m_vectorCanvas->save();
 }
@@ -145,6 +159,8 @@ void CanvasRenderingContext2D::restore()
     if (!m_saveStack.empty()) {
         restoreState(std::move(m_saveStack.back()));
         m_saveStack.pop_back();
+    } else {
+        m_clipPath.clear();
     }
     if (!m_frameOpen)
         return;

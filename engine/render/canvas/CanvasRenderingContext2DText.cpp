@@ -79,7 +79,9 @@ void CanvasRenderingContext2D::drawText(const std::string& text, float x, float 
     request.align = m_textAlign;
     request.baseline = m_textBaseline;
     std::unique_ptr<CanvasTextCommand> command = renderer.makeCommand(request);
-    if (command)
+    if (command && stroke)
+        m_vectorCanvas->strokeText(std::move(command));
+    else if (command)
         m_vectorCanvas->drawText(std::move(command));
 }
 

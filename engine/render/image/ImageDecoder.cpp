@@ -6,6 +6,8 @@
 
 #include <climits>
 #include <cstdio>
+#include <cstring>
+#include <functional>
 #include <memory>
 
 namespace ostrel {
@@ -71,6 +73,45 @@ std::optional<DecodedImage> decodeWithStb(const uint8_t* bytes, size_t length, i
     return fromStb(pixels, width, height, stored, channels);
 }
 
+// Reads `length` bytes at `offset` of an encoded picture; false past its end.
+using ByteReader = std::function<bool(uint64_t offset, uint8_t* out, size_t length)>;
+
+uint32_t bigEndian32(const uint8_t* bytes)
+{
+    return (uint32_t { bytes[0] } << 24) | (uint32_t { bytes[1] } << 16) | (uint32_t { bytes[2] } << 8) | bytes[3];
+}
+
+// A grey or RGB PNG may name one colour transparent in a tRNS chunk, which
+// comes before the first IDAT chunk. stb_image decodes such a picture with an
+// alpha channel, but its info stops reading at the header and does not count
+// that channel; this walks the chunk headers to find it.
+bool hasPngTransparencyChunk(const ByteReader& read)
+{
+    static constexpr uint8_t kSignature[8] = { 0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n' };
+    uint8_t header[8] = {};
+    if (!read(0, header, sizeof header) || std::memcmp(header, kSignature, sizeof header) != 0)
+        return false;
+    uint64_t offset = sizeof kSignature;
+    while (read(offset, header, sizeof header)) {
+        if (std::memcmp(header + 4, "tRNS", 4) == 0)
+            return true;
+        if (std::memcmp(header + 4, "IDAT", 4) == 0 || std::memcmp(header + 4, "IEND", 4) == 0)
+            return false;
+        // The length field counts the data alone, without the length, type
+        // and checksum around it.
+        offset += 12 + static_cast<uint64_t>(bigEndian32(header));
+    }
+    return false;
+}
+
+// Grey and RGB pictures with a transparent colour are decoded with alpha, so
+// they draw transparent where that colour is.
+void countTransparencyAsAlpha(ImageInfo& info, const ByteReader& read)
+{
+    if ((info.channels == 1 || info.channels == 3) && hasPngTransparencyChunk(read))
+        ++info.channels;
+}
+
 bool validChannels(int32_t channels)
 {
     return channels >= 0 && channels <= 4;
@@ -89,6 +130,12 @@ std::optional<ImageInfo> readImageInfo(const uint8_t* bytes, size_t length, std:
         reason = failureReason();
         return std::nullopt;
     }
+    countTransparencyAsAlpha(info, [bytes, length](uint64_t offset, uint8_t* out, size_t count) {
+        if (offset > length || count > length - offset)
+            return false;
+        std::memcpy(out, bytes + offset, count);
+        return true;
+    });
     return info;
 }
 
@@ -104,6 +151,11 @@ std::optional<ImageInfo> readImageInfoFromFile(const std::string& path, std::str
         reason = failureReason();
         return std::nullopt;
     }
+    countTransparencyAsAlpha(info, [&file](uint64_t offset, uint8_t* out, size_t count) {
+        if (offset > static_cast<uint64_t>(LONG_MAX) || std::fseek(file.get(), static_cast<long>(offset), SEEK_SET) != 0)
+            return false;
+        return std::fread(out, 1, count, file.get()) == count;
+    });
     return info;
 }
 

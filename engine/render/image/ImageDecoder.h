@@ -30,8 +30,9 @@ struct DecodedImage {
 };
 
 // Reads size and channels from encoded bytes without decoding the pixels
-// (stb_image's whole format set). On failure `reason` gets the decoder's
-// reason. Any thread.
+// (stb_image's whole format set). The channels are those a decode gives: a
+// grey or RGB PNG with a transparent colour (a tRNS chunk) counts an alpha
+// channel, 2 or 4. On failure `reason` gets the decoder's reason. Any thread.
 [[nodiscard]] std::optional<ImageInfo> readImageInfo(const uint8_t* bytes, size_t length, std::string& reason);
 // The same from a file opened on disk; a file that cannot be opened fails with
 // the reason "can't fopen". Any thread.

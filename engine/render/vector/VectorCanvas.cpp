@@ -217,14 +217,14 @@ void VectorCanvas::drawText(std::unique_ptr<CanvasTextCommand> command)
     m_context->drawText(std::move(command));
 }
 
+void VectorCanvas::strokeText(std::unique_ptr<CanvasTextCommand> command)
+{
+    m_context->strokeText(std::move(command));
+}
+
 void VectorCanvas::drawImage(std::unique_ptr<CanvasImageCommand> command)
 {
     m_context->drawImage(std::move(command));
-}
-
-void VectorCanvas::putImage(std::unique_ptr<CanvasImageCommand> command)
-{
-    m_context->putImage(std::move(command));
 }
 
 } // namespace ostrel

@@ -79,11 +79,12 @@ public:
     void clip();
     void fillRect(float x, float y, float w, float h);
     void clearRect(float x, float y, float w, float h);
-    // Take ownership; the command is drawn in order at endFrame. An image
-    // shows at the global alpha, a put image (putImageData) as it is.
+    // Take ownership; the command is drawn in order at endFrame. Text shows
+    // at the fill (or, stroked, the stroke) colour's alpha times the global
+    // alpha; an image at the global alpha.
     void drawText(std::unique_ptr<CanvasTextCommand> command);
+    void strokeText(std::unique_ptr<CanvasTextCommand> command);
     void drawImage(std::unique_ptr<CanvasImageCommand> command);
-    void putImage(std::unique_ptr<CanvasImageCommand> command);
 
     VectorContext& context() { return *m_context; }
     // The back end, owned by the context.

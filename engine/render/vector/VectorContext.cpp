@@ -71,8 +71,12 @@ void VectorContext::save()
 {
     if (m_stateDepth >= kMaxStates)
         return;
-    if (m_stateDepth > 0)
+    if (m_stateDepth > 0) {
         m_states[static_cast<size_t>(m_stateDepth)] = m_states[static_cast<size_t>(m_stateDepth - 1)];
+        // A clip belongs to the state it was set on: it lasts until the
+        // restore that leaves that state, not the first restore after it.
+        m_states[static_cast<size_t>(m_stateDepth)].clip = 0;
+    }
     ++m_stateDepth;
 }
 
@@ -80,10 +84,8 @@ void VectorContext::restore()
 {
     if (m_stateDepth < 1)
         return;
-    if (top().clip == 1) {
+    for (; top().clip > 0; --top().clip)
         m_renderer->popClip();
-        top().clip = 0;
-    }
     if (m_stateDepth >= 2)
         --m_stateDepth;
 }
@@ -208,9 +210,20 @@ VectorPaint VectorContext::paintForUse(const VectorPaint& source) const
 
 void VectorContext::drawText(std::unique_ptr<CanvasTextCommand> command)
 {
+    recordText(std::move(command), state().fill);
+}
+
+void VectorContext::strokeText(std::unique_ptr<CanvasTextCommand> command)
+{
+    recordText(std::move(command), state().stroke);
+}
+
+void VectorContext::recordText(std::unique_ptr<CanvasTextCommand> command, const VectorPaint& source)
+{
     if (!command)
         return;
-    VectorPaint paint = state().fill;
+    // The command draws its own colour; the paint gives it only the alpha.
+    VectorPaint paint = source;
     paint.innerColor.a *= state().alpha;
     paint.outerColor.a *= state().alpha;
     m_renderer->text(std::move(command), state().composite, paint, state().scissor);
@@ -219,11 +232,6 @@ void VectorContext::drawText(std::unique_ptr<CanvasTextCommand> command)
 void VectorContext::drawImage(std::unique_ptr<CanvasImageCommand> command)
 {
     recordImage(std::move(command), state().alpha);
-}
-
-void VectorContext::putImage(std::unique_ptr<CanvasImageCommand> command)
-{
-    recordImage(std::move(command), 1);
 }
 
 void VectorContext::recordImage(std::unique_ptr<CanvasImageCommand> command, float alpha)

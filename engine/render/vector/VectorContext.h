@@ -43,8 +43,9 @@ public:
     void endFrame(int flipY);
 
     // The state stack holds at most 32 entries; save at the top does nothing.
+    // The new state keeps the clip in force but did not set it.
     void save();
-    // Ends the clip set on the top state, then drops it unless it is the
+    // Ends the clips set on the top state, then drops it unless it is the
     // only one.
     void restore();
     // Resets the top state.
@@ -85,6 +86,9 @@ public:
     void arc(float cx, float cy, float r, float a0, float a1, VectorArcDirection dir);
     void closePath();
     void rect(float x, float y, float w, float h);
+    // Replaces the current path with commands already in device space, as
+    // commands() gives them.
+    void replacePath(std::span<const float> deviceCommands);
 
     void fill();
     void stroke();
@@ -93,12 +97,12 @@ public:
     // transparent.
     void fillRect(float x, float y, float w, float h);
     void clearRect(float x, float y, float w, float h);
-    // Text shows in the fill paint's alpha times the global alpha.
+    // Text shows in the fill paint's alpha times the global alpha; stroked
+    // text in the stroke paint's.
     void drawText(std::unique_ptr<CanvasTextCommand> command);
+    void strokeText(std::unique_ptr<CanvasTextCommand> command);
     // A picture shows at the global alpha; the fill paint does not apply.
     void drawImage(std::unique_ptr<CanvasImageCommand> command);
-    // A picture put in place shows as it is, whatever the global alpha.
-    void putImage(std::unique_ptr<CanvasImageCommand> command);
 
     // Read-only views for the canvas and for tests.
     const VectorState& state() const { return m_states[static_cast<size_t>(m_stateDepth - 1)]; }
@@ -121,6 +125,7 @@ private:
     VectorPaint paintForUse(const VectorPaint& source) const;
     void fillRectWith(const VectorPaint& paint, const VectorCompositeState& composite, float x, float y, float w, float h,
         const VectorTransform& xform);
+    void recordText(std::unique_ptr<CanvasTextCommand> command, const VectorPaint& source);
     void recordImage(std::unique_ptr<CanvasImageCommand> command, float alpha);
     int32_t makeGradientTexture(std::span<const VectorGradientStop> stops);
     void deleteRetiredGradients();

@@ -50,11 +50,14 @@ void VectorContext::stroke()
 
 void VectorContext::clip()
 {
-    top().clip = 1;
     flattenPaths();
     VectorTessellator::expandClip(m_cache, kFillMiterLimit);
-    if (!m_cache.paths().empty())
-        m_renderer->clip(state().composite, m_cache.paths());
+    // A path with nothing in it starts no clip, so no restore may end one
+    // for it.
+    if (m_cache.paths().empty())
+        return;
+    m_renderer->clip(state().composite, m_cache.paths());
+    ++top().clip;
 }
 
 void VectorContext::fillRectWith(

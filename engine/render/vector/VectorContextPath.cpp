@@ -39,6 +39,12 @@ void VectorContext::beginPath()
     m_firstUnflattened = 0;
 }
 
+void VectorContext::replacePath(std::span<const float> deviceCommands)
+{
+    beginPath();
+    m_commands.assign(deviceCommands.begin(), deviceCommands.end());
+}
+
 void VectorContext::moveTo(float x, float y)
 {
     const float values[] = { kMoveTo, x, y };

@@ -16,8 +16,8 @@ struct VectorState {
     float alpha = 1;
     VectorTransform transform { 1, 0, 0, 1, 0, 0 };
     VectorScissor scissor;
-    // 1 when a clip was set on this state; the restore that meets it ends
-    // the clip.
+    // How many clips were set on this state (a saved copy starts with none);
+    // the restore that leaves the state ends them all.
     int32_t clip = 0;
 };
 

@@ -122,6 +122,30 @@ TEST_F(Canvas2DTest, ImagesDrawWholeScaledAndFromASourceRectangle)
     EXPECT_TRUE(log.contains("nativeDrawImage: image is null"));
 }
 
+// Grey and RGB pictures may name one colour transparent; they draw
+// transparent wherever that colour is.
+TEST_F(Canvas2DTest, PicturesWithATransparentColourDrawTransparentThere)
+{
+    struct Case {
+        const char* name;
+        PngFixture png;
+        const char* expected; // pixels (0, 0) and (1, 0)
+    };
+    const Case cases[] = {
+        { "rgb", { 2, 1, PNG_COLOR_TYPE_RGB, 8, { 255, 0, 0, 0, 0, 255 }, {}, { 255, 0, 0 } }, "0,0,0,0|0,0,255,255" },
+        { "grey", { 2, 1, PNG_COLOR_TYPE_GRAY, 8, { 0, 200 }, {}, { 200 } }, "0,0,0,255|0,0,0,0" },
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        const std::string png = makePng(row.png);
+        eval("var loaded = false; var image = new ostrel_native.Image(); image.onload = function () { loaded = true; };"
+             "image.loadByBase64('data:image/png;base64," + base64Encode(png.data(), png.size()) + "')");
+        ASSERT_TRUE(pumpUntil([&] { return eval("loaded") == "true"; }));
+        eval("ctx.clearRect(0, 0, 64, 48); ctx.nativeDrawImage(image, 0, 0);");
+        EXPECT_EQ(eval("pxs([[0, 0], [1, 0]])"), row.expected);
+    }
+}
+
 // Pictures show at the global alpha; the fill colour's alpha is for fills
 // and text. A put picture shows as it is.
 TEST_F(Canvas2DDrawTest, PicturesDrawAtTheGlobalAlphaAlone)
@@ -147,6 +171,38 @@ TEST_F(Canvas2DDrawTest, PicturesDrawAtTheGlobalAlphaAlone)
         { "put picture ignores both alphas",
             "ctx.nativeSetFillStyle(0x00000033); ctx.nativeSetGlobalAlpha(0.5); ctx.nativePutImageData(blue, 4, 4, 0, 0, 0, 0, 4, 4);",
             "px(2, 2)", "0,0,255,255" },
+    };
+    runCases(cases);
+}
+
+// Put pixels replace the canvas's own at their place in canvas pixels,
+// transparent ones too, whatever the transform, composite operation or clip;
+// drawing before and after the put keeps its order, and the path goes on.
+TEST_F(Canvas2DDrawTest, PutImageDataReplacesCanvasPixelsWhateverTheDrawingState)
+{
+    eval("var blue = new Uint8Array(64); for (var i = 0; i < 16; ++i) blue.set([0, 0, 255, 255], i * 4);"
+         "var clear = new Uint8Array(64); var halfBlue = new Uint8Array([0, 0, 255, 128]);");
+    const DrawCase cases[] = {
+        { "under a transform", "ctx.translate(20, 10); ctx.scale(2, 2); ctx.nativePutImageData(blue, 4, 4, 0, 0, 0, 0, 4, 4);",
+            "pxs([[2, 2], [24, 14]])", "0,0,255,255|0,0,0,0" },
+        { "with destination-out", "ctx.nativeSetFillStyle(0xFF0000FF); ctx.fillRect(0, 0, 64, 48); ctx.nativeSetComposite(7);"
+                                  "ctx.nativePutImageData(blue, 4, 4, 0, 0, 0, 0, 4, 4);",
+            "pxs([[2, 2], [10, 10]])", "0,0,255,255|255,0,0,255" },
+        { "outside the clip", "ctx.beginPath(); ctx.rect(32, 0, 32, 48); ctx.clip(); ctx.nativePutImageData(blue, 4, 4, 0, 0, 0, 0, 4, 4);",
+            "px(2, 2)", "0,0,255,255" },
+        { "transparent pixels", "ctx.nativeSetFillStyle(0xFF0000FF); ctx.fillRect(0, 0, 64, 48); ctx.nativePutImageData(clear, 4, 4, 0, 0, 0, 0, 4, 4);",
+            "pxs([[2, 2], [10, 10]])", "0,0,0,0|255,0,0,255" },
+        { "half transparent pixel", "ctx.nativeSetFillStyle(0xFF0000FF); ctx.fillRect(0, 0, 64, 48); ctx.nativePutImageData(halfBlue, 1, 1, 5, 5, 0, 0, 1, 1);",
+            "px(5, 5)", "0,0,255,128" },
+        { "between draws", "ctx.nativeSetFillStyle(0xFF0000FF); ctx.fillRect(0, 0, 8, 8); ctx.nativePutImageData(blue, 4, 4, 0, 0, 0, 0, 4, 4);"
+                           "ctx.nativeSetFillStyle(0x00FF00FF); ctx.fillRect(3, 3, 2, 2);",
+            "pxs([[1, 1], [3, 3], [6, 6]])", "0,0,255,255|0,255,0,255|255,0,0,255" },
+        { "path built before the put", "ctx.nativeSetStrokeStyle(0xFFFFFFFF); ctx.nativeSetLineWidth(2); ctx.beginPath(); ctx.moveTo(0, 40);"
+                                       "ctx.lineTo(30, 40); ctx.moveTo(34, 40); ctx.nativePutImageData(blue, 4, 4, 0, 0, 0, 0, 4, 4);"
+                                       "ctx.lineTo(64, 40); ctx.stroke();",
+            "pxs([[10, 40], [50, 40], [32, 40], [2, 2]])", "255,255,255,255|255,255,255,255|0,0,0,0|0,0,255,255" },
+        { "across the canvas's edges", "ctx.nativePutImageData(blue, 4, 4, 62, 46, 0, 0, 4, 4); ctx.nativePutImageData(blue, 4, 4, -2, -2, 0, 0, 4, 4);",
+            "pxs([[63, 47], [61, 47], [1, 1], [2, 2]])", "0,0,255,255|0,0,0,0|0,0,255,255|0,0,0,0" },
     };
     runCases(cases);
 }

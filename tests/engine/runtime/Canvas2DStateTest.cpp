@@ -100,6 +100,40 @@ TEST_F(Canvas2DTest, RestoreBringsBackTheStateWithinAndAcrossFrames)
     }
 }
 
+// A clip cuts everything drawn until the restore that leaves the state it was
+// set on, also when the picture is read back (which ends the frame being
+// recorded) between any two steps. Each row clips to the left half, fills the
+// top half red, ends the clip and fills the bottom half blue.
+TEST_F(Canvas2DTest, AClipLastsUntilTheRestoreOfItsStateWithinAndAcrossFrames)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::string> steps;
+    };
+    const std::string clipLeft = "ctx.beginPath(); ctx.rect(0, 0, 32, 48); ctx.clip();";
+    const std::string fillTop = "ctx.nativeSetFillStyle(0xFF0000FF); ctx.fillRect(0, 0, 64, 24);";
+    const std::string fillBottom = "ctx.nativeSetFillStyle(0x0000FFFF); ctx.fillRect(0, 24, 64, 24);";
+    const Case cases[] = {
+        { "set on a saved state, through an inner save and restore",
+            { "ctx.save();" + clipLeft, "ctx.save(); ctx.translate(1, 0);", "ctx.restore();", fillTop, "ctx.restore();", fillBottom } },
+        { "two clips on one state end together", { "ctx.save(); ctx.beginPath(); ctx.rect(0, 0, 16, 48); ctx.clip();" + clipLeft,
+                                                       fillTop, "ctx.restore();", fillBottom } },
+        { "set on the base state, ended by a restore with nothing saved", { clipLeft, fillTop, "ctx.restore();", fillBottom } },
+    };
+    for (const Case& row : cases) {
+        for (size_t at = 0; at <= row.steps.size(); ++at) {
+            SCOPED_TRACE(std::string(row.name) + (at < row.steps.size() ? ", read back after step " + std::to_string(at) : ""));
+            eval("ctx.clearRect(0, 0, 64, 48); px(0, 0);");
+            std::string script;
+            for (size_t i = 0; i < row.steps.size(); ++i)
+                script += row.steps[i] + (i == at ? "px(0, 0);" : "");
+            eval(script);
+            EXPECT_EQ(eval("pxs([[16, 12], [48, 12], [16, 36], [48, 36]])"), "255,0,0,255|0,0,0,0|0,0,255,255|0,0,255,255");
+            EXPECT_EQ(native("ctx")->saveDepth(), 0u);
+        }
+    }
+}
+
 // The rasteriser holds 32 states; a script may save more, also across a
 // frame's end. Each restore draws a column where its translation puts it.
 TEST_F(Canvas2DTest, SaveStacksDeeperThanTheRasteriserHoldsRestoreInOrder)
@@ -217,6 +251,31 @@ TEST_F(Canvas2DTest, TextIsDrawnWhereAskedInItsColour)
     EXPECT_EQ(eval("ctx.nativeGetTextWidth('HH')"), "0");
     // The text texture lives in this runtime's GL sharegroup; the player
     // clears the font cache when it stops a game, and so does the test.
+    context->screenContext()->makeCurrent();
+    clearFontCache();
+}
+
+// Filled text takes its alpha from the fill colour and stroked text from the
+// stroke colour, whatever the other one is.
+TEST_F(Canvas2DTest, TextShowsInTheAlphaOfItsOwnColour)
+{
+    struct Case {
+        const char* name;
+        const char* draw;
+    };
+    const Case cases[] = {
+        { "filled", "ctx.nativeSetFillStyle(0xFF000080); ctx.nativeSetStrokeStyle(0x0000FF10); ctx.fillText('HH', 4, 30);" },
+        { "stroked", "ctx.nativeSetFillStyle(0xFF000010); ctx.nativeSetStrokeStyle(0x0000FF80); ctx.strokeText('HH', 4, 30);" },
+    };
+    installCanvasTextRenderer();
+    eval("ctx.nativeSetFontInfo(20, false, false); ctx.nativeSetLineWidth(3);");
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        eval(std::string("ctx.clearRect(0, 0, 64, 48);") + row.draw);
+        const int strongest = std::stoi(eval("var out = new Uint8Array(64 * 48 * 4); ctx.nativeGetImageData(0, 0, 64, 48, out);"
+                                             "var most = 0; for (var i = 3; i < out.length; i += 4) most = Math.max(most, out[i]); most"));
+        EXPECT_NEAR(strongest, 128, 3);
+    }
     context->screenContext()->makeCurrent();
     clearFontCache();
 }

@@ -71,7 +71,13 @@ TEST(ImageDecoderTest, EveryPngLayoutDecodesToTheAskedChannelsInBothDecoders)
             { 0, 0, 255, 255, 255, 0, 0, 255 } },
         { "rgb 16-bit", { 1, 1, PNG_COLOR_TYPE_RGB, 16, { 0x12, 0x34, 0xAB, 0xCD, 0xFF, 0x00 }, {}, {} }, 3,
             { 0x12, 0xAB, 0xFF, 255 } },
+        // A transparent colour gives grey and RGB pictures an alpha channel.
+        { "rgb with a transparent colour", { 2, 1, PNG_COLOR_TYPE_RGB, 8, { 10, 20, 30, 200, 100, 50 }, {}, { 10, 20, 30 } }, 4,
+            { 10, 20, 30, 0, 200, 100, 50, 255 } },
+        { "grey with a transparent colour", { 2, 1, PNG_COLOR_TYPE_GRAY, 8, { 0, 200 }, {}, { 200 } }, 2,
+            { 0, 0, 0, 255, 200, 200, 200, 0 } },
     };
+    testing::TestFolder folder;
     for (const LayoutCase& row : cases) {
         SCOPED_TRACE(row.name);
         const std::string png = makePng(row.png);
@@ -81,6 +87,9 @@ TEST(ImageDecoderTest, EveryPngLayoutDecodesToTheAskedChannelsInBothDecoders)
         EXPECT_EQ(info->width, row.png.width);
         EXPECT_EQ(info->height, row.png.height);
         EXPECT_EQ(info->channels, row.storedChannels);
+        const auto fileInfo = readImageInfoFromFile(folder.write("layout.png", png).string(), reason);
+        ASSERT_TRUE(fileInfo) << reason;
+        EXPECT_EQ(fileInfo->channels, row.storedChannels);
 
         const auto stb = decodeImageFromMemory(dataOf(png), png.size(), GL_UNSIGNED_BYTE, 4, false, false);
         const auto fallback = decodePngFallback(dataOf(png), png.size(), 4);

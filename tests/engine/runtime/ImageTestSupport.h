@@ -26,6 +26,8 @@
 namespace ostrel::test {
 
 // A PNG of any colour type: `samples` are the packed rows (no filter byte).
+// `transparency` is the tRNS chunk: the palette entries' alphas, or for grey
+// and RGB the samples of the one transparent colour.
 struct PngFixture {
     int width = 0;
     int height = 0;
@@ -50,8 +52,17 @@ inline bool writePngFixture(png_structp png, png_infop info, const PngFixture& f
         PNG_FILTER_TYPE_DEFAULT);
     if (!f.palette.empty())
         png_set_PLTE(png, info, f.palette.data(), static_cast<int>(f.palette.size()));
-    if (!f.transparency.empty())
+    if (!f.transparency.empty() && f.colorType == PNG_COLOR_TYPE_PALETTE) {
         png_set_tRNS(png, info, f.transparency.data(), static_cast<int>(f.transparency.size()), nullptr);
+    } else if (!f.transparency.empty()) {
+        const bool grey = f.colorType == PNG_COLOR_TYPE_GRAY;
+        png_color_16 colour {};
+        colour.gray = f.transparency[0];
+        colour.red = f.transparency[0];
+        colour.green = grey ? 0 : f.transparency[1];
+        colour.blue = grey ? 0 : f.transparency[2];
+        png_set_tRNS(png, info, nullptr, 0, &colour);
+    }
     png_write_info(png, info);
     const size_t rowBytes = f.samples.size() / static_cast<size_t>(f.height);
     for (int y = 0; y < f.height; ++y)

@@ -50,21 +50,29 @@ TEST_F(VectorContextTest, SaveStopsAtThirtyTwoStates)
     EXPECT_EQ(m_context->stateDepth(), 1);
 }
 
-TEST_F(VectorContextTest, RestoreEndsTheClipOfTheStateItLeaves)
+TEST_F(VectorContextTest, RestoreEndsTheClipsOfTheStateItLeaves)
 {
-    // A clip set before a save is carried into the copy: the restore that
-    // ends the save ends the clip, and a lone state still ends its own.
+    // A clip set before a save lasts through the restore of that save.
     m_context->rect(0, 0, 10, 10);
     m_context->clip();
     m_context->save();
     m_context->restore();
-    EXPECT_EQ(callKinds(), (std::vector<std::string> { "clip", "popClip" }));
-    // The lone base state keeps its own flag: its restore ends it once.
+    EXPECT_EQ(callKinds(), (std::vector<std::string> { "clip" }));
+    // Every clip set on a state ends with it; an empty path sets none.
+    m_context->save();
+    m_context->clip();
+    m_context->clip();
+    m_context->beginPath();
+    m_context->clip();
+    m_context->restore();
+    EXPECT_EQ(callKinds(), (std::vector<std::string> { "clip", "clip", "clip", "popClip", "popClip" }));
+    // The lone base state keeps its own clip count: its restore ends it once.
     m_context->restore();
     EXPECT_EQ(m_context->stateDepth(), 1);
-    EXPECT_EQ(callKinds(), (std::vector<std::string> { "clip", "popClip", "popClip" }));
+    EXPECT_EQ(callKinds().size(), 6u);
+    EXPECT_EQ(callKinds().back(), "popClip");
     m_context->restore();
-    EXPECT_EQ(callKinds().size(), 3u) << "an ended clip is not ended again";
+    EXPECT_EQ(callKinds().size(), 6u) << "an ended clip is not ended again";
 }
 
 TEST_F(VectorContextTest, CompositeOperationsGiveTheirBlendFactors)

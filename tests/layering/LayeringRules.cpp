@@ -69,7 +69,7 @@ void checkFile(const fs::path& root, const fs::path& file, const LayerTable& tab
         if (include.find('/') == std::string::npos || !kOwnTops.count(topOf(include)))
             continue; // beside the file, or not our code
         const std::string target = fs::path(include).parent_path().generic_string();
-        if (!table.count(rule) && rule != "support")
+        if (!table.count(rule))
             out.push_back({ relative, line, include, "the layer table has no row for " + rule });
         else if (!allowed.count(target))
             out.push_back({ relative, line, include, rule + " may not include " + target });

@@ -50,10 +50,8 @@ ScriptObject::~ScriptObject()
         if (m_protectCount > 0)
             JSValueUnprotect(m_context, m_scriptObject);
         liveSet().erase(this);
-        if (m_inNewWrapperList) {
-            auto& list = newWrappers();
-            list.erase(std::find(list.begin(), list.end(), this));
-        }
+        if (isNewWrapper())
+            leaveNewWrappers();
     }
 }
 
@@ -112,16 +110,24 @@ void ScriptObject::unbind()
     m_scriptObject = nullptr;
     m_context = nullptr;
     m_scriptClass = nullptr;
-    if (m_inNewWrapperList) {
-        auto& list = newWrappers();
-        auto it = std::find(list.begin(), list.end(), this);
-        *it = list.back();
-        list.pop_back();
-        m_inNewWrapperList = false;
+    if (isNewWrapper()) {
+        leaveNewWrappers();
         unprotect(); // cannot delete: the wrapper's reference is still held
     }
     liveSet().erase(this);
     releaseRef();
+}
+
+void ScriptObject::leaveNewWrappers()
+{
+    // The last entry takes this one's place, so leaving costs the same however
+    // many wrappers a frame made.
+    auto& list = newWrappers();
+    ScriptObject* last = list.back();
+    list[m_newWrapperIndex] = last;
+    last->m_newWrapperIndex = m_newWrapperIndex;
+    list.pop_back();
+    m_newWrapperIndex = kNotNewWrapper;
 }
 
 void ScriptObject::finalizeWrapper(JSObjectRef wrapper)
@@ -141,10 +147,10 @@ JSValueRef ScriptObject::toScript(JSContextRef context, ScriptObject* object)
         object->createScriptObject(context);
         if (!object->m_scriptObject)
             return nullptr;
-        if (!object->m_inNewWrapperList) {
+        if (!object->isNewWrapper()) {
             object->protect();
+            object->m_newWrapperIndex = newWrappers().size();
             newWrappers().push_back(object);
-            object->m_inNewWrapperList = true;
         }
     }
     object->m_frameStamp = s_wrapperFrame;
@@ -307,7 +313,7 @@ void ScriptObject::clearNewWrappers()
     std::vector<ScriptObject*> taken;
     taken.swap(newWrappers());
     for (ScriptObject* object : taken)
-        object->m_inNewWrapperList = false;
+        object->m_newWrapperIndex = kNotNewWrapper;
     for (ScriptObject* object : taken)
         object->unprotect();
 }
@@ -324,9 +330,10 @@ void ScriptObject::advanceFrame()
     size_t kept = 0;
     for (ScriptObject* object : list) {
         if (s_wrapperFrame - object->m_frameStamp > kNewWrapperFrames) {
-            object->m_inNewWrapperList = false;
+            object->m_newWrapperIndex = kNotNewWrapper;
             expired.push_back(object);
         } else {
+            object->m_newWrapperIndex = kept;
             list[kept++] = object;
         }
     }

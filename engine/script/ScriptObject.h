@@ -147,8 +147,14 @@ private:
     friend class ScriptHolder;
     void detachWrapper(bool wrapperAlive);
 
+    // Where this object sits in the list of wrappers kept alive for their
+    // first frames, or kNotNewWrapper.
+    static constexpr size_t kNotNewWrapper = SIZE_MAX;
+    bool isNewWrapper() const { return m_newWrapperIndex != kNotNewWrapper; }
+    void leaveNewWrappers();
+
     const ScriptClass* m_scriptClass = nullptr;
-    bool m_inNewWrapperList = false;
+    size_t m_newWrapperIndex = kNotNewWrapper;
 };
 
 } // namespace ostrel

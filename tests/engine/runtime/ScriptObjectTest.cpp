@@ -116,6 +116,28 @@ TEST_F(ScriptObjectTest, UnbindDetachesTheWrapperAndLeavesTheLists)
     EXPECT_EQ(evalString("p.value()"), "undefined");
 }
 
+TEST_F(ScriptObjectTest, UnbindingNewWrappersInAnyOrderKeepsTheRestListedAndProtected)
+{
+    std::vector<ObjectRef<Probe>> probes;
+    for (int value = 0; value < 4; ++value) {
+        probes.push_back(ObjectRef<Probe>::adopt(new Probe(value)));
+        ASSERT_TRUE(handOver(context, probes.back().get()));
+    }
+    // The first leaves, the last takes its place and then leaves from there.
+    probes[0]->unbind();
+    probes[3]->unbind();
+    EXPECT_EQ(ScriptObject::newWrapperCount(), 2u);
+    for (int value : { 1, 2 })
+        EXPECT_EQ(probes[value]->protectCount(), 1) << value;
+
+    // The others still expire after their frames.
+    for (int frame = 1; frame <= 6; ++frame)
+        ScriptObject::advanceFrame();
+    EXPECT_EQ(ScriptObject::newWrapperCount(), 0u);
+    for (int value : { 1, 2 })
+        EXPECT_EQ(probes[value]->protectCount(), 0) << value;
+}
+
 TEST_F(ScriptObjectTest, ShutDownUnbindsEverything)
 {
     eval("var a = new ProbeBase(1), b = new ProbeChild(2);");

@@ -74,7 +74,10 @@ void DomDocument::insertChild(DomNode& parent, DomNode& child, DomNode* referenc
     const bool parentTakesChildren = parent.kind() == DomNodeKind::Element || parent.kind() == DomNodeKind::Document;
     if (!parentTakesChildren || child.kind() == DomNodeKind::Document)
         return;
-    if (&child == &parent || child.isAncestorOf(parent) || &child == reference)
+    // A node without children is nobody's ancestor: new nodes are appended
+    // without walking up a deep tree.
+    const bool childHoldsParent = !child.children().empty() && child.isAncestorOf(parent);
+    if (&child == &parent || childHoldsParent || &child == reference)
         return;
     child.removeFromParent();
     // Children that the parse has not reached yet stay behind everything that

@@ -1,11 +1,14 @@
 #include "engine/render/image/ImageDecoder.h"
 
+#include "engine/base/Log.h"
+#include "engine/base/RuntimeOptions.h"
 #include "engine/files/FileUtils.h"
 
 #include <stb/stb_image.h>
 
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -62,6 +65,18 @@ std::optional<DecodedImage> fromStb(uint8_t* pixels, int width, int height, int 
     return image;
 }
 
+// False, logged, when the header of the picture declares more pixels than
+// the limit allows; a header that stb_image cannot read is left to the
+// decoders.
+bool headerWithinLimit(bool headerRead, int width, int height)
+{
+    std::string reason;
+    if (!headerRead || fitsImagePixelLimit(width, height, reason))
+        return true;
+    logMessage(kLogError, "Could not decode image %s", reason.c_str());
+    return false;
+}
+
 std::optional<DecodedImage> decodeWithStb(const uint8_t* bytes, size_t length, int32_t channels)
 {
     if (!bytes || !fitsDecoder(length))
@@ -112,6 +127,19 @@ void countTransparencyAsAlpha(ImageInfo& info, const ByteReader& read)
         ++info.channels;
 }
 
+// stb_image refuses a PNG of more than about 2^28 pixels with a reason of
+// its own; this reads the size the header declares, so that the refusal of
+// such a picture names the limit.
+bool pngHeaderWithinLimit(const ByteReader& read, std::string& reason)
+{
+    static constexpr uint8_t kSignature[8] = { 0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n' };
+    uint8_t header[24] = {};
+    if (!read(0, header, sizeof header) || std::memcmp(header, kSignature, sizeof kSignature) != 0 ||
+        std::memcmp(header + 12, "IHDR", 4) != 0)
+        return true;
+    return fitsImagePixelLimit(bigEndian32(header + 16), bigEndian32(header + 20), reason);
+}
+
 bool validChannels(int32_t channels)
 {
     return channels >= 0 && channels <= 4;
@@ -119,23 +147,46 @@ bool validChannels(int32_t channels)
 
 } // namespace
 
+int64_t imageMaxPixels()
+{
+    const std::string option = getOptionString("image.maxPixels");
+    const long long limit = std::strtoll(option.c_str(), nullptr, 10);
+    return limit > 0 ? limit : kDefaultImageMaxPixels;
+}
+
+bool fitsImagePixelLimit(int64_t width, int64_t height, std::string& reason)
+{
+    const int64_t limit = imageMaxPixels();
+    // Sides come from 32-bit header fields, so the product cannot overflow.
+    if (width <= 0 || height <= 0 || width * height <= limit)
+        return true;
+    reason = std::to_string(width) + " x " + std::to_string(height) + " pixels exceed the limit image.maxPixels (" +
+        std::to_string(limit) + ")";
+    return false;
+}
+
 std::optional<ImageInfo> readImageInfo(const uint8_t* bytes, size_t length, std::string& reason)
 {
     if (!bytes || !fitsDecoder(length)) {
         reason = "no data";
         return std::nullopt;
     }
+    const ByteReader read = [bytes, length](uint64_t offset, uint8_t* out, size_t count) {
+        if (offset > length || count > length - offset)
+            return false;
+        std::memcpy(out, bytes + offset, count);
+        return true;
+    };
+    if (!pngHeaderWithinLimit(read, reason))
+        return std::nullopt;
     ImageInfo info;
     if (!stbi_info_from_memory(bytes, static_cast<int>(length), &info.width, &info.height, &info.channels)) {
         reason = failureReason();
         return std::nullopt;
     }
-    countTransparencyAsAlpha(info, [bytes, length](uint64_t offset, uint8_t* out, size_t count) {
-        if (offset > length || count > length - offset)
-            return false;
-        std::memcpy(out, bytes + offset, count);
-        return true;
-    });
+    if (!fitsImagePixelLimit(info.width, info.height, reason))
+        return std::nullopt;
+    countTransparencyAsAlpha(info, read);
     return info;
 }
 
@@ -146,16 +197,22 @@ std::optional<ImageInfo> readImageInfoFromFile(const std::string& path, std::str
         reason = "can't fopen";
         return std::nullopt;
     }
+    const ByteReader read = [&file](uint64_t offset, uint8_t* out, size_t count) {
+        if (offset > static_cast<uint64_t>(LONG_MAX) || std::fseek(file.get(), static_cast<long>(offset), SEEK_SET) != 0)
+            return false;
+        return std::fread(out, 1, count, file.get()) == count;
+    };
+    if (!pngHeaderWithinLimit(read, reason))
+        return std::nullopt;
+    std::rewind(file.get());
     ImageInfo info;
     if (!stbi_info_from_file(file.get(), &info.width, &info.height, &info.channels)) {
         reason = failureReason();
         return std::nullopt;
     }
-    countTransparencyAsAlpha(info, [&file](uint64_t offset, uint8_t* out, size_t count) {
-        if (offset > static_cast<uint64_t>(LONG_MAX) || std::fseek(file.get(), static_cast<long>(offset), SEEK_SET) != 0)
-            return false;
-        return std::fread(out, 1, count, file.get()) == count;
-    });
+    if (!fitsImagePixelLimit(info.width, info.height, reason))
+        return std::nullopt;
+    countTransparencyAsAlpha(info, read);
     return info;
 }
 
@@ -163,6 +220,13 @@ std::optional<DecodedImage> decodeImageFromMemory(const uint8_t* bytes, size_t l
     bool premultiply, bool flipY)
 {
     if (!validChannels(channels))
+        return std::nullopt;
+    int width = 0;
+    int height = 0;
+    int stored = 0;
+    const bool headerRead = bytes && fitsDecoder(length) &&
+        stbi_info_from_memory(bytes, static_cast<int>(length), &width, &height, &stored);
+    if (!headerWithinLimit(headerRead, width, height))
         return std::nullopt;
     std::optional<DecodedImage> image = decodeWithStb(bytes, length, channels);
     if (!image)
@@ -181,6 +245,10 @@ std::optional<DecodedImage> decodeImageFromFile(const std::string& path, GLenum 
         int width = 0;
         int height = 0;
         int stored = 0;
+        // The header read puts the file back where it was.
+        const bool headerRead = stbi_info_from_file(file.get(), &width, &height, &stored);
+        if (!headerWithinLimit(headerRead, width, height))
+            return std::nullopt;
         uint8_t* pixels = stbi_load_from_file(file.get(), &width, &height, &stored, channels);
         if (std::optional<DecodedImage> image = fromStb(pixels, width, height, stored, channels))
             return finishDecode(std::move(*image), type, premultiply, flipY);

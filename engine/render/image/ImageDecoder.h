@@ -29,10 +29,22 @@ struct DecodedImage {
     GLenum type = GL_UNSIGNED_BYTE;
 };
 
+// The most pixels a picture may have to be read or decoded: the runtime
+// option "image.maxPixels" when it holds a positive number, else
+// kDefaultImageMaxPixels (16384 x 16384, the largest texture side GL gives
+// on common devices, squared). Any thread.
+inline constexpr int64_t kDefaultImageMaxPixels = int64_t { 16384 } * 16384;
+[[nodiscard]] int64_t imageMaxPixels();
+
+// False, with a reason that names the limit, for a picture of more than
+// imageMaxPixels pixels. Any thread.
+[[nodiscard]] bool fitsImagePixelLimit(int64_t width, int64_t height, std::string& reason);
+
 // Reads size and channels from encoded bytes without decoding the pixels
 // (stb_image's whole format set). The channels are those a decode gives: a
 // grey or RGB PNG with a transparent colour (a tRNS chunk) counts an alpha
-// channel, 2 or 4. On failure `reason` gets the decoder's reason. Any thread.
+// channel, 2 or 4. A picture over the pixel limit fails too. On failure
+// `reason` gets the decoder's reason. Any thread.
 [[nodiscard]] std::optional<ImageInfo> readImageInfo(const uint8_t* bytes, size_t length, std::string& reason);
 // The same from a file opened on disk; a file that cannot be opened fails with
 // the reason "can't fopen". Any thread.
@@ -44,7 +56,7 @@ struct DecodedImage {
 // with alpha (RGBA, grey and alpha) are premultiplied by it; with `flipY`
 // the rows are reversed; a `type` other than GL_UNSIGNED_BYTE packs the
 // pixels into that 16-bit type (see convertPixels). Nothing when any step
-// fails. Any thread.
+// fails or the picture is over the pixel limit (logged). Any thread.
 [[nodiscard]] std::optional<DecodedImage> decodeImageFromMemory(const uint8_t* bytes, size_t length, GLenum type,
     int32_t channels, bool premultiply, bool flipY);
 

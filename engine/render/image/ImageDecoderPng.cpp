@@ -8,6 +8,7 @@
 
 #include <csetjmp>
 #include <cstring>
+#include <string>
 
 namespace ostrel {
 
@@ -110,6 +111,16 @@ PixelBuffer reduceChannels(const uint8_t* rgba, size_t pixelCount, int32_t chann
     return out;
 }
 
+// Kept out of readRgba, whose libpng calls may longjmp past destructors.
+bool withinPixelLimit(png_uint_32 width, png_uint_32 height)
+{
+    std::string reason;
+    if (fitsImagePixelLimit(width, height, reason))
+        return true;
+    logMessage(kLogError, "Could not decode image %s", reason.c_str());
+    return false;
+}
+
 // Reads the whole picture as RGBA into `rgba` (malloc'd, the caller frees it).
 // Returns false after a libpng error; `png` and `info` stay the caller's.
 bool readRgba(png_structp png, png_infop info, PngSource* source, uint8_t** rgba, png_bytep** rows,
@@ -123,6 +134,8 @@ bool readRgba(png_structp png, png_infop info, PngSource* source, uint8_t** rgba
     expandToRgba(png, info);
     *width = png_get_image_width(png, info);
     *height = png_get_image_height(png, info);
+    if (!withinPixelLimit(*width, *height))
+        return false;
     const size_t byteCount = pixelByteCount(*width, *height, 4);
     if (byteCount == 0 || png_get_rowbytes(png, info) != static_cast<size_t>(*width) * 4)
         return false;

@@ -14,6 +14,8 @@
 #include <fstream>
 #include <sstream>
 
+#include <zlib.h>
+
 namespace ostrel::test {
 namespace {
 
@@ -147,6 +149,54 @@ TEST(ImageDecoderTest, BrokenDataFailsWithTheDecodersReasons)
     EXPECT_FALSE(decodePngFallback(dataOf(png), png.size(), 4));
     EXPECT_TRUE(log.contains("libpng_user_read_data past buffer"));
     EXPECT_TRUE(log.contains("libpng_user_error_fn : "));
+}
+
+// A PNG of 16 x 16 pixels whose header declares another size (the checksum
+// of the header fits the new size).
+std::string pngDeclaring(uint32_t width, uint32_t height)
+{
+    std::string png = makeRgbaPng(16, 16, Pixels(16 * 16 * 4, 9));
+    auto putBigEndian = [&png](size_t at, uint32_t value) {
+        for (int i = 0; i < 4; ++i)
+            png[at + i] = static_cast<char>(value >> (24 - 8 * i));
+    };
+    putBigEndian(16, width);
+    putBigEndian(20, height);
+    putBigEndian(29, static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(png.data() + 12), 17)));
+    return png;
+}
+
+TEST(ImageDecoderTest, PicturesOverThePixelLimitAreRefusedNamingIt)
+{
+    foundation::SystemLogCapture log;
+    testing::TestFolder folder;
+    std::string reason;
+
+    // The default limit: a header of 60000 x 60000 is refused before any
+    // pixel is decoded, by both decoders.
+    const std::string huge = pngDeclaring(60000, 60000);
+    EXPECT_FALSE(readImageInfo(dataOf(huge), huge.size(), reason));
+    EXPECT_NE(reason.find("60000 x 60000 pixels exceed the limit image.maxPixels (268435456)"), std::string::npos) << reason;
+    EXPECT_FALSE(decodeImageFromMemory(dataOf(huge), huge.size(), GL_UNSIGNED_BYTE, 4, false, false));
+    EXPECT_FALSE(decodePngFallback(dataOf(huge), huge.size(), 4));
+    EXPECT_TRUE(log.contains("Could not decode image 60000 x 60000 pixels exceed the limit image.maxPixels"));
+
+    // The option lowers it for every way in: info from bytes and files,
+    // decoding from bytes and files, and the libpng fallback.
+    setOption("image.maxPixels", "100");
+    const std::string small = makeRgbaPng(10, 10, Pixels(10 * 10 * 4, 5));
+    const std::string large = makeRgbaPng(11, 10, Pixels(11 * 10 * 4, 5));
+    const std::string largePath = folder.write("large.png", large).string();
+    EXPECT_TRUE(readImageInfo(dataOf(small), small.size(), reason));
+    EXPECT_TRUE(decodeImageFromMemory(dataOf(small), small.size(), GL_UNSIGNED_BYTE, 4, false, false));
+    EXPECT_FALSE(readImageInfo(dataOf(large), large.size(), reason));
+    EXPECT_NE(reason.find("11 x 10 pixels exceed the limit image.maxPixels (100)"), std::string::npos) << reason;
+    EXPECT_FALSE(readImageInfoFromFile(largePath, reason));
+    EXPECT_FALSE(decodeImageFromMemory(dataOf(large), large.size(), GL_UNSIGNED_BYTE, 4, false, false));
+    EXPECT_FALSE(decodeImageFromFile(largePath, GL_UNSIGNED_BYTE, 4, false, false));
+    EXPECT_FALSE(decodePngFallback(dataOf(large), large.size(), 4));
+    setOption("image.maxPixels", "");
+    EXPECT_TRUE(decodeImageFromFile(largePath, GL_UNSIGNED_BYTE, 4, false, false));
 }
 
 TEST(ImageDecoderTest, FilesDecodeFromDiskAndFromTheBytesFileUtilsReads)

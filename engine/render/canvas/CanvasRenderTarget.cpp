@@ -1,11 +1,14 @@
 #include "engine/render/canvas/CanvasRenderTarget.h"
 
 #include "engine/base/Log.h"
+#include "engine/base/RuntimeOptions.h"
 #include "engine/render/canvas/CanvasHost.h"
 #include "engine/render/gl/GLCalls.h"
 #include "engine/render/gl/GLContext.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <string>
 
 namespace ostrel {
 
@@ -41,10 +44,19 @@ int32_t CanvasRenderTarget::maxTextureSize() const
     return m_glContext ? m_glContext->maxTextureSize() : 0;
 }
 
+int64_t CanvasRenderTarget::maxPixels()
+{
+    const std::string option = getOptionString("canvas.maxPixels");
+    const long long limit = std::strtoll(option.c_str(), nullptr, 10);
+    return limit > 0 ? limit : kDefaultMaxPixels;
+}
+
 void CanvasRenderTarget::resize(int32_t width, int32_t height)
 {
     if (width < 0 || height < 0)
         return;
+    const int32_t askedWidth = width;
+    const int32_t askedHeight = height;
     const int32_t limit = maxTextureSize();
     if (limit > 0 && (width > limit || height > limit)) {
         logMessage(kLogWarning, "CanvasResize(%d, %d) exceeds the limitted size(%d) of this device.", width, height, limit);
@@ -53,6 +65,12 @@ void CanvasRenderTarget::resize(int32_t width, int32_t height)
     }
     width = std::max(width, 1);
     height = std::max(height, 1);
+    const int64_t pixelLimit = maxPixels();
+    if (int64_t { width } * height > pixelLimit) {
+        logMessage(kLogWarning, "CanvasResize(%d, %d) refused: %d x %d pixels exceed the limit canvas.maxPixels (%lld).",
+            askedWidth, askedHeight, width, height, static_cast<long long>(pixelLimit));
+        return;
+    }
     if (width == m_width && height == m_height)
         return;
     m_width = width;

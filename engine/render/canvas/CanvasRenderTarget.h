@@ -34,9 +34,18 @@ public:
     CanvasRenderTarget(const CanvasRenderTarget&) = delete;
     CanvasRenderTarget& operator=(const CanvasRenderTarget&) = delete;
 
+    // The most pixels a canvas picture may have: the runtime option
+    // "canvas.maxPixels" when it holds a positive number, else
+    // kDefaultMaxPixels (4096 x 4096, the area mobile browsers allow a
+    // canvas). Any thread.
+    static constexpr int64_t kDefaultMaxPixels = int64_t { 4096 } * 4096;
+    [[nodiscard]] static int64_t maxPixels();
+
     // Ignores negative sizes; caps each side at the device limit (with a
     // warning), makes 0 into 1, and marks the target dirty when the size
-    // changes. The picture is discarded at the next bind.
+    // changes. The picture is discarded at the next bind. A size of more
+    // than maxPixels pixels (after the cap) is refused with a warning that
+    // names the limit; the target keeps its size and picture.
     void resize(int32_t width, int32_t height);
     // Binds the framebuffer with this target's texture and the shared stencil
     // sized to it; a dirty target is (re)allocated and cleared instead.

@@ -1,9 +1,11 @@
 #include "engine/render/canvas/HTMLCanvasElement.h"
 
+#include "engine/base/Log.h"
 #include "engine/base/StageMetrics.h"
 #include "engine/dom/DomParser.h"
 #include "engine/dom/DomWrapperFactory.h"
 #include "engine/render/canvas/CanvasHost.h"
+#include "engine/render/canvas/CanvasRenderTarget.h"
 #include "engine/render/canvas/CanvasRenderingContext2D.h"
 #include "engine/render/image/ImageDataUrl.h"
 #include "engine/render/image/ImagePixels.h"
@@ -77,9 +79,16 @@ std::string HTMLCanvasElement::toDataURL()
 {
     if (m_renderingContext)
         return m_renderingContext->toDataURL();
-    // The size comes from scripts: a picture whose byte count does not fit
-    // the encoder's int arithmetic (or cannot be allocated) gives the bare
-    // prefix, as any picture that cannot be encoded does.
+    // The size comes from scripts: a picture over the canvas pixel limit, or
+    // whose byte count does not fit the encoder's int arithmetic (or cannot
+    // be allocated), gives the bare prefix, as any picture that cannot be
+    // encoded does.
+    const int64_t pixelLimit = CanvasRenderTarget::maxPixels();
+    if (int64_t { m_width } * m_height > pixelLimit) {
+        logMessage(kLogWarning, "toDataURL(%d, %d) refused: the pixels exceed the limit canvas.maxPixels (%lld).", m_width,
+            m_height, static_cast<long long>(pixelLimit));
+        return encodePngDataUrl(nullptr, 0, 0, false, 0, 0);
+    }
     PixelBuffer pixels = allocatePixels(pixelByteCount(m_width, m_height, 4));
     if (!pixels)
         return encodePngDataUrl(nullptr, 0, 0, false, 0, 0);

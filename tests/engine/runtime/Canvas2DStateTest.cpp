@@ -218,6 +218,31 @@ TEST_F(Canvas2DTest, ResizeClampsToTheDeviceAndIgnoresNegativeSizes)
     EXPECT_TRUE(log.contains("CanvasResize(" + std::to_string(limit + 5) + ", 10) exceeds the limitted size"));
 }
 
+TEST_F(Canvas2DTest, ResizeOverThePixelLimitIsRefusedAndKeepsThePicture)
+{
+    CanvasRenderingContext2D* c = native("ctx");
+    const int32_t limit = c->maxTextureSize();
+    ASSERT_GT(limit, 0);
+    eval("ctx.fillRect(0, 0, 64, 64); px(0, 0);"); // white, the default fill
+    const int32_t width = c->renderTarget().width();
+    const int32_t height = c->renderTarget().height();
+
+    // The limit counts the size left after the device cap.
+    setOption("canvas.maxPixels", std::to_string(int64_t { limit } * 2));
+    c->resize(limit + 5, 3);
+    EXPECT_TRUE(log.contains("CanvasResize(" + std::to_string(limit + 5) + ", 3) refused: " + std::to_string(limit) +
+        " x 3 pixels exceed the limit canvas.maxPixels (" + std::to_string(int64_t { limit } * 2) + ")."));
+    c->resize(100000, 100000);
+    EXPECT_EQ(c->renderTarget().width(), width);
+    EXPECT_EQ(c->renderTarget().height(), height);
+    EXPECT_EQ(eval("px(0, 0)"), "255,255,255,255");
+
+    c->resize(limit + 5, 2);
+    EXPECT_EQ(c->renderTarget().width(), limit);
+    EXPECT_EQ(c->renderTarget().height(), 2);
+    setOption("canvas.maxPixels", "");
+}
+
 TEST_F(Canvas2DTest, DrawsOutsideTheTargetRecordNothing)
 {
     CanvasRenderingContext2D* c = native("ctx");

@@ -147,6 +147,16 @@ TEST_F(CanvasTest, NewCanvasIsTransparent300By150)
     canvas->setWidth(100000);
     canvas->setHeight(100000);
     EXPECT_EQ(canvas->toDataURL(), "data:image/png;base64,");
+
+    // So is a picture over the canvas pixel limit, with a warning naming it.
+    setOption("canvas.maxPixels", "40000");
+    canvas->setWidth(201);
+    canvas->setHeight(200);
+    EXPECT_EQ(canvas->toDataURL(), "data:image/png;base64,");
+    EXPECT_TRUE(log.contains("toDataURL(201, 200) refused: the pixels exceed the limit canvas.maxPixels (40000)."));
+    canvas->setWidth(200);
+    EXPECT_EQ(decodeDataUrl(canvas->toDataURL(), width, height).size(), 200u * 200u * 4u);
+    setOption("canvas.maxPixels", "");
 }
 
 TEST_F(CanvasTest, SizeChangesReachTheContextOnlyWhenTheyChangeSomething)

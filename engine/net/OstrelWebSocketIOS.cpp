@@ -1,16 +1,27 @@
 #include "engine/net/OstrelWebSocketIOS.h"
 
+#include "engine/base/Log.h"
+#include "engine/base/RuntimeOptions.h"
 #include "engine/net/WebSocketImpl.h"
 
+#include <cstdlib>
 #include <utility>
 
 namespace ostrel {
+
+uint64_t OstrelWebSocketIOS::maxMessageBytes()
+{
+    const std::string option = getOptionString("webSocket.maxMessageBytes");
+    const long long limit = std::strtoll(option.c_str(), nullptr, 10);
+    return limit > 0 ? static_cast<uint64_t>(limit) : foundation::WebSocketClient::kDefaultMaxMessageBytes;
+}
 
 std::shared_ptr<OstrelWebSocketIOS> OstrelWebSocketIOS::initWithUrl(const std::string& url, WebSocketImpl* ws,
     foundation::SerialQueue* queue)
 {
     auto platform = std::make_shared<OstrelWebSocketIOS>();
     auto client = std::make_unique<foundation::WebSocketClient>(url);
+    client->setMaxMessageBytes(maxMessageBytes());
     client->setDelegate(platform, queue);
     platform->setWebsocket(std::move(client));
     platform->m_wsImpl = ws;
@@ -129,8 +140,14 @@ void OstrelWebSocketIOS::webSocketDidFail(const std::string& message)
 {
     // A failure is the client's last event; the script still hears a close,
     // with the code of a connection that ended without a close handshake.
+    std::string reported = message;
+    if (message == foundation::WebSocketClient::kMessageTooBig) {
+        reported = "a message over the limit webSocket.maxMessageBytes (" + std::to_string(maxMessageBytes()) +
+            " bytes) ended the connection";
+        logMessage(kLogWarning, "WebSocket: %s.", reported.c_str());
+    }
     if (WebSocketImpl* ws = detach()) {
-        ws->didFail(message);
+        ws->didFail(reported);
         ws->didClose(foundation::WebSocketClient::kCloseAbnormal, {});
     }
 }

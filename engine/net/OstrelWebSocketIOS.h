@@ -33,6 +33,12 @@ public:
     [[nodiscard]] static std::shared_ptr<OstrelWebSocketIOS> initWithUrl(const std::string& url, WebSocketImpl* ws,
         foundation::SerialQueue* queue);
 
+    // The largest message a socket takes in: the runtime option
+    // "webSocket.maxMessageBytes" when it holds a positive number, else the
+    // client's default (16 MiB). A longer message ends the connection with
+    // an error that names the limit. Any thread.
+    [[nodiscard]] static uint64_t maxMessageBytes();
+
     OstrelWebSocketIOS() = default;
     ~OstrelWebSocketIOS() override;
 

@@ -19,6 +19,7 @@
 #include <openssl/ssl.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <chrono>
 #include <condition_variable>
@@ -92,12 +93,14 @@ template <class Stream>
 class Connection final : public ConnectionBase, public std::enable_shared_from_this<Connection<Stream>> {
 public:
     template <class... StreamArgs>
-    Connection(asio::io_context& io, EventSink& sink, WebSocketUrl url, StreamArgs&&... streamArgs)
+    Connection(asio::io_context& io, EventSink& sink, WebSocketUrl url, uint64_t maxMessageBytes,
+        StreamArgs&&... streamArgs)
         : m_resolver(io)
         , m_ws(io, std::forward<StreamArgs>(streamArgs)...)
         , m_sink(sink)
         , m_url(std::move(url))
     {
+        m_ws.read_message_max(static_cast<std::size_t>(maxMessageBytes));
     }
 
     void start() override
@@ -272,7 +275,7 @@ private:
 
     void fail(beast::error_code ec)
     {
-        const std::string message = ec.message();
+        const std::string message = ec == websocket::error::message_too_big ? WebSocketClient::kMessageTooBig : ec.message();
         finish([&] { m_sink.failed(message); });
     }
 
@@ -373,6 +376,11 @@ public:
         m_queue = queue;
     }
 
+    void setMaxMessageBytes(uint64_t bytes)
+    {
+        m_maxMessageBytes = bytes ? bytes : kDefaultMaxMessageBytes;
+    }
+
     void open()
     {
         asio::post(m_io, [this] { openOnIo(); });
@@ -448,10 +456,11 @@ private:
             failed("unsupported WebSocket URL");
             return;
         }
+        const uint64_t maxMessageBytes = m_maxMessageBytes;
         if (parts.secure)
-            m_connection = std::make_shared<Connection<SecureStream>>(m_io, *this, std::move(parts), m_tls);
+            m_connection = std::make_shared<Connection<SecureStream>>(m_io, *this, std::move(parts), maxMessageBytes, m_tls);
         else
-            m_connection = std::make_shared<Connection<PlainStream>>(m_io, *this, std::move(parts));
+            m_connection = std::make_shared<Connection<PlainStream>>(m_io, *this, std::move(parts), maxMessageBytes);
         m_connection->start();
     }
 
@@ -495,6 +504,7 @@ private:
     }
 
     const std::string m_url;
+    std::atomic<uint64_t> m_maxMessageBytes = kDefaultMaxMessageBytes;
 
     std::mutex m_mutex; // guards the delegate, the queue and m_detached
     std::weak_ptr<WebSocketClientDelegate> m_delegate;
@@ -529,6 +539,11 @@ WebSocketClient::~WebSocketClient()
 void WebSocketClient::setDelegate(std::weak_ptr<WebSocketClientDelegate> delegate, SerialQueue* queue)
 {
     m_core->setDelegate(std::move(delegate), queue);
+}
+
+void WebSocketClient::setMaxMessageBytes(uint64_t bytes)
+{
+    m_core->setMaxMessageBytes(bytes);
 }
 
 void WebSocketClient::open()

@@ -48,6 +48,10 @@ public:
     // closed before it opened.
     static constexpr int kCloseNormal = 1000;
     static constexpr int kCloseAbnormal = 1006;
+    // The largest incoming message by default, and the failure message of a
+    // connection that a larger one ended.
+    static constexpr uint64_t kDefaultMaxMessageBytes = uint64_t { 16 } * 1024 * 1024;
+    static constexpr const char* kMessageTooBig = "message too big";
 
     // Parses nothing and connects nowhere yet; the URL is checked by open().
     explicit WebSocketClient(std::string url);
@@ -65,6 +69,11 @@ public:
     // stops event delivery; events already queued check the delegate again
     // when they run.
     void setDelegate(std::weak_ptr<WebSocketClientDelegate> delegate, SerialQueue* queue);
+
+    // The largest message the client takes in, in bytes (0: the default). A
+    // longer message ends the connection with the failure kMessageTooBig.
+    // Before open(); any thread.
+    void setMaxMessageBytes(uint64_t bytes);
 
     // Starts connecting. A URL that is not ws:// or wss:// with a host, or a
     // second call, reports a failure (the second call: nothing). Any thread.

@@ -131,6 +131,19 @@ TEST_F(WebSocketClientTest, EchoesTextAndBinaryMessagesInOrderOnTheDelegateQueue
         EXPECT_EQ(id, queueId);
 }
 
+TEST_F(WebSocketClientTest, AMessageOverTheLimitEndsTheConnectionWithItsOwnFailure)
+{
+    auto client = makeClient(echoUrl());
+    client->setMaxMessageBytes(1000);
+    client->open();
+    ASSERT_TRUE(delegate->waitFor(1));
+    client->sendText(std::string(1000, 'a'));
+    client->sendBinary(std::vector<uint8_t>(1001, 7));
+    ASSERT_TRUE(delegate->waitFor(3)) << ::testing::PrintToString(delegate->events());
+    const std::vector<std::string> expected = { "open", "text " + std::string(1000, 'a'), "fail message too big" };
+    EXPECT_EQ(delegate->events(), expected);
+}
+
 TEST_F(WebSocketClientTest, ConnectionsThatCannotBeMadeFailWithoutACloseEvent)
 {
     // A port that was free a moment ago and has nothing listening now.

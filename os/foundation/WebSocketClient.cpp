@@ -7,6 +7,7 @@
 #include <boost/asio/ip/address.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/asio/ssl/context.hpp>
 #include <boost/asio/ssl/host_name_verification.hpp>
 #include <boost/beast/core/buffers_to_string.hpp>
@@ -26,6 +27,7 @@
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 namespace foundation {
@@ -41,6 +43,13 @@ constexpr auto kConnectTimeout = std::chrono::seconds(30);
 constexpr auto kHandshakeTimeout = std::chrono::seconds(30);
 // How long the destructor waits for an open connection's close handshake.
 constexpr auto kCloseWaitOnDestroy = std::chrono::milliseconds(500);
+// When the server breaks the protocol (a bad frame, text that is not UTF-8,
+// a message over the limit), the stream sends a close frame and waits for
+// the server to drop the connection, with no time limit of its own. A watch
+// that looks every kWatchInterval ends such a connection after
+// kPeerCloseWait.
+constexpr auto kWatchInterval = std::chrono::seconds(1);
+constexpr auto kPeerCloseWait = std::chrono::seconds(3);
 
 bool startsWithNoCase(const std::string& text, std::string_view prefix)
 {
@@ -97,6 +106,7 @@ public:
         StreamArgs&&... streamArgs)
         : m_resolver(io)
         , m_ws(io, std::forward<StreamArgs>(streamArgs)...)
+        , m_watch(io)
         , m_sink(sink)
         , m_url(std::move(url))
     {
@@ -196,6 +206,31 @@ private:
         m_state = State::Open;
         m_sink.opened();
         read();
+        watch();
+    }
+
+    // Notices a connection that the stream fails on its own (it is no longer
+    // open though nobody asked to close it) and ends it once the server has
+    // had kPeerCloseWait to drop it.
+    void watch()
+    {
+        m_watch.expires_after(kWatchInterval);
+        m_watch.async_wait([self = this->shared_from_this()](beast::error_code ec) { self->onWatch(ec); });
+    }
+
+    void onWatch(beast::error_code ec)
+    {
+        if (ec || m_state != State::Open)
+            return;
+        if (m_ws.is_open() || m_closeRequested) {
+            m_failingSince.reset();
+        } else if (!m_failingSince) {
+            m_failingSince = std::chrono::steady_clock::now();
+        } else if (std::chrono::steady_clock::now() - *m_failingSince >= kPeerCloseWait) {
+            const std::string message = "protocol error: the server sent what WebSocket does not allow and kept the connection";
+            return finish([&] { m_sink.failed(message); });
+        }
+        watch();
     }
 
     void read()
@@ -287,6 +322,7 @@ private:
         m_state = State::Finished;
         m_writes.clear();
         beast::error_code ignored;
+        m_watch.cancel();
         m_resolver.cancel();
         beast::get_lowest_layer(m_ws).socket().close(ignored);
         report();
@@ -294,6 +330,8 @@ private:
 
     tcp::resolver m_resolver;
     Stream m_ws;
+    asio::steady_timer m_watch;
+    std::optional<std::chrono::steady_clock::time_point> m_failingSince;
     beast::flat_buffer m_readBuffer;
     std::deque<Outgoing> m_writes;
     EventSink& m_sink;

@@ -1,6 +1,7 @@
 #include "os/foundation/SerialQueue.h"
 #include "os/foundation/WebSocketClient.h"
 
+#include "support/InvalidTextWebSocketServer.h"
 #include "tools/standin-server/RunningServer.h"
 
 #include <boost/asio/ip/tcp.hpp>
@@ -142,6 +143,33 @@ TEST_F(WebSocketClientTest, AMessageOverTheLimitEndsTheConnectionWithItsOwnFailu
     ASSERT_TRUE(delegate->waitFor(3)) << ::testing::PrintToString(delegate->events());
     const std::vector<std::string> expected = { "open", "text " + std::string(1000, 'a'), "fail message too big" };
     EXPECT_EQ(delegate->events(), expected);
+}
+
+// Text that is not UTF-8 breaks the protocol: the connection fails at once
+// when the server answers the close that follows, and after a short wait
+// when it keeps the connection without a word.
+TEST_F(WebSocketClientTest, TextThatIsNotUtf8FailsTheConnectionWhetherOrNotTheServerAnswersTheClose)
+{
+    using Behaviour = testsupport::InvalidTextWebSocketServer::Behaviour;
+    const struct {
+        Behaviour behaviour;
+        const char* failure;
+    } cases[] = {
+        { Behaviour::AnswersClose, "fail The WebSocket frame payload was not valid utf8" },
+        { Behaviour::KeepsConnection, "fail protocol error: the server sent what WebSocket does not allow" },
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.failure);
+        testsupport::InvalidTextWebSocketServer server(row.behaviour);
+        delegate = std::make_shared<RecordingDelegate>();
+        auto client = makeClient("ws://127.0.0.1:" + std::to_string(server.port()) + "/");
+        client->open();
+        ASSERT_TRUE(delegate->waitFor(2)) << ::testing::PrintToString(delegate->events());
+        const std::vector<std::string> events = delegate->events();
+        ASSERT_EQ(events.size(), 2u) << ::testing::PrintToString(events);
+        EXPECT_EQ(events[0], "open");
+        EXPECT_EQ(events[1].rfind(row.failure, 0), 0u) << events[1];
+    }
 }
 
 TEST_F(WebSocketClientTest, ConnectionsThatCannotBeMadeFailWithoutACloseEvent)

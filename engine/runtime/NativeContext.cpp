@@ -57,7 +57,9 @@ NativeContext::~NativeContext()
     // down, so the script engine is shut down before it is deleted and no
     // worker or completion outlives the context. One that never started has
     // nothing to tear down and leaves the process-wide log and storage alone.
-    if (m_state != kStateStopped && (m_taskSystem || m_scriptEngine))
+    // A context started again after a stop counts as started, though its
+    // state reads stopped until its page has loaded.
+    if (m_started || (m_state != kStateStopped && (m_taskSystem || m_scriptEngine)))
         stop(OptionsOnStop::kKeep);
     m_screenContext.reset();
     if (g_currentContext == this)

@@ -272,6 +272,18 @@ TEST_F(NativeContextTest, DestroyingAStartedContextStopsItFirst)
     EXPECT_FALSE(ran);
 }
 
+TEST_F(NativeContextTest, DestroyingAContextStartedAgainAfterAStopStopsItFirst)
+{
+    startContext(0);
+    context->stop(NativeContext::OptionsOnStop::kKeep);
+    ASSERT_TRUE(context->start());
+    ASSERT_GT(ScriptObject::liveCount(), 0u);
+    context.reset();
+    EXPECT_EQ(ExternalInterface::runtime(), nullptr);
+    // The script engine was shut down: no native object keeps a wrapper.
+    EXPECT_EQ(ScriptObject::liveCount(), 0u);
+}
+
 class RecordingGameViewHost : public GameViewHost {
 public:
     ViewFrame mainScreenBounds() const override { return screen; }

@@ -6,6 +6,28 @@ find_package(nlohmann_json REQUIRED)
 find_package(ICU REQUIRED COMPONENTS uc)
 find_package(RapidJSON QUIET)
 
+# Sanitizers (OSTREL_SANITIZE, e.g. "address,undefined"): every object of the
+# tree is instrumented, and every executable carries the runtime's default
+# options and the suppressions of scripts/sanitize/, so a program started by
+# a test reports the same way as the test itself.
+# GCC's address instrumentation makes it warn of uninitialised values in
+# std::function and Boost headers that are initialised; the plain build keeps
+# that warning.
+if(OSTREL_SANITIZE)
+  add_compile_options(-fsanitize=${OSTREL_SANITIZE} -fno-omit-frame-pointer -Wno-maybe-uninitialized)
+  add_link_options(-fsanitize=${OSTREL_SANITIZE})
+endif()
+
+# Adds the sanitizer runtime's default options to an executable of a
+# sanitizer build; nothing otherwise.
+function(ostrel_sanitizer_defaults name)
+  if(NOT OSTREL_SANITIZE)
+    return()
+  endif()
+  target_sources(${name} PRIVATE ${CMAKE_SOURCE_DIR}/cmake/SanitizerDefaults.cpp)
+  target_compile_definitions(${name} PRIVATE OSTREL_SANITIZER_DIR="${CMAKE_SOURCE_DIR}/scripts/sanitize")
+endfunction()
+
 # ostrel_library(NAME DIR [DEPS ...])
 # One static library from every .cpp in DIR (not in sub-folders that have a
 # library of their own). The tree's root is the include root, so headers are
@@ -43,6 +65,7 @@ function(ostrel_tests dir)
   target_compile_definitions(${name} PRIVATE
     OSTREL_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
     OSTREL_TEST_DATA_DIR="${CMAKE_SOURCE_DIR}/tests/${dir}/data")
+  ostrel_sanitizer_defaults(${name})
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "ALSOFT_DRIVERS=null")
 endfunction()
@@ -59,6 +82,7 @@ function(ostrel_benchmarks)
     add_executable(bench_${stem} ${src})
     target_compile_options(bench_${stem} PRIVATE ${OSTREL_WARNINGS})
     target_link_libraries(bench_${stem} PRIVATE engine_player benchmark::benchmark benchmark::benchmark_main)
+    ostrel_sanitizer_defaults(bench_${stem})
   endforeach()
 endfunction()
 
@@ -75,4 +99,5 @@ function(ostrel_program name dir)
   target_compile_options(${name} PRIVATE ${OSTREL_WARNINGS})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+  ostrel_sanitizer_defaults(${name})
 endfunction()

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 namespace gl {
 
@@ -50,10 +51,11 @@ public:
     [[nodiscard]] bool renderbufferStorageFromDrawable(GLenum target, const Drawable& drawable);
 
     // Shows the renderbuffer bound to GL_RENDERBUFFER in its drawable's sink:
-    // reads it back and hands it over, top row first. GL bindings are left as
-    // they were. This context must be current. False when nothing can be
-    // presented (no storage from a drawable, no sink, unreadable buffer) or
-    // the sink refuses the frame.
+    // reads it back and hands it over (takeFrame), top row first; a sink that
+    // wants no pixels is only told of the frame, which is then flushed but
+    // not read back. GL bindings are left as they were. This context must be
+    // current. False when nothing can be presented (no storage from a
+    // drawable, no sink, unreadable buffer) or the sink refuses the frame.
     [[nodiscard]] bool presentRenderbuffer(GLenum target);
 
     // glDiscardFramebufferEXT when the context's GL offers it; false (and no
@@ -63,6 +65,7 @@ public:
 private:
     GLContextEGL() = default;
     bool readRenderbuffer(GLuint renderbuffer, const Drawable& drawable, RgbaImage& frame);
+    void flipRows(RgbaImage& frame);
 
     EGLContext m_context = EGL_NO_CONTEXT;
     std::shared_ptr<Sharegroup> m_sharegroup;
@@ -70,6 +73,10 @@ private:
     std::unordered_map<GLuint, Drawable> m_drawables;
     // A framebuffer of this context used only to read renderbuffers back.
     GLuint m_readFramebuffer = 0;
+    // The frame read back, and one row of scratch for turning it upright;
+    // both are kept so that presenting reuses them.
+    RgbaImage m_frame;
+    std::vector<uint8_t> m_rowBuffer;
     // glDiscardFramebufferEXT, looked up on first use; state 0 unknown,
     // 1 available, 2 missing.
     int m_discardState = 0;

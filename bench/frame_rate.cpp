@@ -15,8 +15,9 @@
 //   ./bench_frame_rate --benchmark_repetitions=3 --benchmark_enable_random_interleaving=true
 //   OSTREL_BENCH_BROWSER=/usr/bin/chromium ./bench_frame_rate ...   (adds the browser's runs)
 //   taskset -c 0,1 env LP_NUM_THREADS=2 ./bench_frame_rate          (a two-core machine)
-// Environment: OSTREL_BENCH_WARMUP (seconds of warm-up, default 2) and
-// OSTREL_BENCH_SECONDS (seconds measured, default 5).
+// Environment: OSTREL_BENCH_WARMUP (seconds of warm-up, default 2),
+// OSTREL_BENCH_SECONDS (seconds measured, default 5) and OSTREL_BENCH_PLAYER
+// (another ostrel-player to run, e.g. a build from before a change).
 //
 // Runs: Player/static and Player/demo present headless with no snapshot, so
 // frames are not read back; Player/static_readback and Player/demo_readback
@@ -329,7 +330,8 @@ void runPlayer(benchmark::State& state, const std::string& page, bool readBack)
             state.SkipWithError("the stand-in server did not come up");
             return;
         }
-        std::vector<std::string> command { OSTREL_PLAYER_PROGRAM, "--entry", site.url(page), "--headless", "--seconds", "600",
+        const char* player = std::getenv("OSTREL_BENCH_PLAYER");
+        std::vector<std::string> command { player && *player ? player : OSTREL_PLAYER_PROGRAM, "--entry", site.url(page), "--headless", "--seconds", "600",
             "--home", "{tmp}/home" };
         if (readBack)
             command.insert(command.end(), { "--snapshot", "{tmp}/last.png" });

@@ -26,6 +26,37 @@ namespace {
 
 thread_local GLContextEGL* t_current = nullptr;
 
+// A fence set by a context for the others; `source` is null once that
+// context is gone.
+struct PendingFence {
+    const GLContextEGL* source;
+    EGLSyncKHR sync;
+};
+
+// At most one fence per context: a context's newer fence passes after its
+// older ones.
+thread_local std::vector<PendingFence> t_pendingFences;
+
+// Has GL wait, in the context just made current, for the fences other
+// contexts set that have not passed yet; forgets those that have.
+void waitForPendingFences(const GLContextEGL* current, EGLDisplay display)
+{
+    const DisplayEGL::FenceSync* fences = DisplayEGL::shared()->fenceSync();
+    if (!fences)
+        return;
+    for (auto pending = t_pendingFences.begin(); pending != t_pendingFences.end();) {
+        EGLint status = 0;
+        if (fences->getAttribute(display, pending->sync, EGL_SYNC_STATUS_KHR, &status) && status == EGL_SIGNALED_KHR) {
+            fences->destroy(display, pending->sync);
+            pending = t_pendingFences.erase(pending);
+            continue;
+        }
+        if (pending->source != current)
+            fences->wait(display, pending->sync, 0);
+        ++pending;
+    }
+}
+
 // Makes a context current for a scope and puts back what was current.
 class CurrentSwitch {
 public:
@@ -92,6 +123,11 @@ GLContextEGL::~GLContextEGL()
         eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
         t_current = nullptr;
     }
+    // Its fence still orders the drawing it covers for the other contexts.
+    for (PendingFence& pending : t_pendingFences) {
+        if (pending.source == this)
+            pending.source = nullptr;
+    }
     auto& members = m_sharegroup->members;
     members.erase(std::remove(members.begin(), members.end(), m_context), members.end());
     eglDestroyContext(display, m_context);
@@ -106,6 +142,32 @@ bool GLContextEGL::setCurrentContext(GLContextEGL* context)
     if (!eglMakeCurrent(display->display(), EGL_NO_SURFACE, EGL_NO_SURFACE, eglContext))
         return false;
     t_current = context;
+    if (context && !t_pendingFences.empty())
+        waitForPendingFences(context, display->display());
+    return true;
+}
+
+bool GLContextEGL::fenceForSharing()
+{
+    if (t_current != this)
+        return false;
+    EGLDisplay display = DisplayEGL::shared()->display();
+    const DisplayEGL::FenceSync* fences = DisplayEGL::shared()->fenceSync();
+    const EGLSyncKHR sync = fences ? fences->create(display, EGL_SYNC_FENCE_KHR, nullptr) : EGL_NO_SYNC_KHR;
+    if (sync == EGL_NO_SYNC_KHR) {
+        glFinish();
+        return false;
+    }
+    // The fence must reach GL before another context can wait for it.
+    glFlush();
+    for (PendingFence& pending : t_pendingFences) {
+        if (pending.source == this) {
+            fences->destroy(display, pending.sync);
+            pending.sync = sync;
+            return true;
+        }
+    }
+    t_pendingFences.push_back({ this, sync });
     return true;
 }
 

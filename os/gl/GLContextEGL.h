@@ -58,6 +58,15 @@ public:
     // drawable, no sink, unreadable buffer) or the sink refuses the frame.
     [[nodiscard]] bool presentRenderbuffer(GLenum target);
 
+    // Makes what this context has drawn so far complete for the other
+    // contexts of its sharegroup before they use it, as glFinish would, but
+    // without blocking this thread where EGL can order the work: a fence goes
+    // into this context's commands, and every other context made current on
+    // this thread afterwards has GL wait for it, until it has passed. Without
+    // fences, glFinish. This context must be current. True when a fence was
+    // set, false when glFinish ran instead.
+    bool fenceForSharing();
+
     // glDiscardFramebufferEXT when the context's GL offers it; false (and no
     // call) when it does not. This context must be current.
     bool discardFramebuffer(GLenum target, GLsizei count, const GLenum* attachments);

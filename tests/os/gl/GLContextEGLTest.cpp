@@ -76,7 +76,9 @@ TEST_F(GLContextEGLTest, ContextsOfOneSharegroupSeeEachOthersTextures)
     glGenTextures(1, &texture);
     glBindTexture(GL_TEXTURE_2D, texture);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, texel.data());
-    glFinish();
+    // A fence where EGL has them, glFinish otherwise; the child waits for it.
+    EXPECT_EQ(root->fenceForSharing(), DisplayEGL::shared()->fenceSync() != nullptr);
+    EXPECT_FALSE(child->fenceForSharing()) << "only the current context can set a fence";
 
     ASSERT_TRUE(GLContextEGL::setCurrentContext(child.get()));
     EXPECT_TRUE(glIsTexture(texture));

@@ -9,6 +9,10 @@
 #include <string>
 #include <string_view>
 
+namespace foundation {
+class RootFolder;
+}
+
 namespace ostrel {
 
 // How FileUtils::readFile hands back what it read.
@@ -86,6 +90,21 @@ public:
     [[nodiscard]] static bool appendFile(const std::string& path, const void* bytes, size_t size);
     // Removes a file or an empty folder.
     [[nodiscard]] static bool removeFile(const std::string& path);
+
+    // The same work for a path inside a folder held open: the path is
+    // resolved beneath `root` and never leads out of it, through "..", an
+    // absolute path or a symbolic link, existing, dangling or swapped in
+    // meanwhile (foundation::RootFolder). Text reads decode as readFile does
+    // with no charset. Any thread.
+    [[nodiscard]] static ByteBuffer readFile(const foundation::RootFolder& root, std::string_view path, FileReadMode mode);
+    [[nodiscard]] static bool writeFile(const foundation::RootFolder& root, std::string_view path, const void* bytes, size_t size);
+    // Appends, creating the file when missing.
+    [[nodiscard]] static bool appendFile(const foundation::RootFolder& root, std::string_view path, const void* bytes, size_t size);
+    // Creates the folder and every missing folder above it inside the root;
+    // true when it exists afterwards.
+    [[nodiscard]] static bool createDirectories(const foundation::RootFolder& root, std::string_view path);
+    // Creates the folders inside the root above the path's last component.
+    [[nodiscard]] static bool makeParentDirectories(const foundation::RootFolder& root, std::string_view path);
     [[nodiscard]] static bool renameFile(const std::string& from, const std::string& to);
 
     // Mounts the zip package behind those already mounted, deciphering it

@@ -5,10 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstddef>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <map>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace foundation {
@@ -182,6 +188,41 @@ TEST_P(RootFolderTest, ALinkSwappedInAfterACheckLeadsNowhere)
     EXPECT_TRUE(held.openFile("written.txt", O_WRONLY | O_CREAT, 0644));
     EXPECT_TRUE(fs::exists(m_temp / "root/moved/written.txt"));
     EXPECT_EQ(openError("in/written.txt", O_WRONLY | O_CREAT), EXDEV);
+}
+
+// Makes this process's openat2 answer ENOSYS, as an old kernel or a
+// container's system-call filter does.
+bool refuseOpenat2()
+{
+    sock_filter filter[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_openat2, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | ENOSYS),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    sock_fprog program { static_cast<unsigned short>(std::size(filter)), filter };
+    return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+}
+
+// In a child process, since a filter cannot be taken back.
+TEST(RootFolderWithoutOpenat2DeathTest, TheWalkByHandTakesOver)
+{
+    test::ScopedTempDir temp;
+    test::writeTextFile(temp / "root/in/file.txt", "inside");
+    test::writeTextFile(temp / "outside/secret.txt", "secret");
+    fs::create_symlink("../outside", temp / "root/up");
+    fs::create_symlink(temp / "outside/new.txt", temp / "root/dangling");
+    EXPECT_EXIT(
+        {
+            if (!refuseOpenat2() || ::syscall(SYS_openat2, AT_FDCWD, ".", nullptr, 0) != -1 || errno != ENOSYS)
+                std::_Exit(2);
+            const RootFolder root = RootFolder::open(temp / "root");
+            const bool inside = root.openFile("in/file.txt", O_RDONLY).isOpen();
+            const bool outThroughLink = root.openFile("up/secret.txt", O_RDONLY).isOpen() || errno != EXDEV;
+            const bool created = root.openFile("dangling", O_WRONLY | O_CREAT, 0644).isOpen() || errno != EXDEV;
+            std::_Exit(inside && !outThroughLink && !created && !fs::exists(temp / "outside/new.txt") ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Walks, RootFolderTest, ::testing::Values(false, true),

@@ -252,9 +252,18 @@ std::string chromiumProgram()
     return access("/usr/bin/chromium", X_OK) == 0 ? "/usr/bin/chromium" : "";
 }
 
+// The built player, or another build of it named by OSTREL_BENCH_PLAYER (to
+// compare two builds on the same page).
+std::string playerProgram()
+{
+    if (const char* named = std::getenv("OSTREL_BENCH_PLAYER"))
+        return named;
+    return OSTREL_PLAYER_PROGRAM;
+}
+
 std::vector<std::string> playerCommand(const std::string& url, const std::filesystem::path& folder)
 {
-    return { OSTREL_PLAYER_PROGRAM, "--entry", url, "--headless", "--seconds", "600", "--screen", "200x100", "--home",
+    return { playerProgram(), "--entry", url, "--headless", "--seconds", "600", "--screen", "200x100", "--home",
         (folder / "home").string() };
 }
 

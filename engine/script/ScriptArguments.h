@@ -78,6 +78,10 @@ enum class ElementKind : uint8_t {
 
 // Base of the typed-array argument records: data, byte size, element kind
 // and whether the record owns (and frees) the data. Move-free, copy-free.
+// A record that points into script storage is valid only while no script
+// runs: converting another argument may call a valueOf or toString that
+// shrinks or detaches the array. Make the record after every other argument
+// of the call has been converted, and hand it on before any script runs.
 class TypedArrayRecord {
 public:
     TypedArrayRecord(const TypedArrayRecord&) = delete;

@@ -300,14 +300,29 @@ void FileUtils::setWorkDirectory(const std::string& path)
 
 ByteBuffer FileUtils::readFile(const std::string& path, FileReadMode mode, std::string_view charset)
 {
+    std::optional<ByteBuffer> bytes = tryReadFile(path, mode, charset);
+    return bytes ? std::move(*bytes) : ByteBuffer {};
+}
+
+std::optional<ByteBuffer> FileUtils::tryReadFile(const std::string& path, FileReadMode mode, std::string_view charset)
+{
     ByteBuffer bytes;
     if (isAbsolutePath(path)) {
+        if (!isRegularFile(path))
+            return std::nullopt;
         bytes = readWholeFile(path);
+    } else if (std::optional<ByteBuffer> entry = readPackageFile(path)) {
+        // Package entries are handed back exactly as stored, text or not. An
+        // empty one leaves the name to the bundle, when it has the file.
+        if (!entry->isEmpty() || !bundleHasFile(path))
+            return entry;
+        bytes = readBundleFile(path);
+    } else if (hasPackageEntry(path)) {
+        logMessage(kLogError, "package entry %s is damaged", path.c_str());
+        return std::nullopt;
     } else {
-        bytes = readPackageFile(path);
-        // Package entries are handed back exactly as stored, text or not.
-        if (!bytes.isEmpty())
-            return bytes;
+        if (!bundleHasFile(path))
+            return std::nullopt;
         bytes = readBundleFile(path);
     }
     if (mode == FileReadMode::Binary || bytes.isEmpty())
@@ -316,10 +331,9 @@ ByteBuffer FileUtils::readFile(const std::string& path, FileReadMode mode, std::
     return bytes;
 }
 
-ByteBuffer FileUtils::readPackageFile(std::string_view name)
+std::optional<ByteBuffer> FileUtils::readPackageFile(std::string_view name)
 {
-    std::optional<ByteBuffer> bytes = m_packages.readEntry(name);
-    return bytes ? std::move(*bytes) : ByteBuffer {};
+    return m_packages.readEntry(name);
 }
 
 bool FileUtils::isFileExist(const std::string& path)

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -62,10 +63,16 @@ public:
     // "utf-8"). The buffer keeps a 0 byte after its data (not counted in the
     // size); it is empty when nothing was found. The caller owns it.
     [[nodiscard]] ByteBuffer readFile(const std::string& path, FileReadMode mode, std::string_view charset = {});
+    // As readFile, but tells a failed read apart: none when nothing was found
+    // or when a mounted package holds the path and its entry is damaged (its
+    // CRC or size do not match), which is never read as empty nor replaced
+    // by the bundle's file.
+    [[nodiscard]] std::optional<ByteBuffer> tryReadFile(const std::string& path, FileReadMode mode,
+        std::string_view charset = {});
 
-    // The entry's bytes from the first mounted package that holds it; empty
-    // when none does.
-    [[nodiscard]] ByteBuffer readPackageFile(std::string_view name);
+    // The entry's bytes from the first mounted package that holds it; none
+    // when none does or that entry is damaged.
+    [[nodiscard]] std::optional<ByteBuffer> readPackageFile(std::string_view name);
 
     // Absolute: a regular file is there. Relative: a mounted package holds the
     // entry, else the bundle has a regular file there. An empty path: false.

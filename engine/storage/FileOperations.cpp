@@ -111,8 +111,12 @@ FileOpResult FileOperations::readFile(const std::string& path, bool binary)
     const FilePath file(path);
     if (!file.isFile())
         return FileOpResult::error(kFsNoEntry);
+    // A damaged package entry fails as a missing one does.
+    std::optional<ByteBuffer> bytes = file.read(binary);
+    if (!bytes)
+        return FileOpResult::error(kFsNoEntry);
     FileOpResult result;
-    result.bytes = file.read(binary);
+    result.bytes = std::move(*bytes);
     result.flag = binary;
     return result;
 }
@@ -297,8 +301,11 @@ FileOpResult FileOperations::unzipFile(const std::string& zipFilePath, const std
         return FileOpResult::error(kFsNotPermitted);
     if (!target.isDirectory())
         return FileOpResult::error(kFsNoEntry);
+    std::optional<ByteBuffer> zipBytes = zip.read(true);
+    if (!zipBytes)
+        return FileOpResult::error(kFsNoEntry);
     ZipArchive archive;
-    if (!archive.openMemory(zip.read(true)))
+    if (!archive.openMemory(std::move(*zipBytes)))
         return FileOpResult::error(kFsNotPermitted);
     // Every entry is written beneath the target folder held open: a name
     // that climbs out of it is not extracted, and neither "/" at its start
@@ -331,8 +338,10 @@ FileOpResult FileOperations::copyFile(const std::string& srcPath, const std::str
         return FileOpResult::error(kFsNotPermitted);
     if (!FilePath(parentOf(destPath)).isDirectory())
         return FileOpResult::error(kFsNoEntry);
-    const ByteBuffer bytes = source.read(true);
-    const bool written = FileUtils::writeFile(destination.openRoot(), destination.relativePath(), bytes.data(), bytes.size());
+    const std::optional<ByteBuffer> bytes = source.read(true);
+    if (!bytes)
+        return FileOpResult::error(kFsNoEntry);
+    const bool written = FileUtils::writeFile(destination.openRoot(), destination.relativePath(), bytes->data(), bytes->size());
     return written ? success() : FileOpResult::error(kFsNotPermitted);
 }
 

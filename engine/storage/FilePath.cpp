@@ -135,12 +135,12 @@ bool FilePath::isDirectory() const
     return status && status->isDirectory;
 }
 
-ByteBuffer FilePath::read(bool binary) const
+std::optional<ByteBuffer> FilePath::read(bool binary) const
 {
     if (m_kind == kPackage)
         return FileUtils::shared().readPackageFile(m_raw);
     if (m_kind == kInvalid)
-        return {};
+        return ByteBuffer {};
     return FileUtils::readFile(openRoot(), m_relative, binary ? FileReadMode::Binary : FileReadMode::Text);
 }
 

@@ -74,8 +74,9 @@ public:
     [[nodiscard]] bool isDirectory() const;
     // Package path: the entry as stored. Root paths: FileUtils::readFile
     // beneath the root (text mode drops byte-order marks and converts UTF-16).
-    // Empty for an invalid path or nothing read.
-    [[nodiscard]] ByteBuffer read(bool binary) const;
+    // Empty for an invalid path or nothing read; none for a package entry
+    // that is damaged (its CRC or size do not match).
+    [[nodiscard]] std::optional<ByteBuffer> read(bool binary) const;
     // None for paths whose text ends in ".js" (scripts are never listed) and
     // for what does not exist.
     [[nodiscard]] std::optional<FileStat> stat() const;

@@ -134,7 +134,11 @@ bool staticUnzipFile(const std::string& entryName, std::string* diskPath)
         logMessage(kLogError, "staticUnzipFile fileExist fail: [%s]", entryName.c_str());
         return false;
     }
-    const ByteBuffer bytes = files.readPackageFile(entry.raw());
+    const std::optional<ByteBuffer> bytes = files.readPackageFile(entry.raw());
+    if (!bytes) {
+        logMessage(kLogError, "staticUnzipFile readEntry fail: [%s]", entryName.c_str());
+        return false;
+    }
     const std::string& path = entry.diskPath();
     const foundation::RootFolder root = entry.openRoot();
     if (!FileUtils::makeParentDirectories(root, entry.relativePath())) {
@@ -143,7 +147,7 @@ bool staticUnzipFile(const std::string& entryName, std::string* diskPath)
         logMessage(kLogError, "staticUnzipFile makeParentDir fail: [%s]", entryName.c_str());
         return false;
     }
-    if (!FileUtils::writeFile(root, entry.relativePath(), bytes.data(), bytes.size())) {
+    if (!FileUtils::writeFile(root, entry.relativePath(), bytes->data(), bytes->size())) {
         logMessage(kLogError, "staticUnzipFile writeFile fail: [%s]", entryName.c_str());
         return false;
     }

@@ -100,7 +100,8 @@ public:
 
 // Extracts one package entry into the package root (written again on every
 // call) and gives its disk path. False, with the reason logged at ERROR, when
-// no package holds it or it cannot be written. Any thread.
+// no package holds it, its entry is damaged or it cannot be written. Any
+// thread.
 [[nodiscard]] bool staticUnzipFile(const std::string& entryName, std::string* diskPath);
 
 } // namespace ostrel

@@ -91,26 +91,29 @@ void printScriptFailure(JSContextRef context, const char* line, JSValueRef excep
     std::fflush(stdout);
 }
 
-std::string scriptValueToUtf8(JSContextRef context, JSValueRef value)
+namespace {
+
+// The engine's string conversion of a value; no string (after printing
+// "Failed toString" and the exception) when it throws.
+ScriptString stringCopyOf(JSContextRef context, JSValueRef value)
 {
     JSValueRef exception = nullptr;
     JSStringRef string = JSValueToStringCopy(context, value, &exception);
-    if (!string) {
+    if (!string)
         printScriptFailure(context, "Failed toString", exception);
-        return {};
-    }
-    return ScriptString::adopt(string).toUtf8();
+    return ScriptString::adopt(string);
+}
+
+} // namespace
+
+std::string scriptValueToUtf8(JSContextRef context, JSValueRef value)
+{
+    return stringCopyOf(context, value).toUtf8();
 }
 
 std::string scriptValueToWtf8(JSContextRef context, JSValueRef value)
 {
-    JSValueRef exception = nullptr;
-    JSStringRef string = JSValueToStringCopy(context, value, &exception);
-    if (!string) {
-        printScriptFailure(context, "Failed toString", exception);
-        return {};
-    }
-    return ScriptString::adopt(string).toWtf8();
+    return stringCopyOf(context, value).toWtf8();
 }
 
 JSValueRef getScriptProperty(JSContextRef context, JSObjectRef object, JSStringRef name)

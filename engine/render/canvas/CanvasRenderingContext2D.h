@@ -217,8 +217,9 @@ public:
     // (at `jpegQuality`, 1..100; composited onto black) file scaled to
     // destWidth x destHeight and returns its script path ("user://tmp/…").
     // Empty, with no file, for an empty or negative rectangle, one with a
-    // side above the device's texture limit or more pixel bytes than
-    // maxImageDataBytes() (logged, naming the option), or while the script
+    // side above the device's texture limit, a rectangle or destination of
+    // more pixel bytes than maxImageDataBytes() (logged, naming the option),
+    // or while the script
     // file system has no temporary root. A file that cannot be written is not
     // reported.
     [[nodiscard]] std::string toTempFilePathSync(int32_t x, int32_t y, int32_t w, int32_t h, int32_t destWidth,

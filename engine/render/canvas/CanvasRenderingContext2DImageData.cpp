@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace ostrel {
@@ -169,10 +170,14 @@ std::string CanvasRenderingContext2D::toTempFilePathSync(int32_t x, int32_t y, i
     const int32_t limit = m_renderTarget->maxTextureSize();
     if (w <= 0 || h <= 0 || w > limit || h > limit || !m_renderTarget->hasGL())
         return {};
-    if (rgbaByteCount(w, h) > maxImageDataBytes()) {
-        logMessage(kLogError, "toTempFilePathSync: %d x %d pixels need more bytes than %s allows (%llu)", w, h,
-            kMaxImageDataBytesOption, static_cast<unsigned long long>(maxImageDataBytes()));
-        return {};
+    // The picture is read at its size and then scaled to the destination's:
+    // both are allocated, and neither may pass the limit.
+    for (const auto& [width, height] : { std::pair { w, h }, std::pair { destWidth, destHeight } }) {
+        if (width > 0 && height > 0 && rgbaByteCount(width, height) > maxImageDataBytes()) {
+            logMessage(kLogError, "toTempFilePathSync: %d x %d pixels need more bytes than %s allows (%llu)", width,
+                height, kMaxImageDataBytesOption, static_cast<unsigned long long>(maxImageDataBytes()));
+            return {};
+        }
     }
     std::string diskPath;
     std::string scriptPath;

@@ -57,7 +57,7 @@ TEST_F(Canvas2DImageDataBoundsTest, RectanglesPastTheCanvasReadTransparentPixels
     }
 }
 
-TEST_F(Canvas2DImageDataBoundsTest, TempFilesPastTheImageDataLimitAreRefusedByName)
+TEST_F(Canvas2DImageDataBoundsTest, TempFilesWhosePicturePassesTheImageDataLimitAreRefusedByName)
 {
     FileSystem::initRoots();
     ASSERT_TRUE(FileSystem::hasRoots());
@@ -65,6 +65,7 @@ TEST_F(Canvas2DImageDataBoundsTest, TempFilesPastTheImageDataLimitAreRefusedByNa
     setOption(CanvasRenderingContext2D::kMaxImageDataBytesOption, "63");
     EXPECT_EQ(eval("ctx.toTempFilePathSync(0, 0, 4, 4, 4, 4, false, 0)"), "");
     EXPECT_NE(eval("ctx.toTempFilePathSync(0, 0, 3, 5, 3, 5, false, 0)"), "") << "60 bytes pass";
+    EXPECT_EQ(eval("ctx.toTempFilePathSync(0, 0, 3, 5, 5, 4, true, 0)"), "") << "so does the scaled picture";
     const std::vector<std::string> lines = log.lines();
     EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
         return line.find("4 x 4 pixels need more bytes than canvas.maxImageDataBytes allows (63)") != std::string::npos;

@@ -1,7 +1,7 @@
 // Frame rate of ostrel-player, headless, on a static page and on the demo
 // game: refreshes a second, minor page faults and CPU time a refresh, the time
-// from start to the first frame and the peak resident memory. Optionally the
-// same pages in a browser, for comparison.
+// from start to the first frame and the peak resident memory; and the same
+// pages in headless Chromium, for comparison.
 //
 // Each run starts the program on a page served by the stand-in server on a
 // loopback port. The page counts its animation frames and prints "bench: N
@@ -10,20 +10,25 @@
 // getrusage reports, read from /proc so they can be taken mid-run) are read
 // at both ends of the window.
 //
-// Usage (from the build folder):
-//   ./bench_frame_rate
-//   ./bench_frame_rate --benchmark_repetitions=3 --benchmark_enable_random_interleaving=true
-//   OSTREL_BENCH_BROWSER=/usr/bin/chromium ./bench_frame_rate ...   (adds the browser's runs)
-//   taskset -c 0,1 env LP_NUM_THREADS=2 ./bench_frame_rate          (a two-core machine)
-// Environment: OSTREL_BENCH_WARMUP (seconds of warm-up, default 2),
-// OSTREL_BENCH_SECONDS (seconds measured, default 5) and OSTREL_BENCH_PLAYER
-// (another ostrel-player to run, e.g. a build from before a change).
+// Usage (from the tree's root):
+//   uptime
+//   build/bench_frame_rate --benchmark_repetitions=3 --benchmark_enable_random_interleaving=true
+//   taskset -c 0,1 env LP_NUM_THREADS=2 build/bench_frame_rate ...   (as on a two-core machine)
+// Environment: OSTREL_BENCH_CHROMIUM (the browser to compare with; by default
+// /usr/bin/chromium when it exists, else the player runs alone),
+// OSTREL_BENCH_PLAYER (another ostrel-player build, to compare two builds),
+// OSTREL_BENCH_WARMUP (seconds of warm-up, default 2) and
+// OSTREL_BENCH_SECONDS (seconds measured, default 5).
 //
 // Runs: Player/static and Player/demo present headless with no snapshot, so
 // frames are not read back; Player/static_readback and Player/demo_readback
 // take a snapshot at exit, so every frame is read back as a window would need
-// it. The served pages are printed at start: open them in a browser (its
-// console shows the same counts) to compare by hand.
+// it; Chromium/static and Chromium/demo run the same pages in headless
+// Chromium at the same screen size. The served pages are printed at start:
+// open them in a browser (its console shows the same counts) to compare by
+// hand. The Time column is the time a refresh takes; the counters are the
+// figures above (faults and CPU are per refresh, peak memory summed over a
+// browser's processes).
 
 #include "tests/tools/ostrel-player/ProgramTestSupport.h"
 
@@ -91,6 +96,21 @@ constexpr const char* kStaticPage = R"html(<!DOCTYPE html>
 })();
 </script></body></html>
 )html";
+
+std::string chromiumProgram()
+{
+    if (const char* named = std::getenv("OSTREL_BENCH_CHROMIUM"))
+        return named;
+    return access("/usr/bin/chromium", X_OK) == 0 ? "/usr/bin/chromium" : "";
+}
+
+// The built player, or another build of it named by OSTREL_BENCH_PLAYER.
+std::string playerProgram()
+{
+    if (const char* named = std::getenv("OSTREL_BENCH_PLAYER"))
+        return named;
+    return OSTREL_PLAYER_PROGRAM;
+}
 
 long envNumber(const char* name, long fallback)
 {
@@ -330,8 +350,7 @@ void runPlayer(benchmark::State& state, const std::string& page, bool readBack)
             state.SkipWithError("the stand-in server did not come up");
             return;
         }
-        const char* player = std::getenv("OSTREL_BENCH_PLAYER");
-        std::vector<std::string> command { player && *player ? player : OSTREL_PLAYER_PROGRAM, "--entry", site.url(page), "--headless", "--seconds", "600",
+        std::vector<std::string> command { playerProgram(), "--entry", site.url(page), "--headless", "--seconds", "600",
             "--home", "{tmp}/home" };
         if (readBack)
             command.insert(command.end(), { "--snapshot", "{tmp}/last.png" });
@@ -345,15 +364,15 @@ void runPlayer(benchmark::State& state, const std::string& page, bool readBack)
     }
 }
 
-void runBrowser(benchmark::State& state, const std::string& browser, const std::string& page)
+void runChromium(benchmark::State& state, const std::string& browser, const std::string& page)
 {
     PageSite& site = PageSite::shared();
     for (auto _ : state) {
         // The same screen as the player's: 812 x 375 points at two pixels a
         // point.
-        const std::vector<std::string> command { browser, "--headless", "--no-sandbox", "--mute-audio",
-            "--enable-logging=stderr", "--v=0", "--user-data-dir={tmp}/profile", "--window-size=812,375",
-            "--force-device-scale-factor=2", site.url(page) };
+        const std::vector<std::string> command { browser, "--headless", "--no-sandbox", "--disable-gpu",
+            "--no-first-run", "--disable-extensions", "--mute-audio", "--enable-logging=stderr", "--v=0",
+            "--user-data-dir={tmp}/profile", "--window-size=812,375", "--force-device-scale-factor=2", site.url(page) };
         std::string error;
         const std::optional<Figures> figures = measure(command, true, error);
         if (!figures) {
@@ -371,10 +390,10 @@ const bool kRegistered = [] {
         benchmark::RegisterBenchmark(("Player/" + page + "_readback").c_str(),
             [page](benchmark::State& state) { runPlayer(state, page, true); })
             ->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
-        const char* browser = std::getenv("OSTREL_BENCH_BROWSER");
-        if (browser && *browser) {
-            benchmark::RegisterBenchmark(("Browser/" + page).c_str(),
-                [page, path = std::string(browser)](benchmark::State& state) { runBrowser(state, path, page); })
+        const std::string chromium = chromiumProgram();
+        if (!chromium.empty()) {
+            benchmark::RegisterBenchmark(("Chromium/" + page).c_str(),
+                [page, chromium](benchmark::State& state) { runChromium(state, chromium, page); })
                 ->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
         }
     }

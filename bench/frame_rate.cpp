@@ -31,6 +31,7 @@
 // browser's processes).
 
 #include "tests/tools/ostrel-player/ProgramTestSupport.h"
+#include "BenchPrograms.h"
 
 #include <benchmark/benchmark.h>
 
@@ -96,21 +97,6 @@ constexpr const char* kStaticPage = R"html(<!DOCTYPE html>
 })();
 </script></body></html>
 )html";
-
-std::string chromiumProgram()
-{
-    if (const char* named = std::getenv("OSTREL_BENCH_CHROMIUM"))
-        return named;
-    return access("/usr/bin/chromium", X_OK) == 0 ? "/usr/bin/chromium" : "";
-}
-
-// The built player, or another build of it named by OSTREL_BENCH_PLAYER.
-std::string playerProgram()
-{
-    if (const char* named = std::getenv("OSTREL_BENCH_PLAYER"))
-        return named;
-    return OSTREL_PLAYER_PROGRAM;
-}
 
 long envNumber(const char* name, long fallback)
 {
@@ -350,7 +336,7 @@ void runPlayer(benchmark::State& state, const std::string& page, bool readBack)
             state.SkipWithError("the stand-in server did not come up");
             return;
         }
-        std::vector<std::string> command { playerProgram(), "--entry", site.url(page), "--headless", "--seconds", "600",
+        std::vector<std::string> command { bench::playerProgram(), "--entry", site.url(page), "--headless", "--seconds", "600",
             "--home", "{tmp}/home" };
         if (readBack)
             command.insert(command.end(), { "--snapshot", "{tmp}/last.png" });
@@ -390,7 +376,7 @@ const bool kRegistered = [] {
         benchmark::RegisterBenchmark(("Player/" + page + "_readback").c_str(),
             [page](benchmark::State& state) { runPlayer(state, page, true); })
             ->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
-        const std::string chromium = chromiumProgram();
+        const std::string chromium = bench::chromiumProgram();
         if (!chromium.empty()) {
             benchmark::RegisterBenchmark(("Chromium/" + page).c_str(),
                 [page, chromium](benchmark::State& state) { runChromium(state, chromium, page); })

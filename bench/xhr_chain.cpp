@@ -15,6 +15,8 @@
 //   bench_xhr_chain --serve             serve the page and print its URLs for
 //                                       a browser, until interrupted
 
+#include "BenchPrograms.h"
+
 #include <httplib.h>
 
 #include <benchmark/benchmark.h>
@@ -245,32 +247,16 @@ private:
     std::filesystem::path m_path;
 };
 
-std::string chromiumProgram()
-{
-    if (const char* named = std::getenv("OSTREL_BENCH_CHROMIUM"))
-        return named;
-    return access("/usr/bin/chromium", X_OK) == 0 ? "/usr/bin/chromium" : "";
-}
-
-// The built player, or another build of it named by OSTREL_BENCH_PLAYER (to
-// compare two builds on the same page).
-std::string playerProgram()
-{
-    if (const char* named = std::getenv("OSTREL_BENCH_PLAYER"))
-        return named;
-    return OSTREL_PLAYER_PROGRAM;
-}
-
 std::vector<std::string> playerCommand(const std::string& url, const std::filesystem::path& folder)
 {
-    return { playerProgram(), "--entry", url, "--headless", "--seconds", "600", "--screen", "200x100", "--home",
-        (folder / "home").string() };
+    return { bench::playerProgram(), "--entry", url, "--headless", "--seconds", "600", "--screen", "200x100",
+        "--home", (folder / "home").string() };
 }
 
 std::vector<std::string> chromiumCommand(const std::string& url, const std::filesystem::path& folder)
 {
-    return { chromiumProgram(), "--headless", "--no-sandbox", "--disable-gpu", "--no-first-run", "--disable-extensions",
-        "--user-data-dir=" + (folder / "profile").string(), url };
+    return { bench::chromiumProgram(), "--headless", "--no-sandbox", "--disable-gpu", "--no-first-run",
+        "--disable-extensions", "--user-data-dir=" + (folder / "profile").string(), url };
 }
 
 using Command = std::vector<std::string> (*)(const std::string& url, const std::filesystem::path& folder);
@@ -324,7 +310,7 @@ void registerChains()
         Command command;
     };
     std::vector<Browsers> browsers { { "player", playerCommand } };
-    if (!chromiumProgram().empty())
+    if (!bench::chromiumProgram().empty())
         browsers.push_back({ "chromium", chromiumCommand });
     for (const char* mode : { "cached", "uncached" }) {
         for (const Browsers& browser : browsers) {
@@ -351,7 +337,7 @@ int serve()
     std::printf("Open in a browser (each prints and reports its ms a request):\n  %s\n  %s\n",
         chain.pageUrl("cached", kDefaultRequests).c_str(), chain.pageUrl("uncached", kDefaultRequests).c_str());
     std::printf("e.g. %s --headless --no-sandbox --disable-gpu --user-data-dir=$(mktemp -d) '%s'\n",
-        chromiumProgram().empty() ? "chromium" : chromiumProgram().c_str(), chain.pageUrl("cached", kDefaultRequests).c_str());
+        bench::chromiumProgram().empty() ? "chromium" : bench::chromiumProgram().c_str(), chain.pageUrl("cached", kDefaultRequests).c_str());
     std::fflush(stdout);
     std::signal(SIGINT, [](int) { g_interrupted = 1; });
     std::signal(SIGTERM, [](int) { g_interrupted = 1; });

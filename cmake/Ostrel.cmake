@@ -59,6 +59,8 @@ function(ostrel_benchmarks)
     add_executable(bench_${stem} ${src})
     target_compile_options(bench_${stem} PRIVATE ${OSTREL_WARNINGS})
     target_link_libraries(bench_${stem} PRIVATE engine_player benchmark::benchmark benchmark::benchmark_main)
+    # Benchmarks that run pages read them from bench/pages in the tree.
+    target_compile_definitions(bench_${stem} PRIVATE OSTREL_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
   endforeach()
 endfunction()
 

@@ -108,10 +108,12 @@ private:
         int32_t stripIndexCount = 0;
         int32_t fillIndexCount = 0;
         int32_t vertexCount = 0;
-        // Image commands at flush: the texture they sample and where their
-        // quads' indices start (fillIndexCount of them).
+        // Image commands at flush: the texture they sample, where their
+        // quads' indices start (fillIndexCount of them) and whether every
+        // quad shows its texels on whole pixels.
         GLuint texture = 0;
         int32_t indexOffset = 0;
+        bool texelsOnPixels = false;
     };
 
     struct PathRecord {
@@ -207,6 +209,8 @@ private:
     void prepareImageCalls();
     bool joinsImageCall(const Call& last, const Call& call) const;
     void drawImageCall(const Call& call);
+    void setNearestSampling(GLuint texture, bool nearest);
+    void restoreLinearSampling();
 
     // Drawing (VectorGLBackendFlush.cpp).
     void beginFlush(int flipY);
@@ -274,6 +278,8 @@ private:
     ClipLayer m_layer;
     bool m_hasLayer = false;
     std::vector<Call> m_clipStack;
+    // Image textures switched to nearest sampling during this flush.
+    std::vector<GLuint> m_nearestTextures;
     IndexUpload m_indexUpload = IndexUpload::Uint32;
     // Where the unindexed copy of the index stream starts in the uploaded
     // vertices (IndexUpload::Unindexed only).

@@ -377,6 +377,7 @@ void VectorGLBackend::drawTextCommand(const Call& call)
 
 void VectorGLBackend::endFlush()
 {
+    restoreLinearSampling();
     cachedDisableVertexAttribArray(0);
     cachedDisableVertexAttribArray(1);
     setCulling(false);

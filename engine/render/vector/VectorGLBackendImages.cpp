@@ -5,6 +5,8 @@
 #include "engine/render/gl/GLCalls.h"
 #include "engine/render/vector/VectorDrawCommands.h"
 
+#include <algorithm>
+
 namespace ostrel {
 
 namespace {
@@ -40,6 +42,7 @@ void VectorGLBackend::prepareImageCalls()
         if (call.kind == kImageCommand && call.image >= 0 && index < m_imageCommands.size() && m_imageCommands[index]) {
             CanvasImageCommand& command = *m_imageCommands[index];
             call.texture = command.resolveTexture();
+            call.texelsOnPixels = command.texelsOnPixels();
             call.indexOffset = static_cast<int32_t>(m_indices.size());
             call.fillIndexCount = 6;
             const uint32_t base = static_cast<uint32_t>(m_vertices.size());
@@ -49,7 +52,9 @@ void VectorGLBackend::prepareImageCalls()
             for (uint32_t q : kQuadIndices)
                 m_indices.push_back(base + q);
             if (kept > 0 && joinsImageCall(m_calls[kept - 1], call)) {
-                m_calls[kept - 1].fillIndexCount += call.fillIndexCount;
+                Call& run = m_calls[kept - 1];
+                run.fillIndexCount += call.fillIndexCount;
+                run.texelsOnPixels = run.texelsOnPixels && call.texelsOnPixels;
                 continue;
             }
         }
@@ -78,7 +83,41 @@ void VectorGLBackend::drawImageCall(const Call& call)
     // A mirroring transform turns a quad's back to the viewer.
     setCulling(false);
     bindTexture(call.texture);
+    setNearestSampling(call.texture, call.texelsOnPixels);
     drawIndexed(GL_TRIANGLES, call.indexOffset, call.fillIndexCount);
+}
+
+// OPTIMIZATION: linear filtering costs a software rasteriser about half of
+// an image quad's time. Where every pixel centre of a run falls on a texel
+// centre, the linear filter takes that texel whole, so nearest sampling gives
+// the same pixels at a fraction of the cost. Sprites drawn at whole-pixel
+// places at their own size are like that. The texture is bound; it gets its
+// linear filtering back at the end of the flush.
+void VectorGLBackend::setNearestSampling(GLuint texture, bool nearest)
+{
+    if (texture == 0)
+        return;
+    const auto it = std::find(m_nearestTextures.begin(), m_nearestTextures.end(), texture);
+    const bool isNearest = it != m_nearestTextures.end();
+    if (nearest == isNearest)
+        return;
+    const GLint filter = nearest ? GL_NEAREST : GL_LINEAR;
+    cachedTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+    cachedTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+    if (nearest)
+        m_nearestTextures.push_back(texture);
+    else
+        m_nearestTextures.erase(it);
+}
+
+void VectorGLBackend::restoreLinearSampling()
+{
+    for (GLuint texture : m_nearestTextures) {
+        bindTexture(texture);
+        cachedTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        cachedTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    }
+    m_nearestTextures.clear();
 }
 
 } // namespace ostrel

@@ -71,6 +71,27 @@ TEST_F(Canvas2DImageBatchTest, PicturesInARunKeepTheirTransformAlphaOrderAndClip
     }
 }
 
+// A picture drawn at its own size on whole pixels shows its texels as they
+// are, and a later frame drawing it scaled, on another canvas or this one, still
+// filters between texels.
+TEST_F(Canvas2DImageBatchTest, PicturesOnWholePixelsKeepTheImageFilteredForLaterFrames)
+{
+    eval("ctx.clearRect(0, 0, 64, 48); ctx.nativeDrawImage(image, 2, 3);");
+    EXPECT_EQ(eval("pxs([[2, 3], [3, 4], [4, 3], [5, 4], [2, 5], [5, 6]])"),
+        "255,0,0,255|255,0,0,255|0,255,0,255|0,255,0,255|0,0,255,255|255,255,255,255");
+    eval("var other = ostrel_native.createCanvas(false); other.width = 16; other.height = 16;"
+         "var otherCtx = ostrel_native.getContext(other, 0);");
+    for (const char* context : { "otherCtx", "ctx" }) {
+        SCOPED_TRACE(context);
+        // 16 wide: pixel 7 samples between the second and third texel
+        // columns.
+        eval(std::string(context) + ".nativeDrawImage(image, 0, 0, 16, 16);");
+        const std::string between = eval(std::string("px(7, 1, ") + context + ")");
+        EXPECT_NE(between, "255,0,0,255");
+        EXPECT_NE(between, "0,255,0,255");
+    }
+}
+
 // A frame of many pictures of one image under changing transforms is one
 // draw, however many there are.
 TEST_F(Canvas2DImageBatchTest, ARunOfOneImageIsOneDraw)

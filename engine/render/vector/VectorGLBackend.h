@@ -114,6 +114,8 @@ private:
         GLuint texture = 0;
         int32_t indexOffset = 0;
         bool texelsOnPixels = false;
+        // Every texture coordinate lies within 0..1 (see imageProgram).
+        bool insideTexture = false;
     };
 
     struct PathRecord {
@@ -235,8 +237,12 @@ private:
     // Uploads the block to the program in use.
     void setUniformBlock(int32_t uniformOffset);
     void useProgram(const VectorGLProgram& program);
-    // The program image commands draw with: their own, else the paths one.
-    const VectorGLProgram& imageProgram() const { return m_imageProgram ? *m_imageProgram : *m_program; }
+    // The program an image run draws with: its own for runs that sample
+    // inside their textures, else the paths one.
+    const VectorGLProgram& imageProgram(const Call& call) const
+    {
+        return m_imageProgram && call.insideTexture ? *m_imageProgram : *m_program;
+    }
     void setFrameUniforms(const VectorGLProgram& program, int flipY);
     void setCulling(bool enabled);
     void bindTexture(GLuint name);

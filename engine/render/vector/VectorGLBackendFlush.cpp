@@ -96,9 +96,10 @@ void VectorGLBackend::uploadFrame(int flipY)
     }
     cachedEnableVertexAttribArray(0);
     cachedEnableVertexAttribArray(1);
-    const bool hasImages = std::any_of(m_calls.begin(), m_calls.end(), [](const Call& call) { return call.kind == kImageCommand; });
-    if (hasImages && &imageProgram() != m_program.get())
-        setFrameUniforms(imageProgram(), flipY);
+    const bool ownImageProgram = std::any_of(
+        m_calls.begin(), m_calls.end(), [this](const Call& call) { return call.kind == kImageCommand && &imageProgram(call) != m_program.get(); });
+    if (ownImageProgram)
+        setFrameUniforms(*m_imageProgram, flipY);
     setFrameUniforms(*m_program, flipY);
 }
 
@@ -142,7 +143,7 @@ void VectorGLBackend::drawCalls()
             bindFrameBuffers();
         }
         inCommandRun = isCommand;
-        useProgram(call.kind == kImageCommand ? imageProgram() : *m_program);
+        useProgram(call.kind == kImageCommand ? imageProgram(call) : *m_program);
         if (call.kind != kClipEnd)
             setBlend(call.blend);
         drawCall(call);
@@ -369,6 +370,9 @@ void VectorGLBackend::drawTextCommand(const Call& call)
         return;
     setUniforms(call.uniformOffset, 0);
     checkDrawError("textCmd");
+    // The drawer draws its quad unculled (a mirroring transform turns it
+    // away); with culling off already it has nothing to switch.
+    setCulling(false);
     m_textCommands[index]->draw(static_cast<int>(m_view[0]), static_cast<int>(m_view[1]), 0);
     m_textCommands[index].reset();
     // The drawer binds textures of its own.

@@ -133,15 +133,15 @@ void main(void)
 }
 )";
 
-// The image-command type alone, for image quads: the same arithmetic as that
-// branch of the paths program, so the pixels are the same.
+// The image-command type alone, for image quads whose texture coordinates
+// lie within the texture: the same arithmetic as that branch of the paths
+// program, so the pixels are the same. Within the texture the stroke mask of
+// an image command (multiplier 1, threshold -1) is never below its
+// threshold, so the paths program's discard would never happen here; leaving
+// it out saves a software rasteriser a quarter of the quad's time.
 constexpr const char* kImageQuadsFragmentShader = R"(
 void main(void)
 {
-#ifdef EDGE_AA
-    if (strokeMask() < strokeThr)
-        discard;
-#endif
     gl_FragColor = texture2D(tex, ftcoord) * innerCol.a;
 }
 )";

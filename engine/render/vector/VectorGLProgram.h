@@ -22,6 +22,7 @@ public:
         // from a uniform, and a software rasteriser runs every branch for
         // every fragment. Image quads, thousands a frame in sprite games,
         // are shaded three times faster by a program of their own branch.
+        // Only for quads whose texture coordinates lie within 0..1.
         ImageQuads,
     };
 

@@ -92,6 +92,15 @@ TEST_F(Canvas2DImageBatchTest, PicturesOnWholePixelsKeepTheImageFilteredForLater
     }
 }
 
+// A source rectangle reaching past the image samples its edge texels, and
+// the back end's stroke mask leaves the part far past both edges undrawn.
+TEST_F(Canvas2DImageBatchTest, PicturesSampledFarPastTheImageLeaveTheFarCornerUndrawn)
+{
+    eval("ctx.clearRect(0, 0, 64, 48); ctx.nativeDrawImage(image, 0, 0, 8, 8, 0, 0, 16, 16);");
+    EXPECT_EQ(eval("pxs([[15, 0], [0, 15], [8, 8], [12, 12], [15, 15]])"),
+        "0,255,0,255|0,0,255,255|255,255,255,255|0,0,0,0|0,0,0,0");
+}
+
 // A frame of many pictures of one image under changing transforms is one
 // draw, however many there are.
 TEST_F(Canvas2DImageBatchTest, ARunOfOneImageIsOneDraw)

@@ -244,6 +244,9 @@ void BM_CanvasSprites(benchmark::State& state)
     state.counters["frames_per_second"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
-BENCHMARK(BM_CanvasSprites)->Arg(500)->Arg(2000)->Arg(8000)->Unit(benchmark::kMillisecond)->UseRealTime();
+// Rates go by wall time; the CPU column is the whole process's, the GL
+// driver's rasteriser threads included, which shows the cost of a frame also
+// when a busy machine stretches its wall time.
+BENCHMARK(BM_CanvasSprites)->Arg(500)->Arg(2000)->Arg(8000)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 
 } // namespace

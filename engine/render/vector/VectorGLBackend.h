@@ -278,6 +278,10 @@ private:
     std::vector<std::unique_ptr<CanvasTextCommand>> m_textCommands;
     std::vector<std::unique_ptr<CanvasImageCommand>> m_imageCommands;
     MergeState m_merge;
+    // The paint of the frame's last image command with its own shader data,
+    // and where that data is; -1 for none yet.
+    VectorPaint m_imagePaint;
+    int32_t m_imageUniforms = -1;
 
     StateFilter m_filter;
     GLenum m_frontFace = GL_CW;

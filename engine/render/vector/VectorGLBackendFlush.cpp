@@ -404,6 +404,7 @@ void VectorGLBackend::resetRecording()
     m_imageCommands.clear();
     m_clipStack.clear();
     m_layer.quadOffset = -1;
+    m_imageUniforms = -1;
 }
 
 void VectorGLBackend::setUniforms(int32_t uniformOffset, int32_t image)

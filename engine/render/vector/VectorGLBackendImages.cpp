@@ -84,7 +84,8 @@ bool VectorGLBackend::joinsImageCall(const Call& last, const Call& call) const
 {
     return last.kind == kImageCommand && last.fillIndexCount > 0 && last.texture == call.texture && last.blend == call.blend
         && last.indexOffset + last.fillIndexCount == call.indexOffset
-        && m_uniforms[static_cast<size_t>(last.uniformOffset)].at(6, 3) == m_uniforms[static_cast<size_t>(call.uniformOffset)].at(6, 3);
+        && (last.uniformOffset == call.uniformOffset
+            || m_uniforms[static_cast<size_t>(last.uniformOffset)].at(6, 3) == m_uniforms[static_cast<size_t>(call.uniformOffset)].at(6, 3));
 }
 
 void VectorGLBackend::drawImageCall(const Call& call)

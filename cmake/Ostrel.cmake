@@ -66,6 +66,8 @@ function(ostrel_benchmarks)
       add_dependencies(bench_${stem} ostrel-player)
       target_compile_definitions(bench_${stem} PRIVATE OSTREL_PLAYER_PROGRAM="$<TARGET_FILE:ostrel-player>")
     endif()
+    # Benchmarks that run pages read them from bench/pages in the tree.
+    target_compile_definitions(bench_${stem} PRIVATE OSTREL_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
   endforeach()
 endfunction()
 

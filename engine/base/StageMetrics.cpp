@@ -1,5 +1,7 @@
 #include "engine/base/StageMetrics.h"
 
+#include "engine/base/Saturate.h"
+
 #include <cmath>
 #include <limits>
 #include <utility>
@@ -12,18 +14,7 @@ RotatedStageHandler g_rotatedStageHandler;
 
 // Script arguments reach these fields, so every conversion to an integer
 // stops at the ends of its range instead of overflowing: a float past them
-// (or NaN, which gives 0) and the magnitude of INT32_MIN.
-int32_t toInt32Saturated(float value)
-{
-    if (std::isnan(value))
-        return 0;
-    if (value >= 2147483648.0f)
-        return std::numeric_limits<int32_t>::max();
-    if (value < -2147483648.0f)
-        return std::numeric_limits<int32_t>::min();
-    return static_cast<int32_t>(value);
-}
-
+// (toInt32Saturated) and the magnitude of INT32_MIN.
 int32_t magnitudeSaturated(int32_t value)
 {
     if (value == std::numeric_limits<int32_t>::min())

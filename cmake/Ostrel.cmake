@@ -82,6 +82,15 @@ function(ostrel_benchmarks)
     add_executable(bench_${stem} ${src})
     target_compile_options(bench_${stem} PRIVATE ${OSTREL_WARNINGS})
     target_link_libraries(bench_${stem} PRIVATE engine_player benchmark::benchmark benchmark::benchmark_main)
+    # A benchmark may serve its pages from a loopback server and run the
+    # built player on them.
+    target_link_libraries(bench_${stem} PRIVATE PkgConfig::HTTPLIB)
+    if(TARGET ostrel-player)
+      add_dependencies(bench_${stem} ostrel-player)
+      target_compile_definitions(bench_${stem} PRIVATE OSTREL_PLAYER_PROGRAM="$<TARGET_FILE:ostrel-player>")
+    endif()
+    # Benchmarks that run pages read them from bench/pages in the tree.
+    target_compile_definitions(bench_${stem} PRIVATE OSTREL_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
     ostrel_sanitizer_defaults(bench_${stem})
   endforeach()
 endfunction()

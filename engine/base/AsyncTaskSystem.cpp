@@ -2,6 +2,7 @@
 
 #include "engine/base/Log.h"
 #include "engine/base/LogLine.h"
+#include "os/foundation/RunLoop.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -70,6 +71,14 @@ struct TaskPool {
     std::mutex mutex;
     bool exists = false;
     std::vector<std::function<void()>> completions;
+    // Under the mutex: whether an idle drain is set, and whether a call of it
+    // is already on its way (posted, and neither run nor overtaken by a take
+    // of the list since).
+    bool idleDrainSet = false;
+    bool drainPosted = false;
+    // Main thread only.
+    std::function<void()> idleDrain;
+    bool runningCompletions = false;
     std::atomic<std::chrono::microseconds::rep> budget { AsyncTaskSystem::kCompletionBudget.count() };
     // Declared last so that, at process exit, the workers are joined before
     // the list and mutex they post to are destroyed.
@@ -162,6 +171,32 @@ void AsyncTaskWorker::run()
     }
 }
 
+// The idle drain's turn on the main run loop. A drain that leaves the
+// completions queued (the runtime is paused, say) is called again for the
+// next one queued.
+void runIdleDrain()
+{
+    TaskPool& taskPool = pool();
+    {
+        std::lock_guard lock(taskPool.mutex);
+        taskPool.drainPosted = false;
+    }
+    // A copy: the drain may replace itself.
+    const std::function<void()> drain = taskPool.idleDrain;
+    if (drain)
+        drain();
+}
+
+// Takes the queued completions; the next one queued asks for a drain again.
+std::vector<std::function<void()>> takeCompletions(TaskPool& taskPool)
+{
+    std::vector<std::function<void()>> taken;
+    std::lock_guard lock(taskPool.mutex);
+    taken.swap(taskPool.completions);
+    taskPool.drainPosted = false;
+    return taken;
+}
+
 void runCompletion(const std::function<void()>& completion)
 {
     try {
@@ -208,21 +243,23 @@ bool AsyncTaskSystem::start()
 void AsyncTaskSystem::runCompletions()
 {
     TaskPool& taskPool = pool();
+    // A nested call would run later completions before the rest of the
+    // outer call's batch.
+    if (taskPool.runningCompletions)
+        return;
+    taskPool.runningCompletions = true;
     auto started = std::chrono::steady_clock::now();
     for (;;) {
-        std::vector<std::function<void()>> batch;
-        {
-            std::lock_guard lock(taskPool.mutex);
-            if (taskPool.completions.empty())
-                return;
-            batch.swap(taskPool.completions);
-        }
+        std::vector<std::function<void()>> batch = takeCompletions(taskPool);
+        if (batch.empty())
+            break;
         for (const auto& completion : batch)
             runCompletion(completion);
         std::chrono::microseconds budget { taskPool.budget.load(std::memory_order_relaxed) };
         if (std::chrono::steady_clock::now() - started > budget)
-            return;
+            break;
     }
+    taskPool.runningCompletions = false;
 }
 
 void AsyncTaskSystem::post(TaskCompletion completion, void* data, TaskWork work)
@@ -245,11 +282,39 @@ void AsyncTaskSystem::postCompletion(std::function<void()> completion)
     if (!completion)
         return;
     TaskPool& taskPool = pool();
-    std::lock_guard lock(taskPool.mutex);
-    // Without a pool nobody would ever run it, and running it here could touch
-    // scripts from the wrong thread: drop it.
-    if (taskPool.exists)
+    bool wake = false;
+    {
+        std::lock_guard lock(taskPool.mutex);
+        // Without a pool nobody would ever run it, and running it here could
+        // touch scripts from the wrong thread: drop it.
+        if (!taskPool.exists)
+            return;
         taskPool.completions.push_back(std::move(completion));
+        wake = taskPool.idleDrainSet && !std::exchange(taskPool.drainPosted, true);
+    }
+    // OPTIMIZATION: a result that arrives between frames (a file read, an
+    // HTTP header or body) would otherwise wait up to a whole frame for the
+    // tick's drain, and a chain of requests, each sent when the last has
+    // loaded, would take frames per request. One call of the drain on its
+    // way at a time is enough: later completions join the list it will take.
+    if (wake)
+        foundation::RunLoop::main().post(runIdleDrain);
+}
+
+void AsyncTaskSystem::setIdleDrain(std::function<void()> drain)
+{
+    TaskPool& taskPool = pool();
+    const bool set = static_cast<bool>(drain);
+    taskPool.idleDrain = std::move(drain);
+    bool wake = false;
+    {
+        std::lock_guard lock(taskPool.mutex);
+        taskPool.idleDrainSet = set;
+        // Completions already queued get their call too.
+        wake = set && !taskPool.completions.empty() && !std::exchange(taskPool.drainPosted, true);
+    }
+    if (wake)
+        foundation::RunLoop::main().post(runIdleDrain);
 }
 
 void AsyncTaskSystem::shutdown()
@@ -269,11 +334,7 @@ void AsyncTaskSystem::shutdown()
         worker->join();
     workers.clear();
     // Only now can no worker add to the list any more.
-    std::vector<std::function<void()>> discarded;
-    {
-        std::lock_guard lock(taskPool.mutex);
-        discarded.swap(taskPool.completions);
-    }
+    std::vector<std::function<void()>> discarded = takeCompletions(taskPool);
 }
 
 std::vector<std::size_t> AsyncTaskSystem::pendingCountsForTesting()

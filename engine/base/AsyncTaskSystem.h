@@ -17,7 +17,8 @@ using TaskCompletion = std::function<void(void* data)>;
 // The runtime's blocking work (files, storage, image decoding) runs on a
 // process-wide pool of 4 "OstrelAsyncTask" workers; each result comes back to
 // the main thread as a completion, which the runtime drains once per frame
-// within a time budget. Other threads may queue bare completions as well.
+// within a time budget, and between frames when the main thread is idle (see
+// setIdleDrain). Other threads may queue bare completions as well.
 //
 // There is one pool per process. The runtime owns one AsyncTaskSystem object:
 // start() makes the pool, runCompletions() drains it each frame, and the
@@ -43,8 +44,9 @@ public:
     // list, runs it, and takes the next list while no more than the budget
     // (16 ms of real time) has passed since the call began. A taken list is
     // always run to its end; later arrivals wait for the next call. A
-    // completion that throws is logged at ERROR and the rest still run.
-    // Main thread.
+    // completion that throws is logged at ERROR and the rest still run. A
+    // call made from inside a completion returns at once: the outer call runs
+    // what is queued, in order. Main thread.
     virtual void runCompletions();
 
     // Queues `work` on the worker with the fewest queued tasks (the first one
@@ -61,7 +63,18 @@ public:
 
     // Queues a completion for the main thread. Any thread. An empty
     // completion is ignored; with no pool the completion is dropped unrun.
+    // With an idle drain set, a completion queued while no call of the drain
+    // is on its way also posts one to the main run loop.
     static void postCompletion(std::function<void()> completion);
+
+    // Lets completions run between frames, as soon as the main thread is
+    // idle, rather than only in the frame's own call of runCompletions: the
+    // main run loop calls `drain` on a turn after a completion was queued.
+    // `drain` runs on the main thread, decides whether completions may run now
+    // (and if so calls runCompletions, whose budget bounds the pass); what it
+    // leaves queued waits for the frame. An empty function turns it off.
+    // Main thread.
+    static void setIdleDrain(std::function<void()> drain);
 
     // Stops every worker (a running work function finishes first; its
     // completion is not queued), discards queued work and queued completions

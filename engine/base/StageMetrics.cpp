@@ -1,6 +1,9 @@
 #include "engine/base/StageMetrics.h"
 
-#include <cstdlib>
+#include "engine/base/Saturate.h"
+
+#include <cmath>
+#include <limits>
 #include <utility>
 
 namespace ostrel {
@@ -8,6 +11,16 @@ namespace {
 
 StageMetrics g_metrics;
 RotatedStageHandler g_rotatedStageHandler;
+
+// Script arguments reach these fields, so every conversion to an integer
+// stops at the ends of its range instead of overflowing: a float past them
+// (toInt32Saturated) and the magnitude of INT32_MIN.
+int32_t magnitudeSaturated(int32_t value)
+{
+    if (value == std::numeric_limits<int32_t>::min())
+        return std::numeric_limits<int32_t>::max();
+    return value < 0 ? -value : value;
+}
 
 void markDirty()
 {
@@ -55,11 +68,11 @@ void setViewSize(float widthPoints, float heightPoints, float contentScale)
 {
     StageMetrics& m = g_metrics;
     m.devicePixelRatio = contentScale;
-    m.viewPixelWidth = static_cast<int32_t>(widthPoints * contentScale);
-    m.viewPixelHeight = static_cast<int32_t>(heightPoints * contentScale);
+    m.viewPixelWidth = toInt32Saturated(widthPoints * contentScale);
+    m.viewPixelHeight = toInt32Saturated(heightPoints * contentScale);
     if (contentScale != 0) {
-        m.viewWidth = static_cast<int32_t>(static_cast<float>(m.viewPixelWidth) / contentScale);
-        m.viewHeight = static_cast<int32_t>(static_cast<float>(m.viewPixelHeight) / contentScale);
+        m.viewWidth = toInt32Saturated(static_cast<float>(m.viewPixelWidth) / contentScale);
+        m.viewHeight = toInt32Saturated(static_cast<float>(m.viewPixelHeight) / contentScale);
     }
     markDirty();
 }
@@ -69,7 +82,7 @@ void setDesignWidth(int32_t width)
     StageMetrics& m = g_metrics;
     m.designWidth = width;
     if (m.transformActive)
-        m.styleWidth = static_cast<int32_t>(m.styleA * static_cast<float>(width) + m.styleB * static_cast<float>(m.designHeight));
+        m.styleWidth = toInt32Saturated(m.styleA * static_cast<float>(width) + m.styleB * static_cast<float>(m.designHeight));
     else if (m.styleWidth == 0)
         m.styleWidth = width;
     markDirty();
@@ -80,7 +93,7 @@ void setDesignHeight(int32_t height)
     StageMetrics& m = g_metrics;
     m.designHeight = height;
     if (m.transformActive)
-        m.styleHeight = static_cast<int32_t>(m.styleC * static_cast<float>(m.designWidth) + m.styleD * static_cast<float>(height));
+        m.styleHeight = toInt32Saturated(m.styleC * static_cast<float>(m.designWidth) + m.styleD * static_cast<float>(height));
     else if (m.styleHeight == 0)
         m.styleHeight = height;
     markDirty();
@@ -100,13 +113,13 @@ void setStyleTop(int32_t top)
 
 void setStyleWidth(int32_t width)
 {
-    g_metrics.styleWidth = std::abs(width);
+    g_metrics.styleWidth = magnitudeSaturated(width);
     markDirty();
 }
 
 void setStyleHeight(int32_t height)
 {
-    g_metrics.styleHeight = std::abs(height);
+    g_metrics.styleHeight = magnitudeSaturated(height);
     markDirty();
 }
 
@@ -126,8 +139,8 @@ void setStyleTransform(float a, float b, float c, float d, float tx, float ty)
     m.styleTy = ty;
     const float designWidth = static_cast<float>(m.designWidth);
     const float designHeight = static_cast<float>(m.designHeight);
-    m.styleWidth = static_cast<int32_t>(designWidth * a + designHeight * b);
-    m.styleHeight = static_cast<int32_t>(designWidth * c + designHeight * d);
+    m.styleWidth = toInt32Saturated(designWidth * a + designHeight * b);
+    m.styleHeight = toInt32Saturated(designWidth * c + designHeight * d);
     m.transformActive = true;
     markDirty();
 }

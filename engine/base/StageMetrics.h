@@ -64,7 +64,7 @@ void setDesignWidth(int32_t width);
 void setDesignHeight(int32_t height);
 void setStyleLeft(int32_t left);
 void setStyleTop(int32_t top);
-// Store the absolute value.
+// Store the absolute value (that of INT32_MIN as INT32_MAX).
 void setStyleWidth(int32_t width);
 void setStyleHeight(int32_t height);
 // A scale-and-translate transform (b and c both 0) is stored and sizes the

@@ -39,50 +39,67 @@ size_t utf16Length(const char16_t* units)
     return std::char_traits<char16_t>::length(units);
 }
 
+// What becomes of a surrogate without its partner: dropped (UTF-8 proper) or
+// kept as the code point of its unit (the generalised form).
+enum class LoneSurrogate { kDrop, kKeep };
+
 // Calls emit with each code point of the UTF-16 units. A surrogate that is not
-// part of a high-low pair is dropped.
+// part of a high-low pair is dropped or kept as its own code point.
 template <typename Emit>
-void forEachUtf16CodePoint(const char16_t* units, size_t count, Emit&& emit)
+void forEachUtf16CodePoint(const char16_t* units, size_t count, LoneSurrogate lone, Emit&& emit)
 {
     for (size_t i = 0; i < count; ++i) {
         const uint32_t unit = units[i];
-        if (isHighSurrogate(unit)) {
-            if (i + 1 < count && isLowSurrogate(units[i + 1])) {
-                emit(0x10000 + ((unit - kHighSurrogateFirst) << 10) + (units[i + 1] - kLowSurrogateFirst));
-                ++i;
-            }
-            continue;
-        }
-        if (!isLowSurrogate(unit))
+        if (isHighSurrogate(unit) && i + 1 < count && isLowSurrogate(units[i + 1])) {
+            emit(0x10000 + ((unit - kHighSurrogateFirst) << 10) + (units[i + 1] - kLowSurrogateFirst));
+            ++i;
+        } else if (!isHighSurrogate(unit) && !isLowSurrogate(unit)) {
             emit(unit);
+        } else if (lone == LoneSurrogate::kKeep) {
+            emit(unit);
+        }
     }
 }
 
-void appendUtf16(uint32_t codePoint, char16_t* output, size_t& count)
+void appendUtf16(uint32_t codePoint, LoneSurrogate lone, char16_t* output, size_t& count)
 {
+    const bool surrogate = codePoint >= kHighSurrogateFirst && codePoint <= kSurrogateLast;
     if (codePoint >= 0x10000 && codePoint <= kMaxCodePoint) {
         if (output) {
             output[count] = static_cast<char16_t>(((codePoint - 0x10000) >> 10) + kHighSurrogateFirst);
             output[count + 1] = static_cast<char16_t>(((codePoint - 0x10000) & 0x3FF) + kLowSurrogateFirst);
         }
         count += 2;
-    } else if (codePoint < 0x10000 && (codePoint < kHighSurrogateFirst || codePoint > kSurrogateLast)) {
+    } else if (codePoint < 0x10000 && (!surrogate || lone == LoneSurrogate::kKeep)) {
         if (output)
             output[count] = static_cast<char16_t>(codePoint);
         ++count;
     }
 }
 
+std::string utf16ToUtf8Text(const char16_t* units, ptrdiff_t count, LoneSurrogate lone)
+{
+    if (!units)
+        return {};
+    const size_t unitCount = count < 0 ? utf16Length(units) : static_cast<size_t>(count);
+    size_t byteCount = 0;
+    forEachUtf16CodePoint(units, unitCount, lone, [&](uint32_t codePoint) { byteCount += utf8EncodeCodePoint(codePoint, nullptr); });
+    std::string text(byteCount, '\0');
+    size_t written = 0;
+    forEachUtf16CodePoint(units, unitCount, lone, [&](uint32_t codePoint) { written += utf8EncodeCodePoint(codePoint, text.data() + written); });
+    return text;
+}
+
 // Converts UTF-8 to UTF-16; counts the units and, when output is given, writes
 // them. Returns the unit count.
-size_t convertUtf8ToUtf16(const uint8_t* bytes, size_t length, bool nulTerminated, char16_t* output)
+size_t convertUtf8ToUtf16(const uint8_t* bytes, size_t length, bool nulTerminated, LoneSurrogate lone, char16_t* output)
 {
     size_t count = 0;
     size_t i = 0;
     while (nulTerminated ? bytes[i] != 0 : i < length) {
         const uint8_t lead = bytes[i];
         if (!isMultiByteLead(lead)) {
-            appendUtf16(lead & 0x7F, output, count);
+            appendUtf16(lead & 0x7F, lone, output, count);
             ++i;
             continue;
         }
@@ -94,7 +111,7 @@ size_t convertUtf8ToUtf16(const uint8_t* bytes, size_t length, bool nulTerminate
         while (k < sequence && bytes[i + k] != 0)
             codePoint = (codePoint << 6) | (bytes[i + k++] & 0x3F);
         if (k == sequence)
-            appendUtf16(codePoint, output, count);
+            appendUtf16(codePoint, lone, output, count);
         i += k;
     }
     return count;
@@ -137,15 +154,21 @@ uint32_t utf8DecodeCodePoint(const char* sequence)
 
 std::string utf16ToUtf8String(const char16_t* units, ptrdiff_t count)
 {
-    if (!units)
-        return {};
-    const size_t unitCount = count < 0 ? utf16Length(units) : static_cast<size_t>(count);
-    size_t byteCount = 0;
-    forEachUtf16CodePoint(units, unitCount, [&](uint32_t codePoint) { byteCount += utf8EncodeCodePoint(codePoint, nullptr); });
-    std::string text(byteCount, '\0');
-    size_t written = 0;
-    forEachUtf16CodePoint(units, unitCount, [&](uint32_t codePoint) { written += utf8EncodeCodePoint(codePoint, text.data() + written); });
-    return text;
+    return utf16ToUtf8Text(units, count, LoneSurrogate::kDrop);
+}
+
+std::string utf16ToWtf8String(const char16_t* units, ptrdiff_t count)
+{
+    return utf16ToUtf8Text(units, count, LoneSurrogate::kKeep);
+}
+
+bool hasEncodedSurrogate(std::string_view text)
+{
+    for (size_t i = 0; i + 1 < text.size(); ++i) {
+        if (static_cast<uint8_t>(text[i]) == 0xED && (static_cast<uint8_t>(text[i + 1]) & 0xE0) == 0xA0)
+            return true;
+    }
+    return false;
 }
 
 std::unique_ptr<char[]> utf16ToUtf8(const char16_t* units, ptrdiff_t count, size_t* outLength)
@@ -161,20 +184,34 @@ std::unique_ptr<char[]> utf16ToUtf8(const char16_t* units, ptrdiff_t count, size
     return buffer;
 }
 
-std::unique_ptr<char16_t[]> utf8ToUtf16(const char* bytes, ptrdiff_t length, size_t* outCount)
+namespace {
+
+std::unique_ptr<char16_t[]> toUtf16(const char* bytes, ptrdiff_t length, LoneSurrogate lone, size_t* outCount)
 {
     if (!bytes)
         return nullptr;
     const auto* data = reinterpret_cast<const uint8_t*>(bytes);
     const bool nulTerminated = length < 0;
     const size_t byteLength = nulTerminated ? 0 : static_cast<size_t>(length);
-    const size_t count = convertUtf8ToUtf16(data, byteLength, nulTerminated, nullptr);
+    const size_t count = convertUtf8ToUtf16(data, byteLength, nulTerminated, lone, nullptr);
     auto buffer = std::make_unique<char16_t[]>(count + 1);
-    convertUtf8ToUtf16(data, byteLength, nulTerminated, buffer.get());
+    convertUtf8ToUtf16(data, byteLength, nulTerminated, lone, buffer.get());
     buffer[count] = 0;
     if (outCount)
         *outCount = count;
     return buffer;
+}
+
+} // namespace
+
+std::unique_ptr<char16_t[]> utf8ToUtf16(const char* bytes, ptrdiff_t length, size_t* outCount)
+{
+    return toUtf16(bytes, length, LoneSurrogate::kDrop, outCount);
+}
+
+std::unique_ptr<char16_t[]> wtf8ToUtf16(const char* bytes, ptrdiff_t length, size_t* outCount)
+{
+    return toUtf16(bytes, length, LoneSurrogate::kKeep, outCount);
 }
 
 size_t utf8Length(const char* bytes, ptrdiff_t length)

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace ostrel {
 
@@ -28,6 +29,19 @@ namespace ostrel {
 // surrogate and out-of-range code points write nothing. A null input gives
 // null.
 [[nodiscard]] std::unique_ptr<char16_t[]> utf8ToUtf16(const char* bytes, ptrdiff_t length, size_t* outCount = nullptr);
+
+// Texts that must come back exactly as scripts gave them (stored texts):
+// the generalised UTF-8 that keeps a surrogate without its partner as the
+// three-byte form of its code point. A well-formed text gives exactly its
+// UTF-8, so such a text and one in plain UTF-8 are the same bytes; every
+// UTF-16 text converts back unchanged with wtf8ToUtf16.
+[[nodiscard]] std::string utf16ToWtf8String(const char16_t* units, ptrdiff_t count);
+// As utf8ToUtf16, but the three-byte form of a surrogate code point gives
+// that unit instead of nothing.
+[[nodiscard]] std::unique_ptr<char16_t[]> wtf8ToUtf16(const char* bytes, ptrdiff_t length, size_t* outCount = nullptr);
+// Whether the bytes hold the three-byte form of a surrogate code point, that
+// is a text that plain UTF-8 cannot carry.
+[[nodiscard]] bool hasEncodedSurrogate(std::string_view text);
 
 // The number of bytes (1 to 6) of the code point's UTF-8 form; the bytes are
 // written to output when it is not null.

@@ -4,6 +4,7 @@
 #include "engine/base/Log.h"
 #include "engine/base/Utf.h"
 #include "os/foundation/Bundle.h"
+#include "os/foundation/RootFolder.h"
 #include "os/foundation/Sandbox.h"
 
 #include <atomic>
@@ -150,17 +151,65 @@ bool makeFolder(const std::string& path)
     return mkdir(path.c_str(), 0777) == 0 || (errno == EEXIST && isDirectoryPath(path));
 }
 
-bool writeWithMode(const std::string& path, const char* mode, const void* bytes, size_t size)
+// Writes the bytes to an open file and closes it.
+bool writeAndClose(FileHandle file, const void* bytes, size_t size)
 {
-    if (!bytes && size != 0)
-        return false;
-    FileHandle file(std::fopen(path.c_str(), mode));
     if (!file)
         return false;
     // A short write (a full disk) must not be reported as success, even when
     // closing the file happens to succeed.
     const bool written = size == 0 || std::fwrite(bytes, 1, size, file.get()) == size;
     return std::fclose(file.release()) == 0 && written;
+}
+
+bool writeWithMode(const std::string& path, const char* mode, const void* bytes, size_t size)
+{
+    if (!bytes && size != 0)
+        return false;
+    return writeAndClose(FileHandle(std::fopen(path.c_str(), mode)), bytes, size);
+}
+
+// The stream over a descriptor, which it then owns; none when there is none.
+FileHandle streamOf(foundation::FileDescriptor descriptor, const char* mode)
+{
+    if (!descriptor)
+        return nullptr;
+    FileHandle file(::fdopen(descriptor.get(), mode));
+    if (file)
+        (void)descriptor.release();
+    return file;
+}
+
+bool writeBeneath(const foundation::RootFolder& root, std::string_view path, int flags, const void* bytes, size_t size)
+{
+    if (!bytes && size != 0)
+        return false;
+    // 0666 before the umask, as fopen creates files.
+    const char* mode = (flags & O_APPEND) ? "a" : "w";
+    return writeAndClose(streamOf(root.openFile(path, O_WRONLY | O_CREAT | flags, 0666), mode), bytes, size);
+}
+
+// The whole of an open file with a 0 byte after its data (not counted).
+ByteBuffer readAll(FileHandle file)
+{
+    struct stat status {};
+    if (!file || fstat(fileno(file.get()), &status) != 0 || status.st_size < 0)
+        return {};
+    const auto size = static_cast<size_t>(status.st_size);
+    auto* data = static_cast<uint8_t*>(std::malloc(size + 1));
+    if (!data)
+        return {};
+    // Only the bytes really read count: the file may shrink meanwhile, and a
+    // folder opens but reads nothing.
+    const size_t count = size == 0 ? 0 : std::fread(data, 1, size, file.get());
+    if (count == 0) {
+        std::free(data);
+        return {};
+    }
+    data[count] = 0;
+    ByteBuffer buffer;
+    buffer.adopt(data, count);
+    return buffer;
 }
 
 // The file name extension for encoded image bytes, or null when they are not
@@ -251,14 +300,29 @@ void FileUtils::setWorkDirectory(const std::string& path)
 
 ByteBuffer FileUtils::readFile(const std::string& path, FileReadMode mode, std::string_view charset)
 {
+    std::optional<ByteBuffer> bytes = tryReadFile(path, mode, charset);
+    return bytes ? std::move(*bytes) : ByteBuffer {};
+}
+
+std::optional<ByteBuffer> FileUtils::tryReadFile(const std::string& path, FileReadMode mode, std::string_view charset)
+{
     ByteBuffer bytes;
     if (isAbsolutePath(path)) {
+        if (!isRegularFile(path))
+            return std::nullopt;
         bytes = readWholeFile(path);
+    } else if (std::optional<ByteBuffer> entry = readPackageFile(path)) {
+        // Package entries are handed back exactly as stored, text or not. An
+        // empty one leaves the name to the bundle, when it has the file.
+        if (!entry->isEmpty() || !bundleHasFile(path))
+            return entry;
+        bytes = readBundleFile(path);
+    } else if (hasPackageEntry(path)) {
+        logMessage(kLogError, "package entry %s is damaged", path.c_str());
+        return std::nullopt;
     } else {
-        bytes = readPackageFile(path);
-        // Package entries are handed back exactly as stored, text or not.
-        if (!bytes.isEmpty())
-            return bytes;
+        if (!bundleHasFile(path))
+            return std::nullopt;
         bytes = readBundleFile(path);
     }
     if (mode == FileReadMode::Binary || bytes.isEmpty())
@@ -267,10 +331,9 @@ ByteBuffer FileUtils::readFile(const std::string& path, FileReadMode mode, std::
     return bytes;
 }
 
-ByteBuffer FileUtils::readPackageFile(std::string_view name)
+std::optional<ByteBuffer> FileUtils::readPackageFile(std::string_view name)
 {
-    std::optional<ByteBuffer> bytes = m_packages.readEntry(name);
-    return bytes ? std::move(*bytes) : ByteBuffer {};
+    return m_packages.readEntry(name);
 }
 
 bool FileUtils::isFileExist(const std::string& path)
@@ -352,6 +415,49 @@ bool FileUtils::renameFile(const std::string& from, const std::string& to)
     return std::rename(from.c_str(), to.c_str()) == 0;
 }
 
+ByteBuffer FileUtils::readFile(const foundation::RootFolder& root, std::string_view path, FileReadMode mode)
+{
+    ByteBuffer bytes = readAll(streamOf(root.openFile(path, O_RDONLY), "rb"));
+    if (mode == FileReadMode::Text && !bytes.isEmpty())
+        decodeText(bytes, std::string(path), "utf-8");
+    return bytes;
+}
+
+bool FileUtils::writeFile(const foundation::RootFolder& root, std::string_view path, const void* bytes, size_t size)
+{
+    return writeBeneath(root, path, O_TRUNC, bytes, size);
+}
+
+bool FileUtils::appendFile(const foundation::RootFolder& root, std::string_view path, const void* bytes, size_t size)
+{
+    return writeBeneath(root, path, O_APPEND, bytes, size);
+}
+
+bool FileUtils::createDirectories(const foundation::RootFolder& root, std::string_view path)
+{
+    // Each folder from the top down, the last being the whole path; one that
+    // is already there (or that another thread made a moment ago) counts.
+    for (size_t end = path.find_first_not_of('/'); end != std::string_view::npos && end < path.size();) {
+        end = path.find('/', end);
+        const std::string_view folder = path.substr(0, end);
+        struct stat status {};
+        if (!root.makeFolder(folder, 0777) && !(root.status(folder, status) && S_ISDIR(status.st_mode)))
+            return false;
+        if (end != std::string_view::npos)
+            end = path.find_first_not_of('/', end);
+    }
+    struct stat status {};
+    return root.status(path, status) && S_ISDIR(status.st_mode);
+}
+
+bool FileUtils::makeParentDirectories(const foundation::RootFolder& root, std::string_view path)
+{
+    while (path.ends_with('/'))
+        path.remove_suffix(1);
+    const size_t slash = path.rfind('/');
+    return slash == std::string_view::npos || createDirectories(root, path.substr(0, slash));
+}
+
 bool FileUtils::addPackage(const std::string& path)
 {
     return m_packages.add(path, m_packageKey);
@@ -381,25 +487,7 @@ std::string getBundleResourcePath()
 
 ByteBuffer readWholeFile(const std::string& path)
 {
-    FileHandle file(std::fopen(path.c_str(), "rb"));
-    struct stat status {};
-    if (!file || fstat(fileno(file.get()), &status) != 0 || status.st_size < 0)
-        return {};
-    const auto size = static_cast<size_t>(status.st_size);
-    auto* data = static_cast<uint8_t*>(std::malloc(size + 1));
-    if (!data)
-        return {};
-    // Only the bytes really read count: the file may shrink meanwhile, and a
-    // folder opens but reads nothing.
-    const size_t count = size == 0 ? 0 : std::fread(data, 1, size, file.get());
-    if (count == 0) {
-        std::free(data);
-        return {};
-    }
-    data[count] = 0;
-    ByteBuffer buffer;
-    buffer.adopt(data, count);
-    return buffer;
+    return readAll(FileHandle(std::fopen(path.c_str(), "rb")));
 }
 
 ByteBuffer readBundleFile(const std::string& path)

@@ -6,8 +6,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+
+namespace foundation {
+class RootFolder;
+}
 
 namespace ostrel {
 
@@ -58,10 +63,16 @@ public:
     // "utf-8"). The buffer keeps a 0 byte after its data (not counted in the
     // size); it is empty when nothing was found. The caller owns it.
     [[nodiscard]] ByteBuffer readFile(const std::string& path, FileReadMode mode, std::string_view charset = {});
+    // As readFile, but tells a failed read apart: none when nothing was found
+    // or when a mounted package holds the path and its entry is damaged (its
+    // CRC or size do not match), which is never read as empty nor replaced
+    // by the bundle's file.
+    [[nodiscard]] std::optional<ByteBuffer> tryReadFile(const std::string& path, FileReadMode mode,
+        std::string_view charset = {});
 
-    // The entry's bytes from the first mounted package that holds it; empty
-    // when none does.
-    [[nodiscard]] ByteBuffer readPackageFile(std::string_view name);
+    // The entry's bytes from the first mounted package that holds it; none
+    // when none does or that entry is damaged.
+    [[nodiscard]] std::optional<ByteBuffer> readPackageFile(std::string_view name);
 
     // Absolute: a regular file is there. Relative: a mounted package holds the
     // entry, else the bundle has a regular file there. An empty path: false.
@@ -86,6 +97,21 @@ public:
     [[nodiscard]] static bool appendFile(const std::string& path, const void* bytes, size_t size);
     // Removes a file or an empty folder.
     [[nodiscard]] static bool removeFile(const std::string& path);
+
+    // The same work for a path inside a folder held open: the path is
+    // resolved beneath `root` and never leads out of it, through "..", an
+    // absolute path or a symbolic link, existing, dangling or swapped in
+    // meanwhile (foundation::RootFolder). Text reads decode as readFile does
+    // with no charset. Any thread.
+    [[nodiscard]] static ByteBuffer readFile(const foundation::RootFolder& root, std::string_view path, FileReadMode mode);
+    [[nodiscard]] static bool writeFile(const foundation::RootFolder& root, std::string_view path, const void* bytes, size_t size);
+    // Appends, creating the file when missing.
+    [[nodiscard]] static bool appendFile(const foundation::RootFolder& root, std::string_view path, const void* bytes, size_t size);
+    // Creates the folder and every missing folder above it inside the root;
+    // true when it exists afterwards.
+    [[nodiscard]] static bool createDirectories(const foundation::RootFolder& root, std::string_view path);
+    // Creates the folders inside the root above the path's last component.
+    [[nodiscard]] static bool makeParentDirectories(const foundation::RootFolder& root, std::string_view path);
     [[nodiscard]] static bool renameFile(const std::string& from, const std::string& to);
 
     // Mounts the zip package behind those already mounted, deciphering it

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <climits>
 #include <cstdlib>
+#include <limits>
 
 namespace ostrel {
 namespace {
@@ -52,20 +53,77 @@ std::optional<int64_t> readDateSeconds(const HttpResponseHeader& headers, std::s
     return seconds;
 }
 
+// A whole decimal number and nothing else (blanks aside), in the range of
+// the type; none for any other text.
+template <class Integer>
+std::optional<Integer> parseDecimal(std::string_view text)
+{
+    const std::string digits(trim(text));
+    if (digits.empty())
+        return std::nullopt;
+    errno = 0;
+    char* end = nullptr;
+    const long long value = std::strtoll(digits.c_str(), &end, 10);
+    if (errno == ERANGE || end != digits.c_str() + digits.size() || value < std::numeric_limits<Integer>::min()
+        || value > std::numeric_limits<Integer>::max())
+        return std::nullopt;
+    return static_cast<Integer>(value);
+}
+
 std::optional<int64_t> readDecimal(const HttpResponseHeader& headers, std::string_view name)
 {
     const auto found = headers.find(name);
     if (found == headers.end())
         return std::nullopt;
-    return std::atoll(found->second.c_str());
+    return parseDecimal<int64_t>(found->second);
+}
+
+// The engine's own time stamps are written from the clock when a response is
+// stored, so a usable one is a whole number of seconds from 0 up to now. Any
+// other value (text, a number out of range, a time still to come after the
+// clock was set back or the file was edited) cannot say how old the copy
+// is, and the copy counts as stale rather than fresh for an unknown time.
+bool hasUnusableStamp(const HttpResponseHeader& headers, const FreshnessContext& context)
+{
+    for (const char* name : { "Ostrel-Response-Time", "Ostrel-Save-Time" }) {
+        if (headers.find(name) == headers.end())
+            continue;
+        const auto stamp = readDecimal(headers, name);
+        if (!stamp || *stamp < 0 || *stamp > context.now)
+            return true;
+    }
+    return false;
 }
 
 // The time the cached file was saved: the stored save time, else the file's
-// modification time.
-int64_t saveTimeOf(const HttpResponseHeader& headers, const FreshnessContext& context)
+// modification time; none when the file's time lies after now (the same
+// reasoning as for the stamps).
+std::optional<int64_t> saveTimeOf(const HttpResponseHeader& headers, const FreshnessContext& context)
 {
     const auto saved = getSaveTime(headers);
-    return (saved && *saved > 0) ? *saved : context.modificationTime;
+    if (saved && *saved > 0)
+        return *saved;
+    if (context.modificationTime > context.now)
+        return std::nullopt;
+    return context.modificationTime;
+}
+
+// Sums and differences of times that stay within 64 bits whatever the
+// inputs: past either end they stop at it.
+int64_t addSaturated(int64_t a, int64_t b)
+{
+    int64_t sum = 0;
+    if (__builtin_add_overflow(a, b, &sum))
+        return b > 0 ? std::numeric_limits<int64_t>::max() : std::numeric_limits<int64_t>::min();
+    return sum;
+}
+
+int64_t subtractSaturated(int64_t a, int64_t b)
+{
+    int64_t difference = 0;
+    if (__builtin_sub_overflow(a, b, &difference))
+        return b < 0 ? std::numeric_limits<int64_t>::max() : std::numeric_limits<int64_t>::min();
+    return difference;
 }
 
 // Fresh by "Expires": the lifetime the server gave is Expires - Date, and the
@@ -73,12 +131,15 @@ int64_t saveTimeOf(const HttpResponseHeader& headers, const FreshnessContext& co
 bool freshByExpires(const HttpResponseHeader& headers, const FreshnessContext& context, int64_t expires)
 {
     const auto responseTime = getResponseTime(headers);
-    const int64_t received = responseTime ? *responseTime : saveTimeOf(headers, context);
+    const auto savedAt = saveTimeOf(headers, context);
+    if (!responseTime && !savedAt)
+        return false;
+    const int64_t received = responseTime ? *responseTime : *savedAt;
     const auto dateHeader = getDate(headers);
     const int64_t date = dateHeader ? *dateHeader : received;
     if (expires <= date)
         return false;
-    return context.now - received < expires - date;
+    return subtractSaturated(context.now, received) < subtractSaturated(expires, date);
 }
 
 // Without an explicit lifetime a stored 200 stays fresh for a tenth of the
@@ -89,11 +150,14 @@ bool heuristicLifetimeLeft(const HttpResponseHeader& headers, const FreshnessCon
     if (!lastModified)
         return hadControl;
     const auto responseTime = getResponseTime(headers);
+    const auto savedAt = saveTimeOf(headers, context);
+    if (!savedAt)
+        return false;
     const auto dateHeader = getDate(headers);
-    const int64_t date = dateHeader ? *dateHeader : (responseTime ? *responseTime : saveTimeOf(headers, context));
+    const int64_t date = dateHeader ? *dateHeader : (responseTime ? *responseTime : *savedAt);
     if (*lastModified > date)
         return true;
-    return saveTimeOf(headers, context) + (date - *lastModified) / 10 >= context.now;
+    return addSaturated(*savedAt, subtractSaturated(date, *lastModified) / 10) >= context.now;
 }
 
 } // namespace
@@ -126,7 +190,9 @@ long getResponseCode(const HttpResponseHeader& headers)
     const auto found = headers.find("Ostrel-Response-Code");
     if (found == headers.end() || found->second.empty())
         return 200;
-    return std::atol(found->second.c_str());
+    // Only this engine writes the code (301); anything that is no plain
+    // number is no code it wrote.
+    return parseDecimal<int32_t>(found->second).value_or(0);
 }
 
 std::optional<std::string> getLocation(const HttpResponseHeader& headers)
@@ -178,8 +244,12 @@ bool isFreshResponse(const HttpResponseHeader& headers, const FreshnessContext& 
     const bool hadControl = getCacheControl(headers, control);
     if (control.flags & (kCacheNoCache | kCacheNoStore | kCachePragmaNoCache))
         return false;
-    if (control.flags & kCacheMaxAge)
-        return context.now <= saveTimeOf(headers, context) + control.maxAge;
+    if (hasUnusableStamp(headers, context))
+        return false;
+    if (control.flags & kCacheMaxAge) {
+        const auto savedAt = saveTimeOf(headers, context);
+        return savedAt && context.now <= addSaturated(*savedAt, control.maxAge);
+    }
     if (headers.find("Expires") != headers.end()) {
         // An "Expires" that does not read as a date ("0", "-1") means the
         // response had already expired when it was sent.

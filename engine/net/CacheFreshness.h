@@ -33,7 +33,8 @@ void parseCacheControl(CacheControl& control, std::string_view text);
 // and returned in whole seconds since the epoch; a value that is present but
 // does not read counts as absent. Pure; any thread.
 
-// "Ostrel-Response-Code", or 200 when absent or empty.
+// "Ostrel-Response-Code", or 200 when absent or empty; 0 when it is not a
+// whole number.
 [[nodiscard]] long getResponseCode(const HttpResponseHeader& headers);
 // The value of "Location", when present.
 [[nodiscard]] std::optional<std::string> getLocation(const HttpResponseHeader& headers);
@@ -41,7 +42,8 @@ void parseCacheControl(CacheControl& control, std::string_view text);
 [[nodiscard]] std::optional<int64_t> getExpires(const HttpResponseHeader& headers);
 [[nodiscard]] std::optional<int64_t> getLastModified(const HttpResponseHeader& headers);
 // "Ostrel-Response-Time" and "Ostrel-Save-Time": the engine's own time stamps
-// in decimal seconds.
+// in decimal seconds; absent when the text is not a whole decimal number
+// within 64 bits.
 [[nodiscard]] std::optional<int64_t> getResponseTime(const HttpResponseHeader& headers);
 [[nodiscard]] std::optional<int64_t> getSaveTime(const HttpResponseHeader& headers);
 // Fills `control` from "cache-control" (lowered) and returns true when that
@@ -62,6 +64,10 @@ struct FreshnessContext {
 // - a stored permanent redirect (code 301) is fresh and hands back its
 //   "Location" in `location` (when given);
 // - no-cache, no-store and pragma no-cache are never fresh;
+// - a stored time stamp ("Ostrel-Response-Time", "Ostrel-Save-Time") that is
+//   not a whole number of seconds from 0 up to now, or a file time after now
+//   where the save time is needed, makes the copy stale: it cannot say how
+//   old the copy is;
 // - max-age: fresh up to and including save time + max-age;
 // - "Expires": fresh while the age (now minus the response time) is below
 //   "Expires" minus "Date"; an "Expires" at or before "Date", or one that

@@ -7,8 +7,11 @@
 #include "engine/net/HttpRequestImpl.h"
 #include "engine/net/IUrlTaskCallback.h"
 #include "engine/net/ResourceCache.h"
+#include "os/foundation/RootFolder.h"
 
+#include <algorithm>
 #include <atomic>
+#include <fcntl.h>
 
 namespace ostrel {
 
@@ -70,8 +73,11 @@ void HttpTask::prepare(std::shared_ptr<HttpRequestImpl> transfer)
         return;
     releaseTempPath();
     m_tempPath = ResourceCache::temporaryPathFor(m_path);
-    (void)ResourceCache::ensureParentDirectory(m_tempPath);
-    m_file.reset(std::fopen(m_tempPath.c_str(), "wb"));
+    if (inSaveFolder())
+        (void)FileUtils::makeParentDirectories(m_request->saveFolder, m_request->saveName);
+    else
+        (void)ResourceCache::ensureParentDirectory(m_tempPath);
+    m_file.reset(openTempFile());
     m_bodyInMemory = !m_file;
     if (!m_file)
         logMessage(kLogError, "Could not create file: %s", m_tempPath.c_str());
@@ -95,7 +101,7 @@ void HttpTask::setStatus(int status)
     m_headers.clear();
     m_body.clear();
     if (usesFile() && (m_bytesWritten > 0 || m_writeFailed)) {
-        m_file.reset(std::fopen(m_tempPath.c_str(), "wb"));
+        m_file.reset(openTempFile());
         m_bytesWritten = 0;
         m_bodyInMemory = !m_file;
         m_writeFailed = false;
@@ -147,7 +153,7 @@ void HttpTask::finish(int result)
     closeFile();
     if (result != kTransferCompleted) {
         if (usesFile())
-            (void)FileUtils::removeFile(m_tempPath);
+            removeTempFile();
     } else {
         finishCompleted(result);
     }
@@ -167,7 +173,7 @@ void HttpTask::finishCompleted(int& result)
     std::string location = m_headers.get("Location");
     if (m_status == 304) {
         if (fileType)
-            (void)FileUtils::removeFile(m_tempPath);
+            removeTempFile();
     } else if (isFollowedRedirect(m_status) && !location.empty()) {
         // A relative "Location" is relative to the URL that answered.
         Url target = Url::resolve(m_request->url, location);
@@ -176,7 +182,7 @@ void HttpTask::finishCompleted(int& result)
             m_headers.set("Ostrel-Response-Code", "301");
         result = kTransferRedirected;
         if (fileType)
-            (void)FileUtils::removeFile(m_tempPath);
+            removeTempFile();
     } else if (m_request->isFileType() && !commitBody()) {
         result = kTransferFailed;
         return;
@@ -202,10 +208,51 @@ bool HttpTask::commitBody()
             return false;
         memoryBody = &memory;
     }
-    if (!ResourceCache::commitDownload(m_tempPath, target, memoryBody))
+    const bool committed = inSaveFolder() ? commitInSaveFolder(memoryBody)
+                                          : ResourceCache::commitDownload(m_tempPath, target, memoryBody);
+    if (!committed)
         return false;
     m_path = target;
     return true;
+}
+
+std::string HttpTask::tempName() const
+{
+    return m_request->saveName + m_tempPath.substr(std::min(m_path.size(), m_tempPath.size()));
+}
+
+FILE* HttpTask::openTempFile() const
+{
+    if (!inSaveFolder())
+        return std::fopen(m_tempPath.c_str(), "wb");
+    foundation::FileDescriptor file = m_request->saveFolder.openFile(tempName(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    FILE* stream = file ? ::fdopen(file.get(), "wb") : nullptr;
+    if (stream)
+        (void)file.release(); // the stream owns it now
+    return stream;
+}
+
+void HttpTask::removeTempFile() const
+{
+    if (inSaveFolder())
+        (void)m_request->saveFolder.remove(tempName());
+    else
+        (void)FileUtils::removeFile(m_tempPath);
+}
+
+// As ResourceCache::commitDownload, beneath the save folder: the target is
+// replaced in one step by a complete new file, or left as it was.
+bool HttpTask::commitInSaveFolder(const ByteBuffer* memoryBody) const
+{
+    const foundation::RootFolder& folder = m_request->saveFolder;
+    const std::string temporary = tempName();
+    bool placed = !memoryBody
+        || (FileUtils::makeParentDirectories(folder, temporary)
+            && FileUtils::writeFile(folder, temporary, memoryBody->data(), static_cast<size_t>(memoryBody->size())));
+    placed = placed && foundation::RootFolder::rename(folder, temporary, folder, m_request->saveName);
+    if (!placed)
+        removeTempFile();
+    return placed;
 }
 
 } // namespace ostrel

@@ -107,6 +107,13 @@ private:
 
     // A file type with a target: the body goes through a temporary file.
     [[nodiscard]] bool usesFile() const { return m_request->isFileType() && !m_path.empty(); }
+    [[nodiscard]] bool inSaveFolder() const { return m_request->saveFolder.isOpen(); }
+    // The temporary file's path inside the save folder.
+    [[nodiscard]] std::string tempName() const;
+    // Creates or truncates the temporary file; null when it cannot.
+    [[nodiscard]] FILE* openTempFile() const;
+    void removeTempFile() const;
+    [[nodiscard]] bool commitInSaveFolder(const ByteBuffer* memoryBody) const;
     void reportHeaders(int status);
     void closeFile();
     void releaseTempPath();

@@ -54,7 +54,8 @@ public:
 
     // Starts a request asynchronously; takes ownership of both objects.
     // Returns the task's handle when a transfer was started or joined, -1
-    // when the answer comes from local files (delivered on a later frame).
+    // when the answer comes from local files (delivered later, never within
+    // this call).
     int requestCached(std::unique_ptr<RequestInfo> request, std::unique_ptr<RequestCallback> callback);
     // The same request made synchronously: blocks until the transfer has
     // ended, then calls onHeader (for a local answer with the saved headers

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/base/ByteBuffer.h"
+#include "os/foundation/RootFolder.h"
 
 #include <cstdint>
 #include <string>
@@ -40,6 +41,13 @@ struct RequestInfo {
     // Type 1: the file that receives the download; type 5: the file to
     // upload; otherwise empty.
     std::string savePath;
+    // Types 1 and 5, when open: the folder that savePath lies in, held open,
+    // and saveName the path inside it. The file (and a download's temporary
+    // file beside it) is then reached only beneath that folder, so no link
+    // leads the transfer out of it, whatever appears on disk before or while
+    // it runs. savePath stays the path reported.
+    foundation::RootFolder saveFolder;
+    std::string saveName;
     // Type 5: the form field name of the upload.
     std::string formName;
 

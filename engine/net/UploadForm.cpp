@@ -79,7 +79,9 @@ UploadForm buildUploadForm(const RequestInfo& request)
     form.body += "Content-Disposition: form-data; name=\"" + quotedHeaderText(request.formName) + "\"; filename=\""
         + quotedHeaderText(fileName) + "\"\r\n";
     form.body += "Content-Type: application/octet-stream\r\n\r\n";
-    const ByteBuffer bytes = readWholeFile(path);
+    const ByteBuffer bytes = request.saveFolder.isOpen()
+        ? FileUtils::readFile(request.saveFolder, request.saveName, FileReadMode::Binary)
+        : readWholeFile(path);
     if (bytes.isEmpty() && !isRegularFile(path))
         logMessage(kLogError, "upload: cannot read %s", path.c_str());
     if (!bytes.isEmpty())

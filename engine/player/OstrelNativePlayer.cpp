@@ -1,5 +1,6 @@
 #include "engine/player/OstrelNativePlayer.h"
 
+#include "engine/base/AsyncTaskSystem.h"
 #include "engine/base/Log.h"
 #include "engine/base/MemoryUsageInfo.h"
 #include "engine/base/PlatformUtils.h"
@@ -83,6 +84,10 @@ OstrelNativePlayer_ios::OstrelNativePlayer_ios()
     // Lines the board shows: network failures and the script console.
     setFpsBoardHook(sendFpsLogToBoard);
     setConsoleLineForwarder([this](std::string_view line) { addJSConsoleLog(std::string(line)); });
+    // OPTIMIZATION: results of requests and file reads reach scripts on the
+    // main thread's next idle turn instead of the next frame; a chain of
+    // requests no longer waits a frame or more a step.
+    AsyncTaskSystem::setIdleDrain([this] { runCompletionsBetweenFrames(); });
 }
 
 OstrelNativePlayer_ios::~OstrelNativePlayer_ios()
@@ -94,6 +99,7 @@ OstrelNativePlayer_ios::~OstrelNativePlayer_ios()
     foundation::NotificationCenter::defaultCenter().removeObserver(m_backgroundObserver);
     setFpsBoardHook(nullptr);
     setConsoleLineForwarder({});
+    AsyncTaskSystem::setIdleDrain({});
 }
 
 void OstrelNativePlayer_ios::createContext()
@@ -228,6 +234,20 @@ void OstrelNativePlayer_ios::update()
         ScriptObject::advanceFrame();
     }
     reportMemoryState();
+}
+
+void OstrelNativePlayer_ios::runCompletionsBetweenFrames()
+{
+    // Completions run only where a frame could: the ticker skips frames
+    // while the app is inactive, and before its main loop starts.
+    if (!m_context || !m_ticker || !m_ticker->isRunning() || !m_ticker->isAppActive())
+        return;
+    if (!m_context->isStarted() || m_context->isReloadRequested())
+        return;
+    EngineContextBracket bracket(m_scope);
+    if (GLContext* screen = m_context->screenContext())
+        screen->makeCurrent();
+    m_context->runCompletionsBetweenFrames();
 }
 
 void OstrelNativePlayer_ios::reportMemoryState()

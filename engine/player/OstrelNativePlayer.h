@@ -106,7 +106,8 @@ public:
     void addChildView(std::shared_ptr<ui::View> view);
 
     // Registers a host handler for script calls of `name`; calls the script
-    // function `name` with `value` in the next frame.
+    // function `name` with `value` once the script code running now is done
+    // (between frames, or in the next frame).
     void setRuntimeInterface(const std::string& name, std::function<void(const std::string&)> block);
     void callOstrelInterface(const std::string& name, const std::string& value);
 
@@ -125,6 +126,12 @@ public:
     // any other status, or "" without a network listener.
     [[nodiscard]] std::string getNetworkStatus() const;
     void setNetworkStatusChangeCallback(std::function<void(int64_t status)> callback);
+
+    // The task system's idle drain while the player exists: runs the queued
+    // completions between frames when a frame could run now (the ticker runs,
+    // the app is active, the runtime is started and no reload is pending),
+    // inside the engine's GL context. Main thread.
+    void runCompletionsBetweenFrames();
 
     void enterEAGLContext() { m_scope.enterNativeContext(); }
     void exitEAGLContext() { m_scope.exitNativeContext(); }

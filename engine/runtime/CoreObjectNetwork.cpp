@@ -125,13 +125,18 @@ public:
     void read()
     {
         FileUtils& files = FileUtils::shared();
-        m_found = !m_path.empty() && files.isFileExist(m_path);
-        if (m_found)
-            m_bytes = files.readFile(m_path, m_binary == 1 ? FileReadMode::Binary : FileReadMode::Text, m_contentType);
+        if (m_path.empty() || !files.isFileExist(m_path))
+            return;
+        std::optional<ByteBuffer> bytes
+            = files.tryReadFile(m_path, m_binary == 1 ? FileReadMode::Binary : FileReadMode::Text, m_contentType);
+        m_found = bytes.has_value();
+        if (bytes)
+            m_bytes = std::move(*bytes);
     }
 
     // Main thread: "onSuccess" with the data, or "onError" with the empty
-    // text when there was no file.
+    // text when there was no file or it could not be read whole (a damaged
+    // package entry).
     void deliver()
     {
         if (!m_found) {

@@ -172,9 +172,11 @@ Result nrGetTextHeight(const ScriptArguments& arguments) { return unsupported(ar
 
 Result toDataUrl(const ScriptArguments& arguments)
 {
-    const TypedArrayArgument pixels(arguments.context(), arguments.at(0));
+    // The sizes first: their valueOf may shrink or detach the array, whose
+    // bytes are taken only after it.
     const int32_t width = arguments.integer(1);
     const int32_t height = arguments.integer(2);
+    const TypedArrayArgument pixels(arguments.context(), arguments.at(0));
     // Sizes the array cannot hold give the bare prefix: the encoder would
     // otherwise read past the script's array.
     if (pixels.isEmpty() || !holdsRgbaPixels(pixels.byteSize(), width, height))

@@ -1,6 +1,9 @@
 // The package, localStorage and sessionStorage functions of `ostrel_native`.
 // Without a running game's storage (before it opens, after it closes) the
-// setters do nothing and the getters answer as for a missing key.
+// setters do nothing and the getters answer as for a missing key. Keys and
+// values cross as exact texts (ScriptArguments::exactString), so whatever
+// UTF-16 a script stores, surrogates without a partner included, it reads
+// back unchanged.
 
 #include "engine/runtime/CoreObject.h"
 #include "engine/runtime/CoreObjectFunctions.h"
@@ -18,7 +21,7 @@ namespace {
 
 Result optionalString(const ScriptArguments& arguments, const std::optional<std::string>& text)
 {
-    return text ? scriptString(arguments.context(), *text) : ScriptImmediate::makeNull(arguments.context());
+    return text ? scriptExactString(arguments.context(), *text) : ScriptImmediate::makeNull(arguments.context());
 }
 
 } // namespace
@@ -36,26 +39,26 @@ Result loadArchive(const ScriptArguments& arguments)
 Result localStorageGetItemKeyList(const ScriptArguments& arguments)
 {
     LocalStorage* storage = LocalStorage::current();
-    return scriptString(arguments.context(), storage ? storage->getItemKeyList() : std::string());
+    return scriptExactString(arguments.context(), storage ? storage->getItemKeyList() : std::string());
 }
 
 Result localStorageSetItem(const ScriptArguments& arguments)
 {
     if (LocalStorage* storage = LocalStorage::current())
-        storage->setItem(arguments.string(0), arguments.string(1));
+        storage->setItem(arguments.exactString(0), arguments.exactString(1));
     return undefined(arguments);
 }
 
 Result localStorageGetItem(const ScriptArguments& arguments)
 {
     LocalStorage* storage = LocalStorage::current();
-    return optionalString(arguments, storage ? storage->getItem(arguments.string(0)) : std::nullopt);
+    return optionalString(arguments, storage ? storage->getItem(arguments.exactString(0)) : std::nullopt);
 }
 
 Result localStorageRemoveItem(const ScriptArguments& arguments)
 {
     if (LocalStorage* storage = LocalStorage::current())
-        storage->removeItem(arguments.string(0));
+        storage->removeItem(arguments.exactString(0));
     return undefined(arguments);
 }
 
@@ -69,20 +72,20 @@ Result localStorageClear(const ScriptArguments& arguments)
 Result sessionStorageSetItem(const ScriptArguments& arguments)
 {
     if (StringMap* map = LocalStorage::currentSessionStorage())
-        map->set(arguments.string(0), arguments.string(1));
+        map->set(arguments.exactString(0), arguments.exactString(1));
     return undefined(arguments);
 }
 
 Result sessionStorageGetItem(const ScriptArguments& arguments)
 {
     StringMap* map = LocalStorage::currentSessionStorage();
-    return optionalString(arguments, map ? map->get(arguments.string(0)) : std::nullopt);
+    return optionalString(arguments, map ? map->get(arguments.exactString(0)) : std::nullopt);
 }
 
 Result sessionStorageRemoveItem(const ScriptArguments& arguments)
 {
     if (StringMap* map = LocalStorage::currentSessionStorage())
-        map->remove(arguments.string(0));
+        map->remove(arguments.exactString(0));
     return undefined(arguments);
 }
 

@@ -12,8 +12,8 @@ class ExternalInterfaceRuntime;
 //
 // The host registers named handlers; a script calls one by name with a text
 // value (the handler runs later on the main queue); the host calls a script
-// function by name with a text value (delivered in the next frame through the
-// script method "invokeCallback"); the runtime reports its own events
+// function by name with a text value (delivered later on the main thread through
+// the script method "invokeCallback"); the runtime reports its own events
 // ("@onState", "@onError", "@onJSError", "@enableConsole",
 // "@ostrelGameStarted") through the same registry. All values are texts; the
 // channel never looks inside them.
@@ -58,9 +58,9 @@ public:
     static void registerInterface(const std::string& name, Handler handler);
 
     // Posts "calljs" and queues a call of the script function `name` with
-    // `value` as a completion of the task pool: it reaches the script during
-    // the next frame's completion phase, after the script code that is
-    // running now. Calls made in one frame arrive in order. With no runtime
+    // `value` as a completion of the task pool: it reaches the script when
+    // completions next run (between frames or in the next frame), after the
+    // script code that is running now. Calls made in one frame arrive in order. With no runtime
     // the call is logged and dropped; calls still queued when the runtime
     // stops are dropped with its task pool.
     static void callScript(const std::string& name, const std::string& value);

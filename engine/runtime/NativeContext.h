@@ -73,7 +73,8 @@ public:
 // which the context installs when it is made.
 //
 // Thread: main (script) thread only. Workers reach the context only by queuing
-// task-system completions, which the tick runs.
+// task-system completions, which the tick runs (and, through the player, the
+// main thread's idle turns between frames).
 class NativeContext : public ScriptEngineHost,
                       public ExternalInterfaceRuntime,
                       public ResourceCacheSource,
@@ -129,6 +130,12 @@ public:
     // forces its viewport and scissor and clears its new-frame flag. Nothing
     // while not started.
     void beginFrame();
+    // Between frames, on the main thread's idle turn: runs the queued
+    // task-system completions (one budgeted pass, as the tick does) with the
+    // screen context's recorded framebuffer, viewport and scissor in place.
+    // Nothing while not started or while a reload is pending: those
+    // completions wait for the tick.
+    void runCompletionsBetweenFrames();
     void pause();
     void resume();
     // Tears the services down (state 4, not reported). The screen GL context,
@@ -239,6 +246,9 @@ private:
     void createFileSystemRoots();
     void runBuiltinScripts();
     void renderPass();
+    // Binds the screen context's recorded framebuffer and forces its viewport
+    // and scissor. Needs a screen context.
+    void restoreScreenBindings();
     void stopServices();
 
     // Members in their fixed order; released in reverse.

@@ -18,16 +18,32 @@
 
 namespace ostrel {
 
-void NativeContext::beginFrame()
+void NativeContext::restoreScreenBindings()
 {
-    if (!m_started || !m_screenContext)
-        return;
     // The host may have bound its own framebuffer since the last frame: bind
     // the one this context's cache records (a cached bind would skip it as
     // unchanged), then force the owner's viewport and scissor.
     glBindFramebuffer(GL_FRAMEBUFFER, m_screenContext->stateCache().framebuffer);
     m_screenContext->applyViewportAndScissor(true);
+}
+
+void NativeContext::beginFrame()
+{
+    if (!m_started || !m_screenContext)
+        return;
+    restoreScreenBindings();
     m_screenContext->setNewFrame(false);
+}
+
+void NativeContext::runCompletionsBetweenFrames()
+{
+    if (!m_started || m_reloadRequested || !m_taskSystem)
+        return;
+    // A completion may draw. The new-frame flag stays as the last frame left
+    // it: no frame begins here.
+    if (m_screenContext)
+        restoreScreenBindings();
+    m_taskSystem->runCompletions();
 }
 
 bool NativeContext::tick(float dt)

@@ -17,6 +17,14 @@ std::string ScriptArguments::string(size_t i) const
     return scriptValueToUtf8(m_context, value);
 }
 
+std::string ScriptArguments::exactString(size_t i) const
+{
+    JSValueRef value = at(i);
+    if (!value)
+        return "undefined";
+    return scriptValueToWtf8(m_context, value);
+}
+
 ScriptObject* ScriptArguments::object(size_t i, const ScriptClass& scriptClass) const
 {
     return scriptClass.nativeOf(m_context, at(i));
@@ -31,6 +39,12 @@ JSValueRef scriptString(JSContextRef context, const char* text, size_t length)
 JSValueRef scriptString(JSContextRef context, const std::string& text)
 {
     return scriptString(context, text.data(), text.size());
+}
+
+JSValueRef scriptExactString(JSContextRef context, const std::string& text)
+{
+    ScriptString string = ScriptString::fromWtf8(text.data(), text.size());
+    return JSValueMakeString(context, string.get());
 }
 
 JSValueRef scriptObject(JSContextRef context, ScriptObject* object)

@@ -36,6 +36,9 @@ public:
     bool boolean(size_t i) const { return ScriptImmediate::toBoolean(m_context, at(i)); }
     // The engine's string conversion as UTF-8; "undefined" when missing.
     std::string string(size_t i) const;
+    // The same in the generalised UTF-8 that keeps surrogates without their
+    // partner, for texts that must come back exactly (scriptExactString).
+    std::string exactString(size_t i) const;
     // The bound native object of an argument of the class (or a subclass);
     // null for anything else. No reference is added.
     ScriptObject* object(size_t i, const ScriptClass& scriptClass) const;
@@ -57,6 +60,8 @@ inline JSValueRef scriptNumber(JSContextRef context, double number) { return Scr
 inline JSValueRef scriptBoolean(JSContextRef context, bool value) { return ScriptImmediate::makeBoolean(context, value); }
 JSValueRef scriptString(JSContextRef context, const char* text, size_t length);
 JSValueRef scriptString(JSContextRef context, const std::string& text);
+// A script string from a text of ScriptArguments::exactString (or UTF-8).
+JSValueRef scriptExactString(JSContextRef context, const std::string& text);
 // The object's wrapper (made when needed), or undefined for null.
 JSValueRef scriptObject(JSContextRef context, ScriptObject* object);
 // The script value of a ScriptValue (which is destroyed afterwards).
@@ -78,6 +83,10 @@ enum class ElementKind : uint8_t {
 
 // Base of the typed-array argument records: data, byte size, element kind
 // and whether the record owns (and frees) the data. Move-free, copy-free.
+// A record that points into script storage is valid only while no script
+// runs: converting another argument may call a valueOf or toString that
+// shrinks or detaches the array. Make the record after every other argument
+// of the call has been converted, and hand it on before any script runs.
 class TypedArrayRecord {
 public:
     TypedArrayRecord(const TypedArrayRecord&) = delete;

@@ -33,6 +33,20 @@ constexpr int kBoardTypeError = 2;
 // thread only.
 std::vector<ScriptEngine*> s_engines;
 
+// `ostrel_native.reportError` (value): reports a value that the built-in
+// scripts caught from a game's function (an event listener, an "on" handler,
+// an animation frame) as an uncaught exception, so the scripts can go on with
+// the other listeners and their caller while the host and the window still
+// hear of it. A call made while a report is running (from the window's
+// "error" listeners) is dropped like any nested report.
+JSValueRef reportErrorFunction(JSContextRef context, JSObjectRef, JSObjectRef, size_t argumentCount,
+    const JSValueRef arguments[], JSValueRef*)
+{
+    JSValueRef undefined = JSValueMakeUndefined(context);
+    ScriptEngine::reportException(context, argumentCount > 0 ? arguments[0] : undefined);
+    return undefined;
+}
+
 } // namespace
 
 ScriptEngine::ScriptEngine(ScriptEngineHost& host)
@@ -119,6 +133,8 @@ JSObjectRef ScriptEngine::installCoreObject()
     setProperty(core, "jsinspector", JSValueMakeBoolean(context, m_console->forwardToSavedMethods()));
     if (m_host.logsExternalCalls())
         setProperty(core, "internal", JSValueMakeBoolean(context, true));
+    ScriptString reportErrorName("reportError");
+    setProperty(core, "reportError", JSObjectMakeFunctionWithCallback(context, reportErrorName.get(), reportErrorFunction));
 
     ObjectRef<ScriptObject> coreObject = ObjectRef<ScriptObject>::adopt(ScriptObject::fromScript(context, core));
     m_host.setCoreObject(coreObject.get());

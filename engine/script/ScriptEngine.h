@@ -85,7 +85,9 @@ public:
     // Reports a thrown script value: the host's console record, the script
     // hook "onError", the FPS board, the engine log ("JS Error: %s") and the
     // host's "@onJSError". Every native call into script code and every
-    // evaluation hands its exceptions here. The engine is found through the
+    // evaluation hands its exceptions here, and the built-in scripts hand
+    // over, through `ostrel_native.reportError`, what they caught from a
+    // game's listener so that their dispatch can go on. The engine is found through the
     // context; a report that starts while another is running is dropped, so
     // an exception thrown by "onError" is not reported again. A context of no
     // engine only logs the formatted exception.

@@ -27,6 +27,13 @@ ScriptString::ScriptString(const char* utf8, size_t length)
     m_string = JSStringCreateWithCharacters(reinterpret_cast<const JSChar*>(text.get()), units);
 }
 
+ScriptString ScriptString::fromWtf8(const char* text, size_t length)
+{
+    size_t units = 0;
+    std::unique_ptr<char16_t[]> converted = wtf8ToUtf16(text ? text : "", static_cast<ptrdiff_t>(text ? length : 0), &units);
+    return adopt(JSStringCreateWithCharacters(reinterpret_cast<const JSChar*>(converted.get()), units));
+}
+
 ScriptString ScriptString::adopt(JSStringRef string)
 {
     ScriptString result;
@@ -65,6 +72,14 @@ std::string ScriptString::toUtf8() const
     return utf16ToUtf8String(reinterpret_cast<const char16_t*>(units), static_cast<ptrdiff_t>(JSStringGetLength(m_string)));
 }
 
+std::string ScriptString::toWtf8() const
+{
+    if (!m_string)
+        return {};
+    const JSChar* units = JSStringGetCharactersPtr(m_string);
+    return utf16ToWtf8String(reinterpret_cast<const char16_t*>(units), static_cast<ptrdiff_t>(JSStringGetLength(m_string)));
+}
+
 // ---- failure lines and property access ----
 
 void printScriptFailure(JSContextRef context, const char* line, JSValueRef exception)
@@ -76,15 +91,29 @@ void printScriptFailure(JSContextRef context, const char* line, JSValueRef excep
     std::fflush(stdout);
 }
 
-std::string scriptValueToUtf8(JSContextRef context, JSValueRef value)
+namespace {
+
+// The engine's string conversion of a value; no string (after printing
+// "Failed toString" and the exception) when it throws.
+ScriptString stringCopyOf(JSContextRef context, JSValueRef value)
 {
     JSValueRef exception = nullptr;
     JSStringRef string = JSValueToStringCopy(context, value, &exception);
-    if (!string) {
+    if (!string)
         printScriptFailure(context, "Failed toString", exception);
-        return {};
-    }
-    return ScriptString::adopt(string).toUtf8();
+    return ScriptString::adopt(string);
+}
+
+} // namespace
+
+std::string scriptValueToUtf8(JSContextRef context, JSValueRef value)
+{
+    return stringCopyOf(context, value).toUtf8();
+}
+
+std::string scriptValueToWtf8(JSContextRef context, JSValueRef value)
+{
+    return stringCopyOf(context, value).toWtf8();
 }
 
 JSValueRef getScriptProperty(JSContextRef context, JSObjectRef object, JSStringRef name)

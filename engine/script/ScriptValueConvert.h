@@ -30,9 +30,14 @@ public:
     ScriptString(const ScriptString&) = delete;
     ScriptString& operator=(const ScriptString&) = delete;
 
+    // From and to the generalised UTF-8 of Utf.h, which keeps surrogates
+    // without their partner, for texts that must come back unchanged.
+    static ScriptString fromWtf8(const char* text, size_t length);
+
     JSStringRef get() const { return m_string; }
     explicit operator bool() const { return m_string != nullptr; }
     std::string toUtf8() const;
+    std::string toWtf8() const;
 
 private:
     JSStringRef m_string = nullptr;
@@ -41,6 +46,8 @@ private:
 // The engine's string conversion of a value as UTF-8. When it throws, prints
 // "Failed toString" and the exception and gives the empty text.
 std::string scriptValueToUtf8(JSContextRef context, JSValueRef value);
+// The same, keeping surrogates without their partner (ScriptString::toWtf8).
+std::string scriptValueToWtf8(JSContextRef context, JSValueRef value);
 
 // Prints a failure line and the formatted exception to standard output.
 void printScriptFailure(JSContextRef context, const char* line, JSValueRef exception);

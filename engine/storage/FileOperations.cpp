@@ -4,12 +4,12 @@
 #include "engine/files/FileUtils.h"
 #include "engine/storage/FilePath.h"
 #include "engine/storage/FileSystem.h"
+#include "os/foundation/RootFolder.h"
 
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
-#include <dirent.h>
-#include <memory>
+#include <algorithm>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -21,26 +21,7 @@ namespace {
 constexpr std::string_view kUserPrefix = "user://user/";
 constexpr std::string_view kCachePrefix = "user://cache/";
 
-struct DirectoryCloser {
-    void operator()(DIR* directory) const { closedir(directory); }
-};
-using DirectoryHandle = std::unique_ptr<DIR, DirectoryCloser>;
-
-// The names in a folder except "." and "..", in the order the system gives
-// them; none when the folder cannot be opened.
-std::optional<std::vector<std::string>> listDirectory(const std::string& path)
-{
-    DirectoryHandle directory(opendir(path.c_str()));
-    if (!directory)
-        return std::nullopt;
-    std::vector<std::string> names;
-    while (const dirent* entry = readdir(directory.get())) {
-        const std::string_view name = entry->d_name;
-        if (name != "." && name != "..")
-            names.emplace_back(name);
-    }
-    return names;
-}
+using foundation::RootFolder;
 
 using JsonWriter = rapidjson::Writer<rapidjson::StringBuffer>;
 
@@ -65,6 +46,33 @@ std::string parentOf(std::string_view path)
     return slash == std::string_view::npos ? std::string() : std::string(path.substr(0, slash));
 }
 
+// A name inside a folder given by its path inside a root ("" for the root).
+std::string childOf(const std::string& folder, std::string_view name)
+{
+    if (folder.empty() || folder.ends_with('/'))
+        return folder + std::string(name);
+    return folder + "/" + std::string(name);
+}
+
+bool isFolderIn(const RootFolder& root, std::string_view path)
+{
+    const std::optional<FileStat> status = statInRoot(root, path);
+    return status && status->isDirectory;
+}
+
+// Removes a folder (or a link to one, itself) inside a root. The root itself
+// is emptied rather than removed: without it every later write would fail
+// until the next start.
+bool removeFolder(const RootFolder& root, const std::string& path, bool recursive)
+{
+    if (recursive)
+        return root.removeTree(path);
+    if (!path.empty())
+        return root.remove(path);
+    const std::optional<std::vector<std::string>> names = root.list(path);
+    return names && names->empty();
+}
+
 FileOpResult success()
 {
     return {};
@@ -85,7 +93,8 @@ FileOpResult FileOperations::appendFile(const std::string& path, const void* byt
         return FileOpResult::error(kFsAppendToDirectory);
     if (!file.isFile())
         return FileOpResult::error(kFsNoEntry);
-    return FileUtils::appendFile(file.diskPath(), bytes, size) ? success() : FileOpResult::error(kFsNotPermitted);
+    const bool appended = FileUtils::appendFile(file.openRoot(), file.relativePath(), bytes, size);
+    return appended ? success() : FileOpResult::error(kFsNotPermitted);
 }
 
 FileOpResult FileOperations::writeFile(const std::string& path, const void* bytes, size_t size)
@@ -93,7 +102,8 @@ FileOpResult FileOperations::writeFile(const std::string& path, const void* byte
     const FilePath file(path);
     if (!file.isValid())
         return FileOpResult::error(kFsNotPermitted);
-    return FileUtils::writeFile(file.diskPath(), bytes, size) ? success() : FileOpResult::error(kFsNotPermitted);
+    const bool written = FileUtils::writeFile(file.openRoot(), file.relativePath(), bytes, size);
+    return written ? success() : FileOpResult::error(kFsNotPermitted);
 }
 
 FileOpResult FileOperations::readFile(const std::string& path, bool binary)
@@ -101,8 +111,12 @@ FileOpResult FileOperations::readFile(const std::string& path, bool binary)
     const FilePath file(path);
     if (!file.isFile())
         return FileOpResult::error(kFsNoEntry);
+    // A damaged package entry fails as a missing one does.
+    std::optional<ByteBuffer> bytes = file.read(binary);
+    if (!bytes)
+        return FileOpResult::error(kFsNoEntry);
     FileOpResult result;
-    result.bytes = file.read(binary);
+    result.bytes = std::move(*bytes);
     result.flag = binary;
     return result;
 }
@@ -115,7 +129,8 @@ FileOpResult FileOperations::renameFile(const std::string& oldPath, const std::s
     const FilePath to(newPath);
     if (to.kind() != FilePath::kUser)
         return FileOpResult::error(kFsNotPermitted);
-    return FileUtils::renameFile(from.diskPath(), to.diskPath()) ? success() : FileOpResult::error(kFsNotPermitted);
+    const bool renamed = RootFolder::rename(from.openRoot(), from.relativePath(), to.openRoot(), to.relativePath());
+    return renamed ? success() : FileOpResult::error(kFsNotPermitted);
 }
 
 FileOpResult FileOperations::saveFile(const std::string& tempFilePath, const std::string& filePath)
@@ -129,7 +144,7 @@ FileOpResult FileOperations::saveFile(const std::string& tempFilePath, const std
     if (!filePath.empty()) {
         const FilePath target(filePath);
         if (target.kind() == FilePath::kUser) {
-            if (!FileUtils::renameFile(temp.diskPath(), target.diskPath()))
+            if (!RootFolder::rename(temp.openRoot(), temp.relativePath(), target.openRoot(), target.relativePath()))
                 return FileOpResult::error(kFsNotPermitted);
             result.text = filePath;
             return result;
@@ -138,12 +153,12 @@ FileOpResult FileOperations::saveFile(const std::string& tempFilePath, const std
             return FileOpResult::error(kFsNotPermitted);
         // A cache path is only a request to keep the file; it keeps its name.
     }
-    const std::string name = temp.diskPath().substr(FileSystem::tempRoot().size());
+    result.text = std::string(kCachePrefix) + temp.diskPath().substr(FileSystem::tempRoot().size());
+    const FilePath kept(result.text);
     // A failed move keeps the temporary file, so nothing the script wrote is
     // lost with the error.
-    if (!FileUtils::renameFile(temp.diskPath(), FileSystem::cacheRoot() + name))
+    if (!RootFolder::rename(temp.openRoot(), temp.relativePath(), kept.openRoot(), kept.relativePath()))
         return FileOpResult::error(kFsNoEntry);
-    result.text = std::string(kCachePrefix) + name;
     return result;
 }
 
@@ -158,16 +173,17 @@ FileOpResult FileOperations::statFile(const std::string& path, bool recursive)
         result.text = status->toJson();
         return result;
     }
-    const std::optional<std::vector<std::string>> names = listDirectory(file.diskPath());
-    const std::optional<FileStat> own = statDiskPath(file.diskPath());
+    const RootFolder root = file.openRoot();
+    const std::string& folder = file.relativePath();
+    const std::optional<std::vector<std::string>> names = root.list(folder);
+    const std::optional<FileStat> own = statInRoot(root, folder);
     if (!names || !own)
         return FileOpResult::error(kFsNoEntry);
     rapidjson::StringBuffer buffer;
     JsonWriter writer(buffer);
     writer.StartArray();
-    const std::string folder = file.diskPath().ends_with('/') ? file.diskPath() : file.diskPath() + "/";
     for (const std::string& name : *names) {
-        const std::optional<FileStat> status = isScriptName(name) ? std::nullopt : statDiskPath(folder + name);
+        const std::optional<FileStat> status = isScriptName(name) ? std::nullopt : statInRoot(root, childOf(folder, name));
         if (!status)
             continue;
         writer.String(name.c_str(), static_cast<rapidjson::SizeType>(name.size()));
@@ -186,7 +202,7 @@ FileOpResult FileOperations::unlink(const std::string& path)
 {
     const FilePath file(path);
     if (file.isFile()) {
-        if (file.kind() == FilePath::kPackage || !FileUtils::removeFile(file.diskPath()))
+        if (file.kind() == FilePath::kPackage || !file.openRoot().remove(file.relativePath()))
             return FileOpResult::error(kFsNotPermitted);
         return success();
     }
@@ -198,11 +214,12 @@ FileOpResult FileOperations::mkdir(const std::string& path, bool recursive)
     const FilePath folder(path);
     if (folder.kind() != FilePath::kUser)
         return FileOpResult::error(kFsNotPermitted);
-    if (!recursive && !isDirectoryPath(parentOf(folder.diskPath())))
+    const RootFolder root = folder.openRoot();
+    if (!recursive && !isFolderIn(root, parentOf(folder.relativePath())))
         return FileOpResult::error(kFsNoEntry);
     if (folder.isFile() || folder.isDirectory())
         return FileOpResult::error(kFsExists);
-    return FileUtils::createDirectories(folder.diskPath()) ? success() : FileOpResult::error(kFsNotPermitted);
+    return FileUtils::createDirectories(root, folder.relativePath()) ? success() : FileOpResult::error(kFsNotPermitted);
 }
 
 FileOpResult FileOperations::rmdir(const std::string& path, bool recursive)
@@ -212,7 +229,8 @@ FileOpResult FileOperations::rmdir(const std::string& path, bool recursive)
         return FileOpResult::error(kFsNoEntry);
     if (folder.kind() != FilePath::kUser)
         return FileOpResult::error(kFsNotPermitted);
-    return FileSystem::removePath(folder.diskPath(), recursive) ? success() : FileOpResult::error(kFsDirectoryNotRemoved);
+    const bool removed = removeFolder(folder.openRoot(), folder.relativePath(), recursive);
+    return removed ? success() : FileOpResult::error(kFsDirectoryNotRemoved);
 }
 
 FileOpResult FileOperations::readDir(const std::string& path)
@@ -222,7 +240,7 @@ FileOpResult FileOperations::readDir(const std::string& path)
         return FileOpResult::error(folder.isFile() ? kFsNotDirectory : kFsNoEntry);
     if (folder.kind() != FilePath::kUser)
         return FileOpResult::error(kFsNotPermitted);
-    const std::optional<std::vector<std::string>> names = listDirectory(folder.diskPath());
+    const std::optional<std::vector<std::string>> names = folder.openRoot().list(folder.relativePath());
     if (!names)
         return FileOpResult::error(kFsNotPermitted); // exists, but may not be read
     rapidjson::StringBuffer buffer;
@@ -239,15 +257,15 @@ FileOpResult FileOperations::readDir(const std::string& path)
 FileOpResult FileOperations::getSavedFileList()
 {
     FileOpResult result;
-    const std::string& root = FileSystem::cacheRoot();
-    const std::optional<std::vector<std::string>> names = root.empty() ? std::nullopt : listDirectory(root);
+    const RootFolder root = FileSystem::cacheRoot().empty() ? RootFolder() : RootFolder::open(FileSystem::cacheRoot());
+    const std::optional<std::vector<std::string>> names = root.list("");
     if (!names)
         return result; // an empty text: the caller reports onError(0)
     rapidjson::StringBuffer buffer;
     JsonWriter writer(buffer);
     writer.StartArray();
     for (const std::string& name : *names) {
-        const std::optional<FileStat> status = isScriptName(name) ? std::nullopt : statDiskPath(root + name);
+        const std::optional<FileStat> status = isScriptName(name) ? std::nullopt : statInRoot(root, name);
         if (!status)
             continue;
         const std::string virtualPath = std::string(kCachePrefix) + name;
@@ -268,7 +286,7 @@ FileOpResult FileOperations::getSavedFileList()
 FileOpResult FileOperations::removeSavedFile(const std::string& filePath)
 {
     const FilePath file(filePath);
-    if (file.kind() != FilePath::kCache || !file.isFile() || !FileUtils::removeFile(file.diskPath()))
+    if (file.kind() != FilePath::kCache || !file.isFile() || !file.openRoot().remove(file.relativePath()))
         return FileOpResult::error(kFsTempMissing);
     return success();
 }
@@ -283,24 +301,28 @@ FileOpResult FileOperations::unzipFile(const std::string& zipFilePath, const std
         return FileOpResult::error(kFsNotPermitted);
     if (!target.isDirectory())
         return FileOpResult::error(kFsNoEntry);
+    std::optional<ByteBuffer> zipBytes = zip.read(true);
+    if (!zipBytes)
+        return FileOpResult::error(kFsNoEntry);
     ZipArchive archive;
-    if (!archive.openMemory(zip.read(true)))
+    if (!archive.openMemory(std::move(*zipBytes)))
         return FileOpResult::error(kFsNotPermitted);
-    const std::string folder = target.diskPath().ends_with('/') ? target.diskPath() : target.diskPath() + "/";
-    bool allWritten = true;
+    // Every entry is written beneath the target folder held open: a name
+    // that climbs out of it is not extracted, and neither "/" at its start
+    // nor a link inside (existing, dangling or swapped in) leads out.
+    const RootFolder folder = target.openRoot().openFolder(target.relativePath());
+    bool allWritten = folder.isOpen();
     for (const std::string& name : archive.entryNames()) {
-        // Entry names are joined to the folder as they are; one that climbs
-        // out of it (or follows a link out) is not extracted.
-        const std::string path = folder + name;
-        if (hasParentSegment(name) || !isPathInside(path, folder)) {
+        if (hasParentSegment(name)) {
             logMessage(kLogError, "unzipFile: entry [%s] leaves the target folder", name.c_str());
             allWritten = false;
             continue;
         }
-        if (!makeParentDirectories(path))
-            logMessage(kLogError, "mkdir [%s] failed", parentOf(path).c_str());
+        const std::string_view path = std::string_view(name).substr(std::min(name.find_first_not_of('/'), name.size()));
+        if (!FileUtils::makeParentDirectories(folder, path))
+            logMessage(kLogError, "mkdir [%s] failed", parentOf(target.diskPath() + name).c_str());
         std::optional<ByteBuffer> bytes = archive.readEntry(name);
-        if (!bytes || !FileUtils::writeFile(path, bytes->data(), bytes->size()))
+        if (!bytes || !FileUtils::writeFile(folder, path, bytes->data(), bytes->size()))
             allWritten = false;
     }
     return allWritten ? success() : FileOpResult::error(kFsNotPermitted);
@@ -316,8 +338,11 @@ FileOpResult FileOperations::copyFile(const std::string& srcPath, const std::str
         return FileOpResult::error(kFsNotPermitted);
     if (!FilePath(parentOf(destPath)).isDirectory())
         return FileOpResult::error(kFsNoEntry);
-    const ByteBuffer bytes = source.read(true);
-    return FileUtils::writeFile(destination.diskPath(), bytes.data(), bytes.size()) ? success() : FileOpResult::error(kFsNotPermitted);
+    const std::optional<ByteBuffer> bytes = source.read(true);
+    if (!bytes)
+        return FileOpResult::error(kFsNoEntry);
+    const bool written = FileUtils::writeFile(destination.openRoot(), destination.relativePath(), bytes->data(), bytes->size());
+    return written ? success() : FileOpResult::error(kFsNotPermitted);
 }
 
 } // namespace ostrel

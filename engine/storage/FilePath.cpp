@@ -3,6 +3,7 @@
 #include "engine/base/Url.h"
 #include "engine/files/FileUtils.h"
 #include "engine/storage/FileSystem.h"
+#include "os/foundation/RootFolder.h"
 
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
@@ -73,11 +74,10 @@ void FilePath::parseVirtual(std::string_view text)
     }
     if (!root)
         return;
-    std::string disk = *root + std::string(url.path().value_or(std::string_view()));
-    if (!isPathInside(disk, *root))
+    const std::string_view path = url.path().value_or(std::string_view());
+    if (!isPathInside(*root + std::string(path), *root))
         return;
-    m_kind = kind;
-    m_diskPath = std::move(disk);
+    setPlace(kind, *root, path);
 }
 
 void FilePath::parsePackage(std::string_view text)
@@ -89,11 +89,25 @@ void FilePath::parsePackage(std::string_view text)
     // segment could climb out of it; no package entry needs one.
     if (hasParentSegment(text))
         return;
-    std::string disk = FileSystem::packageRoot() + m_raw;
-    if (!isPathInside(disk, FileSystem::packageRoot()))
+    if (!isPathInside(FileSystem::packageRoot() + m_raw, FileSystem::packageRoot()))
         return;
-    m_kind = kPackage;
-    m_diskPath = std::move(disk);
+    setPlace(kPackage, FileSystem::packageRoot(), m_raw);
+}
+
+void FilePath::setPlace(Kind kind, const std::string& root, std::string_view relative)
+{
+    m_kind = kind;
+    m_root = &root;
+    m_diskPath = root + std::string(relative);
+    // The root ends in "/", so a leading "/" adds nothing to the disk path;
+    // beneath the root it would make the path absolute.
+    const size_t start = relative.find_first_not_of('/');
+    m_relative = start == std::string_view::npos ? std::string() : std::string(relative.substr(start));
+}
+
+foundation::RootFolder FilePath::openRoot() const
+{
+    return m_root ? foundation::RootFolder::open(*m_root) : foundation::RootFolder();
 }
 
 bool FilePath::isFile() const
@@ -103,8 +117,10 @@ bool FilePath::isFile() const
         return FileUtils::shared().hasPackageEntry(m_raw);
     case kUser:
     case kCache:
-    case kTemp:
-        return isRegularFile(m_diskPath);
+    case kTemp: {
+        const std::optional<FileStat> status = statInRoot(openRoot(), m_relative);
+        return status && S_ISREG(status->mode);
+    }
     case kInvalid:
         break;
     }
@@ -113,16 +129,19 @@ bool FilePath::isFile() const
 
 bool FilePath::isDirectory() const
 {
-    return (m_kind == kUser || m_kind == kCache || m_kind == kTemp) && isDirectoryPath(m_diskPath);
+    if (m_kind != kUser && m_kind != kCache && m_kind != kTemp)
+        return false;
+    const std::optional<FileStat> status = statInRoot(openRoot(), m_relative);
+    return status && status->isDirectory;
 }
 
-ByteBuffer FilePath::read(bool binary) const
+std::optional<ByteBuffer> FilePath::read(bool binary) const
 {
     if (m_kind == kPackage)
         return FileUtils::shared().readPackageFile(m_raw);
     if (m_kind == kInvalid)
-        return {};
-    return FileUtils::shared().readFile(m_diskPath, binary ? FileReadMode::Binary : FileReadMode::Text);
+        return ByteBuffer {};
+    return FileUtils::readFile(openRoot(), m_relative, binary ? FileReadMode::Binary : FileReadMode::Text);
 }
 
 std::optional<FileStat> FilePath::stat() const
@@ -141,13 +160,13 @@ std::optional<FileStat> FilePath::stat() const
         status.lastModifiedTime = info.dosDateTime;
         return status;
     }
-    return statDiskPath(m_diskPath);
+    return statInRoot(openRoot(), m_relative);
 }
 
-std::optional<FileStat> statDiskPath(const std::string& path)
+std::optional<FileStat> statInRoot(const foundation::RootFolder& root, std::string_view path)
 {
     struct stat info {};
-    if (path.empty() || ::stat(path.c_str(), &info) != 0)
+    if (!root.status(path, info))
         return std::nullopt;
     FileStat status;
     status.mode = static_cast<int64_t>(info.st_mode);

@@ -8,6 +8,10 @@
 #include <string>
 #include <string_view>
 
+namespace foundation {
+class RootFolder;
+}
+
 namespace ostrel {
 
 // The status of one file or folder as scripts see it.
@@ -37,6 +41,10 @@ struct FileStat {
 // An invalid path has no disk path, so no operation can reach the process's
 // current directory through it.
 //
+// The file work on a valid path is done beneath its root held open
+// (openRoot, relativePath): a link that appears after parsing, a dangling
+// one, or one swapped in between a check and the use never leads out.
+//
 // Parsing reads the roots (FileSystem::root*), which are fixed while any file
 // task runs; a FilePath may be made and used on any thread.
 class FilePath {
@@ -51,6 +59,12 @@ public:
     [[nodiscard]] const std::string& raw() const { return m_raw; }
     // Where the file lies on disk; empty for an invalid path.
     [[nodiscard]] const std::string& diskPath() const { return m_diskPath; }
+    // The root folder the path lies in (the package root for package
+    // paths), opened; not open for an invalid path.
+    [[nodiscard]] foundation::RootFolder openRoot() const;
+    // The path inside its root, without a leading "/"; empty for the root
+    // itself and for an invalid path.
+    [[nodiscard]] const std::string& relativePath() const { return m_relative; }
 
     // Package path: a mounted package holds the entry. Root paths: the disk
     // path is a regular file.
@@ -58,10 +72,11 @@ public:
     // Root paths only: the disk path is a folder. Package paths never name
     // folders.
     [[nodiscard]] bool isDirectory() const;
-    // Package path: the entry as stored. Root paths: FileUtils::readFile of
-    // the disk path (text mode drops byte-order marks and converts UTF-16).
-    // Empty for an invalid path or nothing read.
-    [[nodiscard]] ByteBuffer read(bool binary) const;
+    // Package path: the entry as stored. Root paths: FileUtils::readFile
+    // beneath the root (text mode drops byte-order marks and converts UTF-16).
+    // Empty for an invalid path or nothing read; none for a package entry
+    // that is damaged (its CRC or size do not match).
+    [[nodiscard]] std::optional<ByteBuffer> read(bool binary) const;
     // None for paths whose text ends in ".js" (scripts are never listed) and
     // for what does not exist.
     [[nodiscard]] std::optional<FileStat> stat() const;
@@ -69,15 +84,19 @@ public:
 private:
     void parseVirtual(std::string_view text);
     void parsePackage(std::string_view text);
+    void setPlace(Kind kind, const std::string& root, std::string_view relative);
 
     Kind m_kind = kInvalid;
     std::string m_raw;
     std::string m_diskPath;
+    // One of FileSystem's roots; null for an invalid path.
+    const std::string* m_root = nullptr;
+    std::string m_relative;
 };
 
-// The system status of a disk path (following symbolic links); none when it
-// cannot be read.
-[[nodiscard]] std::optional<FileStat> statDiskPath(const std::string& path);
+// The system status of what the path names beneath the root (links inside it
+// followed); none when it cannot be read.
+[[nodiscard]] std::optional<FileStat> statInRoot(const foundation::RootFolder& root, std::string_view path);
 // True when the path, with symbolic links resolved as far as it exists, lies
 // inside the folder `root` (itself included).
 [[nodiscard]] bool isPathInside(const std::string& path, const std::string& root);

@@ -7,12 +7,10 @@
 #include "engine/base/Log.h"
 #include "engine/files/FileUtils.h"
 #include "engine/storage/FilePath.h"
+#include "os/foundation/RootFolder.h"
 
 #include <cstdio>
-#include <dirent.h>
 #include <memory>
-#include <string_view>
-#include <sys/stat.h>
 #include <sys/time.h>
 
 namespace ostrel {
@@ -35,26 +33,6 @@ Roots& roots()
 
 // Incremented on the script thread only (scripts and canvas saves).
 int32_t g_tempFileCounter = 0;
-
-struct DirectoryCloser {
-    void operator()(DIR* directory) const { closedir(directory); }
-};
-
-bool removeDirectoryContents(const std::string& path)
-{
-    std::unique_ptr<DIR, DirectoryCloser> directory(opendir(path.c_str()));
-    if (!directory)
-        return false;
-    const std::string folder = path.ends_with('/') ? path : path + "/";
-    while (const dirent* entry = readdir(directory.get())) {
-        const std::string_view name = entry->d_name;
-        if (name == "." || name == "..")
-            continue;
-        if (!FileSystem::removePath(folder + std::string(name), true))
-            return false;
-    }
-    return true;
-}
 
 } // namespace
 
@@ -125,18 +103,6 @@ bool FileSystem::makeTempFilePath(std::string* diskPath, std::string* virtualPat
     return true;
 }
 
-bool FileSystem::removePath(const std::string& path, bool recursive)
-{
-    struct stat info {};
-    // lstat: a link is removed itself; following it could empty a folder
-    // outside the roots.
-    if (::lstat(path.c_str(), &info) != 0)
-        return false;
-    if (S_ISDIR(info.st_mode) && recursive && !removeDirectoryContents(path))
-        return false;
-    return FileUtils::removeFile(path);
-}
-
 void FileSystem::runTask(std::unique_ptr<FileSystemTask> task, bool async)
 {
     if (!task)
@@ -168,15 +134,20 @@ bool staticUnzipFile(const std::string& entryName, std::string* diskPath)
         logMessage(kLogError, "staticUnzipFile fileExist fail: [%s]", entryName.c_str());
         return false;
     }
-    const ByteBuffer bytes = files.readPackageFile(entry.raw());
+    const std::optional<ByteBuffer> bytes = files.readPackageFile(entry.raw());
+    if (!bytes) {
+        logMessage(kLogError, "staticUnzipFile readEntry fail: [%s]", entryName.c_str());
+        return false;
+    }
     const std::string& path = entry.diskPath();
-    if (!makeParentDirectories(path)) {
+    const foundation::RootFolder root = entry.openRoot();
+    if (!FileUtils::makeParentDirectories(root, entry.relativePath())) {
         const size_t slash = path.rfind('/');
         logMessage(kLogError, "mkdir [%s] failed", path.substr(0, slash == std::string::npos ? 0 : slash).c_str());
         logMessage(kLogError, "staticUnzipFile makeParentDir fail: [%s]", entryName.c_str());
         return false;
     }
-    if (!FileUtils::writeFile(path, bytes.data(), bytes.size())) {
+    if (!FileUtils::writeFile(root, entry.relativePath(), bytes->data(), bytes->size())) {
         logMessage(kLogError, "staticUnzipFile writeFile fail: [%s]", entryName.c_str());
         return false;
     }

@@ -57,9 +57,6 @@ public:
     // ("user://tmp/…"). Nothing is created. False (both left empty) while the
     // roots are unbuilt. Either output may be null.
     static bool makeTempFilePath(std::string* diskPath, std::string* virtualPath, const std::string& extension);
-    // Removes a file or a folder, a folder with everything in it when
-    // recursive. Symbolic links are removed, never followed. Any thread.
-    [[nodiscard]] static bool removePath(const std::string& path, bool recursive);
 
     // Runs a task: on a worker with the completion (complete, then delete) in
     // a later frame, or at once on this thread. Without a running task pool
@@ -103,7 +100,8 @@ public:
 
 // Extracts one package entry into the package root (written again on every
 // call) and gives its disk path. False, with the reason logged at ERROR, when
-// no package holds it or it cannot be written. Any thread.
+// no package holds it, its entry is damaged or it cannot be written. Any
+// thread.
 [[nodiscard]] bool staticUnzipFile(const std::string& entryName, std::string* diskPath);
 
 } // namespace ostrel

@@ -14,9 +14,11 @@
 #include "engine/script/ScriptRefs.h"
 #include "engine/script/ScriptValue.h"
 #include "engine/storage/FilePath.h"
+#include "os/foundation/RootFolder.h"
 
 #include <memory>
 #include <string_view>
+#include <sys/stat.h>
 #include <utility>
 
 namespace ostrel {
@@ -168,9 +170,17 @@ int startDownload(Network* network, const std::string& url, const std::string& f
             return -1;
         }
         request->savePath = target.diskPath();
+        request->saveFolder = target.openRoot();
+        request->saveName = target.relativePath();
         virtualPath = filePath;
-    } else if (!FileSystem::makeTempFilePath(&request->savePath, &virtualPath, extensionOf(*parsed.path()))) {
-        callError(*callback, kNoSuchFile); // no roots: there is nowhere to put it
+    } else if (FileSystem::makeTempFilePath(&request->savePath, &virtualPath, extensionOf(*parsed.path()))) {
+        request->saveFolder = foundation::RootFolder::open(FileSystem::tempRoot());
+        request->saveName = request->savePath.substr(FileSystem::tempRoot().size());
+    }
+    // The file is written only beneath its root (without roots there is
+    // nowhere to put it).
+    if (!request->saveFolder.isOpen()) {
+        callError(*callback, kNoSuchFile);
         return -1;
     }
     if (!network)
@@ -212,13 +222,21 @@ void FileSystem::downloadSubpack(Network* network, const std::string& url, Scrip
         callError(*callback, makeDownloadResult(*request, savePath, 0));
         return;
     }
-    if (isRegularFile(savePath)) {
+    foundation::RootFolder folder = foundation::RootFolder::open(subpacksRoot());
+    struct stat status {};
+    if (folder.status(name, status) && S_ISREG(status.st_mode)) {
         callback->callMethodByIndexWithString(ScriptPropertyName::kOnSuccess, savePath.c_str());
         return;
     }
     if (!network)
         return;
+    if (!folder.isOpen()) {
+        callError(*callback, makeDownloadResult(*request, savePath, 0));
+        return;
+    }
     request->savePath = savePath;
+    request->saveFolder = std::move(folder);
+    request->saveName = name;
     (void)network->requestCached(std::move(request), std::make_unique<SubpackCallback>(callback));
 }
 
@@ -235,7 +253,10 @@ int FileSystem::uploadFile(Network* network, const std::string& url, const std::
     // Only a file of the roots or a package entry is sent, never whatever an
     // invalid path would name.
     const bool found = file.kind() == FilePath::kPackage ? staticUnzipFile(file.raw(), &diskPath) : file.isFile();
-    if (!found) {
+    // The file is read beneath its root when the transfer starts.
+    request->saveFolder = file.openRoot();
+    request->saveName = file.relativePath();
+    if (!found || !request->saveFolder.isOpen()) {
         callError(*callback, makeDownloadResult(*request, filePath, 0));
         return -1;
     }

@@ -12,7 +12,9 @@ namespace ostrel {
 
 // localStorage in an SQLite database file with the single table
 // data(key TEXT PRIMARY KEY, value TEXT), one row per key; keys and values are
-// stored byte for byte as the script gave them. Every statement is prepared
+// stored byte for byte as the script gave them: the exact texts of
+// ScriptArguments::exactString, which are plain UTF-8 unless a surrogate
+// without its partner needs its three-byte form. Every statement is prepared
 // once, on first use, and takes the script's texts as bound parameters only.
 //
 // A database that cannot be opened leaves the store without a connection: it

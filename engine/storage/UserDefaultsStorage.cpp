@@ -1,14 +1,75 @@
 #include "engine/storage/UserDefaultsStorage.h"
 
 #include "engine/base/Log.h"
+#include "engine/base/Utf.h"
 #include "os/foundation/FileIO.h"
 #include "os/foundation/Sandbox.h"
 #include "os/foundation/UserDefaults.h"
+
+#include <optional>
+#include <string>
 
 namespace ostrel {
 namespace {
 
 constexpr const char* kEmptyIdentificationSuite = "%empty";
+// The suite beside the main one that holds the keys plain UTF-8 cannot
+// carry. No escaped identification has "%k" in its name, so this suite is
+// never another game's.
+constexpr const char* kSurrogateKeySuiteSuffix = "%keys";
+// The member of the object that stands for a value plain UTF-8 cannot carry.
+constexpr const char* kUnitsMember = "utf16";
+
+std::u16string unitsOf(const std::string& text)
+{
+    size_t count = 0;
+    const std::unique_ptr<char16_t[]> units = wtf8ToUtf16(text.data(), static_cast<ptrdiff_t>(text.size()), &count);
+    return std::u16string(units.get(), count);
+}
+
+// A text as the suite keeps it. The suite is a JSON file, and JSON text
+// cannot hold a surrogate without its partner, so such a text is kept as
+// {"utf16": [its UTF-16 units]}; every other text stays a JSON string, as
+// earlier versions stored all of them.
+nlohmann::json storedValue(const std::string& text)
+{
+    if (!hasEncodedSurrogate(text))
+        return text;
+    nlohmann::json units = nlohmann::json::array();
+    for (const char16_t unit : unitsOf(text))
+        units.push_back(static_cast<unsigned>(unit));
+    return nlohmann::json { { kUnitsMember, std::move(units) } };
+}
+
+// The text of a stored value; none for anything that storedValue does not
+// make.
+std::optional<std::string> textOf(const nlohmann::json& value)
+{
+    if (value.is_string())
+        return value.get<std::string>();
+    if (!value.is_object() || value.size() != 1 || !value.contains(kUnitsMember) || !value[kUnitsMember].is_array())
+        return std::nullopt;
+    std::u16string units;
+    for (const nlohmann::json& unit : value[kUnitsMember]) {
+        if (!unit.is_number_unsigned() || unit.get<uint64_t>() > 0xFFFF)
+            return std::nullopt;
+        units.push_back(static_cast<char16_t>(unit.get<uint64_t>()));
+    }
+    return utf16ToWtf8String(units.data(), static_cast<ptrdiff_t>(units.size()));
+}
+
+// The name under which the surrogate-key suite keeps a key: its UTF-16 units
+// as four hexadecimal digits each.
+std::string unitKey(const std::string& key)
+{
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string name;
+    for (const char16_t unit : unitsOf(key)) {
+        for (int shift = 12; shift >= 0; shift -= 4)
+            name += kDigits[(unit >> shift) & 0xF];
+    }
+    return name;
+}
 
 } // namespace
 
@@ -43,7 +104,15 @@ std::string UserDefaultsStorage::suiteNameFor(std::string_view identification)
 UserDefaultsStorage::UserDefaultsStorage(std::string_view identification)
     : m_suiteName(suiteNameFor(identification))
     , m_defaults(std::make_unique<foundation::UserDefaults>(m_suiteName))
+    , m_surrogateKeys(std::make_unique<foundation::UserDefaults>(m_suiteName + kSurrogateKeySuiteSuffix))
 {
+}
+
+UserDefaultsStorage::Place UserDefaultsStorage::placeOf(const std::string& key) const
+{
+    if (hasEncodedSurrogate(key))
+        return { *m_surrogateKeys, unitKey(key) };
+    return { *m_defaults, key };
 }
 
 UserDefaultsStorage::~UserDefaultsStorage() = default;
@@ -56,31 +125,33 @@ std::string UserDefaultsStorage::getItemKeyList()
 
 void UserDefaultsStorage::setItem(const std::string& key, const std::string& value)
 {
-    m_defaults->setObject(key, value);
-    m_defaults->synchronize();
+    const Place place = placeOf(key);
+    place.suite.setObject(place.key, storedValue(value));
+    place.suite.synchronize();
 }
 
 std::optional<std::string> UserDefaultsStorage::getItem(const std::string& key)
 {
-    nlohmann::json value = m_defaults->objectForKey(key);
-    if (!value.is_string())
-        return std::nullopt;
-    return value.get<std::string>();
+    const Place place = placeOf(key);
+    return textOf(place.suite.objectForKey(place.key));
 }
 
 void UserDefaultsStorage::removeItem(const std::string& key)
 {
     // Removing a key that is not there changes nothing.
-    m_defaults->removeObjectForKey(key);
-    m_defaults->synchronize();
+    const Place place = placeOf(key);
+    place.suite.removeObjectForKey(place.key);
+    place.suite.synchronize();
 }
 
 void UserDefaultsStorage::clear()
 {
-    const nlohmann::json stored = m_defaults->persistentDomain();
-    for (const auto& item : stored.items())
-        m_defaults->removeObjectForKey(item.key());
-    m_defaults->synchronize();
+    for (foundation::UserDefaults* suite : { m_defaults.get(), m_surrogateKeys.get() }) {
+        const nlohmann::json stored = suite->persistentDomain();
+        for (const auto& item : stored.items())
+            suite->removeObjectForKey(item.key());
+        suite->synchronize();
+    }
 }
 
 } // namespace ostrel

@@ -18,6 +18,13 @@ namespace ostrel {
 // getItemKeyList logs "LocalStorage::getItemKeyList" at ERROR and answers the
 // empty text.
 //
+// Keys and values are the exact texts of ScriptArguments::exactString. The
+// suite is a JSON file, which holds plain UTF-8 only, so a text with a
+// surrogate without its partner is kept in another form: such a value as
+// {"utf16": [its UTF-16 units]}, such a key in the suite
+// "<suite name>%keys" under its units in hexadecimal. Every other text is
+// kept as earlier versions kept it, so their suites read back unchanged.
+//
 // Threads: the script (main) thread only.
 class UserDefaultsStorage final : public LocalStorage {
 public:
@@ -39,14 +46,24 @@ public:
 
     [[nodiscard]] std::string getItemKeyList() override;
     void setItem(const std::string& key, const std::string& value) override;
-    // A key whose stored value is not a text is missing.
+    // A key whose stored value is not a text (in either of its forms) is
+    // missing.
     [[nodiscard]] std::optional<std::string> getItem(const std::string& key) override;
     void removeItem(const std::string& key) override;
     void clear() override;
 
 private:
+    // Where a key is kept: the suite and the key within it.
+    struct Place {
+        foundation::UserDefaults& suite;
+        std::string key;
+    };
+    [[nodiscard]] Place placeOf(const std::string& key) const;
+
     std::string m_suiteName;
     std::unique_ptr<foundation::UserDefaults> m_defaults;
+    // The keys that plain UTF-8 cannot carry.
+    std::unique_ptr<foundation::UserDefaults> m_surrogateKeys;
 };
 
 } // namespace ostrel

@@ -64,6 +64,7 @@ bool DisplayEGL::initialise(std::string& error)
         error = "EGL display lacks EGL_KHR_surfaceless_context";
         return false;
     }
+    lookUpFenceSync(extensions);
     if (hasExtension(extensions, "EGL_KHR_no_config_context"))
         return true; // m_config stays EGL_NO_CONFIG_KHR (a null handle)
     const EGLint attributes[] = { EGL_RENDERABLE_TYPE, EGL_OPENGL_ES2_BIT, EGL_SURFACE_TYPE, EGL_DONT_CARE, EGL_NONE };
@@ -73,6 +74,19 @@ bool DisplayEGL::initialise(std::string& error)
         return false;
     }
     return true;
+}
+
+void DisplayEGL::lookUpFenceSync(const char* extensions)
+{
+    if (!hasExtension(extensions, "EGL_KHR_fence_sync") || !hasExtension(extensions, "EGL_KHR_wait_sync"))
+        return;
+    FenceSync found;
+    found.create = reinterpret_cast<PFNEGLCREATESYNCKHRPROC>(eglGetProcAddress("eglCreateSyncKHR"));
+    found.destroy = reinterpret_cast<PFNEGLDESTROYSYNCKHRPROC>(eglGetProcAddress("eglDestroySyncKHR"));
+    found.getAttribute = reinterpret_cast<PFNEGLGETSYNCATTRIBKHRPROC>(eglGetProcAddress("eglGetSyncAttribKHR"));
+    found.wait = reinterpret_cast<PFNEGLWAITSYNCKHRPROC>(eglGetProcAddress("eglWaitSyncKHR"));
+    if (found.create && found.destroy && found.getAttribute && found.wait)
+        m_fenceSync = found;
 }
 
 } // namespace gl

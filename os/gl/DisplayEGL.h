@@ -1,6 +1,7 @@
 #pragma once
 
 #include <EGL/egl.h>
+#include <EGL/eglext.h>
 
 #include <string>
 
@@ -26,12 +27,25 @@ public:
     // display allows contexts without a config.
     EGLConfig config() const { return m_config; }
 
+    // Fences that one context sets and another waits for on the GL side.
+    struct FenceSync {
+        PFNEGLCREATESYNCKHRPROC create = nullptr;
+        PFNEGLDESTROYSYNCKHRPROC destroy = nullptr;
+        PFNEGLGETSYNCATTRIBKHRPROC getAttribute = nullptr;
+        PFNEGLWAITSYNCKHRPROC wait = nullptr;
+    };
+    // The fence entry points, or null when the display lacks fences or
+    // GL-side waits (EGL_KHR_fence_sync, EGL_KHR_wait_sync).
+    const FenceSync* fenceSync() const { return m_fenceSync.create ? &m_fenceSync : nullptr; }
+
 private:
     DisplayEGL() = default;
     bool initialise(std::string& error);
+    void lookUpFenceSync(const char* extensions);
 
     EGLDisplay m_display = EGL_NO_DISPLAY;
     EGLConfig m_config = nullptr;
+    FenceSync m_fenceSync;
 };
 
 } // namespace gl

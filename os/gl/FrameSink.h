@@ -18,6 +18,28 @@ public:
 
     // Takes one presented frame. False when the frame could not be shown.
     virtual bool presentFrame(const RgbaImage& frame) = 0;
+
+    // Takes one presented frame by exchange: the sink may swap `frame` with
+    // a picture of its own (of any size, possibly empty) instead of copying
+    // it, and the presenter reads the next frame into what it got back.
+    // OPTIMIZATION: a screen-sized frame changes hands without a copy, and
+    // the two buffers keep circulating, so presenting allocates nothing.
+    // By default the frame is copied through presentFrame.
+    virtual bool takeFrame(RgbaImage& frame) { return presentFrame(frame); }
+
+    // Whether the sink looks at the pixels of the frames it gets. One that
+    // does not (nothing shows them, nothing keeps them) is handed
+    // presentFrameWithoutPixels instead, so the presenter can skip reading
+    // the frame back. True by default.
+    virtual bool wantsPixels() const { return true; }
+    // A frame of `width` x `height` pixels was presented and not read back,
+    // because wantsPixels said so. False when the frame could not be shown.
+    virtual bool presentFrameWithoutPixels(int width, int height)
+    {
+        (void)width;
+        (void)height;
+        return true;
+    }
 };
 
 enum class FrameSinkKind {

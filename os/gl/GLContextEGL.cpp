@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 namespace gl {
@@ -24,6 +25,37 @@ public:
 namespace {
 
 thread_local GLContextEGL* t_current = nullptr;
+
+// A fence set by a context for the others; `source` is null once that
+// context is gone.
+struct PendingFence {
+    const GLContextEGL* source;
+    EGLSyncKHR sync;
+};
+
+// At most one fence per context: a context's newer fence passes after its
+// older ones.
+thread_local std::vector<PendingFence> t_pendingFences;
+
+// Has GL wait, in the context just made current, for the fences other
+// contexts set that have not passed yet; forgets those that have.
+void waitForPendingFences(const GLContextEGL* current, EGLDisplay display)
+{
+    const DisplayEGL::FenceSync* fences = DisplayEGL::shared()->fenceSync();
+    if (!fences)
+        return;
+    for (auto pending = t_pendingFences.begin(); pending != t_pendingFences.end();) {
+        EGLint status = 0;
+        if (fences->getAttribute(display, pending->sync, EGL_SYNC_STATUS_KHR, &status) && status == EGL_SIGNALED_KHR) {
+            fences->destroy(display, pending->sync);
+            pending = t_pendingFences.erase(pending);
+            continue;
+        }
+        if (pending->source != current)
+            fences->wait(display, pending->sync, 0);
+        ++pending;
+    }
+}
 
 // Makes a context current for a scope and puts back what was current.
 class CurrentSwitch {
@@ -91,6 +123,11 @@ GLContextEGL::~GLContextEGL()
         eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
         t_current = nullptr;
     }
+    // Its fence still orders the drawing it covers for the other contexts.
+    for (PendingFence& pending : t_pendingFences) {
+        if (pending.source == this)
+            pending.source = nullptr;
+    }
     auto& members = m_sharegroup->members;
     members.erase(std::remove(members.begin(), members.end(), m_context), members.end());
     eglDestroyContext(display, m_context);
@@ -105,6 +142,32 @@ bool GLContextEGL::setCurrentContext(GLContextEGL* context)
     if (!eglMakeCurrent(display->display(), EGL_NO_SURFACE, EGL_NO_SURFACE, eglContext))
         return false;
     t_current = context;
+    if (context && !t_pendingFences.empty())
+        waitForPendingFences(context, display->display());
+    return true;
+}
+
+bool GLContextEGL::fenceForSharing()
+{
+    if (t_current != this)
+        return false;
+    EGLDisplay display = DisplayEGL::shared()->display();
+    const DisplayEGL::FenceSync* fences = DisplayEGL::shared()->fenceSync();
+    const EGLSyncKHR sync = fences ? fences->create(display, EGL_SYNC_FENCE_KHR, nullptr) : EGL_NO_SYNC_KHR;
+    if (sync == EGL_NO_SYNC_KHR) {
+        glFinish();
+        return false;
+    }
+    // The fence must reach GL before another context can wait for it.
+    glFlush();
+    for (PendingFence& pending : t_pendingFences) {
+        if (pending.source == this) {
+            fences->destroy(display, pending.sync);
+            pending.sync = sync;
+            return true;
+        }
+    }
+    t_pendingFences.push_back({ this, sync });
     return true;
 }
 
@@ -135,10 +198,18 @@ bool GLContextEGL::presentRenderbuffer(GLenum target)
     auto found = m_drawables.find(static_cast<GLuint>(bound));
     if (found == m_drawables.end() || !found->second.sink)
         return false;
-    RgbaImage frame;
-    if (!readRenderbuffer(found->first, found->second, frame))
+    const Drawable& drawable = found->second;
+    FrameSink& sink = *drawable.sink;
+    if (!sink.wantsPixels()) {
+        // OPTIMIZATION: nothing looks at the pixels, so the frame is neither
+        // waited for nor copied out of GL; it is only submitted, as a swap
+        // would, so its drawing is done now rather than piling up.
+        glFlush();
+        return sink.presentFrameWithoutPixels(drawable.pixelWidth, drawable.pixelHeight);
+    }
+    if (!readRenderbuffer(found->first, drawable, m_frame))
         return false;
-    return found->second.sink->presentFrame(frame);
+    return sink.takeFrame(m_frame);
 }
 
 bool GLContextEGL::readRenderbuffer(GLuint renderbuffer, const Drawable& drawable, RgbaImage& frame)
@@ -152,26 +223,38 @@ bool GLContextEGL::readRenderbuffer(GLuint renderbuffer, const Drawable& drawabl
     glBindFramebuffer(GL_FRAMEBUFFER, m_readFramebuffer);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, renderbuffer);
     const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
-    const int width = drawable.pixelWidth;
-    const int height = drawable.pixelHeight;
-    const size_t rowBytes = static_cast<size_t>(width) * 4;
-    const size_t alignment = static_cast<size_t>(std::max(packAlignment, 1));
-    const size_t stride = (rowBytes + alignment - 1) / alignment * alignment;
-    std::vector<uint8_t> raw(stride * static_cast<size_t>(height));
-    if (complete)
-        glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, raw.data());
+    if (complete) {
+        // OPTIMIZATION: the frame's own buffer is reused from frame to frame
+        // and filled in place (rows packed at 4 bytes, which RGBA rows always
+        // meet), so a present allocates nothing and copies the picture once.
+        frame.width = drawable.pixelWidth;
+        frame.height = drawable.pixelHeight;
+        frame.pixels.resize(static_cast<size_t>(frame.width) * static_cast<size_t>(frame.height) * 4);
+        if (packAlignment != 4)
+            glPixelStorei(GL_PACK_ALIGNMENT, 4);
+        glReadPixels(0, 0, frame.width, frame.height, GL_RGBA, GL_UNSIGNED_BYTE, frame.pixels.data());
+        if (packAlignment != 4)
+            glPixelStorei(GL_PACK_ALIGNMENT, packAlignment);
+    }
     glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previousFramebuffer));
     if (!complete)
         return false;
-    // GL's rows run bottom up; frames run top down.
-    frame.width = width;
-    frame.height = height;
-    frame.pixels.resize(rowBytes * static_cast<size_t>(height));
-    for (int row = 0; row < height; ++row) {
-        const uint8_t* source = raw.data() + stride * static_cast<size_t>(height - 1 - row);
-        std::copy(source, source + rowBytes, frame.pixels.begin() + static_cast<std::ptrdiff_t>(rowBytes * static_cast<size_t>(row)));
-    }
+    flipRows(frame);
     return true;
+}
+
+void GLContextEGL::flipRows(RgbaImage& frame)
+{
+    // GL's rows run bottom up; frames run top down.
+    const size_t rowBytes = static_cast<size_t>(frame.width) * 4;
+    m_rowBuffer.resize(rowBytes);
+    uint8_t* top = frame.pixels.data();
+    uint8_t* bottom = top + rowBytes * static_cast<size_t>(frame.height - 1);
+    for (; top < bottom; top += rowBytes, bottom -= rowBytes) {
+        std::memcpy(m_rowBuffer.data(), top, rowBytes);
+        std::memcpy(top, bottom, rowBytes);
+        std::memcpy(bottom, m_rowBuffer.data(), rowBytes);
+    }
 }
 
 bool GLContextEGL::discardFramebuffer(GLenum target, GLsizei count, const GLenum* attachments)

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 namespace gl {
 
@@ -50,11 +51,21 @@ public:
     [[nodiscard]] bool renderbufferStorageFromDrawable(GLenum target, const Drawable& drawable);
 
     // Shows the renderbuffer bound to GL_RENDERBUFFER in its drawable's sink:
-    // reads it back and hands it over, top row first. GL bindings are left as
-    // they were. This context must be current. False when nothing can be
-    // presented (no storage from a drawable, no sink, unreadable buffer) or
-    // the sink refuses the frame.
+    // reads it back and hands it over (takeFrame), top row first; a sink that
+    // wants no pixels is only told of the frame, which is then flushed but
+    // not read back. GL bindings are left as they were. This context must be
+    // current. False when nothing can be presented (no storage from a
+    // drawable, no sink, unreadable buffer) or the sink refuses the frame.
     [[nodiscard]] bool presentRenderbuffer(GLenum target);
+
+    // Makes what this context has drawn so far complete for the other
+    // contexts of its sharegroup before they use it, as glFinish would, but
+    // without blocking this thread where EGL can order the work: a fence goes
+    // into this context's commands, and every other context made current on
+    // this thread afterwards has GL wait for it, until it has passed. Without
+    // fences, glFinish. This context must be current. True when a fence was
+    // set, false when glFinish ran instead.
+    bool fenceForSharing();
 
     // glDiscardFramebufferEXT when the context's GL offers it; false (and no
     // call) when it does not. This context must be current.
@@ -63,6 +74,7 @@ public:
 private:
     GLContextEGL() = default;
     bool readRenderbuffer(GLuint renderbuffer, const Drawable& drawable, RgbaImage& frame);
+    void flipRows(RgbaImage& frame);
 
     EGLContext m_context = EGL_NO_CONTEXT;
     std::shared_ptr<Sharegroup> m_sharegroup;
@@ -70,6 +82,10 @@ private:
     std::unordered_map<GLuint, Drawable> m_drawables;
     // A framebuffer of this context used only to read renderbuffers back.
     GLuint m_readFramebuffer = 0;
+    // The frame read back, and one row of scratch for turning it upright;
+    // both are kept so that presenting reuses them.
+    RgbaImage m_frame;
+    std::vector<uint8_t> m_rowBuffer;
     // glDiscardFramebufferEXT, looked up on first use; state 0 unknown,
     // 1 available, 2 missing.
     int m_discardState = 0;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace host {
 namespace {
@@ -44,10 +45,38 @@ FramePresenter::FramePresenter(int pixelWidth, int pixelHeight, std::unique_ptr<
 
 bool FramePresenter::presentFrame(const gl::RgbaImage& frame)
 {
-    if (!isConsistent(frame))
+    if (!acceptFrame(frame))
         return false;
     m_gameFrame = frame;
+    return true;
+}
+
+bool FramePresenter::takeFrame(gl::RgbaImage& frame)
+{
+    if (!acceptFrame(frame))
+        return false;
+    std::swap(m_gameFrame, frame);
+    return true;
+}
+
+bool FramePresenter::acceptFrame(const gl::RgbaImage& frame)
+{
+    if (!isConsistent(frame))
+        return false;
     m_hasGameFrame = true;
+    m_gameFrameChanged = true;
+    return true;
+}
+
+bool FramePresenter::wantsPixels() const
+{
+    return m_keepsLastScreen || (m_output && m_output->wantsPixels());
+}
+
+bool FramePresenter::presentFrameWithoutPixels(int width, int height)
+{
+    if (width <= 0 || height <= 0)
+        return false;
     m_gameFrameChanged = true;
     return true;
 }
@@ -75,10 +104,14 @@ bool FramePresenter::showFrame()
     bool overlayChanged = m_overlay && m_overlay->needsComposite();
     if (!m_gameFrameChanged && !overlayChanged && !(m_screenStale && (m_hasGameFrame || m_overlay)))
         return false;
-    composeScreen();
     m_gameFrameChanged = false;
     m_screenStale = false;
     ++m_shownCount;
+    if (!wantsPixels()) {
+        // OPTIMIZATION: no one sees or keeps the screen, so it is not built.
+        return !m_output || m_output->presentFrameWithoutPixels(m_pixelWidth, m_pixelHeight);
+    }
+    composeScreen();
     if (m_output && !m_output->presentFrame(m_screen))
         return false;
     return true;
@@ -88,6 +121,8 @@ void FramePresenter::composeScreen()
 {
     bool fillsScreen = m_hasGameFrame && m_originX == 0 && m_originY == 0 && m_gameFrame.width == m_pixelWidth
         && m_gameFrame.height == m_pixelHeight;
+    // OPTIMIZATION: the screen is built in the same buffer every time (copy
+    // and assign keep its capacity), so showing allocates nothing.
     if (fillsScreen) {
         m_screen = m_gameFrame;
     } else {

@@ -29,8 +29,12 @@ public:
 // (give `this` as a drawable's sink), and the one place that shows frames.
 // Presented game frames are kept; once per screen refresh the main loop calls
 // showFrame, which builds the screen (game frame, then the overlay over it)
-// and hands it to the output (the window, or memory when headless). The last
+// and hands it to the output (the window; none when headless). The last
 // screen shown is kept for the snapshot taken at exit.
+//
+// When neither the output nor anyone else needs the pixels (a headless run
+// without a snapshot), the presenter says so to the GL layer, which then
+// skips reading frames back, and showFrame only counts the frames.
 //
 // Thread: main thread.
 class FramePresenter final : public gl::FrameSink {
@@ -42,6 +46,19 @@ public:
     // Keeps a game frame to show at the next refresh. False for a frame whose
     // size and pixel count disagree or that is empty.
     bool presentFrame(const gl::RgbaImage& frame) override;
+    // The same, taking the frame by exchange: `frame` gets the previous game
+    // frame's buffer back.
+    bool takeFrame(gl::RgbaImage& frame) override;
+    // True when the output shows pixels or the last screen is kept.
+    bool wantsPixels() const override;
+    // Counts a frame that was not read back; the screen keeps its pixels.
+    bool presentFrameWithoutPixels(int width, int height) override;
+
+    // Whether the last screen shown is kept for lastShownFrame and
+    // writeSnapshot even when the output shows no pixels. True by default;
+    // turned off before the first frame by a run that takes no snapshot, it
+    // lets a headless run present without reading frames back.
+    void setKeepsLastScreen(bool keep) { m_keepsLastScreen = keep; }
 
     // Where the game frame's top-left corner sits on the screen, in pixels (the
     // game view's origin); (0, 0) by default. Parts outside the screen are cut.
@@ -58,16 +75,18 @@ public:
 
     bool hasShownFrame() const { return m_shownCount > 0; }
     uint64_t shownFrameCount() const { return m_shownCount; }
-    // The last screen shown (empty before the first).
+    // The last screen shown (empty before the first, and while no pixels are
+    // wanted).
     const gl::RgbaImage& lastShownFrame() const { return m_screen; }
-    // Writes the last screen shown as PNG. False when none was shown yet or
-    // the file cannot be written.
+    // Writes the last screen shown as PNG. False when none was shown yet, its
+    // pixels were not kept, or the file cannot be written.
     [[nodiscard]] bool writeSnapshot(const std::string& path) const;
 
     int pixelWidth() const { return m_pixelWidth; }
     int pixelHeight() const { return m_pixelHeight; }
 
 private:
+    bool acceptFrame(const gl::RgbaImage& frame);
     void composeScreen();
 
     int m_pixelWidth;
@@ -78,6 +97,7 @@ private:
     bool m_hasGameFrame = false;
     bool m_gameFrameChanged = false;
     bool m_screenStale = false;
+    bool m_keepsLastScreen = true;
     int m_originX = 0;
     int m_originY = 0;
     gl::RgbaImage m_screen;

@@ -46,6 +46,9 @@ MainLoop::MainLoop(const HostOptions& options, std::string windowTitle, DisplayR
     , m_drive(options.drive)
 {
     applyStartOptions();
+    // OPTIMIZATION: a run that writes no snapshot keeps no screen, so a
+    // headless one presents without reading frames back at all.
+    m_presenter.setKeepsLastScreen(!options.snapshotPath.empty());
     m_windowed = wantsWindow(options);
     m_presenter.resizeScreen(m_screen.pixelWidth(), m_screen.pixelHeight(), openOutput());
     if (m_windowed) {
@@ -83,7 +86,8 @@ std::unique_ptr<gl::FrameSink> MainLoop::openOutput()
         foundation::systemLog("host: cannot open a window; running headless");
         m_windowed = false;
     }
-    return gl::createFrameSink(gl::FrameSinkKind::Png, m_screen.pixelWidth(), m_screen.pixelHeight(), m_windowTitle);
+    // Headless, the presenter itself keeps what the snapshot needs.
+    return nullptr;
 }
 
 int MainLoop::run()

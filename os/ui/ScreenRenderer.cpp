@@ -18,14 +18,19 @@ Surface ScreenRenderer::renderScreenSurface(int width, int height, double scale,
     if (background)
         surface.drawBuffer(*background);
     CairoPtr cr = surface.createContext();
-    cairo_scale(cr.get(), scale, scale);
+    drawWindows(cr.get(), scale);
+    return surface;
+}
+
+void ScreenRenderer::drawWindows(cairo_t* cr, double scale)
+{
+    cairo_scale(cr, scale, scale);
     for (const std::shared_ptr<Window>& window : Application::shared().windows()) {
         if (window->isHidden())
             continue;
         window->layoutIfNeeded();
-        ViewRenderer::drawView(cr.get(), *window);
+        ViewRenderer::drawView(cr, *window);
     }
-    return surface;
 }
 
 RgbaBuffer ScreenRenderer::renderScreen(int width, int height, double scale, AlphaFormat format)

@@ -19,6 +19,9 @@ public:
     // The windows alone, as RGBA in the asked format: premultiplied by
     // default, ready to blend "over" the game's frame.
     static RgbaBuffer renderScreen(int width, int height, double scale, AlphaFormat format = AlphaFormat::Premultiplied);
+    // Lays out and draws every visible window, lowest level first, into cr
+    // (screen points to the surface's pixels by scale).
+    static void drawWindows(cairo_t* cr, double scale);
     // renderScreenSurface written as PNG; false (and a log line) on failure.
     [[nodiscard]] static bool snapshotScreenPNG(const std::string& path, int width, int height, double scale,
         const RgbaBuffer* background = nullptr);

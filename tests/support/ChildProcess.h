@@ -54,6 +54,8 @@ public:
     ChildProcess& operator=(const ChildProcess&) = delete;
 
     bool started() const { return m_pid > 0; }
+    // The child's process id; -1 when it did not start or was waited for.
+    pid_t pid() const { return m_pid; }
 
     // The next stdout line; "" when the program ends or stays silent too long.
     std::string readLine()

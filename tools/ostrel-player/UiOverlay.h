@@ -1,6 +1,7 @@
 #pragma once
 
 #include "os/host/FramePresenter.h"
+#include "os/ui/ScreenCompositor.h"
 
 namespace player {
 
@@ -23,6 +24,7 @@ public:
 
 private:
     double m_scale;
+    ui::ScreenCompositor m_compositor;
 };
 
 } // namespace player

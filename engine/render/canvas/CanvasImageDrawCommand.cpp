@@ -2,9 +2,36 @@
 
 #include "engine/render/gl/GLCalls.h"
 
+#include <cmath>
 #include <utility>
 
 namespace ostrel {
+
+bool quadShowsTexelsOnPixels(const std::array<float, 16>& quad, int32_t textureWidth, int32_t textureHeight)
+{
+    if (textureWidth <= 0 || textureHeight <= 0)
+        return false;
+    // Corners (left, bottom), (left, top), (right, bottom), (right, top),
+    // four floats each. Products of a float and a texture side are exact in
+    // double, so every test below is exact.
+    auto at = [&quad](size_t corner, size_t field) { return static_cast<double>(quad[corner * 4 + field]); };
+    enum { kX, kY, kU, kV };
+    const bool upright = at(0, kX) == at(1, kX) && at(2, kX) == at(3, kX) && at(0, kY) == at(2, kY) && at(1, kY) == at(3, kY)
+        && at(0, kU) == at(1, kU) && at(2, kU) == at(3, kU) && at(0, kV) == at(2, kV) && at(1, kV) == at(3, kV);
+    if (!upright)
+        return false;
+    const double width = textureWidth;
+    const double height = textureHeight;
+    // One texel a pixel, the right way round.
+    const double across = at(2, kX) - at(0, kX);
+    const double down = at(0, kY) - at(1, kY);
+    if (across <= 0 || down <= 0 || across != (at(2, kU) - at(0, kU)) * width || down != (at(0, kV) - at(1, kV)) * height)
+        return false;
+    // Texel edges on pixel edges.
+    const double left = at(0, kX) - at(0, kU) * width;
+    const double top = at(1, kY) - at(1, kV) * height;
+    return left == std::floor(left) && top == std::floor(top);
+}
 
 CanvasImageDrawCommand::CanvasImageDrawCommand(Image& image, const std::array<float, 16>& vertices)
     : m_image(&image)
@@ -23,6 +50,13 @@ GLuint CanvasImageDrawCommand::resolveTexture()
     if (m_textureObject)
         return m_textureObject->name();
     return m_image ? textureOfImage(*m_image) : 0;
+}
+
+bool CanvasImageDrawCommand::texelsOnPixels() const
+{
+    if (!m_image || m_textureObject)
+        return false;
+    return quadShowsTexelsOnPixels(m_vertices, m_image->width(), m_image->height());
 }
 
 GLuint CanvasImageDrawCommand::textureOfImage(Image& image)

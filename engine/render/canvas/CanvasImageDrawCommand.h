@@ -8,8 +8,14 @@
 #include <GLES2/gl2.h>
 
 #include <array>
+#include <cstdint>
 
 namespace ostrel {
+
+// Whether the quad (four corners of x, y, u, v in the 2D context's order)
+// maps a texture of that size one texel to one pixel, upright, with texel
+// edges on pixel edges: every pixel centre then samples a texel centre.
+bool quadShowsTexelsOnPixels(const std::array<float, 16>& quad, int32_t textureWidth, int32_t textureHeight);
 
 // An image quad of the 2D canvas: a source image (its texture is made from
 // the image's data when first drawn and kept by the image) or a source
@@ -24,6 +30,9 @@ public:
 
     GLuint resolveTexture() override;
     const std::array<float, 16>& vertices() const override { return m_vertices; }
+    // Known for source images only: their textures are made here, at the
+    // image's size, with linear filtering.
+    bool texelsOnPixels() const override;
 
     // Makes the image's texture from its data when it has none (decoded
     // premultiplied, not flipped); 0 for an image without data.

@@ -190,7 +190,9 @@ public:
     void drawCanvasRect(HTMLCanvasElement* canvas, float sx, float sy, float sw, float sh, float dx, float dy, float dw, float dh);
 
     // Pixels. `out` must hold w·h·4 bytes; a shorter buffer (or a negative
-    // size) reads nothing and gives false. Rows come top first.
+    // size) reads nothing and gives false. Rows come top first. Any part of
+    // the rectangle outside the target reads as transparent black, wherever
+    // in the 32-bit range it lies.
     // readPixels gives the target's bytes as they are: colours premultiplied
     // by alpha, as the canvas blends them.
     bool readPixels(int32_t x, int32_t y, int32_t w, int32_t h, uint8_t* out, uint64_t outLength);
@@ -205,12 +207,21 @@ public:
     // first. Nothing unless `pixels` (`length` bytes) holds the whole picture.
     void putImageData(const uint8_t* pixels, uint64_t length, int32_t width, int32_t height, int32_t dx, int32_t dy,
         int32_t dirtyX, int32_t dirtyY, int32_t dirtyWidth, int32_t dirtyHeight);
+    // The most bytes that one read-back of image data may take: the option
+    // "canvas.maxImageDataBytes" when it is a positive number, else
+    // kDefaultMaxImageDataBytes. Any thread.
+    static constexpr uint64_t kDefaultMaxImageDataBytes = uint64_t { 256 } * 1024 * 1024;
+    static constexpr const char* kMaxImageDataBytesOption = "canvas.maxImageDataBytes";
+    [[nodiscard]] static uint64_t maxImageDataBytes();
     // Writes the rectangle to a new temporary PNG (straight alpha) or JPEG
     // (at `jpegQuality`, 1..100; composited onto black) file scaled to
     // destWidth x destHeight and returns its script path ("user://tmp/…").
     // Empty, with no file, for an empty or negative rectangle, one with a
-    // side above the device's texture limit, or while the script file system
-    // has no temporary root. A file that cannot be written is not reported.
+    // side above the device's texture limit, a rectangle or destination of
+    // more pixel bytes than maxImageDataBytes() (logged, naming the option),
+    // or while the script
+    // file system has no temporary root. A file that cannot be written is not
+    // reported.
     [[nodiscard]] std::string toTempFilePathSync(int32_t x, int32_t y, int32_t w, int32_t h, int32_t destWidth,
         int32_t destHeight, bool isJpeg, int32_t jpegQuality);
 

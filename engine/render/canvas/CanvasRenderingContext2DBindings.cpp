@@ -1,5 +1,10 @@
 // The script class "CanvasRenderingContext2D": the native functions that the
 // built-in scripts call under the browser's 2D API.
+//
+// A function that takes a typed array converts every other argument first:
+// a number's valueOf runs script, which may shrink or detach the array, so
+// the array's bytes and length are taken only once no script can run before
+// the call is over.
 
 #include "engine/render/canvas/CanvasRenderingContext2D.h"
 
@@ -31,8 +36,9 @@ JSValueRef setStyle(Context& self, const Arguments& arguments)
     if (arguments.count() == 1) {
         (self.*Set)(colorWord(arguments, 0));
     } else if (arguments.count() == 2) {
+        const int32_t kind = arguments.integer(0);
         const TypedArrayArgument description(arguments.context(), arguments.at(1));
-        (self.*SetPaint)(arguments.integer(0), description.data(), static_cast<size_t>(description.byteSize()));
+        (self.*SetPaint)(kind, description.data(), static_cast<size_t>(description.byteSize()));
     }
     return nullptr;
 }
@@ -210,18 +216,27 @@ JSValueRef drawText(Context& self, const Arguments& a)
 
 JSValueRef getImageData(Context& self, const Arguments& a)
 {
+    const int32_t x = a.integer(0), y = a.integer(1), w = a.integer(2), h = a.integer(3);
     WritableTypedArrayArgument out(a.context(), a.at(4));
-    self.getImageData(a.integer(0), a.integer(1), a.integer(2), a.integer(3), static_cast<uint8_t*>(out.data()), out.byteSize());
+    self.getImageData(x, y, w, h, static_cast<uint8_t*>(out.data()), out.byteSize());
     out.commit();
     return nullptr;
 }
 
 JSValueRef putImageData(Context& self, const Arguments& a)
 {
+    int32_t numbers[8];
+    for (size_t i = 0; i < 8; ++i)
+        numbers[i] = a.integer(i + 1);
     const TypedArrayArgument pixels(a.context(), a.at(0));
-    self.putImageData(static_cast<const uint8_t*>(pixels.data()), pixels.byteSize(), a.integer(1), a.integer(2),
-        a.integer(3), a.integer(4), a.integer(5), a.integer(6), a.integer(7), a.integer(8));
+    self.putImageData(static_cast<const uint8_t*>(pixels.data()), pixels.byteSize(), numbers[0], numbers[1], numbers[2],
+        numbers[3], numbers[4], numbers[5], numbers[6], numbers[7]);
     return nullptr;
+}
+
+JSValueRef maxImageDataBytes(Context&, const Arguments& a)
+{
+    return scriptNumber(a.context(), static_cast<double>(Context::maxImageDataBytes()));
 }
 
 JSValueRef toTempFilePathSync(Context& self, const Arguments& a)
@@ -272,6 +287,7 @@ const ScriptFunctionEntry kFunctions[] = {
     { "fillText", bound<&drawText<&Context::fillText>> },
     { "nativeGetImageData", bound<&getImageData> },
     { "nativePutImageData", bound<&putImageData> },
+    { "nativeMaxImageDataBytes", bound<&maxImageDataBytes> },
     { "toTempFilePathSync", bound<&toTempFilePathSync> },
 };
 

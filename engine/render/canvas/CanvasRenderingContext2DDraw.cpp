@@ -3,6 +3,7 @@
 #include "engine/render/canvas/CanvasRenderingContext2D.h"
 
 #include "engine/base/Log.h"
+#include "engine/base/Saturate.h"
 #include "engine/render/canvas/CanvasImageDrawCommand.h"
 #include "engine/render/canvas/CanvasRenderTarget.h"
 #include "engine/render/canvas/HTMLCanvasElement.h"
@@ -32,11 +33,6 @@ FloatRect normalised(float x, float y, float w, float h)
         h = -h;
     }
     return FloatRect { x, y, w, h };
-}
-
-bool truncatesToZero(float value)
-{
-    return static_cast<int64_t>(value) == 0;
 }
 
 void logNullImage()
@@ -184,7 +180,7 @@ void CanvasRenderingContext2D::drawCanvasRect(HTMLCanvasElement* canvas, float s
         return;
     RenderingContext* source = canvas->renderingContext();
     if (!source) {
-        clearRect(static_cast<int32_t>(dx), static_cast<int32_t>(dy), static_cast<int32_t>(dw), static_cast<int32_t>(dh));
+        clearRect(toInt32Saturated(dx), toInt32Saturated(dy), toInt32Saturated(dw), toInt32Saturated(dh));
         return;
     }
     const auto cw = static_cast<float>(std::max(canvas->width(), 1));

@@ -4,6 +4,8 @@
 
 #include "engine/render/canvas/CanvasRenderingContext2D.h"
 
+#include "engine/base/Log.h"
+#include "engine/base/RuntimeOptions.h"
 #include "engine/render/canvas/CanvasRenderTarget.h"
 #include "engine/render/gl/GLCalls.h"
 #include "engine/render/image/ImageEncoder.h"
@@ -12,6 +14,8 @@
 #include "engine/storage/FileSystem.h"
 
 #include <algorithm>
+#include <cstring>
+#include <utility>
 #include <vector>
 
 namespace ostrel {
@@ -48,14 +52,49 @@ bool clampDirtyRect(int32_t width, int32_t height, int64_t& x, int64_t& y, int64
 
 } // namespace
 
+uint64_t CanvasRenderingContext2D::maxImageDataBytes()
+{
+    const int value = getOptionInt(kMaxImageDataBytesOption, 0);
+    return value > 0 ? static_cast<uint64_t>(value) : kDefaultMaxImageDataBytes;
+}
+
 bool CanvasRenderingContext2D::readPixels(int32_t x, int32_t y, int32_t w, int32_t h, uint8_t* out, uint64_t outLength)
 {
     if (!out || w <= 0 || h <= 0 || outLength < rgbaByteCount(w, h) || !m_renderTarget->hasGL())
         return false;
+    // The rectangle is clipped to the target in 64 bits before GL sees it:
+    // sides near the ends of the 32-bit range would overflow in the driver's
+    // own arithmetic. Pixels outside the target read as transparent black.
+    const int64_t left = std::max<int64_t>(x, 0), top = std::max<int64_t>(y, 0);
+    const int64_t right = std::min<int64_t>(int64_t { x } + w, m_renderTarget->width());
+    const int64_t bottom = std::min<int64_t>(int64_t { y } + h, m_renderTarget->height());
+    const uint64_t rowBytes = static_cast<uint64_t>(w) * 4;
+    if (right <= left || bottom <= top) {
+        std::fill_n(out, rgbaByteCount(w, h), uint8_t { 0 });
+        return true;
+    }
+    const auto readWidth = static_cast<int32_t>(right - left), readHeight = static_cast<int32_t>(bottom - top);
     m_renderTarget->makeCurrent();
     commitFrame(true);
     cachedFlush();
-    cachedReadPixels(x, y, w, h, GL_RGBA, GL_UNSIGNED_BYTE, out);
+    // The part inside the target lands packed at the start of `out` and is
+    // then spread to its rows, last row first: a row never moves backwards,
+    // so no row is overwritten before it has moved.
+    cachedReadPixels(static_cast<GLint>(left), static_cast<GLint>(top), readWidth, readHeight, GL_RGBA, GL_UNSIGNED_BYTE,
+        out);
+    if (readWidth == w && readHeight == h)
+        return true;
+    const uint64_t readRowBytes = static_cast<uint64_t>(readWidth) * 4;
+    const uint64_t skipRows = static_cast<uint64_t>(top - y), skipBytes = static_cast<uint64_t>(left - x) * 4;
+    uint64_t end = rgbaByteCount(w, h);
+    for (int64_t row = readHeight - 1; row >= 0; --row) {
+        const uint64_t from = static_cast<uint64_t>(row) * readRowBytes;
+        const uint64_t to = (skipRows + static_cast<uint64_t>(row)) * rowBytes + skipBytes;
+        std::memmove(out + to, out + from, readRowBytes);
+        std::fill(out + to + readRowBytes, out + end, uint8_t { 0 });
+        end = to;
+    }
+    std::fill(out, out + end, uint8_t { 0 });
     return true;
 }
 
@@ -131,6 +170,15 @@ std::string CanvasRenderingContext2D::toTempFilePathSync(int32_t x, int32_t y, i
     const int32_t limit = m_renderTarget->maxTextureSize();
     if (w <= 0 || h <= 0 || w > limit || h > limit || !m_renderTarget->hasGL())
         return {};
+    // The picture is read at its size and then scaled to the destination's:
+    // both are allocated, and neither may pass the limit.
+    for (const auto& [width, height] : { std::pair { w, h }, std::pair { destWidth, destHeight } }) {
+        if (width > 0 && height > 0 && rgbaByteCount(width, height) > maxImageDataBytes()) {
+            logMessage(kLogError, "toTempFilePathSync: %d x %d pixels need more bytes than %s allows (%llu)", width,
+                height, kMaxImageDataBytesOption, static_cast<unsigned long long>(maxImageDataBytes()));
+            return {};
+        }
+    }
     std::string diskPath;
     std::string scriptPath;
     if (!FileSystem::makeTempFilePath(&diskPath, &scriptPath, isJpeg ? ".jpg" : ".png"))

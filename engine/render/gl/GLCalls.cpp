@@ -124,6 +124,17 @@ void cachedDisable(GLenum cap)
         c->recordCapability(cap, false);
 }
 
+void cachedSetCapability(GLenum cap, bool enabled)
+{
+    GLStateCache* c = cache();
+    if (c && GLStateCache::keepsCapability(cap) && c->capability(cap) == enabled)
+        return;
+    if (enabled)
+        cachedEnable(cap);
+    else
+        cachedDisable(cap);
+}
+
 void cachedBlendFunc(GLenum sfactor, GLenum dfactor)
 {
     glBlendFunc(sfactor, dfactor);

@@ -44,6 +44,12 @@ void cachedViewport(GLint x, GLint y, GLsizei width, GLsizei height);
 void cachedScissor(GLint x, GLint y, GLsizei width, GLsizei height);
 void cachedEnable(GLenum cap);
 void cachedDisable(GLenum cap);
+// OPTIMIZATION: cachedEnable or cachedDisable, skipped when the current cache
+// already records the capability in that state. Renderers that switch a
+// capability per draw (culling around image quads) would otherwise toggle it
+// in the driver twice a draw. Capabilities the cache does not keep, or no
+// current cache, always reach GL.
+void cachedSetCapability(GLenum cap, bool enabled);
 void cachedBlendFunc(GLenum sfactor, GLenum dfactor);
 void cachedBlendFuncSeparate(GLenum srcRGB, GLenum dstRGB, GLenum srcAlpha, GLenum dstAlpha);
 void cachedColorMask(GLboolean red, GLboolean green, GLboolean blue, GLboolean alpha);

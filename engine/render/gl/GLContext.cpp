@@ -100,13 +100,26 @@ void GLContext::makeCurrent()
     if (previous == this)
         return;
     if (previous && previous->m_parent)
-        cachedFinish();
+        previous->shareDrawing();
     g_currentContext = this;
     gl::GLContextEGL::setCurrentContext(m_eaglContext.get());
     // Every context owns its GL context, so GL already holds this cache's
     // state; a full restore is only needed where two caches share one.
     const bool restore = (previous && !previous->m_eaglContext) || !m_eaglContext;
     GLStateCache::makeCurrent(m_stateCache.get(), restore && m_eaglContext);
+}
+
+void GLContext::shareDrawing()
+{
+    // What an offscreen child drew into shared textures must be complete
+    // before another context samples it. OPTIMIZATION: a fence that the next
+    // contexts wait for on the GL side gives that without stalling the main
+    // thread until the child's drawing is done, as glFinish would; glFinish
+    // remains where there are no fences.
+    if (!m_eaglContext)
+        cachedFinish();
+    else
+        m_eaglContext->fenceForSharing();
 }
 
 void GLContext::queryDeviceLimits()

@@ -59,9 +59,9 @@ public:
     // The context made current last, or null.
     static GLContext* current();
     // Makes this context and its state cache current. Nothing when it already
-    // is; leaving an offscreen child finishes its GL work first, so what it
-    // drew into shared textures is complete before another context samples
-    // them.
+    // is; leaving an offscreen child fences its GL work first (glFinish where
+    // GL has no fences), so what it drew into shared textures is complete
+    // before another context samples them.
     void makeCurrent();
 
     GLuint defaultFramebuffer() const { return m_defaultFramebuffer; }
@@ -130,6 +130,8 @@ protected:
 
 private:
     void queryDeviceLimits();
+    // Called when this offscreen child stops being current.
+    void shareDrawing();
     void createDefaultFramebuffer();
 
     GLContext* m_parent = nullptr;

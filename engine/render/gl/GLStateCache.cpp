@@ -168,6 +168,11 @@ bool GLStateCache::capability(GLenum cap) const
     return index >= 0 && capabilities[static_cast<size_t>(index)];
 }
 
+bool GLStateCache::keepsCapability(GLenum cap)
+{
+    return capabilityIndex(cap) >= 0;
+}
+
 void GLStateCache::recordStencilFunc(GLenum face, GLenum func, GLint ref, GLuint mask)
 {
     forEachStencilFace(stencil, face, [&](StencilFaceState& state) {

@@ -115,6 +115,8 @@ public:
     void recordCapability(GLenum cap, bool enabled);
     // The recorded flag; false for capabilities the cache does not keep.
     bool capability(GLenum cap) const;
+    // Whether `cap` is one of the nine capabilities the cache keeps.
+    static bool keepsCapability(GLenum cap);
     // Records stencil function / operations for GL_FRONT, GL_BACK or
     // GL_FRONT_AND_BACK; other faces record nothing.
     void recordStencilFunc(GLenum face, GLenum func, GLint ref, GLuint mask);

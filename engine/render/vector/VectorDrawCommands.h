@@ -38,6 +38,10 @@ public:
     virtual GLuint resolveTexture() = 0;
     // Four interleaved vertices (x, y, u, v).
     virtual const std::array<float, 16>& vertices() const = 0;
+    // Whether the quad shows the texels of a texture that its owner samples
+    // with linear filtering one to one on whole pixels, so that sampling the
+    // nearest texel gives the same pixels. False when not known.
+    virtual bool texelsOnPixels() const { return false; }
 };
 
 } // namespace ostrel

@@ -38,6 +38,7 @@ VectorGLBackend::VectorGLBackend(GLuint targetFramebuffer, GLuint stencilRenderb
 VectorGLBackend::~VectorGLBackend()
 {
     m_program.reset();
+    m_imageProgram.reset();
     if (m_vertexBuffer)
         cachedDeleteBuffer(m_vertexBuffer);
     if (m_indexBuffer)
@@ -70,12 +71,26 @@ void VectorGLBackend::checkError(const char* label) const
         logMessage(kLogError, "Error %08x after %s\n", error, label);
 }
 
+void VectorGLBackend::checkDrawError(const char* label) const
+{
+    // OPTIMIZATION: reading the GL error waits for the driver, and a frame
+    // has a step per draw. Release builds read it once, after the frame's
+    // drawing ("after draw"), which still reports any error the frame made.
+#ifndef NDEBUG
+    checkError(label);
+#else
+    (void)label;
+#endif
+}
+
 bool VectorGLBackend::create()
 {
     checkError("init");
     m_program = VectorGLProgram::create(m_flags & kAntialias);
     if (!m_program)
         return false;
+    // Without it image commands draw with the paths program, more slowly.
+    m_imageProgram = VectorGLProgram::create(m_flags & kAntialias, VectorGLProgram::Shading::ImageQuads);
     checkError("uniform locations");
     m_vertexBuffer = cachedGenBuffer();
     m_indexBuffer = cachedGenBuffer();

@@ -20,7 +20,9 @@ class CanvasTextCommand;
 // a call with its vertices, indices and shader data. flush replays the calls
 // with one program and one upload of the frame's vertices and indices, then
 // empties the recording. Consecutive fills or strokes with equal paint,
-// composite state, scissor and fringe are merged into one call.
+// composite state, scissor and fringe are merged into one call, and so are
+// consecutive image commands that sample one texture with one blend and one
+// alpha (see prepareImageCalls).
 //
 // Clipping draws through an offscreen layer that shares the target's stencil
 // buffer: the layer starts as a copy of the target, drawing after a clip goes
@@ -39,7 +41,9 @@ public:
     enum Flag : int {
         kAntialias = 1,
         kStencilStrokes = 2,
-        // Reads the GL error after each labelled step and logs it.
+        // Reads the GL error after creation steps and after each frame's
+        // drawing and logs it; debug builds also read it after each labelled
+        // drawing step.
         kDebug = 4,
     };
 
@@ -104,6 +108,14 @@ private:
         int32_t stripIndexCount = 0;
         int32_t fillIndexCount = 0;
         int32_t vertexCount = 0;
+        // Image commands at flush: the texture they sample, where their
+        // quads' indices start (fillIndexCount of them) and whether every
+        // quad shows its texels on whole pixels.
+        GLuint texture = 0;
+        int32_t indexOffset = 0;
+        bool texelsOnPixels = false;
+        // Every texture coordinate lies within 0..1 (see imageProgram).
+        bool insideTexture = false;
     };
 
     struct PathRecord {
@@ -119,6 +131,7 @@ private:
     struct FragmentUniforms {
         std::array<float, 44> values {};
         float& at(int vector, int component) { return values[static_cast<size_t>(vector * 4 + component)]; }
+        float at(int vector, int component) const { return values[static_cast<size_t>(vector * 4 + component)]; }
     };
 
     struct TextureRecord {
@@ -142,6 +155,7 @@ private:
 
     // What flush last set, so redundant GL calls are skipped.
     struct StateFilter {
+        const VectorGLProgram* program = nullptr;
         GLuint texture = 0;
         GLuint stencilMask = 0;
         GLenum stencilFunc = 0;
@@ -166,6 +180,10 @@ private:
         int height = 0;
     };
 
+    // Marks the filter's texture as unknown, so the next bind always reaches
+    // GL.
+    static constexpr GLuint kUnknownTexture = 0xFFFFFFFFu;
+
     // Ways a frame's indices reach GL.
     enum class IndexUpload { Uint32, Uint16, Unindexed };
 
@@ -189,6 +207,13 @@ private:
     void recordCommandCall(int32_t kind, int32_t commandIndex, const VectorCompositeState& composite, const VectorPaint& paint);
     void prepareClipLayer();
 
+    // Image commands (VectorGLBackendImages.cpp).
+    void prepareImageCalls();
+    bool joinsImageCall(const Call& last, const Call& call) const;
+    void drawImageCall(const Call& call);
+    void setNearestSampling(GLuint texture, bool nearest);
+    void restoreLinearSampling();
+
     // Drawing (VectorGLBackendFlush.cpp).
     void beginFlush(int flipY);
     void uploadFrame(int flipY);
@@ -201,7 +226,6 @@ private:
     void drawClip(const Call& call);
     void drawClipEnd();
     void drawTextCommand(const Call& call);
-    void drawImageCommand(const Call& call);
     void compositeClipLayer();
     // The framebuffer pixels the clip's paths may cover.
     PixelRect clipPixelRect(const Call& clip) const;
@@ -210,12 +234,25 @@ private:
     void resetRecording();
     void drawIndexed(GLenum mode, int32_t indexOffset, int32_t count);
     void setUniforms(int32_t uniformOffset, int32_t image);
+    // Uploads the block to the program in use.
+    void setUniformBlock(int32_t uniformOffset);
+    void useProgram(const VectorGLProgram& program);
+    // The program an image run draws with: its own for runs that sample
+    // inside their textures, else the paths one.
+    const VectorGLProgram& imageProgram(const Call& call) const
+    {
+        return m_imageProgram && call.insideTexture ? *m_imageProgram : *m_program;
+    }
+    void setFrameUniforms(const VectorGLProgram& program, int flipY);
+    void setCulling(bool enabled);
     void bindTexture(GLuint name);
     void setStencilMask(GLuint mask);
     void setStencilFunc(GLenum func);
     void setBlend(const std::array<GLenum, 4>& blend);
     void bindFrameBuffers();
     void checkError(const char* label) const;
+    // checkError for the steps of drawing a frame: debug builds only.
+    void checkDrawError(const char* label) const;
 
     const TextureRecord* findTexture(int32_t id) const;
     void deleteClipLayer();
@@ -224,6 +261,7 @@ private:
     GLuint m_stencilRenderbuffer = 0;
     int m_flags = 0;
     std::unique_ptr<VectorGLProgram> m_program;
+    std::unique_ptr<VectorGLProgram> m_imageProgram;
     std::vector<TextureRecord> m_textures;
     int32_t m_lastTextureId = 0;
     std::array<float, 2> m_view { 0, 0 };
@@ -240,12 +278,18 @@ private:
     std::vector<std::unique_ptr<CanvasTextCommand>> m_textCommands;
     std::vector<std::unique_ptr<CanvasImageCommand>> m_imageCommands;
     MergeState m_merge;
+    // The paint of the frame's last image command with its own shader data,
+    // and where that data is; -1 for none yet.
+    VectorPaint m_imagePaint;
+    int32_t m_imageUniforms = -1;
 
     StateFilter m_filter;
     GLenum m_frontFace = GL_CW;
     ClipLayer m_layer;
     bool m_hasLayer = false;
     std::vector<Call> m_clipStack;
+    // Image textures switched to nearest sampling during this flush.
+    std::vector<GLuint> m_nearestTextures;
     IndexUpload m_indexUpload = IndexUpload::Uint32;
     // Where the unindexed copy of the index stream starts in the uploaded
     // vertices (IndexUpload::Unindexed only).

@@ -11,8 +11,6 @@ namespace ostrel {
 
 namespace {
 
-// Marks a filter entry as unknown, so the next set always reaches GL.
-constexpr GLuint kUnknownTexture = 0xFFFFFFFFu;
 // 16-bit indices address this many vertices.
 constexpr size_t kMaxUint16Vertices = 65536;
 
@@ -28,6 +26,7 @@ void VectorGLBackend::flush(int flipY)
     finishCall();
     if (!m_calls.empty() && m_program) {
         beginFlush(flipY);
+        prepareImageCalls();
         uploadFrame(flipY);
         drawCalls();
         compositeClipLayer();
@@ -44,20 +43,20 @@ void VectorGLBackend::flush(int flipY)
 void VectorGLBackend::beginFlush(int flipY)
 {
     cachedUseProgram(m_program->program());
-    cachedEnable(GL_CULL_FACE);
+    setCulling(true);
     cachedCullFace(GL_BACK);
     m_frontFace = flipY ? GL_CCW : GL_CW;
     cachedFrontFace(m_frontFace);
-    cachedEnable(GL_BLEND);
-    cachedDisable(GL_DEPTH_TEST);
-    cachedDisable(GL_SCISSOR_TEST);
+    cachedSetCapability(GL_BLEND, true);
+    cachedSetCapability(GL_DEPTH_TEST, false);
+    cachedSetCapability(GL_SCISSOR_TEST, false);
     cachedColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     cachedStencilMask(0xffffffffu);
     cachedStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
     cachedStencilFunc(GL_ALWAYS, 0, 0xffffffffu);
     cachedActiveTexture(GL_TEXTURE0);
     cachedBindTexture(GL_TEXTURE_2D, 0);
-    m_filter = StateFilter { 0, 0xffffffffu, GL_ALWAYS, 0, 0xffffffffu, {} };
+    m_filter = StateFilter { m_program.get(), 0, 0xffffffffu, GL_ALWAYS, 0, 0xffffffffu, {} };
 }
 
 void VectorGLBackend::uploadFrame(int flipY)
@@ -97,9 +96,27 @@ void VectorGLBackend::uploadFrame(int flipY)
     }
     cachedEnableVertexAttribArray(0);
     cachedEnableVertexAttribArray(1);
-    cachedUniform1i(m_program->texLocation(), 0);
-    cachedUniform2fv(m_program->viewSizeLocation(), 1, m_view.data());
-    cachedUniform1i(m_program->flipYLocation(), flipY);
+    const bool ownImageProgram = std::any_of(
+        m_calls.begin(), m_calls.end(), [this](const Call& call) { return call.kind == kImageCommand && &imageProgram(call) != m_program.get(); });
+    if (ownImageProgram)
+        setFrameUniforms(*m_imageProgram, flipY);
+    setFrameUniforms(*m_program, flipY);
+}
+
+void VectorGLBackend::setFrameUniforms(const VectorGLProgram& program, int flipY)
+{
+    useProgram(program);
+    cachedUniform1i(program.texLocation(), 0);
+    cachedUniform2fv(program.viewSizeLocation(), 1, m_view.data());
+    cachedUniform1i(program.flipYLocation(), flipY);
+}
+
+void VectorGLBackend::useProgram(const VectorGLProgram& program)
+{
+    if (m_filter.program == &program)
+        return;
+    m_filter.program = &program;
+    cachedUseProgram(program.program());
 }
 
 // Binds the vertex and index buffers and points both attributes into the
@@ -116,7 +133,9 @@ void VectorGLBackend::drawCalls()
 {
     bool inCommandRun = false;
     for (const Call& call : m_calls) {
-        const bool isCommand = call.kind == kTextCommand || call.kind == kImageCommand;
+        // Text commands bring their own vertices; image commands draw from
+        // the frame's buffers like the paths.
+        const bool isCommand = call.kind == kTextCommand;
         if (isCommand && !inCommandRun) {
             cachedBindBuffer(GL_ARRAY_BUFFER, 0);
             cachedBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
@@ -124,6 +143,7 @@ void VectorGLBackend::drawCalls()
             bindFrameBuffers();
         }
         inCommandRun = isCommand;
+        useProgram(call.kind == kImageCommand ? imageProgram(call) : *m_program);
         if (call.kind != kClipEnd)
             setBlend(call.blend);
         drawCall(call);
@@ -143,7 +163,7 @@ void VectorGLBackend::drawCall(const Call& call)
     case kClip: drawClip(call); break;
     case kClipEnd: drawClipEnd(); break;
     case kTextCommand: drawTextCommand(call); break;
-    case kImageCommand: drawImageCommand(call); break;
+    case kImageCommand: drawImageCall(call); break;
     default: break;
     }
 }
@@ -173,12 +193,12 @@ void VectorGLBackend::writeWindingToStencil(const Call& call, const char* step)
     setStencilFunc(GL_ALWAYS);
     cachedColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
     setUniforms(call.uniformOffset, 0);
-    checkError(step);
+    checkDrawError(step);
     cachedStencilOpSeparate(GL_FRONT, GL_KEEP, GL_KEEP, GL_INCR_WRAP);
     cachedStencilOpSeparate(GL_BACK, GL_KEEP, GL_KEEP, GL_DECR_WRAP);
-    cachedDisable(GL_CULL_FACE);
+    // Both windings count, so no face may be culled.
+    setCulling(false);
     drawIndexed(GL_TRIANGLES, first.fillIndexOffset, call.fillIndexCount);
-    cachedEnable(GL_CULL_FACE);
     cachedColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
 }
 
@@ -188,8 +208,9 @@ void VectorGLBackend::drawStencilFill(const Call& call)
     cachedEnable(GL_STENCIL_TEST);
     setStencilMask(0xff);
     writeWindingToStencil(call, "fill simple");
+    setCulling(true);
     setUniforms(call.uniformOffset + 1, call.image);
-    checkError("fill fill");
+    checkDrawError("fill fill");
     if (m_flags & kAntialias) {
         setStencilFunc(GL_EQUAL);
         cachedStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
@@ -204,8 +225,9 @@ void VectorGLBackend::drawStencilFill(const Call& call)
 void VectorGLBackend::drawConvexFill(const Call& call)
 {
     const PathRecord& first = m_paths[static_cast<size_t>(call.pathOffset)];
+    setCulling(true);
     setUniforms(call.uniformOffset, call.image);
-    checkError("convex fill");
+    checkDrawError("convex fill");
     drawIndexed(GL_TRIANGLES, first.fillIndexOffset, call.fillIndexCount);
     if (m_flags & kAntialias)
         drawIndexed(GL_TRIANGLE_STRIP, first.stripIndexOffset, call.stripIndexCount);
@@ -214,6 +236,7 @@ void VectorGLBackend::drawConvexFill(const Call& call)
 void VectorGLBackend::drawStroke(const Call& call)
 {
     const PathRecord& first = m_paths[static_cast<size_t>(call.pathOffset)];
+    setCulling(true);
     cachedEnable(GL_STENCIL_TEST);
     setStencilMask(0xff);
     // Fill the solid middle once, marking it in the stencil, so overlapping
@@ -221,7 +244,7 @@ void VectorGLBackend::drawStroke(const Call& call)
     setStencilFunc(GL_EQUAL);
     cachedStencilOp(GL_KEEP, GL_KEEP, GL_INCR);
     setUniforms(call.uniformOffset + 1, call.image);
-    checkError("stroke fill 0");
+    checkDrawError("stroke fill 0");
     drawIndexed(GL_TRIANGLE_STRIP, first.stripIndexOffset, call.stripIndexCount);
     // Then the antialiased edges where nothing was drawn yet.
     setUniforms(call.uniformOffset, call.image);
@@ -232,7 +255,7 @@ void VectorGLBackend::drawStroke(const Call& call)
     cachedColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
     setStencilFunc(GL_ALWAYS);
     cachedStencilOp(GL_ZERO, GL_ZERO, GL_ZERO);
-    checkError("stroke fill 1");
+    checkDrawError("stroke fill 1");
     drawIndexed(GL_TRIANGLE_STRIP, first.stripIndexOffset, call.stripIndexCount);
     cachedColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     cachedDisable(GL_STENCIL_TEST);
@@ -315,6 +338,7 @@ void VectorGLBackend::compositeClipLayer()
     if (!m_hasLayer || !m_layer.active || !m_layer.hasContent || m_clipStack.empty())
         return;
     const Call& clip = m_clipStack.back();
+    useProgram(*m_program);
     cachedBindFramebuffer(GL_FRAMEBUFFER, m_targetFramebuffer);
     cachedEnable(GL_STENCIL_TEST);
     setStencilMask(0xff);
@@ -332,10 +356,9 @@ void VectorGLBackend::compositeClipLayer()
     // The layer holds the finished picture inside the clip: it replaces the
     // target there.
     setBlend({ GL_ONE, GL_ZERO, GL_ONE, GL_ZERO });
-    cachedDisable(GL_CULL_FACE);
+    setCulling(false);
     bindTexture(m_layer.texture);
     cachedDrawArrays(GL_TRIANGLES, m_layer.quadOffset, 6);
-    cachedEnable(GL_CULL_FACE);
     cachedDisable(GL_STENCIL_TEST);
     m_layer.hasContent = false;
 }
@@ -346,38 +369,22 @@ void VectorGLBackend::drawTextCommand(const Call& call)
     if (call.image < 0 || index >= m_textCommands.size() || !m_textCommands[index])
         return;
     setUniforms(call.uniformOffset, 0);
-    checkError("textCmd");
+    checkDrawError("textCmd");
+    // The drawer draws its quad unculled (a mirroring transform turns it
+    // away); with culling off already it has nothing to switch.
+    setCulling(false);
     m_textCommands[index]->draw(static_cast<int>(m_view[0]), static_cast<int>(m_view[1]), 0);
     m_textCommands[index].reset();
     // The drawer binds textures of its own.
     m_filter.texture = kUnknownTexture;
 }
 
-void VectorGLBackend::drawImageCommand(const Call& call)
-{
-    const size_t index = static_cast<size_t>(call.image);
-    if (call.image < 0 || index >= m_imageCommands.size() || !m_imageCommands[index])
-        return;
-    CanvasImageCommand& command = *m_imageCommands[index];
-    setUniforms(call.uniformOffset, 0);
-    checkError("imageCmd");
-    cachedDisable(GL_CULL_FACE);
-    const GLuint texture = command.resolveTexture();
-    const float* vertices = command.vertices().data();
-    cachedVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 16, vertices);
-    cachedVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 16, vertices + 2);
-    bindTexture(texture);
-    static const uint16_t kQuadIndices[6] = { 2, 1, 0, 1, 2, 3 };
-    cachedDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_SHORT, kQuadIndices);
-    cachedEnable(GL_CULL_FACE);
-    m_imageCommands[index].reset();
-}
-
 void VectorGLBackend::endFlush()
 {
+    restoreLinearSampling();
     cachedDisableVertexAttribArray(0);
     cachedDisableVertexAttribArray(1);
-    cachedDisable(GL_CULL_FACE);
+    setCulling(false);
     cachedBindBuffer(GL_ARRAY_BUFFER, 0);
     cachedUseProgram(0);
     if (m_filter.texture != 0)
@@ -397,14 +404,30 @@ void VectorGLBackend::resetRecording()
     m_imageCommands.clear();
     m_clipStack.clear();
     m_layer.quadOffset = -1;
+    m_imageUniforms = -1;
 }
 
 void VectorGLBackend::setUniforms(int32_t uniformOffset, int32_t image)
 {
-    cachedUniform4fv(m_program->fragLocation(), VectorGLProgram::kUniformVectors, m_uniforms[static_cast<size_t>(uniformOffset)].values.data());
+    setUniformBlock(uniformOffset);
     bindTexture(image != 0 ? textureName(image) : 0);
     if (image != 0)
-        checkError("tex paint tex");
+        checkDrawError("tex paint tex");
+}
+
+void VectorGLBackend::setUniformBlock(int32_t uniformOffset)
+{
+    cachedUniform4fv(
+        m_filter.program->fragLocation(), VectorGLProgram::kUniformVectors, m_uniforms[static_cast<size_t>(uniformOffset)].values.data());
+}
+
+// OPTIMIZATION: culling changes through the state cache, which skips the
+// call when the flag is already set: draws that need it off (windings,
+// images, the clip layer) and on (fills and strokes) alternate within a
+// frame, and runs of one kind then cost nothing.
+void VectorGLBackend::setCulling(bool enabled)
+{
+    cachedSetCapability(GL_CULL_FACE, enabled);
 }
 
 void VectorGLBackend::bindTexture(GLuint name)

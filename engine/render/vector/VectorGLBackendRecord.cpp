@@ -286,11 +286,23 @@ void VectorGLBackend::recordCommandCall(int32_t kind, int32_t commandIndex, cons
     call.kind = kind;
     call.image = commandIndex;
     call.blend = blendFactors(composite);
+    // OPTIMIZATION: sprites come by the thousand with one paint; they share
+    // the shader data of the frame's last image with that paint instead of
+    // each building a copy.
+    if (kind == kImageCommand && m_imageUniforms >= 0 && sameBytes(paint, m_imagePaint)) {
+        call.uniformOffset = m_imageUniforms;
+        m_calls.push_back(call);
+        return;
+    }
     call.uniformOffset = static_cast<int32_t>(m_uniforms.size());
     FragmentUniforms frag = uniformsFromPaint(paint, 1, 1, -1);
     frag.at(10, 3) = kind == kTextCommand ? 5 : 6;
     m_uniforms.push_back(frag);
     m_calls.push_back(call);
+    if (kind == kImageCommand) {
+        m_imagePaint = paint;
+        m_imageUniforms = call.uniformOffset;
+    }
 }
 
 void VectorGLBackend::text(std::unique_ptr<CanvasTextCommand> command, const VectorCompositeState& composite, const VectorPaint& paint,

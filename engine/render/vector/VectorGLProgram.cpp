@@ -31,11 +31,9 @@ void main(void)
 }
 )";
 
-// Shader types: 0 colour or box gradient, 1 image pattern, 2 stencil only,
-// 3 textured triangles, 4 gradient texture sampled by distance, 5 text
-// command, 6 image command and clip layer. Texture types: 0 premultiplied
-// RGBA, 1 straight RGBA, 2 alpha in the red channel.
-constexpr const char* kFragmentShader = R"(
+// What both fragment programs declare: the uniforms, varyings and the
+// stroke mask.
+constexpr const char* kFragmentCommon = R"(
 #ifdef GL_FRAGMENT_PRECISION_HIGH
 precision highp float;
 #else
@@ -60,6 +58,21 @@ varying vec2 fpos;
 #define texType int(frag[10].z + 0.5)
 #define shaderType int(frag[10].w + 0.5)
 
+float strokeMask()
+{
+#ifdef EDGE_AA
+    return min(1.0, (1.0 - abs(ftcoord.x * 2.0 - 1.0)) * strokeMult) * min(1.0, ftcoord.y);
+#else
+    return 1.0;
+#endif
+}
+)";
+
+// Shader types: 0 colour or box gradient, 1 image pattern, 2 stencil only,
+// 3 textured triangles, 4 gradient texture sampled by distance, 5 text
+// command, 6 image command and clip layer. Texture types: 0 premultiplied
+// RGBA, 1 straight RGBA, 2 alpha in the red channel.
+constexpr const char* kPathsFragmentShader = R"(
 float roundedBoxDistance(vec2 pt, vec2 ext, float rad)
 {
     vec2 d = abs(pt) - (ext - vec2(rad, rad));
@@ -71,15 +84,6 @@ float scissorMask(vec2 p)
     vec2 sc = abs((scissorMat * vec3(p, 1.0)).xy) - scissorExt;
     sc = vec2(0.5, 0.5) - sc * scissorScale;
     return clamp(sc.x, 0.0, 1.0) * clamp(sc.y, 0.0, 1.0);
-}
-
-float strokeMask()
-{
-#ifdef EDGE_AA
-    return min(1.0, (1.0 - abs(ftcoord.x * 2.0 - 1.0)) * strokeMult) * min(1.0, ftcoord.y);
-#else
-    return 1.0;
-#endif
 }
 
 vec4 texel(vec2 uv)
@@ -129,10 +133,23 @@ void main(void)
 }
 )";
 
-bool compileShader(GLuint shader, const char* stage, bool edgeAntialias, const char* body)
+// The image-command type alone, for image quads whose texture coordinates
+// lie within the texture: the same arithmetic as that branch of the paths
+// program, so the pixels are the same. Within the texture the stroke mask of
+// an image command (multiplier 1, threshold -1) is never below its
+// threshold, so the paths program's discard would never happen here; leaving
+// it out saves a software rasteriser a quarter of the quad's time.
+constexpr const char* kImageQuadsFragmentShader = R"(
+void main(void)
 {
-    const GLchar* strings[3] = { kHeader, edgeAntialias ? kEdgeAntialias : "", body };
-    cachedShaderSource(shader, 3, strings);
+    gl_FragColor = texture2D(tex, ftcoord) * innerCol.a;
+}
+)";
+
+bool compileShader(GLuint shader, const char* stage, bool edgeAntialias, const char* body, const char* main = "")
+{
+    const GLchar* strings[4] = { kHeader, edgeAntialias ? kEdgeAntialias : "", body, main };
+    cachedShaderSource(shader, 4, strings);
     cachedCompileShader(shader);
     GLint status = GL_FALSE;
     cachedGetShaderiv(shader, GL_COMPILE_STATUS, &status);
@@ -148,22 +165,23 @@ bool compileShader(GLuint shader, const char* stage, bool edgeAntialias, const c
 
 } // namespace
 
-std::unique_ptr<VectorGLProgram> VectorGLProgram::create(bool edgeAntialias)
+std::unique_ptr<VectorGLProgram> VectorGLProgram::create(bool edgeAntialias, Shading shading)
 {
     std::unique_ptr<VectorGLProgram> program(new VectorGLProgram());
-    if (!program->build(edgeAntialias))
+    if (!program->build(edgeAntialias, shading))
         return nullptr;
     return program;
 }
 
-bool VectorGLProgram::build(bool edgeAntialias)
+bool VectorGLProgram::build(bool edgeAntialias, Shading shading)
 {
     m_program = cachedCreateProgram();
     m_vertexShader = cachedCreateShader(GL_VERTEX_SHADER);
     m_fragmentShader = cachedCreateShader(GL_FRAGMENT_SHADER);
     if (!compileShader(m_vertexShader, "vert", edgeAntialias, kVertexShader))
         return false;
-    if (!compileShader(m_fragmentShader, "frag", edgeAntialias, kFragmentShader))
+    const char* main = shading == Shading::ImageQuads ? kImageQuadsFragmentShader : kPathsFragmentShader;
+    if (!compileShader(m_fragmentShader, "frag", edgeAntialias, kFragmentCommon, main))
         return false;
     cachedAttachShader(m_program, m_vertexShader);
     cachedAttachShader(m_program, m_fragmentShader);

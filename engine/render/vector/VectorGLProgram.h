@@ -6,18 +6,29 @@
 
 namespace ostrel {
 
-// The one shader program of the vector back end: vertex stage with an
-// optional y flip, fragment stage for colours, box gradients, image
-// patterns, gradient textures, stencil-only output and the text, image and
-// clip-layer passes. Owns its GL program and shaders.
+// A shader program of the vector back end: vertex stage with an optional y
+// flip; the paths program's fragment stage draws colours, box gradients,
+// image patterns, gradient textures, stencil-only output and the text, image
+// and clip-layer passes, the image-quads program only image commands. Both
+// take the same attributes and uniforms. Owns its GL program and shaders.
 //
 // Thread: main thread, with the GL context it was made in current for
 // creation and destruction.
 class VectorGLProgram {
 public:
+    enum class Shading {
+        Paths,
+        // OPTIMIZATION: the paths program picks its shading per fragment
+        // from a uniform, and a software rasteriser runs every branch for
+        // every fragment. Image quads, thousands a frame in sprite games,
+        // are shaded three times faster by a program of their own branch.
+        // Only for quads whose texture coordinates lie within 0..1.
+        ImageQuads,
+    };
+
     // Compiles and links the program; null after logging the shader or link
     // error. `edgeAntialias` compiles in the stroke mask and its discard.
-    [[nodiscard]] static std::unique_ptr<VectorGLProgram> create(bool edgeAntialias);
+    [[nodiscard]] static std::unique_ptr<VectorGLProgram> create(bool edgeAntialias, Shading shading = Shading::Paths);
     ~VectorGLProgram();
     VectorGLProgram(const VectorGLProgram&) = delete;
     VectorGLProgram& operator=(const VectorGLProgram&) = delete;
@@ -32,7 +43,7 @@ public:
 
 private:
     VectorGLProgram() = default;
-    bool build(bool edgeAntialias);
+    bool build(bool edgeAntialias, Shading shading);
 
     GLuint m_program = 0;
     GLuint m_vertexShader = 0;

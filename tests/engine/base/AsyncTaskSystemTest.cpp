@@ -1,5 +1,6 @@
 #include "engine/base/AsyncTaskSystem.h"
 
+#include "os/foundation/RunLoop.h"
 #include "os/foundation/SystemLog.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include <memory>
 #include <mutex>
 #include <stdexcept>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -97,6 +99,18 @@ protected:
         m_gate.open();
         AsyncTaskSystem::shutdown();
         AsyncTaskSystem::setCompletionBudgetForTesting(AsyncTaskSystem::kCompletionBudget);
+        AsyncTaskSystem::setIdleDrain({});
+        runMainLoopTurns();
+    }
+
+    // Runs the main run loop's turns until one finds nothing to do; returns
+    // how many turns ran something.
+    static int runMainLoopTurns()
+    {
+        int turns = 0;
+        while (foundation::RunLoop::main().runOnce(0ms))
+            ++turns;
+        return turns;
     }
 
     // Runs completions on this (the main) thread until `done` holds.
@@ -311,6 +325,86 @@ TEST_F(AsyncTaskSystemTest, ThrowingCompletionIsLoggedAndTheRestStillRun)
     m_system.runCompletions();
     EXPECT_TRUE(laterRan);
     EXPECT_TRUE(capture.contains(":ERROR:AsyncTaskSystem: completion failed: bad result"));
+}
+
+// A nested call (a completion that runs the loop that drains) must not run
+// later completions ahead of the rest of the outer batch.
+TEST_F(AsyncTaskSystemTest, ANestedRunCompletionsLeavesTheOrderToTheOuterCall)
+{
+    AsyncTaskSystem::setCompletionBudgetForTesting(std::chrono::hours(1));
+    std::vector<int> order;
+    AsyncTaskSystem::postCompletion([&] {
+        order.push_back(1);
+        AsyncTaskSystem::postCompletion([&] { order.push_back(3); });
+        m_system.runCompletions();
+    });
+    AsyncTaskSystem::postCompletion([&] { order.push_back(2); });
+    m_system.runCompletions();
+    EXPECT_EQ(order, (std::vector<int> { 1, 2, 3 }));
+}
+
+// Completions queued from other threads reach the main thread through its run
+// loop, in posting order, with one call of the drain for those queued while
+// one is on its way; a drain that leaves them queued is asked again for the
+// next one, and the frame's own drain still takes whatever is queued.
+TEST_F(AsyncTaskSystemTest, AnIdleDrainRunsCompletionsOnTheMainLoopInPostingOrder)
+{
+    runMainLoopTurns();
+    const auto mainThread = std::this_thread::get_id();
+    bool refuse = false;
+    int drains = 0;
+    AsyncTaskSystem::setIdleDrain([&] {
+        ++drains;
+        if (!refuse)
+            m_system.runCompletions();
+    });
+    std::vector<std::string> order;
+    bool offMainThread = false;
+    auto postFromAnotherThread = [&](std::vector<std::string> names) {
+        std::thread poster([&] {
+            for (const std::string& name : names) {
+                AsyncTaskSystem::postCompletion([&, name] {
+                    offMainThread = offMainThread || std::this_thread::get_id() != mainThread;
+                    order.push_back(name);
+                });
+            }
+        });
+        poster.join();
+    };
+
+    postFromAnotherThread({ "a", "b", "c" });
+    EXPECT_TRUE(order.empty());
+    EXPECT_EQ(runMainLoopTurns(), 1);
+    EXPECT_EQ(drains, 1);
+    EXPECT_EQ(order, (std::vector<std::string> { "a", "b", "c" }));
+
+    refuse = true;
+    postFromAnotherThread({ "d" });
+    EXPECT_EQ(runMainLoopTurns(), 1);
+    EXPECT_EQ(drains, 2);
+    postFromAnotherThread({ "e" });
+    EXPECT_EQ(runMainLoopTurns(), 1);
+    EXPECT_EQ(drains, 3);
+    EXPECT_EQ(order.size(), 3u) << "a refusing drain runs nothing";
+
+    // The frame's drain runs what the idle one left, in order; a drain call
+    // still on its way then finds nothing.
+    postFromAnotherThread({ "f" });
+    m_system.runCompletions();
+    EXPECT_EQ(order, (std::vector<std::string> { "a", "b", "c", "d", "e", "f" }));
+    refuse = false;
+    runMainLoopTurns();
+    EXPECT_EQ(order.size(), 6u);
+
+    // Turned off, the drain is neither posted nor called.
+    const int drainsBefore = drains;
+    AsyncTaskSystem::setIdleDrain({});
+    postFromAnotherThread({ "g" });
+    EXPECT_EQ(runMainLoopTurns(), 0);
+    EXPECT_EQ(drains, drainsBefore);
+    m_system.runCompletions();
+    EXPECT_EQ(order.back(), "g");
+    EXPECT_FALSE(offMainThread);
 }
 
 } // namespace

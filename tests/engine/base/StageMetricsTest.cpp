@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -130,6 +131,39 @@ TEST_F(StageMetricsTest, RotatingTransformStoresNothingAndAsksToFitTheView)
     EXPECT_EQ(stageMetrics().styleB, 0.0f);
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0], std::make_pair(320, 480));
+}
+
+// Scripts set the style box with any 32-bit integer and any transform; sizes
+// out of the integer range stop at its ends instead of wrapping round.
+TEST_F(StageMetricsTest, StyleSizesFromExtremeScriptValuesStopAtTheIntegerRange)
+{
+    constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
+    constexpr int32_t kMin = std::numeric_limits<int32_t>::min();
+    setStyleWidth(kMin);
+    setStyleHeight(kMin + 1);
+    EXPECT_EQ(stageStyleWidth(), kMax);
+    EXPECT_EQ(stageStyleHeight(), kMax);
+
+    const struct {
+        float a, d;
+        int32_t width, height;
+    } rows[] = {
+        { 1e30f, -1e30f, kMax, kMin },
+        { std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(), kMax, kMin },
+        { std::numeric_limits<float>::quiet_NaN(), 2, 0, 200 },
+        { 2, 3, 200, 300 },
+    };
+    for (const auto& row : rows) {
+        resetStageMetrics(nullptr);
+        setDesignWidth(100);
+        setDesignHeight(100);
+        setStyleTransform(row.a, 0, 0, row.d, 0, 0);
+        EXPECT_EQ(stageStyleWidth(), row.width) << row.a;
+        EXPECT_EQ(stageStyleHeight(), row.height) << row.d;
+        // The design size goes through the same transform.
+        setDesignWidth(100);
+        EXPECT_EQ(stageStyleWidth(), row.width) << row.a;
+    }
 }
 
 TEST_F(StageMetricsTest, CanvasScaleIsStoredPerAxis)

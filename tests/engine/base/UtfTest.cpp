@@ -50,6 +50,30 @@ TEST(UtfTest, Utf16ToUtf8)
     }
 }
 
+// The exact form keeps a lone surrogate as its three-byte sequence and gives
+// it back; well-formed texts are the same bytes as in UTF-8.
+TEST(UtfTest, ExactTextsKeepLoneSurrogatesBothWays)
+{
+    const Utf16Case cases[] = {
+        {u"abc", "abc"},
+        {{0xD83D, 0xDE00}, "\xF0\x9F\x98\x80"},
+        {{0xD83D}, "\xED\xA0\xBD"},
+        {{u'x', 0xD800, u'y'}, "x\xED\xA0\x80y"},
+        {{0xDE00, 0xD83D}, "\xED\xB8\x80\xED\xA0\xBD"},
+        {{0xD83D, 0xD83D, 0xDE00}, "\xED\xA0\xBD\xF0\x9F\x98\x80"},
+        {{u'n', 0, u'l'}, std::string("n\0l", 3)},
+    };
+    for (const Utf16Case& c : cases) {
+        const std::string text = ostrel::utf16ToWtf8String(c.units.data(), static_cast<ptrdiff_t>(c.units.size()));
+        EXPECT_EQ(hex(text), hex(c.utf8)) << "input of " << c.units.size() << " units";
+        size_t count = 0;
+        const auto units = ostrel::wtf8ToUtf16(text.data(), static_cast<ptrdiff_t>(text.size()), &count);
+        EXPECT_TRUE(std::u16string(units.get(), count) == c.units) << hex(text);
+        const bool lone = hex(text).find("ED A") != std::string::npos || hex(text).find("ED B") != std::string::npos;
+        EXPECT_EQ(ostrel::hasEncodedSurrogate(text), lone) << hex(text);
+    }
+}
+
 TEST(UtfTest, Utf16CountMinusOneStopsAtZeroUnit)
 {
     const char16_t units[] = {u'h', u'i', 0, u'x'};

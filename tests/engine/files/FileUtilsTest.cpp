@@ -80,7 +80,7 @@ TEST_F(FileUtilsTest, PackagesAreSearchedInMountOrderBeforeTheBundle)
     ASSERT_TRUE(files().addPackage(m_temp / "b.zip"));
 
     EXPECT_EQ(readText("same.txt"), "from A");
-    EXPECT_EQ(text(files().readPackageFile("same.txt")), "from A");
+    EXPECT_EQ(text(files().readPackageFile("same.txt").value()), "from A");
     EXPECT_EQ(files().getPackageEntryInfo("same.txt").uncompressedSize, 6u);
     EXPECT_EQ(files().getPackageEntryInfo("same.txt").dosDateTime, test::kFixtureDosDateTime);
     EXPECT_EQ(readText("only-b.txt"), "only B");
@@ -178,10 +178,31 @@ TEST_F(FileUtilsTest, MissingFilesAndUnreadablePackages)
         EXPECT_FALSE(files().isFileExist(path));
         EXPECT_FALSE(files().isDirectoryExist(path));
     }
-    EXPECT_TRUE(files().readPackageFile("missing.txt").isEmpty());
+    EXPECT_FALSE(files().readPackageFile("missing.txt").has_value());
+    EXPECT_FALSE(files().tryReadFile("missing.txt", FileReadMode::Binary).has_value());
     const ZipEntryInfo info = files().getPackageEntryInfo("missing.txt");
     EXPECT_EQ(info.uncompressedSize, 0u);
     EXPECT_EQ(info.dosDateTime, 0u);
+}
+
+TEST_F(FileUtilsTest, DamagedPackageEntriesFailTheReadInsteadOfReadingEmptyOrFromTheBundle)
+{
+    test::writeDamagedZip(m_temp / "damaged.zip", { { "good.txt", "intact" }, { "empty.txt", "" } });
+    ASSERT_TRUE(files().addPackage(m_temp / "damaged.zip"));
+    writeBundleFile("empty.txt", "from bundle");
+    for (const std::string& name : test::kDamagedEntryNames) {
+        writeBundleFile(name, "from bundle");
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(files().isFileExist(name));
+        EXPECT_FALSE(files().readPackageFile(name).has_value());
+        EXPECT_FALSE(files().tryReadFile(name, FileReadMode::Binary).has_value());
+        EXPECT_FALSE(files().tryReadFile(name, FileReadMode::Text).has_value());
+        EXPECT_TRUE(files().readFile(name, FileReadMode::Text).isEmpty());
+    }
+    EXPECT_EQ(text(files().tryReadFile("good.txt", FileReadMode::Text).value()), "intact");
+    // An intact empty entry is read as before: it leaves the name to the
+    // bundle.
+    EXPECT_EQ(text(files().tryReadFile("empty.txt", FileReadMode::Text).value()), "from bundle");
 }
 
 TEST_F(FileUtilsTest, TextReadsAreDecodedToUtf8)

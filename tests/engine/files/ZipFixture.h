@@ -100,6 +100,24 @@ inline void writeZip(const std::string& path, const std::vector<ZipFixtureEntry>
     ASSERT_TRUE(writer.close()) << path;
 }
 
+// The names of the damaged entries that writeDamagedZip writes.
+inline const std::vector<std::string> kDamagedEntryNames = { "badcrc.txt", "longer.txt", "shorter.txt" };
+
+// A zip with the given intact entries and three damaged ones whose headers
+// disagree with their bytes: a wrong CRC, a declared size above the bytes
+// and one below them.
+inline void writeDamagedZip(const std::string& path, const std::vector<ZipFixtureEntry>& intact)
+{
+    const std::string bytes = "damaged bytes";
+    ZipWriter writer(path);
+    for (const auto& entry : intact)
+        ASSERT_TRUE(writer.add(entry)) << entry.name;
+    ASSERT_TRUE(writer.addForged("badcrc.txt", bytes, bytes.size(), crcOf(bytes) ^ 1));
+    ASSERT_TRUE(writer.addForged("longer.txt", bytes, bytes.size() + 10, crcOf(bytes)));
+    ASSERT_TRUE(writer.addForged("shorter.txt", bytes, 4, crcOf(bytes)));
+    ASSERT_TRUE(writer.close()) << path;
+}
+
 inline std::string readBytes(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);

@@ -155,6 +155,55 @@ TEST(CacheFreshnessTest, UsesTheFileTimeWithoutASaveTime)
     EXPECT_FALSE(isFreshResponse(headers, context, nullptr));
 }
 
+// Side files written by hand or by a hostile server answer: numbers past
+// 64 bits, sums that would wrap, stamps that are no numbers or lie ahead of
+// the clock. None of them may make a copy fresh for ever.
+TEST(CacheFreshnessTest, CraftedNumbersInTheSideFileCountAsStale)
+{
+    const std::string maxAge = "Cache-Control: max-age=2147483647\r\n";
+    const std::string heuristic = "Date: " + date(kNow - kHour) + "\r\nLast-Modified: " + date(kNow - 12 * kDay)
+        + "\r\nETag: \"a\"\r\n";
+    const struct {
+        const char* name;
+        std::string headers;
+        int64_t now;
+        int64_t modificationTime;
+        bool fresh;
+    } rows[] = {
+        { "save time at the 64-bit end", maxAge + "Ostrel-Save-Time: 9223372036854775807\r\n", kNow, 0, false },
+        { "save time past 64 bits", maxAge + "Ostrel-Save-Time: 99999999999999999999\r\n", kNow, 0, false },
+        { "save time at the negative end", maxAge + "Ostrel-Save-Time: -9223372036854775808\r\n", kNow, kNow, false },
+        { "save time ahead of the clock", maxAge + "Ostrel-Save-Time: " + std::to_string(kNow + 1) + "\r\n", kNow,
+          0, false },
+        { "save time that is no number", maxAge + "Ostrel-Save-Time: soon\r\n", kNow, kNow, false },
+        { "save time with trailing text", maxAge + "Ostrel-Save-Time: " + std::to_string(kNow) + "x\r\n", kNow, 0,
+          false },
+        { "file time ahead of the clock", maxAge + "Ostrel-Save-Time: 0\r\n", kNow, INT64_MAX, false },
+        { "response time at the negative end",
+          "Date: " + date(kNow) + "\r\nExpires: " + date(kNow + kDay) + "\r\nOstrel-Response-Time: "
+              "-9223372036854775808\r\n",
+          kNow, kNow, false },
+        { "response time past 64 bits",
+          "Expires: " + date(kNow + kDay) + "\r\nOstrel-Response-Time: 18446744073709551616\r\n", kNow, kNow, false },
+        { "heuristic with a save time at the 64-bit end", heuristic + "Ostrel-Save-Time: 9223372036854775807\r\n", kNow,
+          0, false },
+        { "a clock at the 64-bit end", maxAge + stamps(kNow), INT64_MAX, 0, false },
+        // What a well-formed file gives, as a check on the rows above.
+        { "the largest max-age from a stamp of now", maxAge + stamps(kNow), kNow + 2147483647, 0, true },
+        { "the largest max-age, a second later", maxAge + stamps(kNow), kNow + 2147483648, 0, false },
+        { "save time with blanks round it", maxAge + "Ostrel-Save-Time:  " + std::to_string(kNow) + " \r\n", kNow, 0,
+          true },
+    };
+    for (const auto& row : rows) {
+        HttpResponseHeader headers;
+        headers.parse(row.headers);
+        FreshnessContext context;
+        context.now = row.now;
+        context.modificationTime = row.modificationTime;
+        EXPECT_EQ(isFreshResponse(headers, context, nullptr), row.fresh) << row.name;
+    }
+}
+
 TEST(CacheFreshnessTest, AStoredPermanentRedirectIsFreshAndHandsBackItsLocation)
 {
     HttpResponseHeader headers;

@@ -57,6 +57,37 @@ TEST_F(WebGameRuntimeTest, FramesRunAnimationCallbacksAndReportARejectionOnce)
     EXPECT_EQ(countLines("Uncaught (in promise): Error: never handled"), 1u) << ::testing::PrintToString(log.lines());
 }
 
+TEST_F(WebGameRuntimeTest, ImageDataPastTheLimitIsRefusedByNameBeforeItIsMade)
+{
+    ASSERT_EQ(eval("var ctx = document.createElement('canvas').getContext('2d');"
+                   "function attempt(w, h) { try { return ctx.getImageData(0, 0, w, h).data.length; }"
+                   "  catch (e) { return e.name + ': ' + e.message; } } void 0"),
+        "undefined");
+    // 46341 x 46341 x 4 bytes passes 2^33; 65536 x 65536 x 4 wraps round to
+    // 0 in 32 bits; 2^32 + 4 is no 32-bit integer at all.
+    const struct {
+        const char* size;
+        const char* result;
+    } rows[] = {
+        { "46341, 46341", "RangeError: getImageData of 46341 x 46341 pixels needs more bytes than "
+                          "canvas.maxImageDataBytes allows (268435456)" },
+        { "65536, 65536", "RangeError: getImageData of 65536 x 65536 pixels needs more bytes than "
+                          "canvas.maxImageDataBytes allows (268435456)" },
+        { "4294967300, 1", "RangeError: getImageData of 2147483647 x 1 pixels needs more bytes than "
+                           "canvas.maxImageDataBytes allows (268435456)" },
+        { "8193, 8192", "RangeError: getImageData of 8193 x 8192 pixels needs more bytes than "
+                        "canvas.maxImageDataBytes allows (268435456)" },
+        { "2, 3", "24" },
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(eval(std::string("attempt(") + row.size + ")"), row.result) << row.size;
+
+    setOption("canvas.maxImageDataBytes", "64");
+    EXPECT_EQ(eval("attempt(4, 4)"), "64");
+    EXPECT_EQ(eval("attempt(4, 5)"), "RangeError: getImageData of 4 x 5 pixels needs more bytes than "
+                                     "canvas.maxImageDataBytes allows (64)");
+}
+
 // A game framework with an FPS display that draws its figures and lines onto
 // the stage, the way it would in a browser.
 constexpr const char* kFramework = R"JS(

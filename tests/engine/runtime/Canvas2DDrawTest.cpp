@@ -221,6 +221,12 @@ TEST_F(Canvas2DTest, CanvasesDrawTheirPictureAsItWasWhenRecorded)
     eval("ctx.nativeSetFillStyle(0xFFFFFFFF); ctx.fillRect(0, 30, 64, 18); var bare = ostrel_native.createCanvas(false);"
          "ctx.nativeDrawCanvas(bare, 0, 30, 10, 10);");
     EXPECT_EQ(eval("pxs([[5, 35], [20, 35]])"), "0,0,0,0|255,255,255,255");
+
+    // Numbers past any integer's range stop at its ends (and NaN draws
+    // nothing) instead of overflowing the conversion.
+    eval("ctx.nativeDrawCanvas(bare, -1e30, 40, 3e38, 1e30); ctx.nativeDrawCanvas(bare, 0, 0, NaN, 10);"
+         "ctx.nativeDrawCanvas(other, 0, 0, 8, 8, 1e38, -1e38, 1e38, 1e38);");
+    EXPECT_EQ(eval("pxs([[20, 35], [14, 14]])"), "255,255,255,255|0,255,0,255");
 }
 
 TEST_F(Canvas2DTest, TakenTexturesKeepThePictureAndTheTargetStartsAfresh)

@@ -1,6 +1,7 @@
 #include "engine/runtime/NativeContextTestFixture.h"
 
 #include "engine/files/FileUtils.h"
+#include "engine/files/ZipFixture.h"
 #include "engine/net/ResourceCache.h"
 #include "support/TestHttpServer.h"
 
@@ -69,6 +70,25 @@ protected:
     std::string takeEvents() { return eval("var all = events.join('\\n'); events = []; all"); }
     std::string quoted(const std::string& text) { return "'" + text + "'"; }
 };
+
+TEST_F(CoreObjectNetworkTest, LoadingAPackageEntryThatIsDamagedEndsInAnError)
+{
+    const std::string package = (home.path() / "game.zip").string();
+    test::writeDamagedZip(package, { { "res/good.txt", "intact" } });
+    ASSERT_TRUE(FileUtils::shared().addPackage(package));
+    context->getResourceCache()->setGameUrl("http://games.test/index.html");
+    const std::vector<std::string> damaged = { "badcrc.txt", "longer.txt", "shorter.txt" };
+    for (const std::string& name : damaged) {
+        SCOPED_TRACE(name);
+        for (const char* mode : { "0, false", "1, false", "0, true" }) {
+            eval("ostrel_native.readResource('http://games.test/" + name + "', cb(), " + mode + ")");
+            ASSERT_TRUE(tickUntilEvents(1));
+            EXPECT_EQ(takeEvents(), "error ") << mode;
+        }
+    }
+    eval("ostrel_native.readResource('http://games.test/res/good.txt', cb(), 0, false)");
+    EXPECT_EQ(takeEvents(), "read intact");
+}
 
 #if defined(OSTREL_HAS_TEST_HTTP_SERVER)
 

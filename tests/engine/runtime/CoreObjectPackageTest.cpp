@@ -213,6 +213,60 @@ TEST_F(CoreObjectPackageTest, StorageFunctionsUseTheOpenGamesStores)
         "nullnull");
 }
 
+// Texts with every kind of UTF-16 a script can make: surrogates without a
+// partner (high, low, at either end, reversed pairs), a proper pair, NUL and
+// plain ASCII. Each is stored under a key that holds the same kinds.
+constexpr const char* kExactTexts = R"JS(
+var texts = ['x\ud800y', '\udc00', 'a\ud83d', '\ude00b', '\ude00\ud83d', 'pair \ud83d\ude00', 'nul\u0000end', 'plain', ''];
+function keyOf(i) { return 'k' + i + texts[i]; }
+function units(text) {
+  return Array.prototype.map.call(text, function (c) { return c.charCodeAt(0).toString(16); }).join(' ');
+}
+// The texts read back under their keys, each as its UTF-16 units or "missing".
+function readBack(store) {
+  return texts.map(function (text, i) {
+    var value = ostrel_native[store + 'GetItem'](keyOf(i));
+    return value === null ? 'missing' : value === text ? 'same' : 'differs: ' + units(value);
+  }).join('|');
+}
+void 0;
+)JS";
+
+TEST_F(CoreObjectPackageTest, StoredTextsComeBackExactlyWhateverUtf16TheyHold)
+{
+    ASSERT_EQ(eval(kExactTexts), "undefined");
+    const std::string same = "same|same|same|same|same|same|same|same|same";
+    for (const char* database : { "", "storage/local.db" }) {
+        SCOPED_TRACE(database);
+        if (*database)
+            setOption("localStorageDb", database);
+        LocalStorage::open("https://games.test/index.html");
+        eval("texts.forEach(function (text, i) { ostrel_native.localStorageSetItem(keyOf(i), text);"
+             " ostrel_native.sessionStorageSetItem(keyOf(i), text); })");
+        EXPECT_EQ(eval("readBack('localStorage')"), same);
+        EXPECT_EQ(eval("readBack('sessionStorage')"), same);
+        // A later run reads what this one wrote.
+        LocalStorage::close();
+        LocalStorage::open("https://games.test/index.html");
+        EXPECT_EQ(eval("readBack('localStorage')"), same);
+        if (*database) {
+            EXPECT_EQ(eval("JSON.parse(ostrel_native.localStorageGetItemKeyList()).keys.sort().join() ==="
+                           " texts.map(function (t, i) { return keyOf(i); }).sort().join()"),
+                "true");
+        }
+        // Removing and clearing find the same keys.
+        eval("ostrel_native.localStorageRemoveItem(keyOf(0)); ostrel_native.sessionStorageRemoveItem(keyOf(0))");
+        EXPECT_EQ(eval("readBack('localStorage').split('|')[0] + readBack('sessionStorage').split('|')[0]"), "missingmissing");
+        eval("ostrel_native.localStorageClear(); ostrel_native.sessionStorageClear()");
+        EXPECT_EQ(eval("readBack('localStorage')"), "missing|missing|missing|missing|missing|missing|missing|missing|missing");
+        LocalStorage::close();
+        LocalStorage::open("https://games.test/index.html");
+        EXPECT_EQ(eval("readBack('localStorage')"), "missing|missing|missing|missing|missing|missing|missing|missing|missing")
+            << "the clear was kept";
+        LocalStorage::close();
+    }
+}
+
 TEST_F(CoreObjectPackageTest, SaveToFileHandsTheDecodedPictureToThePhotoAlbum)
 {
     const std::string png("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16);

@@ -100,6 +100,64 @@ TEST_F(FsBindingTransferTest, AnUploadSendsTheFileAndHandsBackTheAnswer)
     EXPECT_NE(refused.find("none err {\"url\":"), std::string::npos) << refused;
 }
 
+// Links placed in the roots by something other than the game: where a
+// download's temporary file goes, in place of a target, and at a subpackage's
+// temporary file. None leads a download's bytes outside.
+TEST_F(FsBindingTransferTest, DownloadsNeverWriteThroughALinkInTheirRoot)
+{
+    const std::filesystem::path outside = home.path() / "outside";
+    std::filesystem::create_directories(outside);
+    std::filesystem::create_symlink(outside / "hijacked", work("user/a.bin#temp"));
+    std::filesystem::create_symlink(outside / "replaced", work("user/b.bin"));
+    std::filesystem::create_symlink(outside / "subpack", work("subpacks/s.zip#temp"));
+    std::filesystem::create_symlink(outside, work("user/out"));
+    server.serve("/a.bin", 200, "a body");
+    server.serve("/b.bin", 200, "b body");
+    server.serve("/s.zip", 200, "zip body");
+
+    eval("fs.downloadFile(" + url("/a.bin") + ", 'user://user/a.bin', '', cb('a'));"
+         "fs.downloadFile(" + url("/b.bin") + ", 'user://user/b.bin', '', cb('b'));"
+         "fs.downloadFile(" + url("/b.bin") + ", 'user://user/out/c.bin', '', cb('c'));"
+         "fs.downloadSubpack(" + url("/s.zip") + ", cb('s'));");
+    ASSERT_TRUE(tickUntilFinalEvents(4));
+    const std::string events = takeEvents();
+    EXPECT_NE(events.find("a err "), std::string::npos) << events;
+    EXPECT_NE(events.find("b ok " + work("user/b.bin")), std::string::npos) << events;
+    EXPECT_NE(events.find("c err downloadFile:fail permission denied"), std::string::npos) << events;
+    EXPECT_NE(events.find("s err "), std::string::npos) << events;
+    EXPECT_TRUE(std::filesystem::is_empty(outside));
+    // The link in place of the target was replaced by the file.
+    EXPECT_FALSE(std::filesystem::is_symlink(work("user/b.bin")));
+    EXPECT_EQ(read(work("user/b.bin")), "b body");
+}
+
+// An upload reads its file each time its transfer starts (again after a
+// redirect); a link swapped in for the file meanwhile sends nothing from
+// outside.
+TEST_F(FsBindingTransferTest, AnUploadNeverReadsThroughALinkSwappedIn)
+{
+    const std::filesystem::path outside = home.path() / "outside";
+    std::filesystem::create_directories(outside);
+    std::ofstream(outside / "secret.txt") << "secret";
+    put("user/up.txt", "mine");
+    std::string received;
+    server.post("/up", [&](const httplib::Request&, httplib::Response& response) {
+        std::filesystem::remove(work("user/up.txt"));
+        std::filesystem::create_symlink(outside / "secret.txt", work("user/up.txt"));
+        response.status = 302;
+        response.set_header("Location", "/up2");
+    });
+    server.post("/up2", [&](const httplib::Request& request, httplib::Response& response) {
+        for (const auto& [name, file] : request.files)
+            received += name + "=" + file.content + ";";
+        response.set_content("thanks", "text/plain");
+    });
+    eval("fs.uploadFile(" + url("/up") + ", 'user://user/up.txt', 'doc', '', '', cb('u'))");
+    ASSERT_TRUE(tickUntilFinalEvents(1));
+    (void)takeEvents();
+    EXPECT_EQ(received, "doc=;");
+}
+
 TEST_F(FsBindingTransferTest, AnAbortedDownloadCallsOnAbort)
 {
     server.get("/slow", [&](const httplib::Request&, httplib::Response& response) {

@@ -100,6 +100,9 @@ ostrel_native = {
   reload: recorder('reload'),
   log: recorder('log'),
   sendInfoToPlugin: recorder('sendInfoToPlugin'),
+  // The engine's own report, so a caught exception reaches the recording
+  // host as it would reach the real one.
+  reportError: ostrel_native.reportError,
   uncaughtPromise: function (promise, error) {
     record('uncaughtPromise', [error instanceof Error ? 'Error: ' + error.message : error]);
   },

@@ -52,10 +52,8 @@ TEST_F(WebGameTest, AFailingAnimationFrameLeavesTheOthersRunningAndIsReported)
          "});"
          "requestAnimationFrame(function () { frames.push('cancelled in this tick'); });");
     EXPECT_EQ(eval("ostrel_native.onTick(16) + ' ' + frames.join('|')"), "true still runs");
-    EXPECT_TRUE(host.jsErrors.empty());
-    // The error comes out of a timer of the same frame, where the engine
-    // reports it.
-    eval("runTimers();");
+    // The engine reported it as the callback threw, with no timer between.
+    EXPECT_EQ(eval("timers.length"), "0");
     ASSERT_EQ(host.jsErrors.size(), 1u);
     EXPECT_THAT(host.jsErrors[0], HasSubstr("frame broke"));
     EXPECT_EQ(eval("ostrel_native.onTick(32) + ' ' + frames.join('|')"), "true still runs|next tick");

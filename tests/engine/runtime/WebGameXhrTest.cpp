@@ -240,6 +240,20 @@ TEST_F(WebGameXhrTest, FailuresBecomeErrorAndTimeoutEventsForTheWholeGroup)
     }
 }
 
+TEST_F(WebGameXhrTest, AThrowingStateListenerIsReportedAndTheRequestStillLoads)
+{
+    EXPECT_EQ(eval("var x = new XMLHttpRequest();"
+                   "x.onreadystatechange = function () { throw new Error('broke in ' + x.readyState); };"
+                   "follow(x); x.open('GET', 'a.txt', true); x.send();"
+                   "var r = requests[requests.length - 1]; r.onHeader('{}', 200); r.onSuccess('a.txt', '/cache/a');"
+                   "reads[reads.length - 1].onSuccess('answer');"
+                   "x.responseText + ' / ' + x.seen.join('|')"),
+        "answer / readystatechange 1|readystatechange 2|readystatechange 3|progress 3 1/1|readystatechange 4|load 4");
+    ASSERT_EQ(host.jsErrors.size(), 4u);
+    for (size_t i = 0; i < host.jsErrors.size(); ++i)
+        EXPECT_THAT(host.jsErrors[i], ::testing::HasSubstr("Error: broke in " + std::to_string(i + 1)));
+}
+
 TEST_F(WebGameXhrTest, AnErrorStatusIsLoggedAndStillLoadsItsBody)
 {
     // The body of an error status is not the URL's cached copy: it is read

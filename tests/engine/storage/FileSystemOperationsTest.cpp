@@ -114,6 +114,24 @@ TEST_F(FileSystemOperationsTest, WriteAppendReadAndCopy)
     EXPECT_EQ(read("package/n.txt"), "x");
 }
 
+TEST_F(FileSystemOperationsTest, DamagedPackageEntriesFailAsMissingOnesDoAndWriteNothing)
+{
+    const std::string damaged = m_temp / "damaged.zip";
+    test::writeDamagedZip(damaged, {});
+    ASSERT_TRUE(FileUtils::shared().addPackage(damaged));
+    for (const std::string& name : test::kDamagedEntryNames) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(Ops::access(name).code, kFsOk) << "the entry is there";
+        EXPECT_EQ(Ops::readFile(name, true).code, kFsNoEntry);
+        EXPECT_EQ(Ops::readFile(name, false).code, kFsNoEntry);
+        EXPECT_EQ(Ops::copyFile(name, "user://user/copy.txt").code, kFsNoEntry);
+        EXPECT_EQ(Ops::unzipFile(name, "user://user/dir").code, kFsNoEntry);
+        EXPECT_FALSE(staticUnzipFile(name, nullptr));
+        EXPECT_FALSE(exists("user/copy.txt"));
+        EXPECT_FALSE(exists("package/" + name));
+    }
+}
+
 TEST_F(FileSystemOperationsTest, FoldersAreMadeListedAndRemoved)
 {
     EXPECT_EQ(Ops::mkdir("user://user/a/b", true).code, kFsOk);

@@ -104,9 +104,9 @@ TEST_F(FileSystemPathTest, ReadingTextDecodesRootFilesButNotPackageEntries)
     put("user/bom.txt", "\xEF\xBB\xBFhello");
     mount({ { "bom.txt", "\xEF\xBB\xBFhello" } });
 
-    EXPECT_EQ(test::text(FilePath("user://user/bom.txt").read(false)), "hello");
-    EXPECT_EQ(test::text(FilePath("user://user/bom.txt").read(true)), "\xEF\xBB\xBFhello");
-    EXPECT_EQ(test::text(FilePath("bom.txt").read(false)), "\xEF\xBB\xBFhello");
+    EXPECT_EQ(test::text(FilePath("user://user/bom.txt").read(false).value()), "hello");
+    EXPECT_EQ(test::text(FilePath("user://user/bom.txt").read(true).value()), "\xEF\xBB\xBFhello");
+    EXPECT_EQ(test::text(FilePath("bom.txt").read(false).value()), "\xEF\xBB\xBFhello");
 }
 
 TEST_F(FileSystemPathTest, DiskPathsForScriptsAndLoadersExtractPackageEntries)

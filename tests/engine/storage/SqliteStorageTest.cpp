@@ -91,12 +91,14 @@ TEST_F(SqliteStorageTest, ReadsADatabaseWrittenByAnEarlierVersion)
         ASSERT_EQ(sqlite3_exec(raw,
                       "CREATE TABLE IF NOT EXISTS data(key TEXT PRIMARY KEY, value TEXT);"
                       "INSERT INTO data values('it''s', 'kept');"
+                      "INSERT INTO data values('雪', '☃ 😀');"
                       "INSERT INTO data values('nothing', NULL);",
                       nullptr, nullptr, nullptr),
             SQLITE_OK);
     }
     LocalStorage& storage = openDatabase("old.db");
     EXPECT_EQ(storage.getItem("it's"), "kept");
+    EXPECT_EQ(storage.getItem("\xe9\x9b\xaa"), "\xe2\x98\x83 \xf0\x9f\x98\x80");
     EXPECT_EQ(storage.getItem("nothing"), std::nullopt) << "a NULL value reads as missing";
     storage.setItem("nothing", "now");
     EXPECT_EQ(storage.getItem("nothing"), "now");

@@ -69,6 +69,33 @@ TEST_F(UserDefaultsStorageTest, ValuesThatAreNotTextsAreMissing)
     EXPECT_EQ(storage.getItem("AppleLanguages"), std::nullopt);
 }
 
+TEST_F(UserDefaultsStorageTest, SuitesOfEarlierVersionsReadBackAndKeepTheirForm)
+{
+    // A suite as earlier builds wrote it: every value a JSON string.
+    fs::create_directories(fs::path(suiteFile("com.ostrel.demo")).parent_path());
+    foundation::test::writeTextFile(suiteFile("com.ostrel.demo"), R"({"name": "Ada \u2603 \ud83d\ude00", "\u96ea": "42"})");
+    LocalStorage& storage = openUserDefaults("com.ostrel.demo");
+    EXPECT_EQ(storage.getItem("name"), "Ada \xe2\x98\x83 \xf0\x9f\x98\x80");
+    EXPECT_EQ(storage.getItem("\xe9\x9b\xaa"), "42");
+
+    // Texts that plain UTF-8 cannot carry (here "x", a lone high surrogate
+    // and "y") take the other forms; the texts already there stay strings.
+    const std::string lone = "x\xed\xa0\x80y";
+    storage.setItem("odd", lone);
+    storage.setItem(lone, "under an odd key");
+    LocalStorage::close();
+    const nlohmann::json suite = nlohmann::json::parse(foundation::test::readTextFile(suiteFile("com.ostrel.demo")));
+    EXPECT_EQ(suite.at("name"), "Ada \xe2\x98\x83 \xf0\x9f\x98\x80");
+    EXPECT_EQ(suite.at("odd"), nlohmann::json::parse(R"({"utf16": [120, 55296, 121]})"));
+    const nlohmann::json keys = nlohmann::json::parse(foundation::test::readTextFile(suiteFile("com.ostrel.demo%keys")));
+    EXPECT_EQ(keys, nlohmann::json::parse(R"({"0078d8000079": "under an odd key"})"));
+
+    LocalStorage& reopened = openUserDefaults("com.ostrel.demo");
+    EXPECT_EQ(reopened.getItem("odd"), lone);
+    EXPECT_EQ(reopened.getItem(lone), "under an odd key");
+    EXPECT_EQ(reopened.getItem("xy"), std::nullopt) << "the surrogate is part of the key";
+}
+
 TEST_F(UserDefaultsStorageTest, EveryIdentificationGetsAPlainFileSuiteOfItsOwn)
 {
     const struct {

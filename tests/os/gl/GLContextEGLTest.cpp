@@ -10,6 +10,8 @@
 #include <array>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace gl {
 namespace {
@@ -74,7 +76,9 @@ TEST_F(GLContextEGLTest, ContextsOfOneSharegroupSeeEachOthersTextures)
     glGenTextures(1, &texture);
     glBindTexture(GL_TEXTURE_2D, texture);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, texel.data());
-    glFinish();
+    // A fence where EGL has them, glFinish otherwise; the child waits for it.
+    EXPECT_EQ(root->fenceForSharing(), DisplayEGL::shared()->fenceSync() != nullptr);
+    EXPECT_FALSE(child->fenceForSharing()) << "only the current context can set a fence";
 
     ASSERT_TRUE(GLContextEGL::setCurrentContext(child.get()));
     EXPECT_TRUE(glIsTexture(texture));
@@ -155,6 +159,74 @@ TEST_F(PresentTest, PresentHandsTheSinkTheColourBufferTopRowFirst)
     EXPECT_EQ(static_cast<GLuint>(framebuffer), m_framebuffer);
     EXPECT_EQ(static_cast<GLuint>(renderbuffer), m_colour);
     EXPECT_EQ(packAlignment, 8);
+}
+
+// Takes frames by exchange, giving back the one it held, and notes the
+// pixel storage of each frame it got.
+class ExchangingSink final : public FrameSink {
+public:
+    bool presentFrame(const RgbaImage&) override { return false; }
+    bool takeFrame(RgbaImage& frame) override
+    {
+        std::swap(kept, frame);
+        received.push_back(kept.pixels.data());
+        return true;
+    }
+    RgbaImage kept;
+    std::vector<const uint8_t*> received;
+};
+
+TEST_F(PresentTest, RepeatedPresentsCirculateTheSameTwoBuffers)
+{
+    ExchangingSink sink;
+    glBindRenderbuffer(GL_RENDERBUFFER, m_colour);
+    ASSERT_TRUE(m_context->renderbufferStorageFromDrawable(GL_RENDERBUFFER, Drawable { kWidth, kHeight, &sink }));
+    const Rgba colours[] = { { 255, 0, 0, 255 }, { 0, 255, 0, 255 }, { 0, 0, 255, 255 }, { 9, 9, 9, 255 } };
+    for (const Rgba& colour : colours) {
+        glClearColor(colour[0] / 255.0f, colour[1] / 255.0f, colour[2] / 255.0f, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        ASSERT_TRUE(m_context->presentRenderbuffer(GL_RENDERBUFFER));
+        ASSERT_EQ(sink.kept.width, kWidth);
+        EXPECT_EQ(pixelAt(sink.kept, kWidth - 1, kHeight - 1), colour);
+    }
+    // The frame given back is read into next time: after the first two, no
+    // new storage is made.
+    ASSERT_EQ(sink.received.size(), 4u);
+    EXPECT_NE(sink.received[0], sink.received[1]);
+    EXPECT_EQ(sink.received[2], sink.received[0]);
+    EXPECT_EQ(sink.received[3], sink.received[1]);
+}
+
+// Wants no pixels; counts what it is told.
+class BlindSink final : public FrameSink {
+public:
+    bool presentFrame(const RgbaImage&) override
+    {
+        ++pixelFrames;
+        return true;
+    }
+    bool wantsPixels() const override { return false; }
+    bool presentFrameWithoutPixels(int width, int height) override
+    {
+        sizes.push_back({ width, height });
+        return true;
+    }
+    int pixelFrames = 0;
+    std::vector<std::pair<int, int>> sizes;
+};
+
+TEST_F(PresentTest, ASinkThatWantsNoPixelsIsOnlyToldOfTheFrame)
+{
+    BlindSink sink;
+    glBindRenderbuffer(GL_RENDERBUFFER, m_colour);
+    ASSERT_TRUE(m_context->renderbufferStorageFromDrawable(GL_RENDERBUFFER, Drawable { kWidth, kHeight, &sink }));
+    glClear(GL_COLOR_BUFFER_BIT);
+    ASSERT_TRUE(m_context->presentRenderbuffer(GL_RENDERBUFFER));
+    EXPECT_EQ(sink.pixelFrames, 0);
+    EXPECT_EQ(sink.sizes, (std::vector<std::pair<int, int>> { { kWidth, kHeight } }));
+    GLint framebuffer = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &framebuffer);
+    EXPECT_EQ(static_cast<GLuint>(framebuffer), m_framebuffer);
 }
 
 TEST_F(PresentTest, PresentRefusesWhatItCannotShow)

@@ -134,5 +134,54 @@ TEST_F(FramePresenterTest, SnapshotHoldsTheLastShownScreen)
     EXPECT_FALSE(m_presenter->writeSnapshot(dir / "missing-folder/shot.png"));
 }
 
+TEST_F(FramePresenterTest, ATakenFrameChangesPlacesWithThePreviousOne)
+{
+    gl::RgbaImage frame = solidImage(4, 2, 1, 2, 3);
+    ASSERT_TRUE(m_presenter->takeFrame(frame));
+    EXPECT_TRUE(frame.pixels.empty()) << "nothing was presented before";
+    frame = solidImage(4, 2, 7, 8, 9);
+    ASSERT_TRUE(m_presenter->takeFrame(frame));
+    EXPECT_EQ(pixelAt(frame, 0, 0), 0x010203ffu) << "the previous frame comes back for reuse";
+    ASSERT_TRUE(m_presenter->showFrame());
+    EXPECT_EQ(pixelAt(m_output->lastFrame(), 3, 1), 0x070809ffu);
+
+    gl::RgbaImage bad = solidImage(4, 2, 0, 0, 0);
+    bad.pixels.pop_back();
+    EXPECT_FALSE(m_presenter->takeFrame(bad));
+    EXPECT_EQ(bad.pixels.size(), 31u) << "a refused frame is left alone";
+}
+
+TEST_F(FramePresenterTest, PixelsAreWantedOnlyWhereTheyAreShownOrKept)
+{
+    struct Row {
+        bool withOutput;
+        bool keepsLastScreen;
+        bool wanted;
+    };
+    const Row rows[] = { { false, false, false }, { false, true, true }, { true, false, true }, { true, true, true } };
+    for (const Row& row : rows) {
+        FramePresenter presenter(4, 2, row.withOutput ? std::make_unique<gl::FrameSinkPng>() : nullptr);
+        presenter.setKeepsLastScreen(row.keepsLastScreen);
+        EXPECT_EQ(presenter.wantsPixels(), row.wanted) << "output " << row.withOutput << ", kept " << row.keepsLastScreen;
+    }
+}
+
+TEST_F(FramePresenterTest, FramesWithoutPixelsAreCountedButNotComposed)
+{
+    FramePresenter presenter(4, 2, nullptr);
+    presenter.setKeepsLastScreen(false);
+    HalfOverlay overlay;
+    presenter.setOverlay(&overlay);
+    EXPECT_FALSE(presenter.presentFrameWithoutPixels(0, 2));
+    ASSERT_TRUE(presenter.presentFrameWithoutPixels(4, 2));
+    EXPECT_TRUE(presenter.showFrame());
+    EXPECT_FALSE(presenter.showFrame()) << "one frame, shown once";
+    EXPECT_EQ(presenter.shownFrameCount(), 1u);
+    EXPECT_EQ(overlay.composites, 0) << "no one sees the screen";
+    EXPECT_TRUE(presenter.lastShownFrame().pixels.empty());
+    test::ScopedTempDir dir;
+    EXPECT_FALSE(presenter.writeSnapshot(dir / "shot.png"));
+}
+
 } // namespace
 } // namespace host

@@ -230,6 +230,15 @@ TEST_F(MainLoopTest, SnapshotAtExitHoldsTheLastPresentedFrame)
     EXPECT_EQ(loop.presenter().shownFrameCount(), 5u);
 }
 
+TEST_F(MainLoopTest, OnlyAHeadlessRunWithASnapshotWantsPixels)
+{
+    EXPECT_FALSE(MainLoop(m_options, "test", m_refresh).presenter().wantsPixels())
+        << "no window, no snapshot: frames need no read-back";
+    test::ScopedTempDir dir;
+    m_options.snapshotPath = dir / "shot.png";
+    EXPECT_TRUE(MainLoop(m_options, "test", m_refresh).presenter().wantsPixels());
+}
+
 TEST_F(MainLoopTest, SnapshotWithoutAnyFrameFailsTheRun)
 {
     test::ScopedTempDir dir;

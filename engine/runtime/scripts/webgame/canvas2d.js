@@ -239,9 +239,15 @@ function isCanvas(value) {
   return Canvas != null && Canvas.prototype != null && value instanceof Canvas;
 }
 
+// A side of image data: a positive number without its fraction, at most
+// 2^31 - 1; else 1.
+function imageDataSide(side) {
+  return typeof side === 'number' && side >= 1 ? Math.min(Math.floor(side), 2147483647) : 1;
+}
+
 function makeImageData(width, height) {
-  const w = typeof width === 'number' && width > 0 ? width | 0 : 1;
-  const h = typeof height === 'number' && height > 0 ? height | 0 : 1;
+  const w = imageDataSide(width);
+  const h = imageDataSide(height);
   return { width: w, height: h, data: new Uint8ClampedArray(w * h * 4) };
 }
 
@@ -266,7 +272,15 @@ const contextMethods = {
     return makeImageData(widthOrData, height);
   },
   getImageData(x, y, width, height) {
-    const imageData = makeImageData(width, height);
+    const w = imageDataSide(width);
+    const h = imageDataSide(height);
+    // Refused before the array is made, so a huge rectangle costs nothing.
+    const limit = this.nativeMaxImageDataBytes();
+    if (w * h * 4 > limit) {
+      throw new RangeError('getImageData of ' + w + ' x ' + h + ' pixels needs more bytes than ' +
+        'canvas.maxImageDataBytes allows (' + limit + ')');
+    }
+    const imageData = makeImageData(w, h);
     this.nativeGetImageData(x, y, imageData.width, imageData.height, imageData.data);
     return imageData;
   },

@@ -6,6 +6,25 @@
 
 const native = require('./native');
 
+// The engine's report of an uncaught exception (the host's "@onJSError", the
+// window's "error" event, the logs), kept as it was at start so that a game
+// writing over the native object cannot take it away.
+const reportError = native.reportError;
+
+// Calls a game's function for an event source: a listener, an "on" handler,
+// an animation frame. What it throws is reported as uncaught and goes no
+// further, as in a browser: the other listeners still run and the code that
+// sent the event (a request's open, the page's load sequence) carries on. A
+// throw from the window's "error" listeners while a report runs is dropped by
+// the engine, so a listener that always throws cannot loop.
+function callReporting(fn, thisArg, argument) {
+  try {
+    fn.call(thisArg, argument);
+  } catch (error) {
+    reportError(error);
+  }
+}
+
 // target -> Map(type -> [listener])
 const listenerTables = new WeakMap();
 // Targets that ever had a listener: an "error" event nobody listens to on
@@ -56,27 +75,32 @@ function callOnHandler(target, event) {
   const name = 'on' + event.type;
   const handler = target[name];
   if (typeof handler === 'function') {
-    handler.call(target, event);
+    callReporting(handler, target, event);
     return;
   }
+  // The engine's classes are objects, not functions, to typeof; instanceof
+  // still works through their prototype.
   const HTMLElement = native.global.HTMLElement;
-  if (handler != null || typeof HTMLElement !== 'function' || !(target instanceof HTMLElement))
+  if (handler != null || HTMLElement == null || HTMLElement.prototype == null || !(target instanceof HTMLElement))
     return;
   const code = target.getAttribute(name);
+  // Compiled inside the call, so an attribute that does not compile is
+  // reported like one that throws.
   if (typeof code === 'string')
-    new Function('event', code).call(target, event);
+    callReporting(function () { new Function('event', code).call(this, event); }, target);
 }
 
 function callListener(target, listener, event) {
   if (typeof listener === 'function')
-    listener.call(target, event);
+    callReporting(listener, target, event);
   else if (listener && typeof listener.handleEvent === 'function')
-    listener.handleEvent(event);
+    callReporting(listener.handleEvent, listener, event);
 }
 
 // Sends an event to a target: its "on" handler (unless `skipOnHandler`), then
 // every listener of the event's type, on a copy of the list so that listeners
-// may add or remove listeners.
+// may add or remove listeners. One that throws is reported, and the rest
+// still run.
 function dispatch(target, event, skipOnHandler) {
   event.target = target;
   if (!skipOnHandler)
@@ -147,6 +171,7 @@ module.exports = {
   addEventListener,
   removeEventListener,
   dispatch,
+  callReporting,
   defineMethods,
   makeEventTarget,
 };

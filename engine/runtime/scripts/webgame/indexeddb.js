@@ -6,6 +6,7 @@
 // `onerror` handlers.
 
 const native = require('./native');
+const { callReporting } = require('./events');
 const { setTimeout } = require('./timers');
 
 function makeRequest(source, transaction) {
@@ -23,7 +24,7 @@ function makeRequest(source, transaction) {
 function fire(request, handlerName) {
   const handler = request[handlerName];
   if (typeof handler === 'function')
-    handler.call(request, { target: request });
+    callReporting(handler, request, { target: request });
 }
 
 function fail(request, code) {
@@ -273,7 +274,7 @@ function open(name, version) {
       request.result = database;
       fire(request, 'onupgradeneeded');
       if (typeof database.onversionchange === 'function')
-        database.onversionchange({ target: database });
+        callReporting(database.onversionchange, database, { target: database });
     },
     onSuccess(nativeDb) {
       const database = databaseOf(nativeDb);

@@ -4,6 +4,7 @@
 // at the start of each frame.
 
 const native = require('./native');
+const { callReporting } = require('./events');
 
 // A timer handler: a function gets the extra arguments; a text is evaluated
 // in the global scope when the timer fires. Anything else goes to the engine
@@ -53,15 +54,6 @@ function cancelAnimationFrame(id) {
   cancelFrameIn(runningFrames, id);
 }
 
-// A callback's exception is thrown again from a timer of this frame, so the
-// engine reports it while the other callbacks still run: losing them would
-// stop every other animation loop of the game for good.
-function reportLater(error) {
-  native.addTimer(() => {
-    throw error;
-  }, 0, false);
-}
-
 // The place where the batch stream is flushed at the end of the frame's
 // callbacks, once the batch stream writer (ostrel_native.nativeGLBatch) is
 // installed.
@@ -80,11 +72,9 @@ function onTick(time) {
         continue;
       entry.callback = null;
       ran = true;
-      try {
-        callback(time);
-      } catch (error) {
-        reportLater(error);
-      }
+      // A callback that throws is reported and the others still run: losing
+      // them would stop every other animation loop of the game for good.
+      callReporting(callback, undefined, time);
     }
     runningFrames = null;
   }

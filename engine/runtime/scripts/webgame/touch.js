@@ -34,10 +34,12 @@ function removeTouchListener(type, listener) {
 function deliver(type, event) {
   let called = 0;
   for (const listener of listenersByType[type].slice()) {
+    // A listener that throws is reported, counts as called and stops none
+    // of the others.
     if (typeof listener === 'function')
-      listener(event);
+      events.callReporting(listener, undefined, event);
     else if (listener && typeof listener.handleEvent === 'function')
-      listener.handleEvent(event);
+      events.callReporting(listener.handleEvent, listener, event);
     else
       continue;
     ++called;

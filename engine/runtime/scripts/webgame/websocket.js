@@ -47,7 +47,7 @@ function makeHandler(socket) {
       // only the socket's own "onclose" property is.
       event.target = socket;
       if (typeof socket.onclose === 'function')
-        socket.onclose.call(socket, event);
+        events.callReporting(socket.onclose, socket, event);
     },
   };
 }

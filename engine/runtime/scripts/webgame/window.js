@@ -123,8 +123,11 @@ function installHooks(global) {
     const sourceURL = isObject ? error.sourceURL : undefined;
     const line = isObject ? error.line : undefined;
     const column = isObject ? error.column : undefined;
-    if (typeof global.onerror === 'function')
-      global.onerror(message, sourceURL, line, column, error);
+    // This runs inside the engine's report, which drops what a throwing
+    // handler would report again; the "error" listeners still run.
+    const onerror = global.onerror;
+    if (typeof onerror === 'function')
+      events.callReporting(() => onerror.call(global, message, sourceURL, line, column, error));
     const init = { message, filename: sourceURL, lineno: line, colno: column, error };
     events.dispatch(global, new events.Event('error', init), true);
   };

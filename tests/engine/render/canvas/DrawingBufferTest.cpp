@@ -5,6 +5,7 @@
 #include "engine/render/canvas/Shared2dContext.h"
 #include "engine/render/gl/DrawingBuffer.h"
 #include "engine/render/gl/FramebufferRestoreScope.h"
+#include "os/gl/DisplayEGL.h"
 #include "os/gl/PngCodec.h"
 
 #include <cstdio>
@@ -174,7 +175,9 @@ TEST_F(PresentTest, FrameWorkNeverAsksGLForStateItSet)
         EXPECT_EQ(m_screen->stateCache().framebuffer, m_screen->defaultFramebuffer());
     }
     EXPECT_TRUE(spy.queries().empty()) << spy.describe();
-    EXPECT_EQ(spy.finishCount(), 3) << "one finish per switch away from the child";
+    // Each switch away from the child sets a fence, or finishes where GL has
+    // no fences.
+    EXPECT_EQ(spy.finishCount(), gl::DisplayEGL::shared()->fenceSync() ? 0 : 3);
     shared->context().makeCurrent();
     cachedActiveTexture(GL_TEXTURE0);
     shared.reset();

@@ -4,6 +4,8 @@
 
 #include "engine/render/gl/FramebufferRestoreScope.h"
 #include "os/foundation/SystemLog.h"
+#include "os/gl/DisplayEGL.h"
+#include "os/gl/GLContextEGL.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -69,20 +71,47 @@ TEST(GLExtensionTest, NameCountsWhenABlankOrTheEndFollows)
         EXPECT_EQ(hasGLExtension(row.extensions, "GL_OES_packed_depth_stencil"), row.expected) << (row.extensions ? row.extensions : "(null)");
 }
 
-TEST_F(GLContextTest, LeavingAChildFinishesItsWorkAndLeavingTheRootDoesNot)
+TEST_F(GLContextTest, WhatAChildDrewIsCompleteForTheRootWithoutStallingOnIt)
 {
     GLContext child(m_screen.get(), 9);
     EXPECT_EQ(GLContext::current(), &child);
     EXPECT_EQ(GLStateCache::current(), &child.stateCache());
+    // The child draws into a texture of the sharegroup.
+    const GLuint texture = cachedGenTexture();
+    cachedBindTexture(GL_TEXTURE_2D, texture);
+    cachedTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 64, 64, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    const GLuint target = cachedGenFramebuffer();
+    cachedBindFramebuffer(GL_FRAMEBUFFER, target);
+    cachedFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+    cachedViewport(0, 0, 64, 64);
+    cachedClearColor(0, 1, 0, 1);
+    cachedClear(GL_COLOR_BUFFER_BIT);
+
     GLCallSpy spy;
     child.makeCurrent(); // already current: nothing at all
     m_screen->makeCurrent();
-    EXPECT_EQ(spy.finishCount(), 1);
+    const bool fences = gl::DisplayEGL::shared()->fenceSync() != nullptr;
+    EXPECT_EQ(spy.finishCount(), fences ? 0 : 1) << "a fence, where GL has them, instead of glFinish";
     EXPECT_EQ(gl::GLContextEGL::currentContext(), m_screen->eaglContext());
     EXPECT_EQ(GLStateCache::current(), &m_screen->stateCache());
+
+    // The root reads the child's drawing through a framebuffer of its own.
+    const GLuint framebuffer = cachedGenFramebuffer();
+    cachedBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    cachedFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+    uint8_t pixel[4] = {};
+    cachedReadPixels(63, 63, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+    EXPECT_EQ(pixel[1], 255);
+    EXPECT_EQ(pixel[0], 0);
+    cachedBindFramebuffer(GL_FRAMEBUFFER, m_screen->defaultFramebuffer());
+    cachedDeleteFramebuffer(framebuffer);
+
     child.makeCurrent();
-    EXPECT_EQ(spy.finishCount(), 1);
+    EXPECT_EQ(spy.finishCount(), fences ? 0 : 1) << "leaving the root neither fences nor finishes";
     EXPECT_EQ(gl::GLContextEGL::currentContext(), child.eaglContext());
+    cachedBindFramebuffer(GL_FRAMEBUFFER, child.defaultFramebuffer());
+    cachedDeleteFramebuffer(target);
+    cachedDeleteTexture(texture);
 }
 
 TEST_F(GLContextTest, DestroyingTheCurrentContextHandsBackToItsParentOrToNone)

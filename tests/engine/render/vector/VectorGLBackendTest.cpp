@@ -185,6 +185,131 @@ TEST_F(VectorGLBackendTest, CommandsAreDrawnInOrderAndDeleted)
     EXPECT_TRUE(pixelNear(65, 65, kBlue)) << "and the later fill covers the image";
 }
 
+// A sprite: a quad from x0 to x1 and y0 to y1 sampling the texture from u0
+// to u1 across and all of it down. x0 > x1 mirrors it.
+class SpriteCommand final : public CanvasImageCommand {
+public:
+    SpriteCommand(GLuint texture, float x0, float y0, float x1, float y1, float u0 = 0, float u1 = 1)
+        : m_texture(texture)
+        , m_vertices { x0, y0, u0, 0, x1, y0, u1, 0, x0, y1, u0, 1, x1, y1, u1, 1 }
+    {
+    }
+    GLuint resolveTexture() override { return m_texture; }
+    const std::array<float, 16>& vertices() const override { return m_vertices; }
+
+private:
+    GLuint m_texture;
+    std::array<float, 16> m_vertices;
+};
+
+class VectorImageBatchTest : public VectorGLBackendTest {
+protected:
+    // A texture of `texels` RGBA texels in a row, sampled nearest.
+    GLuint texture(std::vector<uint8_t> texels)
+    {
+        const int32_t id = m_canvas->backend().createTexture(VectorTextureType::Rgba, static_cast<int>(texels.size() / 4), 1,
+            kVectorImagePremultiplied | kVectorImageNearest, texels.data());
+        return m_canvas->backend().textureName(id);
+    }
+    void sprite(GLuint texture, float x0, float y0, float x1, float y1, float u0 = 0, float u1 = 1)
+    {
+        m_canvas->drawImage(std::make_unique<SpriteCommand>(texture, x0, y0, x1, y1, u0, u1));
+    }
+    // Ends the frame; the draw calls it took.
+    uint32_t renderCountingDraws()
+    {
+        const uint32_t before = drawCallCount();
+        render();
+        return drawCallCount() - before;
+    }
+};
+
+// Five sprites in a row; what comes between them decides how many draws they
+// take, and each keeps its own look.
+TEST_F(VectorImageBatchTest, RunsOfImagesWithOneTextureBlendAndAlphaAreOneDraw)
+{
+    struct Row {
+        const char* name;
+        // Called before sprite i (0..4).
+        void (*between)(VectorCanvas& canvas, int i);
+        bool alternateTextures;
+        uint32_t expectedDraws;
+        // Pixel in the middle of sprites 0 and 1.
+        std::array<int, 4> first;
+        std::array<int, 4> second;
+    };
+    const Row rows[] = {
+        { "nothing between", [](VectorCanvas&, int) { }, false, 1, kRed, kRed },
+        { "textures alternate", [](VectorCanvas&, int) { }, true, 5, kRed, kGreen },
+        { "alpha alternates",
+            [](VectorCanvas& canvas, int i) { canvas.setGlobalAlpha(i % 2 ? 0.5f : 1.0f); }, false, 5, kRed,
+            { 128, 0, 0, 128 } },
+        // A convex fill is two draws of its own.
+        { "a fill after the first",
+            [](VectorCanvas& canvas, int i) {
+                if (i == 1)
+                    canvas.fillRect(0, 80, 10, 10);
+            },
+            false, 4, kRed, kRed },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const GLuint red = texture({ 255, 0, 0, 255 });
+        const GLuint green = texture({ 0, 255, 0, 255 });
+        m_canvas->beginFrame(kWidth, kHeight);
+        m_canvas->clearRect(0, 0, kWidth, kHeight);
+        render();
+        m_canvas->beginFrame(kWidth, kHeight);
+        for (int i = 0; i < 5; ++i) {
+            row.between(*m_canvas, i);
+            const float x = static_cast<float>(i) * 20;
+            sprite(row.alternateTextures && i % 2 ? green : red, x, 10, x + 10, 20);
+        }
+        EXPECT_EQ(renderCountingDraws(), row.expectedDraws);
+        EXPECT_TRUE(pixelNear(5, 15, row.first));
+        EXPECT_TRUE(pixelNear(25, 15, row.second));
+        EXPECT_TRUE(pixelNear(45, 15, row.first));
+        EXPECT_TRUE(pixelNear(15, 15, kClear));
+    }
+}
+
+// A composite operation takes part in the merge: a sprite drawn as "copy"
+// replaces the half-transparent sprite under it instead of blending.
+TEST_F(VectorImageBatchTest, ACompositeChangeStartsANewDraw)
+{
+    const GLuint halfRed = texture({ 128, 0, 0, 128 });
+    const GLuint halfBlue = texture({ 0, 0, 128, 128 });
+    sprite(halfRed, 0, 0, 40, 40);
+    m_canvas->setGlobalCompositeOperation(10);
+    sprite(halfBlue, 20, 20, 60, 60);
+    m_canvas->setGlobalCompositeOperation(1);
+    sprite(halfBlue, 40, 40, 80, 80);
+    EXPECT_EQ(renderCountingDraws(), 3u);
+    EXPECT_TRUE(pixelNear(10, 10, { 128, 0, 0, 128 }));
+    EXPECT_TRUE(pixelNear(30, 30, { 0, 0, 128, 128 })) << "copied over the red";
+    EXPECT_TRUE(pixelNear(50, 50, { 0, 0, 191, 191 })) << "blended over the copied blue";
+}
+
+// Sprites merged into one draw keep their order, their own corners and
+// texture coordinates, and a mirrored one still shows.
+TEST_F(VectorImageBatchTest, MergedImagesKeepTheirOrderCornersAndMirroring)
+{
+    const GLuint redGreen = texture({ 255, 0, 0, 255, 0, 255, 0, 255 });
+    sprite(redGreen, 10, 40, 60, 60, 0, 0.5f);
+    sprite(redGreen, 30, 40, 80, 60, 0.5f, 1);
+    sprite(redGreen, 50, 40, 90, 60, 0, 0.5f);
+    // Mirrored: x runs from 20 down to 0, so green shows on the left.
+    sprite(redGreen, 20, 70, 0, 90);
+    EXPECT_EQ(renderCountingDraws(), 1u);
+    EXPECT_TRUE(pixelNear(20, 50, kRed));
+    EXPECT_TRUE(pixelNear(40, 50, kGreen)) << "the second sprite covers the first";
+    EXPECT_TRUE(pixelNear(55, 50, kRed)) << "the third covers the second";
+    EXPECT_TRUE(pixelNear(85, 50, kRed));
+    EXPECT_TRUE(pixelNear(5, 80, kGreen));
+    EXPECT_TRUE(pixelNear(15, 80, kRed));
+    EXPECT_TRUE(pixelNear(25, 80, kClear));
+}
+
 TEST_F(VectorGLBackendTest, CommandsOfADroppedFrameAreDeleted)
 {
     RecordingTextCommand::Seen seen;

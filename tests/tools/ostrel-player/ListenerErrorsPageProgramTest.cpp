@@ -1,0 +1,61 @@
+// Runs the built ostrel-player headless on a page whose listeners throw, and
+// checks that each exception reaches the host as an uncaught error while the
+// page still loads and its request still completes.
+
+#include "ProgramTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+using programtest::Child;
+using programtest::readFile;
+using programtest::StandinServer;
+using programtest::TempFolder;
+
+size_t countOf(const std::string& text, const std::string& part)
+{
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+        ++count;
+    return count;
+}
+
+TEST(ListenerErrorsPageProgramTest, ThrowingListenersAreReportedAndThePageAndItsRequestGoOn)
+{
+    TempFolder folder;
+    StandinServer server(std::string(OSTREL_SOURCE_DIR) + "/tests/tools/ostrel-player/pages", folder.path() / "server.log");
+    ASSERT_FALSE(server.origin().empty()) << readFile(folder.path() / "server.log");
+
+    const std::filesystem::path logFile = folder.path() / "player.log";
+    Child player({ OSTREL_PLAYER_PROGRAM, "--entry", server.origin() + "/listener-errors/index.html", "--headless", "--frames",
+                     programtest::kFramesBound, "--screen", "200x100", "--home", (folder.path() / "home").string() },
+        logFile);
+    ASSERT_TRUE(player.started());
+    ASSERT_TRUE(programtest::waitForLogText(logFile, "page: request load")) << readFile(logFile);
+    ASSERT_EQ(programtest::stopPlayer(player), 0);
+    const std::string log = readFile(logFile);
+
+    const std::vector<std::string> expected = {
+        "document ready",
+        "error event ready listener broke",
+        "window load",
+        "error event state listener broke in state 1",
+        "opened",
+        "error event state listener broke in state 2",
+        "error event state listener broke in state 3",
+        "error event state listener broke in state 4",
+        "request load 200 still answered",
+    };
+    EXPECT_EQ(programtest::pageLines(log), expected) << log;
+    // The host heard of every exception, once.
+    EXPECT_EQ(countOf(log, "ostrel-player: @onJSError "), 5u) << log;
+    EXPECT_NE(log.find("ostrel-player: @onJSError Error: ready listener broke"), std::string::npos) << log;
+    EXPECT_NE(log.find("ostrel-player: @onJSError Error: state listener broke in state 4"), std::string::npos) << log;
+}
+
+} // namespace

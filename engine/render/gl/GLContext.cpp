@@ -203,20 +203,21 @@ void GLContext::applyViewportAndScissor(bool force)
 
 void GLContext::applyViewport(const GLRect& rect)
 {
-    makeCurrent();
-    const bool toScreen = drawsToScreen();
-    const GLRect r = toScreen ? toViewPixels(rect) : rect;
-    cachedViewport(r.x, r.y, r.width, r.height);
-    m_viewportScaled = toScreen;
+    m_viewportScaled = applyRect(rect, cachedViewport);
 }
 
 void GLContext::applyScissor(const GLRect& rect)
 {
+    m_scissorScaled = applyRect(rect, cachedScissor);
+}
+
+bool GLContext::applyRect(const GLRect& rect, void (*apply)(GLint, GLint, GLsizei, GLsizei))
+{
     makeCurrent();
     const bool toScreen = drawsToScreen();
     const GLRect r = toScreen ? toViewPixels(rect) : rect;
-    cachedScissor(r.x, r.y, r.width, r.height);
-    m_scissorScaled = toScreen;
+    apply(r.x, r.y, r.width, r.height);
+    return toScreen;
 }
 
 bool GLContext::drawsToScreen() const

@@ -145,6 +145,9 @@ protected:
 
 private:
     void queryDeviceLimits();
+    // Applies a rectangle of the owner's with `apply`, mapped when drawing to
+    // the screen; gives whether it was mapped.
+    bool applyRect(const GLRect& rect, void (*apply)(GLint, GLint, GLsizei, GLsizei));
     // Called when this offscreen child stops being current.
     void shareDrawing();
     void createDefaultFramebuffer();

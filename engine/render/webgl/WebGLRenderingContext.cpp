@@ -88,6 +88,10 @@ void WebGLRenderingContext::attachGLContext(GLContext* given)
             target = m_ownedGLContext.get();
         }
     }
+    // On the screen itself, a picture another context handed over would
+    // cover what this one draws.
+    if (!target->parent())
+        target->clearDrawingBuffer();
     target->setOwner(this);
     m_glContext = target;
     initForGLContext();

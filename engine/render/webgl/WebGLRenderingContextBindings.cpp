@@ -12,11 +12,9 @@
 
 #include "engine/render/webgl/WebGLRenderingContextBindings.h"
 
-#include "engine/render/canvas/HTMLCanvasElement.h"
-#include "engine/render/image/Image.h"
-#include "engine/render/image/ImageEncoder.h"
-
 #include <cmath>
+#include <cstring>
+#include <iterator>
 #include <limits>
 
 namespace ostrel {

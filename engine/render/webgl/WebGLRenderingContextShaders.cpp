@@ -86,7 +86,10 @@ void WebGLRenderingContext::linkProgram(WebGLProgram* program)
     if (!program || !ready())
         return;
     cachedLinkProgram(program->name());
-    recordActiveAttributes(*program);
+    // A deleted program has nothing to ask; asking would add a GL error of
+    // the engine's own to the script's.
+    if (program->name() != 0)
+        recordActiveAttributes(*program);
 }
 
 void WebGLRenderingContext::recordActiveAttributes(WebGLProgram& program)

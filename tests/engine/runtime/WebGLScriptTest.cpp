@@ -186,6 +186,33 @@ TEST_F(WebGLScriptTest, EngineChecksLogAndGLErrorsStayInGL)
     }
 }
 
+TEST_F(WebGLScriptTest, GetParameterAnswersInTheKindScriptsExpect)
+{
+    struct Case {
+        const char* script;
+        const char* result;
+    };
+    const Case cases[] = {
+        { "gl.getParameter(0x0B92)", "519" }, // STENCIL_FUNC: ALWAYS
+        { "gl.getParameter(0x0B97)", "0" }, // STENCIL_REF, signed
+        { "gl.getParameter(0x0B44)", "false" }, // CULL_FACE
+        { "gl.getParameter(0x0B21)", "1" }, // LINE_WIDTH
+        { "var m = gl.getParameter(0x0C23); (m instanceof Uint8Array) + ':' + m.join()", "true:1,1,1,1" },
+        { "var r = gl.getParameter(0x0B70); (r instanceof Float32Array) + ':' + r.join()", "true:0,1" },
+        { "var d = gl.getParameter(0x0D3A); (d instanceof Int32Array) + ':' + (d.length === 2 && d[0] > 0)", "true:true" },
+        { "gl.getParameter(0x86A3) instanceof Uint32Array", "true" },
+        { "gl.getParameter(0x0D33) > 0", "true" },
+        { "gl.getParameter(0x8B8D) === program", "true" },
+        { "gl.getParameter(0x8CA6)", "null" }, // FRAMEBUFFER_BINDING
+        { "gl.getParameter(0x8069)", "null" }, // TEXTURE_BINDING_2D
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.script);
+        EXPECT_EQ(eval(row.script), row.result);
+        EXPECT_EQ(eval("gl.getError()"), "0");
+    }
+}
+
 TEST_F(WebGLScriptTest, ObjectsAreNotConstructibleAndNamesGoOnDelete)
 {
     EXPECT_EQ(eval("try { new ostrel_native.WebGLBuffer(); 'made' } catch (e) { String(e) }"),

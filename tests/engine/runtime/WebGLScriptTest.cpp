@@ -224,6 +224,24 @@ TEST_F(WebGLScriptTest, ObjectsAreNotConstructibleAndNamesGoOnDelete)
     EXPECT_EQ(eval("gl.deleteTexture(t); [gl.isTexture(t), gl.getParameter(0x8069)].join()"), "false,");
 }
 
+TEST_F(WebGLScriptTest, ExtensionObjectsNameTheirExtension)
+{
+    WebGLRenderingContext* gl = native("gl");
+    ASSERT_NE(gl, nullptr);
+    auto extension = ObjectRef<WebGLExtensionObject>::adopt(
+        new WebGLExtensionObject(gl, WebGLExtensionKind::kCompressedTexturePVRTC));
+    JSGlobalContextRef js = context->scriptEngine()->globalContext();
+    JSStringRef name = JSStringCreateWithUTF8CString("extension");
+    JSObjectSetProperty(js, JSContextGetGlobalObject(js), name, scriptObject(js, extension.get()),
+        kJSPropertyAttributeNone, nullptr);
+    JSStringRelease(name);
+    EXPECT_EQ(eval("[extension instanceof ostrel_native.WebGLCompressedTexturePVRTC,"
+                   " extension instanceof ostrel_native.WebGLExtension, extension.getExtensionName()].join()"),
+        "true,true,WEBGL_compressed_texture_pvrtc");
+    EXPECT_EQ(eval("try { new ostrel_native.OES_texture_float(); 'made' } catch (e) { String(e) }"),
+        "TypeError: function is not a constructor");
+}
+
 TEST_F(WebGLScriptTest, ATriangleOnAScaledStageLandsWhereTheStageMapsIt)
 {
     // Design 32 × 24 on a 64 × 48 view: scale 2, offsets (10, 20).

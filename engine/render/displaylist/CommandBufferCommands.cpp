@@ -37,7 +37,7 @@ T* nodeOfKind(int32_t id, int32_t kind)
 
 void CommandBufferReader::execute(int32_t id, size_t length)
 {
-    if (id >= 101 && id <= 136 && id != 134) {
+    if (id >= 101 && id <= 135 && id != 134) {
         if (DisplayNode* node = lookupNode(argument(1)))
             executeNodeCommand(id, *node);
         return;

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <random>
 #include <set>
 
@@ -267,9 +268,10 @@ TEST_F(CommandBufferFuzzTest, TenThousandRandomBatchesLeaveASoundTree)
         // Exactly the bytes given, so that a read past them is a fault the
         // address sanitizer sees.
         const size_t length = generator.byteLength(words.size());
-        std::vector<uint8_t> bytes(length);
-        std::memcpy(bytes.data(), words.data(), length);
-        CommandBufferReader(list(), bytes.data(), length).run();
+        const std::unique_ptr<uint8_t[]> bytes(new uint8_t[length]);
+        if (length)
+            std::memcpy(bytes.get(), words.data(), length);
+        CommandBufferReader(list(), bytes.get(), length).run();
         if (batch % 100 == 0) {
             measureAll();
             expectTreeSound();

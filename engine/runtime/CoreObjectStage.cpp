@@ -173,8 +173,6 @@ Result nrSetCanvasScaleFactor(const ScriptArguments& arguments)
     return undefined(arguments);
 }
 
-// The display list's drawing, text and pixel functions wait for the
-// renderer.
 // Starts native rendering once: the FPS board turns green, the display list
 // is made and the runtime records that it is active. A second call would
 // replace the process-wide list and strand the first, so it only warns.
@@ -196,7 +194,8 @@ Result nrSetRenderMode(const ScriptArguments& arguments)
 {
     return undefined(arguments);
 }
-Result nrResize(const ScriptArguments& arguments) { return unsupported(arguments, "nrResize"); }
+
+// Runs a command batch (an ArrayBuffer or a view of it) against the list.
 Result nrUpdate(const ScriptArguments& arguments)
 {
     DisplayList* list = DisplayList::current();
@@ -209,10 +208,7 @@ Result nrUpdate(const ScriptArguments& arguments)
         CommandBufferReader(*list, buffer.data(), static_cast<size_t>(buffer.byteSize())).run();
     return undefined(arguments);
 }
-Result nrUpdateCallbackList(const ScriptArguments& arguments) { return unsupported(arguments, "nrUpdateCallbackList"); }
-Result nrRender(const ScriptArguments& arguments) { return unsupported(arguments, "nrRender"); }
-Result nrRenderDisplayObject(const ScriptArguments& arguments) { return unsupported(arguments, "nrRenderDisplayObject"); }
-Result nrRenderDisplayObject2(const ScriptArguments& arguments) { return unsupported(arguments, "nrRenderDisplayObject2"); }
+
 Result nrSendTextFieldData(const ScriptArguments& arguments)
 {
     logMessage(kLogError, "%s DEPRECATE TEXTFIELD INTERFACE !! ", "sendTextFieldData");
@@ -228,6 +224,14 @@ Result nrGlobalToLocal(const ScriptArguments& arguments)
 {
     return mapNodePoint(arguments, &DisplayNode::globalToLocal);
 }
+
+// The display list's drawing, text and pixel functions wait for the
+// renderer.
+Result nrResize(const ScriptArguments& arguments) { return unsupported(arguments, "nrResize"); }
+Result nrUpdateCallbackList(const ScriptArguments& arguments) { return unsupported(arguments, "nrUpdateCallbackList"); }
+Result nrRender(const ScriptArguments& arguments) { return unsupported(arguments, "nrRender"); }
+Result nrRenderDisplayObject(const ScriptArguments& arguments) { return unsupported(arguments, "nrRenderDisplayObject"); }
+Result nrRenderDisplayObject2(const ScriptArguments& arguments) { return unsupported(arguments, "nrRenderDisplayObject2"); }
 Result nrGetPixels(const ScriptArguments& arguments) { return unsupported(arguments, "nrGetPixels"); }
 Result nrActiveBuffer(const ScriptArguments& arguments) { return unsupported(arguments, "nrActiveBuffer"); }
 Result nrSetCustomFont(const ScriptArguments& arguments) { return unsupported(arguments, "nrSetCustomFont"); }

@@ -3,6 +3,7 @@
 #include "engine/base/Log.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 namespace ostrel {
@@ -25,13 +26,26 @@ constexpr struct {
 // The commands whose length depends on their words.
 constexpr int32_t kVariableCommands[] = { 134, 144, 145, 146, 151, 153, 166, 171, 173, 174, 175, 901, 904 };
 
-int fixedLength(int32_t id)
+constexpr int32_t kLastCommand = 904;
+constexpr uint8_t kUnknown = 0;
+constexpr uint8_t kVariable = 0xFF;
+
+// Every command id's fixed length, kVariable or kUnknown, indexed by id.
+constexpr std::array<uint8_t, kLastCommand + 1> makeLengthTable()
 {
-    for (const auto& entry : kFixedLengths) {
-        if (entry.id == id)
-            return entry.words;
-    }
-    return 0;
+    std::array<uint8_t, kLastCommand + 1> table {};
+    for (const auto& entry : kFixedLengths)
+        table[static_cast<size_t>(entry.id)] = entry.words;
+    for (int32_t id : kVariableCommands)
+        table[static_cast<size_t>(id)] = kVariable;
+    return table;
+}
+
+constexpr auto kLengths = makeLengthTable();
+
+uint8_t lengthEntry(int32_t id)
+{
+    return id < 0 || id > kLastCommand ? kUnknown : kLengths[static_cast<size_t>(id)];
 }
 
 } // namespace
@@ -95,7 +109,7 @@ std::vector<double> CommandBufferReader::float64s(size_t from, size_t count) con
 
 bool CommandBufferReader::isKnown(int32_t id)
 {
-    return fixedLength(id) != 0 || std::find(std::begin(kVariableCommands), std::end(kVariableCommands), id) != std::end(kVariableCommands);
+    return lengthEntry(id) != kUnknown;
 }
 
 void CommandBufferReader::run()
@@ -154,7 +168,7 @@ std::optional<size_t> CommandBufferReader::filterDataLength() const
 
 std::optional<size_t> CommandBufferReader::commandLength(int32_t id) const
 {
-    if (const int fixed = fixedLength(id))
+    if (const uint8_t fixed = lengthEntry(id); fixed != kVariable)
         return static_cast<size_t>(fixed);
     switch (id) {
     case 134:

@@ -1,13 +1,10 @@
 #pragma once
 
 // Writes display-list command batches the way the script adapter does:
-// 32-bit words after a two-word header, strings zero-ended and padded to
-// whole words, float64 blocks aligned to 8 bytes by a pad word.
+// 32-bit words after a two-word header.
 
 #include <cstdint>
-#include <cstring>
 #include <initializer_list>
-#include <string>
 #include <vector>
 
 namespace ostrel::test {
@@ -27,39 +24,6 @@ public:
             integer(value);
         return *this;
     }
-    CommandWriter& number(float value)
-    {
-        uint32_t word = 0;
-        std::memcpy(&word, &value, sizeof word);
-        m_words.push_back(word);
-        return *this;
-    }
-    CommandWriter& numbers(std::initializer_list<float> values)
-    {
-        for (float value : values)
-            number(value);
-        return *this;
-    }
-    CommandWriter& string(const std::string& text)
-    {
-        const size_t words = text.size() / 4 + 1;
-        std::vector<uint32_t> packed(words, 0);
-        std::memcpy(packed.data(), text.data(), text.size());
-        m_words.insert(m_words.end(), packed.begin(), packed.end());
-        return *this;
-    }
-    // The pad word when the next word's index is odd, then the values.
-    CommandWriter& float64s(std::initializer_list<double> values)
-    {
-        if (m_words.size() % 2 == 1)
-            m_words.push_back(0);
-        for (double value : values) {
-            uint32_t pair[2];
-            std::memcpy(pair, &value, sizeof pair);
-            m_words.insert(m_words.end(), pair, pair + 2);
-        }
-        return *this;
-    }
     // Starts a command: counts it and writes its id.
     CommandWriter& command(int32_t id)
     {
@@ -67,7 +31,6 @@ public:
         return integer(id);
     }
 
-    size_t position() const { return m_words.size(); }
     // The batch with its header: word 0 the count, word 1 the words in use.
     std::vector<uint32_t> finish() const
     {

@@ -30,7 +30,7 @@ void BitmapBatchNode::setQuads(BitmapDataRecord* record, std::span<const float> 
 
 NodeRect BitmapBatchNode::measureContentBounds()
 {
-    NodeRect out { 0, 0, m_width, m_height };
+    NodeRect out { 0, 0, getWidth(), getHeight() };
     if (!m_quads.empty()) {
         out.x = m_quads.back().values[4];
         out.y = m_quads.back().values[5];

@@ -3,10 +3,8 @@
 namespace ostrel {
 
 BitmapNode::BitmapNode()
-    : DisplayNode(kBitmapNodeKind)
+    : DisplayNode(kBitmapNodeKind, -1)
 {
-    m_width = -1;
-    m_height = -1;
 }
 
 void BitmapNode::setWidth(float width)
@@ -23,15 +21,15 @@ void BitmapNode::setHeight(float height)
 
 float BitmapNode::getWidth() const
 {
-    if (m_width != -1)
-        return m_width;
+    if (const float stored = DisplayNode::getWidth(); stored != -1)
+        return stored;
     return m_bitmapData.record() ? m_frame.textureWidth : 0;
 }
 
 float BitmapNode::getHeight() const
 {
-    if (m_height != -1)
-        return m_height;
+    if (const float stored = DisplayNode::getHeight(); stored != -1)
+        return stored;
     return m_bitmapData.record() ? m_frame.textureHeight : 0;
 }
 

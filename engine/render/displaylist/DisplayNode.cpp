@@ -32,9 +32,11 @@ float normaliseDegrees(float degrees)
 
 } // namespace
 
-DisplayNode::DisplayNode(int32_t kind)
+DisplayNode::DisplayNode(int32_t kind, float initialSize)
     : m_kind(kind)
     , m_id(nodeTable().add(this))
+    , m_width(initialSize)
+    , m_height(initialSize)
 {
 }
 

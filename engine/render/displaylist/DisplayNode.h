@@ -32,7 +32,9 @@ enum NodeKind : int32_t {
 // Thread: main thread only, like everything of the display list.
 class DisplayNode {
 public:
-    explicit DisplayNode(int32_t kind);
+    // `initialSize` is the width and height before any is set: −1 for the
+    // kinds that then take their natural size.
+    explicit DisplayNode(int32_t kind, float initialSize = 0);
     virtual ~DisplayNode();
     DisplayNode(const DisplayNode&) = delete;
     DisplayNode& operator=(const DisplayNode&) = delete;
@@ -159,9 +161,6 @@ protected:
     // The padding of the node's filters added to `bounds`.
     NodeRect padWithFilters(const NodeRect& bounds) const;
 
-    float m_width = 0;
-    float m_height = 0;
-
 private:
     friend class ContainerNode;
     void updateTransformed();
@@ -171,6 +170,8 @@ private:
     int32_t m_id = 0;
     NrNode* m_scriptObject = nullptr;
     bool m_released = false;
+    float m_width;
+    float m_height;
     bool m_visible = true;
     float m_x = 0;
     float m_y = 0;

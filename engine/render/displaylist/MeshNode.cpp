@@ -8,10 +8,8 @@
 namespace ostrel {
 
 MeshNode::MeshNode()
-    : DisplayNode(kMeshNodeKind)
+    : DisplayNode(kMeshNodeKind, -1)
 {
-    m_width = -1;
-    m_height = -1;
 }
 
 void MeshNode::markParentBoundsStale()
@@ -40,15 +38,15 @@ void MeshNode::setHeight(float height)
 
 float MeshNode::getWidth() const
 {
-    if (m_width != -1)
-        return m_width;
+    if (const float stored = DisplayNode::getWidth(); stored != -1)
+        return stored;
     return m_bitmapData.record() ? m_frame.bitmapWidth : 0;
 }
 
 float MeshNode::getHeight() const
 {
-    if (m_height != -1)
-        return m_height;
+    if (const float stored = DisplayNode::getHeight(); stored != -1)
+        return stored;
     return m_bitmapData.record() ? m_frame.bitmapHeight : 0;
 }
 

@@ -4,6 +4,9 @@
 #include "engine/input/TextInputBinding.h"
 #include "engine/render/canvas/CanvasRenderingContext2D.h"
 #include "engine/render/canvas/HTMLCanvasElement.h"
+#include "engine/render/displaylist/NativeBitmapData.h"
+#include "engine/render/displaylist/NativeFilter.h"
+#include "engine/render/displaylist/NrNode.h"
 #include "engine/render/gl/WebGLTexture.h"
 #include "engine/render/image/Image.h"
 #include "engine/render/webgl/WebGLExtensionObject.h"
@@ -66,9 +69,9 @@ constexpr ScriptClassSlot kSlots[] = {
     { "BatchObject" },
     { "GLBatch" },
     // The native display list.
-    { "NrNode" },
-    { "NativeBitmapData" },
-    { "NativeFilter" },
+    { "NrNode", &kNrNodeClass },
+    { "NativeBitmapData", &kNativeBitmapDataClass },
+    { "NativeFilter", &kNativeFilterClass },
     { "NativeRenderBuffer" },
 };
 

@@ -1,6 +1,7 @@
 #include "engine/render/webgl/WebGLPixelTransfer.h"
 
-#include <algorithm>
+#include "engine/render/image/ImagePixels.h"
+
 #include <cstring>
 
 namespace ostrel {
@@ -89,15 +90,11 @@ std::vector<uint8_t> premultipliedCopy(const uint8_t* pixels, int32_t width, int
     if (width <= 0 || height <= 0)
         return {};
     std::vector<uint8_t> copy(stride * static_cast<uint64_t>(height));
+    const uint64_t rowBytes = static_cast<uint64_t>(width) * 4;
     for (int32_t y = 0; y < height; ++y) {
-        const uint8_t* from = pixels + stride * static_cast<uint64_t>(y);
-        uint8_t* to = copy.data() + stride * static_cast<uint64_t>(y);
-        for (int32_t x = 0; x < width; ++x, from += 4, to += 4) {
-            const uint32_t alpha = from[3];
-            for (int c = 0; c < 3; ++c)
-                to[c] = static_cast<uint8_t>(from[c] * (alpha + 1) / 256);
-            to[3] = from[3];
-        }
+        uint8_t* row = copy.data() + stride * static_cast<uint64_t>(y);
+        std::memcpy(row, pixels + stride * static_cast<uint64_t>(y), rowBytes);
+        premultiplyAlpha(row, static_cast<size_t>(width), 4);
     }
     return copy;
 }

@@ -5,6 +5,7 @@
 #include "engine/render/canvas/CanvasRenderingContext2D.h"
 #include "engine/render/canvas/HTMLCanvasElement.h"
 #include "engine/render/image/Image.h"
+#include "engine/render/webgl/WebGLExtensionObject.h"
 #include "engine/runtime/CoreObject.h"
 #include "engine/runtime/FileSystemBinding.h"
 #include "engine/runtime/NativeAudioBinding.h"
@@ -52,11 +53,11 @@ constexpr ScriptClassSlot kSlots[] = {
     { "WebGLRenderbuffer" },
     { "WebGLShader" },
     { "WebGLTexture" },
-    { "WebGLExtension" },
-    { "WebGLCompressedTextureETC1" },
-    { "WebGLCompressedTexturePVRTC" },
-    { "OES_texture_float" },
-    { "OES_standard_derivatives" },
+    { "WebGLExtension", &kWebGLExtensionClass },
+    { "WebGLCompressedTextureETC1", &kWebGLCompressedTextureETC1Class },
+    { "WebGLCompressedTexturePVRTC", &kWebGLCompressedTexturePVRTCClass },
+    { "OES_texture_float", &kOESTextureFloatClass },
+    { "OES_standard_derivatives", &kOESStandardDerivativesClass },
     { "WebGLRenderingContext" },
     // The batch stream.
     { "BatchObject" },

@@ -92,6 +92,21 @@ void cachedCopyTexSubImage2D(GLenum target, GLint level, GLint xoffset, GLint yo
     glCopyTexSubImage2D(target, level, xoffset, yoffset, x, y, width, height);
 }
 
+void cachedCopyTexImage2D(GLenum target, GLint level, GLenum internalformat, GLint x, GLint y, GLsizei width, GLsizei height, GLint border)
+{
+    glCopyTexImage2D(target, level, internalformat, x, y, width, height, border);
+}
+
+void cachedCompressedTexImage2D(GLenum target, GLint level, GLenum internalformat, GLsizei width, GLsizei height, GLint border, GLsizei imageSize, const void* data)
+{
+    glCompressedTexImage2D(target, level, internalformat, width, height, border, imageSize, data);
+}
+
+void cachedCompressedTexSubImage2D(GLenum target, GLint level, GLint xoffset, GLint yoffset, GLsizei width, GLsizei height, GLenum format, GLsizei imageSize, const void* data)
+{
+    glCompressedTexSubImage2D(target, level, xoffset, yoffset, width, height, format, imageSize, data);
+}
+
 void cachedTexParameteri(GLenum target, GLenum pname, GLint param) { glTexParameteri(target, pname, param); }
 void cachedGenerateMipmap(GLenum target) { glGenerateMipmap(target); }
 

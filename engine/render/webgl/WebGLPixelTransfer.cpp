@@ -8,17 +8,17 @@ namespace ostrel {
 
 namespace {
 
-constexpr const char* kInvalidOperation = "GL_INVALID_OPERATION";
-constexpr const char* kInvalidValue = "GL_INVALID_VALUE";
+constexpr WebGLErrorCode kInvalidOperation = WebGLErrorCode::kInvalidOperation;
+constexpr WebGLErrorCode kInvalidValue = WebGLErrorCode::kInvalidValue;
 
 bool isPacked16(GLenum type)
 {
     return type == GL_UNSIGNED_SHORT_4_4_4_4 || type == GL_UNSIGNED_SHORT_5_5_5_1 || type == GL_UNSIGNED_SHORT_5_6_5;
 }
 
-PixelCheck refuse(const char* glError, const char* message)
+PixelCheck refuse(WebGLErrorCode code, const char* message)
 {
-    return PixelCheck { PixelCheck::Verdict::Refuse, glError, message };
+    return PixelCheck { PixelCheck::Verdict::Refuse, code, message };
 }
 
 // Bytes per pixel GL writes for a read-back of `components` per pixel; 0 for

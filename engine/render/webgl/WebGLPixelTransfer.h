@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/render/webgl/WebGLError.h"
+
 #include <GLES2/gl2.h>
 
 #include <cstdint>
@@ -74,11 +76,11 @@ enum class PixelDestinationKind : uint8_t {
 };
 
 // The outcome of a read-back check. A refusal names the GL error it stands
-// for and the message; `skip` drops the call without a message.
+// for and the message; `Skip` drops the call without a message.
 struct PixelCheck {
     enum class Verdict : uint8_t { Pass, Skip, Refuse };
     Verdict verdict = Verdict::Pass;
-    const char* glError = nullptr;
+    WebGLErrorCode code = WebGLErrorCode::kInvalidOperation;
     const char* message = nullptr;
 
     bool passes() const { return verdict == Verdict::Pass; }

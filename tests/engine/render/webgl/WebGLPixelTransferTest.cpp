@@ -127,7 +127,7 @@ std::string describe(const PixelCheck& check)
         return "pass";
     if (check.verdict == PixelCheck::Verdict::Skip)
         return "skip";
-    return std::string(check.glError) + ": " + check.message;
+    return std::string(webGLErrorName(check.code)) + ": " + check.message;
 }
 
 TEST(WebGLPixelTransferTest, ReadPixelsChecksTheDestinationKindAndTheAlignedSize)

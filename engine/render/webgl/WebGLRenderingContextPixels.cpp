@@ -166,6 +166,16 @@ std::vector<uint8_t> readReversedRows(int32_t width, int32_t height)
     return flippedCopy(pixels.data(), rowBytes, height, rowBytes);
 }
 
+// Copies the height rows of the bound framebuffer's picture into the level
+// bottom row last, one row at a time inside GL, so that the level's first
+// row is the picture's top row (as for every other source that textures are
+// made from) while GL's framebuffer rows run bottom up.
+void copyRowsReversed(GLenum target, GLint level, GLint xOffset, GLint yOffset, GLsizei width, GLsizei height)
+{
+    for (GLsizei row = 0; row < height; ++row)
+        cachedCopyTexSubImage2D(target, level, xOffset, yOffset + height - 1 - row, 0, row, width, 1);
+}
+
 } // namespace
 
 void WebGLRenderingContext::texImage2DPixels(GLenum target, GLint level, GLint internalFormat, GLsizei width,
@@ -407,7 +417,12 @@ void WebGLRenderingContext::copyToTexture(GLuint texture, GLenum target, GLint l
     const GLuint previous = boundTextureOf(stateCache(), bindTarget);
     cachedBindTexture(bindTarget, texture);
     if (!isOnRootGLContext()) {
+        // A plain copy would keep GL's bottom-up rows, so a
+        // WebGL canvas drawn into a 2D canvas or uploaded as a texture would
+        // show upside down (the root path below turns its rows); the copy
+        // defines the level and the rows then go in top first.
         cachedCopyTexImage2D(target, level, internalFormat, 0, 0, m_width, m_height, 0);
+        copyRowsReversed(target, level, 0, 0, m_width, m_height);
     } else {
         // The screen's framebuffer is no texture GL can copy from into
         // another context's objects: the picture goes through memory.
@@ -428,7 +443,7 @@ void WebGLRenderingContext::copyToSubTexture(GLuint texture, GLenum target, GLin
     const GLuint previous = boundTextureOf(stateCache(), bindTarget);
     cachedBindTexture(bindTarget, texture);
     if (!isOnRootGLContext()) {
-        cachedCopyTexSubImage2D(target, level, xOffset, yOffset, 0, 0, m_width, m_height);
+        copyRowsReversed(target, level, xOffset, yOffset, m_width, m_height);
     } else {
         RgbaRowsScope scope(stateCache());
         const std::vector<uint8_t> pixels = readReversedRows(m_width, m_height);

@@ -5,6 +5,7 @@
 #include "engine/render/webgl/WebGLRenderingContext.h"
 
 #include "engine/base/Log.h"
+#include "engine/base/Saturate.h"
 #include "engine/base/StageMetrics.h"
 #include "engine/render/canvas/CanvasRenderingContext2D.h"
 #include "engine/render/canvas/HTMLCanvasElement.h"
@@ -365,8 +366,8 @@ std::string WebGLRenderingContext::toDataURL()
     int32_t width = m_width;
     int32_t height = m_height;
     if (isOnRootGLContext()) {
-        width = static_cast<int32_t>(static_cast<float>(width) * stageScaleX());
-        height = static_cast<int32_t>(static_cast<float>(height) * stageScaleY());
+        width = toInt32Saturated(static_cast<float>(width) * stageScaleX());
+        height = toInt32Saturated(static_cast<float>(height) * stageScaleY());
     }
     const uint64_t length = rgbaBytes(width, height);
     if (length == 0)
@@ -374,6 +375,9 @@ std::string WebGLRenderingContext::toDataURL()
     std::vector<uint8_t> pixels(length);
     cachedFlush();
     readRgbaPixels(stateCache(), 0, 0, width, height, pixels.data());
+    // GL's rows run bottom up in the screen's framebuffer and in a child's
+    // colour texture alike: both are written last row first, so the picture
+    // is upright.
     return encodePngDataUrl(pixels.data(), width, height, true, m_width, m_height);
 }
 
@@ -405,6 +409,7 @@ std::string WebGLRenderingContext::toTempFilePathSync(GLint x, GLint y, GLsizei 
     cachedFlush();
     if (!pixels.empty())
         readRgbaPixels(stateCache(), rect.x, rect.y, rect.width, rect.height, pixels.data());
+    // Rows bottom up on either kind of GL context, as for toDataURL.
     saveImageFile(diskPath, pixels.data(), rect.width, rect.height, true, destWidth, destHeight, 4, jpegQuality, jpeg);
     return scriptPath;
 }

@@ -4,8 +4,11 @@
 #include "engine/input/TextInputBinding.h"
 #include "engine/render/canvas/CanvasRenderingContext2D.h"
 #include "engine/render/canvas/HTMLCanvasElement.h"
+#include "engine/render/gl/WebGLTexture.h"
 #include "engine/render/image/Image.h"
 #include "engine/render/webgl/WebGLExtensionObject.h"
+#include "engine/render/webgl/WebGLObjects.h"
+#include "engine/render/webgl/WebGLRenderingContext.h"
 #include "engine/runtime/CoreObject.h"
 #include "engine/runtime/FileSystemBinding.h"
 #include "engine/runtime/NativeAudioBinding.h"
@@ -46,19 +49,19 @@ constexpr ScriptClassSlot kSlots[] = {
     { "NativeVideo", &kNativeVideoClass },
     { "indexedDB", &kIndexedDBClass },
     // WebGL.
-    { "WebGLObject" },
-    { "WebGLBuffer" },
-    { "WebGLFramebuffer" },
-    { "WebGLProgram" },
-    { "WebGLRenderbuffer" },
-    { "WebGLShader" },
-    { "WebGLTexture" },
+    { "WebGLObject", &kWebGLObjectClass },
+    { "WebGLBuffer", &kWebGLBufferClass },
+    { "WebGLFramebuffer", &kWebGLFramebufferClass },
+    { "WebGLProgram", &kWebGLProgramClass },
+    { "WebGLRenderbuffer", &kWebGLRenderbufferClass },
+    { "WebGLShader", &kWebGLShaderClass },
+    { "WebGLTexture", &kWebGLTextureClass },
     { "WebGLExtension", &kWebGLExtensionClass },
     { "WebGLCompressedTextureETC1", &kWebGLCompressedTextureETC1Class },
     { "WebGLCompressedTexturePVRTC", &kWebGLCompressedTexturePVRTCClass },
     { "OES_texture_float", &kOESTextureFloatClass },
     { "OES_standard_derivatives", &kOESStandardDerivativesClass },
-    { "WebGLRenderingContext" },
+    { "WebGLRenderingContext", &kWebGLRenderingContextClass },
     // The batch stream.
     { "BatchObject" },
     { "GLBatch" },

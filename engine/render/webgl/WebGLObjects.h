@@ -6,6 +6,9 @@
 #include <GLES2/gl2.h>
 
 #include <cstdint>
+#include <optional>
+#include <utility>
+#include <vector>
 
 namespace ostrel {
 
@@ -94,8 +97,15 @@ public:
     const WebGLShader* vertexShader() const { return m_vertexShader; }
     const WebGLShader* fragmentShader() const { return m_fragmentShader; }
 
+    // The attribute locations the last successful link made active, read by
+    // the draw checks; none before a successful link.
+    const std::optional<std::vector<GLuint>>& activeAttributes() const { return m_activeAttributes; }
+    void setActiveAttributes(std::vector<GLuint> locations) { m_activeAttributes = std::move(locations); }
+
 private:
     const WebGLShader** slotFor(GLenum type);
+
+    std::optional<std::vector<GLuint>> m_activeAttributes;
 
     const WebGLShader* m_vertexShader = nullptr;
     const WebGLShader* m_fragmentShader = nullptr;

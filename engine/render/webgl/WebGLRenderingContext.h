@@ -298,6 +298,18 @@ private:
     // that reaches the screen.
     void noteDrawToDefaultFramebuffer();
     GLStateCache& stateCache() const;
+    // The name the state cache records for ARRAY_BUFFER or
+    // ELEMENT_ARRAY_BUFFER; 0 for other targets.
+    GLuint boundBufferName(GLenum target) const;
+    void recordBufferData(GLenum target, int64_t size, const void* data, GLenum usage);
+    // Whether the bound framebuffer is one of the script's.
+    bool framebufferTakesAttachments() const;
+    // Reads which attribute locations a just linked program uses.
+    void recordActiveAttributes(WebGLProgram& program);
+    WebGLActiveInfo readActiveInfo(GLuint program, GLuint index, GLenum maxLengthName);
+    // The enabled attributes the next draw reads.
+    std::vector<const VertexAttribRecord*> attributesRead() const;
+    bool checkAttributeBuffers(const char* call, const std::vector<const VertexAttribRecord*>& attributes) const;
     bool checkDrawArrays(GLint first, GLsizei count);
     bool checkDrawElements(GLsizei count, GLenum type, int64_t offset);
 

@@ -34,13 +34,18 @@ protected:
 
     void SetUp() override
     {
+        // GL contexts read the extensions when the screen's is made: the
+        // hidden ones must be hidden before the runtime starts.
+        gl::setHiddenGLExtensions(hiddenGLExtensions());
         ImageRuntimeTest::SetUp();
         WebGLRenderingContext::installContextMaker();
         auto* screen = dynamic_cast<ScreenGLContext*>(context->screenContext());
         ASSERT_NE(screen, nullptr);
         const gl::Drawable drawable { kScreenWidth, kScreenHeight, &m_sink };
         ASSERT_TRUE(screen->setDrawable(drawable));
+        // An offscreen canvas's context attaches at its first call.
         onScreen = makeContext(kScreenWidth, kScreenHeight);
+        onScreen->makeCurrent();
         ASSERT_TRUE(onScreen->isOnRootGLContext());
         child = makeContext(8, 8);
         child->makeCurrent();
@@ -56,6 +61,9 @@ protected:
         m_canvases.clear();
         ImageRuntimeTest::TearDown();
     }
+
+    // GL extensions the engine must not see in this fixture.
+    virtual std::vector<std::string> hiddenGLExtensions() const { return {}; }
 
     // A WebGL context of a new offscreen canvas of the size.
     WebGLRenderingContext* makeContext(int width, int height)

@@ -177,6 +177,20 @@ TEST_F(WebGLReadBackTest, ExtensionsFollowTheGLListAndDropOneVendorPrefix)
     EXPECT_TRUE(child->getExtension("OES_texture_float")) << "the first context's table was built before";
 }
 
+// Scripts get extension objects of the kind's class, which none can make.
+TEST_F(WebGLReadBackTest, ScriptsGetExtensionObjectsOfTheirClasses)
+{
+    EXPECT_EQ(eval("var canvas = ostrel_native.createCanvas(false);"
+                   "var gl = ostrel_native.getContext(canvas, 1, 7);"
+                   "var etc1 = gl.getExtension('WEBKIT_WEBGL_compressed_texture_etc1');"
+                   "[etc1 instanceof ostrel_native.WebGLCompressedTextureETC1, etc1 instanceof ostrel_native.WebGLExtension,"
+                   " etc1.getExtensionName(), etc1 === gl.getExtension('WEBGL_compressed_texture_etc1'),"
+                   " gl.getExtension('WEBGL_lose_context'), gl.getSupportedExtensions().indexOf('OES_texture_float') >= 0].join()"),
+        "true,true,WEBGL_compressed_texture_etc1,false,,true");
+    EXPECT_EQ(eval("try { new ostrel_native.OES_texture_float(); 'made' } catch (e) { String(e) }"),
+        "TypeError: function is not a constructor");
+}
+
 // The copies between canvases show the picture upright: a texture made from
 // a canvas has the canvas's top row first, as images do, and a WebGL canvas
 // drawn into a 2D canvas shows its top half at the top.

@@ -39,26 +39,9 @@ uint32_t readBytesPerPixel(int32_t components, GLenum type)
 
 } // namespace
 
-int32_t componentsForFormat(GLenum format)
-{
-    switch (format) {
-    case GL_ALPHA:
-    case GL_LUMINANCE:
-        return 1;
-    case GL_LUMINANCE_ALPHA:
-        return 2;
-    case GL_RGB:
-        return 3;
-    case GL_RGBA:
-        return 4;
-    default:
-        return 0;
-    }
-}
-
 int32_t uploadBytesPerPixel(GLenum format, GLenum type)
 {
-    const int32_t components = componentsForFormat(format);
+    const int32_t components = unsizedFormatChannels(format);
     if (components == 0)
         return 0;
     if (type == GL_UNSIGNED_BYTE)
@@ -160,7 +143,7 @@ PixelCheck checkReadPixels(GLenum format, GLenum type, int32_t width, int32_t he
     }
     if (destination != wanted)
         return refuse(kInvalidOperation, kindMessage);
-    const uint32_t bytesPerPixel = readBytesPerPixel(componentsForFormat(format), type);
+    const uint32_t bytesPerPixel = readBytesPerPixel(unsizedFormatChannels(format), type);
     if (byteLength < pixelRectByteCount(width, height, bytesPerPixel, packAlignment))
         return refuse(kInvalidOperation, type == GL_UNSIGNED_BYTE ? "buffer size not enough" : "buffer size not big enough");
     return {};
@@ -178,7 +161,7 @@ PixelCheck checkReadPixelsChecked(GLenum format, GLenum type, int32_t width, int
         wantedSize = 2;
     if (elementSize != wantedSize)
         return refuse(kInvalidOperation, "ArrayBufferView was the wrong type for the pixel format");
-    const int32_t components = componentsForFormat(format);
+    const int32_t components = unsizedFormatChannels(format);
     uint32_t bytesPerPixel = readBytesPerPixel(components == 0 ? 4 : components, type);
     if (bytesPerPixel == 0)
         bytesPerPixel = 4 * static_cast<uint32_t>(components == 0 ? 4 : components);

@@ -20,10 +20,6 @@ inline constexpr GLenum kGLDepthStencilOES = 0x84F9;
 inline constexpr GLenum kGLDepth24Stencil8OES = 0x88F0;
 inline constexpr GLenum kGLDepthComponent24OES = 0x81A6;
 
-// Components per pixel of ALPHA, RGB, RGBA, LUMINANCE and LUMINANCE_ALPHA;
-// 0 for any other format.
-[[nodiscard]] int32_t componentsForFormat(GLenum format);
-
 // Bytes per pixel of a typed-array upload: the component count for
 // UNSIGNED_BYTE, four times it for FLOAT, 2 for the three packed 16-bit
 // types whatever the format. 0 when the format or the type is not accepted.

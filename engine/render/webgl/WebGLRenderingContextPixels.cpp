@@ -30,42 +30,52 @@ namespace {
 // Enough zero bytes for one texel of any format and type (RGBA floats).
 constexpr uint8_t kZeroTexel[16] = {};
 
-// Checks a typed-array upload against what GL reads from the view, rows at
-// the unpack alignment's stride, and prepares the bytes: the view's own, or
-// a premultiplied and then flipped copy of them in `copy`. False, logged
-// under `call`, when the upload is refused.
-bool prepareArrayUpload(const char* call, GLenum format, GLenum type, GLsizei width, GLsizei height,
-    const WebGLArrayView& pixels, GLint unpackAlignment, bool premultiply, bool flipY, std::vector<uint8_t>& copy,
-    const void*& upload)
-{
-    const int32_t bytesPerPixel = uploadBytesPerPixel(format, type);
-    if (bytesPerPixel == 0) {
-        logWebGLError(call, WebGLErrorCode::kInvalidValue, "format or type invalid");
-        return false;
-    }
-    const auto pixelBytes = static_cast<uint32_t>(bytesPerPixel);
-    if (pixels.byteLength < pixelRectByteCount(width, height, pixelBytes, unpackAlignment)) {
-        logWebGLError(call, WebGLErrorCode::kInvalidOperation, "buffer size not big enough");
-        return false;
-    }
-    upload = pixels.data;
-    // An empty or negative size reads nothing (GL refuses a negative one).
-    if (width <= 0 || height <= 0)
+// The bytes a typed-array upload hands GL: none without a view, else the
+// view's own, or a premultiplied and then flipped copy of them.
+class ArrayUpload {
+public:
+    // Checks the view against what GL reads from it, rows at the unpack
+    // alignment's stride. False, logged under `call`, when the upload is
+    // refused. Without a view there is nothing to check.
+    bool prepare(const char* call, GLenum format, GLenum type, GLsizei width, GLsizei height,
+        const WebGLArrayView& pixels, GLint unpackAlignment, bool premultiply, bool flipY)
+    {
+        if (!pixels.isView())
+            return true;
+        const int32_t bytesPerPixel = uploadBytesPerPixel(format, type);
+        if (bytesPerPixel == 0) {
+            logWebGLError(call, WebGLErrorCode::kInvalidValue, "format or type invalid");
+            return false;
+        }
+        const auto pixelBytes = static_cast<uint32_t>(bytesPerPixel);
+        if (pixels.byteLength < pixelRectByteCount(width, height, pixelBytes, unpackAlignment)) {
+            logWebGLError(call, WebGLErrorCode::kInvalidOperation, "buffer size not big enough");
+            return false;
+        }
+        m_data = pixels.data;
+        // An empty or negative size reads nothing (GL refuses a negative one).
+        if (width <= 0 || height <= 0)
+            return true;
+        const uint64_t stride = alignedRowStride(width, pixelBytes, unpackAlignment);
+        if (premultiply && bytesPerPixel == 4 && unsizedFormatChannels(format) == 4) {
+            m_copy = premultipliedCopy(pixels.bytes(), width, height, stride);
+            m_data = m_copy.data();
+        }
+        if (flipY) {
+            std::vector<uint8_t> flipped = flippedCopy(static_cast<const uint8_t*>(m_data),
+                static_cast<uint64_t>(width) * pixelBytes, height, stride);
+            m_copy = std::move(flipped);
+            m_data = m_copy.data();
+        }
         return true;
-    const uint64_t stride = alignedRowStride(width, pixelBytes, unpackAlignment);
-    const uint8_t* data = pixels.bytes();
-    if (premultiply && bytesPerPixel == 4 && componentsForFormat(format) == 4) {
-        copy = premultipliedCopy(data, width, height, stride);
-        data = copy.data();
     }
-    if (flipY) {
-        std::vector<uint8_t> flipped = flippedCopy(data, static_cast<uint64_t>(width) * pixelBytes, height, stride);
-        copy = std::move(flipped);
-        data = copy.data();
-    }
-    upload = data;
-    return true;
-}
+
+    const void* data() const { return m_data; }
+
+private:
+    const void* m_data = nullptr;
+    std::vector<uint8_t> m_copy;
+};
 
 // Reads RGBA bytes rows at pack alignment 4 (tightly packed, as the encoders
 // want them), putting the cached alignment back afterwards.
@@ -182,29 +192,21 @@ void copyRowsReversed(GLenum target, GLint level, GLint xOffset, GLint yOffset, 
 void WebGLRenderingContext::texImage2DPixels(GLenum target, GLint level, GLint internalFormat, GLsizei width,
     GLsizei height, GLint border, GLenum format, GLenum type, const WebGLArrayView& pixels)
 {
-    if (!ready())
-        return;
-    const void* upload = nullptr;
-    std::vector<uint8_t> copy;
-    if (pixels.isView()
-        && !prepareArrayUpload("texImage2D", format, type, width, height, pixels, stateCache().unpackAlignment,
-            m_unpackPremultiplyAlpha, m_unpackFlipY, copy, upload))
-        return;
-    texImage2DRaw(target, level, internalFormat, width, height, border, format, type, upload);
+    ArrayUpload upload;
+    if (ready()
+        && upload.prepare("texImage2D", format, type, width, height, pixels, stateCache().unpackAlignment,
+            m_unpackPremultiplyAlpha, m_unpackFlipY))
+        texImage2DRaw(target, level, internalFormat, width, height, border, format, type, upload.data());
 }
 
 void WebGLRenderingContext::texSubImage2DPixels(GLenum target, GLint level, GLint xOffset, GLint yOffset,
     GLsizei width, GLsizei height, GLenum format, GLenum type, const WebGLArrayView& pixels)
 {
-    if (!ready())
-        return;
-    const void* upload = nullptr;
-    std::vector<uint8_t> copy;
-    if (pixels.isView()
-        && !prepareArrayUpload("texSubImage2D", format, type, width, height, pixels, stateCache().unpackAlignment,
-            m_unpackPremultiplyAlpha, m_unpackFlipY, copy, upload))
-        return;
-    cachedTexSubImage2D(target, level, xOffset, yOffset, width, height, format, type, upload);
+    ArrayUpload upload;
+    if (ready()
+        && upload.prepare("texSubImage2D", format, type, width, height, pixels, stateCache().unpackAlignment,
+            m_unpackPremultiplyAlpha, m_unpackFlipY))
+        cachedTexSubImage2D(target, level, xOffset, yOffset, width, height, format, type, upload.data());
 }
 
 void WebGLRenderingContext::texImage2DRaw(GLenum target, GLint level, GLint internalFormat, GLsizei width,

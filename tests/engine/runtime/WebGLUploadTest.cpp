@@ -114,9 +114,10 @@ TEST_F(WebGLUploadTest, PremultiplyAndFlipShapeTheUploadedRows)
 class WebGLImageUploadTest : public WebGLRuntimeTest {
 protected:
     // An image of a 2 x 1 PNG (red, then blue), loaded from its bytes.
-    Image* loadedImage()
+    Image* loadedImage() { return loadedImage(makeRgbaPng(2, 1, { 255, 0, 0, 255, 0, 0, 255, 255 })); }
+
+    Image* loadedImage(const std::string& png)
     {
-        const std::string png = makeRgbaPng(2, 1, { 255, 0, 0, 255, 0, 0, 255, 255 });
         auto* image = new Image();
         m_images.push_back(ObjectRef<Image>::adopt(image));
         image->loadByBase64("data:image/png;base64," + base64Encode(png.data(), png.size()));
@@ -163,6 +164,19 @@ TEST_F(WebGLImageUploadTest, ImageUploadsCheckFormatAndTypeAndUploadAtTheImageSi
     EXPECT_EQ(takeWebGLLine(), "");
     EXPECT_EQ(pixelsOf(child, texture, 1, 1), (Bytes { 0, 0, 0, 0 }));
     EXPECT_EQ(child->getError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+// Decoded rows are packed: at an unpack alignment of 8, GL would read the 12
+// bytes rows of a 3 pixel wide RGBA picture 16 apart, past the pixels' end.
+TEST_F(WebGLImageUploadTest, ImageRowsAreReadPackedWhateverTheUnpackAlignment)
+{
+    const Bytes rows = { 1, 1, 1, 255, 2, 2, 2, 255, 3, 3, 3, 255, 4, 4, 4, 255, 5, 5, 5, 255, 6, 6, 6, 255 };
+    Image* image = loadedImage(makeRgbaPng(3, 2, rows));
+    WebGLTexture* texture = boundTexture(child);
+    child->pixelStorei(GL_UNPACK_ALIGNMENT, 8);
+    child->texImage2DImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_RGBA, GL_UNSIGNED_BYTE, image);
+    EXPECT_EQ(pixelsOf(child, texture, 3, 2), rows);
+    EXPECT_EQ(child->glContext()->stateCache().unpackAlignment, 8);
 }
 
 TEST_F(WebGLImageUploadTest, SubImageUploadsDecodeTheImageAtUnpackAlignmentOne)

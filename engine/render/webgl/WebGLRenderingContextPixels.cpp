@@ -77,18 +77,6 @@ private:
     std::vector<uint8_t> m_copy;
 };
 
-// Reads RGBA bytes rows at pack alignment 4 (tightly packed, as the encoders
-// want them), putting the cached alignment back afterwards.
-void readRgbaPixels(GLStateCache& cache, GLint x, GLint y, GLsizei width, GLsizei height, uint8_t* pixels)
-{
-    const GLint alignment = cache.packAlignment;
-    if (alignment != 4)
-        cachedPixelStorei(GL_PACK_ALIGNMENT, 4);
-    cachedReadPixels(x, y, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
-    if (alignment != 4)
-        cachedPixelStorei(GL_PACK_ALIGNMENT, alignment);
-}
-
 // The bytes of width × height RGBA pixels; 0 when a side is not positive.
 uint64_t rgbaBytes(int32_t width, int32_t height)
 {
@@ -127,17 +115,20 @@ GLuint boundTextureOf(GLStateCache& cache, GLenum target)
 }
 
 // The extension support of a context, read from its GL the first time.
+// Without GL nothing is offered, and nothing is kept for later.
 const WebGLExtensionSupport& extensionSupportOf(std::unique_ptr<WebGLExtensionSupport>& support, bool hasGL)
 {
-    if (!support) {
-        const char* list = hasGL ? reinterpret_cast<const char*>(cachedGetString(GL_EXTENSIONS)) : nullptr;
-        support = std::make_unique<WebGLExtensionSupport>(list);
-    }
+    static const WebGLExtensionSupport kNone(nullptr);
+    if (!hasGL)
+        return kNone;
+    if (!support)
+        support = std::make_unique<WebGLExtensionSupport>(reinterpret_cast<const char*>(cachedGetString(GL_EXTENSIONS)));
     return *support;
 }
 
 // Lowers the pack and unpack alignments to 4 while they are above 4, so
-// RGBA rows move tightly packed, and puts them back when it goes.
+// RGBA rows (always a multiple of 4 bytes) move tightly packed, and puts
+// them back when it goes.
 class RgbaRowsScope {
 public:
     explicit RgbaRowsScope(GLStateCache& cache)
@@ -376,7 +367,8 @@ std::string WebGLRenderingContext::toDataURL()
         return std::string(kPngDataUrlPrefix);
     std::vector<uint8_t> pixels(length);
     cachedFlush();
-    readRgbaPixels(stateCache(), 0, 0, width, height, pixels.data());
+    RgbaRowsScope scope(stateCache());
+    cachedReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
     // GL's rows run bottom up in the screen's framebuffer and in a child's
     // colour texture alike: both are written last row first, so the picture
     // is upright.
@@ -409,8 +401,10 @@ std::string WebGLRenderingContext::toTempFilePathSync(GLint x, GLint y, GLsizei 
         rect = GLContext::toViewPixels(rect);
     std::vector<uint8_t> pixels(rgbaBytes(rect.width, rect.height));
     cachedFlush();
-    if (!pixels.empty())
-        readRgbaPixels(stateCache(), rect.x, rect.y, rect.width, rect.height, pixels.data());
+    if (!pixels.empty()) {
+        RgbaRowsScope scope(stateCache());
+        cachedReadPixels(rect.x, rect.y, rect.width, rect.height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    }
     // Rows bottom up on either kind of GL context, as for toDataURL.
     saveImageFile(diskPath, pixels.data(), rect.width, rect.height, true, destWidth, destHeight, 4, jpegQuality, jpeg);
     return scriptPath;

@@ -92,8 +92,14 @@ void WebGLRenderingContext::attachGLContext(GLContext* given)
     m_glContext = target;
     initForGLContext();
     m_glContext->makeCurrent();
-    if (m_glContext->parent())
-        createColorTexture();
+    if (!m_glContext->parent())
+        return;
+    createColorTexture();
+    // The child's target gets the drawing size now, as a resize would give
+    // it: this also sets its viewport, which GL leaves empty in a context
+    // without a surface, so drawing before any viewport call lands.
+    m_glContext->setTargetSize(m_width, m_height);
+    m_glContext->allocateStencil(m_width, m_height);
 }
 
 void WebGLRenderingContext::initForGLContext()

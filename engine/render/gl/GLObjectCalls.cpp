@@ -1,6 +1,7 @@
 #include "engine/render/gl/GLCalls.h"
 
 #include "engine/render/gl/GLStateCache.h"
+#include "os/gl/Extensions.h"
 
 // The plain wrappers: object creation and deletion, shaders, uploads and
 // queries. Only deleting a buffer touches the cache.
@@ -117,7 +118,14 @@ GLenum cachedCheckFramebufferStatus(GLenum target) { return glCheckFramebufferSt
 
 GLenum cachedGetError() { return glGetError(); }
 void cachedGetIntegerv(GLenum pname, GLint* data) { glGetIntegerv(pname, data); }
-const GLubyte* cachedGetString(GLenum name) { return glGetString(name); }
+const GLubyte* cachedGetString(GLenum name)
+{
+    // The extension list comes through the one reader that tests can hide
+    // names from.
+    if (name == GL_EXTENSIONS)
+        return reinterpret_cast<const GLubyte*>(gl::glExtensionList());
+    return glGetString(name);
+}
 void cachedFinish() { glFinish(); }
 void cachedFlush() { glFlush(); }
 

@@ -6,6 +6,7 @@
 #include <pango/pangocairo.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 namespace ui {
@@ -59,17 +60,31 @@ PangoEllipsizeMode pangoEllipsis(LineBreakMode mode)
 
 } // namespace
 
+TextStyle TextStyle::applying(const ParagraphStyle& paragraph) const
+{
+    TextStyle result = *this;
+    if (paragraph.alignment)
+        result.alignment = *paragraph.alignment;
+    if (paragraph.lineBreakMode)
+        result.lineBreakMode = *paragraph.lineBreakMode;
+    if (paragraph.lineSpacing)
+        result.lineSpacing = *paragraph.lineSpacing;
+    return result;
+}
+
 TextLayout::TextLayout(cairo_t* cr, const AttributedString& text, const TextStyle& style, double maxWidth)
-    : m_style(style)
+    : m_style(style.applying(text.paragraphStyleAt(0)))
     , m_layout(createTextLayout(cr))
     , m_empty(text.empty())
 {
     PangoLayout* layout = m_layout.get();
-    pango_layout_set_font_description(layout, style.font.createDescription().get());
+    pango_layout_set_font_description(layout, m_style.font.createDescription().get());
+    if (m_style.lineSpacing > 0 && std::isfinite(m_style.lineSpacing))
+        pango_layout_set_spacing(layout, static_cast<int>(m_style.lineSpacing * PANGO_SCALE + 0.5));
 
     std::string whole;
     PangoAttrListPtr attributes(pango_attr_list_new());
-    pango_attr_list_insert(attributes.get(), pango_attr_line_height_new_absolute(lineHeightOf(style.font)));
+    pango_attr_list_insert(attributes.get(), pango_attr_line_height_new_absolute(lineHeightOf(m_style.font)));
     for (const TextRun& run : text.runs()) {
         const guint start = static_cast<guint>(whole.size());
         whole += validUtf8Text(run.text);
@@ -83,7 +98,7 @@ TextLayout::TextLayout(cairo_t* cr, const AttributedString& text, const TextStyl
         return;
     // The size covers the lines shown: all of them, or the first
     // numberOfLines when the text has more.
-    const int shown = style.numberOfLines > 0 ? std::min(style.numberOfLines, lineCount()) : lineCount();
+    const int shown = m_style.numberOfLines > 0 ? std::min(m_style.numberOfLines, lineCount()) : lineCount();
     PangoLayoutIterPtr iter(pango_layout_get_iter(layout));
     double width = 0, bottom = 0;
     for (int line = 0; line < shown; ++line) {

@@ -5,14 +5,9 @@
 #include "os/ui/Color.h"
 #include "os/ui/Font.h"
 #include "os/ui/Geometry.h"
+#include "os/ui/TextAttributes.h"
 
 namespace ui {
-
-// Natural is left to right, as the layer lays out no right-to-left text yet.
-enum class TextAlignment { Natural, Left, Center, Right, Justified };
-
-// How lines break and what happens to text that does not fit.
-enum class LineBreakMode { WordWrap, CharWrap, Clip, TruncateHead, TruncateTail, TruncateMiddle };
 
 // The attributes a text takes where its runs do not say otherwise.
 struct TextStyle {
@@ -22,6 +17,11 @@ struct TextStyle {
     // 0 for as many lines as the text needs.
     int numberOfLines = 1;
     LineBreakMode lineBreakMode = LineBreakMode::TruncateTail;
+    // Points added between lines (not after the last).
+    double lineSpacing = 0;
+
+    // This style with the paragraph's attributes in place of its own.
+    TextStyle applying(const ParagraphStyle& paragraph) const;
 };
 
 // One text laid out with Pango in points. Labels and text measurement share
@@ -36,7 +36,9 @@ public:
 
     // Lays out text for drawing into cr, or for measuring when cr is null.
     // maxWidth (0 or less for none) is where lines wrap or truncate. Text
-    // that is not valid UTF-8 has its bad bytes replaced.
+    // that is not valid UTF-8 has its bad bytes replaced. The paragraph style
+    // at the start of the text applies to the whole layout, over the style's
+    // own attributes.
     TextLayout(cairo_t* cr, const AttributedString& text, const TextStyle& style, double maxWidth);
 
     // The size the shown lines take (the first numberOfLines lines), in

@@ -49,32 +49,34 @@ TEST(DriveScriptTest, StepsRunWhenTheirRefreshComesInOrder)
     TouchInput input;
     Recorder recorder(input);
     DriveScriptRunner runner(parsed.script);
-    runner.runDueSteps(1, input);
+    EXPECT_EQ(runner.runDueSteps(1, input), std::nullopt);
     EXPECT_TRUE(recorder.events.empty());
-    runner.runDueSteps(2, input);
+    EXPECT_EQ(runner.runDueSteps(2, input), std::nullopt);
     EXPECT_EQ(recorder.events, (std::vector<std::string> { "touch -1 0 120,200", "touch -1 2 120,200", "touch 7 0 10,20" }));
     recorder.events.clear();
     // A late refresh runs everything that became due meanwhile.
-    runner.runDueSteps(6, input);
+    EXPECT_EQ(runner.runDueSteps(6, input), std::nullopt);
     EXPECT_EQ(recorder.events, (std::vector<std::string> { "touch 7 1 15,25", "touch 7 2 15,25", "text 你好", "backspace" }));
     EXPECT_FALSE(runner.finished());
-    runner.runDueSteps(9, input);
+    EXPECT_EQ(runner.runDueSteps(9, input), std::nullopt);
     EXPECT_EQ(recorder.events.back(), "text \n");
     EXPECT_TRUE(runner.finished());
 }
 
 TEST(DriveScriptTest, BadLinesAreRefusedWithTheirLineNumber)
 {
+    const std::string kOneKind = "line 1: a step has exactly one of \"tap\", \"touch\", \"type\", \"key\", \"swipe\", "
+                                 "\"wait\", \"dump\", \"snapshot\", \"app\", \"open-url\"";
     const struct {
         const char* text;
-        const char* error;
+        std::string error;
     } cases[] = {
         { "{\"frame\": 1, \"tap\": [1, 2]}\nnot json", "line 2: not valid JSON" },
         { "[1, 2]", "line 1: a step is a JSON object" },
         { "{\"tap\": [1, 2]}", "line 1: \"frame\" must be a whole number of 0 or more" },
         { "{\"frame\": -1, \"tap\": [1, 2]}", "line 1: \"frame\" must be a whole number of 0 or more" },
-        { "{\"frame\": 1}", "line 1: a step has exactly one of \"tap\", \"touch\", \"type\" and \"key\"" },
-        { "{\"frame\": 1, \"tap\": [1, 2], \"type\": \"a\"}", "line 1: a step has exactly one of \"tap\", \"touch\", \"type\" and \"key\"" },
+        { "{\"frame\": 1}", kOneKind },
+        { "{\"frame\": 1, \"tap\": [1, 2], \"type\": \"a\"}", kOneKind },
         { "{\"frame\": 1, \"tap\": [1]}", "line 1: \"tap\" expects [x, y] in points" },
         { "{\"frame\": 1, \"touch\": \"down\", \"id\": 1, \"at\": [1, 2]}", "line 1: \"touch\" expects \"began\", \"moved\", \"ended\" or \"cancelled\"" },
         { "{\"frame\": 1, \"touch\": \"began\", \"at\": [1, 2]}", "line 1: a touch step needs a whole-number \"id\"" },

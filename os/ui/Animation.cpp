@@ -99,8 +99,13 @@ double mix(double a, double b, double p)
 
 double timingProgress(const Timing& timing, double t)
 {
-    if (timing.spring)
-        return springProgress(*timing.spring, t);
+    if (timing.spring) {
+        // The velocity is given per second; the spring runs in the
+        // animation's own time, where the duration counts 1.
+        SpringParameters spring = *timing.spring;
+        spring.initialVelocity *= timing.duration;
+        return springProgress(spring, t);
+    }
     return curveProgress(timing.curve, t);
 }
 
@@ -416,7 +421,12 @@ double springProgress(const SpringParameters& spring, double t)
     // of the distance by the end; what is left then is taken out evenly over
     // the run, so the value lands on 1 exactly at the end.
     const double zeta = std::isfinite(spring.dampingRatio) && spring.dampingRatio > 0.01 ? spring.dampingRatio : 0.01;
-    const double v0 = std::isfinite(spring.initialVelocity) ? spring.initialVelocity : 0;
+    // Beyond a hundred distances per unit of time a start is no gentler than
+    // a jump; the limit keeps the motion's numbers finite.
+    constexpr double kMaximumVelocity = 100;
+    const double v0 = std::isfinite(spring.initialVelocity)
+        ? std::clamp(spring.initialVelocity, -kMaximumVelocity, kMaximumVelocity)
+        : 0;
     const double decay = std::log(1000.0);
     const auto position = [&](double s) {
         if (zeta >= 1) {

@@ -48,7 +48,8 @@ void animate(double duration, const AnimationOptions& options, const std::functi
     std::function<void(bool finished)> completion = {});
 
 // The share of the change a spring has made at the share t (0..1) of the
-// duration: 0 at 0 and exactly 1 at 1.
+// duration: 0 at 0 and exactly 1 at 1. Here the initial velocity is in
+// distances per duration, and limited to ±100.
 double springProgress(const SpringParameters& spring, double t);
 
 } // namespace ui

@@ -5,7 +5,7 @@
 #include "os/ui/Application.h"
 #include "os/ui/Screen.h"
 #include "os/ui/ViewInspection.h"
-#include "os/ui/ViewRenderer.h"
+#include "os/ui/ScreenRenderer.h"
 #include "os/ui/Window.h"
 
 #include <algorithm>
@@ -218,18 +218,8 @@ Surface Automation::snapshotScreen()
     const Screen& screen = Screen::mainScreen();
     const double scale = screen.scale();
     const Rect bounds = screen.bounds();
-    Surface surface(static_cast<int>(std::ceil(bounds.width() * scale)), static_cast<int>(std::ceil(bounds.height() * scale)));
-    if (!surface.isValid())
-        return surface;
-    CairoPtr cr = surface.createContext();
-    cairo_scale(cr.get(), scale, scale);
-    for (const std::shared_ptr<Window>& window : Application::shared().windows()) {
-        if (!window || window->isHidden())
-            continue;
-        window->layoutIfNeeded();
-        ViewRenderer::drawView(cr.get(), *window);
-    }
-    return surface;
+    return ScreenRenderer::renderScreenSurface(static_cast<int>(std::ceil(bounds.width() * scale)),
+        static_cast<int>(std::ceil(bounds.height() * scale)), scale);
 }
 
 bool Automation::snapshotScreenPNG(const std::string& path)

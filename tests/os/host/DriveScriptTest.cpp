@@ -112,5 +112,61 @@ TEST(DriveScriptTest, TheDriveOptionReadsAndChecksTheFile)
     EXPECT_NE(parsed.error.find("--drive cannot read the file"), std::string::npos) << parsed.error;
 }
 
+TEST(DriveScriptTest, ViewAndAppStepsAreCheckedWhenRead)
+{
+    const auto parsed = parseDriveScript(
+        "{\"frame\": 1, \"tap\": {\"id\": \"close\"}}\n"
+        "{\"frame\": 1, \"swipe\": {\"from\": [1, 2], \"to\": [3, 4], \"frames\": 2}}\n"
+        "{\"frame\": 2, \"wait\": {\"text\": \"OK\", \"frames\": 9}}\n"
+        "{\"frame\": 2, \"app\": \"foreground\"}\n"
+        "{\"frame\": 3, \"app\": \"terminate\"}\n");
+    ASSERT_TRUE(parsed.ok()) << parsed.error;
+    const std::vector<DriveStep>& steps = parsed.script.steps;
+    ASSERT_EQ(steps.size(), 5u);
+    EXPECT_EQ(steps[0].kind, DriveStep::Kind::TapView);
+    EXPECT_EQ(steps[0].viewKey, DriveStep::ViewKey::Id);
+    EXPECT_EQ(steps[1].toY, 4);
+    EXPECT_EQ(steps[2].line, 3u);
+    EXPECT_EQ(steps[3].event, LifecycleEvent::EnterForeground);
+    EXPECT_EQ(steps[4].event, std::nullopt);
+
+    const struct {
+        const char* text;
+        const char* error;
+    } cases[] = {
+        { "{\"frame\": 1, \"tap\": {\"text\": \"\"}}", "\"tap\" expects" },
+        { "{\"frame\": 1, \"tap\": {\"name\": \"x\"}}", "\"tap\" expects" },
+        { "{\"frame\": 1, \"swipe\": {\"from\": [1, 2], \"to\": [3, 4], \"frames\": 0}}", "\"swipe\" expects" },
+        { "{\"frame\": 1, \"swipe\": {\"from\": [1, 2], \"frames\": 3}}", "\"swipe\" expects" },
+        { "{\"frame\": 1, \"wait\": {\"text\": \"x\"}}", "\"wait\" expects" },
+        { "{\"frame\": 1, \"wait\": {\"text\": \"x\", \"frames\": -1}}", "\"wait\" expects" },
+        { "{\"frame\": 1, \"dump\": 3}", "\"dump\" expects a path" },
+        { "{\"frame\": 1, \"snapshot\": \"\"}", "\"snapshot\" expects a path" },
+        { "{\"frame\": 1, \"app\": \"sleep\"}", "\"app\" expects" },
+        { "{\"frame\": 1, \"open-url\": null}", "\"open-url\" expects a URL" },
+    };
+    for (const auto& test : cases) {
+        const std::string script = "# first line\n" + std::string(test.text);
+        const auto bad = parseDriveScript(script);
+        EXPECT_EQ(bad.error.rfind(std::string("line 2: ") + test.error, 0), 0u) << test.text << " gave " << bad.error;
+    }
+}
+
+TEST(DriveScriptTest, SwipeMovesOneStepARefreshAndHoldsTheStepsAfterIt)
+{
+    const auto parsed = parseDriveScript(
+        "{\"frame\": 1, \"swipe\": {\"from\": [0, 10], \"to\": [30, 10], \"frames\": 3}}\n"
+        "{\"frame\": 1, \"key\": \"return\"}\n");
+    ASSERT_TRUE(parsed.ok()) << parsed.error;
+    TouchInput input;
+    Recorder recorder(input);
+    DriveScriptRunner runner(parsed.script);
+    for (uint64_t frame = 1; frame <= 5; ++frame)
+        EXPECT_EQ(runner.runDueSteps(frame, input), std::nullopt);
+    EXPECT_EQ(recorder.events, (std::vector<std::string> { "touch -2 0 0,10", "touch -2 1 10,10", "touch -2 1 20,10",
+                                   "touch -2 1 30,10", "touch -2 2 30,10", "text \n" }));
+    EXPECT_TRUE(runner.finished());
+}
+
 } // namespace
 } // namespace host

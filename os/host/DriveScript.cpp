@@ -138,9 +138,18 @@ std::string readStep(const json& line, DriveStep& step)
     if (!line.is_object())
         return "a step is a JSON object";
     const auto frame = line.find("frame");
-    if (frame == line.end() || !frame->is_number_unsigned())
-        return "\"frame\" must be a whole number of 0 or more";
-    step.frame = frame->get<uint64_t>();
+    const auto after = line.find("after");
+    if (frame != line.end() && after != line.end())
+        return "a step has \"frame\" or \"after\", not both";
+    if (after != line.end()) {
+        if (!after->is_number_unsigned())
+            return "\"after\" must be a whole number of 0 or more";
+        step.after = after->get<uint64_t>();
+    } else {
+        if (frame == line.end() || !frame->is_number_unsigned())
+            return "\"frame\" must be a whole number of 0 or more";
+        step.frame = frame->get<uint64_t>();
+    }
 
     int kinds = 0;
     for (const char* key : kStepKeys)
@@ -207,6 +216,8 @@ DriveScriptParse parseDriveScript(const std::string& text)
     std::istringstream lines(text);
     std::string line;
     size_t number = 0;
+    // The last frame given; steps timed by "after" do not count.
+    uint64_t lastFrame = 0;
     while (std::getline(lines, line)) {
         ++number;
         const size_t start = line.find_first_not_of(" \t\r");
@@ -217,8 +228,10 @@ DriveScriptParse parseDriveScript(const std::string& text)
         DriveStep step;
         step.line = number;
         std::string error = parsed.is_discarded() ? "not valid JSON" : readStep(parsed, step);
-        if (error.empty() && !result.script.steps.empty() && step.frame < result.script.steps.back().frame)
-            error = "\"frame\" goes back from " + std::to_string(result.script.steps.back().frame);
+        if (error.empty() && !step.after && step.frame < lastFrame)
+            error = "\"frame\" goes back from " + std::to_string(lastFrame);
+        if (!step.after)
+            lastFrame = step.frame;
         if (!error.empty()) {
             result.script = {};
             result.error = "line " + std::to_string(number) + ": " + error;
@@ -289,11 +302,15 @@ std::optional<std::string> DriveScriptRunner::runDueSteps(uint64_t frame, TouchI
 std::optional<std::string> DriveScriptRunner::runDueSteps(uint64_t frame, DriveHost& host)
 {
     std::optional<std::string> failure;
-    while (!m_failed && m_next < m_script.steps.size() && m_script.steps[m_next].frame <= frame) {
+    while (!m_failed && m_next < m_script.steps.size()) {
         const DriveStep& step = m_script.steps[m_next];
+        const uint64_t due = step.after ? m_lastRunFrame + *step.after : step.frame;
+        if (due > frame)
+            break;
         if (!runStep(step, frame, host, failure))
             break;
         m_heldSince.reset();
+        m_lastRunFrame = frame;
         ++m_next;
     }
     if (failure)

@@ -35,6 +35,9 @@ struct DriveStep {
     size_t line = 0;
     // The refresh (counted from 0) at whose start the step runs.
     uint64_t frame = 0;
+    // Instead of frame: this many refreshes after the previous step ran (0
+    // runs it in the same refresh).
+    std::optional<uint64_t> after;
     Kind kind = Kind::Tap;
     // Tap, Touch and the start of Swipe: the location in screen points.
     double x = 0;
@@ -72,7 +75,9 @@ struct DriveStep {
 // Blank lines and lines starting with "#" are skipped. Frames may not go
 // backwards from one step to the next. A swipe and a wait hold the steps
 // after them until they are done; those then run as their frames come (at
-// once when their frames have passed).
+// once when their frames have passed). A step may give "after": N instead
+// of "frame": it runs N refreshes after the step before it ran, which is how
+// steps are timed after a wait.
 struct DriveScript {
     std::vector<DriveStep> steps;
 
@@ -132,6 +137,8 @@ private:
     size_t m_next = 0;
     // The refresh at which the held step (swipe or wait) began.
     std::optional<uint64_t> m_heldSince;
+    // The refresh in which the last step ran.
+    uint64_t m_lastRunFrame = 0;
     bool m_failed = false;
 };
 

@@ -152,6 +152,35 @@ TEST(DriveScriptTest, ViewAndAppStepsAreCheckedWhenRead)
     }
 }
 
+TEST(DriveScriptTest, StepsTimedAfterTheirPredecessorFollowAHeldStep)
+{
+    const auto parsed = parseDriveScript(
+        "{\"frame\": 2, \"swipe\": {\"from\": [0, 0], \"to\": [10, 0], \"frames\": 4}}\n"
+        "{\"after\": 3, \"type\": \"a\"}\n"
+        "{\"frame\": 5, \"type\": \"b\"}\n"
+        "{\"after\": 0, \"type\": \"c\"}\n");
+    ASSERT_TRUE(parsed.ok()) << parsed.error;
+    TouchInput input;
+    Recorder recorder(input);
+    DriveScriptRunner runner(parsed.script);
+    std::vector<std::string> typedAt;
+    for (uint64_t frame = 0; frame <= 12; ++frame) {
+        const size_t before = recorder.events.size();
+        EXPECT_EQ(runner.runDueSteps(frame, input), std::nullopt);
+        for (size_t i = before; i < recorder.events.size(); ++i) {
+            if (recorder.events[i].rfind("text ", 0) == 0)
+                typedAt.push_back(recorder.events[i].substr(5) + "@" + std::to_string(frame));
+        }
+    }
+    // The swipe ends at refresh 6; "a" comes three refreshes later, and the
+    // steps after it at once.
+    EXPECT_EQ(typedAt, (std::vector<std::string> { "a@9", "b@9", "c@9" }));
+    EXPECT_EQ(parseDriveScript("{\"frame\": 1, \"after\": 2, \"key\": \"return\"}").error,
+        "line 1: a step has \"frame\" or \"after\", not both");
+    EXPECT_EQ(parseDriveScript("{\"after\": -2, \"key\": \"return\"}").error,
+        "line 1: \"after\" must be a whole number of 0 or more");
+}
+
 TEST(DriveScriptTest, SwipeMovesOneStepARefreshAndHoldsTheStepsAfterIt)
 {
     const auto parsed = parseDriveScript(

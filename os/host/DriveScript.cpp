@@ -286,6 +286,19 @@ ui::ViewQuery viewQuery(const DriveStep& step)
     return { ui::ViewQuery::By::Text, step.text };
 }
 
+const char* viewKeyName(DriveStep::ViewKey key)
+{
+    switch (key) {
+    case DriveStep::ViewKey::Id:
+        return "id";
+    case DriveStep::ViewKey::Class:
+        return "class";
+    case DriveStep::ViewKey::Text:
+        break;
+    }
+    return "text";
+}
+
 std::string lineText(const DriveStep& step)
 {
     return "line " + std::to_string(step.line) + ": ";
@@ -328,7 +341,7 @@ bool DriveScriptRunner::runStep(const DriveStep& step, uint64_t frame, DriveHost
         return true;
     case DriveStep::Kind::TapView:
         if (!ui::Automation::tap(viewQuery(step)))
-            failure = lineText(step) + "no shown view to tap with " + (step.viewKey == DriveStep::ViewKey::Id ? "id" : step.viewKey == DriveStep::ViewKey::Class ? "class" : "text") + " \"" + step.text + "\"";
+            failure = lineText(step) + "no shown view to tap with " + viewKeyName(step.viewKey) + " \"" + step.text + "\"";
         return true;
     case DriveStep::Kind::Touch:
         input.injectTouch(step.touchId, step.phase, step.x, step.y);

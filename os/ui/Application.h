@@ -113,7 +113,10 @@ public:
     // front); that view receives it and every later phase of it, in its own
     // touch handlers, even when the touch moves outside it. A touch that hits
     // no window is dropped. `id` names the touch from its beginning to its
-    // end; phase Stationary is not delivered. Main thread.
+    // end; phase Stationary is not delivered. The gesture recognizers of
+    // that view and of the views above it see each phase first, and one
+    // that recognises its gesture takes the touch from the view
+    // (GestureRecognizer.h). Main thread.
     void sendTouch(int64_t id, TouchPhase phase, Point screenLocation, double timestamp);
     // Cancels every touch in progress (the app resigned active).
     void cancelAllTouches();

@@ -16,6 +16,7 @@
 #include "engine/render/canvas/FontCacheTextRenderer.h"
 #include "engine/render/canvas/HTMLCanvasElement.h"
 #include "engine/render/canvas/Shared2dContext.h"
+#include "engine/render/displaylist/DisplayList.h"
 #include "engine/render/font/FontCache.h"
 #include "engine/render/gl/GLCalls.h"
 #include "engine/render/gl/GLContext.h"
@@ -262,8 +263,13 @@ void NativeContext::stopServices()
     m_taskSystem.reset();
     // No file task runs any more; a later runtime in mode 0 has no roots.
     FileSystem::clearRoots();
-    // The native display list (when native render is on) is shut down here
-    // once it exists.
+    // The script engine is gone, so every finalized node, filter and bitmap
+    // data is queued by now: the shutdown flushes them. A list made by nrInit
+    // without the option is shut down too, so none outlives its runtime.
+    if (m_nativeRender || m_nativeRenderActive) {
+        nrShutdown();
+        m_nativeRenderActive = false;
+    }
     m_imageCache.reset();
     // The font cache's text texture lives in the engine's share group, so it
     // is deleted while the screen context is current.

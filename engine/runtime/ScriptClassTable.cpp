@@ -4,6 +4,9 @@
 #include "engine/input/TextInputBinding.h"
 #include "engine/render/canvas/CanvasRenderingContext2D.h"
 #include "engine/render/canvas/HTMLCanvasElement.h"
+#include "engine/render/displaylist/NativeBitmapData.h"
+#include "engine/render/displaylist/NativeFilter.h"
+#include "engine/render/displaylist/NrNode.h"
 #include "engine/render/image/Image.h"
 #include "engine/runtime/CoreObject.h"
 #include "engine/runtime/FileSystemBinding.h"
@@ -62,9 +65,9 @@ constexpr ScriptClassSlot kSlots[] = {
     { "BatchObject" },
     { "GLBatch" },
     // The native display list.
-    { "NrNode" },
-    { "NativeBitmapData" },
-    { "NativeFilter" },
+    { "NrNode", &kNrNodeClass },
+    { "NativeBitmapData", &kNativeBitmapDataClass },
+    { "NativeFilter", &kNativeFilterClass },
     { "NativeRenderBuffer" },
 };
 

@@ -168,13 +168,32 @@ void ProgressHUD::showAnimated(bool animated)
     m_showing = true;
     setHidden(false);
     setNeedsLayout();
-    foundation::Transcript::shared().record("hud", { { "mode", modeName(m_mode) }, { "text", labelText() } });
+    recordShow();
     if (!animated) {
         setAlpha(1);
         return;
     }
     setAlpha(0);
     animate(kFadeDuration, [this] { setAlpha(1); });
+}
+
+void ProgressHUD::recordShow()
+{
+    if (!foundation::Transcript::shared().isOpen())
+        return;
+    // Callers often set the text and mode just after showing (a HUD made
+    // and shown in one call), so the line is written once they are done.
+    std::weak_ptr<View> weakSelf = weak_from_this();
+    const uint64_t generation = m_generation;
+    const auto record = [weakSelf, generation] {
+        auto self = std::static_pointer_cast<ProgressHUD>(weakSelf.lock());
+        if (self && self->m_generation == generation)
+            foundation::Transcript::shared().record("hud", { { "mode", modeName(self->m_mode) }, { "text", self->labelText() } });
+    };
+    if (weakSelf.expired())
+        record();
+    else
+        foundation::RunLoop::main().post(record);
 }
 
 void ProgressHUD::hideAnimated(bool animated)

@@ -56,7 +56,8 @@ public:
     void setCompletionBlock(std::function<void()> completion) { m_completion = std::move(completion); }
 
     // Shows the HUD (fading in when animated); a pending delayed hide is
-    // called off. Recorded in the transcript with its text.
+    // called off. Recorded in the transcript with its mode and text as they
+    // are on the run loop's next turn.
     void showAnimated(bool animated);
     // Hides the HUD now, or after delay seconds on the run loop's clock.
     void hideAnimated(bool animated);
@@ -69,6 +70,7 @@ public:
 
 private:
     void build();
+    void recordShow();
     void finishHiding();
     void cancelDelayedHide();
 

@@ -1,3 +1,4 @@
+#include "os/foundation/RunLoop.h"
 #include "os/foundation/Transcript.h"
 #include "os/ui/Application.h"
 #include "os/ui/Label.h"
@@ -9,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -51,11 +53,11 @@ TEST(TranscriptRecording, ShownViewsControllersHudsUrlsAndQuitsAreRecordedWithTh
         root->presentViewController(page, false);
         page->dismissViewController(false);
 
-        auto hud = std::make_shared<ProgressHUD>(*root->view());
+        // Text and mode set just after the HUD was shown still make it.
+        std::shared_ptr<ProgressHUD> hud = ProgressHUD::showHUDAddedTo(*root->view(), false);
         hud->setMode(ProgressHUDMode::Text);
         hud->setLabelText("网络错误");
-        root->view()->addSubview(hud);
-        hud->showAnimated(false);
+        foundation::RunLoop::main().runOnce(std::chrono::milliseconds(0));
 
         Application::shared().openURL("weixin://pay?token=abc");
         Application::shared().terminate(0);

@@ -1,12 +1,17 @@
 #include "os/ui/AttributedString.h"
 #include "os/ui/Label.h"
 #include "os/ui/TextLayout.h"
+#include "os/ui/Window.h"
 
 #include "UiTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <memory>
 #include <optional>
+#include <utility>
 #include <string>
 
 namespace ui {
@@ -87,6 +92,50 @@ TEST(TextAttributes, CharacterWrappedLabelGrowsByALineAndItsSpacingPerLine)
     EXPECT_GE(lines, 2);
     EXPECT_NEAR(three - one, (lines - 1) * (lineHeight + 3), 1.0);
     EXPECT_NEAR(one, lineHeight, 1.0);
+}
+
+TEST(TextAttributes, EachParagraphTakesItsOwnAlignmentAndLineSpacing)
+{
+    auto window = std::make_shared<Window>(Rect(0, 0, 200, 80));
+    window->setBackgroundColor(Color::whiteColor());
+    auto label = std::make_shared<Label>(Rect(0, 0, 200, 80));
+    label->setNumberOfLines(0);
+    label->setFont(Font::systemFont(20));
+    AttributedString text("left\nright");
+    ParagraphStyle right;
+    right.alignment = TextAlignment::Right;
+    ParagraphStyle spaced;
+    spaced.lineSpacing = 10;
+    ASSERT_TRUE(text.setParagraphStyle(spaced, 0, 4));
+    ASSERT_TRUE(text.setParagraphStyle(right, 5, 5));
+    label->setAttributedText(text);
+    window->addSubview(label);
+
+    // The two paragraphs stack with the first one's spacing between them.
+    const double lineHeight = 20 * TextLayout::kLineHeightFactor;
+    EXPECT_EQ(label->sizeThatFits({200, 0}).height, std::ceil(2 * lineHeight + 10));
+
+    // Ink of the first line sits at the left, of the second at the right.
+    const Surface picture = window->snapshot(1);
+    const auto inkColumns = [&](int top, int bottom) {
+        int first = 200, last = -1;
+        for (int y = top; y < bottom; ++y) {
+            for (int x = 0; x < 200; ++x) {
+                if (picture.pixelAt(x, y).red < 0.5) {
+                    first = std::min(first, x);
+                    last = std::max(last, x);
+                }
+            }
+        }
+        return std::pair {first, last};
+    };
+    const double top = (80 - (2 * lineHeight + 10)) / 2;
+    const auto [firstLeft, firstRight] = inkColumns(static_cast<int>(top), static_cast<int>(top + lineHeight));
+    const auto [secondLeft, secondRight] = inkColumns(static_cast<int>(top + lineHeight + 10), 80);
+    EXPECT_LT(firstLeft, 5);
+    EXPECT_LT(firstRight, 100);
+    EXPECT_GT(secondLeft, 100);
+    EXPECT_GT(secondRight, 190);
 }
 
 } // namespace

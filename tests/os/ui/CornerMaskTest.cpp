@@ -1,9 +1,11 @@
+#include "os/ui/Image.h"
 #include "os/ui/Window.h"
 
 #include "UiTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 
 namespace ui {
@@ -22,17 +24,25 @@ TEST(CornerMask, SnapshotShowsThePanelColourAndTransparentMaskedCorners)
     panel->addSubview(button);
     window->addSubview(panel);
 
-    const Surface picture = window->snapshot(1);
+    test::TempFolder folder;
+    ASSERT_TRUE(window->snapshotPNG(folder.file("panel.png"), 1));
+    const std::shared_ptr<const Image> picture = Image::imageWithContentsOfFile(folder.file("panel.png"));
+    ASSERT_NE(picture, nullptr);
+    ASSERT_EQ(picture->pixelWidth(), 100);
+    const auto pixel = [&](int x, int y) {
+        const uint8_t* p = picture->rgba().data() + (static_cast<size_t>(y) * 100 + x) * 4;
+        return Color::rgba(p[0] / 255.0, p[1] / 255.0, p[2] / 255.0, p[3] / 255.0);
+    };
     const Color orange = Color::rgba(1, 0.45, 0, 1);
-    EXPECT_TRUE(test::colorNear(picture.pixelAt(50, 10), Color::whiteColor()));
-    EXPECT_TRUE(test::colorNear(picture.pixelAt(50, 40), orange));
+    EXPECT_TRUE(test::colorNear(pixel(50, 10), Color::whiteColor()));
+    EXPECT_TRUE(test::colorNear(pixel(50, 40), orange, 2.0 / 255));
     // Bottom corners: cut to transparency, the subview's pixels included.
-    EXPECT_TRUE(test::colorNear(picture.pixelAt(1, 58), Color::clearColor()));
-    EXPECT_TRUE(test::colorNear(picture.pixelAt(98, 58), Color::clearColor()));
+    EXPECT_EQ(pixel(1, 58).alpha, 0);
+    EXPECT_EQ(pixel(98, 58).alpha, 0);
     // Top corners stay square, and the middle of the bottom edge is kept.
-    EXPECT_TRUE(test::colorNear(picture.pixelAt(0, 0), Color::whiteColor()));
-    EXPECT_TRUE(test::colorNear(picture.pixelAt(99, 0), Color::whiteColor()));
-    EXPECT_TRUE(test::colorNear(picture.pixelAt(50, 59), orange));
+    EXPECT_TRUE(test::colorNear(pixel(0, 0), Color::whiteColor()));
+    EXPECT_TRUE(test::colorNear(pixel(99, 0), Color::whiteColor()));
+    EXPECT_TRUE(test::colorNear(pixel(50, 59), orange, 2.0 / 255));
 
     // Taking the mask off shows the corners again.
     panel->setCornerMask(0, 20);

@@ -14,7 +14,7 @@ const LayerTable& treeLayers()
         { "os/gl", { "os/foundation" } },
         { "os/media", { "os/foundation" } },
         { "os/ui", { "os/media" } },
-        { "os/host", { "os/gl" } },
+        { "os/host", { "os/gl", "os/ui" } },
 
         { "engine/base", { "os/foundation" } },
         { "engine/files", { "engine/base" } },

@@ -49,8 +49,9 @@ installTimers(globalObject);
 if (native.jsengine === 'jsc')
   installPromise(globalObject);
 
-// The display-list classes (when native.nativeRender is on) are installed
-// here once the display-list writer exists.
+// The display-list writer and its classes, with native rendering on.
+if (native.nativeRender)
+  require('./display-list').installDisplayList(globalObject);
 
 globalObject.window = globalObject;
 native.launch = (url) => {

@@ -49,8 +49,9 @@ installTimers(globalObject);
 if (native.jsengine === 'jsc')
   installPromise(globalObject);
 
-// The display-list writer and its classes, with native rendering on.
-if (native.nativeRender)
+// The display-list writer and its classes, with native rendering on (the
+// engine sets the global flag from its start option).
+if (globalObject.nativeRender === true || native.nativeRender === true)
   require('./display-list').installDisplayList(globalObject);
 
 globalObject.window = globalObject;

@@ -40,7 +40,7 @@ int32_t GraphicsNode::graphicsColor(int32_t rgb, float alpha)
         alphaByte = static_cast<uint32_t>(static_cast<uint64_t>(scaled) & 0xFF);
     const auto value = static_cast<uint32_t>(rgb);
     uint32_t rgba = (value << 8) | alphaByte;
-    if (value & 0xFF000000u || value > 0xFFFFFFu)
+    if (value > 0xFFFFFFu)
         rgba |= 0xFF000000u;
     return static_cast<int32_t>(rgba);
 }

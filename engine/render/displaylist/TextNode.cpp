@@ -249,7 +249,9 @@ float TextNode::textHeight()
     if (isSingleLineInput())
         return floatProperty(kFontSize);
     layout();
-    const int32_t extraLines = static_cast<int32_t>(m_lines.size()) - 1;
+    // The spacing is counted in whole units, in 64 bits so that no spacing
+    // a script sets can overflow the product.
+    const int64_t extraLines = static_cast<int64_t>(m_lines.size()) - 1;
     return floatProperty(kHeightSum) + static_cast<float>(extraLines * intProperty(kLineSpacing));
 }
 

@@ -23,6 +23,7 @@
 #include "engine/render/gl/OstrelSplash.h"
 #include "engine/render/image/ImageCache.h"
 #include "engine/render/image/ImageSystem.h"
+#include "engine/render/webgl/WebGLRenderingContext.h"
 #include "engine/runtime/CoreObject.h"
 #include "engine/runtime/EntryPageLoader.h"
 #include "engine/runtime/ExternalInterface.h"
@@ -112,6 +113,7 @@ void NativeContext::createServices()
     m_imageSystem = std::make_unique<ImageSystem>();
     m_mediaSystem = std::make_unique<MediaSystem>(*this);
     HTMLCanvasElement::installElementFactory();
+    WebGLRenderingContext::installContextMaker();
     m_touchSystem = std::make_unique<TouchSystem>(
         [this](int type, int count, const int64_t* ids, const float* xs, const float* ys) {
             dispatchTouches(type, count, ids, xs, ys);

@@ -66,9 +66,10 @@ protected:
     static std::string lineTexts(TextNode& node)
     {
         std::string out;
-        for (const TextLine& line : node.lines()) {
-            out += out.empty() && &line == &node.lines().front() ? "" : "|";
-            for (const TextSegment& segment : line.segments)
+        const std::vector<TextLine>& lines = node.lines();
+        for (size_t index = 0; index < lines.size(); ++index) {
+            out += index ? "|" : "";
+            for (const TextSegment& segment : lines[index].segments)
                 out += segment.text;
         }
         return out;

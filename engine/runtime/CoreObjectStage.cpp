@@ -10,9 +10,12 @@
 #include "engine/files/FileUtils.h"
 #include "engine/render/canvas/HTMLCanvasElement.h"
 #include "engine/render/displaylist/CommandBufferReader.h"
+#include "engine/render/displaylist/CustomFontMap.h"
 #include "engine/render/displaylist/DisplayList.h"
 #include "engine/render/displaylist/DisplayNode.h"
 #include "engine/render/displaylist/NodeTables.h"
+#include "engine/render/displaylist/TextNode.h"
+#include "engine/render/displaylist/UpdateCallbackList.h"
 #include "engine/render/font/CanvasFont.h"
 #include "engine/render/font/FontFile.h"
 #include "engine/render/font/FontFileCache.h"
@@ -75,6 +78,21 @@ Result mapNodePoint(const ScriptArguments& arguments, void (DisplayNode::*map)(f
     char text[160];
     std::snprintf(text, sizeof text, "%f,%f", outX, outY);
     return scriptString(arguments.context(), std::string(text));
+}
+
+// A size of a text node for the four text functions: −1 with a warning
+// before nrInit, −1 for an id that is not a text node.
+template <class Measure>
+Result textNodeMeasure(const ScriptArguments& arguments, const char* name, Measure measure)
+{
+    if (!DisplayList::current()) {
+        logMessage(kLogWarning, "%s no displaylist!", name);
+        return scriptNumber(arguments.context(), -1);
+    }
+    DisplayNode* node = lookupNode(arguments.integer(0));
+    if (!node || node->kind() != kTextNodeKind)
+        return scriptNumber(arguments.context(), -1);
+    return scriptNumber(arguments.context(), measure(static_cast<TextNode&>(*node)));
 }
 
 } // namespace
@@ -225,20 +243,46 @@ Result nrGlobalToLocal(const ScriptArguments& arguments)
     return mapNodePoint(arguments, &DisplayNode::globalToLocal);
 }
 
-// The display list's drawing, text and pixel functions wait for the
-// renderer.
+// Runs the per-frame updaters (the running particle systems).
+Result nrUpdateCallbackList(const ScriptArguments& arguments)
+{
+    UpdateCallbackList::shared().run(arguments.floatNumber(0));
+    return undefined(arguments);
+}
+
+Result nrSetCustomFont(const ScriptArguments& arguments)
+{
+    CustomFontMap::set(arguments.string(0), arguments.string(1));
+    return undefined(arguments);
+}
+
+Result nrGetTextFieldWidth(const ScriptArguments& arguments)
+{
+    return textNodeMeasure(arguments, "getTextFieldWidth", [](TextNode& text) { return text.getWidth(); });
+}
+
+Result nrGetTextFieldHeight(const ScriptArguments& arguments)
+{
+    return textNodeMeasure(arguments, "getTextFieldHeight", [](TextNode& text) { return text.getHeight(); });
+}
+
+Result nrGetTextWidth(const ScriptArguments& arguments)
+{
+    return textNodeMeasure(arguments, "getTextWidth", [](TextNode& text) { return text.textWidth(); });
+}
+
+Result nrGetTextHeight(const ScriptArguments& arguments)
+{
+    return textNodeMeasure(arguments, "getTextHeight", [](TextNode& text) { return text.textHeight(); });
+}
+
+// The display list's drawing and pixel functions wait for the renderer.
 Result nrResize(const ScriptArguments& arguments) { return unsupported(arguments, "nrResize"); }
-Result nrUpdateCallbackList(const ScriptArguments& arguments) { return unsupported(arguments, "nrUpdateCallbackList"); }
 Result nrRender(const ScriptArguments& arguments) { return unsupported(arguments, "nrRender"); }
 Result nrRenderDisplayObject(const ScriptArguments& arguments) { return unsupported(arguments, "nrRenderDisplayObject"); }
 Result nrRenderDisplayObject2(const ScriptArguments& arguments) { return unsupported(arguments, "nrRenderDisplayObject2"); }
 Result nrGetPixels(const ScriptArguments& arguments) { return unsupported(arguments, "nrGetPixels"); }
 Result nrActiveBuffer(const ScriptArguments& arguments) { return unsupported(arguments, "nrActiveBuffer"); }
-Result nrSetCustomFont(const ScriptArguments& arguments) { return unsupported(arguments, "nrSetCustomFont"); }
-Result nrGetTextFieldWidth(const ScriptArguments& arguments) { return unsupported(arguments, "nrGetTextFieldWidth"); }
-Result nrGetTextFieldHeight(const ScriptArguments& arguments) { return unsupported(arguments, "nrGetTextFieldHeight"); }
-Result nrGetTextWidth(const ScriptArguments& arguments) { return unsupported(arguments, "nrGetTextWidth"); }
-Result nrGetTextHeight(const ScriptArguments& arguments) { return unsupported(arguments, "nrGetTextHeight"); }
 
 Result toDataUrl(const ScriptArguments& arguments)
 {

@@ -1,6 +1,7 @@
 #include "engine/render/displaylist/DisplayList.h"
 
 #include "engine/base/Log.h"
+#include "engine/render/displaylist/CustomFontMap.h"
 #include "engine/render/displaylist/DisplayNode.h"
 #include "engine/render/displaylist/FilterRecord.h"
 #include "engine/render/displaylist/GraphicsNode.h"
@@ -142,6 +143,7 @@ void DisplayList::flushPendingReleases()
 
 void nrShutdown()
 {
+    CustomFontMap::clear();
     DisplayList::shutdown();
 }
 

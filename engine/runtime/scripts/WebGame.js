@@ -50,8 +50,10 @@ installTimers(globalObject);
 if (native.jsengine === 'jsc')
   installPromise(globalObject);
 
-// The display-list classes (when native.nativeRender is on) are installed
-// here once the display-list writer exists.
+// The display-list writer and its classes, with native rendering on (the
+// engine sets the global flag from its start option).
+if (globalObject.nativeRender === true || native.nativeRender === true)
+  require('./display-list').installDisplayList(globalObject);
 
 globalObject.window = globalObject;
 native.launch = (url) => {

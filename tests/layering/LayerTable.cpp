@@ -36,10 +36,14 @@ const LayerTable& treeLayers()
             { "engine/render/canvas", "engine/render/webgl", "engine/render/displaylist", "engine/media", "engine/input" } },
         { "engine/player", { "engine/runtime" } },
 
+        { "channel", { "os/ui" } },
+
         { "tools/embed-scripts", {} },
         { "tools/standin-server", {} },
         { "tools/standin-server/main", { "tools/standin-server" } },
         { "tools/ostrel-player", { "engine/player", "os/host" } },
+        { "tools/tarvo-strings", { "os/foundation" } },
+        { "tools/draw-images", {} },
         { "bench", { "engine/player" } },
         // Test helpers shared by every test folder.
         { "support", {} },

@@ -119,8 +119,9 @@ TEST(TarvoSDKUtils, TheAdvertisingIdIsGivenOnlyWhenTrackingIsAllowed)
         TarvoSDKUtils utils;
         std::optional<nlohmann::json> result;
         utils.initTarvoSDKIDFA(row.minimum, [&](const nlohmann::json& answer) { result = answer; });
-        if (row.prompts > 0)
+        if (row.prompts > 0) {
             EXPECT_EQ(utils.getTarvoSDKIdfa(), zero) << "before the prompt is answered";
+        }
         ASSERT_TRUE(foundation::RunLoop::main().runUntil([&] { return result.has_value(); }, 10s));
         EXPECT_EQ(tracking.promptsShown() - promptsBefore, row.prompts);
         EXPECT_EQ(utils.getTarvoSDKIdfa(), row.identifier);

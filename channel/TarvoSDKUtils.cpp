@@ -226,10 +226,12 @@ void TarvoSDKUtils::setTarvoSDKUserInfo(const std::optional<std::string>& name, 
 
 void TarvoSDKUtils::initTarvoSDKIDFA(const std::optional<std::string>& minimumVersion, IdfaCallback callback)
 {
-    const std::string zero = tarvoSDKStr("TarvoSDKIdfaZero");
-    TarvoSDKIdfa = zero;
+    TarvoSDKIdfa = tarvoSDKStr("TarvoSDKIdfaZero");
     foundation::systemLog("TarvoSDK sys_version = " + minimumVersion.value_or("(null)"));
-    auto finish = [this, zero, callback = std::move(callback)](bool allowed) {
+    std::weak_ptr<int> alive = m_alive;
+    auto finish = [this, alive, callback = std::move(callback)](bool allowed) {
+        if (alive.expired())
+            return;
         const std::string identifier = foundation::Tracking::shared().advertisingIdentifier();
         if (allowed && identifier != foundation::Tracking::kZeroIdentifier)
             TarvoSDKIdfa = identifier;

@@ -61,7 +61,9 @@ public:
     // Finds the advertising identifier, asking for tracking permission when
     // the system is at least minimumVersion, keeps it and calls back once
     // with {code: "0", message: the identifier or the zero text}. The
-    // callback runs on the main queue.
+    // identifier is given only where tracking is allowed. The callback runs
+    // before the call returns, or on the main queue once a shown prompt is
+    // answered. Without a minimum version no prompt is shown.
     void initTarvoSDKIDFA(const std::optional<std::string>& minimumVersion, IdfaCallback callback);
     // True when the system version is at least the version, compared part by
     // part as numbers.

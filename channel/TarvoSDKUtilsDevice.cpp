@@ -44,9 +44,8 @@ std::string TarvoSDKUtils::getTarvoSDKNetIsp() const
 
 std::string TarvoSDKUtils::getTarvoSDKNetworktype() const
 {
-    // Every host has the default route's state here; the host is still
-    // looked up so that the table tells which one is meant.
-    tarvoSDKStr("TarvoSDKAppleUrl");
+    // The test host of the table (TarvoSDKAppleUrl) is not asked for: every
+    // host has the default route's state here.
     switch (foundation::currentNetworkReachabilityStatus()) {
     case foundation::NetworkReachabilityStatus::NotReachable:
         return tarvoSDKStr("TarvoSDKNotReachable");

@@ -13,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <optional>
 
@@ -245,6 +247,38 @@ TEST(TarvoSDKUtils, TheFieldGroupsCarryTheDeviceAndAppAndLeaveAbsentValuesOut)
     foundation::Device::current().setSubscriberCellularProvider(foundation::CellularProvider { "Carrier", "", "", "" });
     EXPECT_EQ(utils.getTarvoSDKNetIsp(), tarvoSDKStr("TarvoSDKNoCarrier"));
     foundation::Device::current().setSubscriberCellularProvider(std::nullopt);
+}
+
+} // namespace
+
+namespace {
+
+TEST(TarvoSDKUtils, TimeTextsUseTheCalendarYearOfTheLocalTime)
+{
+    ChannelBundleScope bundle;
+    const char* savedZone = std::getenv("TZ");
+    const std::string saved = savedZone ? savedZone : "";
+    ::setenv("TZ", "UTC", 1);
+    ::tzset();
+    // Monday 30 December 2024 lies in the first week of 2025.
+    const auto wall = std::chrono::system_clock::time_point(std::chrono::seconds(1735574645)); // 16:04:05 UTC
+    foundation::ManualClock clock(std::chrono::steady_clock::now(), wall);
+    foundation::setClock(&clock);
+    TarvoSDKUtils utils;
+    EXPECT_EQ(utils.getTarvoSDKTimeFormate(), "2024-12-30 16:04:05");
+    EXPECT_EQ(utils.getTarvoSDKTimeDay(), 16);
+    foundation::setClock(nullptr);
+    if (savedZone)
+        ::setenv("TZ", saved.c_str(), 1);
+    else
+        ::unsetenv("TZ");
+    ::tzset();
+}
+
+TEST(TarvoSDKUtils, Md5IsLowerCaseHexOfTheTextUpToItsFirstZeroByte)
+{
+    EXPECT_EQ(TarvoSDKUtils::TarvoSDKMd5("abc"), "900150983cd24fb0d6963f7d28e17f72");
+    EXPECT_EQ(TarvoSDKUtils::TarvoSDKMd5(std::string("abc\0def", 7)), "900150983cd24fb0d6963f7d28e17f72");
 }
 
 } // namespace

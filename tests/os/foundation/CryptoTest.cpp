@@ -65,8 +65,8 @@ std::string hexOf(const Bytes& bytes)
 
 TEST(CryptoTest, AesCbcMatchesTheStandardVectorAndRoundTripsEveryPaddingLength)
 {
-    // The first block of the AES-256 CBC example of the block-cipher modes
-    // standard; PKCS#7 then adds one whole block of padding.
+    // The first block of the published AES-256 CBC known-answer example;
+    // PKCS#7 then adds one whole block of padding.
     const Bytes key = hexBytes("603deb1015ca71be2b73aef0857d77811f352c073b6108d72d9810a30914dff4");
     const Bytes iv = hexBytes("000102030405060708090a0b0c0d0e0f");
     const Bytes plain = hexBytes("6bc1bee22e409f96e93d7e117393172a");
@@ -104,7 +104,7 @@ TEST(CryptoTest, AesCbcRefusesBadKeysAndDataThatDoesNotDecipher)
 
 TEST(CryptoTest, AesGcmMatchesTheStandardVectorsAndRefusesAnyChange)
 {
-    // The all-zero AES-256 cases of the GCM specification's test vectors.
+    // The published all-zero AES-256 known-answer cases of GCM.
     const Bytes key(32, 0);
     const Bytes iv(12, 0);
     auto empty = foundation::aesGcmSeal(key, iv, {});

@@ -5,6 +5,7 @@
 #include "os/foundation/Clock.h"
 #include "os/foundation/SystemLog.h"
 #include "os/ui/Automation.h"
+#include "os/ui/Image.h"
 #include "os/ui/ImageView.h"
 #include "os/ui/ProgressHUD.h"
 #include "os/ui/Window.h"
@@ -69,6 +70,29 @@ TEST_F(ToastTest, AToastShowsTheMessageWithTheCheckmarkAndLeavesAfterThreeSecond
     advance(100ms);
     EXPECT_EQ(utils->processTarvoSDK, hud);
     EXPECT_TRUE(hudIsIn(*host));
+}
+
+TEST(ToastCheckmark, TheBundleHoldsAWhiteTickAtBothScales)
+{
+    for (int scale : { 2, 3 }) {
+        SCOPED_TRACE(scale);
+        auto image = ui::Image::imageWithContentsOfFile(std::string(OSTREL_BUNDLE_DIR) + "/TarvoSDK.bundle/TarvoSDKCheckmark@"
+            + std::to_string(scale) + "x.png");
+        ASSERT_TRUE(image);
+        EXPECT_EQ(image->size().width, 37);
+        EXPECT_EQ(image->pixelWidth(), 37 * scale);
+        // Opaque pixels are white; the corners are clear.
+        size_t opaque = 0;
+        const std::vector<uint8_t>& rgba = image->rgba();
+        for (size_t i = 0; i < rgba.size(); i += 4) {
+            if (rgba[i + 3] == 255) {
+                ++opaque;
+                EXPECT_EQ(rgba[i] + rgba[i + 1] + rgba[i + 2], 3 * 255);
+            }
+        }
+        EXPECT_GT(opaque, static_cast<size_t>(20 * scale * scale));
+        EXPECT_EQ(rgba[3], 0);
+    }
 }
 
 TEST_F(ToastTest, TheLastingToastCyclesItsSixSuffixesEveryHalfSecondUntilHidden)

@@ -220,6 +220,9 @@ private:
     float m_pendingWidth = 0;
     float m_pendingHeight = 0;
     bool m_inFrame = false;
+    // The cacheAsBitmap node whose own content is being drawn into its
+    // cache (it draws as a plain node meanwhile).
+    DisplayNode* m_drawingCacheOf = nullptr;
 };
 
 } // namespace ostrel

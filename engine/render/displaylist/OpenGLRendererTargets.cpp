@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace ostrel {
 
@@ -124,9 +125,9 @@ int32_t OpenGLRenderer::drawCached(DisplayNode& node, RenderTargetState& state, 
             node.setCacheBufferId(target.bufferId);
         }
         target.matrix = RenderTargetState::flip(target.height);
-        node.setCacheAsBitmap(false);
+        DisplayNode* outer = std::exchange(m_drawingCacheOf, &node);
         count += drawNode(node, target, -bounds.x, -bounds.y);
-        node.setCacheAsBitmap(true);
+        m_drawingCacheOf = outer;
         setCurrentTarget(state);
         cache = RenderBufferRecord::lookup(node.cacheBufferId());
     }

@@ -206,7 +206,7 @@ void OpenGLRenderer::writeSmoothing(BitmapDataRecord& data, bool smoothing)
 
 int32_t OpenGLRenderer::drawNode(DisplayNode& node, RenderTargetState& state, float ox, float oy)
 {
-    if (node.cacheAsBitmap())
+    if (node.cacheAsBitmap() && &node != m_drawingCacheOf)
         return drawCached(node, state, ox, oy);
     node.setDirty(false);
     m_pendingX = ox;

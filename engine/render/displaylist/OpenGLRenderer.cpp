@@ -260,6 +260,12 @@ void OpenGLRenderer::beginFrame()
 {
     if (!m_gl)
         initGL();
+    // A root or active buffer deleted since (the script dropped it and the
+    // flush went by) leaves the frame on the screen, never on a freed record.
+    if (m_rootBufferId != 0 && !rootRecord())
+        m_rootBufferId = 0;
+    if (m_activeBufferId != 0 && !activeRecord())
+        activeBuffer(m_rootBufferId);
     m_commands.begin();
     m_vertexCount = 1;
     m_segmentFloats = 1;

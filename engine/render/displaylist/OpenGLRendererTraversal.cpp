@@ -433,7 +433,13 @@ void OpenGLRenderer::drawMesh(MeshNode& node, RenderTargetState& state)
     std::vector<float> uvs;
     for (uint32_t word : node.list(MeshNode::List::kUvs))
         uvs.push_back(std::bit_cast<float>(word));
-    const std::vector<uint32_t>& indices = node.list(MeshNode::List::kIndices);
+    // The script writes the indices as floats, like the other two lists; one
+    // that is no whole number inside the vertices makes the mesh invalid.
+    std::vector<uint32_t> indices;
+    for (uint32_t word : node.list(MeshNode::List::kIndices)) {
+        const float value = std::bit_cast<float>(word);
+        indices.push_back(value >= 0 && value < 4294967040.0f ? static_cast<uint32_t>(value) : UINT32_MAX);
+    }
     for (const MeshDrawRecord& r : node.drawRecords()) {
         if (addMesh(uvs, positions, indices, r.bitmapX, r.bitmapY, r.bitmapWidth, r.bitmapHeight, r.offsetX, r.offsetY,
                 r.width, r.height, r.sourceWidth, r.sourceHeight))

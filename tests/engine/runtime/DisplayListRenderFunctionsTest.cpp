@@ -209,8 +209,12 @@ TEST_F(DisplayListRenderFunctionsTest, GetPixelsFillsOnlyAnArrayThatHoldsTheRect
 
 TEST_F(DisplayListRenderFunctionsTest, BeforeInitTheDrawingFunctionsWarnAndAnEarlyResizeWaits)
 {
-    // The fixture's runtime started the renderer; shut it and start again.
+    // The fixture's runtime started the renderer; shut it (its render
+    // buffers go with it) and start again.
+    eval("var kept = new N.NativeRenderBuffer();");
+    EXPECT_NE(eval("kept.nativeId"), "-1");
     nrShutdown();
+    EXPECT_EQ(eval("kept.nativeId"), "-1");
     ASSERT_EQ(OpenGLRenderer::current(), nullptr);
     log.clear();
     eval("var p = new Uint8Array(4).fill(9); N.nrRender(); N.nrRenderDisplayObject(1, 1, false, 0, 0);"

@@ -232,6 +232,14 @@ TEST_F(DisplayListPixelTest, ACustomFilterRunsItsShaderAndWarnsForEachMissingUni
     eval("custom.uniforms.paint = { x: 0, y: 1, z: 0, w: 1 };");
     render();
     EXPECT_EQ(pixel(5, 5), kGreen);
+    // A slot with fewer values than the vec4 needs is not uploaded: the
+    // uniform counts as missing.
+    eval("var short = { type: 'custom', vertexSrc: custom.vertexSrc, fragmentSrc: custom.fragmentSrc,"
+         " uniforms: { paint: 1, missing: 0 } }; D.createFilter(short); D.setDataToFilter(short); c.setFilters([short]);");
+    log.clear();
+    render();
+    EXPECT_TRUE(log.contains("WARNING:filter custom: uniform not defined: paint"));
+    EXPECT_FALSE(log.contains("uniform not defined: missing"));
 }
 
 TEST_F(DisplayListPixelTest, ARenderBufferShowsUprightAsABitmap)

@@ -266,12 +266,7 @@ void OpenGLRenderer::beginFrame()
         m_rootBufferId = 0;
     if (m_activeBufferId != 0 && !activeRecord())
         activeBuffer(m_rootBufferId);
-    m_commands.begin();
-    m_vertexCount = 1;
-    m_segmentFloats = 1;
-    m_indexCount = 1;
-    m_frameFloats = 1;
-    m_frameIndices = 1;
+    startList();
     m_inFrame = true;
 }
 

@@ -167,7 +167,12 @@ private:
         float sx, float sy, float sw, float sh, float dx, float dy, float dw, float dh, float texW, float texH);
     uint32_t colorWord(const RenderTargetState& state) const;
     void newSegment();
+    // Starts a new command list over empty arrays.
+    void startList();
     void restartFrame();
+    // Where the current state puts the point (x, y) moved by the pending
+    // translation.
+    void mapPoint(float x, float y, float& outX, float& outY) const;
 
     // Offscreen targets, filters, masks and clips (OpenGLRendererTargets.cpp).
     std::unique_ptr<RenderTargetState> createTarget(float width, float height);

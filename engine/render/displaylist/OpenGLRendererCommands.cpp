@@ -229,10 +229,16 @@ WebGLTexture* OpenGLRenderer::makeCompressedTexture(BitmapDataRecord& record)
     std::vector<uint8_t> bytes = data->bytes;
     const WebGLArrayView view { bytes.data(), bytes.size(), ElementKind::Uint8 };
     m_gl->compressedTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLenum>(data->internalFormat), data->width, data->height, 0, view);
-    if (record.alphaMaskId() != -1 && record.alphaMaskId() != record.id())
-        texture->setCompanion(getTexture(record.alphaMaskId()));
+    // Cached before the alpha mask is resolved, so masks that name each
+    // other find this texture instead of making it again.
     record.setTexture(texture.get());
     record.releaseCompressedData();
+    if (record.alphaMaskId() != -1) {
+        WebGLTexture* alpha = getTexture(record.alphaMaskId());
+        // A mask that names this texture back would keep both alive.
+        if (alpha != texture.get() && (!alpha || alpha->companion() != texture.get()))
+            texture->setCompanion(alpha);
+    }
     return record.texture();
 }
 

@@ -107,17 +107,19 @@ int32_t OpenGLRenderer::drawCached(DisplayNode& node, RenderTargetState& state, 
     if (node.isDirty() || !cache) {
         RenderTargetState target;
         if (cache) {
+            // Resized first, so the bind sets the viewport of the new size;
+            // the bind also drops the scissor and stencil of the parent
+            // before the clear.
             target.bufferId = cache->id();
             target.width = static_cast<float>(cache->width());
             target.height = static_cast<float>(cache->height());
-            m_commands.bindTarget(target.bufferId, target.width, target.height);
             if (bounds.width != target.width || bounds.height != target.height) {
                 target.width = bounds.width > 0 ? bounds.width : 1;
                 target.height = bounds.height > 0 ? bounds.height : 1;
                 m_commands.resizeBuffer(target.bufferId, target.width, target.height);
             }
-            m_commands.clear();
             setCurrentTarget(target);
+            m_commands.clear();
         } else {
             std::unique_ptr<RenderTargetState> made = createTarget(bounds.width, bounds.height);
             target = *made;

@@ -65,12 +65,26 @@ void OpenGLRenderer::newSegment()
 void OpenGLRenderer::restartFrame()
 {
     runList();
+    startList();
+}
+
+void OpenGLRenderer::startList()
+{
     m_commands.begin();
     m_vertexCount = 1;
     m_segmentFloats = 1;
     m_indexCount = 1;
     m_frameFloats = 1;
     m_frameIndices = 1;
+}
+
+void OpenGLRenderer::mapPoint(float x, float y, float& outX, float& outY) const
+{
+    const NodeMatrix& m = m_current->matrix;
+    const float px = m_pendingX + x;
+    const float py = m_pendingY + y;
+    outX = m.tx + m.a * px + m.c * py;
+    outY = m.ty + m.b * px + m.d * py;
 }
 
 void OpenGLRenderer::addQuad(bool rotated, float sx, float sy, float sw, float sh, float dx, float dy, float dw,
@@ -82,10 +96,8 @@ void OpenGLRenderer::addQuad(bool rotated, float sx, float sy, float sw, float s
         restartFrame();
     const RenderTargetState& s = *m_current;
     const uint32_t color = colorWord(s);
-    const float px = m_pendingX + dx;
-    const float py = m_pendingY + dy;
-    const float x0 = s.matrix.tx + s.matrix.a * px + s.matrix.c * py;
-    const float y0 = s.matrix.ty + s.matrix.b * px + s.matrix.d * py;
+    float x0 = 0, y0 = 0;
+    mapPoint(dx, dy, x0, y0);
     const float x1 = x0 + s.matrix.a * dw;
     const float y1 = y0 + s.matrix.b * dw;
     const float x2 = x1 + s.matrix.c * dh;
@@ -152,10 +164,8 @@ bool OpenGLRenderer::addMesh(const std::vector<float>& uvs, const std::vector<fl
         restartFrame();
     const RenderTargetState& s = *m_current;
     const uint32_t color = colorWord(s);
-    const float px = m_pendingX + dx;
-    const float py = m_pendingY + dy;
-    const float ox = s.matrix.tx + s.matrix.a * px + s.matrix.c * py;
-    const float oy = s.matrix.ty + s.matrix.b * px + s.matrix.d * py;
+    float ox = 0, oy = 0;
+    mapPoint(dx, dy, ox, oy);
     const float scaleX = sw != 0 ? dw / sw : 0;
     const float scaleY = sh != 0 ? dh / sh : 0;
     float* out = m_vertices.data() + m_vertexCount;

@@ -261,6 +261,26 @@ TEST_F(DisplayListPixelTest, ARenderBufferShowsUprightAsABitmap)
     EXPECT_EQ(countColor(kRed, 8, 8, 24, 14), std::make_pair(96, 0));
 }
 
+// One ETC1 block per picture: a solid colour of 4-bit channels (table 0,
+// modifier +2 on every pixel). The mask's red channel is its alpha.
+TEST_F(DisplayListPixelTest, CompressedDataDrawsWithItsAlphaMask)
+{
+    eval("function etc1(r, g, b) { return new Uint8Array([r << 4 | r, g << 4 | g, b << 4 | b, 0, 0, 0, 0, 0]); }"
+         "var colour = new N.NativeBitmapData(), mask = new N.NativeBitmapData();"
+         "D.setSourceToNativeBitmapData(colour, { data: etc1(15, 0, 0), width: 4, height: 4, internalFormat: 0x8D64 });"
+         "var plain = add(bitmap(colour, 8, 8));");
+    render();
+    EXPECT_EQ(pixel(4, 4), "255,2,2,255");
+
+    eval("D.setSourceToNativeBitmapData(mask, { data: etc1(8, 0, 0), width: 4, height: 4, internalFormat: 0x8D64 });"
+         "var masked = new N.NativeBitmapData();"
+         "D.setSourceToNativeBitmapData(masked, { data: etc1(15, 0, 0), width: 4, height: 4, internalFormat: 0x8D64 });"
+         "D.setSourceToNativeBitmapData(masked, mask); var b = add(bitmap(masked, 8, 8)); b.setX(20);");
+    render();
+    // Alpha 138 (0x88 + 2) and red premultiplied by it.
+    EXPECT_EQ(pixel(24, 4), "138,1,1,138");
+}
+
 TEST_F(DisplayListPixelTest, TextGradientGraphicsAndParticlesDraw)
 {
     eval("var t = add(new D(7)); t.setFontSize(20); t.setTextColor(0xFFFFFF); t.setText('Hi 中文'); t.setTextFieldWidth(60);");

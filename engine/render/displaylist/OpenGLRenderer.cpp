@@ -29,20 +29,27 @@ constexpr int32_t kRendererAttributes = 11;
 } // namespace
 
 OpenGLRenderer::OpenGLRenderer(DisplayList& list)
-    : m_list(list)
-    , m_vertices(kVertexFloats, 0.0f)
+    : m_vertices(kVertexFloats, 0.0f)
     , m_indices(kIndexCount, 0)
     , m_root(std::make_unique<RenderTargetState>())
 {
     m_current = m_root.get();
     g_renderer = this;
     TextMeasurer::install(this);
-    m_list.setRenderBufferDeleter([](int32_t id) {
-        // Only a buffer whose script object went is deleted, never one that
-        // took the id over meanwhile.
-        if (RenderBufferRecord* record = RenderBufferRecord::lookup(id); record && record->isReleased())
-            RenderBufferRecord::deleteRecord(id);
-    });
+    list.setRenderBufferDeleter(&OpenGLRenderer::deleteReleasedBuffer);
+}
+
+void OpenGLRenderer::deleteReleasedBuffer(int32_t id)
+{
+    // Only a buffer whose owner let it go is deleted, never one that took
+    // the id over meanwhile.
+    if (RenderBufferRecord* record = RenderBufferRecord::lookup(id); record && record->isReleased())
+        RenderBufferRecord::deleteRecord(id);
+}
+
+DisplayList* OpenGLRenderer::list()
+{
+    return DisplayList::current();
 }
 
 OpenGLRenderer::~OpenGLRenderer()
@@ -58,8 +65,8 @@ OpenGLRenderer::~OpenGLRenderer()
     RenderBufferRecord::deleteAll();
     // The display list may have gone first (nrShutdown destroys it before
     // the renderer).
-    if (DisplayList::current() == &m_list)
-        m_list.setRenderBufferDeleter({});
+    if (DisplayList* current = list())
+        current->setRenderBufferDeleter({});
     m_gl.reset();
     if (TextMeasurer::installed() == this)
         TextMeasurer::install(nullptr);
@@ -74,8 +81,10 @@ OpenGLRenderer* OpenGLRenderer::current()
 
 bool OpenGLRenderer::create(DisplayList& list)
 {
-    if (g_renderer)
+    if (g_renderer) {
+        list.setRenderBufferDeleter(&OpenGLRenderer::deleteReleasedBuffer);
         return false;
+    }
     g_owned = std::make_unique<OpenGLRenderer>(list);
     if (std::exchange(g_hasEarlySize, false))
         g_owned->resize(g_earlyWidth, g_earlyHeight);
@@ -300,7 +309,8 @@ void OpenGLRenderer::endFrame()
         return;
     m_inFrame = false;
     runList();
-    m_list.flushPendingReleases();
+    if (DisplayList* current = list())
+        current->flushPendingReleases();
 }
 
 } // namespace ostrel

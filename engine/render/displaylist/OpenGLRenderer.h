@@ -50,8 +50,8 @@ public:
     static constexpr int32_t kQuadsPerSegment = 4096;
     static constexpr int32_t kFloatsPerVertex = 5;
 
-    // Becomes current() and installs itself as the text measurer. initGL is
-    // the caller's next step.
+    // Becomes current(), installs itself as the text measurer and deletes
+    // the render buffers the list releases. initGL is the caller's next step.
     explicit OpenGLRenderer(DisplayList& list);
     // Releases the GL objects and deletes every render buffer left.
     ~OpenGLRenderer() override;
@@ -59,8 +59,9 @@ public:
     OpenGLRenderer& operator=(const OpenGLRenderer&) = delete;
 
     static OpenGLRenderer* current();
-    // nrInit: makes the process-wide renderer for the list and sets up GL;
-    // false (nothing made) when one exists.
+    // nrInit: makes the process-wide renderer for the list and sets up GL.
+    // When one exists, it only takes the list's render-buffer releases over
+    // (false).
     static bool create(DisplayList& list);
     // nrShutdown: destroys the process-wide renderer, if any.
     static void shutdown();
@@ -192,7 +193,10 @@ private:
     void replayGraphics(GraphicsNode& node);
     void replayPath(const GraphicsPath& path);
 
-    DisplayList& m_list;
+    // The current display list, or null.
+    static DisplayList* list();
+    static void deleteReleasedBuffer(int32_t id);
+
     RenderCommandList m_commands;
     std::vector<float> m_vertices;
     std::vector<uint16_t> m_indices;

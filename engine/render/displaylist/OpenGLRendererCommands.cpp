@@ -171,7 +171,8 @@ WebGLTexture* OpenGLRenderer::getTexture(int32_t bitmapDataId)
 {
     if (bitmapDataId == -1)
         return nullptr;
-    BitmapDataRecord* record = m_list.lookupBitmapData(bitmapDataId);
+    DisplayList* current = list();
+    BitmapDataRecord* record = current ? current->lookupBitmapData(bitmapDataId) : nullptr;
     if (!record)
         return nullptr;
     if (record->kind() == BitmapDataRecord::kRenderBufferSource) {
@@ -423,7 +424,8 @@ void OpenGLRenderer::drawText(int32_t nodeId, int32_t triangles, int32_t filterI
 
 void OpenGLRenderer::drawGraphics(int32_t ownerId, int32_t triangles, int32_t filterId, int32_t offset)
 {
-    GraphicsNode* graphics = m_list.findGraphics(ownerId);
+    DisplayList* current = list();
+    GraphicsNode* graphics = current ? current->findGraphics(ownerId) : nullptr;
     if (!graphics) {
         logMessage(kLogError, "%s%d", "draw graphic id error = ", ownerId);
         return;

@@ -61,8 +61,12 @@ std::unique_ptr<RenderTargetState> OpenGLRenderer::createTarget(float width, flo
 void OpenGLRenderer::freeTarget(std::unique_ptr<RenderTargetState> target)
 {
     // The buffer is drawn by commands not yet run: it goes after the list.
-    if (target && target->bufferId != 0)
-        m_list.queueRenderBufferRelease(target->bufferId);
+    if (!target || target->bufferId == 0)
+        return;
+    if (DisplayList* current = list())
+        current->queueRenderBufferRelease(target->bufferId);
+    else
+        RenderBufferRecord::deleteRecord(target->bufferId);
 }
 
 void OpenGLRenderer::setCurrentTarget(RenderTargetState& state)

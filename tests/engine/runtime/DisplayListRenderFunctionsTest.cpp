@@ -1,5 +1,8 @@
 #include "engine/runtime/DisplayListRenderTestSupport.h"
 
+#include "engine/render/displaylist/GraphicsNode.h"
+#include "engine/render/displaylist/GraphicsPath.h"
+#include "engine/render/displaylist/NodeTables.h"
 #include "engine/render/displaylist/RenderBufferRecord.h"
 #include "engine/render/displaylist/RenderCommandList.h"
 #include "engine/render/gl/GLCallSpy.h"
@@ -103,6 +106,21 @@ TEST_F(DisplayListRenderFunctionsTest, AMeshWhoseListsDisagreeIsSkippedWithAnErr
         EXPECT_EQ(pixel(51, 1), kRed) << row.name << ": later draws stay in place";
         eval("m.setVisible(false); after.setVisible(false);");
     }
+}
+
+// A path command code the replay does not know ends that path: what came
+// before it is still filled, nothing after it is read as points.
+TEST_F(DisplayListRenderFunctionsTest, AnUnknownPathCommandEndsThePathWithAnError)
+{
+    eval("var g = add(new D(8)); g.setBeginFill(0xFF0000, 1); g.setDrawRect(0, 0, 20, 20); g.setEndFill(); N.updateNativeRender();");
+    auto* graphics = static_cast<GraphicsNode*>(lookupNode(std::stoi(eval("g.id"))));
+    ASSERT_NE(graphics, nullptr);
+    ASSERT_FALSE(graphics->paths().empty());
+    // Code 9, then a line far off that must not be drawn.
+    graphics->paths().front()->commands.insert(graphics->paths().front()->commands.end(), { 9, 2, 60, 60 });
+    render();
+    EXPECT_TRUE(log.contains("ERROR:updatePath graphic PathCommand error"));
+    EXPECT_EQ(countColor(kRed, 0, 0, 20, 20), std::make_pair(400, 0));
 }
 
 TEST_F(DisplayListRenderFunctionsTest, AFrameQueriesNoStateTheRendererSet)

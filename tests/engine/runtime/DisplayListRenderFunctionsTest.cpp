@@ -180,6 +180,23 @@ TEST_F(DisplayListRenderFunctionsTest, ADroppedActiveBufferFallsBackToTheScreen)
     EXPECT_EQ(countColor(kRed, 0, 0, 8, 8), std::make_pair(64, 0));
 }
 
+// Text and graphics are rasterised by the private 2D context while the
+// tree is walked; the frame still goes to the target nrActiveBuffer chose.
+TEST_F(DisplayListRenderFunctionsTest, RasterisingDuringTheWalkKeepsTheActiveBuffer)
+{
+    eval("var rb = new N.NativeRenderBuffer(); N.nrActiveBuffer(rb.nativeId, 64, 64);"
+         "var b = add(bitmap(redData, 8, 8)); var g = add(new D(8)); g.setBeginFill(0x00FF00, 1); g.setDrawRect(20, 0, 8, 8);"
+         "g.setEndFill(); var t = add(new D(7)); t.setText('x'); t.setY(30);");
+    // Reads the bound target: the render buffer, then the screen.
+    render();
+    EXPECT_EQ(countColor(kRed, 0, 0, 64, 64).first, 64) << "the bitmap went to the buffer";
+    EXPECT_EQ(countColor("0,255,0,255", 0, 0, 64, 64).first, 64) << "the graphics too";
+    eval("N.nrActiveBuffer(0, 64, 64);");
+    readScreen();
+    EXPECT_EQ(countColor(kRed, 0, 0, 64, 64).first, 0) << "nothing on the screen";
+    EXPECT_EQ(countColor("0,255,0,255", 0, 0, 64, 64).first, 0);
+}
+
 TEST_F(DisplayListRenderFunctionsTest, AHugeActiveBufferIsClampedWithTheResizeWarning)
 {
     eval("var rb = new N.NativeRenderBuffer(); N.nrActiveBuffer(rb.nativeId, 20000, 20000);");

@@ -14,6 +14,7 @@
 #include "engine/render/displaylist/DisplayList.h"
 #include "engine/render/displaylist/DisplayNode.h"
 #include "engine/render/displaylist/NodeTables.h"
+#include "engine/render/displaylist/OpenGLRenderer.h"
 #include "engine/render/displaylist/TextNode.h"
 #include "engine/render/displaylist/UpdateCallbackList.h"
 #include "engine/render/font/CanvasFont.h"
@@ -202,6 +203,7 @@ Result nrInit(const ScriptArguments& arguments)
     }
     DARIzuduRaz::onNativeRenderInitialized();
     (void)DisplayList::create();
+    (void)OpenGLRenderer::create(*DisplayList::current());
     if (NativeContext* runtime = NativeContext::current())
         runtime->setNativeRenderActive(true);
     return undefined(arguments);
@@ -276,13 +278,113 @@ Result nrGetTextHeight(const ScriptArguments& arguments)
     return textNodeMeasure(arguments, "getTextHeight", [](TextNode& text) { return text.textHeight(); });
 }
 
-// The display list's drawing and pixel functions wait for the renderer.
-Result nrResize(const ScriptArguments& arguments) { return unsupported(arguments, "nrResize"); }
-Result nrRender(const ScriptArguments& arguments) { return unsupported(arguments, "nrRender"); }
-Result nrRenderDisplayObject(const ScriptArguments& arguments) { return unsupported(arguments, "nrRenderDisplayObject"); }
-Result nrRenderDisplayObject2(const ScriptArguments& arguments) { return unsupported(arguments, "nrRenderDisplayObject2"); }
-Result nrGetPixels(const ScriptArguments& arguments) { return unsupported(arguments, "nrGetPixels"); }
-Result nrActiveBuffer(const ScriptArguments& arguments) { return unsupported(arguments, "nrActiveBuffer"); }
+// The drawing and pixel functions need the renderer (nrInit to nrShutdown);
+// without it they do nothing but say so.
+static OpenGLRenderer* rendererFor(const char* name)
+{
+    OpenGLRenderer* renderer = OpenGLRenderer::current();
+    if (!renderer || !DisplayList::current()) {
+        logMessage(kLogWarning, "%s before nrInit", name);
+        return nullptr;
+    }
+    return renderer;
+}
+
+// Draws one node with the matrix, into the target nrActiveBuffer chose.
+static void renderOneNode(OpenGLRenderer& renderer, DisplayNode& node, const NodeMatrix& matrix)
+{
+    renderer.beginFrame();
+    renderer.clear();
+    renderer.renderNode(node, matrix);
+    renderer.endFrame();
+}
+
+// The stage takes the size at once; the renderer at once or, before its GL
+// set-up, when that happens.
+Result nrResize(const ScriptArguments& arguments)
+{
+    const float width = arguments.floatNumber(0) * stageCanvasScaleX();
+    const float height = arguments.floatNumber(1) * stageCanvasScaleY();
+    setDesignWidth(static_cast<int32_t>(width));
+    setDesignHeight(static_cast<int32_t>(height));
+    if (OpenGLRenderer* renderer = OpenGLRenderer::current())
+        renderer->resize(width, height);
+    else
+        OpenGLRenderer::resizeBeforeCreate(width, height);
+    return undefined(arguments);
+}
+
+Result nrRender(const ScriptArguments& arguments)
+{
+    OpenGLRenderer* renderer = rendererFor("nrRender");
+    if (!renderer)
+        return undefined(arguments);
+    renderer->beginFrame();
+    renderer->clear();
+    const NodeMatrix matrix { stageCanvasScaleX(), 0, 0, stageCanvasScaleY(), 0, 0 };
+    if (DisplayNode* root = DisplayList::current()->root())
+        renderer->renderNode(*root, matrix);
+    else
+        logMessage(kLogError, "%s render root is nullptr", "customRender");
+    renderer->endFrame();
+    return undefined(arguments);
+}
+
+Result nrRenderDisplayObject(const ScriptArguments& arguments)
+{
+    OpenGLRenderer* renderer = rendererFor("nrRenderDisplayObject");
+    DisplayNode* node = lookupNode(arguments.integer(0));
+    if (!renderer || !node)
+        return undefined(arguments);
+    const float scale = arguments.floatNumber(1);
+    float dx = 0, dy = 0;
+    if (arguments.boolean(2)) {
+        dx = -arguments.floatNumber(3);
+        dy = -arguments.floatNumber(4);
+    } else {
+        (void)node->measureBounds();
+    }
+    renderOneNode(*renderer, *node, { scale, 0, 0, scale, dx * scale, dy * scale });
+    return undefined(arguments);
+}
+
+Result nrRenderDisplayObject2(const ScriptArguments& arguments)
+{
+    OpenGLRenderer* renderer = rendererFor("nrRenderDisplayObject2");
+    DisplayNode* node = lookupNode(arguments.integer(0));
+    if (!renderer || !node)
+        return undefined(arguments);
+    renderOneNode(*renderer, *node, { 1, 0, 0, 1, arguments.floatNumber(1), arguments.floatNumber(2) });
+    return undefined(arguments);
+}
+
+// Reads into the script's typed array only when it holds the whole
+// rectangle; a short array is left untouched.
+Result nrGetPixels(const ScriptArguments& arguments)
+{
+    OpenGLRenderer* renderer = rendererFor("nrGetPixels");
+    if (!renderer)
+        return undefined(arguments);
+    const int32_t x = arguments.integer(0);
+    const int32_t y = arguments.integer(1);
+    const int32_t width = arguments.integer(2);
+    const int32_t height = arguments.integer(3);
+    TypedArrayArgument pixels(arguments.context(), arguments.at(4));
+    if (pixels.isEmpty() || !holdsRgbaPixels(pixels.byteSize(), width, height))
+        return undefined(arguments);
+    (void)renderer->getPixels(x, y, width, height, pixels.data(), pixels.byteSize());
+    return undefined(arguments);
+}
+
+Result nrActiveBuffer(const ScriptArguments& arguments)
+{
+    OpenGLRenderer* renderer = rendererFor("nrActiveBuffer");
+    if (!renderer)
+        return undefined(arguments);
+    renderer->setRootBuffer(arguments.integer(0), static_cast<float>(arguments.integer(1)),
+        static_cast<float>(arguments.integer(2)));
+    return undefined(arguments);
+}
 
 Result toDataUrl(const ScriptArguments& arguments)
 {

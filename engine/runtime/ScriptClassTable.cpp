@@ -6,6 +6,7 @@
 #include "engine/render/canvas/HTMLCanvasElement.h"
 #include "engine/render/displaylist/NativeBitmapData.h"
 #include "engine/render/displaylist/NativeFilter.h"
+#include "engine/render/displaylist/NativeRenderBuffer.h"
 #include "engine/render/displaylist/NrNode.h"
 #include "engine/render/gl/WebGLTexture.h"
 #include "engine/render/image/Image.h"
@@ -72,7 +73,7 @@ constexpr ScriptClassSlot kSlots[] = {
     { "NrNode", &kNrNodeClass },
     { "NativeBitmapData", &kNativeBitmapDataClass },
     { "NativeFilter", &kNativeFilterClass },
-    { "NativeRenderBuffer" },
+    { "NativeRenderBuffer", &kNativeRenderBufferClass },
 };
 
 } // namespace

@@ -31,7 +31,7 @@ const LayerTable& treeLayers()
         { "engine/render/canvas",
             { "engine/dom", "engine/storage", "engine/render/image", "engine/render/font", "engine/render/vector" } },
         { "engine/render/webgl", { "engine/render/canvas" } },
-        { "engine/render/displaylist", { "engine/render/canvas" } },
+        { "engine/render/displaylist", { "engine/render/canvas", "engine/render/webgl" } },
         { "engine/runtime",
             { "engine/render/canvas", "engine/render/webgl", "engine/render/displaylist", "engine/media", "engine/input" } },
         { "engine/player", { "engine/runtime" } },

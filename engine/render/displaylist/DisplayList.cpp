@@ -4,6 +4,7 @@
 #include "engine/render/displaylist/CustomFontMap.h"
 #include "engine/render/displaylist/DisplayNode.h"
 #include "engine/render/displaylist/FilterRecord.h"
+#include "engine/render/displaylist/OpenGLRenderer.h"
 #include "engine/render/displaylist/GraphicsNode.h"
 #include "engine/render/displaylist/NativeFilter.h"
 #include "engine/render/displaylist/NodeTables.h"
@@ -145,6 +146,7 @@ void nrShutdown()
 {
     CustomFontMap::clear();
     DisplayList::shutdown();
+    OpenGLRenderer::shutdown();
 }
 
 } // namespace ostrel

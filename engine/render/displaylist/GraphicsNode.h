@@ -1,6 +1,8 @@
 #pragma once
 
 #include "engine/render/displaylist/DisplayNode.h"
+#include "engine/render/gl/WebGLTexture.h"
+#include "engine/script/ScriptRefs.h"
 #include "engine/render/displaylist/GraphicsPath.h"
 
 #include <cstdint>
@@ -68,6 +70,11 @@ public:
     const std::vector<std::unique_ptr<GraphicsPath>>& paths() const { return m_paths; }
     GraphicsPath* currentFill() const { return m_fill; }
     GraphicsPath* currentStroke() const { return m_stroke; }
+    // The renderer's texture of the node's pixels and whether it holds them.
+    WebGLTexture* cachedTexture() const { return m_cachedTexture.get(); }
+    void setCachedTexture(WebGLTexture* texture) { m_cachedTexture.reset(texture); }
+    bool isDrawn() const { return m_drawn; }
+    void setDrawn(bool drawn) { m_drawn = drawn; }
     int32_t changed() const { return m_changed; }
     void setChanged(int32_t changed) { m_changed = changed; }
     float penX() const { return m_penX; }
@@ -88,6 +95,8 @@ private:
     int32_t m_ownerId;
     NodeRect m_bounds;
     int32_t m_changed = 0;
+    ObjectRef<WebGLTexture> m_cachedTexture;
+    bool m_drawn = false;
     std::vector<std::unique_ptr<GraphicsPath>> m_paths;
     GraphicsPath* m_fill = nullptr;
     GraphicsPath* m_stroke = nullptr;

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "engine/render/displaylist/DisplayNode.h"
+#include "engine/render/gl/WebGLTexture.h"
+#include "engine/script/ScriptRefs.h"
 #include "engine/render/displaylist/TextLayoutTypes.h"
 
 #include <array>
@@ -99,6 +101,12 @@ public:
     const std::vector<TextDrawItem>& drawItems() const { return m_drawItems; }
     const NodeRect& textBounds() const { return m_textBounds; }
     GraphicsNode* backgroundGraphics() const { return m_background; }
+    // The renderer's texture of the node's pixels and whether it holds them.
+    WebGLTexture* cachedTexture() const { return m_cachedTexture.get(); }
+    void setCachedTexture(WebGLTexture* texture) { m_cachedTexture.reset(texture); }
+    bool isDrawn() const { return m_drawn; }
+    void setDrawn(bool drawn) { m_drawn = drawn; }
+    const TextFormat& defaultFormat() const { return m_defaultFormat; }
     int32_t redraw() const { return m_redraw; }
     void setRedraw(int32_t redraw) { m_redraw = redraw; }
     bool isTyping() const { return m_typing; }
@@ -134,6 +142,8 @@ private:
     std::vector<TextUnderline> m_underlines;
     std::deque<int32_t> m_breakPoints;
     GraphicsNode* m_background = nullptr;
+    ObjectRef<WebGLTexture> m_cachedTexture;
+    bool m_drawn = false;
 };
 
 } // namespace ostrel

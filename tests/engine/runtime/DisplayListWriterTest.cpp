@@ -83,10 +83,11 @@ TEST_F(DisplayListWriterTest, TextFunctionsAnswerMinusOneWithoutAListOrATextNode
     eval("ostrel_native.initNativeRender(); var box = new D(0), t = new D(7);"
          "t.setFontSize(24); t.setText('abc'); t.setTextFieldWidth(200); ostrel_native.updateNativeRender();");
     EXPECT_EQ(eval("[box.id, 99999].map(function (id) { return ostrel_native.nrGetTextWidth(id); }).join()"), "-1,-1");
-    // Without the renderer every piece measures 10.
+    // The renderer made by nrInit measures with the real font.
     EXPECT_EQ(eval("[ostrel_native.nrGetTextFieldWidth(t.id), ostrel_native.nrGetTextFieldHeight(t.id),"
-                   " ostrel_native.nrGetTextWidth(t.id), ostrel_native.nrGetTextHeight(t.id)].join()"),
-        "200,24,10,24");
+                   " ostrel_native.nrGetTextHeight(t.id)].join()"),
+        "200,24,24");
+    EXPECT_EQ(eval("var w = ostrel_native.nrGetTextWidth(t.id); w > 20 && w < 100"), "true");
 }
 
 TEST_F(DisplayListWriterTest, TreeAndTransformSettersReachTheirNode)

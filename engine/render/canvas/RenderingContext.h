@@ -23,6 +23,9 @@ class WebGLTexture;
 class ContextBatchTarget {
 public:
     virtual ~ContextBatchTarget() = default;
+    // The canvas is about to change the context's size: drawing the stream
+    // still holds for the old size must run first. May run script.
+    virtual void willResize() = 0;
 };
 
 // The kinds of rendering context a canvas can have.

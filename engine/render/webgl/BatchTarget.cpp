@@ -17,6 +17,11 @@ BatchTarget::~BatchTarget()
         m_owner->removeTarget(this, m_id);
 }
 
+void BatchTarget::willResize()
+{
+    m_owner->flushWriter();
+}
+
 bool BatchTarget::registerId()
 {
     const int id = m_owner->addTarget(this);

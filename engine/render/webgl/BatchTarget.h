@@ -25,6 +25,9 @@ public:
     BatchTarget(GLBatch& owner, WebGLRenderingContext* webgl, CanvasRenderingContext2D* context2d);
     ~BatchTarget() override;
 
+    // Asks the stream's writer to flush (GLBatch::flushWriter).
+    void willResize() override;
+
     // Registers the target in its owner's table; false when the table is
     // full (the id stays -1).
     [[nodiscard]] bool registerId();

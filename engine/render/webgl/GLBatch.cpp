@@ -6,6 +6,7 @@
 #include "engine/render/webgl/BatchTarget.h"
 #include "engine/render/webgl/GLBatchStream.h"
 #include "engine/render/webgl/WebGLRenderingContext.h"
+#include "engine/script/ScriptValue.h"
 
 #include <algorithm>
 #include <cstring>
@@ -128,6 +129,15 @@ void GLBatch::bindBuffer(int32_t tid, GLenum target, BatchObject* buffer)
     // when it has none) before it binds.
     WebGLBuffer* object = buffer ? buffer->webglObjectAs<WebGLBuffer>(BatchObjectKind::kBuffer) : nullptr;
     batchTarget->webgl()->bindBuffer(target, object);
+}
+
+void GLBatch::flushWriter()
+{
+    if (!scriptObject())
+        return;
+    // Kept alive across the script call.
+    ObjectRef<GLBatch> self(this);
+    (void)callMethod(ScriptValueType::Undefined, "onCanvasResize", 0, nullptr);
 }
 
 BatchObject* GLBatch::findObject(uint32_t oid) const

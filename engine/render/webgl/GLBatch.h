@@ -65,6 +65,11 @@ public:
     // of kind buffer: none) to `target` of the WebGL context of target `tid`.
     void bindBuffer(int32_t tid, GLenum target, BatchObject* buffer);
 
+    // Calls the function that the stream's writer set as "onCanvasResize" on
+    // this object's script object, so that the commands it holds run before
+    // a canvas changes size. Nothing when there is none. Runs script.
+    void flushWriter();
+
     // The live object or target of an id, or null.
     [[nodiscard]] BatchObject* findObject(uint32_t oid) const;
     [[nodiscard]] BatchTarget* findTarget(uint32_t tid) const;

@@ -3,7 +3,7 @@
 // functions without a command (composite, canvas drawing, reads, text
 // measuring, image data) flush and call the native function.
 
-const { stream, kBufferWords, begin, fixedWriter, textCommandWords, appendText, flushStream, replaceFunctions } =
+const { stream, nidOf, kBufferWords, begin, fixedWriter, textCommandWords, appendText, flushStream, replaceFunctions } =
   require('./glbatch');
 
 const kFixed = {
@@ -35,7 +35,7 @@ const kFixed = {
 // argument loop.
 function fillRectWriter(direct) {
   return function (x, y, w, h) {
-    if (this.nid === undefined)
+    if (nidOf(this) === undefined)
       return direct.call(this, x, y, w, h);
     begin(this, 5);
     const at = stream.position;
@@ -54,7 +54,7 @@ function fillRectWriter(direct) {
 // native function after a flush.
 function styleWriter(opcode) {
   return (direct) => function (value, data) {
-    if (this.nid === undefined || arguments.length !== 1) {
+    if (nidOf(this) === undefined || arguments.length !== 1) {
       flushStream();
       return direct.apply(this, arguments);
     }
@@ -71,7 +71,7 @@ function styleWriter(opcode) {
 // keeps its fraction.
 function lineWidthWriter(direct) {
   return function (width) {
-    if (this.nid === undefined || !Number.isInteger(width) || width < 0 || width > 0xFFFFFFFF) {
+    if (nidOf(this) === undefined || !Number.isInteger(width) || width < 0 || width > 0xFFFFFFFF) {
       flushStream();
       return direct.call(this, width);
     }
@@ -88,7 +88,7 @@ function lineWidthWriter(direct) {
 function textWriter(opcode, floats) {
   return (direct) => function () {
     const text = String(arguments[0]);
-    const words = this.nid === undefined ? 0 : textCommandWords(1 + floats, text);
+    const words = nidOf(this) === undefined ? 0 : textCommandWords(1 + floats, text);
     if (words === 0) {
       flushStream();
       return direct.apply(this, arguments);
@@ -110,7 +110,7 @@ function drawImageWriter(direct) {
   return function (image) {
     const id = image != null ? (image.nativeId !== undefined ? image.nativeId : image.imageId) : undefined;
     const k = arguments.length;
-    if (this.nid === undefined || typeof id !== 'number' || k + 4 > kBufferWords) {
+    if (nidOf(this) === undefined || typeof id !== 'number' || k + 4 > kBufferWords) {
       flushStream();
       return direct.apply(this, arguments);
     }

@@ -4,7 +4,7 @@
 // the GLBatch after a flush that selects the calling context, and every
 // function without a command flushes and calls the native function.
 
-const { stream, begin, fixedWriter, flushStream, replaceFunctions, takeObject, nativeObject, textCommandWords,
+const { stream, nidOf, begin, fixedWriter, flushStream, replaceFunctions, takeObject, nativeObject, textCommandWords,
   appendText, WebGLBatchObject } = require('./glbatch');
 
 const kFixed = {
@@ -68,24 +68,30 @@ const kFixed = {
   drawToDrawingBuffer: [4003, ''],
 };
 
-// The per-context record of the buffer handle last bound to each GL target
-// and whether a createBuffer or a draw was written since the last buffer
-// upload flushed.
+// By target id: the buffer handle last bound to each GL target, and whether
+// a createBuffer or a draw was written since the last buffer upload flushed.
+const bufferStates = new Map();
+
 function bufferStateOf(context) {
-  if (!context.$batchBuffers)
-    Object.defineProperty(context, '$batchBuffers', { value: { bound: new Map(), dirty: true }, writable: true });
-  return context.$batchBuffers;
+  const nid = nidOf(context);
+  let state = bufferStates.get(nid);
+  if (state === undefined) {
+    state = { bound: new Map(), dirty: true };
+    bufferStates.set(nid, state);
+  }
+  return state;
 }
 
 function markDirty(context) {
-  if (context.$batchBuffers)
-    context.$batchBuffers.dirty = true;
+  const state = bufferStates.get(nidOf(context));
+  if (state !== undefined)
+    state.dirty = true;
 }
 
 function bindBufferWriter(direct) {
   const write = fixedWriter(3, 'uo', direct);
   return function (target, buffer) {
-    if (this.nid !== undefined)
+    if (nidOf(this) !== undefined)
       bufferStateOf(this).bound.set(target >>> 0, buffer || null);
     return write.call(this, target, buffer);
   };
@@ -108,14 +114,14 @@ function drawWriter(opcode, kinds) {
 // through the GLBatch and the stream stays as it is.
 function bufferUploadWriter(direct) {
   return function (target) {
-    if (this.nid === undefined)
+    if (nidOf(this) === undefined)
       return direct.apply(this, arguments);
     const state = bufferStateOf(this);
     if (state.dirty) {
       flushStream();
       state.dirty = false;
     } else {
-      stream.batch.bindBuffer(this.nid, target, nativeObject(state.bound.get(target >>> 0) || null));
+      stream.batch.bindBuffer(nidOf(this), target, nativeObject(state.bound.get(target >>> 0) || null));
     }
     return direct.apply(this, arguments);
   };
@@ -123,7 +129,7 @@ function bufferUploadWriter(direct) {
 
 function createWriter(opcode) {
   return (direct) => function (type) {
-    if (this.nid === undefined)
+    if (nidOf(this) === undefined)
       return direct.apply(this, arguments);
     const handle = takeObject();
     if (opcode === 90)
@@ -143,7 +149,7 @@ function createWriter(opcode) {
 function bindAttribLocationWriter(direct) {
   return function (program, index, name) {
     const text = String(name);
-    const words = this.nid === undefined ? 0 : textCommandWords(3, text);
+    const words = nidOf(this) === undefined ? 0 : textCommandWords(3, text);
     if (words === 0) {
       flushStream();
       return direct.apply(this, arguments);
@@ -171,7 +177,7 @@ function uniformWriter(n, variant) {
   const ints = variant >= 2;
   const array = variant % 2 === 1;
   return (direct) => function (location) {
-    if (this.nid === undefined)
+    if (nidOf(this) === undefined)
       return direct.apply(this, arguments);
     begin(this, 2 + n);
     const at = stream.position;
@@ -193,7 +199,7 @@ function uniformWriter(n, variant) {
 // uniformMatrix{2,3,4}fv: nothing when the array is too short.
 function matrixWriter(opcode, count) {
   return (direct) => function (location, transpose, values) {
-    if (this.nid === undefined)
+    if (nidOf(this) === undefined)
       return direct.apply(this, arguments);
     if (!values || !(values.length >= count))
       return undefined;
@@ -214,7 +220,7 @@ function matrixWriter(opcode, count) {
 function vertexAttribWriter(n, array) {
   const opcode = 80 + 2 * (n - 1) + (array ? 1 : 0);
   return (direct) => function (index, first) {
-    if (this.nid === undefined)
+    if (nidOf(this) === undefined)
       return direct.apply(this, arguments);
     if (array && (!first || !(first.length >= n)))
       return undefined;
@@ -236,7 +242,7 @@ function imageUploadWriter(opcode, count) {
     const image = arguments[count - 1];
     const id = image != null && typeof image === 'object' ? (image.nativeId !== undefined ? image.nativeId : image.imageId)
       : undefined;
-    if (this.nid === undefined || arguments.length !== count || typeof id !== 'number') {
+    if (nidOf(this) === undefined || arguments.length !== count || typeof id !== 'number') {
       flushStream();
       return direct.apply(this, arguments);
     }
@@ -255,7 +261,7 @@ function imageUploadWriter(opcode, count) {
 // then the GLBatch function with the batch object.
 function queryWriter(name) {
   return (direct) => function (object, a) {
-    if (this.nid === undefined || !(object instanceof WebGLBatchObject)) {
+    if (nidOf(this) === undefined || !(object instanceof WebGLBatchObject)) {
       flushStream();
       return direct.apply(this, arguments);
     }

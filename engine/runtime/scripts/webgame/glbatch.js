@@ -26,6 +26,21 @@ const stream = {
 };
 const pool = [];
 
+// The target id of a context. A context is a native object, whose property
+// reads cannot be cached by the script engine; the id of the context last
+// asked about is kept here. OPTIMIZATION: that keeps the context alive until
+// another one is asked about.
+let cachedContext = null;
+let cachedNid;
+
+function nidOf(context) {
+  if (context !== cachedContext) {
+    cachedContext = context;
+    cachedNid = context.nid;
+  }
+  return cachedNid;
+}
+
 // Runs what the buffer holds. The selection is forgotten: the next command
 // selects its context again.
 function flushStream() {
@@ -42,7 +57,7 @@ function flushStream() {
 // stream; the command then starts the next one, which runs on the target the
 // first one selected.
 function begin(context, words) {
-  const nid = context.nid;
+  const nid = nidOf(context);
   if (nid !== stream.selected) {
     if (kBufferWords - stream.position < 2)
       flushStream();
@@ -60,28 +75,47 @@ function objectId(handle) {
   return handle ? handle.batchId : 0;
 }
 
-// A writer for a command of fixed arguments. `kinds` has one letter an
-// argument: u (integer, through the unsigned view), f (float), b (boolean
-// as 1 or 0), o (a batch object handle, 0 for none).
+const kInteger = 0;
+const kFloat = 1;
+const kBoolean = 2;
+const kObject = 3;
+
+function kindCode(letter) {
+  return { u: kInteger, f: kFloat, b: kBoolean, o: kObject }[letter];
+}
+
+function put(at, kind, value) {
+  switch (kind) {
+  case kFloat: stream.f32[at] = value; break;
+  case kBoolean: stream.u32[at] = value ? 1 : 0; break;
+  case kObject: stream.u32[at] = objectId(value); break;
+  default: stream.u32[at] = value; break;
+  }
+}
+
+// A writer for a command of up to eight fixed arguments. `kinds` has one
+// letter an argument: u (integer, through the unsigned view, so negative
+// numbers arrive as their two's complement and fractions are cut), f
+// (float), b (boolean as 1 or 0), o (a batch object handle, 0 for none).
 function fixedWriter(opcode, kinds, direct) {
-  const words = kinds.length + 1;
-  return function () {
-    if (this.nid === undefined)
+  const n = kinds.length;
+  const words = n + 1;
+  const k = Array.from(kinds, kindCode);
+  return function (a, b, c, d, e, f, g, h) {
+    if (nidOf(this) === undefined)
       return direct.apply(this, arguments);
     begin(this, words);
-    const u32 = stream.u32;
-    let at = stream.position;
-    u32[at++] = opcode;
-    for (let i = 0; i < kinds.length; ++i, ++at) {
-      const value = arguments[i];
-      switch (kinds.charCodeAt(i)) {
-      case 102: stream.f32[at] = value; break; // f
-      case 98: u32[at] = value ? 1 : 0; break; // b
-      case 111: u32[at] = objectId(value); break; // o
-      default: u32[at] = value; break; // u
-      }
-    }
-    stream.position = at;
+    const at = stream.position;
+    stream.u32[at] = opcode;
+    if (n > 0) put(at + 1, k[0], a);
+    if (n > 1) put(at + 2, k[1], b);
+    if (n > 2) put(at + 3, k[2], c);
+    if (n > 3) put(at + 4, k[3], d);
+    if (n > 4) put(at + 5, k[4], e);
+    if (n > 5) put(at + 6, k[5], f);
+    if (n > 6) put(at + 7, k[6], g);
+    if (n > 7) put(at + 8, k[7], h);
+    stream.position = at + words;
     return undefined;
   };
 }
@@ -231,6 +265,6 @@ function contextBatchId(context) {
 }
 
 module.exports = {
-  stream, kBufferWords, startWriter, flushStream, contextBatchId, begin, objectId, fixedWriter, textCommandWords,
+  stream, kBufferWords, startWriter, nidOf, flushStream, contextBatchId, begin, objectId, fixedWriter, textCommandWords,
   appendText, flushingWriter, replaceFunctions, takeObject, WebGLBatchObject, nativeObject,
 };

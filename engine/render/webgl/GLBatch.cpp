@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 namespace ostrel {
 
@@ -64,9 +65,18 @@ void GLBatch::flushCmd(const uint8_t* bytes, uint64_t byteLength, int64_t count)
     }
     if (count < 1)
         return;
+    // A resize command may ask the writer to flush from inside the stream;
+    // the writer's words then wait for the next flush (see flushWriter).
+    const bool wasRunning = std::exchange(m_running, true);
+    runStream(bytes, std::min(static_cast<uint64_t>(count), bufferWords));
+    m_running = wasRunning;
+}
+
+void GLBatch::runStream(const uint8_t* bytes, uint64_t count)
+{
     Stream stream(*this);
     stream.bytes = bytes;
-    stream.count = std::min(static_cast<uint64_t>(count), bufferWords);
+    stream.count = count;
     stream.select(m_currentTarget);
     while (stream.position < stream.count) {
         const uint32_t opcode = stream.word(0);
@@ -133,7 +143,7 @@ void GLBatch::bindBuffer(int32_t tid, GLenum target, BatchObject* buffer)
 
 void GLBatch::flushWriter()
 {
-    if (!scriptObject())
+    if (!scriptObject() || m_running)
         return;
     // Kept alive across the script call.
     ObjectRef<GLBatch> self(this);

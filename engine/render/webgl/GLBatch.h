@@ -67,7 +67,8 @@ public:
 
     // Calls the function that the stream's writer set as "onCanvasResize" on
     // this object's script object, so that the commands it holds run before
-    // a canvas changes size. Nothing when there is none. Runs script.
+    // a canvas changes size. Nothing when there is none, or while a stream
+    // runs (a resize command of the stream itself). Runs script.
     void flushWriter();
 
     // The live object or target of an id, or null.
@@ -86,9 +87,12 @@ public:
     void removeTarget(BatchTarget* target, int id);
 
 private:
+    void runStream(const uint8_t* bytes, uint64_t count);
+
     HandleTable m_objects;
     HandleTable m_targets;
     BatchTarget* m_currentTarget = nullptr;
+    bool m_running = false;
 };
 
 } // namespace ostrel

@@ -55,27 +55,27 @@ void remove(Stream& s, Kind kind, void (Context::*op)(T*))
 }
 
 // "create": the batch object takes the new WebGL object and the kind.
-template <class T>
-void create(Stream& s, Kind kind, ObjectRef<T> (Context::*op)())
+template <class T, class Make>
+void createWith(Stream& s, Kind kind, Make make)
 {
     BatchObject* object = s.batch.findObject(s.word(1));
     if (!object) {
         logMessage(kLogError, "glbatch: batch object is lost");
         return;
     }
-    ObjectRef<T> made = (s.webgl->*op)();
+    ObjectRef<T> made = make();
     object->setObject(kind, ObjectRef<ScriptObject>(made.get()));
+}
+
+template <class T>
+void create(Stream& s, Kind kind, ObjectRef<T> (Context::*op)())
+{
+    createWith<T>(s, kind, [&s, op] { return (s.webgl->*op)(); });
 }
 
 void createShader(Stream& s)
 {
-    BatchObject* object = s.batch.findObject(s.word(1));
-    if (!object) {
-        logMessage(kLogError, "glbatch: batch object is lost");
-        return;
-    }
-    ObjectRef<WebGLShader> made = s.webgl->createShader(s.word(2));
-    object->setObject(Kind::kShader, ObjectRef<ScriptObject>(made.get()));
+    createWith<WebGLShader>(s, Kind::kShader, [&s] { return s.webgl->createShader(s.word(2)); });
 }
 
 // "use": a missing object is lost; one of another kind unbinds the program.

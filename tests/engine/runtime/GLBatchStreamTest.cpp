@@ -3,6 +3,7 @@
 
 #include "engine/runtime/GLBatchTestSupport.h"
 
+#include "engine/render/webgl/BatchObject.h"
 #include "engine/render/webgl/BatchTarget.h"
 
 namespace ostrel::test {
@@ -129,6 +130,20 @@ run([17, vs, 17, fs, 2, p, vs, 2, p, fs, 98, p, 0, S('position'), 45, p, 78, p, 
         EXPECT_EQ(webgl->arrayBuffer(), buffer);
     }
     EXPECT_EQ(eval("[glb.isBuffer(pool[0]), gl.isEnabled(0x0BE2)].join()"), "true,true");
+
+    // A second create on one object lets the first WebGL object go: once
+    // nothing else holds it, its GL buffer is deleted.
+    eval("run([90, spare, 3, 0x8892, spare, 3, 0x8892, b])");
+    auto* spare = nativeOf<BatchObject>(kBatchObjectClass, "pool[10]");
+    ASSERT_NE(spare, nullptr);
+    ASSERT_NE(spare->webglObject(), nullptr);
+    const GLuint first = static_cast<WebGLBuffer*>(spare->webglObject())->name();
+    webgl->makeCurrent();
+    ASSERT_TRUE(glIsBuffer(first));
+    eval("run([90, spare])");
+    webgl->makeCurrent();
+    EXPECT_FALSE(glIsBuffer(first));
+    EXPECT_NE(static_cast<WebGLBuffer*>(spare->webglObject())->name(), first);
 
     // A shader given to useProgram passes no program: the program is unbound.
     eval("run([78, vs])");

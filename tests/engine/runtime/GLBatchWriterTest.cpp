@@ -91,6 +91,21 @@ constexpr const char* kWebGLScene = R"JS(
 })()
 )JS";
 
+// A canvas resized between fills: the fills before the resize run first.
+constexpr const char* kResizeScene = R"JS(
+(function () {
+    var c = document.createElement('canvas'); c.width = 16; c.height = 16;
+    var x = c.getContext('2d');
+    ostrel_native.onTick(0);
+    x.fillStyle = '#f00'; x.fillRect(0, 0, 16, 16);
+    c.width = 24;
+    x.fillStyle = '#00f'; x.fillRect(0, 0, 4, 4);
+    c.height = 20;
+    x.fillRect(20, 16, 4, 4);
+    return Array.prototype.join.call(x.getImageData(0, 0, 24, 20).data, ',');
+})()
+)JS";
+
 class GLBatchWriterTest : public NativeContextTest {
 protected:
     void SetUp() override
@@ -139,6 +154,14 @@ TEST_F(GLBatchWriterTest, TwoDimensionalSceneGivesTheSameBytesBatched)
     ASSERT_THAT(direct, ::testing::StartsWith("255,0,0,255"));
     const std::string batched = runScene(true, k2dScene);
     EXPECT_EQ(eval("typeof document.createElement('canvas').getContext('2d').nid"), "number");
+    EXPECT_EQ(batchErrors(), std::vector<std::string> {});
+    EXPECT_EQ(batched, direct);
+}
+
+TEST_F(GLBatchWriterTest, ACanvasResizeKeepsItsPlaceAmongBatchedCalls)
+{
+    const std::string direct = runScene(false, kResizeScene);
+    const std::string batched = runScene(true, kResizeScene);
     EXPECT_EQ(batchErrors(), std::vector<std::string> {});
     EXPECT_EQ(batched, direct);
 }

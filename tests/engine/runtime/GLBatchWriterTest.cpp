@@ -34,11 +34,13 @@ constexpr const char* k2dScene = R"JS(
     x.font = '12px sans-serif'; x.fillStyle = '#fff';
     x.fillText('ok', 1, 30);
     x.fillText(new Array(330001).join('.'), 0, 31);
-    // 2 + 1 words, then 79991 more: the selection of the other context ends
-    // the buffer and its fill begins the next stream.
+    // 2 + 1 words, then 79991 more, then the selection of the other context
+    // (2): 4 words are left, fewer than the fill needs, so the selection
+    // ends the stream and the fill begins the next one without its own.
+    x.fillStyle = '#0ff';
     ostrel_native.onTick(0);
     for (var i = 0; i < 79992; ++i) o.beginPath();
-    x.fillStyle = '#0ff'; x.fillRect(30, 26, 6, 6);
+    x.fillRect(30, 26, 6, 6);
     var data = x.getImageData(0, 0, 40, 32).data;
     return Array.prototype.join.call(data, ',');
 })()

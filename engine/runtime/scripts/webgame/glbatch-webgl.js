@@ -320,7 +320,8 @@ function installWebGLWriters(Context) {
     writers[name] = queryWriter(name);
   replaceFunctions(Context.prototype, writers, ['checkFramebufferStatus', 'compressedTexImage2D',
     'compressedTexSubImage2D', 'finish', 'flush', 'getParameter', 'getError', 'getExtension', 'getSupportedExtensions',
-    'getBufferParameter', 'getRenderbufferParameter', 'getTexParameter', 'getVertexAttribOffset',
+    'getBufferParameter', 'getFramebufferAttachmentParameter', 'getRenderbufferParameter', 'getTexParameter',
+    'getVertexAttrib', 'getVertexAttribOffset',
     'getShaderPrecisionFormat', 'getContextAttributes', 'isEnabled', 'isContextLost', 'readPixels',
     'texImage2D_canvas', 'texSubImage2D_canvas', 'toDataURL', 'toTempFilePathSync']);
 }

@@ -10,6 +10,8 @@
 #include "engine/render/displaylist/NrNode.h"
 #include "engine/render/gl/WebGLTexture.h"
 #include "engine/render/image/Image.h"
+#include "engine/render/webgl/BatchObject.h"
+#include "engine/render/webgl/GLBatch.h"
 #include "engine/render/webgl/WebGLExtensionObject.h"
 #include "engine/render/webgl/WebGLObjects.h"
 #include "engine/render/webgl/WebGLRenderingContext.h"
@@ -67,8 +69,8 @@ constexpr ScriptClassSlot kSlots[] = {
     { "OES_standard_derivatives", &kOESStandardDerivativesClass },
     { "WebGLRenderingContext", &kWebGLRenderingContextClass },
     // The batch stream.
-    { "BatchObject" },
-    { "GLBatch" },
+    { "BatchObject", &kBatchObjectClass },
+    { "GLBatch", &kGLBatchClass },
     // The native display list.
     { "NrNode", &kNrNodeClass },
     { "NativeBitmapData", &kNativeBitmapDataClass },

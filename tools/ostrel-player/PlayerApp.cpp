@@ -32,6 +32,16 @@
 namespace player {
 namespace {
 
+// An on/off start option as the runtime reads it: yes or true in any case,
+// or 1.
+bool optionIsOn(const std::string& value)
+{
+    std::string lower;
+    for (char c : value)
+        lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return lower == "1" || lower == "yes" || lower == "true";
+}
+
 constexpr const char* kNotReachable = "NotReachable";
 
 // The host's display link in the shape the engine's ticker expects.
@@ -240,8 +250,15 @@ void PlayerApp::configureEngine()
     config.fpsLogTime = 60;
     config.disableNativeRender = false;
     config.useCutout = true;
-    for (const auto& [key, value] : m_loop.options().startOptions)
+    for (const auto& [key, value] : m_loop.options().startOptions) {
         m_engine->setOption(value, key);
+        // The facade writes these two from its configuration when the game
+        // starts, over any option of the same name.
+        if (key == "nativeGLBatch")
+            config.enableGLBatch = optionIsOn(value);
+        else if (key == "nativeRender")
+            config.disableNativeRender = !optionIsOn(value);
+    }
     makeConsoleView();
 }
 
@@ -249,13 +266,8 @@ void PlayerApp::makeConsoleView()
 {
     bool wanted = false;
     for (const auto& [key, value] : m_loop.options().startOptions) {
-        if (key != "jsConsole")
-            continue;
-        // As the runtime reads the option: yes or true in any case, or 1.
-        std::string lower;
-        for (char c : value)
-            lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        wanted = lower == "1" || lower == "yes" || lower == "true";
+        if (key == "jsConsole")
+            wanted = optionIsOn(value);
     }
     if (wanted)
         m_engine->setOption(std::shared_ptr<ui::View>(std::make_shared<ConsoleView>()), "jsConsole.view");

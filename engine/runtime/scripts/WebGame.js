@@ -41,6 +41,10 @@ require('./anchor').installAnchor(globalObject);
 require('./audio').installAudio(globalObject);
 require('./video').installVideo(globalObject);
 require('./indexeddb').installIndexedDB(globalObject);
+// The batch stream writers replace the contexts' functions first, when the
+// engine turned the stream on.
+if (native.nativeGLBatch === true)
+  require('./glbatch-install').installGLBatch();
 require('./canvas2d').installCanvas2d(globalObject);
 require('./webgl').installWebGL(globalObject);
 globalObject.Event = events.Event;

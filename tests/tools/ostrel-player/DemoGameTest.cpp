@@ -14,6 +14,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -54,7 +55,7 @@ struct DemoRun {
     std::string log;
 };
 
-DemoRun runDemo(const char* scale)
+DemoRun runDemo(const char* scale, const std::vector<std::string>& options = {})
 {
     TempFolder folder;
     StandinServer server(std::string(OSTREL_SOURCE_DIR) + "/demo/game", folder.path() / "server.log");
@@ -62,9 +63,11 @@ DemoRun runDemo(const char* scale)
 
     const std::filesystem::path snapshot = folder.path() / "shot.png";
     const std::filesystem::path logFile = folder.path() / "player.log";
-    Child player({ OSTREL_PLAYER_PROGRAM, "--entry", server.origin() + "/index.html", "--headless", "--frames", programtest::kFramesBound,
-                     "--screen", "400x300", "--scale", scale, "--snapshot", snapshot.string(), "--home", (folder.path() / "home").string() },
-        logFile);
+    std::vector<std::string> arguments = { OSTREL_PLAYER_PROGRAM, "--entry", server.origin() + "/index.html", "--headless",
+        "--frames", programtest::kFramesBound, "--screen", "400x300", "--scale", scale, "--snapshot", snapshot.string(),
+        "--home", (folder.path() / "home").string() };
+    arguments.insert(arguments.end(), options.begin(), options.end());
+    Child player(arguments, logFile);
     EXPECT_TRUE(player.started());
     // The snapshot is the last frame shown: the run ends once the demo has
     // drawn everything, the hearts from the PNG that loads last included.
@@ -99,9 +102,8 @@ void expectWebGLQuad(const gl::RgbaImage& image, int k)
     }
 }
 
-TEST(DemoGameTest, TheDemoDrawsItsSkyHillsTitleAndSprites)
+void expectDemoPicture(const DemoRun& run)
 {
-    const DemoRun run = runDemo("1");
     const std::string& log = run.log;
     EXPECT_NE(log.find("demo: started, 400x300"), std::string::npos) << log;
     EXPECT_NE(log.find("demo: webgl quad drawn"), std::string::npos) << log;
@@ -143,6 +145,19 @@ TEST(DemoGameTest, TheDemoDrawsItsSkyHillsTitleAndSprites)
     EXPECT_GT(countIn(*image, 290, 6, 400, 40, red), 600);
 
     expectWebGLQuad(*image, 1);
+}
+
+TEST(DemoGameTest, TheDemoDrawsItsSkyHillsTitleAndSprites)
+{
+    expectDemoPicture(runDemo("1"));
+}
+
+// The same picture with the drawing going through the batch stream.
+TEST(DemoGameTest, TheDemoDrawsTheSameThroughTheBatchStream)
+{
+    const DemoRun run = runDemo("1", { "--option", "nativeGLBatch=YES" });
+    EXPECT_EQ(run.log.find("glbatch"), std::string::npos) << run.log;
+    expectDemoPicture(run);
 }
 
 TEST(DemoGameTest, TheWebGLQuadKeepsItsPlaceAtTwoPixelsPerPoint)

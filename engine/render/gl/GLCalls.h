@@ -108,6 +108,7 @@ void cachedUniform4fv(GLint location, GLsizei count, const GLfloat* value);
 
 // Buffers, textures and framebuffers (plain).
 void cachedBufferData(GLenum target, GLsizeiptr size, const void* data, GLenum usage);
+void cachedBufferSubData(GLenum target, GLintptr offset, GLsizeiptr size, const void* data);
 void cachedTexImage2D(GLenum target, GLint level, GLint internalformat, GLsizei width, GLsizei height, GLint border, GLenum format, GLenum type, const void* pixels);
 void cachedTexSubImage2D(GLenum target, GLint level, GLint xoffset, GLint yoffset, GLsizei width, GLsizei height, GLenum format, GLenum type, const void* pixels);
 void cachedCopyTexSubImage2D(GLenum target, GLint level, GLint xoffset, GLint yoffset, GLint x, GLint y, GLsizei width, GLsizei height);

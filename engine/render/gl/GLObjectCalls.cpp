@@ -76,6 +76,11 @@ void cachedUniform4fv(GLint location, GLsizei count, const GLfloat* value) { glU
 
 void cachedBufferData(GLenum target, GLsizeiptr size, const void* data, GLenum usage) { glBufferData(target, size, data, usage); }
 
+void cachedBufferSubData(GLenum target, GLintptr offset, GLsizeiptr size, const void* data)
+{
+    glBufferSubData(target, offset, size, data);
+}
+
 void cachedTexImage2D(GLenum target, GLint level, GLint internalformat, GLsizei width, GLsizei height, GLint border, GLenum format, GLenum type, const void* pixels)
 {
     glTexImage2D(target, level, internalformat, width, height, border, format, type, pixels);

@@ -5,6 +5,7 @@
 
 #include <GLES2/gl2.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -15,11 +16,13 @@ namespace ostrel {
 class CanvasImageCommand;
 class CanvasTextCommand;
 
-// The OpenGL ES 2 back end of the vector rasteriser. During a frame it only
-// records: every fill, stroke, clip, clip end, text and image command becomes
-// a call with its vertices, indices and shader data. flush replays the calls
-// with one program and one upload of the frame's vertices and indices, then
-// empties the recording. Consecutive fills or strokes with equal paint,
+// The OpenGL ES 2 back end of the vector rasteriser. During a frame it
+// records: every fill, stroke, clip, clip end, clear, text and image command
+// becomes a call with its vertices, indices and shader data. flush draws the
+// calls with one program and one upload of the frame's vertices and indices,
+// then empties the recording. submit draws the calls recorded so far during
+// the frame and keeps the recording, so redrawFrame can have flush draw the
+// whole frame again when the target lost what was submitted. Consecutive fills or strokes with equal paint,
 // composite state, scissor and fringe are merged into one call, and so are
 // consecutive image commands that sample one texture with one blend and one
 // alpha (see prepareImageCalls).
@@ -72,6 +75,24 @@ public:
         const VectorScissor& scissor) override;
     void image(std::unique_ptr<CanvasImageCommand> command, const VectorCompositeState& composite, const VectorPaint& paint,
         const VectorScissor& scissor) override;
+    // Records a clear of the whole target; false (nothing recorded) while a
+    // clip is in force, where drawing goes through the clip layer.
+    bool clearView() override;
+
+    // Draws the calls recorded since the frame began or since the last
+    // submit into the framebuffer bound now and sends them to GL, so the
+    // driver can work on them while the frame goes on; the recording is kept
+    // until flush. False, and nothing drawn, when there is nothing new, while
+    // a clip is in force or without 32-bit indices. The caller binds the
+    // target and sets the state flush expects, as for flush.
+    bool submit(int flipY);
+    // Whether submit could draw now (no clip in force, 32-bit indices).
+    bool canSubmit() const { return m_program && m_openClips == 0 && m_indices32; }
+    // Calls recorded and not yet drawn.
+    size_t unsubmittedCalls() const { return m_calls.size() - m_submittedCalls; }
+    // The next flush draws the whole frame from its start, submitted calls
+    // included: for a target that was re-made since they were drawn.
+    void redrawFrame();
 
     // The GL name of a texture id; 0 when unknown.
     GLuint textureName(int32_t id) const;
@@ -93,6 +114,7 @@ private:
         kClipEnd = 6,
         kTextCommand = 7,
         kImageCommand = 8,
+        kClear = 9,
     };
 
     struct Call {
@@ -184,6 +206,16 @@ private:
     // GL.
     static constexpr GLuint kUnknownTexture = 0xFFFFFFFFu;
 
+    // Arrays of a frame grow by half again, so a steady frame size stops
+    // reallocating after a few frames.
+    template <typename T>
+    static void reserveMore(std::vector<T>& values, size_t extra, size_t minimum)
+    {
+        const size_t needed = values.size() + extra;
+        if (needed > values.capacity())
+            values.reserve(std::max(needed, minimum) + values.capacity() / 2);
+    }
+
     // Ways a frame's indices reach GL.
     enum class IndexUpload { Uint32, Uint16, Unindexed };
 
@@ -226,6 +258,14 @@ private:
     void drawClip(const Call& call);
     void drawClipEnd();
     void drawTextCommand(const Call& call);
+    void drawClear();
+    // Draws the calls from m_submittedCalls on, preparing and uploading
+    // what was recorded since the last draw.
+    void drawPending(int flipY);
+    // Uploads bytes [from, size) of `data` to the buffer bound at `target`,
+    // whose store holds `capacity` bytes; a store too small is replaced and
+    // gets every byte.
+    static void uploadTail(GLenum target, size_t& capacity, const void* data, size_t size, size_t from);
     void compositeClipLayer();
     // The framebuffer pixels the clip's paths may cover.
     PixelRect clipPixelRect(const Call& clip) const;
@@ -294,6 +334,21 @@ private:
     // Where the unindexed copy of the index stream starts in the uploaded
     // vertices (IndexUpload::Unindexed only).
     int32_t m_unindexedBase = 0;
+    // Sizes of the GL buffers' stores, kept from frame to frame.
+    size_t m_vertexBufferBytes = 0;
+    size_t m_indexBufferBytes = 0;
+    // Progress through the frame's recording: calls before m_finishedCalls
+    // have their index streams written, before m_preparedCalls their image
+    // quads, before m_submittedCalls they were drawn; the first
+    // m_uploadedVertices and m_uploadedIndices are in the GL buffers.
+    size_t m_finishedCalls = 0;
+    size_t m_preparedCalls = 0;
+    size_t m_submittedCalls = 0;
+    size_t m_uploadedVertices = 0;
+    size_t m_uploadedIndices = 0;
+    bool m_layerQuadFlipped = false;
+    // Clips recorded and not yet ended.
+    int32_t m_openClips = 0;
 };
 
 } // namespace ostrel

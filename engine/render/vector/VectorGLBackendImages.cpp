@@ -39,15 +39,19 @@ bool insideTexture(const std::array<float, 16>& corners)
 // blends the triangles in order, so the pixels are those of separate draws.
 void VectorGLBackend::prepareImageCalls()
 {
+    const size_t begin = m_preparedCalls;
+    m_preparedCalls = m_calls.size();
     size_t images = 0;
-    for (const Call& call : m_calls)
-        images += call.kind == kImageCommand ? 1 : 0;
+    for (size_t i = begin; i < m_calls.size(); ++i)
+        images += m_calls[i].kind == kImageCommand ? 1 : 0;
     if (images == 0)
         return;
-    m_vertices.reserve(m_vertices.size() + images * 4);
-    m_indices.reserve(m_indices.size() + images * 6);
-    size_t kept = 0;
-    for (size_t i = 0; i < m_calls.size(); ++i) {
+    reserveMore(m_vertices, images * 4, 4096);
+    reserveMore(m_indices, images * 6, 4096);
+    // Calls prepared earlier were drawn already: no run reaches back into
+    // them.
+    size_t kept = begin;
+    for (size_t i = begin; i < m_calls.size(); ++i) {
         Call call = m_calls[i];
         const size_t index = static_cast<size_t>(call.image);
         if (call.kind == kImageCommand && call.image >= 0 && index < m_imageCommands.size() && m_imageCommands[index]) {
@@ -63,7 +67,7 @@ void VectorGLBackend::prepareImageCalls()
                 m_vertices.push_back(VectorVertex { corners[v * 4], corners[v * 4 + 1], corners[v * 4 + 2], corners[v * 4 + 3] });
             for (uint32_t q : kQuadIndices)
                 m_indices.push_back(base + q);
-            if (kept > 0 && joinsImageCall(m_calls[kept - 1], call)) {
+            if (kept > begin && joinsImageCall(m_calls[kept - 1], call)) {
                 Call& run = m_calls[kept - 1];
                 run.fillIndexCount += call.fillIndexCount;
                 run.texelsOnPixels = run.texelsOnPixels && call.texelsOnPixels;
@@ -74,6 +78,7 @@ void VectorGLBackend::prepareImageCalls()
         m_calls[kept++] = call;
     }
     m_calls.resize(kept);
+    m_preparedCalls = kept;
     // Making an image's texture binds it.
     m_filter.texture = kUnknownTexture;
 }

@@ -20,9 +20,12 @@ namespace {
 // OPTIMIZATION: recorded calls of an open frame go to GL in batches of this
 // many, so a software rasteriser's threads draw a batch while the script
 // records the next (see VectorGLBackend::submit). Smaller batches overlap
-// more but each costs a submission; at this size that cost is a few percent
-// of drawing the batch.
-constexpr size_t kSubmitBatch = 256;
+// more, but every submission is a scene of its own for the rasteriser,
+// which its threads start, split into tiles and finish together: with
+// Mesa's llvmpipe, batches of 256 sprites cost more CPU than they gained,
+// while 1,024 drew frames of 2,000 and 8,000 sprites up to half again as
+// fast as one draw at the frame's end.
+constexpr size_t kSubmitBatch = 1024;
 
 GLenum bindTargetOf(GLenum target)
 {

@@ -277,11 +277,15 @@ private:
     // Uploads the block to the program in use.
     void setUniformBlock(int32_t uniformOffset);
     void useProgram(const VectorGLProgram& program);
-    // The program an image run draws with: its own for runs that sample
-    // inside their textures, else the paths one.
+    // The program an image run draws with: one of their own for runs that
+    // sample inside their textures (without the alpha for runs at alpha 1),
+    // else the paths one.
     const VectorGLProgram& imageProgram(const Call& call) const
     {
-        return m_imageProgram && call.insideTexture ? *m_imageProgram : *m_program;
+        if (!m_imageProgram || !call.insideTexture)
+            return *m_program;
+        const bool fullAlpha = m_uniforms[static_cast<size_t>(call.uniformOffset)].at(6, 3) == 1.0f;
+        return fullAlpha && m_fullAlphaImageProgram ? *m_fullAlphaImageProgram : *m_imageProgram;
     }
     void setFrameUniforms(const VectorGLProgram& program, int flipY);
     void setCulling(bool enabled);
@@ -302,6 +306,7 @@ private:
     int m_flags = 0;
     std::unique_ptr<VectorGLProgram> m_program;
     std::unique_ptr<VectorGLProgram> m_imageProgram;
+    std::unique_ptr<VectorGLProgram> m_fullAlphaImageProgram;
     std::vector<TextureRecord> m_textures;
     int32_t m_lastTextureId = 0;
     std::array<float, 2> m_view { 0, 0 };

@@ -147,10 +147,13 @@ void VectorGLBackend::uploadFrame(int flipY)
     cachedEnableVertexAttribArray(0);
     cachedEnableVertexAttribArray(1);
     const auto first = m_calls.begin() + static_cast<std::ptrdiff_t>(m_submittedCalls);
-    const bool ownImageProgram = std::any_of(
-        first, m_calls.end(), [this](const Call& call) { return call.kind == kImageCommand && &imageProgram(call) != m_program.get(); });
-    if (ownImageProgram)
-        setFrameUniforms(*m_imageProgram, flipY);
+    for (const VectorGLProgram* program : { m_imageProgram.get(), m_fullAlphaImageProgram.get() }) {
+        const bool used = program && std::any_of(first, m_calls.end(), [this, program](const Call& call) {
+            return call.kind == kImageCommand && &imageProgram(call) == program;
+        });
+        if (used)
+            setFrameUniforms(*program, flipY);
+    }
     setFrameUniforms(*m_program, flipY);
 }
 

@@ -138,6 +138,9 @@ private:
         bool texelsOnPixels = false;
         // Every texture coordinate lies within 0..1 (see imageProgram).
         bool insideTexture = false;
+        // A redrawn run whose commands no longer all sample `texture`: each
+        // quad is drawn with its command's texture.
+        bool texturePerQuad = false;
     };
 
     struct PathRecord {
@@ -242,6 +245,11 @@ private:
     // Image commands (VectorGLBackendImages.cpp).
     void prepareImageCalls();
     bool joinsImageCall(const Call& last, const Call& call) const;
+    // The command of the run's quad `quad`; null when it is gone.
+    CanvasImageCommand* runCommand(const Call& run, int32_t quad) const;
+    // Before a redraw: marks runs whose commands' textures changed since
+    // they were prepared.
+    void checkRunTextures();
     void drawImageCall(const Call& call);
     void setNearestSampling(GLuint texture, bool nearest);
     void restoreLinearSampling();

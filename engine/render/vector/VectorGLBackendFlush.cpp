@@ -19,12 +19,6 @@ bool drawsContent(int32_t kind)
     return kind == 1 || kind == 2 || kind == 3 || kind == 7 || kind == 8;
 }
 
-template <typename T>
-const uint8_t* bytesOf(const std::vector<T>& values)
-{
-    return reinterpret_cast<const uint8_t*>(values.data());
-}
-
 } // namespace
 
 void VectorGLBackend::flush(int flipY)
@@ -58,6 +52,7 @@ bool VectorGLBackend::submit(int flipY)
 
 void VectorGLBackend::redrawFrame()
 {
+    checkRunTextures();
     m_submittedCalls = 0;
     m_uploadedVertices = 0;
     m_uploadedIndices = 0;

@@ -93,6 +93,30 @@ bool VectorGLBackend::joinsImageCall(const Call& last, const Call& call) const
             || m_uniforms[static_cast<size_t>(last.uniformOffset)].at(6, 3) == m_uniforms[static_cast<size_t>(call.uniformOffset)].at(6, 3));
 }
 
+// A run's quads come from consecutive image commands, six indices each, from
+// the command the run started with.
+CanvasImageCommand* VectorGLBackend::runCommand(const Call& run, int32_t quad) const
+{
+    const size_t index = static_cast<size_t>(run.image) + static_cast<size_t>(quad);
+    return run.image >= 0 && index < m_imageCommands.size() ? m_imageCommands[index].get() : nullptr;
+}
+
+// An image given a new picture since its calls were drawn gives the redrawn
+// frame its new texture, as a frame drawn only at its end would show (and
+// the old texture may be gone).
+void VectorGLBackend::checkRunTextures()
+{
+    for (size_t i = 0; i < m_preparedCalls; ++i) {
+        Call& run = m_calls[i];
+        if (run.kind != kImageCommand || run.fillIndexCount <= 0)
+            continue;
+        for (int32_t quad = 0; quad < run.fillIndexCount / 6 && !run.texturePerQuad; ++quad) {
+            CanvasImageCommand* command = runCommand(run, quad);
+            run.texturePerQuad = command && command->resolveTexture() != run.texture;
+        }
+    }
+}
+
 void VectorGLBackend::drawImageCall(const Call& call)
 {
     if (call.fillIndexCount <= 0)
@@ -101,6 +125,17 @@ void VectorGLBackend::drawImageCall(const Call& call)
     checkDrawError("imageCmd");
     // A mirroring transform turns a quad's back to the viewer.
     setCulling(false);
+    if (call.texturePerQuad) {
+        // Linear sampling is right for every quad.
+        for (int32_t quad = 0; quad < call.fillIndexCount / 6; ++quad) {
+            CanvasImageCommand* command = runCommand(call, quad);
+            const GLuint texture = command ? command->resolveTexture() : 0;
+            bindTexture(texture);
+            setNearestSampling(texture, false);
+            drawIndexed(GL_TRIANGLES, call.indexOffset + quad * 6, 6);
+        }
+        return;
+    }
     bindTexture(call.texture);
     setNearestSampling(call.texture, call.texelsOnPixels);
     drawIndexed(GL_TRIANGLES, call.indexOffset, call.fillIndexCount);

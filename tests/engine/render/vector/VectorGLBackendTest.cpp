@@ -389,6 +389,44 @@ TEST_F(VectorSubmitTest, RedrawFrameDrawsTheSubmittedCallsAgain)
     EXPECT_TRUE(pixelNear(5, 55, kGreen));
 }
 
+// A sprite of an image whose picture (texture) can change during the frame.
+class ImageSpriteCommand final : public CanvasImageCommand {
+public:
+    ImageSpriteCommand(const GLuint& picture, float x0, float y0, float x1, float y1)
+        : m_picture(picture)
+        , m_vertices { x0, y0, 0, 0, x1, y0, 1, 0, x0, y1, 0, 1, x1, y1, 1, 1 }
+    {
+    }
+    GLuint resolveTexture() override { return m_picture; }
+    const std::array<float, 16>& vertices() const override { return m_vertices; }
+
+private:
+    const GLuint& m_picture;
+    std::array<float, 16> m_vertices;
+};
+
+// Two images showing one texture make one run; when one of them gets a new
+// picture before the frame is redrawn, the redraw shows each image's picture
+// of that moment, as a frame drawn only at its end would.
+TEST_F(VectorSubmitTest, RedrawnRunsShowTheirImagesNewPictures)
+{
+    const GLuint red = texture({ 255, 0, 0, 255 });
+    const GLuint green = texture({ 0, 255, 0, 255 });
+    GLuint first = red;
+    GLuint second = red;
+    m_canvas->drawImage(std::make_unique<ImageSpriteCommand>(first, 0, 0, 10, 10));
+    m_canvas->drawImage(std::make_unique<ImageSpriteCommand>(second, 20, 0, 30, 10));
+    m_canvas->drawImage(std::make_unique<ImageSpriteCommand>(first, 40, 0, 50, 10));
+    ASSERT_TRUE(submit());
+    first = green;
+    clearTarget();
+    m_canvas->backend().redrawFrame();
+    render();
+    EXPECT_TRUE(pixelNear(5, 5, kGreen));
+    EXPECT_TRUE(pixelNear(25, 5, kRed));
+    EXPECT_TRUE(pixelNear(45, 5, kGreen));
+}
+
 // A clear of all of the view is a clear of the target; anything less, a
 // turned rectangle or a clip makes it the fill it stands for.
 TEST_F(VectorGLBackendTest, ClearRectOfTheWholeViewClearsOnlyWhatTheFillWould)

@@ -1,6 +1,7 @@
 // The demo game: a bird flies over hills under a gradient sky and collects
 // stars; a tap or click makes it flap upwards with a chirp. Title and score
-// are canvas text in Chinese and English.
+// are canvas text in Chinese and English; a WebGL canvas with a textured quad
+// is drawn into the scene.
 (function () {
   "use strict";
 
@@ -11,6 +12,9 @@
   canvas.height = height;
   var ctx = canvas.getContext("2d");
   var sprites = window.demoSprites.make();
+  // The WebGL canvas is made before the first frame, while the stage canvas
+  // already has its 2D context.
+  var quad = window.demoQuad.make(64);
 
   // The heart is a PNG served next to the page (made by
   // demo/tools/make-heart-png.py); it shows once it has loaded.
@@ -156,6 +160,8 @@
       ctx.drawImage(sprites.star.image, star.x - 16, star.y - 16 + bob);
     }
     ctx.drawImage(sprites.bird.image, bird.x - 24, bird.y - 24, 48, 48);
+    if (quad)
+      ctx.drawImage(quad.canvas, 12, 64);
     if (heartReady) {
       for (var h = 0; h < 3; h++)
         ctx.drawImage(heart, width - 36 - h * 30, 10, 26, 26);

@@ -5,19 +5,26 @@
 
 #include "engine/base/Base64.h"
 #include "engine/base/Json.h"
+#include "engine/base/Log.h"
 #include "engine/base/StageMetrics.h"
 #include "engine/files/FileUtils.h"
 #include "engine/render/canvas/HTMLCanvasElement.h"
+#include "engine/render/displaylist/CommandBufferReader.h"
+#include "engine/render/displaylist/DisplayList.h"
+#include "engine/render/displaylist/DisplayNode.h"
+#include "engine/render/displaylist/NodeTables.h"
 #include "engine/render/font/CanvasFont.h"
 #include "engine/render/font/FontFile.h"
 #include "engine/render/font/FontFileCache.h"
 #include "engine/render/image/ImageDataUrl.h"
+#include "engine/runtime/FpsBoard.h"
 #include "engine/runtime/NativeContext.h"
 #include "engine/storage/FileSystem.h"
 
 #include <rapidjson/document.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <memory>
 #include <string_view>
 
@@ -52,6 +59,22 @@ std::string fontJson(const std::string& name, const std::string& path)
     json.AddMember("name", rapidjson::Value(name.c_str(), static_cast<rapidjson::SizeType>(name.size()), allocator), allocator);
     json.AddMember("path", rapidjson::Value(path.c_str(), static_cast<rapidjson::SizeType>(path.size()), allocator), allocator);
     return jsonToString(json);
+}
+
+// A point mapped by a node's transform, as "x,y" with six decimals; "0,0"
+// when the id names no node.
+Result mapNodePoint(const ScriptArguments& arguments, void (DisplayNode::*map)(float, float, float&, float&))
+{
+    const float x = arguments.floatNumber(1);
+    const float y = arguments.floatNumber(2);
+    DisplayNode* node = lookupNode(arguments.integer(0));
+    if (!node)
+        return scriptString(arguments.context(), std::string("0,0"));
+    float outX = 0, outY = 0;
+    (node->*map)(x, y, outX, outY);
+    char text[160];
+    std::snprintf(text, sizeof text, "%f,%f", outX, outY);
+    return scriptString(arguments.context(), std::string(text));
 }
 
 } // namespace
@@ -150,18 +173,65 @@ Result nrSetCanvasScaleFactor(const ScriptArguments& arguments)
     return undefined(arguments);
 }
 
-// The native display list's functions wait for the display-list service.
-Result nrInit(const ScriptArguments& arguments) { return unsupported(arguments, "nrInit"); }
-Result nrSetRenderMode(const ScriptArguments& arguments) { return unsupported(arguments, "nrSetRenderMode"); }
+// Starts native rendering once: the FPS board turns green, the display list
+// is made and the runtime records that it is active. A second call would
+// replace the process-wide list and strand the first, so it only warns.
+Result nrInit(const ScriptArguments& arguments)
+{
+    if (DisplayList::current()) {
+        logMessage(kLogWarning, "%s: the display list exists already", "nrInit");
+        return undefined(arguments);
+    }
+    DARIzuduRaz::onNativeRenderInitialized();
+    (void)DisplayList::create();
+    if (NativeContext* runtime = NativeContext::current())
+        runtime->setNativeRenderActive(true);
+    return undefined(arguments);
+}
+
+// The render mode has no effect.
+Result nrSetRenderMode(const ScriptArguments& arguments)
+{
+    return undefined(arguments);
+}
+
+// Runs a command batch (an ArrayBuffer or a view of it) against the list.
+Result nrUpdate(const ScriptArguments& arguments)
+{
+    DisplayList* list = DisplayList::current();
+    if (!list) {
+        logMessage(kLogWarning, "%s before nrInit", "nrUpdate");
+        return undefined(arguments);
+    }
+    TypedArrayArgument buffer(arguments.context(), arguments.at(0));
+    if (!buffer.isEmpty())
+        CommandBufferReader(*list, buffer.data(), static_cast<size_t>(buffer.byteSize())).run();
+    return undefined(arguments);
+}
+
+Result nrSendTextFieldData(const ScriptArguments& arguments)
+{
+    logMessage(kLogError, "%s DEPRECATE TEXTFIELD INTERFACE !! ", "sendTextFieldData");
+    return undefined(arguments);
+}
+
+Result nrLocalToGlobal(const ScriptArguments& arguments)
+{
+    return mapNodePoint(arguments, &DisplayNode::localToGlobal);
+}
+
+Result nrGlobalToLocal(const ScriptArguments& arguments)
+{
+    return mapNodePoint(arguments, &DisplayNode::globalToLocal);
+}
+
+// The display list's drawing, text and pixel functions wait for the
+// renderer.
 Result nrResize(const ScriptArguments& arguments) { return unsupported(arguments, "nrResize"); }
-Result nrUpdate(const ScriptArguments& arguments) { return unsupported(arguments, "nrUpdate"); }
 Result nrUpdateCallbackList(const ScriptArguments& arguments) { return unsupported(arguments, "nrUpdateCallbackList"); }
 Result nrRender(const ScriptArguments& arguments) { return unsupported(arguments, "nrRender"); }
 Result nrRenderDisplayObject(const ScriptArguments& arguments) { return unsupported(arguments, "nrRenderDisplayObject"); }
 Result nrRenderDisplayObject2(const ScriptArguments& arguments) { return unsupported(arguments, "nrRenderDisplayObject2"); }
-Result nrSendTextFieldData(const ScriptArguments& arguments) { return unsupported(arguments, "nrSendTextFieldData"); }
-Result nrLocalToGlobal(const ScriptArguments& arguments) { return unsupported(arguments, "nrLocalToGlobal"); }
-Result nrGlobalToLocal(const ScriptArguments& arguments) { return unsupported(arguments, "nrGlobalToLocal"); }
 Result nrGetPixels(const ScriptArguments& arguments) { return unsupported(arguments, "nrGetPixels"); }
 Result nrActiveBuffer(const ScriptArguments& arguments) { return unsupported(arguments, "nrActiveBuffer"); }
 Result nrSetCustomFont(const ScriptArguments& arguments) { return unsupported(arguments, "nrSetCustomFont"); }

@@ -178,13 +178,13 @@ public:
     [[nodiscard]] FramePacer* framePacer() const { return m_framePacer; }
     [[nodiscard]] DomParser* domParser() const { return m_domParser.get(); }
     [[nodiscard]] Network* network() const { return m_network.get(); }
-    [[nodiscard]] ImageCache* imageCache() const { return m_imageCache.get(); }
+    [[nodiscard]] ImageCache* imageCache() const override { return m_imageCache.get(); }
     [[nodiscard]] GLContext* screenContext() const override { return m_screenContext.get(); }
     [[nodiscard]] OstrelSplash* splash() const { return m_splash.get(); }
     [[nodiscard]] uint32_t frameNumber() const { return m_frameNumber; }
     [[nodiscard]] ScriptEngine* scriptEngine() const { return m_scriptEngine.get(); }
     [[nodiscard]] int32_t getRuntimeMode() const { return m_runtimeMode; }
-    [[nodiscard]] HTMLCanvasElement* screenCanvas() const { return m_screenCanvas.get(); }
+    [[nodiscard]] HTMLCanvasElement* screenCanvas() const override { return m_screenCanvas.get(); }
     // A new 300 × 150 canvas outside the page (the caller owns the returned
     // reference). With kMakeScreen it replaces the screen canvas and counts
     // as added to the document.

@@ -16,12 +16,14 @@
 #include "engine/render/canvas/FontCacheTextRenderer.h"
 #include "engine/render/canvas/HTMLCanvasElement.h"
 #include "engine/render/canvas/Shared2dContext.h"
+#include "engine/render/displaylist/DisplayList.h"
 #include "engine/render/font/FontCache.h"
 #include "engine/render/gl/GLCalls.h"
 #include "engine/render/gl/GLContext.h"
 #include "engine/render/gl/OstrelSplash.h"
 #include "engine/render/image/ImageCache.h"
 #include "engine/render/image/ImageSystem.h"
+#include "engine/render/webgl/WebGLRenderingContext.h"
 #include "engine/runtime/CoreObject.h"
 #include "engine/runtime/EntryPageLoader.h"
 #include "engine/runtime/ExternalInterface.h"
@@ -111,6 +113,7 @@ void NativeContext::createServices()
     m_imageSystem = std::make_unique<ImageSystem>();
     m_mediaSystem = std::make_unique<MediaSystem>(*this);
     HTMLCanvasElement::installElementFactory();
+    WebGLRenderingContext::installContextMaker();
     m_touchSystem = std::make_unique<TouchSystem>(
         [this](int type, int count, const int64_t* ids, const float* xs, const float* ys) {
             dispatchTouches(type, count, ids, xs, ys);
@@ -262,8 +265,13 @@ void NativeContext::stopServices()
     m_taskSystem.reset();
     // No file task runs any more; a later runtime in mode 0 has no roots.
     FileSystem::clearRoots();
-    // The native display list (when native render is on) is shut down here
-    // once it exists.
+    // The script engine is gone, so every finalized node, filter and bitmap
+    // data is queued by now: the shutdown flushes them. A list made by nrInit
+    // without the option is shut down too, so none outlives its runtime.
+    if (m_nativeRender || m_nativeRenderActive) {
+        nrShutdown();
+        m_nativeRenderActive = false;
+    }
     m_imageCache.reset();
     // The font cache's text texture lives in the engine's share group, so it
     // is deleted while the screen context is current.

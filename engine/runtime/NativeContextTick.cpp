@@ -22,7 +22,10 @@ void NativeContext::restoreScreenBindings()
 {
     // The host may have bound its own framebuffer since the last frame: bind
     // the one this context's cache records (a cached bind would skip it as
-    // unchanged), then force the owner's viewport and scissor.
+    // unchanged), then force the owner's viewport and scissor. Framebuffer
+    // names belong to one GL context: a WebGL canvas's child context may be
+    // the current one now, and must not get the screen's name bound.
+    m_screenContext->makeCurrent();
     glBindFramebuffer(GL_FRAMEBUFFER, m_screenContext->stateCache().framebuffer);
     m_screenContext->applyViewportAndScissor(true);
 }

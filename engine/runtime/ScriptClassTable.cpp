@@ -4,7 +4,14 @@
 #include "engine/input/TextInputBinding.h"
 #include "engine/render/canvas/CanvasRenderingContext2D.h"
 #include "engine/render/canvas/HTMLCanvasElement.h"
+#include "engine/render/displaylist/NativeBitmapData.h"
+#include "engine/render/displaylist/NativeFilter.h"
+#include "engine/render/displaylist/NrNode.h"
+#include "engine/render/gl/WebGLTexture.h"
 #include "engine/render/image/Image.h"
+#include "engine/render/webgl/WebGLExtensionObject.h"
+#include "engine/render/webgl/WebGLObjects.h"
+#include "engine/render/webgl/WebGLRenderingContext.h"
 #include "engine/runtime/CoreObject.h"
 #include "engine/runtime/FileSystemBinding.h"
 #include "engine/runtime/NativeAudioBinding.h"
@@ -45,26 +52,26 @@ constexpr ScriptClassSlot kSlots[] = {
     { "NativeVideo", &kNativeVideoClass },
     { "indexedDB", &kIndexedDBClass },
     // WebGL.
-    { "WebGLObject" },
-    { "WebGLBuffer" },
-    { "WebGLFramebuffer" },
-    { "WebGLProgram" },
-    { "WebGLRenderbuffer" },
-    { "WebGLShader" },
-    { "WebGLTexture" },
-    { "WebGLExtension" },
-    { "WebGLCompressedTextureETC1" },
-    { "WebGLCompressedTexturePVRTC" },
-    { "OES_texture_float" },
-    { "OES_standard_derivatives" },
-    { "WebGLRenderingContext" },
+    { "WebGLObject", &kWebGLObjectClass },
+    { "WebGLBuffer", &kWebGLBufferClass },
+    { "WebGLFramebuffer", &kWebGLFramebufferClass },
+    { "WebGLProgram", &kWebGLProgramClass },
+    { "WebGLRenderbuffer", &kWebGLRenderbufferClass },
+    { "WebGLShader", &kWebGLShaderClass },
+    { "WebGLTexture", &kWebGLTextureClass },
+    { "WebGLExtension", &kWebGLExtensionClass },
+    { "WebGLCompressedTextureETC1", &kWebGLCompressedTextureETC1Class },
+    { "WebGLCompressedTexturePVRTC", &kWebGLCompressedTexturePVRTCClass },
+    { "OES_texture_float", &kOESTextureFloatClass },
+    { "OES_standard_derivatives", &kOESStandardDerivativesClass },
+    { "WebGLRenderingContext", &kWebGLRenderingContextClass },
     // The batch stream.
     { "BatchObject" },
     { "GLBatch" },
     // The native display list.
-    { "NrNode" },
-    { "NativeBitmapData" },
-    { "NativeFilter" },
+    { "NrNode", &kNrNodeClass },
+    { "NativeBitmapData", &kNativeBitmapDataClass },
+    { "NativeFilter", &kNativeFilterClass },
     { "NativeRenderBuffer" },
 };
 

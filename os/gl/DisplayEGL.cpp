@@ -65,6 +65,7 @@ bool DisplayEGL::initialise(std::string& error)
         return false;
     }
     lookUpFenceSync(extensions);
+    m_robustAccess = hasExtension(extensions, "EGL_EXT_create_context_robustness");
     if (hasExtension(extensions, "EGL_KHR_no_config_context"))
         return true; // m_config stays EGL_NO_CONFIG_KHR (a null handle)
     const EGLint attributes[] = { EGL_RENDERABLE_TYPE, EGL_OPENGL_ES2_BIT, EGL_SURFACE_TYPE, EGL_DONT_CARE, EGL_NONE };

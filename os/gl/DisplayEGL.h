@@ -38,6 +38,11 @@ public:
     // GL-side waits (EGL_KHR_fence_sync, EGL_KHR_wait_sync).
     const FenceSync* fenceSync() const { return m_fenceSync.create ? &m_fenceSync : nullptr; }
 
+    // Whether contexts can be made with robust buffer access
+    // (EGL_EXT_create_context_robustness): GL then never reads or writes
+    // outside a buffer object, whatever a draw call's ranges say.
+    bool offersRobustAccess() const { return m_robustAccess; }
+
 private:
     DisplayEGL() = default;
     bool initialise(std::string& error);
@@ -46,6 +51,7 @@ private:
     EGLDisplay m_display = EGL_NO_DISPLAY;
     EGLConfig m_config = nullptr;
     FenceSync m_fenceSync;
+    bool m_robustAccess = false;
 };
 
 } // namespace gl

@@ -99,7 +99,12 @@ std::unique_ptr<GLContextEGL> GLContextEGL::create(const Sharegroup* sharegroup,
         return nullptr;
     }
     EGLContext shareContext = sharegroup ? sharegroup->members.front() : EGL_NO_CONTEXT;
-    const EGLint attributes[] = { EGL_CONTEXT_CLIENT_VERSION, 2, EGL_NONE };
+    // Every context asks for robust access when the display offers it, so the
+    // members of a sharegroup always agree (EGL refuses to share between
+    // robust and plain contexts).
+    const bool robust = display->offersRobustAccess();
+    const EGLint attributes[] = { EGL_CONTEXT_CLIENT_VERSION, 2,
+        robust ? EGL_CONTEXT_OPENGL_ROBUST_ACCESS_EXT : EGL_NONE, EGL_TRUE, EGL_NONE };
     EGLContext context = eglCreateContext(display->display(), display->config(), shareContext, attributes);
     if (context == EGL_NO_CONTEXT) {
         error = eglFailure("eglCreateContext");
@@ -107,6 +112,7 @@ std::unique_ptr<GLContextEGL> GLContextEGL::create(const Sharegroup* sharegroup,
     }
     std::unique_ptr<GLContextEGL> result(new GLContextEGL());
     result->m_context = context;
+    result->m_robustAccess = robust;
     result->m_sharegroup = sharegroup ? const_cast<Sharegroup*>(sharegroup)->shared_from_this() : std::make_shared<Sharegroup>();
     result->m_sharegroup->members.push_back(context);
     return result;

@@ -38,6 +38,9 @@ public:
     GLContextEGL& operator=(const GLContextEGL&) = delete;
 
     const Sharegroup* sharegroup() const { return m_sharegroup.get(); }
+    // Whether the context was made with robust buffer access (made so
+    // wherever EGL offers it).
+    bool hasRobustAccess() const { return m_robustAccess; }
 
     // Makes the context current on this thread; null releases the current
     // one. False when EGL refuses (the previous context then stays current).
@@ -77,6 +80,7 @@ private:
     void flipRows(RgbaImage& frame);
 
     EGLContext m_context = EGL_NO_CONTEXT;
+    bool m_robustAccess = false;
     std::shared_ptr<Sharegroup> m_sharegroup;
     // Renderbuffers that got their storage from a drawable, by GL name.
     std::unordered_map<GLuint, Drawable> m_drawables;

@@ -30,7 +30,10 @@ const LayerTable& treeLayers()
         { "engine/dom", { "engine/net" } },
         { "engine/render/canvas",
             { "engine/dom", "engine/storage", "engine/render/image", "engine/render/font", "engine/render/vector" } },
-        { "engine/runtime", { "engine/render/canvas", "engine/media", "engine/input" } },
+        { "engine/render/webgl", { "engine/render/canvas" } },
+        { "engine/render/displaylist", { "engine/render/canvas" } },
+        { "engine/runtime",
+            { "engine/render/canvas", "engine/render/webgl", "engine/render/displaylist", "engine/media", "engine/input" } },
         { "engine/player", { "engine/runtime" } },
 
         { "tools/embed-scripts", {} },

@@ -6,6 +6,7 @@ namespace ostrel {
 
 class GLContext;
 class HTMLCanvasElement;
+class ImageCache;
 class Shared2dContext;
 
 // What canvases and their contexts need of the runtime that runs them: the
@@ -26,6 +27,12 @@ public:
     // runtime's display list does not stand in for it); true when there was
     // no screen canvas before.
     virtual bool adoptScreenCanvas(HTMLCanvasElement* canvas) = 0;
+    // The canvas shown on the screen, or null. Not owned.
+    [[nodiscard]] virtual HTMLCanvasElement* screenCanvas() const = 0;
+    // The texture cache of WebGL's textures, or null. Not owned.
+    [[nodiscard]] virtual ImageCache* imageCache() const = 0;
+    // The start option "runtime.mode" (0, 1 or 2).
+    [[nodiscard]] virtual int runtimeMode() const = 0;
 
 protected:
     ~CanvasHost() = default;

@@ -201,6 +201,12 @@ void cachedStencilFunc(GLenum func, GLint ref, GLuint mask)
     recordStencilFunc(GL_FRONT_AND_BACK, func, ref, mask);
 }
 
+void cachedStencilFuncSeparate(GLenum face, GLenum func, GLint ref, GLuint mask)
+{
+    glStencilFuncSeparate(face, func, ref, mask);
+    recordStencilFunc(face, func, ref, mask);
+}
+
 void cachedStencilMask(GLuint mask)
 {
     glStencilMask(mask);
@@ -255,6 +261,7 @@ void cachedVertexAttribPointer(GLuint index, GLint size, GLenum type, GLboolean 
     record.normalized = normalized != GL_FALSE;
     record.stride = stride;
     record.offset = reinterpret_cast<uintptr_t>(pointer);
+    record.buffer = c->arrayBuffer;
 }
 
 void cachedClear(GLbitfield mask)

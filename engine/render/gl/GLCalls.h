@@ -58,6 +58,7 @@ void cachedCullFace(GLenum mode);
 void cachedFrontFace(GLenum mode);
 void cachedPixelStorei(GLenum pname, GLint param);
 void cachedStencilFunc(GLenum func, GLint ref, GLuint mask);
+void cachedStencilFuncSeparate(GLenum face, GLenum func, GLint ref, GLuint mask);
 void cachedStencilMask(GLuint mask);
 void cachedStencilMaskSeparate(GLenum face, GLuint mask);
 void cachedStencilOp(GLenum fail, GLenum depthFail, GLenum pass);
@@ -108,7 +109,6 @@ void cachedUniform4fv(GLint location, GLsizei count, const GLfloat* value);
 
 // Buffers, textures and framebuffers (plain).
 void cachedBufferData(GLenum target, GLsizeiptr size, const void* data, GLenum usage);
-void cachedBufferSubData(GLenum target, GLintptr offset, GLsizeiptr size, const void* data);
 void cachedTexImage2D(GLenum target, GLint level, GLint internalformat, GLsizei width, GLsizei height, GLint border, GLenum format, GLenum type, const void* pixels);
 void cachedTexSubImage2D(GLenum target, GLint level, GLint xoffset, GLint yoffset, GLsizei width, GLsizei height, GLenum format, GLenum type, const void* pixels);
 void cachedCopyTexSubImage2D(GLenum target, GLint level, GLint xoffset, GLint yoffset, GLint x, GLint y, GLsizei width, GLsizei height);
@@ -118,6 +118,69 @@ void cachedFramebufferRenderbuffer(GLenum target, GLenum attachment, GLenum rend
 void cachedFramebufferTexture2D(GLenum target, GLenum attachment, GLenum textarget, GLuint texture, GLint level);
 void cachedRenderbufferStorage(GLenum target, GLenum internalformat, GLsizei width, GLsizei height);
 GLenum cachedCheckFramebufferStatus(GLenum target);
+
+// The rest of WebGL's calls (plain).
+void cachedBlendColor(GLfloat red, GLfloat green, GLfloat blue, GLfloat alpha);
+void cachedBlendEquation(GLenum mode);
+void cachedBlendEquationSeparate(GLenum modeRGB, GLenum modeAlpha);
+void cachedClearDepthf(GLfloat depth);
+void cachedClearStencil(GLint stencil);
+void cachedDepthFunc(GLenum func);
+void cachedDepthMask(GLboolean flag);
+void cachedDepthRangef(GLfloat zNear, GLfloat zFar);
+void cachedLineWidth(GLfloat width);
+void cachedPolygonOffset(GLfloat factor, GLfloat units);
+void cachedSampleCoverage(GLfloat value, GLboolean invert);
+void cachedTexParameterf(GLenum target, GLenum pname, GLfloat param);
+void cachedBufferSubData(GLenum target, GLintptr offset, GLsizeiptr size, const void* data);
+void cachedCompressedTexImage2D(GLenum target, GLint level, GLenum internalformat, GLsizei width, GLsizei height, GLint border, GLsizei imageSize, const void* data);
+void cachedCompressedTexSubImage2D(GLenum target, GLint level, GLint xoffset, GLint yoffset, GLsizei width, GLsizei height, GLenum format, GLsizei imageSize, const void* data);
+void cachedCopyTexImage2D(GLenum target, GLint level, GLenum internalformat, GLint x, GLint y, GLsizei width, GLsizei height, GLint border);
+void cachedDetachShader(GLuint program, GLuint shader);
+void cachedValidateProgram(GLuint program);
+void cachedGetProgramInfoLog(GLuint program, GLsizei bufSize, GLsizei* length, GLchar* infoLog);
+void cachedGetActiveAttrib(GLuint program, GLuint index, GLsizei bufSize, GLsizei* length, GLint* size, GLenum* type, GLchar* name);
+void cachedGetActiveUniform(GLuint program, GLuint index, GLsizei bufSize, GLsizei* length, GLint* size, GLenum* type, GLchar* name);
+void cachedGetShaderPrecisionFormat(GLenum shadertype, GLenum precisiontype, GLint* range, GLint* precision);
+void cachedUniform2f(GLint location, GLfloat x, GLfloat y);
+void cachedUniform3f(GLint location, GLfloat x, GLfloat y, GLfloat z);
+void cachedUniform4f(GLint location, GLfloat x, GLfloat y, GLfloat z, GLfloat w);
+void cachedUniform2i(GLint location, GLint x, GLint y);
+void cachedUniform3i(GLint location, GLint x, GLint y, GLint z);
+void cachedUniform4i(GLint location, GLint x, GLint y, GLint z, GLint w);
+void cachedUniform1fv(GLint location, GLsizei count, const GLfloat* value);
+void cachedUniform3fv(GLint location, GLsizei count, const GLfloat* value);
+void cachedUniform1iv(GLint location, GLsizei count, const GLint* value);
+void cachedUniform2iv(GLint location, GLsizei count, const GLint* value);
+void cachedUniform3iv(GLint location, GLsizei count, const GLint* value);
+void cachedUniform4iv(GLint location, GLsizei count, const GLint* value);
+void cachedUniformMatrix2fv(GLint location, GLsizei count, GLboolean transpose, const GLfloat* value);
+void cachedUniformMatrix3fv(GLint location, GLsizei count, GLboolean transpose, const GLfloat* value);
+void cachedUniformMatrix4fv(GLint location, GLsizei count, GLboolean transpose, const GLfloat* value);
+void cachedVertexAttrib1f(GLuint index, GLfloat x);
+void cachedVertexAttrib2f(GLuint index, GLfloat x, GLfloat y);
+void cachedVertexAttrib3f(GLuint index, GLfloat x, GLfloat y, GLfloat z);
+void cachedVertexAttrib4f(GLuint index, GLfloat x, GLfloat y, GLfloat z, GLfloat w);
+void cachedVertexAttrib1fv(GLuint index, const GLfloat* values);
+void cachedVertexAttrib2fv(GLuint index, const GLfloat* values);
+void cachedVertexAttrib3fv(GLuint index, const GLfloat* values);
+void cachedVertexAttrib4fv(GLuint index, const GLfloat* values);
+
+// Queries that WebGL passes on to scripts (plain): state the engine set is
+// answered from the cache instead.
+GLboolean cachedIsEnabled(GLenum cap);
+GLboolean cachedIsBuffer(GLuint buffer);
+GLboolean cachedIsFramebuffer(GLuint framebuffer);
+GLboolean cachedIsProgram(GLuint program);
+GLboolean cachedIsRenderbuffer(GLuint renderbuffer);
+GLboolean cachedIsShader(GLuint shader);
+GLboolean cachedIsTexture(GLuint texture);
+void cachedGetFloatv(GLenum pname, GLfloat* data);
+void cachedGetBooleanv(GLenum pname, GLboolean* data);
+void cachedGetBufferParameteriv(GLenum target, GLenum pname, GLint* params);
+void cachedGetRenderbufferParameteriv(GLenum target, GLenum pname, GLint* params);
+void cachedGetTexParameteriv(GLenum target, GLenum pname, GLint* params);
+void cachedGetVertexAttribPointerv(GLuint index, GLenum pname, void** pointer);
 
 // Queries and synchronisation (plain). Ask GL only for what the engine did
 // not set itself; set state is read from the cache.

@@ -1,6 +1,7 @@
 #include "engine/render/gl/GLContext.h"
 
 #include "engine/base/Log.h"
+#include "engine/base/Saturate.h"
 #include "engine/base/StageMetrics.h"
 #include "engine/render/gl/DrawingBuffer.h"
 #include "engine/render/gl/DrawingBufferProgram.h"
@@ -16,20 +17,6 @@ namespace {
 
 GLContext* g_currentContext = nullptr;
 GLContext::OwnerRectsReader g_ownerRectsReader;
-
-// Maps a rectangle in design pixels to view pixels with the stage transform;
-// each result is truncated toward zero.
-GLRect toViewPixels(const GLRect& rect)
-{
-    const float sx = stageScaleX();
-    const float sy = stageScaleY();
-    GLRect scaled;
-    scaled.x = static_cast<GLint>(sx * static_cast<float>(rect.x) + stageOffsetX());
-    scaled.y = static_cast<GLint>(sy * static_cast<float>(rect.y) + stageOffsetY());
-    scaled.width = static_cast<GLsizei>(sx * static_cast<float>(rect.width));
-    scaled.height = static_cast<GLsizei>(sy * static_cast<float>(rect.height));
-    return scaled;
-}
 
 } // namespace
 
@@ -198,7 +185,7 @@ void GLContext::applyViewportAndScissor(bool force)
         return;
     makeCurrent();
     const OwnerRects rects = g_ownerRectsReader ? g_ownerRectsReader(m_owner) : OwnerRects {};
-    const bool toScreen = !m_parent && m_stateCache->framebuffer == m_defaultFramebuffer;
+    const bool toScreen = drawsToScreen();
     const bool applyViewport = toScreen ? (!m_viewportScaled || force) : (m_viewportScaled || force);
     const bool applyScissor = toScreen ? (!m_scissorScaled || force) : (m_scissorScaled || force);
     // An owner without known rectangles (no reader yet) leaves GL alone.
@@ -214,12 +201,56 @@ void GLContext::applyViewportAndScissor(bool force)
     }
 }
 
+void GLContext::applyViewport(const GLRect& rect)
+{
+    m_viewportScaled = applyRect(rect, cachedViewport);
+}
+
+void GLContext::applyScissor(const GLRect& rect)
+{
+    m_scissorScaled = applyRect(rect, cachedScissor);
+}
+
+bool GLContext::applyRect(const GLRect& rect, void (*apply)(GLint, GLint, GLsizei, GLsizei))
+{
+    makeCurrent();
+    const bool toScreen = drawsToScreen();
+    const GLRect r = toScreen ? toViewPixels(rect) : rect;
+    apply(r.x, r.y, r.width, r.height);
+    return toScreen;
+}
+
+bool GLContext::drawsToScreen() const
+{
+    return !m_parent && m_stateCache->framebuffer == m_defaultFramebuffer;
+}
+
+GLRect GLContext::toViewPixels(const GLRect& rect)
+{
+    const float sx = stageScaleX();
+    const float sy = stageScaleY();
+    GLRect scaled;
+    scaled.x = toInt32Saturated(sx * static_cast<float>(rect.x) + stageOffsetX());
+    scaled.y = toInt32Saturated(sy * static_cast<float>(rect.y) + stageOffsetY());
+    scaled.width = toInt32Saturated(sx * static_cast<float>(rect.width));
+    scaled.height = toInt32Saturated(sy * static_cast<float>(rect.height));
+    return scaled;
+}
+
 void GLContext::setDrawingBufferTexture(GLuint texture, bool flipY)
 {
     if (!m_drawingBuffer)
         m_drawingBuffer = std::make_unique<DrawingBuffer>(*this, flipY);
     m_newFrame = true;
     m_drawingBuffer->setTexture(texture);
+}
+
+void GLContext::clearDrawingBuffer()
+{
+    if (!m_drawingBuffer)
+        return;
+    makeCurrent();
+    m_drawingBuffer.reset();
 }
 
 void GLContext::present()

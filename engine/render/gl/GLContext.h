@@ -83,11 +83,26 @@ public:
     // as they are. A rectangle already applied in the same form is skipped
     // unless `force`. Nothing without an owner.
     void applyViewportAndScissor(bool force);
+    // Apply one rectangle given in the owner's pixels now, in the form that
+    // suits the framebuffer bound (mapped when drawing to the screen), and
+    // remember that form for applyViewportAndScissor.
+    void applyViewport(const GLRect& rect);
+    void applyScissor(const GLRect& rect);
+    // Whether drawing reaches the screen: a root context with its default
+    // framebuffer bound in its state cache.
+    bool drawsToScreen() const;
+    // A rectangle in design pixels in view pixels, with the stage transform;
+    // each value truncated toward zero.
+    static GLRect toViewPixels(const GLRect& rect);
 
     // Hands over a finished picture for the next present. The first call
     // creates the drawing buffer and fixes its orientation (`flipY` true: the
     // texture's first row shows at the top).
     void setDrawingBufferTexture(GLuint texture, bool flipY);
+    // Drops the handed-over picture: presents show the default framebuffer
+    // again. The owner of a handed-over texture calls it before the texture
+    // goes.
+    void clearDrawingBuffer();
     // Draws the handed-over picture into the default framebuffer when there is
     // an owner and a new frame, then publishes the frame's draw-call count.
     void present();
@@ -130,6 +145,9 @@ protected:
 
 private:
     void queryDeviceLimits();
+    // Applies a rectangle of the owner's with `apply`, mapped when drawing to
+    // the screen; gives whether it was mapped.
+    bool applyRect(const GLRect& rect, void (*apply)(GLint, GLint, GLsizei, GLsizei));
     // Called when this offscreen child stops being current.
     void shareDrawing();
     void createDefaultFramebuffer();

@@ -1,6 +1,7 @@
 #include "engine/render/gl/GLCalls.h"
 
 #include "engine/render/gl/GLStateCache.h"
+#include "os/gl/Extensions.h"
 
 // The plain wrappers: object creation and deletion, shaders, uploads and
 // queries. Only deleting a buffer touches the cache.
@@ -45,6 +46,10 @@ void cachedDeleteBuffer(GLuint buffer)
         c->arrayBuffer = 0;
     if (c->elementArrayBuffer == buffer)
         c->elementArrayBuffer = 0;
+    for (VertexAttribRecord& record : c->vertexAttribs) {
+        if (record.buffer == buffer)
+            record.buffer = 0;
+    }
 }
 
 void cachedDeleteFramebuffer(GLuint framebuffer) { glDeleteFramebuffers(1, &framebuffer); }
@@ -75,11 +80,6 @@ void cachedUniform2fv(GLint location, GLsizei count, const GLfloat* value) { glU
 void cachedUniform4fv(GLint location, GLsizei count, const GLfloat* value) { glUniform4fv(location, count, value); }
 
 void cachedBufferData(GLenum target, GLsizeiptr size, const void* data, GLenum usage) { glBufferData(target, size, data, usage); }
-
-void cachedBufferSubData(GLenum target, GLintptr offset, GLsizeiptr size, const void* data)
-{
-    glBufferSubData(target, offset, size, data);
-}
 
 void cachedTexImage2D(GLenum target, GLint level, GLint internalformat, GLsizei width, GLsizei height, GLint border, GLenum format, GLenum type, const void* pixels)
 {
@@ -118,8 +118,133 @@ GLenum cachedCheckFramebufferStatus(GLenum target) { return glCheckFramebufferSt
 
 GLenum cachedGetError() { return glGetError(); }
 void cachedGetIntegerv(GLenum pname, GLint* data) { glGetIntegerv(pname, data); }
-const GLubyte* cachedGetString(GLenum name) { return glGetString(name); }
+const GLubyte* cachedGetString(GLenum name)
+{
+    // The extension list comes through the one reader that tests can hide
+    // names from.
+    if (name == GL_EXTENSIONS)
+        return reinterpret_cast<const GLubyte*>(gl::glExtensionList());
+    return glGetString(name);
+}
 void cachedFinish() { glFinish(); }
 void cachedFlush() { glFlush(); }
+
+// Plain wrappers of the WebGL calls.
+void cachedBlendColor(GLfloat red, GLfloat green, GLfloat blue, GLfloat alpha) { glBlendColor(red, green, blue, alpha); }
+void cachedBlendEquation(GLenum mode) { glBlendEquation(mode); }
+void cachedBlendEquationSeparate(GLenum modeRGB, GLenum modeAlpha) { glBlendEquationSeparate(modeRGB, modeAlpha); }
+void cachedClearDepthf(GLfloat depth) { glClearDepthf(depth); }
+void cachedClearStencil(GLint stencil) { glClearStencil(stencil); }
+void cachedDepthFunc(GLenum func) { glDepthFunc(func); }
+void cachedDepthMask(GLboolean flag) { glDepthMask(flag); }
+void cachedDepthRangef(GLfloat zNear, GLfloat zFar) { glDepthRangef(zNear, zFar); }
+void cachedLineWidth(GLfloat width) { glLineWidth(width); }
+void cachedPolygonOffset(GLfloat factor, GLfloat units) { glPolygonOffset(factor, units); }
+void cachedSampleCoverage(GLfloat value, GLboolean invert) { glSampleCoverage(value, invert); }
+void cachedTexParameterf(GLenum target, GLenum pname, GLfloat param) { glTexParameterf(target, pname, param); }
+
+void cachedBufferSubData(GLenum target, GLintptr offset, GLsizeiptr size, const void* data)
+{
+    glBufferSubData(target, offset, size, data);
+}
+
+void cachedCompressedTexImage2D(GLenum target, GLint level, GLenum internalformat, GLsizei width, GLsizei height,
+    GLint border, GLsizei imageSize, const void* data)
+{
+    glCompressedTexImage2D(target, level, internalformat, width, height, border, imageSize, data);
+}
+
+void cachedCompressedTexSubImage2D(GLenum target, GLint level, GLint xoffset, GLint yoffset, GLsizei width,
+    GLsizei height, GLenum format, GLsizei imageSize, const void* data)
+{
+    glCompressedTexSubImage2D(target, level, xoffset, yoffset, width, height, format, imageSize, data);
+}
+
+void cachedCopyTexImage2D(GLenum target, GLint level, GLenum internalformat, GLint x, GLint y, GLsizei width,
+    GLsizei height, GLint border)
+{
+    glCopyTexImage2D(target, level, internalformat, x, y, width, height, border);
+}
+
+void cachedDetachShader(GLuint program, GLuint shader) { glDetachShader(program, shader); }
+void cachedValidateProgram(GLuint program) { glValidateProgram(program); }
+void cachedGetProgramInfoLog(GLuint program, GLsizei bufSize, GLsizei* length, GLchar* infoLog)
+{
+    glGetProgramInfoLog(program, bufSize, length, infoLog);
+}
+
+void cachedGetActiveAttrib(GLuint program, GLuint index, GLsizei bufSize, GLsizei* length, GLint* size, GLenum* type,
+    GLchar* name)
+{
+    glGetActiveAttrib(program, index, bufSize, length, size, type, name);
+}
+
+void cachedGetActiveUniform(GLuint program, GLuint index, GLsizei bufSize, GLsizei* length, GLint* size, GLenum* type,
+    GLchar* name)
+{
+    glGetActiveUniform(program, index, bufSize, length, size, type, name);
+}
+
+void cachedGetShaderPrecisionFormat(GLenum shadertype, GLenum precisiontype, GLint* range, GLint* precision)
+{
+    glGetShaderPrecisionFormat(shadertype, precisiontype, range, precision);
+}
+
+void cachedUniform2f(GLint location, GLfloat x, GLfloat y) { glUniform2f(location, x, y); }
+void cachedUniform3f(GLint location, GLfloat x, GLfloat y, GLfloat z) { glUniform3f(location, x, y, z); }
+void cachedUniform4f(GLint location, GLfloat x, GLfloat y, GLfloat z, GLfloat w) { glUniform4f(location, x, y, z, w); }
+void cachedUniform2i(GLint location, GLint x, GLint y) { glUniform2i(location, x, y); }
+void cachedUniform3i(GLint location, GLint x, GLint y, GLint z) { glUniform3i(location, x, y, z); }
+void cachedUniform4i(GLint location, GLint x, GLint y, GLint z, GLint w) { glUniform4i(location, x, y, z, w); }
+void cachedUniform1fv(GLint location, GLsizei count, const GLfloat* value) { glUniform1fv(location, count, value); }
+void cachedUniform3fv(GLint location, GLsizei count, const GLfloat* value) { glUniform3fv(location, count, value); }
+void cachedUniform1iv(GLint location, GLsizei count, const GLint* value) { glUniform1iv(location, count, value); }
+void cachedUniform2iv(GLint location, GLsizei count, const GLint* value) { glUniform2iv(location, count, value); }
+void cachedUniform3iv(GLint location, GLsizei count, const GLint* value) { glUniform3iv(location, count, value); }
+void cachedUniform4iv(GLint location, GLsizei count, const GLint* value) { glUniform4iv(location, count, value); }
+
+void cachedUniformMatrix2fv(GLint location, GLsizei count, GLboolean transpose, const GLfloat* value)
+{
+    glUniformMatrix2fv(location, count, transpose, value);
+}
+
+void cachedUniformMatrix3fv(GLint location, GLsizei count, GLboolean transpose, const GLfloat* value)
+{
+    glUniformMatrix3fv(location, count, transpose, value);
+}
+
+void cachedUniformMatrix4fv(GLint location, GLsizei count, GLboolean transpose, const GLfloat* value)
+{
+    glUniformMatrix4fv(location, count, transpose, value);
+}
+
+void cachedVertexAttrib1f(GLuint index, GLfloat x) { glVertexAttrib1f(index, x); }
+void cachedVertexAttrib2f(GLuint index, GLfloat x, GLfloat y) { glVertexAttrib2f(index, x, y); }
+void cachedVertexAttrib3f(GLuint index, GLfloat x, GLfloat y, GLfloat z) { glVertexAttrib3f(index, x, y, z); }
+void cachedVertexAttrib4f(GLuint index, GLfloat x, GLfloat y, GLfloat z, GLfloat w) { glVertexAttrib4f(index, x, y, z, w); }
+void cachedVertexAttrib1fv(GLuint index, const GLfloat* values) { glVertexAttrib1fv(index, values); }
+void cachedVertexAttrib2fv(GLuint index, const GLfloat* values) { glVertexAttrib2fv(index, values); }
+void cachedVertexAttrib3fv(GLuint index, const GLfloat* values) { glVertexAttrib3fv(index, values); }
+void cachedVertexAttrib4fv(GLuint index, const GLfloat* values) { glVertexAttrib4fv(index, values); }
+
+GLboolean cachedIsEnabled(GLenum cap) { return glIsEnabled(cap); }
+GLboolean cachedIsBuffer(GLuint buffer) { return glIsBuffer(buffer); }
+GLboolean cachedIsFramebuffer(GLuint framebuffer) { return glIsFramebuffer(framebuffer); }
+GLboolean cachedIsProgram(GLuint program) { return glIsProgram(program); }
+GLboolean cachedIsRenderbuffer(GLuint renderbuffer) { return glIsRenderbuffer(renderbuffer); }
+GLboolean cachedIsShader(GLuint shader) { return glIsShader(shader); }
+GLboolean cachedIsTexture(GLuint texture) { return glIsTexture(texture); }
+void cachedGetFloatv(GLenum pname, GLfloat* data) { glGetFloatv(pname, data); }
+void cachedGetBooleanv(GLenum pname, GLboolean* data) { glGetBooleanv(pname, data); }
+void cachedGetBufferParameteriv(GLenum target, GLenum pname, GLint* params) { glGetBufferParameteriv(target, pname, params); }
+void cachedGetRenderbufferParameteriv(GLenum target, GLenum pname, GLint* params)
+{
+    glGetRenderbufferParameteriv(target, pname, params);
+}
+void cachedGetTexParameteriv(GLenum target, GLenum pname, GLint* params) { glGetTexParameteriv(target, pname, params); }
+void cachedGetVertexAttribPointerv(GLuint index, GLenum pname, void** pointer)
+{
+    glGetVertexAttribPointerv(index, pname, pointer);
+}
 
 } // namespace ostrel

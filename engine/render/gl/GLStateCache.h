@@ -45,6 +45,9 @@ struct VertexAttribRecord {
     bool normalized = false;
     GLsizei stride = 0;
     uint64_t offset = 0;
+    // The array buffer bound at the last pointer call (0: none, so the
+    // offset is a client address); cleared when that buffer is deleted.
+    GLuint buffer = 0;
 };
 
 // Per face: index 0 front, 1 back.

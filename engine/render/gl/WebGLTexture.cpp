@@ -4,6 +4,10 @@
 
 namespace ostrel {
 
+constinit const ScriptClass kWebGLObjectClass { "WebGLObject", nullptr, {}, {}, ScriptBinding::notAConstructor };
+constinit const ScriptClass kWebGLTextureClass { "WebGLTexture", &kWebGLObjectClass, {}, {},
+    ScriptBinding::notAConstructor };
+
 WebGLTexture::WebGLTexture(GLuint name)
     : m_name(name)
 {
@@ -19,6 +23,11 @@ WebGLTexture::~WebGLTexture()
     // whichever context is current.
     if (m_name != 0)
         cachedDeleteTexture(m_name);
+}
+
+void WebGLTexture::createScriptObject(JSContextRef context)
+{
+    ScriptObject::makeWrapper(context, kWebGLTextureClass, this);
 }
 
 void WebGLTexture::setUploadInfo(GLenum target, GLint level, GLenum internalFormat, GLenum type, int32_t width,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/script/ScriptBinding.h"
 #include "engine/script/ScriptObject.h"
 #include "engine/script/ScriptRefs.h"
 
@@ -12,6 +13,12 @@ namespace ostrel {
 
 class ImageCache;
 class WebGLTexture;
+
+// "WebGLObject", the parent of the script classes of WebGL's GL objects (no
+// object is ever of this class itself), and "WebGLTexture". Neither is
+// constructible from script.
+extern const ScriptClass kWebGLObjectClass;
+extern const ScriptClass kWebGLTextureClass;
 
 // A cache that keeps textures it must hear about when they go away. The
 // texture cache implements it; a texture calls it from its destructor.
@@ -39,6 +46,9 @@ class WebGLTexture : public ScriptObject {
 public:
     explicit WebGLTexture(GLuint name);
     ~WebGLTexture() override;
+
+    // Makes the wrapper of class "WebGLTexture".
+    void createScriptObject(JSContextRef context) override;
 
     GLuint name() const { return m_name; }
     // WebGL's deleteTexture sets 0 once the GL texture is gone.

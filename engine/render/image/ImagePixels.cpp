@@ -68,7 +68,7 @@ int32_t pixelFormatForChannels(int32_t channels)
     return 0;
 }
 
-int32_t channelsForFormat(GLenum format)
+int32_t unsizedFormatChannels(GLenum format)
 {
     switch (format) {
     case GL_ALPHA:
@@ -81,9 +81,16 @@ int32_t channelsForFormat(GLenum format)
     case GL_RGBA:
         return 4;
     default:
-        logMessage(kLogWarning, "Image: unhandled format %x", format);
         return 0;
     }
+}
+
+int32_t channelsForFormat(GLenum format)
+{
+    const int32_t channels = unsizedFormatChannels(format);
+    if (channels == 0)
+        logMessage(kLogWarning, "Image: unhandled format %x", format);
+    return channels;
 }
 
 void premultiplyAlpha(uint8_t* pixels, size_t pixelCount, int32_t channels)

@@ -45,8 +45,10 @@ struct PixelFormatInfo {
 [[nodiscard]] int32_t pixelFormatForChannels(int32_t channels);
 
 // Channels per pixel of an unsized GL format: ALPHA 1, RGB 3, RGBA 4,
-// LUMINANCE 1, LUMINANCE_ALPHA 2. Any other format logs "Image: unhandled
-// format %x" at WARNING and gives 0. Any thread.
+// LUMINANCE 1, LUMINANCE_ALPHA 2; 0 for any other format. Any thread.
+[[nodiscard]] int32_t unsizedFormatChannels(GLenum format);
+// The same, and any other format logs "Image: unhandled format %x" at
+// WARNING. Any thread.
 [[nodiscard]] int32_t channelsForFormat(GLenum format);
 
 // In place, for `pixelCount` pixels of `channels` 8-bit samples: in the

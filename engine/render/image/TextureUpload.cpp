@@ -4,6 +4,7 @@
 #include "engine/render/gl/GLCalls.h"
 #include "engine/render/gl/GLContext.h"
 #include "engine/render/gl/ScreenContextSource.h"
+#include "engine/render/image/ImagePixels.h"
 
 namespace ostrel {
 
@@ -22,6 +23,14 @@ GLContext* uploadContext()
     return screen;
 }
 
+// The bytes of one packed row: 2 a pixel for the packed 16-bit types, else
+// one a channel.
+int64_t packedRowBytes(GLsizei width, GLenum format, GLenum type)
+{
+    const int64_t bytesPerPixel = type == GL_UNSIGNED_BYTE ? unsizedFormatChannels(format) : 2;
+    return static_cast<int64_t>(width) * bytesPerPixel;
+}
+
 } // namespace
 
 void uploadTexture(GLenum target, GLint level, GLint internalFormat, GLsizei width, GLsizei height, GLenum format,
@@ -34,8 +43,10 @@ void uploadTexture(GLenum target, GLint level, GLint internalFormat, GLsizei wid
     }
     const GLStateCache* cache = GLStateCache::current();
     const GLint alignment = cache ? cache->unpackAlignment : 4;
-    // Packed 16-bit RGBA rows of an odd width are not 4-byte aligned either.
-    const bool realign = alignment != 1 && (format != GL_RGBA || type != GL_UNSIGNED_BYTE);
+    // The pixels are packed rows; GL would step through them at the unpack
+    // alignment (up to 8, which WebGL lets scripts set) and read past the
+    // buffer's end unless every row already is a multiple of it.
+    const bool realign = alignment != 1 && packedRowBytes(width, format, type) % alignment != 0;
     if (realign)
         cachedPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     cachedTexImage2D(target, level, internalFormat, width, height, 0, format, type, pixels);

@@ -42,6 +42,7 @@ require('./audio').installAudio(globalObject);
 require('./video').installVideo(globalObject);
 require('./indexeddb').installIndexedDB(globalObject);
 require('./canvas2d').installCanvas2d(globalObject);
+require('./webgl').installWebGL(globalObject);
 globalObject.Event = events.Event;
 globalObject.CustomEvent = events.CustomEvent;
 

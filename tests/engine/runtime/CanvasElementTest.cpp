@@ -214,7 +214,10 @@ TEST_F(CanvasTest, GetContextKeepsTheFirstKindForTheContextsLife)
 TEST_F(CanvasTest, UnknownAndUninstalledKindsGiveNoContext)
 {
     ObjectRef<HTMLCanvasElement> canvas = newCanvas(8, 8);
-    EXPECT_FALSE(canvas->getContext(1, 7)); // no WebGL maker installed
+    // The runtime installs the WebGL maker at start; without one, kind 1
+    // gives nothing.
+    HTMLCanvasElement::setContextMaker(RenderingContextKind::kWebGL, nullptr);
+    EXPECT_FALSE(canvas->getContext(1, 7));
     EXPECT_FALSE(canvas->getContext(7, 0));
     EXPECT_EQ(canvas->renderingContext(), nullptr);
 }

@@ -223,7 +223,7 @@ TEST_F(CoreObjectTest, LogWritesScriptLevelsWhateverTheMinimum)
 TEST_F(CoreObjectTest, FunctionsWaitingForTheirServiceLogTheirNameAtError)
 {
     const char* names[] = { "vibrate", "onNetworkStatusChange",
-        "nrInit", "nrRender", "nrGetTextHeight" };
+        "nrResize", "nrRender", "nrGetTextHeight" };
     for (const char* name : names) {
         EXPECT_EQ(eval(std::string("typeof ostrel_native.") + name + "(1)"), "undefined") << name;
         EXPECT_TRUE(logged(std::string("ERROR:OstrelNative::") + name)) << name;

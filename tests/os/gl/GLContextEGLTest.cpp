@@ -7,6 +7,7 @@
 
 #include <GLES2/gl2.h>
 
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <string>
@@ -252,6 +253,54 @@ TEST_F(PresentTest, DiscardIsOfferedExactlyWhenGLListsTheExtension)
     const GLenum depth = GL_DEPTH_ATTACHMENT;
     EXPECT_EQ(m_context->discardFramebuffer(GL_FRAMEBUFFER, 1, &depth), listed);
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+// Robust access is asked for wherever EGL offers it (Mesa does), and GL then
+// reports it; contexts of one sharegroup share it.
+TEST_F(GLContextEGLTest, ContextsHaveRobustAccessWhereEGLOffersIt)
+{
+    DisplayEGL* display = DisplayEGL::shared();
+    ASSERT_NE(display, nullptr);
+    auto root = makeContext();
+    ASSERT_TRUE(root);
+    auto child = makeContext(root->sharegroup());
+    ASSERT_TRUE(child);
+    EXPECT_EQ(root->hasRobustAccess(), display->offersRobustAccess());
+    EXPECT_EQ(child->hasRobustAccess(), display->offersRobustAccess());
+    ASSERT_TRUE(GLContextEGL::setCurrentContext(child.get()));
+    if (!hasExtension(reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS)), "GL_EXT_robustness"))
+        return;
+    constexpr GLenum kContextRobustAccess = 0x90F3;
+    GLboolean robust = GL_FALSE;
+    glGetBooleanv(kContextRobustAccess, &robust);
+    EXPECT_EQ(robust == GL_TRUE, display->offersRobustAccess());
+}
+
+TEST_F(GLContextEGLTest, HiddenExtensionsLeaveTheListTheEngineReads)
+{
+    auto context = makeContext();
+    ASSERT_TRUE(context && GLContextEGL::setCurrentContext(context.get()));
+    const std::string full = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
+    ASSERT_EQ(std::string(glExtensionList()), full);
+    const std::string first = full.substr(0, full.find(' '));
+    setHiddenGLExtensions({ first, "GL_OES_packed_depth_stencil" });
+    const std::string filtered = glExtensionList();
+    setHiddenGLExtensions({});
+    EXPECT_FALSE(hasExtension(filtered.c_str(), first.c_str()));
+    EXPECT_FALSE(hasExtension(filtered.c_str(), "GL_OES_packed_depth_stencil"));
+    // Every other name is still there, once.
+    size_t kept = 0;
+    for (size_t at = 0; at < full.size();) {
+        const size_t end = std::min(full.find(' ', at), full.size());
+        const std::string name = full.substr(at, end - at);
+        if (!name.empty() && name != first && name != "GL_OES_packed_depth_stencil") {
+            EXPECT_TRUE(hasExtension(filtered.c_str(), name.c_str())) << name;
+            ++kept;
+        }
+        at = end + 1;
+    }
+    EXPECT_GT(kept, 0u);
+    EXPECT_EQ(std::string(glExtensionList()), full);
 }
 
 TEST(ExtensionsTest, MatchesWholeNamesOnly)

@@ -1,7 +1,7 @@
 // Plays the demo game (demo/game, served by the stand-in server) headless for
 // a second and a half and reads its snapshot: the gradient sky, the hills, the
-// title in English and Chinese, the canvas-drawn sprites and the hearts from
-// the PNG served next to the page must all be on the picture.
+// title in English and Chinese, the canvas-drawn sprites, the hearts from the
+// PNG served next to the page and the WebGL quad must all be on the picture.
 
 #include "ProgramTestSupport.h"
 #include "os/gl/PngCodec.h"
@@ -47,29 +47,69 @@ int countIn(const gl::RgbaImage& image, int x0, int y0, int x1, int y1, const st
     return count;
 }
 
-TEST(DemoGameTest, TheDemoDrawsItsSkyHillsTitleAndSprites)
+// Runs the demo on a 400 x 300 point screen at `scale` pixels per point
+// until it has drawn everything, and reads the snapshot and the log.
+struct DemoRun {
+    std::optional<gl::RgbaImage> image;
+    std::string log;
+};
+
+DemoRun runDemo(const char* scale)
 {
     TempFolder folder;
     StandinServer server(std::string(OSTREL_SOURCE_DIR) + "/demo/game", folder.path() / "server.log");
-    ASSERT_FALSE(server.origin().empty()) << readFile(folder.path() / "server.log");
+    EXPECT_FALSE(server.origin().empty()) << readFile(folder.path() / "server.log");
 
     const std::filesystem::path snapshot = folder.path() / "shot.png";
     const std::filesystem::path logFile = folder.path() / "player.log";
     Child player({ OSTREL_PLAYER_PROGRAM, "--entry", server.origin() + "/index.html", "--headless", "--frames", programtest::kFramesBound,
-                     "--screen", "400x300", "--scale", "1", "--snapshot", snapshot.string(), "--home", (folder.path() / "home").string() },
+                     "--screen", "400x300", "--scale", scale, "--snapshot", snapshot.string(), "--home", (folder.path() / "home").string() },
         logFile);
-    ASSERT_TRUE(player.started());
+    EXPECT_TRUE(player.started());
     // The snapshot is the last frame shown: the run ends once the demo has
     // drawn everything, the hearts from the PNG that loads last included.
     EXPECT_TRUE(programtest::waitForLogText(logFile, "demo: hearts shown")) << readFile(logFile);
-    ASSERT_EQ(programtest::stopPlayer(player), 0) << readFile(logFile);
+    EXPECT_EQ(programtest::stopPlayer(player), 0) << readFile(logFile);
+    DemoRun run;
+    run.log = readFile(logFile);
+    run.image = gl::readPngFile(snapshot.string());
+    return run;
+}
 
-    const std::string log = readFile(logFile);
+// The WebGL quad: a checkerboard of magenta and cyan squares drawn at (12, 64)
+// with a side of 64 design pixels, its first texture row (magenta, cyan) at
+// the bottom as GL draws it. `k` is the snapshot's pixels per design pixel.
+void expectWebGLQuad(const gl::RgbaImage& image, int k)
+{
+    auto magenta = [](const Pixel& p) { return p.r > 220 && p.g < 40 && p.b > 220; };
+    auto cyan = [](const Pixel& p) { return p.r < 40 && p.g > 220 && p.b > 220; };
+    struct Quarter {
+        int x, y;
+        bool isMagenta;
+    };
+    for (const Quarter& quarter : { Quarter { 12, 64, false }, Quarter { 44, 64, true }, Quarter { 12, 96, true },
+             Quarter { 44, 96, false } }) {
+        const int x0 = quarter.x * k + 2;
+        const int y0 = quarter.y * k + 2;
+        const int side = 32 * k - 4;
+        const int hits = countIn(image, x0, y0, x0 + side, y0 + side, quarter.isMagenta ? magenta : cyan);
+        EXPECT_EQ(hits, side * side) << "quarter at (" << quarter.x << ", " << quarter.y << ") should be "
+                                     << (quarter.isMagenta ? "magenta" : "cyan") << ": centre is "
+                                     << describe(pixelAt(image, x0 + side / 2, y0 + side / 2));
+    }
+}
+
+TEST(DemoGameTest, TheDemoDrawsItsSkyHillsTitleAndSprites)
+{
+    const DemoRun run = runDemo("1");
+    const std::string& log = run.log;
     EXPECT_NE(log.find("demo: started, 400x300"), std::string::npos) << log;
+    EXPECT_NE(log.find("demo: webgl quad drawn"), std::string::npos) << log;
     EXPECT_EQ(log.find("JS Error"), std::string::npos) << log;
+    EXPECT_EQ(log.find("WebGL."), std::string::npos) << log;
 
-    const std::optional<gl::RgbaImage> image = gl::readPngFile(snapshot.string());
-    ASSERT_TRUE(image.has_value()) << "no snapshot at " << snapshot << "\n" << log;
+    const std::optional<gl::RgbaImage>& image = run.image;
+    ASSERT_TRUE(image.has_value()) << "no snapshot\n" << log;
     ASSERT_EQ(image->width, 400);
     ASSERT_EQ(image->height, 300);
 
@@ -101,6 +141,18 @@ TEST(DemoGameTest, TheDemoDrawsItsSkyHillsTitleAndSprites)
     // Three red hearts from heart.png in the top right corner.
     auto red = [](const Pixel& p) { return p.r > 170 && p.g < 80 && p.b < 110; };
     EXPECT_GT(countIn(*image, 290, 6, 400, 40, red), 600);
+
+    expectWebGLQuad(*image, 1);
+}
+
+TEST(DemoGameTest, TheWebGLQuadKeepsItsPlaceAtTwoPixelsPerPoint)
+{
+    const DemoRun run = runDemo("2");
+    EXPECT_EQ(run.log.find("JS Error"), std::string::npos) << run.log;
+    ASSERT_TRUE(run.image.has_value()) << "no snapshot\n" << run.log;
+    ASSERT_EQ(run.image->width, 800);
+    ASSERT_EQ(run.image->height, 600);
+    expectWebGLQuad(*run.image, 2);
 }
 
 TEST(DemoGameTest, ATapFlapsWithAChirp)

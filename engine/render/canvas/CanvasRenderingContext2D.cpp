@@ -128,6 +128,7 @@ void CanvasRenderingContext2D::bindTargetForFrame()
     m_renderTarget->bind();
     if (remade && m_frameSubmitted)
         m_vectorCanvas->backend().redrawFrame();
+    m_vectorCanvas->backend().setBgraTarget(m_renderTarget->isBgra());
     cachedEnable(GL_BLEND);
     cachedBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     cachedDisable(GL_STENCIL_TEST);

@@ -86,6 +86,15 @@ public:
     // a clip is in force or without 32-bit indices. The caller binds the
     // target and sets the state flush expects, as for flush.
     bool submit(int flipY);
+    // Tells the back end whether its target's colour buffer is stored BGRA.
+    // OPTIMIZATION: Mesa's llvmpipe rasterises a draw of one quad as a
+    // rectangle instead of two triangles when the colour buffer is BGRA and
+    // no depth or stencil buffer is attached, which costs its threads about
+    // a third less. On such a target, a part of a frame that needs no
+    // stencil is drawn with the stencil buffer detached, and runs of upright
+    // images with a draw per quad: draws without state changes between them
+    // cost the main thread far less than the rasteriser saves.
+    void setBgraTarget(bool bgra) { m_bgraTarget = bgra; }
     // Whether submit could draw now (no clip in force, 32-bit indices).
     bool canSubmit() const { return m_program && m_openClips == 0 && m_indices32; }
     // Calls recorded and not yet drawn.
@@ -138,6 +147,8 @@ private:
         bool texelsOnPixels = false;
         // Every texture coordinate lies within 0..1 (see imageProgram).
         bool insideTexture = false;
+        // Every quad is a rectangle with upright edges.
+        bool upright = false;
         // A redrawn run whose commands no longer all sample `texture`: each
         // quad is drawn with its command's texture.
         bool texturePerQuad = false;
@@ -267,6 +278,10 @@ private:
     void drawClipEnd();
     void drawTextCommand(const Call& call);
     void drawClear();
+    // Detaches the stencil buffer from the target for drawing the pending
+    // calls when they need none and have upright images (see setBgraTarget);
+    // whether it did.
+    bool detachStencilForRectangles();
     // Draws the calls from m_submittedCalls on, preparing and uploading
     // what was recorded since the last draw.
     void drawPending(int flipY);
@@ -360,6 +375,9 @@ private:
     size_t m_uploadedVertices = 0;
     size_t m_uploadedIndices = 0;
     bool m_layerQuadFlipped = false;
+    bool m_bgraTarget = false;
+    // The target's stencil buffer is detached while the pending calls draw.
+    bool m_stencilDetached = false;
     // Clips recorded and not yet ended.
     int32_t m_openClips = 0;
 };

@@ -62,6 +62,7 @@ void VectorGLBackend::drawPending(int flipY)
 {
     beginFlush(flipY);
     prepareImageCalls();
+    m_stencilDetached = detachStencilForRectangles();
     uploadFrame(flipY);
     drawCalls();
     compositeClipLayer();
@@ -71,7 +72,29 @@ void VectorGLBackend::drawPending(int flipY)
         cachedBindFramebuffer(GL_FRAMEBUFFER, m_targetFramebuffer);
     }
     endFlush();
+    if (m_stencilDetached) {
+        cachedFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, m_stencilRenderbuffer);
+        m_stencilDetached = false;
+    }
     m_submittedCalls = m_calls.size();
+}
+
+bool VectorGLBackend::detachStencilForRectangles()
+{
+    if (!m_bgraTarget)
+        return false;
+    bool uprightImages = false;
+    for (size_t i = m_submittedCalls; i < m_calls.size(); ++i) {
+        const Call& call = m_calls[i];
+        if (call.kind == kStencilFill || call.kind == kStroke || call.kind == kClip || call.kind == kClipEnd)
+            return false;
+        uprightImages = uprightImages || (call.kind == kImageCommand && call.upright && call.fillIndexCount > 6);
+    }
+    if (!uprightImages)
+        return false;
+    // The caller bound the target's framebuffer.
+    cachedFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, 0);
+    return true;
 }
 
 void VectorGLBackend::beginFlush(int flipY)

@@ -118,7 +118,8 @@ TEST_F(Canvas2DImageBatchTest, ARunOfOneImageIsOneDraw)
 // Frames of more pictures than the context sends to GL in one batch: the
 // batches drawn during the frame and the rest drawn at its end make one
 // picture, also when the canvas changes size in the middle of the frame and
-// its picture is made anew.
+// its picture is made anew, and when a clip follows batches that were drawn
+// without the stencil buffer.
 TEST_F(Canvas2DImageBatchTest, LongFramesKeepEveryPictureAlsoWhenTheCanvasIsResizedMidFrame)
 {
     struct Case {
@@ -127,8 +128,12 @@ TEST_F(Canvas2DImageBatchTest, LongFramesKeepEveryPictureAlsoWhenTheCanvasIsResi
         const char* expected;
     };
     const Case cases[] = {
-        { "nothing changes", "", "255,0,0,255|255,0,0,255|255,0,0,255|0,0,0,0" },
-        { "a resize", "canvas.width = 60;", "255,0,0,255|255,0,0,255|255,0,0,255|0,0,0,0" },
+        { "nothing changes", "", "255,0,0,255|255,0,0,255|255,0,0,255|0,0,0,0|0,0,0,0" },
+        { "a resize", "canvas.width = 60;", "255,0,0,255|255,0,0,255|255,0,0,255|0,0,0,0|0,0,0,0" },
+        { "a clip",
+            "ctx.save(); ctx.beginPath(); ctx.rect(40, 0, 4, 48); ctx.clip(); ctx.nativeSetFillStyle(0x0000FFFF);"
+            "ctx.fillRect(30, 0, 30, 48); ctx.restore();",
+            "255,0,0,255|255,0,0,255|255,0,0,255|0,0,255,255|0,0,0,0" },
     };
     for (const Case& row : cases) {
         SCOPED_TRACE(row.name);
@@ -138,7 +143,7 @@ TEST_F(Canvas2DImageBatchTest, LongFramesKeepEveryPictureAlsoWhenTheCanvasIsResi
         eval(std::string("ctx.nativeDrawImage(image, 0, 0, 8, 8);"
                          "for (var i = 0; i < 2000; i++) ctx.nativeDrawImage(image, 20, 0, 8, 8);")
             + row.midFrame + "for (var i = 0; i < 2000; i++) ctx.nativeDrawImage(image, 0, 30, 8, 8);");
-        EXPECT_EQ(eval("pxs([[1, 1], [21, 1], [1, 31], [40, 20]])"), row.expected);
+        EXPECT_EQ(eval("pxs([[1, 1], [21, 1], [1, 31], [41, 20], [35, 20]])"), row.expected);
     }
 }
 

@@ -345,6 +345,8 @@ TEST_F(VectorSubmitTest, CallsAfterASubmitAreDrawnAfterTheSubmittedOnes)
         int& m_draws;
     };
     m_canvas->drawText(std::make_unique<CountingText>(textDraws));
+    // Two sprites that merge into one run.
+    sprite(green, 20, 20, 60, 60);
     sprite(green, 20, 20, 60, 60);
     m_canvas->setFillColor(0xFF0000FF);
     m_canvas->fillRect(0, 0, 40, 40);
@@ -425,6 +427,30 @@ TEST_F(VectorSubmitTest, RedrawnRunsShowTheirImagesNewPictures)
     EXPECT_TRUE(pixelNear(5, 5, kGreen));
     EXPECT_TRUE(pixelNear(25, 5, kRed));
     EXPECT_TRUE(pixelNear(45, 5, kGreen));
+}
+
+// On a BGRA target the back end draws runs of upright sprites with the
+// stencil buffer detached; the target has it again for later clips.
+TEST_F(VectorImageBatchTest, SpritesDrawnWithoutTheStencilGiveItBack)
+{
+    m_canvas->backend().setBgraTarget(true);
+    const GLuint green = texture({ 0, 255, 0, 255 });
+    sprite(green, 0, 0, 10, 10);
+    sprite(green, 20, 0, 30, 10);
+    render();
+    EXPECT_TRUE(pixelNear(5, 5, kGreen));
+    EXPECT_TRUE(pixelNear(25, 5, kGreen));
+    m_canvas->beginFrame(kWidth, kHeight);
+    m_canvas->save();
+    m_canvas->rect(40, 40, 20, 20);
+    m_canvas->clip();
+    m_canvas->setFillColor(0xFF0000FF);
+    m_canvas->fillRect(0, 0, kWidth, kHeight);
+    m_canvas->restore();
+    render();
+    EXPECT_TRUE(pixelNear(50, 50, kRed));
+    EXPECT_TRUE(pixelNear(80, 80, kClear)) << "the clip cuts the fill";
+    EXPECT_TRUE(pixelNear(5, 5, kGreen));
 }
 
 // A clear of all of the view is a clear of the target; anything less, a

@@ -91,9 +91,11 @@ public:
     // rectangle instead of two triangles when the colour buffer is BGRA and
     // no depth or stencil buffer is attached, which costs its threads about
     // a third less. On such a target, a part of a frame that needs no
-    // stencil is drawn with the stencil buffer detached, and runs of upright
-    // images with a draw per quad: draws without state changes between them
-    // cost the main thread far less than the rasteriser saves.
+    // stencil is drawn with the stencil buffer detached, and runs of sprites
+    // shown one texel to a pixel (nearest sampled) with a draw per quad:
+    // draws without state changes between them cost the main thread far
+    // less than the rasteriser saves. Only those runs: for scaled or
+    // filtered quads the rectangle path rounds a few pixels differently.
     void setBgraTarget(bool bgra) { m_bgraTarget = bgra; }
     // Whether submit could draw now (no clip in force, 32-bit indices).
     bool canSubmit() const { return m_program && m_openClips == 0 && m_indices32; }
@@ -147,8 +149,6 @@ private:
         bool texelsOnPixels = false;
         // Every texture coordinate lies within 0..1 (see imageProgram).
         bool insideTexture = false;
-        // Every quad is a rectangle with upright edges.
-        bool upright = false;
         // A redrawn run whose commands no longer all sample `texture`: each
         // quad is drawn with its command's texture.
         bool texturePerQuad = false;
@@ -279,8 +279,8 @@ private:
     void drawTextCommand(const Call& call);
     void drawClear();
     // Detaches the stencil buffer from the target for drawing the pending
-    // calls when they need none and have upright images (see setBgraTarget);
-    // whether it did.
+    // calls when they need none and have runs of sprites shown one texel to
+    // a pixel (see setBgraTarget); whether it did.
     bool detachStencilForRectangles();
     // Draws the calls from m_submittedCalls on, preparing and uploading
     // what was recorded since the last draw.

@@ -83,14 +83,14 @@ bool VectorGLBackend::detachStencilForRectangles()
 {
     if (!m_bgraTarget)
         return false;
-    bool uprightImages = false;
+    bool sprites = false;
     for (size_t i = m_submittedCalls; i < m_calls.size(); ++i) {
         const Call& call = m_calls[i];
         if (call.kind == kStencilFill || call.kind == kStroke || call.kind == kClip || call.kind == kClipEnd)
             return false;
-        uprightImages = uprightImages || (call.kind == kImageCommand && call.upright && call.fillIndexCount > 6);
+        sprites = sprites || (call.kind == kImageCommand && call.texelsOnPixels && call.fillIndexCount > 6);
     }
-    if (!uprightImages)
+    if (!sprites)
         return false;
     // The caller bound the target's framebuffer.
     cachedFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, 0);

@@ -15,15 +15,6 @@ namespace {
 // (left, top), (right, bottom), (right, top).
 constexpr uint32_t kQuadIndices[6] = { 2, 1, 0, 1, 2, 3 };
 
-// Whether the quad is a rectangle with upright edges. Corners 0 and 3 are
-// opposite (see kQuadIndices); 1 lies beside 0 across or down.
-bool isUpright(const std::array<float, 16>& c)
-{
-    const bool downFirst = c[0] == c[4] && c[8] == c[12] && c[1] == c[9] && c[5] == c[13];
-    const bool acrossFirst = c[1] == c[5] && c[9] == c[13] && c[0] == c[8] && c[4] == c[12];
-    return downFirst || acrossFirst;
-}
-
 bool insideTexture(const std::array<float, 16>& corners)
 {
     for (size_t i = 0; i < 4; ++i) {
@@ -68,7 +59,6 @@ void VectorGLBackend::prepareImageCalls()
             call.texture = command.resolveTexture();
             call.texelsOnPixels = command.texelsOnPixels();
             call.insideTexture = insideTexture(command.vertices());
-            call.upright = isUpright(command.vertices());
             call.indexOffset = static_cast<int32_t>(m_indices.size());
             call.fillIndexCount = 6;
             const uint32_t base = static_cast<uint32_t>(m_vertices.size());
@@ -82,7 +72,6 @@ void VectorGLBackend::prepareImageCalls()
                 run.fillIndexCount += call.fillIndexCount;
                 run.texelsOnPixels = run.texelsOnPixels && call.texelsOnPixels;
                 run.insideTexture = run.insideTexture && call.insideTexture;
-                run.upright = run.upright && call.upright;
                 continue;
             }
         }
@@ -152,7 +141,7 @@ void VectorGLBackend::drawImageCall(const Call& call)
     }
     bindTexture(call.texture);
     setNearestSampling(call.texture, call.texelsOnPixels);
-    if (m_stencilDetached && call.upright) {
+    if (m_stencilDetached && call.texelsOnPixels) {
         for (int32_t quad = 0; quad < call.fillIndexCount / 6; ++quad)
             drawIndexed(GL_TRIANGLES, call.indexOffset + quad * 6, 6);
         return;

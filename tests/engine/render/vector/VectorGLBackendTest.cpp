@@ -429,14 +429,30 @@ TEST_F(VectorSubmitTest, RedrawnRunsShowTheirImagesNewPictures)
     EXPECT_TRUE(pixelNear(45, 5, kGreen));
 }
 
-// On a BGRA target the back end draws runs of upright sprites with the
-// stencil buffer detached; the target has it again for later clips.
+// On a BGRA target the back end draws runs of sprites shown one texel to a
+// pixel with the stencil buffer detached; the target has it again for later
+// clips.
 TEST_F(VectorImageBatchTest, SpritesDrawnWithoutTheStencilGiveItBack)
 {
+    class PixelSprite final : public CanvasImageCommand {
+    public:
+        PixelSprite(GLuint texture, float x, float y)
+            : m_texture(texture)
+            , m_vertices { x, y, 0, 0, x + 1, y, 1, 0, x, y + 1, 0, 1, x + 1, y + 1, 1, 1 }
+        {
+        }
+        GLuint resolveTexture() override { return m_texture; }
+        const std::array<float, 16>& vertices() const override { return m_vertices; }
+        bool texelsOnPixels() const override { return true; }
+
+    private:
+        GLuint m_texture;
+        std::array<float, 16> m_vertices;
+    };
     m_canvas->backend().setBgraTarget(true);
     const GLuint green = texture({ 0, 255, 0, 255 });
-    sprite(green, 0, 0, 10, 10);
-    sprite(green, 20, 0, 30, 10);
+    m_canvas->drawImage(std::make_unique<PixelSprite>(green, 5, 5));
+    m_canvas->drawImage(std::make_unique<PixelSprite>(green, 25, 5));
     render();
     EXPECT_TRUE(pixelNear(5, 5, kGreen));
     EXPECT_TRUE(pixelNear(25, 5, kGreen));

@@ -38,6 +38,11 @@ if [[ -z "$port" ]]; then
   exit 1
 fi
 
+# The channel SDK's server is the stand-in as well: the bundle's string table
+# gets its port (the next build puts the default table back).
+build/bin/tarvo-strings --input resources/channel/strings.json --settings resources/Settings.json \
+  --output build/bin/resources/TarvoSDKAesString.txt --set "TarvoSDKServerUrl1=http://127.0.0.1:${port}/cs"
+
 # Without a sound card or sound server the game plays silently (OpenAL's null
 # output) instead of failing to load its sounds.
 if [[ -z "${ALSOFT_DRIVERS:-}" && ! -e /dev/snd && -z "${PULSE_SERVER:-}" \

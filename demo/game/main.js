@@ -4,6 +4,9 @@
 // is drawn into the scene.
 (function () {
   "use strict";
+  // The display-list scene (displaylist.js) has the screen instead.
+  if (window.demoDisplayListActive)
+    return;
 
   var canvas = document.getElementById("stage") || document.createElement("canvas");
   var width = window.innerWidth || 640;

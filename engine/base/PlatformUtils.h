@@ -19,6 +19,27 @@ namespace ostrel {
 // Main thread.
 [[nodiscard]] std::string uikitLocalizedString(std::string_view key);
 
+// Sets the origin's y of a view's frame, keeping its x, width and height.
+// Any view type with frame() and setFrame() of a rectangle with origin and
+// size will do, so the base layer needs no view layer. Main thread.
+template<typename View>
+void setViewOriginY(View& view, double y)
+{
+    auto frame = view.frame();
+    frame.origin.y = y;
+    view.setFrame(frame);
+}
+
+// Sets the height of a view's frame, keeping its origin and width. Main
+// thread.
+template<typename View>
+void setViewHeight(View& view, double height)
+{
+    auto frame = view.frame();
+    frame.size.height = height;
+    view.setFrame(frame);
+}
+
 // Receives the script console's lines; the player installs it to show them.
 using ConsoleLineForwarder = std::function<void(std::string_view line)>;
 

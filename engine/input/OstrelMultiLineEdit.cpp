@@ -1,5 +1,6 @@
 #include "engine/input/OstrelMultiLineEdit.h"
 
+#include "engine/base/PlatformUtils.h"
 #include "engine/input/TextInput.h"
 
 namespace ostrel {
@@ -39,8 +40,8 @@ void OstrelMultiLineEdit::setInputType(const std::string& inputType)
 
 void OstrelMultiLineEdit::updateBoundWithY(float y, float height)
 {
-    const ui::Rect old = frame();
-    setFrame(ui::Rect(old.minX(), y, old.width(), height));
+    setViewOriginY(*this, y);
+    setViewHeight(*this, height);
 }
 
 void OstrelMultiLineEdit::updateTextColor(const ui::Color& color)

@@ -5,6 +5,7 @@
 #include "engine/player/OstrelRTRootView.h"
 #include "os/ui/Application.h"
 #include "os/ui/Screen.h"
+#include "os/ui/ViewController.h"
 #include "os/ui/Window.h"
 
 namespace ostrel {
@@ -34,12 +35,12 @@ std::shared_ptr<ui::View> OstrelNativeIOS::createEAGLView()
     return m_player->createNativeView(m_config.useCutout);
 }
 
-bool OstrelNativeIOS::initWithViewController(std::shared_ptr<ui::View> viewController)
+bool OstrelNativeIOS::initWithViewController(std::shared_ptr<ui::ViewController> viewController)
 {
     if (!viewController)
         return true;
     std::shared_ptr<ui::Window> window;
-    if (ui::Window* own = viewController->window())
+    if (ui::Window* own = viewController->view()->window())
         window = std::static_pointer_cast<ui::Window>(own->shared_from_this());
     else if (!ui::Application::shared().windows().empty())
         window = ui::Application::shared().windows().front();
@@ -47,19 +48,15 @@ bool OstrelNativeIOS::initWithViewController(std::shared_ptr<ui::View> viewContr
     if (!window) {
         m_window = std::make_shared<ui::Window>(ui::Screen::mainScreen().bounds());
         m_window->setBackgroundColor(ui::Color::colorWithWhite(0, 0));
-        viewController->setFrame(m_window->bounds());
-        m_window->addSubview(viewController);
+        m_window->setRootViewController(viewController);
         m_window->makeKeyAndVisible();
     } else {
-        // A window without content takes the controller as its root.
-        if (window->subviews().empty()) {
-            viewController->setFrame(window->bounds());
-            window->addSubview(viewController);
-        }
+        if (!window->rootViewController())
+            window->setRootViewController(viewController);
         if (!window->isKeyWindow())
             window->makeKeyAndVisible();
     }
-    // The status bar would be hidden here; the view layer draws none.
+    ui::Application::shared().setStatusBarHidden(true);
     m_viewController = viewController;
     if (m_player)
         m_player->initWithViewController(viewController);

@@ -12,6 +12,7 @@
 
 namespace ui {
 class View;
+class ViewController;
 class Window;
 }
 
@@ -24,9 +25,6 @@ class OstrelNativePlayer_ios;
 // controller into a window, turns the configuration and the host's extra
 // options into runtime options, starts the player once and forwards pause,
 // resume, the script interfaces and the network state.
-//
-// The view layer has no view controllers yet, so the host's controller is
-// represented by its content view.
 //
 // Thread: main thread only. Made once by the host and kept for the life of
 // the process.
@@ -45,11 +43,14 @@ public:
     // The root view of the game, with the configuration's cut-out handling;
     // the host adds it to its view controller's view. Null after destroy.
     [[nodiscard]] std::shared_ptr<ui::View> createEAGLView();
-    // Finds or makes the window for the host's controller, makes it key and
-    // visible, hides the status bar and hands the controller to the player.
-    // Always true.
-    bool initWithViewController(std::shared_ptr<ui::View> viewController);
-    [[nodiscard]] std::shared_ptr<ui::View> getRootViewController() const { return m_viewController; }
+    // Finds or makes the window for the host's controller: the window its
+    // view is in, else the application's first window, else a new
+    // transparent window over the screen (kept as window()). The controller
+    // becomes the root of a new window, or of a used window that has none;
+    // a used window is made key and visible when it is not key. Then hides
+    // the status bar and hands the controller to the player. Always true.
+    bool initWithViewController(std::shared_ptr<ui::ViewController> viewController);
+    [[nodiscard]] std::shared_ptr<ui::ViewController> getRootViewController() const { return m_viewController; }
     [[nodiscard]] std::string getRuntimeVersion() const;
 
     // "jsConsole.view" and "view.childView" take a view; any other key stores
@@ -80,7 +81,7 @@ public:
     const std::optional<std::map<std::string, std::string>>& extraOptions() const { return m_extraOptions; }
 
 private:
-    std::shared_ptr<ui::View> m_viewController;
+    std::shared_ptr<ui::ViewController> m_viewController;
     bool m_gameStarted = false;
     std::optional<std::map<std::string, std::string>> m_extraOptions;
     OstrelNativePlayer_ios* m_player = nullptr;

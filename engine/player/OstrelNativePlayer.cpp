@@ -25,6 +25,8 @@
 #include "os/foundation/Clock.h"
 #include "os/foundation/Sandbox.h"
 #include "os/ui/Screen.h"
+#include "os/ui/ViewController.h"
+#include "os/ui/Window.h"
 
 #include <filesystem>
 #include <system_error>
@@ -142,8 +144,8 @@ void OstrelNativePlayer_ios::startLocked()
     setViewMetricsFromGLView();
     m_context->launchGame();
     m_lastFrameTime.reset();
-    // The script console's button needs the view layer's buttons; until then
-    // the console view only receives the lines ("jsConsole").
+    if (getOptionBool("jsConsole", false) && m_consoleView)
+        m_rootView->jsConsoleCreateButton(m_consoleView);
     if (getOptionInt("transparent", 0) == 1)
         m_glView->setBackgroundColor(ui::Color::clearColor());
 }
@@ -353,6 +355,15 @@ void OstrelNativePlayer_ios::addOptions(const std::map<std::string, std::string>
         setOption(key, value);
 }
 
+std::shared_ptr<ui::ViewController> OstrelNativePlayer_ios::getViewController() const
+{
+    if (ui::Window* window = m_glView->window()) {
+        if (const std::shared_ptr<ui::ViewController>& root = window->rootViewController())
+            return root;
+    }
+    return m_viewController.lock();
+}
+
 double OstrelNativePlayer_ios::getContentScaleFactor() const
 {
     return m_glView->contentScaleFactor();
@@ -459,8 +470,8 @@ ViewFrame OstrelNativePlayer_ios::mainScreenBounds() const
 
 void OstrelNativePlayer_ios::setGameViewFrame(const ViewFrame& frame)
 {
-    if (std::shared_ptr<ui::View> view = m_viewController.lock())
-        view->setFrame(ui::Rect(frame.x, frame.y, frame.width, frame.height));
+    if (std::shared_ptr<ui::ViewController> controller = m_viewController.lock())
+        controller->view()->setFrame(ui::Rect(frame.x, frame.y, frame.width, frame.height));
 }
 
 } // namespace ostrel

@@ -16,6 +16,7 @@
 
 namespace ui {
 class View;
+class ViewController;
 }
 
 namespace ostrel {
@@ -72,9 +73,8 @@ public:
     OstrelNativePlayer_ios(const OstrelNativePlayer_ios&) = delete;
     OstrelNativePlayer_ios& operator=(const OstrelNativePlayer_ios&) = delete;
 
-    // The host's view controller, held weakly; the view layer has no
-    // controllers yet, so its content view stands for it.
-    void initWithViewController(const std::shared_ptr<ui::View>& viewController) { m_viewController = viewController; }
+    // The host's view controller, held weakly.
+    void initWithViewController(const std::shared_ptr<ui::ViewController>& viewController) { m_viewController = viewController; }
 
     // IOstrelNativePlayer.
     void start() override;
@@ -89,8 +89,10 @@ public:
     // Stores each entry as a runtime option, replacing the same key.
     void addOptions(const std::map<std::string, std::string>& options);
     [[nodiscard]] double getContentScaleFactor() const;
-    // The host view the player was given; null when gone.
-    [[nodiscard]] std::shared_ptr<ui::View> getViewController() const { return m_viewController.lock(); }
+    // The root controller of the game view's window; while the game view is
+    // in no window with a root, the controller the player was given. Null
+    // when there is none.
+    [[nodiscard]] std::shared_ptr<ui::ViewController> getViewController() const;
     // Sets cut-out handling and gives the root view, which the host adds to
     // its view controller's view.
     [[nodiscard]] std::shared_ptr<OstrelRTRootView> createNativeView(bool useNotch);
@@ -164,7 +166,7 @@ private:
     std::unique_ptr<MemoryUsageInfo> m_memoryInfo;
     std::unique_ptr<OstrelRenderTicker> m_ticker;
     bool m_clearScreen = false;
-    std::weak_ptr<ui::View> m_viewController;
+    std::weak_ptr<ui::ViewController> m_viewController;
     foundation::ObserverToken m_backgroundObserver;
     // The time of the previous update, for the frame delta; none after a
     // launch or resume, when the frame counters start over.

@@ -4,6 +4,9 @@
 #include "engine/player/OstrelEAGLView.h"
 #include "engine/runtime/FpsBoard.h"
 #include "engine/runtime/NativeContext.h"
+#include "os/ui/AttributedString.h"
+#include "os/ui/Button.h"
+#include "os/ui/GestureRecognizer.h"
 #include "os/ui/Screen.h"
 
 namespace ostrel {
@@ -13,6 +16,14 @@ ui::Rect sizedLike(const ui::Rect& frame)
 {
     return ui::Rect(0, 0, frame.width(), frame.height());
 }
+
+constexpr const char* kConsoleButtonTitle = "JSConsole";
+constexpr double kConsoleButtonFontSize = 15;
+// Added to the title's size.
+constexpr double kConsoleButtonPadWidth = 60;
+constexpr double kConsoleButtonPadHeight = 15;
+constexpr double kConsoleButtonRight = 25;
+constexpr double kConsoleButtonBottom = 15;
 
 } // namespace
 
@@ -111,6 +122,61 @@ void OstrelRTRootView::runLayoutSubViews(bool force)
                 child->setFrame(sizedLike(target));
         }
     }
+    if (m_consoleView)
+        m_consoleView->setFrame(bounds());
+}
+
+void OstrelRTRootView::jsConsoleCreateButton(std::shared_ptr<ui::View> consoleView)
+{
+    if (m_consoleButton || !consoleView)
+        return;
+    m_consoleView = std::move(consoleView);
+    m_consoleView->setFrame(bounds());
+    m_consoleView->setHidden(true);
+    addSubview(m_consoleView);
+
+    auto button = std::make_shared<ui::Button>();
+    button->setBackgroundColor(ui::Color::rgba(0, 106.0 / 255, 178.0 / 255, 1));
+    button->setBorderWidth(1);
+    button->setBorderColor(ui::Color::blackColor());
+    button->setTitle(kConsoleButtonTitle);
+    button->setTitleColor(ui::Color::whiteColor());
+    button->setTitleFont(ui::Font::systemFont(kConsoleButtonFontSize));
+    button->setCornerRadius(15);
+    const ui::Size title = ui::AttributedString(kConsoleButtonTitle).boundingSize({}, button->titleFont());
+    button->setFrame(ui::Rect(0, 0, title.width + kConsoleButtonPadWidth, title.height + kConsoleButtonPadHeight));
+    // The button and its recognizer live as long as this view.
+    button->addTouchUpInsideAction([this](ui::Button&) { onJsConsoleButton(); });
+    button->addGestureRecognizer(std::make_shared<ui::PanGestureRecognizer>(
+        [this](ui::GestureRecognizer& pan) { jsConsoleAction(static_cast<ui::PanGestureRecognizer&>(pan)); }));
+    m_consoleButton = button;
+    addSubview(std::move(button));
+    jsConsoleMoveButtonToCorner();
+}
+
+void OstrelRTRootView::jsConsoleMoveButtonToCorner()
+{
+    const ui::View* parent = m_consoleButton->superview();
+    if (!parent)
+        return;
+    const ui::Rect area = parent->bounds();
+    const ui::Rect frame = m_consoleButton->frame();
+    m_consoleButton->setFrame(ui::Rect(area.maxX() - kConsoleButtonRight - frame.width(),
+        area.maxY() - kConsoleButtonBottom - frame.height(), frame.width(), frame.height()));
+}
+
+void OstrelRTRootView::jsConsoleAction(ui::PanGestureRecognizer& pan)
+{
+    const ui::Point translation = pan.translationInView(this);
+    const ui::Point center = m_consoleButton->center();
+    m_consoleButton->setCenter({ center.x + translation.x, center.y + translation.y });
+    pan.setTranslation({ 0, 0 }, this);
+}
+
+void OstrelRTRootView::onJsConsoleButton()
+{
+    if (m_consoleView)
+        m_consoleView->setHidden(!m_consoleView->isHidden());
 }
 
 void OstrelRTRootView::addChildView(std::shared_ptr<ui::View> view)

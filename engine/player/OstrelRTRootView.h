@@ -7,13 +7,20 @@
 #include <memory>
 #include <vector>
 
+namespace ui {
+class Button;
+class PanGestureRecognizer;
+}
+
 namespace ostrel {
 
 class OstrelEAGLView;
 
 // The root of the game's views: a container laid out inside the screen's
 // safe area (or over the whole screen when cut-out handling is on), holding
-// the GL view, the host's child views and the FPS board.
+// the GL view, the host's child views and the FPS board; over it, when the
+// script console is on, the host's console view and the button that shows
+// and hides it.
 //
 // Thread: main thread only.
 class OstrelRTRootView : public ui::View {
@@ -45,6 +52,15 @@ public:
     // Stops observing and retires the GL view.
     void destroy();
 
+    // The script console's button, made once: the console view takes the
+    // root view's bounds, hidden; the button "JSConsole" sits above it, 25
+    // points from the right and 15 from the bottom. A tap on the button
+    // shows or hides the console view; a drag moves the button (and toggles
+    // nothing).
+    void jsConsoleCreateButton(std::shared_ptr<ui::View> consoleView);
+    const std::shared_ptr<ui::Button>& consoleButton() const { return m_consoleButton; }
+    const std::shared_ptr<ui::View>& consoleView() const { return m_consoleView; }
+
     bool usesNotch() const { return m_useNotch; }
     bool isFullScreen() const { return m_fullScreen; }
     const ui::Rect& containerViewFrame() const { return m_containerViewFrame; }
@@ -53,12 +69,17 @@ private:
     OstrelRTRootView();
     void buildSubviews();
     void runLayoutSubViews(bool force);
+    void jsConsoleMoveButtonToCorner();
+    void jsConsoleAction(ui::PanGestureRecognizer& pan);
+    void onJsConsoleButton();
 
     ScreenAdapter m_adapter;
     std::shared_ptr<ui::View> m_containerView;
     std::shared_ptr<OstrelEAGLView> m_glView;
     ui::Rect m_containerViewFrame;
     std::vector<std::shared_ptr<ui::View>> m_childViews;
+    std::shared_ptr<ui::View> m_consoleView;
+    std::shared_ptr<ui::Button> m_consoleButton;
     bool m_useNotch = false;
     bool m_frameChanged = true;
     bool m_fullScreen = true;

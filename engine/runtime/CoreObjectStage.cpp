@@ -10,9 +10,13 @@
 #include "engine/files/FileUtils.h"
 #include "engine/render/canvas/HTMLCanvasElement.h"
 #include "engine/render/displaylist/CommandBufferReader.h"
+#include "engine/render/displaylist/CustomFontMap.h"
 #include "engine/render/displaylist/DisplayList.h"
 #include "engine/render/displaylist/DisplayNode.h"
 #include "engine/render/displaylist/NodeTables.h"
+#include "engine/render/displaylist/OpenGLRenderer.h"
+#include "engine/render/displaylist/TextNode.h"
+#include "engine/render/displaylist/UpdateCallbackList.h"
 #include "engine/render/font/CanvasFont.h"
 #include "engine/render/font/FontFile.h"
 #include "engine/render/font/FontFileCache.h"
@@ -75,6 +79,21 @@ Result mapNodePoint(const ScriptArguments& arguments, void (DisplayNode::*map)(f
     char text[160];
     std::snprintf(text, sizeof text, "%f,%f", outX, outY);
     return scriptString(arguments.context(), std::string(text));
+}
+
+// A size of a text node for the four text functions: −1 with a warning
+// before nrInit, −1 for an id that is not a text node.
+template <class Measure>
+Result textNodeMeasure(const ScriptArguments& arguments, const char* name, Measure measure)
+{
+    if (!DisplayList::current()) {
+        logMessage(kLogWarning, "%s no displaylist!", name);
+        return scriptNumber(arguments.context(), -1);
+    }
+    DisplayNode* node = lookupNode(arguments.integer(0));
+    if (!node || node->kind() != kTextNodeKind)
+        return scriptNumber(arguments.context(), -1);
+    return scriptNumber(arguments.context(), measure(static_cast<TextNode&>(*node)));
 }
 
 } // namespace
@@ -184,6 +203,7 @@ Result nrInit(const ScriptArguments& arguments)
     }
     DARIzuduRaz::onNativeRenderInitialized();
     (void)DisplayList::create();
+    (void)OpenGLRenderer::create(*DisplayList::current());
     if (NativeContext* runtime = NativeContext::current())
         runtime->setNativeRenderActive(true);
     return undefined(arguments);
@@ -225,20 +245,146 @@ Result nrGlobalToLocal(const ScriptArguments& arguments)
     return mapNodePoint(arguments, &DisplayNode::globalToLocal);
 }
 
-// The display list's drawing, text and pixel functions wait for the
-// renderer.
-Result nrResize(const ScriptArguments& arguments) { return unsupported(arguments, "nrResize"); }
-Result nrUpdateCallbackList(const ScriptArguments& arguments) { return unsupported(arguments, "nrUpdateCallbackList"); }
-Result nrRender(const ScriptArguments& arguments) { return unsupported(arguments, "nrRender"); }
-Result nrRenderDisplayObject(const ScriptArguments& arguments) { return unsupported(arguments, "nrRenderDisplayObject"); }
-Result nrRenderDisplayObject2(const ScriptArguments& arguments) { return unsupported(arguments, "nrRenderDisplayObject2"); }
-Result nrGetPixels(const ScriptArguments& arguments) { return unsupported(arguments, "nrGetPixels"); }
-Result nrActiveBuffer(const ScriptArguments& arguments) { return unsupported(arguments, "nrActiveBuffer"); }
-Result nrSetCustomFont(const ScriptArguments& arguments) { return unsupported(arguments, "nrSetCustomFont"); }
-Result nrGetTextFieldWidth(const ScriptArguments& arguments) { return unsupported(arguments, "nrGetTextFieldWidth"); }
-Result nrGetTextFieldHeight(const ScriptArguments& arguments) { return unsupported(arguments, "nrGetTextFieldHeight"); }
-Result nrGetTextWidth(const ScriptArguments& arguments) { return unsupported(arguments, "nrGetTextWidth"); }
-Result nrGetTextHeight(const ScriptArguments& arguments) { return unsupported(arguments, "nrGetTextHeight"); }
+// Runs the per-frame updaters (the running particle systems).
+Result nrUpdateCallbackList(const ScriptArguments& arguments)
+{
+    UpdateCallbackList::shared().run(arguments.floatNumber(0));
+    return undefined(arguments);
+}
+
+Result nrSetCustomFont(const ScriptArguments& arguments)
+{
+    CustomFontMap::set(arguments.string(0), arguments.string(1));
+    return undefined(arguments);
+}
+
+Result nrGetTextFieldWidth(const ScriptArguments& arguments)
+{
+    return textNodeMeasure(arguments, "getTextFieldWidth", [](TextNode& text) { return text.getWidth(); });
+}
+
+Result nrGetTextFieldHeight(const ScriptArguments& arguments)
+{
+    return textNodeMeasure(arguments, "getTextFieldHeight", [](TextNode& text) { return text.getHeight(); });
+}
+
+Result nrGetTextWidth(const ScriptArguments& arguments)
+{
+    return textNodeMeasure(arguments, "getTextWidth", [](TextNode& text) { return text.textWidth(); });
+}
+
+Result nrGetTextHeight(const ScriptArguments& arguments)
+{
+    return textNodeMeasure(arguments, "getTextHeight", [](TextNode& text) { return text.textHeight(); });
+}
+
+// The drawing and pixel functions need the renderer (nrInit to nrShutdown);
+// without it they do nothing but say so.
+static OpenGLRenderer* rendererFor(const char* name)
+{
+    OpenGLRenderer* renderer = OpenGLRenderer::current();
+    if (!renderer || !DisplayList::current()) {
+        logMessage(kLogWarning, "%s before nrInit", name);
+        return nullptr;
+    }
+    return renderer;
+}
+
+// Draws one node with the matrix, into the target nrActiveBuffer chose.
+static void renderOneNode(OpenGLRenderer& renderer, DisplayNode& node, const NodeMatrix& matrix)
+{
+    renderer.beginFrame();
+    renderer.clear();
+    renderer.renderNode(node, matrix);
+    renderer.endFrame();
+}
+
+// The stage takes the size at once; the renderer at once or, before its GL
+// set-up, when that happens.
+Result nrResize(const ScriptArguments& arguments)
+{
+    const float width = arguments.floatNumber(0) * stageCanvasScaleX();
+    const float height = arguments.floatNumber(1) * stageCanvasScaleY();
+    setDesignWidth(static_cast<int32_t>(width));
+    setDesignHeight(static_cast<int32_t>(height));
+    if (OpenGLRenderer* renderer = OpenGLRenderer::current())
+        renderer->resize(width, height);
+    else
+        OpenGLRenderer::resizeBeforeCreate(width, height);
+    return undefined(arguments);
+}
+
+Result nrRender(const ScriptArguments& arguments)
+{
+    OpenGLRenderer* renderer = rendererFor("nrRender");
+    if (!renderer)
+        return undefined(arguments);
+    renderer->beginFrame();
+    renderer->clear();
+    const NodeMatrix matrix { stageCanvasScaleX(), 0, 0, stageCanvasScaleY(), 0, 0 };
+    if (DisplayNode* root = DisplayList::current()->root())
+        renderer->renderNode(*root, matrix);
+    else
+        logMessage(kLogError, "%s render root is nullptr", "customRender");
+    renderer->endFrame();
+    return undefined(arguments);
+}
+
+Result nrRenderDisplayObject(const ScriptArguments& arguments)
+{
+    OpenGLRenderer* renderer = rendererFor("nrRenderDisplayObject");
+    DisplayNode* node = lookupNode(arguments.integer(0));
+    if (!renderer || !node)
+        return undefined(arguments);
+    const float scale = arguments.floatNumber(1);
+    float dx = 0, dy = 0;
+    if (arguments.boolean(2)) {
+        dx = -arguments.floatNumber(3);
+        dy = -arguments.floatNumber(4);
+    } else {
+        (void)node->measureBounds();
+    }
+    renderOneNode(*renderer, *node, { scale, 0, 0, scale, dx * scale, dy * scale });
+    return undefined(arguments);
+}
+
+Result nrRenderDisplayObject2(const ScriptArguments& arguments)
+{
+    OpenGLRenderer* renderer = rendererFor("nrRenderDisplayObject2");
+    DisplayNode* node = lookupNode(arguments.integer(0));
+    if (!renderer || !node)
+        return undefined(arguments);
+    renderOneNode(*renderer, *node, { 1, 0, 0, 1, arguments.floatNumber(1), arguments.floatNumber(2) });
+    return undefined(arguments);
+}
+
+// Reads into the script's typed array only when it holds the whole
+// rectangle; a short array is left untouched.
+Result nrGetPixels(const ScriptArguments& arguments)
+{
+    OpenGLRenderer* renderer = rendererFor("nrGetPixels");
+    if (!renderer)
+        return undefined(arguments);
+    const int32_t x = arguments.integer(0);
+    const int32_t y = arguments.integer(1);
+    const int32_t width = arguments.integer(2);
+    const int32_t height = arguments.integer(3);
+    TypedArrayArgument pixels(arguments.context(), arguments.at(4));
+    if (pixels.isEmpty() || !holdsRgbaPixels(pixels.byteSize(), width, height))
+        return undefined(arguments);
+    (void)renderer->getPixels(x, y, width, height, pixels.data(), pixels.byteSize());
+    return undefined(arguments);
+}
+
+Result nrActiveBuffer(const ScriptArguments& arguments)
+{
+    OpenGLRenderer* renderer = rendererFor("nrActiveBuffer");
+    if (!renderer)
+        return undefined(arguments);
+    renderer->setRootBuffer(arguments.integer(0), static_cast<float>(arguments.integer(1)),
+        static_cast<float>(arguments.integer(2)));
+    return undefined(arguments);
+}
 
 Result toDataUrl(const ScriptArguments& arguments)
 {

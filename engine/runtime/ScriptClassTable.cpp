@@ -6,9 +6,12 @@
 #include "engine/render/canvas/HTMLCanvasElement.h"
 #include "engine/render/displaylist/NativeBitmapData.h"
 #include "engine/render/displaylist/NativeFilter.h"
+#include "engine/render/displaylist/NativeRenderBuffer.h"
 #include "engine/render/displaylist/NrNode.h"
 #include "engine/render/gl/WebGLTexture.h"
 #include "engine/render/image/Image.h"
+#include "engine/render/webgl/BatchObject.h"
+#include "engine/render/webgl/GLBatch.h"
 #include "engine/render/webgl/WebGLExtensionObject.h"
 #include "engine/render/webgl/WebGLObjects.h"
 #include "engine/render/webgl/WebGLRenderingContext.h"
@@ -66,13 +69,13 @@ constexpr ScriptClassSlot kSlots[] = {
     { "OES_standard_derivatives", &kOESStandardDerivativesClass },
     { "WebGLRenderingContext", &kWebGLRenderingContextClass },
     // The batch stream.
-    { "BatchObject" },
-    { "GLBatch" },
+    { "BatchObject", &kBatchObjectClass },
+    { "GLBatch", &kGLBatchClass },
     // The native display list.
     { "NrNode", &kNrNodeClass },
     { "NativeBitmapData", &kNativeBitmapDataClass },
     { "NativeFilter", &kNativeFilterClass },
-    { "NativeRenderBuffer" },
+    { "NativeRenderBuffer", &kNativeRenderBufferClass },
 };
 
 } // namespace

@@ -1,63 +1,29 @@
 #include "os/foundation/Device.h"
 
+#include "os/foundation/Crypto.h"
 #include "os/foundation/FileIO.h"
 #include "os/foundation/Sandbox.h"
 #include "os/foundation/SystemLog.h"
 
-#include <array>
 #include <cerrno>
-#include <cstdint>
-#include <openssl/rand.h>
 
 namespace foundation {
 namespace {
 
 constexpr const char* kVendorIdFileName = "identifierForVendor";
 
-bool isUuid(std::string_view text)
-{
-    if (text.size() != 36)
-        return false;
-    for (size_t i = 0; i < text.size(); ++i) {
-        bool dash = i == 8 || i == 13 || i == 18 || i == 23;
-        char c = text[i];
-        bool hex = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
-        if (dash ? c != '-' : !hex)
-            return false;
-    }
-    return true;
-}
-
-std::optional<std::string> randomUuid()
-{
-    std::array<uint8_t, 16> bytes {};
-    if (RAND_bytes(bytes.data(), static_cast<int>(bytes.size())) != 1)
-        return std::nullopt;
-    bytes[6] = (bytes[6] & 0x0F) | 0x40; // version 4: random
-    bytes[8] = (bytes[8] & 0x3F) | 0x80; // the standard variant
-    static constexpr char kDigits[] = "0123456789ABCDEF";
-    std::string text;
-    for (size_t i = 0; i < bytes.size(); ++i) {
-        if (i == 4 || i == 6 || i == 8 || i == 10)
-            text += '-';
-        text += kDigits[bytes[i] >> 4];
-        text += kDigits[bytes[i] & 0x0F];
-    }
-    return text;
-}
-
 std::string loadOrCreateVendorId()
 {
     std::string path = libraryDirectory() + "/" + kVendorIdFileName;
     FileError error;
     if (auto stored = readFileContents(path, error)) {
-        if (isUuid(*stored))
+        if (isUuidText(*stored))
             return *stored;
         systemLog("Device: replacing a malformed vendor id in " + path);
     } else if (error.code != ENOENT) {
         systemLog("Device: cannot read the vendor id: " + error.message);
     }
-    auto made = randomUuid();
+    auto made = makeUuid();
     if (!made) {
         // Without randomness there is no id worth keeping; callers get "".
         systemLog("Device: no random source for the vendor id");
@@ -149,6 +115,58 @@ void Device::setIdentifierForVendor(std::string identifier)
 {
     std::lock_guard lock(m_mutex);
     m_identifierForVendor = std::move(identifier);
+}
+
+} // namespace foundation
+
+namespace foundation {
+
+std::string Device::name() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_name;
+}
+
+void Device::setName(std::string name)
+{
+    std::lock_guard lock(m_mutex);
+    m_name = std::move(name);
+}
+
+std::string Device::localizedModel() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_localizedModel;
+}
+
+void Device::setLocalizedModel(std::string model)
+{
+    std::lock_guard lock(m_mutex);
+    m_localizedModel = std::move(model);
+}
+
+std::optional<CellularProvider> Device::subscriberCellularProvider() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_subscriberProvider;
+}
+
+void Device::setSubscriberCellularProvider(std::optional<CellularProvider> provider)
+{
+    std::lock_guard lock(m_mutex);
+    m_subscriberProvider = std::move(provider);
+}
+
+std::map<std::string, CellularProvider> Device::serviceSubscriberCellularProviders() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_serviceProviders;
+}
+
+void Device::setServiceSubscriberCellularProviders(std::map<std::string, CellularProvider> providers)
+{
+    std::lock_guard lock(m_mutex);
+    m_serviceProviders = std::move(providers);
 }
 
 } // namespace foundation

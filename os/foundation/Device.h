@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -7,6 +8,15 @@
 namespace foundation {
 
 enum class UserInterfaceIdiom { Phone, Pad };
+
+// A cellular provider as the telephony service describes the subscriber's
+// SIM. A code the provider does not give is empty.
+struct CellularProvider {
+    std::string carrierName;
+    std::string mobileCountryCode;
+    std::string mobileNetworkCode;
+    std::string isoCountryCode;
+};
 
 // What the app may ask about the device it runs on. The answers are settings
 // with the defaults of a current phone; the programs and tests change them
@@ -32,6 +42,22 @@ public:
     std::string machine() const;
     void setMachine(std::string machine);
 
+    // The name the user gave the device: "iPhone".
+    std::string name() const;
+    void setName(std::string name);
+    // The model's name in the user's language: "iPhone".
+    std::string localizedModel() const;
+    void setLocalizedModel(std::string model);
+
+    // The telephony facts. A Linux machine has no SIM, so by default there is
+    // no provider; tests and the programs set them. The single provider is
+    // the subscriber's; the map holds one provider per service (SIM slot),
+    // keyed by the service's identifier.
+    std::optional<CellularProvider> subscriberCellularProvider() const;
+    void setSubscriberCellularProvider(std::optional<CellularProvider> provider);
+    std::map<std::string, CellularProvider> serviceSubscriberCellularProviders() const;
+    void setServiceSubscriberCellularProviders(std::map<std::string, CellularProvider> providers);
+
     // An upper-case random (version 4) UUID made the first time it is asked
     // for and kept in a file in the sandbox's Library folder, so that it stays
     // the same across launches. When the file cannot be written the id is
@@ -48,6 +74,10 @@ private:
     UserInterfaceIdiom m_idiom = UserInterfaceIdiom::Phone;
     std::string m_machine = "iPhone14,2";
     mutable std::optional<std::string> m_identifierForVendor;
+    std::string m_name = "iPhone";
+    std::string m_localizedModel = "iPhone";
+    std::optional<CellularProvider> m_subscriberProvider;
+    std::map<std::string, CellularProvider> m_serviceProviders;
 };
 
 } // namespace foundation

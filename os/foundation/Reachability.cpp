@@ -228,4 +228,24 @@ void Reachability::deliver(const std::weak_ptr<State>& weakState, uint64_t sched
     callback(flags);
 }
 
+NetworkReachabilityStatus networkReachabilityStatus(ReachabilityFlags flags)
+{
+    if (!(flags & kReachabilityReachable))
+        return NetworkReachabilityStatus::NotReachable;
+    if (flags & kReachabilityConnectionRequired) {
+        const bool automatic = flags & (kReachabilityConnectionOnDemand | kReachabilityConnectionOnTraffic);
+        if (!automatic || (flags & kReachabilityInterventionRequired))
+            return NetworkReachabilityStatus::NotReachable;
+    }
+    if (flags & kReachabilityIsWWAN)
+        return NetworkReachabilityStatus::ReachableViaWWAN;
+    return NetworkReachabilityStatus::ReachableViaWiFi;
+}
+
+NetworkReachabilityStatus currentNetworkReachabilityStatus()
+{
+    auto flags = ReachabilitySource::shared().currentFlags();
+    return flags ? networkReachabilityStatus(*flags) : NetworkReachabilityStatus::NotReachable;
+}
+
 } // namespace foundation

@@ -147,4 +147,20 @@ private:
     std::shared_ptr<Timer> m_pollTimer;
 };
 
+// The three network states an app tells apart, with the numbers the
+// reachability monitors of the SDKs report: none, Wi-Fi (any connection that
+// needs no cellular radio) and cellular.
+enum class NetworkReachabilityStatus {
+    NotReachable = 0,
+    ReachableViaWiFi = 1,
+    ReachableViaWWAN = 2,
+};
+
+// The state the flags describe. A connection that must first be set up counts
+// as reachable only when it comes up by itself (on demand or on traffic)
+// without the person's help.
+NetworkReachabilityStatus networkReachabilityStatus(ReachabilityFlags flags);
+// The state of the shared source now; NotReachable when it cannot be asked.
+NetworkReachabilityStatus currentNetworkReachabilityStatus();
+
 } // namespace foundation

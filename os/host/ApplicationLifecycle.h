@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 namespace host {
 
 // Whether the app is in front and receiving events (active), in front but
@@ -24,6 +26,13 @@ public:
     virtual void willEnterForeground() { }
     virtual void didBecomeActive() { }
     virtual void willTerminate() { }
+    // Another app hands this one a URL (a drive script's "open-url"); the
+    // answer says whether the app handled it.
+    virtual bool openURL(const std::string& url)
+    {
+        (void)url;
+        return false;
+    }
 };
 
 // The app's state machine. Each request makes the transitions needed to reach

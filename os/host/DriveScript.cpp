@@ -1,10 +1,12 @@
 #include "os/host/DriveScript.h"
 
 #include "os/host/TouchInput.h"
+#include "os/ui/Automation.h"
 
 #include <nlohmann/json.hpp>
 
 #include <cmath>
+#include <fstream>
 #include <limits>
 #include <sstream>
 
@@ -23,27 +25,143 @@ bool readPoint(const json& value, double& x, double& y)
     return std::isfinite(x) && std::isfinite(y);
 }
 
+constexpr const char* kStepKeys[] = { "tap", "touch", "type", "key", "swipe", "wait", "dump", "snapshot", "app",
+    "open-url" };
+
+std::string stepKeyList()
+{
+    std::string list;
+    for (const char* key : kStepKeys)
+        list += std::string(list.empty() ? "" : ", ") + "\"" + key + "\"";
+    return list;
+}
+
+std::string readTap(const json& value, DriveStep& step)
+{
+    if (value.is_array()) {
+        step.kind = DriveStep::Kind::Tap;
+        if (!readPoint(value, step.x, step.y))
+            return "\"tap\" expects [x, y] in points";
+        return {};
+    }
+    static const std::pair<const char*, DriveStep::ViewKey> kKeys[] = {
+        { "text", DriveStep::ViewKey::Text }, { "id", DriveStep::ViewKey::Id }, { "class", DriveStep::ViewKey::Class } };
+    step.kind = DriveStep::Kind::TapView;
+    if (value.is_object() && value.size() == 1) {
+        for (const auto& [name, key] : kKeys) {
+            const auto found = value.find(name);
+            if (found != value.end() && found->is_string() && !found->get<std::string>().empty()) {
+                step.viewKey = key;
+                step.text = found->get<std::string>();
+                return {};
+            }
+        }
+    }
+    return "\"tap\" expects [x, y] in points or one of {\"text\"|\"id\"|\"class\": a non-empty text}";
+}
+
+std::string readSwipe(const json& value, DriveStep& step)
+{
+    step.kind = DriveStep::Kind::Swipe;
+    const char* usage = "\"swipe\" expects {\"from\": [x, y], \"to\": [x, y], \"frames\": N of 1 or more}";
+    if (!value.is_object() || !value.contains("from") || !value.contains("to") || !value.contains("frames"))
+        return usage;
+    if (!readPoint(value["from"], step.x, step.y) || !readPoint(value["to"], step.toX, step.toY))
+        return usage;
+    if (!value["frames"].is_number_unsigned() || value["frames"].get<uint64_t>() == 0)
+        return usage;
+    step.frames = value["frames"].get<uint64_t>();
+    return {};
+}
+
+std::string readWait(const json& value, DriveStep& step)
+{
+    step.kind = DriveStep::Kind::Wait;
+    const char* usage = "\"wait\" expects {\"text\": a non-empty text, \"frames\": N of 1 or more}";
+    if (!value.is_object() || !value.contains("text") || !value.contains("frames") || !value["text"].is_string()
+        || value["text"].get<std::string>().empty() || !value["frames"].is_number_unsigned()
+        || value["frames"].get<uint64_t>() == 0)
+        return usage;
+    step.text = value["text"].get<std::string>();
+    step.frames = value["frames"].get<uint64_t>();
+    return {};
+}
+
+std::string readText(const json& value, DriveStep& step, DriveStep::Kind kind, const char* usage)
+{
+    step.kind = kind;
+    if (!value.is_string() || value.get<std::string>().empty())
+        return usage;
+    step.text = value.get<std::string>();
+    return {};
+}
+
+std::string readApp(const json& value, DriveStep& step)
+{
+    step.kind = DriveStep::Kind::App;
+    static const std::pair<const char*, std::optional<LifecycleEvent>> kEvents[] = {
+        { "resign", LifecycleEvent::ResignActive },
+        { "background", LifecycleEvent::EnterBackground },
+        { "foreground", LifecycleEvent::EnterForeground },
+        { "active", LifecycleEvent::BecomeActive },
+        { "terminate", std::nullopt },
+    };
+    for (const auto& [name, event] : kEvents) {
+        if (value.is_string() && value.get<std::string>() == name) {
+            step.event = event;
+            return {};
+        }
+    }
+    return "\"app\" expects \"resign\", \"background\", \"foreground\", \"active\" or \"terminate\"";
+}
+
+using StepReader = std::string (*)(const json&, DriveStep&);
+
+const std::pair<const char*, StepReader> kStepReaders[] = {
+    { "swipe", readSwipe },
+    { "wait", readWait },
+    { "dump", [](const json& v, DriveStep& s) {
+         return readText(v, s, DriveStep::Kind::Dump, "\"dump\" expects a path");
+     } },
+    { "snapshot", [](const json& v, DriveStep& s) {
+         return readText(v, s, DriveStep::Kind::Snapshot, "\"snapshot\" expects a path");
+     } },
+    { "app", readApp },
+    { "open-url", [](const json& v, DriveStep& s) {
+         return readText(v, s, DriveStep::Kind::OpenUrl, "\"open-url\" expects a URL");
+     } },
+};
+
 // Reads one line's step; returns what is wrong, or "" when it is good.
 std::string readStep(const json& line, DriveStep& step)
 {
     if (!line.is_object())
         return "a step is a JSON object";
     const auto frame = line.find("frame");
-    if (frame == line.end() || !frame->is_number_unsigned())
-        return "\"frame\" must be a whole number of 0 or more";
-    step.frame = frame->get<uint64_t>();
+    const auto after = line.find("after");
+    if (frame != line.end() && after != line.end())
+        return "a step has \"frame\" or \"after\", not both";
+    if (after != line.end()) {
+        if (!after->is_number_unsigned())
+            return "\"after\" must be a whole number of 0 or more";
+        step.after = after->get<uint64_t>();
+    } else {
+        if (frame == line.end() || !frame->is_number_unsigned())
+            return "\"frame\" must be a whole number of 0 or more";
+        step.frame = frame->get<uint64_t>();
+    }
 
     int kinds = 0;
-    for (const char* key : { "tap", "touch", "type", "key" })
+    for (const char* key : kStepKeys)
         kinds += line.contains(key) ? 1 : 0;
     if (kinds != 1)
-        return "a step has exactly one of \"tap\", \"touch\", \"type\" and \"key\"";
+        return "a step has exactly one of " + stepKeyList();
 
-    if (line.contains("tap")) {
-        step.kind = DriveStep::Kind::Tap;
-        if (!readPoint(line["tap"], step.x, step.y))
-            return "\"tap\" expects [x, y] in points";
-        return {};
+    if (line.contains("tap"))
+        return readTap(line["tap"], step);
+    for (const auto& [key, reader] : kStepReaders) {
+        if (line.contains(key))
+            return reader(line[key], step);
     }
     if (line.contains("touch")) {
         step.kind = DriveStep::Kind::Touch;
@@ -78,6 +196,8 @@ std::string readStep(const json& line, DriveStep& step)
         step.text = line["type"].get<std::string>();
         return {};
     }
+    if (!line.contains("key"))
+        return "unknown step";
     const json& key = line["key"];
     if (key == "backspace")
         step.kind = DriveStep::Kind::Backspace;
@@ -96,6 +216,8 @@ DriveScriptParse parseDriveScript(const std::string& text)
     std::istringstream lines(text);
     std::string line;
     size_t number = 0;
+    // The last frame given; steps timed by "after" do not count.
+    uint64_t lastFrame = 0;
     while (std::getline(lines, line)) {
         ++number;
         const size_t start = line.find_first_not_of(" \t\r");
@@ -104,9 +226,12 @@ DriveScriptParse parseDriveScript(const std::string& text)
         // Invalid UTF-8 and bad JSON are input errors, not exceptions.
         const json parsed = json::parse(line, nullptr, false);
         DriveStep step;
+        step.line = number;
         std::string error = parsed.is_discarded() ? "not valid JSON" : readStep(parsed, step);
-        if (error.empty() && !result.script.steps.empty() && step.frame < result.script.steps.back().frame)
-            error = "\"frame\" goes back from " + std::to_string(result.script.steps.back().frame);
+        if (error.empty() && !step.after && step.frame < lastFrame)
+            error = "\"frame\" goes back from " + std::to_string(lastFrame);
+        if (!step.after)
+            lastFrame = step.frame;
         if (!error.empty()) {
             result.script = {};
             result.error = "line " + std::to_string(number) + ": " + error;
@@ -117,32 +242,170 @@ DriveScriptParse parseDriveScript(const std::string& text)
     return result;
 }
 
-void DriveScriptRunner::runDueSteps(uint64_t frame, TouchInput& input)
+bool DriveScript::hasStep(DriveStep::Kind kind) const
 {
-    while (m_next < m_script.steps.size() && m_script.steps[m_next].frame <= frame) {
-        const DriveStep& step = m_script.steps[m_next++];
-        switch (step.kind) {
-        case DriveStep::Kind::Tap: {
-            // Taps use ids of their own, below any the window hands out.
-            constexpr int64_t kTapTouchId = -1;
-            input.injectTouch(kTapTouchId, TouchPhase::Began, step.x, step.y);
-            input.injectTouch(kTapTouchId, TouchPhase::Ended, step.x, step.y);
-            break;
-        }
-        case DriveStep::Kind::Touch:
-            input.injectTouch(step.touchId, step.phase, step.x, step.y);
-            break;
-        case DriveStep::Kind::Type:
-            input.insertText(step.text);
-            break;
-        case DriveStep::Kind::Backspace:
-            input.deleteBackward();
-            break;
-        case DriveStep::Kind::Return:
-            input.insertText("\n");
-            break;
-        }
+    for (const DriveStep& step : steps) {
+        if (step.kind == kind)
+            return true;
     }
+    return false;
+}
+
+namespace {
+
+// A host with only the touch input: lifecycle events and URLs go nowhere.
+class InputOnlyHost final : public DriveHost {
+public:
+    explicit InputOnlyHost(TouchInput& input)
+        : m_input(input)
+    {
+    }
+    TouchInput& input() override { return m_input; }
+    void applicationEvent(std::optional<LifecycleEvent>) override { }
+    bool openURL(const std::string&) override { return false; }
+    bool writeScreenSnapshot(const std::string&) override { return false; }
+
+private:
+    TouchInput& m_input;
+};
+
+// Taps and swipes use ids of their own, below any the window hands out.
+constexpr int64_t kTapTouchId = -1;
+constexpr int64_t kSwipeTouchId = -2;
+
+ui::ViewQuery viewQuery(const DriveStep& step)
+{
+    switch (step.viewKey) {
+    case DriveStep::ViewKey::Id:
+        return { ui::ViewQuery::By::Identifier, step.text };
+    case DriveStep::ViewKey::Class:
+        return { ui::ViewQuery::By::Class, step.text };
+    case DriveStep::ViewKey::Text:
+        break;
+    }
+    return { ui::ViewQuery::By::Text, step.text };
+}
+
+const char* viewKeyName(DriveStep::ViewKey key)
+{
+    switch (key) {
+    case DriveStep::ViewKey::Id:
+        return "id";
+    case DriveStep::ViewKey::Class:
+        return "class";
+    case DriveStep::ViewKey::Text:
+        break;
+    }
+    return "text";
+}
+
+std::string lineText(const DriveStep& step)
+{
+    return "line " + std::to_string(step.line) + ": ";
+}
+
+} // namespace
+
+std::optional<std::string> DriveScriptRunner::runDueSteps(uint64_t frame, TouchInput& input)
+{
+    InputOnlyHost host(input);
+    return runDueSteps(frame, host);
+}
+
+std::optional<std::string> DriveScriptRunner::runDueSteps(uint64_t frame, DriveHost& host)
+{
+    std::optional<std::string> failure;
+    while (!m_failed && m_next < m_script.steps.size()) {
+        const DriveStep& step = m_script.steps[m_next];
+        const uint64_t due = step.after ? m_lastRunFrame + *step.after : step.frame;
+        if (due > frame)
+            break;
+        if (!runStep(step, frame, host, failure))
+            break;
+        m_heldSince.reset();
+        m_lastRunFrame = frame;
+        ++m_next;
+    }
+    if (failure)
+        m_failed = true;
+    return failure;
+}
+
+bool DriveScriptRunner::runStep(const DriveStep& step, uint64_t frame, DriveHost& host, std::optional<std::string>& failure)
+{
+    TouchInput& input = host.input();
+    switch (step.kind) {
+    case DriveStep::Kind::Tap:
+        input.injectTouch(kTapTouchId, TouchPhase::Began, step.x, step.y);
+        input.injectTouch(kTapTouchId, TouchPhase::Ended, step.x, step.y);
+        return true;
+    case DriveStep::Kind::TapView:
+        if (!ui::Automation::tap(viewQuery(step)))
+            failure = lineText(step) + "no shown view to tap with " + viewKeyName(step.viewKey) + " \"" + step.text + "\"";
+        return true;
+    case DriveStep::Kind::Touch:
+        input.injectTouch(step.touchId, step.phase, step.x, step.y);
+        return true;
+    case DriveStep::Kind::Type:
+        input.insertText(step.text);
+        return true;
+    case DriveStep::Kind::Backspace:
+        input.deleteBackward();
+        return true;
+    case DriveStep::Kind::Return:
+        input.insertText("\n");
+        return true;
+    case DriveStep::Kind::Swipe:
+        return continueSwipe(step, frame, host);
+    case DriveStep::Kind::Wait:
+        if (!m_heldSince)
+            m_heldSince = frame;
+        if (ui::Automation::isTextShown(step.text))
+            return true;
+        if (frame - *m_heldSince >= step.frames) {
+            failure = lineText(step) + "waited " + std::to_string(step.frames) + " frames for \"" + step.text + "\" in vain";
+            return true;
+        }
+        return false;
+    case DriveStep::Kind::Dump: {
+        std::ofstream file(step.text, std::ios::binary | std::ios::trunc);
+        file << ui::Automation::dumpWindows().dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
+        if (!file)
+            failure = lineText(step) + "cannot write the dump to " + step.text;
+        return true;
+    }
+    case DriveStep::Kind::Snapshot:
+        if (!host.writeScreenSnapshot(step.text))
+            failure = lineText(step) + "cannot write the snapshot to " + step.text;
+        return true;
+    case DriveStep::Kind::App:
+        host.applicationEvent(step.event);
+        return true;
+    case DriveStep::Kind::OpenUrl:
+        host.openURL(step.text);
+        return true;
+    }
+    return true;
+}
+
+bool DriveScriptRunner::continueSwipe(const DriveStep& step, uint64_t frame, DriveHost& host)
+{
+    TouchInput& input = host.input();
+    if (!m_heldSince) {
+        m_heldSince = frame;
+        input.injectTouch(kSwipeTouchId, TouchPhase::Began, step.x, step.y);
+        return false;
+    }
+    // One move a refresh, along the straight line, ending on the last one.
+    const uint64_t done = std::min(frame - *m_heldSince, step.frames);
+    const double share = static_cast<double>(done) / static_cast<double>(step.frames);
+    const double x = step.x + (step.toX - step.x) * share;
+    const double y = step.y + (step.toY - step.y) * share;
+    input.injectTouch(kSwipeTouchId, TouchPhase::Moved, x, y);
+    if (done < step.frames)
+        return false;
+    input.injectTouch(kSwipeTouchId, TouchPhase::Ended, x, y);
+    return true;
 }
 
 } // namespace host

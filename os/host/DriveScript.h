@@ -1,8 +1,10 @@
 #pragma once
 
+#include "os/host/ApplicationLifecycle.h"
 #include "os/host/Touch.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,36 +16,72 @@ class TouchInput;
 // refresh.
 struct DriveStep {
     enum class Kind {
-        Tap,        // a touch that begins and ends at one point
-        Touch,      // one phase of a touch with its own id
-        Type,       // typed text
-        Backspace,  // the Backspace key
-        Return,     // the Return key
+        Tap,       // a touch that begins and ends at one point
+        TapView,   // a tap at the centre of a shown view found by text, id or class
+        Touch,     // one phase of a touch with its own id
+        Type,      // typed text
+        Backspace, // the Backspace key
+        Return,    // the Return key
+        Swipe,     // a touch moving from one point to another over some refreshes
+        Wait,      // later steps hold until a text shows
+        Dump,      // the window tree written as JSON
+        Snapshot,  // the presented screen written as PNG
+        App,       // a lifecycle event, or the end of the run
+        OpenUrl,   // a URL handed to the app delegate
     };
+    enum class ViewKey { Text, Id, Class };
 
+    // The script line the step came from (from 1).
+    size_t line = 0;
     // The refresh (counted from 0) at whose start the step runs.
     uint64_t frame = 0;
+    // Instead of frame: this many refreshes after the previous step ran (0
+    // runs it in the same refresh).
+    std::optional<uint64_t> after;
     Kind kind = Kind::Tap;
-    // Tap and Touch: the location in screen points.
+    // Tap, Touch and the start of Swipe: the location in screen points.
     double x = 0;
     double y = 0;
+    // Swipe: where it ends, in screen points.
+    double toX = 0;
+    double toY = 0;
     // Touch: its id and phase.
     int64_t touchId = 0;
     TouchPhase phase = TouchPhase::Began;
-    // Type: the UTF-8 text.
+    // TapView: what identifies the view.
+    ViewKey viewKey = ViewKey::Text;
+    // Type, Wait and TapView: the text; Dump and Snapshot: the path;
+    // OpenUrl: the URL.
     std::string text;
+    // Swipe: the refreshes it lasts; Wait: the most it waits.
+    uint64_t frames = 0;
+    // App: the event; nullopt ends the run ("terminate").
+    std::optional<LifecycleEvent> event;
 };
 
 // A drive script: the steps of a headless run (or a windowed one), read from
 // a file of JSON lines, one step a line, in the order they run:
 //   {"frame": 30, "tap": [120, 200]}
+//   {"frame": 30, "tap": {"text": "OK"}}                        (or {"id": …}, {"class": …})
 //   {"frame": 40, "touch": "began", "id": 7, "at": [10, 20]}   (began, moved, ended, cancelled)
+//   {"frame": 45, "swipe": {"from": [10, 20], "to": [80, 20], "frames": 10}}
 //   {"frame": 50, "type": "你好"}
 //   {"frame": 51, "key": "backspace"}                           (backspace, return)
+//   {"frame": 60, "wait": {"text": "Done", "frames": 600}}
+//   {"frame": 61, "dump": "tree.json"}
+//   {"frame": 61, "snapshot": "screen.png"}
+//   {"frame": 70, "app": "background"}      (resign, background, foreground, active, terminate)
+//   {"frame": 80, "open-url": "demo://back?x=1"}
 // Blank lines and lines starting with "#" are skipped. Frames may not go
-// backwards from one step to the next.
+// backwards from one step to the next. A swipe and a wait hold the steps
+// after them until they are done; those then run as their frames come (at
+// once when their frames have passed). A step may give "after": N instead
+// of "frame": it runs N refreshes after the step before it ran, which is how
+// steps are timed after a wait.
 struct DriveScript {
     std::vector<DriveStep> steps;
+
+    bool hasStep(DriveStep::Kind kind) const;
 };
 
 struct DriveScriptParse {
@@ -55,8 +93,24 @@ struct DriveScriptParse {
 
 [[nodiscard]] DriveScriptParse parseDriveScript(const std::string& text);
 
+// What a drive script acts on besides the view layer. The main loop is one.
+// Thread: main thread.
+class DriveHost {
+public:
+    virtual ~DriveHost() = default;
+    virtual TouchInput& input() = 0;
+    // A lifecycle event; none ends the run cleanly.
+    virtual void applicationEvent(std::optional<LifecycleEvent> event) = 0;
+    // Hands the URL to the app delegate; its answer.
+    virtual bool openURL(const std::string& url) = 0;
+    // Writes the screen last presented (the game's frame with the windows
+    // over it) as PNG; false when it cannot.
+    virtual bool writeScreenSnapshot(const std::string& path) = 0;
+};
+
 // Runs a script's steps as the refreshes come. Touches and keys go through
-// the touch input, as the window's events do. Main thread.
+// the touch input, as the window's events do; steps that name views go
+// through the view layer's automation. Main thread.
 class DriveScriptRunner {
 public:
     explicit DriveScriptRunner(DriveScript script)
@@ -64,13 +118,28 @@ public:
     {
     }
 
-    // Runs every step due at or before `frame` that has not run yet.
-    void runDueSteps(uint64_t frame, TouchInput& input);
+    // Runs every step due at or before `frame` that has not run yet, until a
+    // swipe or a wait holds the rest. Returns what went wrong ("line N: …")
+    // when a step failed (a wait ran out, a view to tap was not found, a
+    // file could not be written); the script then stops.
+    [[nodiscard]] std::optional<std::string> runDueSteps(uint64_t frame, DriveHost& host);
+    // The same with only touches and keys: a host that has nothing else.
+    [[nodiscard]] std::optional<std::string> runDueSteps(uint64_t frame, TouchInput& input);
     bool finished() const { return m_next >= m_script.steps.size(); }
 
 private:
+    // Runs the step; false while it holds the script (a swipe under way, a
+    // wait not over). `failure` gets what went wrong.
+    bool runStep(const DriveStep& step, uint64_t frame, DriveHost& host, std::optional<std::string>& failure);
+    bool continueSwipe(const DriveStep& step, uint64_t frame, DriveHost& host);
+
     DriveScript m_script;
     size_t m_next = 0;
+    // The refresh at which the held step (swipe or wait) began.
+    std::optional<uint64_t> m_heldSince;
+    // The refresh in which the last step ran.
+    uint64_t m_lastRunFrame = 0;
+    bool m_failed = false;
 };
 
 } // namespace host

@@ -178,6 +178,8 @@ const std::vector<OptionSpec>& optionSpecs()
          },
             "N", "the network starts unreachable and comes up after N frames" },
         { "--drive", true, parseDrive, "FILE", "play the taps, touches and typing of a drive script (JSON lines)" },
+        { "--transcript", true, [](HostOptions& o, const std::string& v) { return requireText(o.transcriptPath, "--transcript", v); },
+            "FILE", "record what a person would see as JSON lines" },
     };
     return specs;
 }

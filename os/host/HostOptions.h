@@ -50,6 +50,9 @@ struct HostOptions {
     // (DriveScript.h); read and checked when the options are parsed.
     std::string drivePath;
     DriveScript drive;
+    // --transcript FILE: what a person would see, as JSON lines
+    // (foundation::Transcript), written from the start of the run.
+    std::string transcriptPath;
 };
 
 struct HostOptionsParse {

@@ -5,10 +5,12 @@
 #include "os/foundation/RunLoop.h"
 #include "os/foundation/Sandbox.h"
 #include "os/foundation/SystemLog.h"
+#include "os/foundation/Transcript.h"
 #include "os/host/DisplayLink.h"
 #include "os/host/DisplayRefresh.h"
 #include "os/host/SdlInput.h"
 #include "os/host/SignalStop.h"
+#include "os/ui/Application.h"
 
 #include <SDL2/SDL.h>
 
@@ -48,7 +50,7 @@ MainLoop::MainLoop(const HostOptions& options, std::string windowTitle, DisplayR
     applyStartOptions();
     // OPTIMIZATION: a run that writes no snapshot keeps no screen, so a
     // headless one presents without reading frames back at all.
-    m_presenter.setKeepsLastScreen(!options.snapshotPath.empty());
+    m_presenter.setKeepsLastScreen(!options.snapshotPath.empty() || options.drive.hasStep(DriveStep::Kind::Snapshot));
     m_windowed = wantsWindow(options);
     m_presenter.resizeScreen(m_screen.pixelWidth(), m_screen.pixelHeight(), openOutput());
     if (m_windowed) {
@@ -61,10 +63,17 @@ MainLoop::MainLoop(const HostOptions& options, std::string windowTitle, DisplayR
     }
 }
 
-MainLoop::~MainLoop() = default;
+MainLoop::~MainLoop()
+{
+    ui::Application::shared().setTerminateHandler({});
+}
 
 void MainLoop::applyStartOptions()
 {
+    if (!m_options.transcriptPath.empty() && !foundation::Transcript::shared().open(m_options.transcriptPath))
+        foundation::systemLog("host: no transcript; cannot write " + m_options.transcriptPath);
+    // The app's clean quit ends this loop; the status becomes the exit code.
+    ui::Application::shared().setTerminateHandler([this](int status) { stopWithStatus(status); });
     if (!m_options.home.empty())
         foundation::setHomeDirectory(m_options.home);
     if (m_options.noNetwork)
@@ -114,6 +123,13 @@ void MainLoop::stop()
     foundation::RunLoop::main().post([] { });
 }
 
+void MainLoop::stopWithStatus(int status)
+{
+    if (!m_exitStatus)
+        m_exitStatus = status;
+    stop();
+}
+
 void MainLoop::turn()
 {
     if (m_sdlInput)
@@ -145,7 +161,11 @@ void MainLoop::refresh(steady_clock::time_point timestamp)
     if (m_options.networkUpAfterFrames && m_frameCount == *m_options.networkUpAfterFrames)
         foundation::ReachabilitySource::shared().setFlags(kNetworkUpFlags);
     // The drive script's input arrives like the window's: before the frame.
-    m_drive.runDueSteps(m_frameCount, m_input);
+    if (std::optional<std::string> failure = m_drive.runDueSteps(m_frameCount, *this)) {
+        foundation::systemLog("host: drive script " + m_options.drivePath + ": " + *failure);
+        stopWithStatus(kDriveFailedStatus);
+        return;
+    }
     // A hidden app gets no frames, as on a device whose screen shows another
     // app; time and the frame count still go on.
     if (m_lifecycle.state() != ApplicationState::Background) {
@@ -184,9 +204,31 @@ int MainLoop::finish()
 {
     m_input.cancelAll();
     m_lifecycle.terminate();
+    const int status = m_exitStatus.value_or(0);
     if (m_options.snapshotPath.empty())
-        return 0;
-    return m_presenter.writeSnapshot(m_options.snapshotPath) ? 0 : 1;
+        return status;
+    const bool written = m_presenter.writeSnapshot(m_options.snapshotPath);
+    return status != 0 || written ? status : 1;
+}
+
+void MainLoop::applicationEvent(std::optional<LifecycleEvent> event)
+{
+    if (event)
+        handleLifecycleEvent(*event);
+    else
+        stop();
+}
+
+bool MainLoop::openURL(const std::string& url)
+{
+    const bool handled = m_delegate && m_delegate->openURL(url);
+    foundation::Transcript::shared().record("app-open-url", { { "url", url }, { "handled", handled } });
+    return handled;
+}
+
+bool MainLoop::writeScreenSnapshot(const std::string& path)
+{
+    return m_presenter.writeSnapshot(path);
 }
 
 void MainLoop::handleLifecycleEvent(LifecycleEvent event)

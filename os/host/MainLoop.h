@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace host {
@@ -32,7 +33,7 @@ class SdlInput;
 //
 // Thread: made, run and destroyed on the main run loop's thread; stop() from
 // any thread.
-class MainLoop {
+class MainLoop final : private DriveHost {
 public:
     // Applies the shared options that act at start (sandbox home, network
     // state) and opens the window when one is wanted and a display is
@@ -49,13 +50,21 @@ public:
 
     // Launches the app (did finish launching, did become active), loops until
     // the frame or time limit, stop(), a quit from the window, SIGINT or
-    // SIGTERM, then terminates the app (resigning active and entering the
-    // background first) and writes the snapshot when one was asked for.
-    // Returns the exit code: 0, or 1 when the snapshot could not be written.
-    // Call once.
+    // SIGTERM, the app's terminate request (ui::Application::terminate) or
+    // a drive script's end of run or failure, then terminates the app
+    // (resigning active and entering the background first) and writes the
+    // snapshot when one was asked for. Returns the exit code: the status
+    // the app asked to terminate with; 3 when a drive step failed (a wait
+    // ran out, with the line named in the system log); else 0, or 1 when
+    // the snapshot could not be written. Call once.
     int run();
     // Ends run() after its current turn. Any thread.
     void stop();
+    // Ends run() after its current turn with that exit status. Main thread.
+    void stopWithStatus(int status);
+
+    // The exit status of a failed drive step.
+    static constexpr int kDriveFailedStatus = 3;
 
     // Turns the screen a quarter (width and height swap): the presenter and
     // the window follow, then the rotation handler hears of it.
@@ -63,22 +72,31 @@ public:
     void setRotationHandler(std::function<void(const ScreenMetrics&)> handler) { m_rotationHandler = std::move(handler); }
 
     // The delegate is not owned and must outlive run().
-    void setDelegate(ApplicationDelegate* delegate) { m_lifecycle.setDelegate(delegate); }
+    void setDelegate(ApplicationDelegate* delegate)
+    {
+        m_delegate = delegate;
+        m_lifecycle.setDelegate(delegate);
+    }
     // A focus or minimise change (from the window, or injected): touches in
     // progress are cancelled when the app resigns active, then the lifecycle
-    // moves.
+    // moves. Terminate ends the run after this turn.
     void handleLifecycleEvent(LifecycleEvent event);
     const ApplicationLifecycle& lifecycle() const { return m_lifecycle; }
 
     const HostOptions& options() const { return m_options; }
     const ScreenMetrics& screen() const { return m_screen; }
     FramePresenter& presenter() { return m_presenter; }
-    TouchInput& input() { return m_input; }
+    TouchInput& input() override { return m_input; }
     bool hasWindow() const { return m_windowed; }
     // Screen refreshes since run() began.
     uint64_t frameCount() const { return m_frameCount; }
 
 private:
+    // DriveHost.
+    void applicationEvent(std::optional<LifecycleEvent> event) override;
+    bool openURL(const std::string& url) override;
+    bool writeScreenSnapshot(const std::string& path) override;
+
     std::unique_ptr<gl::FrameSink> openOutput();
     void applyStartOptions();
     void turn();
@@ -96,6 +114,8 @@ private:
     ApplicationLifecycle m_lifecycle;
     std::unique_ptr<SdlInput> m_sdlInput;
     DriveScriptRunner m_drive;
+    ApplicationDelegate* m_delegate = nullptr;
+    std::optional<int> m_exitStatus;
     std::function<void(const ScreenMetrics&)> m_rotationHandler;
     bool m_windowed = false;
     std::atomic<bool> m_stopRequested { false };

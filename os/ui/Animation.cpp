@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -22,12 +23,23 @@ using SteadyTime = std::chrono::steady_clock::time_point;
 // About one step per screen refresh.
 constexpr std::chrono::nanoseconds kStepInterval {16'666'667};
 
-enum class Property { Frame, Alpha };
+enum class Property { Frame, Alpha, Center, Transform, BackgroundColor };
 
-// A frame or an alpha, whichever the property is.
+// The value of whichever property it is.
 struct Value {
     Rect frame;
     double alpha = 0;
+    Point center;
+    AffineTransform transform;
+    Color color;
+};
+
+// How a track moves from its start to its end.
+struct Timing {
+    double delay = 0;
+    double duration = 0;
+    AnimationCurve curve = AnimationCurve::EaseInOut;
+    std::optional<SpringParameters> spring;
 };
 
 // One animate call: its completion waits for all of its properties.
@@ -45,9 +57,11 @@ struct Track {
     Property property = Property::Frame;
     Value from;
     Value to;
+    // When the change starts, after the delay.
     SteadyTime start;
-    double duration = 0;
-    AnimationCurve curve = AnimationCurve::EaseInOut;
+    Timing timing;
+    // The start value is taken when the delay is over.
+    bool started = false;
     std::shared_ptr<Group> group;
 };
 
@@ -83,25 +97,72 @@ double mix(double a, double b, double p)
     return a + (b - a) * p;
 }
 
+double timingProgress(const Timing& timing, double t)
+{
+    if (timing.spring) {
+        // The velocity is given per second; the spring runs in the
+        // animation's own time, where the duration counts 1.
+        SpringParameters spring = *timing.spring;
+        spring.initialVelocity *= timing.duration;
+        return springProgress(spring, t);
+    }
+    return curveProgress(timing.curve, t);
+}
+
 Value interpolate(Property property, const Value& from, const Value& to, double p)
 {
     Value value;
-    if (property == Property::Alpha) {
-        value.alpha = mix(from.alpha, to.alpha, p);
-        return value;
+    switch (property) {
+    case Property::Alpha:
+        // A spring may overshoot; an alpha stays within its range.
+        value.alpha = std::clamp(mix(from.alpha, to.alpha, p), 0.0, 1.0);
+        break;
+    case Property::Frame:
+        value.frame = Rect(mix(from.frame.minX(), to.frame.minX(), p), mix(from.frame.minY(), to.frame.minY(), p),
+            std::max(0.0, mix(from.frame.width(), to.frame.width(), p)),
+            std::max(0.0, mix(from.frame.height(), to.frame.height(), p)));
+        break;
+    case Property::Center:
+        value.center = { mix(from.center.x, to.center.x, p), mix(from.center.y, to.center.y, p) };
+        break;
+    case Property::Transform: {
+        const AffineTransform& a = from.transform;
+        const AffineTransform& b = to.transform;
+        value.transform = { mix(a.a, b.a, p), mix(a.b, b.b, p), mix(a.c, b.c, p), mix(a.d, b.d, p),
+            mix(a.tx, b.tx, p), mix(a.ty, b.ty, p) };
+        break;
     }
-    value.frame = Rect(mix(from.frame.minX(), to.frame.minX(), p), mix(from.frame.minY(), to.frame.minY(), p),
-        mix(from.frame.width(), to.frame.width(), p), mix(from.frame.height(), to.frame.height(), p));
+    case Property::BackgroundColor: {
+        const Color& a = from.color;
+        const Color& b = to.color;
+        value.color = Color::rgba(std::clamp(mix(a.red, b.red, p), 0.0, 1.0), std::clamp(mix(a.green, b.green, p), 0.0, 1.0),
+            std::clamp(mix(a.blue, b.blue, p), 0.0, 1.0), std::clamp(mix(a.alpha, b.alpha, p), 0.0, 1.0));
+        break;
+    }
+    }
     return value;
 }
 
 Value currentValue(const View& view, Property property)
 {
     Value value;
-    if (property == Property::Alpha)
+    switch (property) {
+    case Property::Alpha:
         value.alpha = view.alpha();
-    else
+        break;
+    case Property::Frame:
         value.frame = view.frame();
+        break;
+    case Property::Center:
+        value.center = view.center();
+        break;
+    case Property::Transform:
+        value.transform = view.transform();
+        break;
+    case Property::BackgroundColor:
+        value.color = view.backgroundColor();
+        break;
+    }
     return value;
 }
 
@@ -122,7 +183,7 @@ public:
     void closeRecording() { m_recordings.pop_back(); }
 
     bool willSet(View& view, Property property, const Value& value);
-    void start(Recording& recording, double duration, AnimationCurve curve, std::shared_ptr<Group> group);
+    void start(Recording& recording, const Timing& timing, std::shared_ptr<Group> group);
 
 private:
     static bool isTrackOf(const Track& track, const View& view, Property property)
@@ -173,9 +234,10 @@ bool Animator::willSet(View& view, Property property, const Value& value)
     return true;
 }
 
-void Animator::start(Recording& recording, double duration, AnimationCurve curve, std::shared_ptr<Group> group)
+void Animator::start(Recording& recording, const Timing& timing, std::shared_ptr<Group> group)
 {
     const SteadyTime now = foundation::clock().now();
+    const auto delay = std::chrono::duration_cast<SteadyTime::duration>(std::chrono::duration<double>(timing.delay));
     for (Track& track : recording.tracks) {
         std::shared_ptr<View> view = track.view.lock();
         if (!view)
@@ -185,9 +247,9 @@ void Animator::start(Recording& recording, double duration, AnimationCurve curve
         takeOver(*view, track.property);
         track.id = m_nextId++;
         track.from = currentValue(*view, track.property);
-        track.start = now;
-        track.duration = duration;
-        track.curve = curve;
+        track.start = now + delay;
+        track.started = timing.delay <= 0;
+        track.timing = timing;
         track.group = group;
         ++group->running;
         m_tracks.push_back(std::move(track));
@@ -254,10 +316,19 @@ void Animator::step()
             continue;
         }
         const double elapsed = std::chrono::duration<double>(now - it->start).count();
-        const double t = std::clamp(elapsed / it->duration, 0.0, 1.0);
+        if (elapsed < 0)
+            continue; // Still in its delay.
+        if (!it->started) {
+            // A delayed change starts from where the view is when its delay
+            // ends.
+            it->started = true;
+            it->from = currentValue(*view, it->property);
+        }
+        const double duration = it->timing.duration;
+        const double t = duration > 0 ? std::clamp(elapsed / duration, 0.0, 1.0) : 1.0;
         const Property property = it->property;
         if (t < 1) {
-            apply(*view, property, interpolate(property, it->from, it->to, curveProgress(it->curve, t)));
+            apply(*view, property, interpolate(property, it->from, it->to, timingProgress(it->timing, t)));
             continue;
         }
         const Value last = it->to;
@@ -278,10 +349,23 @@ void Animator::apply(View& view, Property property, const Value& value)
     const Property outerProperty = m_applyingProperty;
     m_applyingView = &view;
     m_applyingProperty = property;
-    if (property == Property::Alpha)
+    switch (property) {
+    case Property::Alpha:
         view.setAlpha(value.alpha);
-    else
+        break;
+    case Property::Frame:
         view.setFrame(value.frame);
+        break;
+    case Property::Center:
+        view.setCenter(value.center);
+        break;
+    case Property::Transform:
+        view.setTransform(value.transform);
+        break;
+    case Property::BackgroundColor:
+        view.setBackgroundColor(value.color);
+        break;
+    }
     m_applyingView = outerView;
     m_applyingProperty = outerProperty;
 }
@@ -291,8 +375,17 @@ void Animator::apply(View& view, Property property, const Value& value)
 void animate(double duration, const std::function<void()>& changes, std::function<void(bool finished)> completion,
     AnimationCurve curve)
 {
+    AnimationOptions options;
+    options.curve = curve;
+    animate(duration, options, changes, std::move(completion));
+}
+
+void animate(double duration, const AnimationOptions& options, const std::function<void()>& changes,
+    std::function<void(bool finished)> completion)
+{
     Animator& animator = Animator::shared();
-    if (!(duration > 0)) {
+    const double delay = std::isfinite(options.delay) ? options.delay : 0;
+    if (!(duration > 0) && !(delay > 0)) {
         // Applied at once, as plain sets.
         animator.openRecording(nullptr);
         if (changes)
@@ -309,7 +402,42 @@ void animate(double duration, const std::function<void()>& changes, std::functio
     animator.closeRecording();
     auto group = std::make_shared<Group>();
     group->completion = std::move(completion);
-    animator.start(recording, duration, curve, std::move(group));
+    Timing timing;
+    timing.delay = std::max(delay, 0.0);
+    timing.duration = duration > 0 && std::isfinite(duration) ? duration : 0;
+    timing.curve = options.curve;
+    timing.spring = options.spring;
+    animator.start(recording, timing, std::move(group));
+}
+
+double springProgress(const SpringParameters& spring, double t)
+{
+    if (t <= 0)
+        return 0;
+    if (t >= 1)
+        return 1;
+    // The spring runs in the animation's own time (the duration counts 1).
+    // Its stiffness is chosen so that the motion has settled to a thousandth
+    // of the distance by the end; what is left then is taken out evenly over
+    // the run, so the value lands on 1 exactly at the end.
+    const double zeta = std::isfinite(spring.dampingRatio) && spring.dampingRatio > 0.01 ? spring.dampingRatio : 0.01;
+    // Beyond a hundred distances per unit of time a start is no gentler than
+    // a jump; the limit keeps the motion's numbers finite.
+    constexpr double kMaximumVelocity = 100;
+    const double v0 = std::isfinite(spring.initialVelocity)
+        ? std::clamp(spring.initialVelocity, -kMaximumVelocity, kMaximumVelocity)
+        : 0;
+    const double decay = std::log(1000.0);
+    const auto position = [&](double s) {
+        if (zeta >= 1) {
+            const double w = decay;
+            return 1 - std::exp(-w * s) * (1 + (w - v0) * s);
+        }
+        const double w = decay / zeta;
+        const double wd = w * std::sqrt(1 - zeta * zeta);
+        return 1 - std::exp(-zeta * w * s) * (std::cos(wd * s) + (zeta * w - v0) / wd * std::sin(wd * s));
+    };
+    return position(t) + (1 - position(1)) * t;
 }
 
 namespace animation_hooks {
@@ -326,6 +454,27 @@ bool willSetAlpha(View& view, double alpha)
     Value value;
     value.alpha = alpha;
     return Animator::shared().willSet(view, Property::Alpha, value);
+}
+
+bool willSetCenter(View& view, Point center)
+{
+    Value value;
+    value.center = center;
+    return Animator::shared().willSet(view, Property::Center, value);
+}
+
+bool willSetTransform(View& view, const AffineTransform& transform)
+{
+    Value value;
+    value.transform = transform;
+    return Animator::shared().willSet(view, Property::Transform, value);
+}
+
+bool willSetBackgroundColor(View& view, const Color& color)
+{
+    Value value;
+    value.color = color;
+    return Animator::shared().willSet(view, Property::BackgroundColor, value);
 }
 
 } // namespace animation_hooks

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "os/ui/AffineTransform.h"
+#include "os/ui/Color.h"
 #include "os/ui/Geometry.h"
 
 namespace ui {
@@ -7,7 +9,8 @@ namespace ui {
 class View;
 
 // The hooks between View's animatable setters and the animations of
-// Animation.h. View::setFrame and View::setAlpha call them with the checked
+// Animation.h. View's animatable setters (frame, alpha, centre, transform, background
+// colour) call them with the checked
 // value before applying it:
 // - while animate's changes run, the value is recorded for the view and true
 //   is returned: the caller applies nothing now;
@@ -19,6 +22,9 @@ namespace animation_hooks {
 
 [[nodiscard]] bool willSetFrame(View& view, const Rect& frame);
 [[nodiscard]] bool willSetAlpha(View& view, double alpha);
+[[nodiscard]] bool willSetCenter(View& view, Point center);
+[[nodiscard]] bool willSetTransform(View& view, const AffineTransform& transform);
+[[nodiscard]] bool willSetBackgroundColor(View& view, const Color& color);
 
 } // namespace animation_hooks
 

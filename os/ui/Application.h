@@ -4,6 +4,7 @@
 #include "os/ui/Touch.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -12,8 +13,15 @@
 
 namespace ui {
 
+class GestureRecognizer;
 class View;
 class Window;
+
+// One call of Application::openURL.
+struct OpenURLRequest {
+    std::string url;
+    bool opened = false;
+};
 
 // Orientations of the interface, as the status bar reports them. The numbers
 // follow the platform's (portrait 1, upside down 2, landscape left 3,
@@ -26,9 +34,9 @@ enum class InterfaceOrientation {
     LandscapeRight = 4,
 };
 
-// The running app. For now it carries the idle timer switch and the status
-// bar orientation; the view layer adds windows, state and open-URL hand-off.
-// Callable from any thread.
+// The running app: the idle timer switch, the status bar, the windows, the
+// first responder, touch dispatch, open-URL hand-off and the clean quit.
+// Callable from any thread unless a function says otherwise.
 class Application {
 public:
     // The process's app, alive for the life of the process.
@@ -46,6 +54,31 @@ public:
     // Portrait at start.
     InterfaceOrientation statusBarOrientation() const;
     void setStatusBarOrientation(InterfaceOrientation orientation);
+
+    // Stored only: the layer draws no status bar. False at start.
+    bool isStatusBarHidden() const;
+    void setStatusBarHidden(bool hidden);
+
+    // Open-URL hand-off. http and https URLs can always be opened; a URL of
+    // another scheme only when its scheme (compared without regard to case)
+    // is in the installed schemes, which the app shell fills from its
+    // settings. Empty at start.
+    bool canOpenURL(const std::string& url) const;
+    void setInstalledSchemes(std::vector<std::string> schemes);
+    // Opens the URL when canOpenURL allows: hands it to the open-URL
+    // handler (the host's; none drops it) and returns true. Every call is
+    // kept in openURLRequests and written to the transcript, opened or
+    // refused. Main thread.
+    bool openURL(const std::string& url);
+    void setOpenURLHandler(std::function<void(const std::string& url)> handler);
+    std::vector<OpenURLRequest> openURLRequests() const;
+
+    // A clean quit with that exit status: the host's terminate handler ends
+    // its main loop after the current turn, terminates the lifecycle and
+    // exits with the status. Without a handler the request is only recorded.
+    // Main thread.
+    void terminate(int status);
+    void setTerminateHandler(std::function<void(int status)> handler);
 
     // The windows that have been shown and are still alive, back to front:
     // lowest level first, and within a level the one shown last is last. The
@@ -80,7 +113,10 @@ public:
     // front); that view receives it and every later phase of it, in its own
     // touch handlers, even when the touch moves outside it. A touch that hits
     // no window is dropped. `id` names the touch from its beginning to its
-    // end; phase Stationary is not delivered. Main thread.
+    // end; phase Stationary is not delivered. The gesture recognizers of
+    // that view and of the views above it see each phase first, and one
+    // that recognises its gesture takes the touch from the view
+    // (GestureRecognizer.h). Main thread.
     void sendTouch(int64_t id, TouchPhase phase, Point screenLocation, double timestamp);
     // Cancels every touch in progress (the app resigned active).
     void cancelAllTouches();
@@ -103,8 +139,21 @@ private:
     // out that it holds the role in order to give it up.
     const View* m_firstResponderAddress = nullptr;
     friend class View;
+    bool m_statusBarHidden = false;
+    std::vector<std::string> m_installedSchemes;
+    std::vector<OpenURLRequest> m_openURLRequests;
+    std::function<void(const std::string&)> m_openURLHandler;
+    std::function<void(int)> m_terminateHandler;
+    // A touch in progress: its view, the gesture recognizers that watch it
+    // and whether one of them took it from the view.
+    struct TouchTrack {
+        std::shared_ptr<Touch> touch;
+        std::vector<std::shared_ptr<GestureRecognizer>> recognizers;
+        bool takenFromView = false;
+    };
+    void deliverTracked(TouchTrack& track, TouchPhase phase, const Event& event);
     // Touches in progress by host id.
-    std::map<int64_t, std::shared_ptr<Touch>> m_touches;
+    std::map<int64_t, TouchTrack> m_touches;
 };
 
 } // namespace ui

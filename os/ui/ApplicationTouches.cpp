@@ -1,9 +1,12 @@
 // Touch dispatch: the host's touches go to the view that the frontmost window's
 // hit test finds where each touch begins, and stay with that view until the
-// touch ends.
+// touch ends. The gesture recognizers of that view and of the views above it
+// see each phase first; one that recognises its gesture takes the touch from
+// the view.
 
 #include "os/ui/Application.h"
 
+#include "os/ui/GestureRecognizer.h"
 #include "os/ui/View.h"
 #include "os/ui/Window.h"
 
@@ -59,7 +62,41 @@ void deliver(View& view, TouchPhase phase, const TouchSet& touches, const Event&
     }
 }
 
+// The enabled recognizers of the view and of every view above it, the
+// view's own first.
+std::vector<std::shared_ptr<GestureRecognizer>> recognizersFor(const View& view)
+{
+    std::vector<std::shared_ptr<GestureRecognizer>> found;
+    for (const View* v = &view; v; v = v->superview()) {
+        for (const std::shared_ptr<GestureRecognizer>& recognizer : v->gestureRecognizers()) {
+            if (recognizer->isEnabled())
+                found.push_back(recognizer);
+        }
+    }
+    return found;
+}
+
 } // namespace
+
+void Application::deliverTracked(TouchTrack& track, TouchPhase phase, const Event& event)
+{
+    bool recognized = false;
+    for (const std::shared_ptr<GestureRecognizer>& recognizer : track.recognizers) {
+        if (recognizer->handleTouch(track.touch, phase) && recognizer->cancelsTouchesInView())
+            recognized = true;
+    }
+    std::shared_ptr<View> view = track.touch->view();
+    if (track.takenFromView || !view)
+        return;
+    if (recognized) {
+        // The gesture takes the touch: its view hears it cancelled, once.
+        track.takenFromView = true;
+        if (phase != TouchPhase::Began)
+            deliver(*view, TouchPhase::Cancelled, {track.touch}, event);
+        return;
+    }
+    deliver(*view, phase, {track.touch}, event);
+}
 
 // The touches in progress live only on the main thread, so they are not under
 // the application's lock (which windows() takes).
@@ -73,7 +110,7 @@ void Application::sendTouch(int64_t id, TouchPhase phase, Point screenLocation, 
         // A touch that begins again without having ended lost its end on the
         // way; its view hears it cancelled, so it never waits for it.
         if (auto stale = m_touches.find(id); stale != m_touches.end()) {
-            const std::shared_ptr<Touch> old = stale->second;
+            const std::shared_ptr<Touch> old = stale->second.touch;
             const Point last = old->locationInView(nullptr);
             sendTouch(id, TouchPhase::Cancelled, old->window() ? old->window()->convertToSuperview(last) : last,
                 timestamp);
@@ -86,17 +123,21 @@ void Application::sendTouch(int64_t id, TouchPhase phase, Point screenLocation, 
         // tracks one.
         if (!hit.view->isMultipleTouchEnabled()) {
             for (const auto& [otherId, other] : m_touches) {
-                if (other->view() == hit.view)
+                if (other.touch->view() == hit.view)
                     return;
             }
         }
         auto touch = std::make_shared<Touch>(hit.window, hit.locationInWindow, timestamp);
         touch->setView(hit.view);
-        m_touches[id] = touch;
+        m_touches[id] = TouchTrack {touch, recognizersFor(*hit.view), false};
         Event event {timestamp, {}};
         for (const auto& [touchId, inProgress] : m_touches)
-            event.allTouches.push_back(inProgress);
-        deliver(*hit.view, phase, {touch}, event);
+            event.allTouches.push_back(inProgress.touch);
+        // A copy: a handler may end this touch.
+        TouchTrack track = m_touches[id];
+        deliverTracked(track, phase, event);
+        if (auto again = m_touches.find(id); again != m_touches.end() && again->second.touch == touch)
+            again->second.takenFromView = track.takenFromView;
         return;
     }
 
@@ -105,37 +146,42 @@ void Application::sendTouch(int64_t id, TouchPhase phase, Point screenLocation, 
         return;
     // Kept for the whole delivery: a handler may end other touches or cancel
     // them all.
-    const std::shared_ptr<Touch> touch = found->second;
+    TouchTrack track = found->second;
+    const std::shared_ptr<Touch>& touch = track.touch;
     const std::shared_ptr<Window> window = touch->window();
     const Point location = window ? window->convertFromSuperview(screenLocation) : screenLocation;
     touch->update(phase, location, timestamp);
     Event event {timestamp, {}};
     for (const auto& [touchId, inProgress] : m_touches)
-        event.allTouches.push_back(inProgress);
+        event.allTouches.push_back(inProgress.touch);
     const bool ends = phase == TouchPhase::Ended || phase == TouchPhase::Cancelled;
     if (ends)
         m_touches.erase(found);
-    if (std::shared_ptr<View> view = touch->view())
-        deliver(*view, phase, {touch}, event);
-    else if (!ends)
-        m_touches.erase(id); // Its view is gone; nobody listens to the rest.
+    if (!touch->view() && track.recognizers.empty()) {
+        if (!ends)
+            m_touches.erase(id); // Its view is gone; nobody listens to the rest.
+        return;
+    }
+    deliverTracked(track, phase, event);
+    if (auto again = m_touches.find(id); !ends && again != m_touches.end() && again->second.touch == touch)
+        again->second.takenFromView = track.takenFromView;
 }
 
 void Application::cancelAllTouches()
 {
     // Taken out first, so that touches a handler begins meanwhile are new ones
     // and are not cancelled with these.
-    std::map<int64_t, std::shared_ptr<Touch>> cancelled;
+    std::map<int64_t, TouchTrack> cancelled;
     cancelled.swap(m_touches);
     Event event;
-    for (const auto& [id, touch] : cancelled) {
-        event.allTouches.push_back(touch);
-        event.timestamp = std::max(event.timestamp, touch->timestamp());
+    for (const auto& [id, track] : cancelled) {
+        event.allTouches.push_back(track.touch);
+        event.timestamp = std::max(event.timestamp, track.touch->timestamp());
     }
-    for (const auto& [id, touch] : cancelled) {
+    for (auto& [id, track] : cancelled) {
+        const std::shared_ptr<Touch>& touch = track.touch;
         touch->update(TouchPhase::Cancelled, touch->locationInView(nullptr), touch->timestamp());
-        if (std::shared_ptr<View> view = touch->view())
-            deliver(*view, TouchPhase::Cancelled, {touch}, event);
+        deliverTracked(track, TouchPhase::Cancelled, event);
     }
 }
 

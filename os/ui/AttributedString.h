@@ -3,6 +3,7 @@
 #include "os/ui/Color.h"
 #include "os/ui/Font.h"
 #include "os/ui/Geometry.h"
+#include "os/ui/TextAttributes.h"
 
 #include <optional>
 #include <string>
@@ -20,8 +21,26 @@ struct TextRun {
     friend bool operator==(const TextRun&, const TextRun&) = default;
 };
 
-// UTF-8 text made of runs with their own attributes. Offsets and lengths are
-// in bytes. A value type; callable from any thread.
+// A link over a stretch of the text.
+struct TextLink {
+    TextRange range;
+    std::string url;
+
+    friend bool operator==(const TextLink&, const TextLink&) = default;
+};
+
+// A paragraph style over a stretch of the text.
+struct ParagraphRange {
+    TextRange range;
+    ParagraphStyle style;
+
+    friend bool operator==(const ParagraphRange&, const ParagraphRange&) = default;
+};
+
+// UTF-8 text made of runs with their own attributes, paragraph styles and
+// links over stretches of it. Offsets and lengths are in bytes, except where
+// a function says it takes UTF-16 units (as callers count characters). A
+// value type; callable from any thread.
 class AttributedString {
 public:
     AttributedString() = default;
@@ -35,6 +54,25 @@ public:
     // empty disappear. The caller keeps offsets on character boundaries;
     // broken characters show as replacement characters when drawn.
     void erase(size_t offset, size_t count);
+
+    // Paragraph styles and links over a range given in UTF-16 units: it is
+    // converted to bytes and cut at the end of the text (a range that
+    // starts inside a character starts after it). A range that starts at or
+    // past the end, or is empty, is refused (false). A later style over the
+    // same place wins.
+    bool setParagraphStyle(const ParagraphStyle& style, size_t utf16Location, size_t utf16Length);
+    // Over the whole text as it is now.
+    void setParagraphStyle(const ParagraphStyle& style);
+    bool addLink(std::string url, size_t utf16Location, size_t utf16Length);
+    const std::vector<TextLink>& links() const { return m_links; }
+    const std::vector<ParagraphRange>& paragraphStyles() const { return m_paragraphs; }
+    // The link over the byte at offset; null when none. Points into this.
+    const TextLink* linkAt(size_t offset) const;
+    // The paragraph style over the byte at offset (empty when none).
+    ParagraphStyle paragraphStyleAt(size_t offset) const;
+    // The bytes of text that the UTF-16 range covers, cut at the end of the
+    // text; none when it starts at or past the end.
+    static std::optional<TextRange> byteRange(const std::string& text, size_t utf16Location, size_t utf16Length);
 
     const std::vector<TextRun>& runs() const { return m_runs; }
     // The whole text, without attributes.
@@ -52,6 +90,8 @@ public:
 
 private:
     std::vector<TextRun> m_runs;
+    std::vector<ParagraphRange> m_paragraphs;
+    std::vector<TextLink> m_links;
 };
 
 } // namespace ui

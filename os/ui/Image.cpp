@@ -5,9 +5,12 @@
 #include "os/ui/Screen.h"
 
 #include <png.h>
+#include <stb/stb_image.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <utility>
@@ -47,6 +50,51 @@ std::shared_ptr<const Image> Image::imageWithPixels(int width, int height, std::
     if (!validDimensions(width, height) || !(scale > 0) || !std::isfinite(scale)
         || rgba.size() != static_cast<size_t>(width) * static_cast<size_t>(height) * 4)
         return nullptr;
+    return std::make_shared<const Image>(width, height, std::move(rgba), scale);
+}
+
+std::shared_ptr<const Image> Image::imageWithData(const std::vector<uint8_t>& bytes, double scale)
+{
+    if (bytes.empty() || bytes.size() > static_cast<size_t>(INT32_MAX) || !(scale > 0) || !std::isfinite(scale)) {
+        foundation::systemLog("Image: no image in " + std::to_string(bytes.size()) + " bytes");
+        return nullptr;
+    }
+    const int size = static_cast<int>(bytes.size());
+    int width = 0, height = 0, channels = 0;
+    // The size is read first, so that a header announcing a huge picture is
+    // refused before anything is allocated for it.
+    if (!stbi_info_from_memory(bytes.data(), size, &width, &height, &channels)) {
+        foundation::systemLog(std::string("Image: cannot read the bytes: ") + stbi_failure_reason());
+        return nullptr;
+    }
+    if (!validDimensions(width, height)) {
+        foundation::systemLog("Image: the bytes hold a picture larger than the image size limit");
+        return nullptr;
+    }
+    stbi_uc* pixels = stbi_load_from_memory(bytes.data(), size, &width, &height, &channels, 4);
+    if (!pixels) {
+        foundation::systemLog(std::string("Image: cannot decode the bytes: ") + stbi_failure_reason());
+        return nullptr;
+    }
+    std::vector<uint8_t> rgba(pixels, pixels + static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
+    stbi_image_free(pixels);
+    return std::make_shared<const Image>(width, height, std::move(rgba), scale);
+}
+
+std::shared_ptr<const Image> Image::imageWithColor(const Color& color, Size size, double scale)
+{
+    if (!(scale > 0) || !std::isfinite(scale) || !std::isfinite(size.width) || !std::isfinite(size.height)
+        || size.width * scale > kMaxDimension || size.height * scale > kMaxDimension)
+        return nullptr;
+    const int width = static_cast<int>(std::ceil(size.width * scale));
+    const int height = static_cast<int>(std::ceil(size.height * scale));
+    if (!validDimensions(width, height))
+        return nullptr;
+    const auto channel = [](double value) { return static_cast<uint8_t>(std::lround(std::clamp(value, 0.0, 1.0) * 255)); };
+    const uint8_t pixel[4] = { channel(color.red), channel(color.green), channel(color.blue), channel(color.alpha) };
+    std::vector<uint8_t> rgba(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
+    for (size_t i = 0; i < rgba.size(); i += 4)
+        std::memcpy(&rgba[i], pixel, 4);
     return std::make_shared<const Image>(width, height, std::move(rgba), scale);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "os/ui/CairoHandles.h"
+#include "os/ui/Color.h"
 #include "os/ui/Geometry.h"
 
 #include <cstdint>
@@ -17,7 +18,7 @@ namespace ui {
 // An immutable bitmap: straight-alpha RGBA pixels, 8 bits a channel, rows top
 // to bottom with no padding, and the scale that maps its pixels to points.
 // Shared by the views that show it (shared_ptr<const Image>). Loading reads
-// PNG files only. Callable from any thread; the Cairo surface made for drawing
+// PNG files; bytes in memory may also be JPEG. Callable from any thread; the Cairo surface made for drawing
 // is made on the main thread.
 class Image {
 public:
@@ -34,6 +35,12 @@ public:
     // "name@3x.png". The name may hold the ".png" extension and sub-folders.
     // nullptr when there is none.
     static std::shared_ptr<const Image> imageNamed(const std::string& name, const foundation::Bundle* bundle = nullptr);
+    // The image in PNG or JPEG bytes, at the given scale; nullptr (with a
+    // log line) when the bytes are neither, broken or too large.
+    static std::shared_ptr<const Image> imageWithData(const std::vector<uint8_t>& bytes, double scale = 1);
+    // An image of size points (rounded up to whole pixels at scale) filled
+    // with one colour; nullptr for an empty or too large size.
+    static std::shared_ptr<const Image> imageWithColor(const Color& color, Size size, double scale = 1);
     // An image of those pixels (straight RGBA, width × height × 4 bytes).
     // nullptr when the sizes do not match, a side is 0 or above
     // kMaxDimension, or the scale is not above 0.

@@ -6,6 +6,7 @@
 #include <pango/pangocairo.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 namespace ui {
@@ -59,13 +60,102 @@ PangoEllipsizeMode pangoEllipsis(LineBreakMode mode)
 
 } // namespace
 
+TextStyle TextStyle::applying(const ParagraphStyle& paragraph) const
+{
+    TextStyle result = *this;
+    if (paragraph.alignment)
+        result.alignment = *paragraph.alignment;
+    if (paragraph.lineBreakMode)
+        result.lineBreakMode = *paragraph.lineBreakMode;
+    if (paragraph.lineSpacing)
+        result.lineSpacing = *paragraph.lineSpacing;
+    return result;
+}
+
+namespace {
+
+// The byte ranges of the blocks of text that share one paragraph style:
+// paragraphs end after a line break, and each takes the style at its first
+// byte. The line break between two blocks is left out of both, as the
+// blocks stack on lines of their own.
+std::vector<TextRange> styleBlocks(const AttributedString& text)
+{
+    const std::string whole = text.string();
+    std::vector<TextRange> blocks;
+    size_t blockStart = 0;
+    ParagraphStyle blockStyle = text.paragraphStyleAt(0);
+    for (size_t at = whole.find('\n'); at != std::string::npos; at = whole.find('\n', at + 1)) {
+        if (at + 1 >= whole.size())
+            break;
+        const ParagraphStyle next = text.paragraphStyleAt(at + 1);
+        if (next == blockStyle)
+            continue;
+        blocks.push_back({ blockStart, at - blockStart });
+        blockStart = at + 1;
+        blockStyle = next;
+    }
+    blocks.push_back({ blockStart, whole.size() - blockStart });
+    return blocks;
+}
+
+// The runs of text within the byte range, with their attributes.
+AttributedString sliceOf(const AttributedString& text, const TextRange& range)
+{
+    AttributedString slice;
+    size_t runStart = 0;
+    for (const TextRun& run : text.runs()) {
+        const size_t runEnd = runStart + run.text.size();
+        const size_t from = std::max(range.offset, runStart);
+        const size_t to = std::min(range.end(), runEnd);
+        if (from < to)
+            slice.append(run.text.substr(from - runStart, to - from), run.color, run.font);
+        runStart = runEnd;
+    }
+    return slice;
+}
+
+} // namespace
+
 TextLayout::TextLayout(cairo_t* cr, const AttributedString& text, const TextStyle& style, double maxWidth)
-    : m_style(style)
-    , m_layout(createTextLayout(cr))
+    : m_style(style.applying(text.paragraphStyleAt(0)))
     , m_empty(text.empty())
 {
-    PangoLayout* layout = m_layout.get();
+    const std::vector<TextRange> ranges = styleBlocks(text);
+    double top = 0;
+    int shown = 0;
+    for (size_t i = 0; i < ranges.size(); ++i) {
+        const TextStyle blockStyle = style.applying(text.paragraphStyleAt(ranges[i].offset));
+        // A block gets the lines the limit leaves; once they are used up the
+        // rest of the text is only counted.
+        const int left = style.numberOfLines > 0 ? std::max(0, style.numberOfLines - shown) : 0;
+        const AttributedString slice = ranges.size() == 1 ? text : sliceOf(text, ranges[i]);
+        Block block = layOutBlock(cr, slice, blockStyle, maxWidth, style.numberOfLines > 0 ? std::max(left, 1) : 0);
+        m_lineCount += block.lineCount;
+        if (style.numberOfLines > 0 && left == 0) {
+            continue;
+        }
+        block.top = top;
+        shown += std::min(block.lineCount, style.numberOfLines > 0 ? left : block.lineCount);
+        if (!m_empty) {
+            m_size.width = std::max(m_size.width, block.size.width);
+            m_size.height = top + block.size.height;
+        }
+        top += block.size.height + blockStyle.lineSpacing;
+        m_blocks.push_back(std::move(block));
+    }
+}
+
+TextLayout::Block TextLayout::layOutBlock(cairo_t* cr, const AttributedString& text, const TextStyle& style,
+    double maxWidth, int shownLines)
+{
+    Block block;
+    block.style = style;
+    block.style.numberOfLines = shownLines;
+    block.layout = createTextLayout(cr);
+    PangoLayout* layout = block.layout.get();
     pango_layout_set_font_description(layout, style.font.createDescription().get());
+    if (style.lineSpacing > 0 && std::isfinite(style.lineSpacing))
+        pango_layout_set_spacing(layout, static_cast<int>(style.lineSpacing * PANGO_SCALE + 0.5));
 
     std::string whole;
     PangoAttrListPtr attributes(pango_attr_list_new());
@@ -77,13 +167,14 @@ TextLayout::TextLayout(cairo_t* cr, const AttributedString& text, const TextStyl
     }
     pango_layout_set_text(layout, whole.data(), static_cast<int>(whole.size()));
     pango_layout_set_attributes(layout, attributes.get());
-    applyWrapping(maxWidth);
+    applyWrapping(block, maxWidth);
 
-    if (m_empty)
-        return;
+    if (whole.empty())
+        return block;
+    block.lineCount = pango_layout_get_line_count(layout);
     // The size covers the lines shown: all of them, or the first
     // numberOfLines when the text has more.
-    const int shown = style.numberOfLines > 0 ? std::min(style.numberOfLines, lineCount()) : lineCount();
+    const int shown = shownLines > 0 ? std::min(shownLines, block.lineCount) : block.lineCount;
     PangoLayoutIterPtr iter(pango_layout_get_iter(layout));
     double width = 0, bottom = 0;
     for (int line = 0; line < shown; ++line) {
@@ -94,49 +185,54 @@ TextLayout::TextLayout(cairo_t* cr, const AttributedString& text, const TextStyl
         if (!pango_layout_iter_next_line(iter.get()))
             break;
     }
-    m_size = {width, bottom};
+    block.size = { width, bottom };
+    return block;
 }
 
-void TextLayout::applyWrapping(double maxWidth)
+void TextLayout::applyWrapping(Block& block, double maxWidth)
 {
-    PangoLayout* layout = m_layout.get();
-    const LineBreakMode mode = m_style.lineBreakMode;
+    PangoLayout* layout = block.layout.get();
+    const TextStyle& style = block.style;
+    const LineBreakMode mode = style.lineBreakMode;
     const bool truncates = pangoEllipsis(mode) != PANGO_ELLIPSIZE_NONE;
-    const bool singleLine = m_style.numberOfLines == 1;
+    const bool singleLine = style.numberOfLines == 1;
     if (maxWidth <= 0 || (singleLine && !truncates)) {
         // Lines end only at line breaks; a single line is clipped, not wrapped.
-        m_alignsItself = true;
+        block.alignsItself = true;
         return;
     }
     pango_layout_set_width(layout, static_cast<int>(maxWidth * PANGO_SCALE));
-    pango_layout_set_alignment(layout, pangoAlignment(m_style.alignment));
-    pango_layout_set_justify(layout, m_style.alignment == TextAlignment::Justified);
+    pango_layout_set_alignment(layout, pangoAlignment(style.alignment));
+    pango_layout_set_justify(layout, style.alignment == TextAlignment::Justified);
     pango_layout_set_wrap(layout, mode == LineBreakMode::CharWrap ? PANGO_WRAP_CHAR : PANGO_WRAP_WORD_CHAR);
-    if (truncates && m_style.numberOfLines > 0) {
+    if (truncates && style.numberOfLines > 0) {
         pango_layout_set_ellipsize(layout, pangoEllipsis(mode));
-        pango_layout_set_height(layout, -m_style.numberOfLines);
+        pango_layout_set_height(layout, -style.numberOfLines);
     }
 }
 
 int TextLayout::lineCount() const
 {
-    return m_empty ? 0 : pango_layout_get_line_count(m_layout.get());
+    return m_empty ? 0 : m_lineCount;
 }
 
 int TextLayout::unknownGlyphCount() const
 {
-    return pango_layout_get_unknown_glyphs_count(m_layout.get());
+    int count = 0;
+    for (const Block& block : m_blocks)
+        count += pango_layout_get_unknown_glyphs_count(block.layout.get());
+    return count;
 }
 
-double TextLayout::alignmentOffset(double width) const
+double TextLayout::alignmentOffset(const Block& block, double width)
 {
-    if (!m_alignsItself)
+    if (!block.alignsItself)
         return 0;
-    switch (m_style.alignment) {
+    switch (block.style.alignment) {
     case TextAlignment::Center:
-        return (width - m_size.width) / 2;
+        return (width - block.size.width) / 2;
     case TextAlignment::Right:
-        return width - m_size.width;
+        return width - block.size.width;
     default:
         return 0;
     }
@@ -152,11 +248,13 @@ void TextLayout::draw(cairo_t* cr, Point origin, double width) const
         cairo_rectangle(cr, origin.x - width - m_size.width, origin.y, 3 * (width + m_size.width), m_size.height);
         cairo_clip(cr);
     }
-    const Color& color = m_style.color;
-    cairo_set_source_rgba(cr, color.red, color.green, color.blue, color.alpha);
-    cairo_move_to(cr, origin.x + alignmentOffset(width), origin.y);
-    pango_cairo_update_layout(cr, m_layout.get());
-    pango_cairo_show_layout(cr, m_layout.get());
+    for (const Block& block : m_blocks) {
+        const Color& color = block.style.color;
+        cairo_set_source_rgba(cr, color.red, color.green, color.blue, color.alpha);
+        cairo_move_to(cr, origin.x + alignmentOffset(block, width), origin.y + block.top);
+        pango_cairo_update_layout(cr, block.layout.get());
+        pango_cairo_show_layout(cr, block.layout.get());
+    }
 }
 
 TextLayout::Metrics TextLayout::fontMetrics(const Font& font)

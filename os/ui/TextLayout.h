@@ -5,14 +5,11 @@
 #include "os/ui/Color.h"
 #include "os/ui/Font.h"
 #include "os/ui/Geometry.h"
+#include "os/ui/TextAttributes.h"
+
+#include <vector>
 
 namespace ui {
-
-// Natural is left to right, as the layer lays out no right-to-left text yet.
-enum class TextAlignment { Natural, Left, Center, Right, Justified };
-
-// How lines break and what happens to text that does not fit.
-enum class LineBreakMode { WordWrap, CharWrap, Clip, TruncateHead, TruncateTail, TruncateMiddle };
 
 // The attributes a text takes where its runs do not say otherwise.
 struct TextStyle {
@@ -22,6 +19,11 @@ struct TextStyle {
     // 0 for as many lines as the text needs.
     int numberOfLines = 1;
     LineBreakMode lineBreakMode = LineBreakMode::TruncateTail;
+    // Points added between lines (not after the last).
+    double lineSpacing = 0;
+
+    // This style with the paragraph's attributes in place of its own.
+    TextStyle applying(const ParagraphStyle& paragraph) const;
 };
 
 // One text laid out with Pango in points. Labels and text measurement share
@@ -36,7 +38,11 @@ public:
 
     // Lays out text for drawing into cr, or for measuring when cr is null.
     // maxWidth (0 or less for none) is where lines wrap or truncate. Text
-    // that is not valid UTF-8 has its bad bytes replaced.
+    // that is not valid UTF-8 has its bad bytes replaced. Each paragraph
+    // (the text up to a line break) takes the paragraph style at its first
+    // character over the style's own attributes; paragraphs of different
+    // styles are laid out one under the other, numberOfLines counting the
+    // lines of them all.
     TextLayout(cairo_t* cr, const AttributedString& text, const TextStyle& style, double maxWidth);
 
     // The size the shown lines take (the first numberOfLines lines), in
@@ -62,15 +68,30 @@ public:
     static constexpr double kLineHeightFactor = 1.2;
 
 private:
-    void applyWrapping(double maxWidth);
-    double alignmentOffset(double width) const;
+    // Consecutive paragraphs of one style, laid out together.
+    struct Block {
+        TextStyle style;
+        PangoLayoutPtr layout;
+        // Where the block's first line starts, below the first block's.
+        double top = 0;
+        // The size of the block's shown lines.
+        Size size;
+        int lineCount = 0;
+        // Wrapping is left to Pango; an unwrapped single line is aligned
+        // here.
+        bool alignsItself = false;
+    };
+
+    static Block layOutBlock(cairo_t* cr, const AttributedString& text, const TextStyle& style, double maxWidth,
+        int shownLines);
+    static void applyWrapping(Block& block, double maxWidth);
+    static double alignmentOffset(const Block& block, double width);
 
     TextStyle m_style;
-    PangoLayoutPtr m_layout;
+    std::vector<Block> m_blocks;
     Size m_size;
+    int m_lineCount = 0;
     bool m_empty = true;
-    // Wrapping is left to Pango; an unwrapped single line is aligned here.
-    bool m_alignsItself = false;
 };
 
 } // namespace ui

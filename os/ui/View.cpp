@@ -2,7 +2,10 @@
 
 #include "os/ui/AnimationRecording.h"
 #include "os/ui/Application.h"
+#include "os/ui/GestureRecognizer.h"
 #include "os/ui/Screen.h"
+#include "os/ui/ViewController.h"
+#include "os/ui/ViewInspection.h"
 #include "os/ui/Window.h"
 
 #include <algorithm>
@@ -27,6 +30,8 @@ View::View(const Rect& frame)
 
 View::~View()
 {
+    for (const std::shared_ptr<GestureRecognizer>& recognizer : m_gestureRecognizers)
+        recognizer->attach(nullptr);
     // A destroyed view gives up the keyboard; its subclass is already gone,
     // so no editing handler runs.
     resignFirstResponder();
@@ -85,14 +90,19 @@ void View::setCenter(Point center)
 {
     if (!std::isfinite(center.x) || !std::isfinite(center.y))
         return;
+    if (animation_hooks::willSetCenter(*this, center))
+        return;
     m_frameOrigin = {center.x - m_bounds.size.width / 2, center.y - m_bounds.size.height / 2};
 }
 
 void View::setTransform(const AffineTransform& transform)
 {
     const double values[] = {transform.a, transform.b, transform.c, transform.d, transform.tx, transform.ty};
-    if (std::all_of(std::begin(values), std::end(values), [](double v) { return std::isfinite(v); }))
-        m_transform = transform;
+    if (!std::all_of(std::begin(values), std::end(values), [](double v) { return std::isfinite(v); }))
+        return;
+    if (animation_hooks::willSetTransform(*this, transform))
+        return;
+    m_transform = transform;
 }
 
 // Appearance ----------------------------------------------------------------
@@ -110,6 +120,21 @@ void View::setAlpha(double alpha)
 void View::setHidden(bool hidden)
 {
     m_hidden = hidden;
+}
+
+void View::setBackgroundColor(const Color& color)
+{
+    if (animation_hooks::willSetBackgroundColor(*this, color))
+        return;
+    m_backgroundColor = color;
+}
+
+void View::setCornerMask(unsigned corners, double radius)
+{
+    corners &= kRectCornerAll;
+    const double checked = nonNegative(radius);
+    m_maskedCorners = checked > 0 ? corners : 0;
+    m_cornerMaskRadius = corners ? checked : 0;
 }
 
 void View::setCornerRadius(double radius)
@@ -172,8 +197,46 @@ void View::attachSubview(std::shared_ptr<View> view, size_t index)
     view->m_superview = this;
     view->setNeedsLayout();
     setNeedsLayout();
-    if (moved)
+    if (moved) {
         view->didMoveToSuperview();
+        if (showsOverGame())
+            recordViewChange("view-shown", *view);
+    }
+}
+
+bool View::showsOverGame() const
+{
+    if (dynamic_cast<const Window*>(this))
+        return true;
+    const Window* window = m_superview ? dynamic_cast<const Window*>(m_superview) : nullptr;
+    return window && m_viewController && window->rootViewController().get() == m_viewController;
+}
+
+Responder* View::nextResponder() const
+{
+    if (m_viewController)
+        return m_viewController;
+    return m_superview;
+}
+
+void View::addGestureRecognizer(std::shared_ptr<GestureRecognizer> recognizer)
+{
+    if (!recognizer || recognizer->view() == this)
+        return;
+    if (View* previous = recognizer->view())
+        previous->removeGestureRecognizer(recognizer.get());
+    recognizer->attach(this);
+    m_gestureRecognizers.push_back(std::move(recognizer));
+}
+
+void View::removeGestureRecognizer(const GestureRecognizer* recognizer)
+{
+    auto it = std::find_if(m_gestureRecognizers.begin(), m_gestureRecognizers.end(),
+        [recognizer](const auto& r) { return r.get() == recognizer; });
+    if (it == m_gestureRecognizers.end())
+        return;
+    (*it)->attach(nullptr);
+    m_gestureRecognizers.erase(it);
 }
 
 void View::removeFromSuperview()
@@ -189,6 +252,8 @@ void View::removeFromSuperview()
     View* superview = m_superview;
     if (!superview)
         return;
+    if (superview->showsOverGame())
+        recordViewChange("view-removed", *this);
     std::erase_if(superview->m_subviews, [this](const std::shared_ptr<View>& v) { return v.get() == this; });
     m_superview = nullptr;
     superview->setNeedsLayout();

@@ -3,6 +3,7 @@
 #include "os/ui/AffineTransform.h"
 #include "os/ui/Color.h"
 #include "os/ui/Geometry.h"
+#include "os/ui/Responder.h"
 #include "os/ui/Touch.h"
 
 #include <cairo.h>
@@ -14,7 +15,22 @@
 
 namespace ui {
 
+class GestureRecognizer;
+class ViewController;
 class Window;
+
+// The corners a corner mask rounds; combine them with |.
+enum RectCorner : unsigned {
+    kRectCornerTopLeft = 1,
+    kRectCornerTopRight = 2,
+    kRectCornerBottomLeft = 4,
+    kRectCornerBottomRight = 8,
+    kRectCornerAll = 15,
+};
+
+// The light or dark appearance a view asks for; Unspecified follows the
+// superview. Stored only: the layer draws every view the same.
+enum class UserInterfaceStyle { Unspecified, Light, Dark };
 
 // How a view fits its content (an image view's image) into its bounds.
 enum class ContentMode {
@@ -37,7 +53,7 @@ enum class ContentMode {
 // view goes away its subviews lose their superview.
 //
 // Every function runs on the main thread.
-class View : public std::enable_shared_from_this<View> {
+class View : public Responder, public std::enable_shared_from_this<View> {
 public:
     View() = default;
     explicit View(const Rect& frame);
@@ -52,6 +68,8 @@ public:
     virtual void setFrame(const Rect& frame);
     Rect bounds() const { return m_bounds; }
     virtual void setBounds(const Rect& bounds);
+    // The centre, the transform and the background colour can be animated
+    // (Animation.h), as can the frame and the alpha.
     Point center() const;
     void setCenter(Point center);
     const AffineTransform& transform() const { return m_transform; }
@@ -66,7 +84,7 @@ public:
     bool isHidden() const { return m_hidden; }
     virtual void setHidden(bool hidden);
     const Color& backgroundColor() const { return m_backgroundColor; }
-    void setBackgroundColor(const Color& color) { m_backgroundColor = color; }
+    void setBackgroundColor(const Color& color);
     double cornerRadius() const { return m_cornerRadius; }
     void setCornerRadius(double radius);
     double borderWidth() const { return m_borderWidth; }
@@ -75,6 +93,15 @@ public:
     void setBorderColor(const Color& color) { m_borderColor = color; }
     bool clipsToBounds() const { return m_clipsToBounds; }
     void setClipsToBounds(bool clips) { m_clipsToBounds = clips; }
+    // A mask that rounds only the chosen corners (RectCorner bits) by radius,
+    // over the bounds: background, content, subviews and border are cut to
+    // it. It does not change hit testing. 0 corners or a radius of 0 or less
+    // removes the mask.
+    void setCornerMask(unsigned corners, double radius);
+    unsigned maskedCorners() const { return m_maskedCorners; }
+    double cornerMaskRadius() const { return m_cornerMaskRadius; }
+    UserInterfaceStyle overrideUserInterfaceStyle() const { return m_interfaceStyle; }
+    void setOverrideUserInterfaceStyle(UserInterfaceStyle style) { m_interfaceStyle = style; }
     ContentMode contentMode() const { return m_contentMode; }
     void setContentMode(ContentMode mode) { m_contentMode = mode; }
     // Pixels per point of the view's backing store: the main screen's scale
@@ -109,6 +136,12 @@ public:
     Window* window() const;
     // Called after the superview changed (also to none).
     virtual void didMoveToSuperview() {}
+
+    // The controller whose root view this is, or null. Set by the controller.
+    ViewController* viewController() const { return m_viewController; }
+    // A controller's root view answers its controller; any other view its
+    // superview.
+    Responder* nextResponder() const override;
 
     // Layout. layoutSubviews is called by layoutIfNeeded (and before each
     // drawing pass) when the view was marked; the default does nothing.
@@ -156,6 +189,13 @@ public:
     virtual void touchesEnded(const TouchSet& touches, const Event* event);
     virtual void touchesCancelled(const TouchSet& touches, const Event* event);
 
+    // Gesture recognizers watch the touches that begin on this view or its
+    // subviews, before the views hear of them (GestureRecognizer.h). The
+    // view owns them. Adding one that another view has moves it.
+    void addGestureRecognizer(std::shared_ptr<GestureRecognizer> recognizer);
+    void removeGestureRecognizer(const GestureRecognizer* recognizer);
+    const std::vector<std::shared_ptr<GestureRecognizer>>& gestureRecognizers() const { return m_gestureRecognizers; }
+
     // First responder: the one view that receives keyboard input (a text
     // field or text view being edited). Only views whose
     // canBecomeFirstResponder is true take it; taking it makes the previous
@@ -184,7 +224,12 @@ protected:
     virtual void didResignFirstResponder() {}
 
 private:
+    friend class ViewController;
+
     void attachSubview(std::shared_ptr<View> view, size_t index);
+    // Whether views added here are shown over the game: this is a window or
+    // a window's root controller's view.
+    bool showsOverGame() const;
     void updateSafeAreaInsets();
 
     Point m_frameOrigin;
@@ -207,6 +252,11 @@ private:
     EdgeInsets m_lastSafeAreaInsets;
     bool m_userInteractionEnabled = true;
     bool m_multipleTouchEnabled = false;
+    unsigned m_maskedCorners = 0;
+    double m_cornerMaskRadius = 0;
+    UserInterfaceStyle m_interfaceStyle = UserInterfaceStyle::Unspecified;
+    ViewController* m_viewController = nullptr;
+    std::vector<std::shared_ptr<GestureRecognizer>> m_gestureRecognizers;
 };
 
 } // namespace ui

@@ -1,6 +1,8 @@
 #include "os/ui/ViewController.h"
 
+#include "os/foundation/Transcript.h"
 #include "os/ui/Application.h"
+#include "os/ui/ViewInspection.h"
 #include "os/ui/Screen.h"
 #include "os/ui/Window.h"
 
@@ -51,7 +53,40 @@ ViewController::~ViewController()
     // A presented controller that goes away (its presenter was destroyed and
     // nobody else keeps it) takes its window off the screen with it.
     closePresentationWindow();
+    if (m_view && m_view->m_viewController == this)
+        m_view->m_viewController = nullptr;
 }
+
+void ViewController::setView(std::shared_ptr<View> view)
+{
+    if (m_view && m_view->m_viewController == this)
+        m_view->m_viewController = nullptr;
+    m_view = std::move(view);
+    if (m_view)
+        m_view->m_viewController = this;
+}
+
+Responder* ViewController::nextResponder() const
+{
+    if (m_view && m_view->superview())
+        return m_view->superview();
+    return m_presenting.lock().get();
+}
+
+namespace {
+
+void recordController(const char* kind, ViewController& controller)
+{
+    foundation::Transcript& transcript = foundation::Transcript::shared();
+    if (!transcript.isOpen())
+        return;
+    nlohmann::json fields = { { "class", className(typeid(controller)) } };
+    if (controller.isViewLoaded())
+        fields["texts"] = visibleTexts(*controller.view());
+    transcript.record(kind, fields);
+}
+
+} // namespace
 
 const std::shared_ptr<View>& ViewController::view()
 {
@@ -59,7 +94,7 @@ const std::shared_ptr<View>& ViewController::view()
         loadView();
         // A loadView that made nothing still leaves the controller a view.
         if (!m_view)
-            m_view = std::make_shared<View>(Screen::mainScreen().bounds());
+            setView(std::make_shared<View>(Screen::mainScreen().bounds()));
         viewDidLoad();
     }
     return m_view;
@@ -101,6 +136,7 @@ bool ViewController::presentViewController(const std::shared_ptr<ViewController>
     window->makeKeyAndVisible();
     presented->viewDidAppear(animated);
     presented->m_beingPresented = false;
+    recordController("controller-presented", *presented);
     // The move is instant, so the completion runs at once, before this
     // returns.
     if (completion)
@@ -132,6 +168,7 @@ void ViewController::endPresentation(bool animated)
     if (m_presented)
         m_presented->endPresentation(animated);
 
+    recordController("controller-dismissed", *this);
     m_beingDismissed = true;
     viewWillDisappear(animated);
     closePresentationWindow();

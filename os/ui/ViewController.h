@@ -1,5 +1,6 @@
 #pragma once
 
+#include "os/ui/Responder.h"
 #include "os/ui/View.h"
 
 #include <functional>
@@ -26,7 +27,11 @@ enum class ModalPresentationStyle { FullScreen, OverFullScreen, PageSheet };
 // time: a second presentation while one is shown is refused (returns false).
 // The presenting controller is held weakly, the presented one strongly.
 // Main thread.
-class ViewController : public std::enable_shared_from_this<ViewController> {
+//
+// In the responder chain the controller comes after its view; it answers its
+// view's superview (the window for a window's root), else the controller
+// that presents it.
+class ViewController : public Responder, public std::enable_shared_from_this<ViewController> {
 public:
     ViewController() = default;
     virtual ~ViewController();
@@ -35,6 +40,7 @@ public:
 
     const std::shared_ptr<View>& view();
     bool isViewLoaded() const { return m_view != nullptr; }
+    Responder* nextResponder() const override;
 
     ModalPresentationStyle modalPresentationStyle() const { return m_modalPresentationStyle; }
     void setModalPresentationStyle(ModalPresentationStyle style) { m_modalPresentationStyle = style; }
@@ -51,7 +57,7 @@ public:
 protected:
     // Makes the view; the default is a plain view over the screen's bounds.
     virtual void loadView();
-    void setView(std::shared_ptr<View> view) { m_view = std::move(view); }
+    void setView(std::shared_ptr<View> view);
     virtual void viewDidLoad() {}
     virtual void viewWillAppear(bool) {}
     virtual void viewDidAppear(bool) {}

@@ -28,6 +28,26 @@ void roundedRectPath(cairo_t* cr, const Rect& rect, double radius)
     cairo_close_path(cr);
 }
 
+// A rectangle with only the chosen corners (RectCorner bits) rounded, as the
+// current path.
+void maskPath(cairo_t* cr, const Rect& rect, double radius, unsigned corners)
+{
+    radius = std::min({radius, rect.width() / 2, rect.height() / 2});
+    constexpr double kQuarter = std::numbers::pi / 2;
+    const auto corner = [&](unsigned bit, double cx, double cy, double x, double y, double from) {
+        if ((corners & bit) && radius > 0)
+            cairo_arc(cr, cx, cy, radius, from, from + kQuarter);
+        else
+            cairo_line_to(cr, x, y);
+    };
+    cairo_new_sub_path(cr);
+    corner(kRectCornerTopRight, rect.maxX() - radius, rect.minY() + radius, rect.maxX(), rect.minY(), -kQuarter);
+    corner(kRectCornerBottomRight, rect.maxX() - radius, rect.maxY() - radius, rect.maxX(), rect.maxY(), 0);
+    corner(kRectCornerBottomLeft, rect.minX() + radius, rect.maxY() - radius, rect.minX(), rect.maxY(), kQuarter);
+    corner(kRectCornerTopLeft, rect.minX() + radius, rect.minY() + radius, rect.minX(), rect.minY(), 2 * kQuarter);
+    cairo_close_path(cr);
+}
+
 void setSource(cairo_t* cr, const Color& color)
 {
     cairo_set_source_rgba(cr, color.red, color.green, color.blue, color.alpha);
@@ -56,6 +76,11 @@ void ViewRenderer::drawView(cairo_t* cr, View& view)
         return;
     CairoStateScope state(cr);
     enterViewCoordinates(cr, view);
+    if (view.maskedCorners()) {
+        // The mask cuts everything the view draws, its border included.
+        maskPath(cr, view.bounds(), view.cornerMaskRadius(), view.maskedCorners());
+        cairo_clip(cr);
+    }
     if (view.alpha() >= 1) {
         drawLayers(cr, view);
         return;

@@ -2,6 +2,7 @@
 
 #include "os/ui/Application.h"
 #include "os/ui/Screen.h"
+#include "os/ui/ViewController.h"
 #include "os/ui/ViewRenderer.h"
 
 #include <cmath>
@@ -49,6 +50,34 @@ void Window::makeKeyWindow()
 bool Window::isKeyWindow() const
 {
     return Application::shared().keyWindow().get() == this;
+}
+
+void Window::setRootViewController(std::shared_ptr<ViewController> controller)
+{
+    if (controller == m_rootViewController)
+        return;
+    std::shared_ptr<ViewController> previous = std::move(m_rootViewController);
+    if (previous && previous->isViewLoaded() && previous->view()->superview() == this)
+        previous->view()->removeFromSuperview();
+    m_rootViewController = std::move(controller);
+    if (!m_rootViewController)
+        return;
+    const std::shared_ptr<View>& view = m_rootViewController->view();
+    view->setFrame(bounds());
+    m_rootFittedSize = bounds().size;
+    insertSubview(view, 0);
+}
+
+void Window::layoutSubviews()
+{
+    // The root's view follows the window's size; a frame its owner gives it
+    // in between stays until the window is resized.
+    if (!m_rootViewController || !m_rootViewController->isViewLoaded() || bounds().size == m_rootFittedSize)
+        return;
+    m_rootFittedSize = bounds().size;
+    const std::shared_ptr<View>& view = m_rootViewController->view();
+    if (view->superview() == this)
+        view->setFrame(bounds());
 }
 
 EdgeInsets Window::safeAreaInsets() const

@@ -3,9 +3,12 @@
 #include "os/ui/Surface.h"
 #include "os/ui/View.h"
 
+#include <memory>
 #include <string>
 
 namespace ui {
+
+class ViewController;
 
 // Window levels: windows of a higher level lie above those of a lower one.
 constexpr double kWindowLevelNormal = 0;
@@ -33,8 +36,17 @@ public:
     void makeKeyWindow();
     bool isKeyWindow() const;
 
+    // The controller whose view fills the window: its view becomes the
+    // window's first subview, sized to the window's bounds then and at each
+    // layout after the window changed its size;
+    // the previous root's view leaves the window. Null removes the root.
+    // The window holds the controller.
+    const std::shared_ptr<ViewController>& rootViewController() const { return m_rootViewController; }
+    void setRootViewController(std::shared_ptr<ViewController> controller);
+
     // The screen's safe-area insets where they overlap the window.
     EdgeInsets safeAreaInsets() const override;
+    void layoutSubviews() override;
 
     // Lays out and draws the window's tree into a new surface of its size at
     // scale pixels per point (the main screen's scale when 0 or less).
@@ -44,6 +56,9 @@ public:
 
 private:
     double m_windowLevel = kWindowLevelNormal;
+    std::shared_ptr<ViewController> m_rootViewController;
+    // The window's size when the root's view was last fitted to it.
+    Size m_rootFittedSize;
 };
 
 } // namespace ui

@@ -14,7 +14,7 @@ const LayerTable& treeLayers()
         { "os/gl", { "os/foundation" } },
         { "os/media", { "os/foundation" } },
         { "os/ui", { "os/media" } },
-        { "os/host", { "os/gl" } },
+        { "os/host", { "os/gl", "os/ui" } },
 
         { "engine/base", { "os/foundation" } },
         { "engine/files", { "engine/base" } },
@@ -31,15 +31,19 @@ const LayerTable& treeLayers()
         { "engine/render/canvas",
             { "engine/dom", "engine/storage", "engine/render/image", "engine/render/font", "engine/render/vector" } },
         { "engine/render/webgl", { "engine/render/canvas" } },
-        { "engine/render/displaylist", { "engine/render/canvas" } },
+        { "engine/render/displaylist", { "engine/render/canvas", "engine/render/webgl" } },
         { "engine/runtime",
             { "engine/render/canvas", "engine/render/webgl", "engine/render/displaylist", "engine/media", "engine/input" } },
         { "engine/player", { "engine/runtime" } },
+
+        { "channel", { "os/ui" } },
 
         { "tools/embed-scripts", {} },
         { "tools/standin-server", {} },
         { "tools/standin-server/main", { "tools/standin-server" } },
         { "tools/ostrel-player", { "engine/player", "os/host" } },
+        { "tools/tarvo-strings", { "os/foundation" } },
+        { "tools/draw-images", {} },
         { "bench", { "engine/player" } },
         // Test helpers shared by every test folder.
         { "support", {} },

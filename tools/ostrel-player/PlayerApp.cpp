@@ -15,15 +15,32 @@
 #include "os/host/MainLoop.h"
 #include "os/host/TouchInput.h"
 #include "os/ui/Application.h"
+#include "os/ui/Label.h"
 #include "os/ui/Screen.h"
 #include "os/ui/Touch.h"
+#include "os/ui/ViewController.h"
 #include "os/ui/Window.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cctype>
+#include <deque>
 
 #include <chrono>
 #include <cmath>
 
 namespace player {
 namespace {
+
+// An on/off start option as the runtime reads it: yes or true in any case,
+// or 1.
+bool optionIsOn(const std::string& value)
+{
+    std::string lower;
+    for (char c : value)
+        lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return lower == "1" || lower == "yes" || lower == "true";
+}
 
 constexpr const char* kNotReachable = "NotReachable";
 
@@ -94,6 +111,64 @@ public:
 
 private:
     std::weak_ptr<ostrel::OstrelEAGLView> m_gameView;
+};
+
+// The plain controller that holds the player's content view.
+class ContentController final : public ui::ViewController {
+public:
+    explicit ContentController(std::shared_ptr<ui::View> content)
+        : m_content(std::move(content))
+    {
+    }
+
+protected:
+    void loadView() override { setView(m_content); }
+
+private:
+    std::shared_ptr<ui::View> m_content;
+};
+
+// The script console for the engine's console button: the latest lines over
+// a dark veil, newest at the bottom.
+class ConsoleView final : public ui::View {
+public:
+    static constexpr size_t kMaximumLines = 12;
+
+    ConsoleView()
+        : m_label(std::make_shared<ui::Label>())
+    {
+        setBackgroundColor(ui::Color::colorWithWhite(0, 0.7));
+        setAccessibilityIdentifier("console");
+        m_label->setNumberOfLines(0);
+        m_label->setTextColor(ui::Color::whiteColor());
+        m_label->setFont(ui::Font::systemFont(12));
+        addSubview(m_label);
+        m_observer = foundation::NotificationCenter::defaultCenter().addObserver(
+            ostrel::OstrelNativePlayer_ios::kJSConsoleNotification, [this](const foundation::Notification& note) {
+                const auto value = note.userInfo.find("value");
+                if (value != note.userInfo.end() && value->is_string())
+                    addLine(value->get<std::string>());
+            });
+    }
+    ~ConsoleView() override { foundation::NotificationCenter::defaultCenter().removeObserver(m_observer); }
+
+    void layoutSubviews() override { m_label->setFrame(bounds().insetBy(8, 8)); }
+
+private:
+    void addLine(const std::string& line)
+    {
+        m_lines.push_back(line);
+        if (m_lines.size() > kMaximumLines)
+            m_lines.pop_front();
+        std::string text;
+        for (const std::string& shown : m_lines)
+            text += (text.empty() ? "" : "\n") + shown;
+        m_label->setText(text);
+    }
+
+    std::shared_ptr<ui::Label> m_label;
+    std::deque<std::string> m_lines;
+    foundation::ObserverToken m_observer;
 };
 
 ui::TouchPhase uiPhase(host::TouchPhase phase)
@@ -175,8 +250,27 @@ void PlayerApp::configureEngine()
     config.fpsLogTime = 60;
     config.disableNativeRender = false;
     config.useCutout = true;
-    for (const auto& [key, value] : m_loop.options().startOptions)
+    for (const auto& [key, value] : m_loop.options().startOptions) {
         m_engine->setOption(value, key);
+        // The facade writes these two from its configuration when the game
+        // starts, over any option of the same name.
+        if (key == "nativeGLBatch")
+            config.enableGLBatch = optionIsOn(value);
+        else if (key == "nativeRender")
+            config.disableNativeRender = !optionIsOn(value);
+    }
+    makeConsoleView();
+}
+
+void PlayerApp::makeConsoleView()
+{
+    bool wanted = false;
+    for (const auto& [key, value] : m_loop.options().startOptions) {
+        if (key == "jsConsole")
+            wanted = optionIsOn(value);
+    }
+    if (wanted)
+        m_engine->setOption(std::shared_ptr<ui::View>(std::make_shared<ConsoleView>()), "jsConsole.view");
 }
 
 void PlayerApp::showGameView()
@@ -185,15 +279,16 @@ void PlayerApp::showGameView()
     m_contentView = contentView;
     std::shared_ptr<ui::View> gameView = m_engine->createEAGLView();
     m_contentView->addSubview(gameView);
-    m_engine->initWithViewController(m_contentView);
+    m_contentController = std::make_shared<ContentController>(m_contentView);
+    m_engine->initWithViewController(m_contentController);
     if (!m_contentView->window()) {
-        // The engine puts the content view in the first window when that one
-        // is empty; any other window leaves it out, and touches only reach
-        // views in a shown window, so it gets one of its own.
+        // The engine makes the controller the root of the first window when
+        // that one has none; a window with a root of its own leaves it out,
+        // and touches only reach views in a shown window, so it gets one of
+        // its own.
         auto window = std::make_shared<ui::Window>(ui::Screen::mainScreen().bounds());
         window->setBackgroundColor(ui::Color::colorWithWhite(0, 0));
-        m_contentView->setFrame(window->bounds());
-        window->addSubview(m_contentView);
+        window->setRootViewController(m_contentController);
         window->makeKeyAndVisible();
         m_engine->setWindow(std::move(window));
     }
@@ -276,6 +371,7 @@ void PlayerApp::willResignActive()
 
 void PlayerApp::didEnterBackground()
 {
+    foundation::systemLog("ostrel-player: entered the background");
     post(ostrel::OstrelNativePlayer_ios::kDidEnterBackgroundNotification);
     if (m_engine)
         m_engine->pause();
@@ -283,6 +379,7 @@ void PlayerApp::didEnterBackground()
 
 void PlayerApp::willEnterForeground()
 {
+    foundation::systemLog("ostrel-player: entering the foreground");
     if (m_engine)
         m_engine->resume();
 }
@@ -290,6 +387,12 @@ void PlayerApp::willEnterForeground()
 void PlayerApp::didBecomeActive()
 {
     post(ostrel::OstrelRenderTicker::kDidBecomeActiveNotification);
+}
+
+bool PlayerApp::openURL(const std::string& url)
+{
+    foundation::systemLog("ostrel-player: open URL " + url);
+    return true;
 }
 
 void PlayerApp::willTerminate()

@@ -13,6 +13,7 @@ class TextInputHandler;
 }
 namespace ui {
 class View;
+class ViewController;
 }
 namespace ostrel {
 class OstrelEAGLView;
@@ -23,9 +24,10 @@ namespace player {
 
 // The ostrel-player app: the engine behind its facade, configured as the game
 // app configures it, on the host's screen. At launch it puts the game view on
-// screen and starts the game at the entry URL, or waits for the network to
-// come up first; it pauses and resumes the engine with the background and
-// destroys it at exit.
+// screen in a plain view controller and starts the game at the entry URL, or
+// waits for the network to come up first; it pauses and resumes the engine
+// with the background and destroys it at exit. URLs handed to it are logged
+// and taken.
 //
 // Thread: main thread; made before the main loop runs and kept until it ends.
 class PlayerApp final : public host::ApplicationDelegate {
@@ -41,6 +43,7 @@ public:
     void willEnterForeground() override;
     void didBecomeActive() override;
     void willTerminate() override;
+    bool openURL(const std::string& url) override;
 
 private:
     void configureEngine();
@@ -49,11 +52,15 @@ private:
     void connectTouches();
     void registerHostEvents();
     void startWhenReachable();
+    // With the start option "jsConsole" on, a console view that shows the
+    // script's console lines, for the engine's console button.
+    void makeConsoleView();
     void onRotation();
 
     host::MainLoop& m_loop;
     UiOverlay m_overlay;
     std::unique_ptr<ostrel::OstrelNativeIOS> m_engine;
+    std::shared_ptr<ui::ViewController> m_contentController;
     std::shared_ptr<ui::View> m_contentView;
     std::shared_ptr<host::DisplayLink> m_layoutLink;
     // Sends the host's keyboard input to the view layer's first responder.

@@ -57,6 +57,7 @@ void HTMLCanvasElement::setWidth(int32_t width)
 {
     if (width < 0 || width == m_width)
         return;
+    flushBatchedDrawing();
     m_width = width;
     if (m_isScreenCanvas)
         setDesignWidth(width);
@@ -68,11 +69,22 @@ void HTMLCanvasElement::setHeight(int32_t height)
 {
     if (height < 0 || height == m_height)
         return;
+    flushBatchedDrawing();
     m_height = height;
     if (m_isScreenCanvas)
         setDesignHeight(height);
     if (m_renderingContext)
         m_renderingContext->resize(m_width, m_height);
+}
+
+void HTMLCanvasElement::flushBatchedDrawing()
+{
+    if (!m_renderingContext)
+        return;
+    // Kept alive: the flush runs script, which may drop the context.
+    ObjectRef<RenderingContext> context(m_renderingContext);
+    if (ContextBatchTarget* target = context->batchTarget())
+        target->willResize();
 }
 
 std::string HTMLCanvasElement::toDataURL()

@@ -80,6 +80,10 @@ public:
     static void setContextMaker(RenderingContextKind kind, ContextMaker maker);
 
 private:
+    // Lets the batch stream run what it holds for the context before the
+    // canvas changes size.
+    void flushBatchedDrawing();
+
     friend class RenderingContext;
     // Called by the context's destructor.
     void clearRenderingContext(const RenderingContext* context);

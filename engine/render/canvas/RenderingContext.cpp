@@ -35,12 +35,19 @@ RenderingContext::RenderingContext(HTMLCanvasElement* canvas, RenderingContextKi
 
 RenderingContext::~RenderingContext()
 {
+    m_batchTarget.reset();
     if (!m_canvas)
         return;
     // The canvas may go with this unprotect, so it forgets us first.
     HTMLCanvasElement* canvas = std::exchange(m_canvas, nullptr);
     canvas->clearRenderingContext(this);
     canvas->unprotect();
+}
+
+void RenderingContext::setBatchTarget(std::unique_ptr<ContextBatchTarget> target)
+{
+    m_batchTarget.reset();
+    m_batchTarget = std::move(target);
 }
 
 void RenderingContext::installOwnerRectsReader()

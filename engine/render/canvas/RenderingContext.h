@@ -6,6 +6,7 @@
 #include <GLES2/gl2.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace ostrel {
@@ -13,6 +14,19 @@ namespace ostrel {
 class HTMLCanvasElement;
 class CanvasHost;
 class WebGLTexture;
+
+// What the batch stream registers for a context (the stream's target). The
+// context owns it and destroys it in its own destructor, so the stream never
+// keeps a target whose context is gone. Implemented above the canvas layer;
+// its destructor must not call back into the context, which is then already
+// partly destroyed.
+class ContextBatchTarget {
+public:
+    virtual ~ContextBatchTarget() = default;
+    // The canvas is about to change the context's size: drawing the stream
+    // still holds for the old size must run first. May run script.
+    virtual void willResize() = 0;
+};
 
 // The kinds of rendering context a canvas can have.
 enum class RenderingContextKind : int32_t {
@@ -41,7 +55,8 @@ public:
     // renderingContext pointer is set by HTMLCanvasElement::getContext, not
     // here.
     RenderingContext(HTMLCanvasElement* canvas, RenderingContextKind kind);
-    // Clears the canvas's pointer to this context and unprotects the canvas.
+    // Destroys the batch target, clears the canvas's pointer to this context
+    // and unprotects the canvas.
     ~RenderingContext() override;
 
     // Resizes the drawing surface to `width` × `height` canvas pixels; the
@@ -62,6 +77,11 @@ public:
     // owns the returned reference. The 2D context caches one copy per drawn
     // frame; WebGL makes a new one per call. Null when no copy can be made.
     [[nodiscard]] virtual ObjectRef<WebGLTexture> textureObject() = 0;
+
+    // The batch stream's target for this context, or null. Setting one
+    // destroys the previous target first.
+    ContextBatchTarget* batchTarget() const { return m_batchTarget.get(); }
+    void setBatchTarget(std::unique_ptr<ContextBatchTarget> target);
 
     CanvasHost* runtime() const { return m_runtime; }
     HTMLCanvasElement* canvas() const { return m_canvas; }
@@ -90,6 +110,7 @@ protected:
     ContextRect m_viewport;
     ContextRect m_scissor;
     HTMLCanvasElement* m_canvas = nullptr;
+    std::unique_ptr<ContextBatchTarget> m_batchTarget;
     RenderingContextKind m_kind;
     int32_t m_imageId = 0;
 };

@@ -26,6 +26,9 @@ BitmapDataRecord::~BitmapDataRecord()
 
 void BitmapDataRecord::setSource(int32_t kind, int32_t value)
 {
+    // A new source needs a new texture.
+    if (kind != kAlphaMaskKind)
+        m_texture.reset();
     if (kind == kNoSource) {
         m_kind = kNoSource;
         m_value = -1;

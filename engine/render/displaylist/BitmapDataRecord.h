@@ -1,5 +1,8 @@
 #pragma once
 
+#include "engine/render/gl/WebGLTexture.h"
+#include "engine/script/ScriptRefs.h"
+
 #include <cstdint>
 #include <memory>
 #include <utility>
@@ -86,6 +89,14 @@ public:
     // The script's addCompressTextureData.
     void setCompressedData(CompressedTextureData data);
     const CompressedTextureData* compressedData() const { return m_compressed.get(); }
+    // Frees the compressed bytes once the texture holds them.
+    void releaseCompressedData() { m_compressed.reset(); }
+
+    // The renderer's texture of the record, made on first draw; it goes with
+    // the record (so a render buffer's texture loses the reference the
+    // record took on it).
+    WebGLTexture* texture() const { return m_texture.get(); }
+    void setTexture(WebGLTexture* texture) { m_texture.reset(texture); }
 
     NativeBitmapData* scriptObject() const { return m_scriptObject; }
     void setScriptObject(NativeBitmapData* object) { m_scriptObject = object; }
@@ -103,6 +114,7 @@ private:
     int32_t m_value = -1;
     int32_t m_alphaMaskId = -1;
     std::unique_ptr<CompressedTextureData> m_compressed;
+    ObjectRef<WebGLTexture> m_texture;
     NativeBitmapData* m_scriptObject = nullptr;
     std::vector<int32_t> m_users;
 };

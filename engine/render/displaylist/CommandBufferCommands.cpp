@@ -282,11 +282,9 @@ void CommandBufferReader::executeHandlerCommand(int32_t id, size_t length)
             logMessage(kLogError, "error: cmdbuffer mdIndex = %d error \n", id);
         return;
     }
-    if (GraphicsNode* graphics = m_list.findGraphics(nodeId)) {
+    // The drawing operations invalidate their node themselves.
+    if (GraphicsNode* graphics = m_list.findGraphics(nodeId))
         graphics->handleCommand(id, arguments);
-        if (id >= 156 && id <= 165)
-            graphics->invalidate(true);
-    }
 }
 
 } // namespace ostrel

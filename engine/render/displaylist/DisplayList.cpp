@@ -1,8 +1,10 @@
 #include "engine/render/displaylist/DisplayList.h"
 
 #include "engine/base/Log.h"
+#include "engine/render/displaylist/CustomFontMap.h"
 #include "engine/render/displaylist/DisplayNode.h"
 #include "engine/render/displaylist/FilterRecord.h"
+#include "engine/render/displaylist/OpenGLRenderer.h"
 #include "engine/render/displaylist/GraphicsNode.h"
 #include "engine/render/displaylist/NativeFilter.h"
 #include "engine/render/displaylist/NodeTables.h"
@@ -142,7 +144,9 @@ void DisplayList::flushPendingReleases()
 
 void nrShutdown()
 {
+    CustomFontMap::clear();
     DisplayList::shutdown();
+    OpenGLRenderer::shutdown();
 }
 
 } // namespace ostrel

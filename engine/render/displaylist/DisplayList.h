@@ -82,8 +82,8 @@ private:
     std::function<void(int32_t)> m_renderBufferDeleter;
 };
 
-// Shuts the native display list down when the runtime stops: destroys the
-// current list after flushing its releases.
+// Shuts the native display list down when the runtime stops: forgets the
+// custom fonts and destroys the current list after flushing its releases.
 void nrShutdown();
 
 } // namespace ostrel

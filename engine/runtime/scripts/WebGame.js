@@ -41,6 +41,10 @@ require('./anchor').installAnchor(globalObject);
 require('./audio').installAudio(globalObject);
 require('./video').installVideo(globalObject);
 require('./indexeddb').installIndexedDB(globalObject);
+// The batch stream writers replace the contexts' functions first, when the
+// engine turned the stream on.
+if (native.nativeGLBatch === true)
+  require('./glbatch-install').installGLBatch();
 require('./canvas2d').installCanvas2d(globalObject);
 require('./webgl').installWebGL(globalObject);
 globalObject.Event = events.Event;
@@ -50,8 +54,10 @@ installTimers(globalObject);
 if (native.jsengine === 'jsc')
   installPromise(globalObject);
 
-// The display-list classes (when native.nativeRender is on) are installed
-// here once the display-list writer exists.
+// The display-list writer and its classes, with native rendering on (the
+// engine sets the global flag from its start option).
+if (globalObject.nativeRender === true || native.nativeRender === true)
+  require('./display-list').installDisplayList(globalObject);
 
 globalObject.window = globalObject;
 native.launch = (url) => {

@@ -1,6 +1,8 @@
 #include "engine/player/PlayerTestFixture.h"
 
 #include "engine/player/OstrelNativeIOS.h"
+#include "os/ui/Application.h"
+#include "os/ui/ViewController.h"
 #include "os/ui/Window.h"
 
 #include <gmock/gmock.h>
@@ -193,33 +195,53 @@ TEST_F(FacadeTest, NetworkChangeStartsAWaitingGame)
     EXPECT_EQ(OstrelNativePlayer_ios::getInstance()->getContext(), context);
 }
 
-TEST_F(FacadeTest, ControllerGoesIntoTheFirstWindowOrANewOne)
+TEST_F(FacadeTest, ControllerBecomesTheRootOfANewWindowOrOfTheFirstWindowWithoutOne)
 {
     {
         OstrelNativeIOS facade;
-        auto controller = std::make_shared<ui::View>();
+        auto controller = std::make_shared<ui::ViewController>();
         facade.initWithViewController(controller);
         ASSERT_NE(facade.window(), nullptr) << "no window existed, so the facade made one";
         EXPECT_TRUE(facade.window()->isKeyWindow());
-        EXPECT_EQ(controller->window(), facade.window().get());
+        EXPECT_EQ(facade.window()->rootViewController(), controller);
+        EXPECT_EQ(controller->view()->window(), facade.window().get());
         EXPECT_EQ(facade.getRootViewController(), controller);
         EXPECT_EQ(OstrelNativePlayer_ios::getInstance()->getViewController(), controller);
+        EXPECT_TRUE(ui::Application::shared().isStatusBarHidden());
         facade.destroy();
     }
+    {
+        // A first window without a root takes the controller.
+        auto appWindow = std::make_shared<ui::Window>();
+        appWindow->makeKeyAndVisible();
+        OstrelNativeIOS facade;
+        auto controller = std::make_shared<ui::ViewController>();
+        facade.initWithViewController(controller);
+        EXPECT_EQ(facade.window(), nullptr);
+        EXPECT_EQ(appWindow->rootViewController(), controller);
+        EXPECT_EQ(appWindow->subviews().front(), controller->view());
+        facade.destroy();
+    }
+}
+
+TEST_F(FacadeTest, AFirstWindowWithARootKeepsItAndIsMadeKey)
+{
     auto appWindow = std::make_shared<ui::Window>();
-    auto appRoot = std::make_shared<ui::View>();
-    appWindow->addSubview(appRoot);
+    auto appRoot = std::make_shared<ui::ViewController>();
+    appWindow->setRootViewController(appRoot);
     appWindow->setHidden(false);
     auto other = std::make_shared<ui::Window>();
     other->makeKeyAndVisible();
 
     OstrelNativeIOS facade;
-    auto controller = std::make_shared<ui::View>();
+    auto controller = std::make_shared<ui::ViewController>();
     facade.initWithViewController(controller);
     EXPECT_EQ(facade.window(), nullptr);
-    EXPECT_EQ(controller->window(), nullptr) << "the window's own content stays its root";
+    EXPECT_EQ(appWindow->rootViewController(), appRoot) << "the window keeps its own root";
+    EXPECT_EQ(controller->view()->window(), nullptr);
     EXPECT_EQ(appWindow->subviews().size(), 1u);
     EXPECT_TRUE(appWindow->isKeyWindow()) << "the window used is made key";
+    facade.destroy();
 }
 
 } // namespace

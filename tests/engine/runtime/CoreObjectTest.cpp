@@ -222,8 +222,7 @@ TEST_F(CoreObjectTest, LogWritesScriptLevelsWhateverTheMinimum)
 
 TEST_F(CoreObjectTest, FunctionsWaitingForTheirServiceLogTheirNameAtError)
 {
-    const char* names[] = { "vibrate", "onNetworkStatusChange",
-        "nrResize", "nrRender", "nrGetTextHeight" };
+    const char* names[] = { "vibrate", "onNetworkStatusChange" };
     for (const char* name : names) {
         EXPECT_EQ(eval(std::string("typeof ostrel_native.") + name + "(1)"), "undefined") << name;
         EXPECT_TRUE(logged(std::string("ERROR:OstrelNative::") + name)) << name;

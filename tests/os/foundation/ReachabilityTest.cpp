@@ -168,3 +168,31 @@ TEST_F(ReachabilityTest, FixedFlagsSurviveRefreshesUntilDetectionResumes)
 
 } // namespace
 } // namespace foundation
+
+namespace foundation {
+namespace {
+
+TEST(NetworkReachabilityStatusTest, FlagsGiveNoneWiFiOrCellular)
+{
+    struct Row {
+        ReachabilityFlags flags;
+        NetworkReachabilityStatus status;
+    };
+    const Row rows[] = {
+        { 0, NetworkReachabilityStatus::NotReachable },
+        { kReachabilityIsWWAN, NetworkReachabilityStatus::NotReachable },
+        { kReachabilityReachable, NetworkReachabilityStatus::ReachableViaWiFi },
+        { kReachabilityReachable | kReachabilityIsWWAN, NetworkReachabilityStatus::ReachableViaWWAN },
+        { kReachabilityReachable | kReachabilityConnectionRequired, NetworkReachabilityStatus::NotReachable },
+        { kReachabilityReachable | kReachabilityConnectionRequired | kReachabilityConnectionOnTraffic,
+            NetworkReachabilityStatus::ReachableViaWiFi },
+        { kReachabilityReachable | kReachabilityConnectionRequired | kReachabilityConnectionOnDemand
+                | kReachabilityInterventionRequired,
+            NetworkReachabilityStatus::NotReachable },
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(networkReachabilityStatus(row.flags), row.status) << "flags " << row.flags;
+}
+
+} // namespace
+} // namespace foundation

@@ -49,32 +49,34 @@ TEST(DriveScriptTest, StepsRunWhenTheirRefreshComesInOrder)
     TouchInput input;
     Recorder recorder(input);
     DriveScriptRunner runner(parsed.script);
-    runner.runDueSteps(1, input);
+    EXPECT_EQ(runner.runDueSteps(1, input), std::nullopt);
     EXPECT_TRUE(recorder.events.empty());
-    runner.runDueSteps(2, input);
+    EXPECT_EQ(runner.runDueSteps(2, input), std::nullopt);
     EXPECT_EQ(recorder.events, (std::vector<std::string> { "touch -1 0 120,200", "touch -1 2 120,200", "touch 7 0 10,20" }));
     recorder.events.clear();
     // A late refresh runs everything that became due meanwhile.
-    runner.runDueSteps(6, input);
+    EXPECT_EQ(runner.runDueSteps(6, input), std::nullopt);
     EXPECT_EQ(recorder.events, (std::vector<std::string> { "touch 7 1 15,25", "touch 7 2 15,25", "text 你好", "backspace" }));
     EXPECT_FALSE(runner.finished());
-    runner.runDueSteps(9, input);
+    EXPECT_EQ(runner.runDueSteps(9, input), std::nullopt);
     EXPECT_EQ(recorder.events.back(), "text \n");
     EXPECT_TRUE(runner.finished());
 }
 
 TEST(DriveScriptTest, BadLinesAreRefusedWithTheirLineNumber)
 {
+    const std::string kOneKind = "line 1: a step has exactly one of \"tap\", \"touch\", \"type\", \"key\", \"swipe\", "
+                                 "\"wait\", \"dump\", \"snapshot\", \"app\", \"open-url\"";
     const struct {
         const char* text;
-        const char* error;
+        std::string error;
     } cases[] = {
         { "{\"frame\": 1, \"tap\": [1, 2]}\nnot json", "line 2: not valid JSON" },
         { "[1, 2]", "line 1: a step is a JSON object" },
         { "{\"tap\": [1, 2]}", "line 1: \"frame\" must be a whole number of 0 or more" },
         { "{\"frame\": -1, \"tap\": [1, 2]}", "line 1: \"frame\" must be a whole number of 0 or more" },
-        { "{\"frame\": 1}", "line 1: a step has exactly one of \"tap\", \"touch\", \"type\" and \"key\"" },
-        { "{\"frame\": 1, \"tap\": [1, 2], \"type\": \"a\"}", "line 1: a step has exactly one of \"tap\", \"touch\", \"type\" and \"key\"" },
+        { "{\"frame\": 1}", kOneKind },
+        { "{\"frame\": 1, \"tap\": [1, 2], \"type\": \"a\"}", kOneKind },
         { "{\"frame\": 1, \"tap\": [1]}", "line 1: \"tap\" expects [x, y] in points" },
         { "{\"frame\": 1, \"touch\": \"down\", \"id\": 1, \"at\": [1, 2]}", "line 1: \"touch\" expects \"began\", \"moved\", \"ended\" or \"cancelled\"" },
         { "{\"frame\": 1, \"touch\": \"began\", \"at\": [1, 2]}", "line 1: a touch step needs a whole-number \"id\"" },
@@ -108,6 +110,91 @@ TEST(DriveScriptTest, TheDriveOptionReadsAndChecksTheFile)
 
     parsed = parseHostOptions({ "--drive", folder.path() + "/missing.jsonl" });
     EXPECT_NE(parsed.error.find("--drive cannot read the file"), std::string::npos) << parsed.error;
+}
+
+TEST(DriveScriptTest, ViewAndAppStepsAreCheckedWhenRead)
+{
+    const auto parsed = parseDriveScript(
+        "{\"frame\": 1, \"tap\": {\"id\": \"close\"}}\n"
+        "{\"frame\": 1, \"swipe\": {\"from\": [1, 2], \"to\": [3, 4], \"frames\": 2}}\n"
+        "{\"frame\": 2, \"wait\": {\"text\": \"OK\", \"frames\": 9}}\n"
+        "{\"frame\": 2, \"app\": \"foreground\"}\n"
+        "{\"frame\": 3, \"app\": \"terminate\"}\n");
+    ASSERT_TRUE(parsed.ok()) << parsed.error;
+    const std::vector<DriveStep>& steps = parsed.script.steps;
+    ASSERT_EQ(steps.size(), 5u);
+    EXPECT_EQ(steps[0].kind, DriveStep::Kind::TapView);
+    EXPECT_EQ(steps[0].viewKey, DriveStep::ViewKey::Id);
+    EXPECT_EQ(steps[1].toY, 4);
+    EXPECT_EQ(steps[2].line, 3u);
+    EXPECT_EQ(steps[3].event, LifecycleEvent::EnterForeground);
+    EXPECT_EQ(steps[4].event, std::nullopt);
+
+    const struct {
+        const char* text;
+        const char* error;
+    } cases[] = {
+        { "{\"frame\": 1, \"tap\": {\"text\": \"\"}}", "\"tap\" expects" },
+        { "{\"frame\": 1, \"tap\": {\"name\": \"x\"}}", "\"tap\" expects" },
+        { "{\"frame\": 1, \"swipe\": {\"from\": [1, 2], \"to\": [3, 4], \"frames\": 0}}", "\"swipe\" expects" },
+        { "{\"frame\": 1, \"swipe\": {\"from\": [1, 2], \"frames\": 3}}", "\"swipe\" expects" },
+        { "{\"frame\": 1, \"wait\": {\"text\": \"x\"}}", "\"wait\" expects" },
+        { "{\"frame\": 1, \"wait\": {\"text\": \"x\", \"frames\": -1}}", "\"wait\" expects" },
+        { "{\"frame\": 1, \"dump\": 3}", "\"dump\" expects a path" },
+        { "{\"frame\": 1, \"snapshot\": \"\"}", "\"snapshot\" expects a path" },
+        { "{\"frame\": 1, \"app\": \"sleep\"}", "\"app\" expects" },
+        { "{\"frame\": 1, \"open-url\": null}", "\"open-url\" expects a URL" },
+    };
+    for (const auto& test : cases) {
+        const std::string script = "# first line\n" + std::string(test.text);
+        const auto bad = parseDriveScript(script);
+        EXPECT_EQ(bad.error.rfind(std::string("line 2: ") + test.error, 0), 0u) << test.text << " gave " << bad.error;
+    }
+}
+
+TEST(DriveScriptTest, StepsTimedAfterTheirPredecessorFollowAHeldStep)
+{
+    const auto parsed = parseDriveScript(
+        "{\"frame\": 2, \"swipe\": {\"from\": [0, 0], \"to\": [10, 0], \"frames\": 4}}\n"
+        "{\"after\": 3, \"type\": \"a\"}\n"
+        "{\"frame\": 5, \"type\": \"b\"}\n"
+        "{\"after\": 0, \"type\": \"c\"}\n");
+    ASSERT_TRUE(parsed.ok()) << parsed.error;
+    TouchInput input;
+    Recorder recorder(input);
+    DriveScriptRunner runner(parsed.script);
+    std::vector<std::string> typedAt;
+    for (uint64_t frame = 0; frame <= 12; ++frame) {
+        const size_t before = recorder.events.size();
+        EXPECT_EQ(runner.runDueSteps(frame, input), std::nullopt);
+        for (size_t i = before; i < recorder.events.size(); ++i) {
+            if (recorder.events[i].rfind("text ", 0) == 0)
+                typedAt.push_back(recorder.events[i].substr(5) + "@" + std::to_string(frame));
+        }
+    }
+    // The swipe ends at refresh 6; "a" comes three refreshes later, and the
+    // steps after it at once.
+    EXPECT_EQ(typedAt, (std::vector<std::string> { "a@9", "b@9", "c@9" }));
+    EXPECT_EQ(parseDriveScript("{\"frame\": 1, \"after\": 2, \"key\": \"return\"}").error,
+        "line 1: a step has \"frame\" or \"after\", not both");
+    EXPECT_EQ(parseDriveScript("{\"after\": -2, \"key\": \"return\"}").error,
+        "line 1: \"after\" must be a whole number of 0 or more");
+}
+
+TEST(DriveScriptTest, SwipeMovesOneStepARefreshAndHoldsTheStepsAfterIt)
+{
+    const auto parsed = parseDriveScript(
+        "{\"frame\": 1, \"swipe\": {\"from\": [0, 10], \"to\": [30, 10], \"frames\": 3}}\n"
+        "{\"frame\": 1, \"key\": \"return\"}\n");
+    ASSERT_TRUE(parsed.ok()) << parsed.error;
+    TouchInput input;
+    Recorder recorder(input);
+    DriveScriptRunner runner(parsed.script);
+    for (uint64_t frame = 1; frame <= 5; ++frame)
+        EXPECT_EQ(runner.runDueSteps(frame, input), std::nullopt);
+    EXPECT_EQ(recorder.events, (std::vector<std::string> { "touch -2 0 0,10", "touch -2 1 10,10", "touch -2 1 20,10",
+                                   "touch -2 1 30,10", "touch -2 2 30,10", "text \n" }));
+    EXPECT_TRUE(runner.finished());
 }
 
 } // namespace

@@ -33,7 +33,7 @@ TEST(HostOptionsTest, GoodValuesAreStored)
 {
     auto parsed = parseHostOptions({ "--entry", "http://localhost:8080/index.html", "--home=/tmp/h", "--headless",
         "--frames", "120", "--seconds", "2.5", "--screen", "375x812", "--scale", "3", "--safe-area", "44,0,34,0",
-        "--snapshot", "out.png", "--log-level", "Info", "--network-up-after", "30" });
+        "--snapshot", "out.png", "--log-level", "Info", "--network-up-after", "30", "--transcript", "t.jsonl" });
     ASSERT_TRUE(parsed.ok()) << parsed.error;
     const HostOptions& options = parsed.options;
     EXPECT_EQ(options.entry, "http://localhost:8080/index.html");
@@ -46,6 +46,7 @@ TEST(HostOptionsTest, GoodValuesAreStored)
     EXPECT_EQ(options.scale, 3);
     EXPECT_EQ(options.safeArea, (EdgeInsets { 44, 0, 34, 0 }));
     EXPECT_EQ(options.snapshotPath, "out.png");
+    EXPECT_EQ(options.transcriptPath, "t.jsonl");
     EXPECT_EQ(options.logLevel, 1);
     // Bringing the network up later implies starting without it.
     EXPECT_TRUE(options.noNetwork);
@@ -111,6 +112,7 @@ TEST(HostOptionsTest, BadArgumentsGiveAClearError)
         { { "--headless=1" }, "--headless takes no value" },
         { { "--entry", "" }, "--entry needs a non-empty value" },
         { { "--snapshot=" }, "--snapshot needs a non-empty value" },
+        { { "--transcript=" }, "--transcript needs a non-empty value" },
     };
     for (const auto& row : cases) {
         auto parsed = parseHostOptions(row.arguments);
@@ -128,7 +130,7 @@ TEST(HostOptionsTest, HelpIsReportedAndListsEveryOption)
     std::string help = hostOptionsHelp("ostrel-player");
     EXPECT_NE(help.find("Usage: ostrel-player"), std::string::npos);
     for (const char* name : { "--entry", "--home", "--headless", "--frames", "--seconds", "--screen", "--scale", "--safe-area",
-             "--snapshot", "--option", "--log-level", "--no-network", "--network-up-after", "--help" })
+             "--snapshot", "--option", "--log-level", "--no-network", "--network-up-after", "--transcript", "--help" })
         EXPECT_NE(help.find(name), std::string::npos) << name;
 }
 

@@ -9,10 +9,20 @@
 #include "os/gl/PngCodec.h"
 #include "os/host/DisplayLink.h"
 #include "os/host/DisplayRefresh.h"
+#include "os/foundation/SystemLog.h"
+#include "os/ui/Application.h"
+#include "os/ui/Button.h"
+#include "os/ui/Label.h"
+#include "os/ui/Window.h"
+#include "tests/support/ScopedTempDir.h"
+
+#include <fstream>
 
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <csignal>
@@ -380,6 +390,90 @@ TEST_F(MainLoopTest, StopFromAnotherThreadEndsARealTimeRun)
     stopper.join();
     EXPECT_TRUE(firstFrame);
     EXPECT_GE(loop.frameCount(), 1u);
+}
+
+TEST_F(MainLoopTest, TerminateRequestEndsTheRunWithItsStatusAfterTheLifecyclesTerminate)
+{
+    m_options.frames = 100;
+    MainLoop& loop = makeLoop([](uint64_t frame) {
+        if (frame == 3)
+            ui::Application::shared().terminate(0);
+    });
+    EXPECT_EQ(loop.run(), 0);
+    EXPECT_EQ(loop.frameCount(), 4u) << "the loop ends after the turn that asked";
+    EXPECT_TRUE(loop.lifecycle().isTerminated());
+    EXPECT_EQ(m_delegate.calls.back(), "willTerminate");
+}
+
+// A window with a button that, once tapped, shows "Done" a few refreshes
+// later, for drive scripts to find and wait for.
+struct DrivenScreen {
+    DrivenScreen()
+    {
+        window->addSubview(button);
+        button->setTitle("Go");
+        button->addTouchUpInsideAction([this](ui::Button&) {
+            foundation::RunLoop::main().postAfter(std::chrono::milliseconds(100), [this] { label->setText("Done"); });
+        });
+        window->addSubview(label);
+        window->makeKeyAndVisible();
+    }
+
+    std::shared_ptr<ui::Window> window = std::make_shared<ui::Window>(ui::Rect(0, 0, 200, 100));
+    std::shared_ptr<ui::Button> button = std::make_shared<ui::Button>(ui::Rect(0, 0, 100, 40));
+    std::shared_ptr<ui::Label> label = std::make_shared<ui::Label>(ui::Rect(0, 50, 100, 40));
+};
+
+TEST_F(MainLoopTest, DriveScriptTapsByTextWaitsDumpsAndDrivesTheApp)
+{
+    testsupport::ScopedTempDir folder;
+    const std::string dump = folder.path() + "/tree.json";
+    const DriveScriptParse parsed = parseDriveScript(
+        "{\"frame\": 1, \"tap\": {\"text\": \"Go\"}}\n"
+        "{\"frame\": 2, \"wait\": {\"text\": \"Done\", \"frames\": 60}}\n"
+        "{\"frame\": 3, \"app\": \"background\"}\n"
+        "{\"frame\": 3, \"app\": \"foreground\"}\n"
+        "{\"frame\": 3, \"open-url\": \"demo://back?x=1\"}\n"
+        "{\"frame\": 3, \"dump\": \""
+        + dump + "\"}\n"
+                 "{\"frame\": 3, \"app\": \"terminate\"}\n");
+    ASSERT_TRUE(parsed.ok()) << parsed.error;
+    m_options.drive = parsed.script;
+    m_options.frames = 600;
+    DrivenScreen screen;
+    MainLoop& loop = makeLoop();
+    EXPECT_EQ(loop.run(), 0);
+
+    // The steps after the wait held until "Done" showed, 100 ms (six
+    // refreshes) after the tap at refresh 1, and then ran at once.
+    EXPECT_GE(loop.frameCount(), 7u);
+    EXPECT_LT(loop.frameCount(), 10u);
+    EXPECT_EQ(m_delegate.calls, (Calls { "didFinishLaunching", "didBecomeActive", "willResignActive",
+                                    "didEnterBackground", "willEnterForeground", "openURL demo://back?x=1",
+                                    "didEnterBackground", "willTerminate" }));
+    std::ifstream file(dump);
+    const nlohmann::json tree = nlohmann::json::parse(file, nullptr, false);
+    ASSERT_TRUE(tree.is_array());
+    EXPECT_NE(tree.dump().find("\"text\":\"Done\""), std::string::npos) << tree.dump();
+}
+
+TEST_F(MainLoopTest, WaitThatRunsOutEndsTheRunWithStatusThreeNamingItsLine)
+{
+    const DriveScriptParse parsed = parseDriveScript(
+        "{\"frame\": 0, \"type\": \"a\"}\n"
+        "{\"frame\": 1, \"wait\": {\"text\": \"Never\", \"frames\": 5}}\n"
+        "{\"frame\": 2, \"app\": \"background\"}\n");
+    ASSERT_TRUE(parsed.ok()) << parsed.error;
+    m_options.drive = parsed.script;
+    m_options.frames = 100;
+    foundation::SystemLogCapture log;
+    MainLoop& loop = makeLoop();
+    EXPECT_EQ(loop.run(), MainLoop::kDriveFailedStatus);
+    EXPECT_EQ(loop.frameCount(), 6u);
+    EXPECT_TRUE(log.contains("line 2: waited 5 frames for \"Never\" in vain"));
+    // The step after the wait never ran.
+    EXPECT_EQ(std::count(m_delegate.calls.begin(), m_delegate.calls.end(), "didEnterBackground"), 1)
+        << "only the end of the run enters the background";
 }
 
 } // namespace

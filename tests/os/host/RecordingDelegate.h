@@ -16,6 +16,11 @@ public:
     void willEnterForeground() override { calls.push_back("willEnterForeground"); }
     void didBecomeActive() override { calls.push_back("didBecomeActive"); }
     void willTerminate() override { calls.push_back("willTerminate"); }
+    bool openURL(const std::string& url) override
+    {
+        calls.push_back("openURL " + url);
+        return true;
+    }
 
     std::vector<std::string> calls;
 };

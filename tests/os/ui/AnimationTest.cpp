@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -168,6 +170,67 @@ TEST_F(AnimationTest, ViewDestroyedMidwayEndsItsAnimationUnfinished)
     view.reset();
     runFor(1s);
     EXPECT_EQ(completions, (std::vector<bool> {false}));
+}
+
+TEST_F(AnimationTest, SpringFromAScaleOfNineTenthsEndsAtOneOnTimeAndCompletesOnce)
+{
+    view->setTransform(AffineTransform::scale(0.9, 0.9));
+    AnimationOptions options;
+    options.curve = AnimationCurve::Linear;
+    options.spring = SpringParameters {0.8, 1.0};
+    animate(0.25, options, [&] { view->setTransform(AffineTransform::identity()); }, recordCompletion());
+    EXPECT_EQ(view->transform().a, 0.9) << "the change is recorded, not applied";
+
+    double largest = 0;
+    for (auto done = 0ms; done < 240ms; done += 10ms) {
+        advance(10ms);
+        largest = std::max(largest, view->transform().a);
+    }
+    EXPECT_GT(view->transform().a, 0.9);
+    // A damping ratio below 1 overshoots before it settles.
+    EXPECT_GT(largest, 1.0);
+    // The step at 0.25 s (steps come every 1/60 s) lands on the end.
+    advance(20ms);
+    EXPECT_EQ(view->transform(), AffineTransform::identity());
+    runFor(1s);
+    EXPECT_EQ(completions, (std::vector<bool> {true}));
+}
+
+TEST_F(AnimationTest, SpringProgressRunsFromZeroToExactlyOne)
+{
+    for (const SpringParameters spring : {SpringParameters {0.5, 0}, SpringParameters {0.8, 1}, SpringParameters {1, 0},
+             SpringParameters {2, 5}, SpringParameters {-1, 1e300}}) {
+        SCOPED_TRACE(spring.dampingRatio);
+        EXPECT_EQ(springProgress(spring, 0), 0);
+        EXPECT_EQ(springProgress(spring, 1), 1);
+        EXPECT_NEAR(springProgress(spring, 0.999), 1, 0.02);
+        for (double t = 0.05; t < 1; t += 0.05)
+            EXPECT_TRUE(std::isfinite(springProgress(spring, t)));
+    }
+}
+
+TEST_F(AnimationTest, DelayedAnimationStartsAfterItsDelay)
+{
+    view->setCenter({50, 50});
+    view->setBackgroundColor(Color::blackColor());
+    AnimationOptions options;
+    options.delay = 0.5;
+    options.curve = AnimationCurve::Linear;
+    animate(1, options, [&] {
+        view->setCenter({150, 50});
+        view->setBackgroundColor(Color::whiteColor());
+    }, recordCompletion());
+    runFor(490ms);
+    EXPECT_EQ(view->center(), (Point {50, 50}));
+    EXPECT_EQ(view->backgroundColor(), Color::blackColor());
+    runFor(510ms); // half way through the change
+    EXPECT_NEAR(view->center().x, 100, 2);
+    EXPECT_NEAR(view->backgroundColor().red, 0.5, 0.02);
+    EXPECT_TRUE(completions.empty());
+    runFor(600ms);
+    EXPECT_EQ(view->center(), (Point {150, 50}));
+    EXPECT_EQ(view->backgroundColor(), Color::whiteColor());
+    EXPECT_EQ(completions, (std::vector<bool> {true}));
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -54,7 +55,7 @@ struct DemoRun {
     std::string log;
 };
 
-DemoRun runDemo(const char* scale)
+DemoRun runDemo(const char* scale, const std::vector<std::string>& options = {})
 {
     TempFolder folder;
     StandinServer server(std::string(OSTREL_SOURCE_DIR) + "/demo/game", folder.path() / "server.log");
@@ -62,9 +63,11 @@ DemoRun runDemo(const char* scale)
 
     const std::filesystem::path snapshot = folder.path() / "shot.png";
     const std::filesystem::path logFile = folder.path() / "player.log";
-    Child player({ OSTREL_PLAYER_PROGRAM, "--entry", server.origin() + "/index.html", "--headless", "--frames", programtest::kFramesBound,
-                     "--screen", "400x300", "--scale", scale, "--snapshot", snapshot.string(), "--home", (folder.path() / "home").string() },
-        logFile);
+    std::vector<std::string> arguments = { OSTREL_PLAYER_PROGRAM, "--entry", server.origin() + "/index.html", "--headless",
+        "--frames", programtest::kFramesBound, "--screen", "400x300", "--scale", scale, "--snapshot", snapshot.string(),
+        "--home", (folder.path() / "home").string() };
+    arguments.insert(arguments.end(), options.begin(), options.end());
+    Child player(arguments, logFile);
     EXPECT_TRUE(player.started());
     // The snapshot is the last frame shown: the run ends once the demo has
     // drawn everything, the hearts from the PNG that loads last included.
@@ -99,9 +102,8 @@ void expectWebGLQuad(const gl::RgbaImage& image, int k)
     }
 }
 
-TEST(DemoGameTest, TheDemoDrawsItsSkyHillsTitleAndSprites)
+void expectDemoPicture(const DemoRun& run)
 {
-    const DemoRun run = runDemo("1");
     const std::string& log = run.log;
     EXPECT_NE(log.find("demo: started, 400x300"), std::string::npos) << log;
     EXPECT_NE(log.find("demo: webgl quad drawn"), std::string::npos) << log;
@@ -145,6 +147,19 @@ TEST(DemoGameTest, TheDemoDrawsItsSkyHillsTitleAndSprites)
     expectWebGLQuad(*image, 1);
 }
 
+TEST(DemoGameTest, TheDemoDrawsItsSkyHillsTitleAndSprites)
+{
+    expectDemoPicture(runDemo("1"));
+}
+
+// The same picture with the drawing going through the batch stream.
+TEST(DemoGameTest, TheDemoDrawsTheSameThroughTheBatchStream)
+{
+    const DemoRun run = runDemo("1", { "--option", "nativeGLBatch=YES" });
+    EXPECT_EQ(run.log.find("glbatch"), std::string::npos) << run.log;
+    expectDemoPicture(run);
+}
+
 TEST(DemoGameTest, TheWebGLQuadKeepsItsPlaceAtTwoPixelsPerPoint)
 {
     const DemoRun run = runDemo("2");
@@ -181,6 +196,58 @@ TEST(DemoGameTest, ATapFlapsWithAChirp)
     EXPECT_EQ(log.find("flap.wav did not load"), std::string::npos) << log;
     EXPECT_NE(log.find("demo: flap sound played"), std::string::npos) << log;
     EXPECT_EQ(log.find("JS Error"), std::string::npos) << log;
+}
+
+// The display-list scene (index.html?scene=displaylist): every node kind
+// the scene builds must be on the snapshot where the scene puts it.
+bool heartRed(const Pixel& p)
+{
+    return p.r > 150 && p.g < 90 && p.b < 110;
+}
+
+TEST(DemoGameTest, TheDisplayListSceneShowsEveryNodeKind)
+{
+    TempFolder folder;
+    StandinServer server(std::string(OSTREL_SOURCE_DIR) + "/demo/game", folder.path() / "server.log");
+    ASSERT_FALSE(server.origin().empty()) << readFile(folder.path() / "server.log");
+    const std::filesystem::path snapshot = folder.path() / "shot.png";
+    const std::filesystem::path logFile = folder.path() / "player.log";
+    Child player({ OSTREL_PLAYER_PROGRAM, "--entry", server.origin() + "/index.html?scene=displaylist", "--headless", "--frames",
+                     programtest::kFramesBound, "--screen", "400x300", "--scale", "1", "--snapshot", snapshot.string(), "--home",
+                     (folder.path() / "home").string() },
+        logFile);
+    ASSERT_TRUE(player.started());
+    EXPECT_TRUE(programtest::waitForLogText(logFile, "demo: display list drawn")) << readFile(logFile);
+    EXPECT_EQ(programtest::stopPlayer(player), 0) << readFile(logFile);
+    const std::string log = readFile(logFile);
+    EXPECT_NE(log.find("demo: display-list scene, 400x300"), std::string::npos) << log;
+    EXPECT_EQ(log.find("JS Error"), std::string::npos) << log;
+    EXPECT_EQ(log.find("ERROR:draw"), std::string::npos) << log;
+
+    const std::optional<gl::RgbaImage> image = gl::readPngFile(snapshot.string());
+    ASSERT_TRUE(image.has_value()) << log;
+    ASSERT_EQ(image->width, 400);
+
+    // Three small hearts and a scaled one along the top.
+    for (int i = 0; i < 3; ++i)
+        EXPECT_GT(countIn(*image, 20 + i * 30, 10, 44 + i * 30, 34, heartRed), 150) << "heart " << i;
+    EXPECT_GT(countIn(*image, 120, 0, 168, 48, heartRed), 4 * 150) << "the scaled heart";
+    // English and Chinese text in white.
+    auto white = [](const Pixel& p) { return p.r > 200 && p.g > 200 && p.b > 200; };
+    EXPECT_GT(countIn(*image, 20, 60, 200, 95, white), 300) << "the English words";
+    EXPECT_GT(countIn(*image, 200, 60, 380, 95, white), 300) << "the Chinese words";
+    EXPECT_EQ(countIn(*image, 0, 250, 200, 300, white), 0);
+    // The gradient bar runs from red to blue; the circle is gold.
+    const Pixel left = pixelAt(*image, 24, 135);
+    const Pixel right = pixelAt(*image, 215, 135);
+    EXPECT_TRUE(left.r > 200 && left.b < 60) << left.r << "," << left.b;
+    EXPECT_TRUE(right.b > 200 && right.r < 60) << right.r << "," << right.b;
+    const Pixel gold = pixelAt(*image, 290, 140);
+    EXPECT_TRUE(gold.r > 240 && gold.g > 190 && gold.g < 240 && gold.b < 30);
+    // The nine-slice panel fills its 160 × 60 box with the heart's red.
+    EXPECT_GT(countIn(*image, 20, 170, 180, 230, heartRed), 160 * 60 / 2) << "the panel";
+    // Particle hearts near the lower right corner.
+    EXPECT_GT(countIn(*image, 280, 160, 400, 300, heartRed), 60) << "the particles";
 }
 
 } // namespace

@@ -55,12 +55,13 @@ protected:
     // with a `last` text, until its log holds that text; gives the exit
     // status and keeps the log.
     int runPage(const fs::path& root, const std::string& page, int frames, const std::vector<std::string>& drive = {},
-        const std::string& last = {})
+        const std::string& last = {}, const std::vector<std::string>& extra = {})
     {
         StandinServer server(root, folder.path() / "server.log");
         EXPECT_FALSE(server.origin().empty()) << readFile(folder.path() / "server.log");
         std::vector<std::string> arguments = { OSTREL_PLAYER_PROGRAM, "--entry", server.origin() + page, "--headless", "--frames",
             std::to_string(frames), "--screen", "200x100", "--home", home().string() };
+        arguments.insert(arguments.end(), extra.begin(), extra.end());
         if (!drive.empty()) {
             const fs::path driveFile = folder.path() / "drive.jsonl";
             std::ofstream out(driveFile);
@@ -86,6 +87,29 @@ protected:
     TempFolder folder;
     std::string log;
 };
+
+// The start option reaches the page, which then draws through the stream;
+// without it the page draws directly. Both read the same pixel back.
+TEST_F(NativePageProgramTest, TheBatchStreamOptionReachesThePage)
+{
+    const struct {
+        std::vector<std::string> options;
+        const char* flag;
+        const char* nid;
+    } rows[] = {
+        { { "--option", "nativeGLBatch=YES" }, "true", "number" },
+        { {}, "false", "undefined" },
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.flag);
+        ASSERT_EQ(runPage(kPages, "/native/glbatch.html", 600, {}, "page: done", row.options), 0) << log;
+        const std::vector<std::string> lines = programtest::pageLines(log);
+        EXPECT_EQ(lineAfter(lines, "nativeGLBatch "), row.flag) << log;
+        EXPECT_EQ(lineAfter(lines, "nid "), row.nid) << log;
+        EXPECT_EQ(lineAfter(lines, "pixel "), "255,0,0,255") << log;
+        EXPECT_EQ(log.find("glbatch"), std::string::npos) << log;
+    }
+}
 
 TEST_F(NativePageProgramTest, SetFrameRateOf30HalvesTheAnimationFrames)
 {

@@ -52,4 +52,4 @@ function installBlob(global) {
   global.Blob = Blob;
 }
 
-module.exports = { Blob, installBlob };
+module.exports = { Blob, installBlob, utf8Bytes };

@@ -8,6 +8,7 @@
 const native = require('./native');
 const { parseColor } = require('./css-color');
 const { installFpsDisplayHook } = require('./fps-display');
+const { contextBatchId } = require('./glbatch');
 
 const kCompositeCodes = {
   'source-over': 1, 'source-in': 2, 'source-out': 3, 'source-atop': 4,
@@ -371,8 +372,8 @@ function installCanvasElement(Canvas) {
       const context = native.getContext(this, kind, contextAttributeBits(attributes));
       if (context === null || context === undefined)
         return null;
-      if (native.nativeGLBatch && native.GLBatch && typeof native.GLBatch.getContextBatchId === 'function')
-        context.nid = native.GLBatch.getContextBatchId(context);
+      if (native.nativeGLBatch === true)
+        context.nid = contextBatchId(context);
       context.canvas = this;
       Object.defineProperty(this, '$context', { value: context, writable: true, configurable: true });
       Object.defineProperty(this, '$contextKind', { value: kind, writable: true, configurable: true });

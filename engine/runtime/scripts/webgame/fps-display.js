@@ -5,6 +5,7 @@
 // where the line's kind picks its colour.
 
 const native = require('./native');
+const { replaceFpsDisplayClass } = require('./framework');
 
 const kInfo = 0;
 const kWarn = 1;
@@ -25,17 +26,6 @@ function makeFpsDisplay(DisplayObject) {
   };
 }
 
-// Replaces the framework's FPSDisplay class when the framework has one and
-// that class can be made from its display object.
-function replaceFpsDisplay(global) {
-  const framework = global.ostrel;
-  if (framework === null || typeof framework !== 'object')
-    return;
-  if (typeof framework.FPSDisplay !== 'function' || typeof framework.DisplayObject !== 'function')
-    return;
-  framework.FPSDisplay = makeFpsDisplay(framework.DisplayObject);
-}
-
 // The first canvas that is initialised takes the framework's FPS display
 // over; by then the framework's scripts have run. Later canvases leave the
 // class as it is.
@@ -50,7 +40,7 @@ function installFpsDisplayHook(Canvas, global) {
       if (replaced)
         return;
       replaced = true;
-      replaceFpsDisplay(global);
+      replaceFpsDisplayClass(global, makeFpsDisplay);
     },
   });
 }

@@ -6,11 +6,7 @@
 const native = require('./native');
 const events = require('./events');
 const { downloadResource } = require('./download');
-
-function framework(global) {
-  const ostrel = global.ostrel;
-  return ostrel !== null && typeof ostrel === 'object' ? ostrel : null;
-}
+const { framework } = require('./framework');
 
 // URL -> images waiting for that download. A second image asking for a URL
 // that is downloading joins the download instead of starting another.

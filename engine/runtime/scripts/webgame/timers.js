@@ -5,6 +5,7 @@
 
 const native = require('./native');
 const { callReporting } = require('./events');
+const { flushStream } = require('./glbatch');
 
 // A timer handler: a function gets the extra arguments; a text is evaluated
 // in the global scope when the timer fires. Anything else goes to the engine
@@ -54,10 +55,11 @@ function cancelAnimationFrame(id) {
   cancelFrameIn(runningFrames, id);
 }
 
-// The place where the batch stream is flushed at the end of the frame's
-// callbacks, once the batch stream writer (ostrel_native.nativeGLBatch) is
-// installed.
-function flushBatchStream() {}
+// The batch stream runs what the frame's callbacks wrote (nothing when the
+// writer is off or wrote nothing).
+function flushBatchStream() {
+  flushStream();
+}
 
 // Runs the callbacks queued before this tick with the frame time; callbacks
 // that they queue wait for the next tick. True when any ran.

@@ -6,6 +6,7 @@
 const native = require('./native');
 const events = require('./events');
 const { downloadResource } = require('./download');
+const { framework } = require('./framework');
 
 const kVendor = 'Ostrel Engine';
 
@@ -43,12 +44,6 @@ function installBasics(global) {
   global.history = {};
   global.btoa = (text) => native.btoa_atob(text, true);
   global.atob = (text) => native.btoa_atob(text, false);
-}
-
-// The game framework's global object, when the game has one.
-function framework(global) {
-  const ostrel = global.ostrel;
-  return ostrel !== null && typeof ostrel === 'object' ? ostrel : null;
 }
 
 // Downloads a zip package through the resource cache and mounts it.

@@ -4,6 +4,8 @@
 // 32-bit words after a two-word header.
 
 #include <cstdint>
+#include <cstring>
+#include <string>
 #include <initializer_list>
 #include <vector>
 
@@ -24,6 +26,33 @@ public:
             integer(value);
         return *this;
     }
+    CommandWriter& number(float value)
+    {
+        uint32_t word = 0;
+        std::memcpy(&word, &value, sizeof word);
+        m_words.push_back(word);
+        return *this;
+    }
+    CommandWriter& numbers(std::initializer_list<float> values)
+    {
+        for (float value : values)
+            number(value);
+        return *this;
+    }
+    // A zero-ended string padded to whole words.
+    CommandWriter& string(const std::string& text)
+    {
+        const size_t words = text.size() / 4 + 1;
+        std::vector<char> bytes(words * 4, 0);
+        std::memcpy(bytes.data(), text.data(), text.size());
+        for (size_t i = 0; i < words; ++i) {
+            uint32_t word = 0;
+            std::memcpy(&word, bytes.data() + i * 4, 4);
+            m_words.push_back(word);
+        }
+        return *this;
+    }
+    size_t size() const { return m_words.size(); }
     // Starts a command: counts it and writes its id.
     CommandWriter& command(int32_t id)
     {

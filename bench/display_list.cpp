@@ -1,0 +1,247 @@
+// Frame time of the native display list against the 2D canvas for N moving
+// 32 × 32 sprites (N = 1,000 and 10,000) on an 800 × 600 screen, in the
+// running engine with the built-in browser scripts and native rendering on.
+// One benchmark iteration is one frame:
+//   - display list: the script moves every sprite through the
+//     NativeDisplayObject writer, the batch goes to nrUpdate, nrRender draws
+//     the list and a one-pixel nrGetPixels waits for GL to finish;
+//     "shared" sprites all show one bitmap data (their draws merge),
+//     "distinct" ones each have their own (one draw per sprite);
+//   - canvas: the same sprites drawn with drawImage on a 2D canvas, finished
+//     by a one-pixel getImageData.
+// "items_per_second" is sprites a second.
+//
+// Usage, from the build folder:
+//   ./bench_display_list [--benchmark_min_time=3] [--benchmark_repetitions=3]
+// Machines are shared: note the load (uptime) with the figures.
+
+#include "engine/base/AsyncTaskSystem.h"
+#include "engine/base/Log.h"
+#include "engine/base/RuntimeOptions.h"
+#include "engine/files/FileUtils.h"
+#include "engine/render/gl/ScreenGLContext.h"
+#include "engine/runtime/BuiltinScripts.h"
+#include "engine/runtime/NativeContext.h"
+#include "engine/runtime/iOSNativeContext.h"
+#include "engine/script/ScriptEngine.h"
+#include "engine/script/ScriptValueConvert.h"
+#include "os/foundation/RunLoop.h"
+#include "os/foundation/Sandbox.h"
+#include "os/gl/Drawable.h"
+#include "os/gl/FrameSinkPng.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include <unistd.h>
+
+namespace {
+
+using namespace ostrel;
+
+constexpr int kWidth = 800;
+constexpr int kHeight = 600;
+
+// A 32 × 32 sprite: an opaque orange square with a darker frame.
+constexpr const char* kSceneScript = R"JS(
+var N = ostrel_native;
+var bench = (function () {
+    var sprite = document.createElement('canvas');
+    sprite.width = 32; sprite.height = 32;
+    var sctx = sprite.getContext('2d');
+    sctx.fillStyle = '#a04000'; sctx.fillRect(0, 0, 32, 32);
+    sctx.fillStyle = '#ff8020'; sctx.fillRect(3, 3, 26, 26);
+    var image = new Image();
+    var state = { ready: false, frame: 0, nodes: [], datas: [], canvas: null, ctx: null };
+    image.onload = function () { state.ready = true; };
+    image.src = sprite.toDataURL();
+    var pixel = new Uint8Array(4);
+    function place(i) {
+        return [(i * 37 + state.frame * 3) % (800 - 32), (i * 91 + state.frame * 5) % (600 - 32)];
+    }
+    var D = null, stage = null;
+    state.setupList = function (count, shared) {
+        N.initNativeRender();
+        N.nrResize(800, 600);
+        D = N.NativeDisplayObject;
+        if (!stage) stage = new D(13);
+        var one = null;
+        for (var i = 0; i < count; ++i) {
+            var data = shared && one ? one : new N.NativeBitmapData();
+            if (data !== one) { D.setSourceToNativeBitmapData(data, image); state.datas.push(data); }
+            if (shared) one = data;
+            var node = new D(1);
+            node.setTexture(data);
+            D.setValuesToNativeBitmapData(node, [0, 0, 32, 32, 0, 0, 32, 32, 32, 32, 0]);
+            node.setWidth(32); node.setHeight(32);
+            stage.addChildAt(node, i);
+            state.nodes.push(node);
+        }
+        N.updateNativeRender();
+    };
+    state.clearList = function () {
+        for (var i = 0; i < state.nodes.length; ++i) stage.removeChild(state.nodes[i]);
+        state.nodes = []; state.datas = [];
+        N.updateNativeRender();
+    };
+    state.listFrame = function () {
+        for (var i = 0; i < state.nodes.length; ++i) {
+            var at = place(i);
+            state.nodes[i].setX(at[0]); state.nodes[i].setY(at[1]);
+        }
+        N.updateNativeRender();
+        N.nrRender();
+        N.nrGetPixels(0, 0, 1, 1, pixel);
+        state.frame++;
+    };
+    state.canvasFrame = function (count) {
+        if (!state.canvas) {
+            state.canvas = document.createElement('canvas');
+            state.canvas.width = 800; state.canvas.height = 600;
+            state.ctx = state.canvas.getContext('2d');
+        }
+        var ctx = state.ctx;
+        ctx.clearRect(0, 0, 800, 600);
+        for (var i = 0; i < count; ++i) {
+            var at = place(i);
+            ctx.drawImage(image, at[0], at[1]);
+        }
+        ctx.getImageData(0, 0, 1, 1);
+        state.frame++;
+    };
+    return state;
+})();
+void 0;
+)JS";
+
+// A started runtime with native rendering on, the built-in browser scripts
+// idle in an empty page, and an 800 × 600 screen to draw on.
+class SceneRuntime {
+public:
+    SceneRuntime()
+    {
+        setLogLevel(kLogError);
+        ::setenv("ALSOFT_DRIVERS", "null", 0);
+        m_home = std::filesystem::temp_directory_path() / ("ostrel-bench-dl-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(m_home / "work");
+        foundation::setHomeDirectory(m_home.string());
+        FileUtils::shared().setWorkDirectory((m_home / "work").string());
+        NativeContext::setBuiltinScriptSource(&m_scripts);
+        setOption("nativeRender", "YES");
+        m_context = std::make_unique<iOSNativeContext>();
+        if (!m_context->screenContext() || !m_context->start()) {
+            m_error = "the runtime did not start (no GL?)";
+            return;
+        }
+        auto* screen = dynamic_cast<ScreenGLContext*>(m_context->screenContext());
+        if (!screen || !screen->setDrawable(gl::Drawable { kWidth, kHeight, &m_sink })) {
+            m_error = "no screen to draw on";
+            return;
+        }
+        screen->makeCurrent();
+        m_context->launchGame();
+        if (eval(kSceneScript) != "undefined" || !waitFor("bench.ready"))
+            m_error = "the sprite did not load";
+    }
+
+    ~SceneRuntime()
+    {
+        m_context.reset();
+        NativeContext::setBuiltinScriptSource(nullptr);
+        std::error_code ignored;
+        std::filesystem::remove_all(m_home, ignored);
+    }
+
+    const std::string& error() const { return m_error; }
+
+    std::string eval(const std::string& source)
+    {
+        ScriptValue result = m_context->scriptEngine()->evaluate(source, "bench.js");
+        if (result.tag() != ScriptValueType::Raw)
+            return "<failed>";
+        return scriptValueToUtf8(m_context->scriptEngine()->globalContext(), result.raw());
+    }
+
+    // Runs the main queue and the task completions until the condition
+    // holds; false after ten seconds.
+    bool waitFor(const std::string& condition)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (eval("String(!!(" + condition + "))") != "true") {
+            if (std::chrono::steady_clock::now() > deadline)
+                return false;
+            while (foundation::RunLoop::main().runOnce(std::chrono::milliseconds(0))) { }
+            m_context->taskSystem()->runCompletions();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return true;
+    }
+
+private:
+    std::filesystem::path m_home;
+    BuiltinScripts m_scripts;
+    gl::FrameSinkPng m_sink;
+    std::unique_ptr<iOSNativeContext> m_context;
+    std::string m_error;
+};
+
+SceneRuntime& runtime()
+{
+    static SceneRuntime instance;
+    return instance;
+}
+
+void runListFrames(benchmark::State& state, bool shared)
+{
+    SceneRuntime& scene = runtime();
+    if (!scene.error().empty()) {
+        state.SkipWithError(scene.error().c_str());
+        return;
+    }
+    const int64_t count = state.range(0);
+    scene.eval("bench.setupList(" + std::to_string(count) + ", " + (shared ? "true" : "false") + ");");
+    // The first frames make the textures.
+    for (int i = 0; i < 3; ++i)
+        scene.eval("bench.listFrame()");
+    for (auto _ : state)
+        scene.eval("bench.listFrame()");
+    scene.eval("bench.clearList()");
+    state.SetItemsProcessed(state.iterations() * count);
+}
+
+void BM_DisplayListShared(benchmark::State& state)
+{
+    runListFrames(state, true);
+}
+
+void BM_DisplayListDistinct(benchmark::State& state)
+{
+    runListFrames(state, false);
+}
+
+void BM_Canvas(benchmark::State& state)
+{
+    SceneRuntime& scene = runtime();
+    if (!scene.error().empty()) {
+        state.SkipWithError(scene.error().c_str());
+        return;
+    }
+    const std::string frame = "bench.canvasFrame(" + std::to_string(state.range(0)) + ")";
+    for (int i = 0; i < 3; ++i)
+        scene.eval(frame);
+    for (auto _ : state)
+        scene.eval(frame);
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+BENCHMARK(BM_DisplayListShared)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DisplayListDistinct)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Canvas)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace

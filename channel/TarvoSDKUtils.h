@@ -1,0 +1,150 @@
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace foundation {
+class SerialQueue;
+class Timer;
+}
+namespace ui {
+class ProgressHUD;
+class View;
+}
+
+// The channel SDK's utility singleton: the login state, the package, app id
+// and secret in force, the toasts, the device and app fields of the server
+// requests, the advertising and keychain identifiers, the install marker,
+// time texts and MD5. Table keys named here are keys of the channel string
+// table. Main thread, unless a method says otherwise.
+class TarvoSDKUtils {
+public:
+    using IdfaCallback = std::function<void(const nlohmann::json& result)>;
+
+    // The process's instance, made on first use with every property empty.
+    static TarvoSDKUtils& getSharedInstance();
+
+    TarvoSDKUtils();
+    ~TarvoSDKUtils();
+    TarvoSDKUtils(const TarvoSDKUtils&) = delete;
+    TarvoSDKUtils& operator=(const TarvoSDKUtils&) = delete;
+
+    // Configuration.
+    void TarvoSDKSetPackageIdUtils(const nlohmann::json& packageId);
+    void TarvoSDKSetNewParamsUtils(const nlohmann::json& packageId, const nlohmann::json& appId, const nlohmann::json& appSecret);
+    // The package id in force; when none is set (or it is ""), the Info
+    // value "TarvoSDK_GamePackageId" of "TarvoSDKParams", which is then kept.
+    std::string getTarvoSDKInfoPlist_PackageId();
+    bool getTarvoSDKInfoPlist_Landscape();
+    // The channel id of the init answer's cp channel information; "1" before
+    // there is one.
+    std::string getTarvoSDKCpChannelId();
+
+    // The logged-in user. An absent argument is kept as the text "(null)".
+    void setTarvoSDKUserInfo(const std::optional<std::string>& name, const std::optional<std::string>& userId,
+        const std::optional<std::string>& password, const std::optional<std::string>& token);
+    std::string getTarvoSDKUserId() const { return TarvoSDKUserId; }
+
+    // A toast of the message with the checkmark on the view, gone after 3 s.
+    // Callable from any thread: the work runs on the main queue.
+    void showTarvoSDKToastMsg(const std::string& message, std::shared_ptr<ui::View> view);
+    // A lasting toast whose text ends in a suffix that changes every 0.5 s,
+    // until hideTarvoSDKNetAccessToastMsg (or 600 s).
+    void showTarvoSDKNetAccessToastMsg(const std::string& message, std::shared_ptr<ui::View> view);
+    void hideTarvoSDKNetAccessToastMsg();
+
+    // Finds the advertising identifier, asking for tracking permission when
+    // the system is at least minimumVersion, keeps it and calls back once
+    // with {code: "0", message: the identifier or the zero text}. The
+    // identifier is given only where tracking is allowed. The callback runs
+    // before the call returns, or on the main queue once a shown prompt is
+    // answered. Without a minimum version no prompt is shown.
+    void initTarvoSDKIDFA(const std::optional<std::string>& minimumVersion, IdfaCallback callback);
+    // True when the system version is at least the version, compared part by
+    // part as numbers.
+    bool needRequestTarvoSDKTrackingAuthorization(std::string_view minimumVersion) const;
+    std::string getTarvoSDKIdfa() const { return TarvoSDKIdfa; }
+
+    // The keychain identifiers, saved on first use; nullopt when the keychain
+    // refuses them.
+    std::optional<std::string> getTarvoSDKIdfv();
+    std::optional<std::string> getTarvoSDKUUID();
+    // The first-install marker in Documents.
+    bool checkTarvoSDKInstalled();
+    void saveTarvoSDKInstalledFlag();
+
+    // Device and app fields, asked anew at each call.
+    std::string getTarvoSDKNetIsp() const;
+    std::string getTarvoSDKNetworktype() const;
+    std::string getTarvoSDKSystemVersion() const;
+    std::string getTarvoSDKMac() const { return ""; }
+    std::string getTarvoSDKPhoneUserName() const;
+    std::string getTarvoSDKDeviceName() const;
+    std::string getTarvoSDKDeviceModel() const;
+    std::string getTarvoSDKLocalPhoneModel() const;
+    std::optional<std::string> getTarvoSDKBundleId() const;
+    std::optional<std::string> getTarvoSDKAppName() const;
+    std::optional<std::string> getTarvoSDKAppVersion() const;
+    std::optional<std::string> getTarvoSDKAppBuildVersion() const;
+    std::string getTarvoSDKVersion() const;
+    // The loaded branch's SDK version; nullopt without a branch.
+    std::optional<std::string> getTarvoSDKChannelSdkVersion() const;
+
+    // The signed device fields, set in a request's form before its sign.
+    void addTarvoSDKSignedDeviceFields(nlohmann::json& form);
+    // The client description fields, added after the sign.
+    void addTarvoSDKClientFields(nlohmann::json& form);
+
+    // Time texts of the process clock's calendar time, and MD5.
+    std::string getTarvoSDKTimestamp() const;
+    std::string getTarvoSDKTimeFormate() const;
+    int getTarvoSDKTimeDay() const;
+    static std::string TarvoSDKMd5(std::string_view text);
+
+    // Lifecycle: the heartbeat runs only while the app is active.
+    void applicationDidBecomeActive();
+    void applicationWillResignActive();
+
+    // Properties, as the server calls and the heartbeat read and write them.
+    std::string TarvoSDKDomain;
+    std::string TarvoSDKIdfa;
+    std::string TarvoSDKUserName;
+    std::string TarvoSDKUserId;
+    std::string TarvoSDKPassWord;
+    std::string TarvoSDKToken;
+    nlohmann::json TarvoSDKUserInfoDic;
+    nlohmann::json ymResTarvoSDKDic;
+    std::string TarvoSDKPackageID;
+    std::string TarvoSDKAppID;
+    std::string AppSecretTarvoSDK;
+    std::shared_ptr<ui::ProgressHUD> processTarvoSDK;
+    std::shared_ptr<foundation::SerialQueue> heartQueueTarvoSDK;
+    bool isTarvoSDKHearting = false;
+    bool isTarvoSDKShiMing = false;
+    bool isTarvoSDKChengNian = false;
+    std::string wcnTarvoSDKMessage;
+    bool needSendTarvoSDKPlayTime = false;
+
+private:
+    void prepareToastHUD(ui::View& view, const std::string& message);
+    void stopLastingToast();
+    std::optional<std::string> keychainIdentifier(const char* key, const std::function<std::optional<std::string>()>& make);
+    std::optional<std::string> installMarkerPath();
+
+    // The lasting toast's timers: its 600 s end and its suffix beat.
+    std::shared_ptr<foundation::Timer> m_lastingHideTimer;
+    std::shared_ptr<foundation::Timer> m_suffixTimer;
+    // Blocks posted to the main queue hold it weakly and do nothing once this
+    // object is gone.
+    std::shared_ptr<int> m_alive = std::make_shared<int>(0);
+};
+
+// The text form of an Info or JSON value, as the channel SDK sends it: a
+// string as itself, a number in decimal, a boolean as 1 or 0, null or a
+// missing value as "(null)".
+std::string tarvoSDKTextForm(const nlohmann::json* value);

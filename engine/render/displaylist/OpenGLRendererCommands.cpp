@@ -1,0 +1,452 @@
+// The GL half of the renderer: what each render command does when the list
+// runs, the programs and their uniforms, and the textures of bitmap data.
+
+#include "engine/render/displaylist/OpenGLRenderer.h"
+
+#include "engine/base/Log.h"
+#include "engine/render/displaylist/DisplayList.h"
+#include "engine/render/displaylist/FilterRecord.h"
+#include "engine/render/displaylist/GraphicsNode.h"
+#include "engine/render/displaylist/NodeTables.h"
+#include "engine/render/displaylist/ProgramCache.h"
+#include "engine/render/displaylist/RenderBufferRecord.h"
+#include "engine/render/displaylist/TextNode.h"
+#include "engine/render/image/Image.h"
+#include "engine/render/image/ImageSystem.h"
+#include "engine/render/webgl/WebGLObjects.h"
+#include "engine/render/webgl/WebGLRenderingContext.h"
+
+#include <cmath>
+
+namespace ostrel {
+
+namespace {
+
+constexpr GLenum kUnpackPremultiplyAlpha = 0x9241;
+
+// Values of a uniform as GL takes them: `count` values from the filter's
+// slot, converted.
+template <class T>
+std::vector<T> slotValues(const FilterRecord& filter, const UniformSlot& slot, size_t count)
+{
+    std::vector<T> values(count);
+    for (size_t i = 0; i < count; ++i)
+        values[i] = static_cast<T>(filter.uniformData()[static_cast<size_t>(slot.offset) + i]);
+    return values;
+}
+
+// Values per element of a GL uniform type; 0 for a type filters cannot set.
+size_t componentsOf(GLenum type)
+{
+    switch (type) {
+    case GL_INT: case GL_BOOL: case GL_SAMPLER_2D: case GL_SAMPLER_CUBE: case GL_FLOAT: return 1;
+    case GL_FLOAT_VEC2: case GL_INT_VEC2: case GL_BOOL_VEC2: return 2;
+    case GL_FLOAT_VEC3: case GL_INT_VEC3: case GL_BOOL_VEC3: return 3;
+    case GL_FLOAT_VEC4: case GL_INT_VEC4: case GL_BOOL_VEC4: return 4;
+    case GL_FLOAT_MAT3: return 9;
+    case GL_FLOAT_MAT4: return 16;
+    default: return 0;
+    }
+}
+
+} // namespace
+
+void OpenGLRenderer::useProgram(ShaderProgram* program)
+{
+    if (!program || program == m_program)
+        return;
+    m_program = program;
+    m_gl->useProgram(program->program.get());
+    for (const ShaderVariable& attribute : program->attributes) {
+        if (attribute.location < 0)
+            continue;
+        const auto index = static_cast<GLuint>(attribute.location);
+        if (attribute.name == "aVertexPosition") {
+            m_gl->enableVertexAttribArray(index);
+            m_gl->vertexAttribPointer(index, 2, GL_FLOAT, false, 20, 0);
+        } else if (attribute.name == "aTextureCoord") {
+            m_gl->enableVertexAttribArray(index);
+            m_gl->vertexAttribPointer(index, 2, GL_FLOAT, false, 20, 8);
+        } else if (attribute.name == "aColor") {
+            m_gl->enableVertexAttribArray(index);
+            m_gl->vertexAttribPointer(index, 4, GL_UNSIGNED_BYTE, true, 20, 16);
+        }
+    }
+}
+
+void OpenGLRenderer::setUniforms(ShaderProgram& program, FilterRecord* filter, float width, float height)
+{
+    for (const ShaderVariable& uniform : program.uniforms) {
+        if (uniform.name == "projectionVector")
+            m_gl->uniform2f(uniform.location, m_viewportWidth / 2, -m_viewportHeight / 2);
+        else if (uniform.name == "uTextureSize")
+            m_gl->uniform2f(uniform.location, width, height);
+        else if (uniform.name == "uSampler")
+            m_gl->uniform1i(uniform.location, 0);
+        else if (uniform.name == "uSamplerAlphaMask")
+            m_gl->uniform1i(uniform.location, 1);
+        else if (filter)
+            uploadFilterUniform(uniform, *filter);
+    }
+}
+
+void OpenGLRenderer::uploadFilterUniform(const ShaderVariable& uniform, FilterRecord& filter)
+{
+    std::string name = uniform.name;
+    int32_t slotIndex = filter.slotOf(name);
+    // GL names an array uniform after its first element.
+    if (slotIndex < 0 && name.ends_with("[0]"))
+        slotIndex = filter.slotOf(name.substr(0, name.size() - 3));
+    const size_t count = componentsOf(uniform.type) * static_cast<size_t>(std::max(uniform.size, 1));
+    const UniformSlot* slot = slotIndex >= 0 ? &filter.slots()[static_cast<size_t>(slotIndex)] : nullptr;
+    // A slot that holds fewer values than the uniform needs is treated as
+    // missing, so no upload reads past the filter's data.
+    if (!slot || count == 0 || slot->offset < 0 || static_cast<size_t>(slot->count) < count
+        || static_cast<size_t>(slot->offset) + count > filter.uniformData().size()) {
+        logMessage(kLogWarning, "filter custom: uniform not defined: %s", uniform.name.c_str());
+        return;
+    }
+    const GLint location = uniform.location;
+    switch (uniform.type) {
+    case GL_INT: case GL_BOOL: case GL_SAMPLER_2D: case GL_SAMPLER_CUBE: m_gl->uniform1iv(location, slotValues<GLint>(filter, *slot, count)); break;
+    case GL_FLOAT: m_gl->uniform1fv(location, slotValues<GLfloat>(filter, *slot, count)); break;
+    case GL_FLOAT_VEC2: m_gl->uniform2fv(location, slotValues<GLfloat>(filter, *slot, count)); break;
+    case GL_FLOAT_VEC3: m_gl->uniform3fv(location, slotValues<GLfloat>(filter, *slot, count)); break;
+    case GL_FLOAT_VEC4: m_gl->uniform4fv(location, slotValues<GLfloat>(filter, *slot, count)); break;
+    case GL_INT_VEC2: case GL_BOOL_VEC2: m_gl->uniform2iv(location, slotValues<GLint>(filter, *slot, count)); break;
+    case GL_INT_VEC3: case GL_BOOL_VEC3: m_gl->uniform3iv(location, slotValues<GLint>(filter, *slot, count)); break;
+    case GL_INT_VEC4: case GL_BOOL_VEC4: m_gl->uniform4iv(location, slotValues<GLint>(filter, *slot, count)); break;
+    case GL_FLOAT_MAT3: m_gl->uniformMatrix3fv(location, false, slotValues<GLfloat>(filter, *slot, count)); break;
+    case GL_FLOAT_MAT4: m_gl->uniformMatrix4fv(location, false, slotValues<GLfloat>(filter, *slot, count)); break;
+    default: break;
+    }
+}
+
+void OpenGLRenderer::drawTextured(WebGLTexture* texture, int32_t triangles, int32_t offset)
+{
+    if (!texture)
+        return;
+    ShaderProgram* program = m_programs->builtIn(kTextureProgram);
+    if (WebGLTexture* alpha = texture->companion()) {
+        program = m_programs->builtIn(kAlphaMaskProgram);
+        m_gl->activeTexture(GL_TEXTURE1);
+        m_gl->bindTexture(GL_TEXTURE_2D, alpha);
+        m_gl->activeTexture(GL_TEXTURE0);
+    }
+    m_gl->bindTexture(GL_TEXTURE_2D, texture);
+    useProgram(program);
+    setUniforms(*program, nullptr, -1, -1);
+    m_gl->drawElements(GL_TRIANGLES, 3 * triangles, GL_UNSIGNED_SHORT, 2 * int64_t { offset });
+}
+
+void OpenGLRenderer::drawFiltered(WebGLTexture* texture, int32_t triangles, int32_t offset, FilterRecord* filter,
+    float width, float height)
+{
+    if (!texture || !filter)
+        return;
+    ShaderProgram* program = nullptr;
+    switch (filter->type()) {
+    case 1:
+        if (WebGLTexture* alpha = texture->companion()) {
+            m_gl->activeTexture(GL_TEXTURE1);
+            m_gl->bindTexture(GL_TEXTURE_2D, alpha);
+            m_gl->activeTexture(GL_TEXTURE0);
+            program = m_programs->builtIn(kColorTransformAlphaMaskProgram);
+        } else {
+            program = m_programs->builtIn(kColorTransformProgram);
+        }
+        break;
+    case 2: program = m_programs->builtIn(kBlurProgram); break;
+    case 3: program = m_programs->builtIn(kGlowProgram); break;
+    case 4: program = m_programs->findOrCreate("custom", filter->vertexSource(), filter->fragmentSource()); break;
+    default: return;
+    }
+    m_gl->bindTexture(GL_TEXTURE_2D, texture);
+    useProgram(program);
+    setUniforms(*program, filter, width, height);
+    m_gl->drawElements(GL_TRIANGLES, 3 * triangles, GL_UNSIGNED_SHORT, 2 * int64_t { offset });
+}
+
+WebGLTexture* OpenGLRenderer::getTexture(int32_t bitmapDataId)
+{
+    if (bitmapDataId == -1)
+        return nullptr;
+    DisplayList* current = list();
+    BitmapDataRecord* record = current ? current->lookupBitmapData(bitmapDataId) : nullptr;
+    if (!record)
+        return nullptr;
+    if (record->kind() == BitmapDataRecord::kRenderBufferSource) {
+        // The buffer may have been deleted since the texture was cached.
+        RenderBufferRecord* buffer = RenderBufferRecord::lookup(record->value());
+        if (!buffer || !buffer->texture()) {
+            record->setTexture(nullptr);
+            return nullptr;
+        }
+        if (record->texture() != buffer->texture())
+            record->setTexture(buffer->texture());
+        return record->texture();
+    }
+    if (WebGLTexture* cached = record->texture())
+        return cached;
+    switch (record->kind()) {
+    case BitmapDataRecord::kImageSource: return makeImageTexture(*record);
+    case BitmapDataRecord::kCompressedSource: return makeCompressedTexture(*record);
+    default:
+        logMessage(kLogWarning, "%s getTexture id=%d type =%ld error ", "getTexture", bitmapDataId,
+            static_cast<long>(record->kind()));
+        return nullptr;
+    }
+}
+
+WebGLTexture* OpenGLRenderer::makeImageTexture(BitmapDataRecord& record)
+{
+    ImageSystem* images = currentImageSystem();
+    Image* image = images ? images->find(static_cast<uint32_t>(record.value())) : nullptr;
+    if (!image)
+        return nullptr;
+    ObjectRef<WebGLTexture> texture = m_gl->createTexture();
+    m_gl->bindTexture(GL_TEXTURE_2D, texture.get());
+    m_gl->pixelStorei(kUnpackPremultiplyAlpha, 1);
+    m_gl->texParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    m_gl->texParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    m_gl->texParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    m_gl->texParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    m_gl->texImage2DImage(GL_TEXTURE_2D, 0, static_cast<GLint>(image->format()), image->format(), image->type(), image);
+    record.setTexture(texture.get());
+    return record.texture();
+}
+
+WebGLTexture* OpenGLRenderer::makeCompressedTexture(BitmapDataRecord& record)
+{
+    const CompressedTextureData* data = record.compressedData();
+    if (!data)
+        return nullptr;
+    ObjectRef<WebGLTexture> texture = m_gl->createTexture();
+    m_gl->bindTexture(GL_TEXTURE_2D, texture.get());
+    m_gl->texParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    m_gl->texParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    m_gl->texParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    m_gl->texParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    std::vector<uint8_t> bytes = data->bytes;
+    const WebGLArrayView view { bytes.data(), bytes.size(), ElementKind::Uint8 };
+    m_gl->compressedTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLenum>(data->internalFormat), data->width, data->height, 0, view);
+    // Cached before the alpha mask is resolved, so masks that name each
+    // other find this texture instead of making it again.
+    record.setTexture(texture.get());
+    record.releaseCompressedData();
+    if (record.alphaMaskId() != -1) {
+        WebGLTexture* alpha = getTexture(record.alphaMaskId());
+        // A mask that names this texture back would keep both alive.
+        if (alpha != texture.get() && (!alpha || alpha->companion() != texture.get()))
+            texture->setCompanion(alpha);
+    }
+    return record.texture();
+}
+
+void OpenGLRenderer::clearScreen()
+{
+    m_gl->clearColor(0, 0, 0, 0);
+    m_gl->clear(GL_COLOR_BUFFER_BIT);
+}
+
+void OpenGLRenderer::drawTexture(int32_t textureId, int32_t triangles, int32_t offset)
+{
+    drawTextured(getTexture(textureId), triangles, offset);
+}
+
+void OpenGLRenderer::setBlendMode(int32_t mode)
+{
+    static constexpr GLenum kFactors[][2] = {
+        { GL_ONE, GL_ONE_MINUS_SRC_ALPHA },
+        { GL_ONE, GL_ONE },
+        { GL_ZERO, GL_ONE_MINUS_SRC_ALPHA },
+        { GL_ZERO, GL_SRC_ALPHA },
+    };
+    if (mode < 0 || mode > 3)
+        return;
+    m_blendSource = kFactors[mode][0];
+    m_blendDestination = kFactors[mode][1];
+    m_gl->blendFunc(m_blendSource, m_blendDestination);
+}
+
+void OpenGLRenderer::bindTarget(int32_t bufferId, float width, float height)
+{
+    RenderBufferRecord* root = rootRecord();
+    if (bufferId == 0 && root && root->framebuffer()) {
+        m_activeBufferId = root->id();
+        m_gl->bindFramebuffer(GL_FRAMEBUFFER, root->framebuffer());
+        setViewport(static_cast<float>(root->width()), static_cast<float>(root->height()));
+        return;
+    }
+    RenderBufferRecord* record = RenderBufferRecord::lookup(bufferId);
+    if (record && record->framebuffer()) {
+        m_activeBufferId = bufferId;
+        m_gl->bindFramebuffer(GL_FRAMEBUFFER, record->framebuffer());
+        setViewport(width, height);
+        return;
+    }
+    m_activeBufferId = 0;
+    m_gl->bindFramebuffer(GL_FRAMEBUFFER, nullptr);
+    setViewport(m_root->width, m_root->height);
+}
+
+void OpenGLRenderer::resizeBuffer(int32_t bufferId, float width, float height)
+{
+    if (RenderBufferRecord* record = RenderBufferRecord::lookup(bufferId))
+        record->resize(std::trunc(width), std::trunc(height));
+}
+
+void OpenGLRenderer::enableScissor(float x, float y, float width, float height)
+{
+    float targetHeight = m_viewportHeight;
+    if (RenderBufferRecord* active = activeRecord())
+        targetHeight = static_cast<float>(active->height());
+    else if (RenderBufferRecord* root = rootRecord())
+        targetHeight = static_cast<float>(root->height());
+    m_gl->enable(GL_SCISSOR_TEST);
+    m_gl->scissor(static_cast<GLint>(x), static_cast<GLint>(targetHeight + y), static_cast<GLsizei>(width),
+        static_cast<GLsizei>(height));
+}
+
+void OpenGLRenderer::disableScissor()
+{
+    m_gl->disable(GL_SCISSOR_TEST);
+}
+
+void OpenGLRenderer::enableStencil()
+{
+    if (RenderBufferRecord* active = activeRecord())
+        active->ensureDepthStencil();
+    m_gl->enable(GL_STENCIL_TEST);
+}
+
+void OpenGLRenderer::disableStencil()
+{
+    m_gl->disable(GL_STENCIL_TEST);
+}
+
+void OpenGLRenderer::drawStencilQuad(int32_t offset)
+{
+    ShaderProgram* program = m_programs->builtIn(kPrimitiveProgram);
+    useProgram(program);
+    setUniforms(*program, nullptr, -1, -1);
+    m_gl->drawElements(GL_TRIANGLES, 6, GL_UNSIGNED_SHORT, 2 * int64_t { offset });
+}
+
+void OpenGLRenderer::pushMask(int32_t level, int32_t offset)
+{
+    m_gl->colorMask(false, false, false, false);
+    m_gl->stencilFunc(GL_EQUAL, level, 0xFF);
+    m_gl->stencilOp(GL_KEEP, GL_KEEP, GL_INCR);
+    drawStencilQuad(offset);
+    m_gl->stencilFunc(GL_EQUAL, level + 1, 0xFF);
+    m_gl->colorMask(true, true, true, true);
+    m_gl->stencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
+}
+
+void OpenGLRenderer::popMask(int32_t level, int32_t offset)
+{
+    m_gl->colorMask(false, false, false, false);
+    m_gl->stencilFunc(GL_EQUAL, level + 1, 0xFF);
+    m_gl->stencilOp(GL_KEEP, GL_KEEP, GL_DECR);
+    drawStencilQuad(offset);
+    m_gl->stencilFunc(GL_EQUAL, level, 0xFF);
+    m_gl->colorMask(true, true, true, true);
+    m_gl->stencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
+}
+
+void OpenGLRenderer::clearBuffers(bool color, bool depth, bool stencil)
+{
+    if (color)
+        m_gl->clear(GL_COLOR_BUFFER_BIT);
+    if (depth)
+        m_gl->clear(GL_DEPTH_BUFFER_BIT);
+    if (stencil)
+        m_gl->clear(GL_STENCIL_BUFFER_BIT);
+}
+
+void OpenGLRenderer::uploadVertices(int32_t from, int32_t to)
+{
+    if (to < from || from < 0 || to > kVertexFloats)
+        return;
+    m_gl->bindBuffer(GL_ARRAY_BUFFER, m_vertexBuffer.get());
+    m_gl->bufferDataRaw(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(to - from) * 4, m_vertices.data() + from, GL_DYNAMIC_DRAW);
+}
+
+void OpenGLRenderer::uploadIndices(int32_t from, int32_t to, bool ownIndices)
+{
+    if (ownIndices) {
+        if (to < from || from < 0 || to > kIndexCount)
+            return;
+        m_gl->bufferDataRaw(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(to - from) * 2, m_indices.data() + from,
+            GL_DYNAMIC_DRAW);
+        m_quadIndicesBound = false;
+    } else if (!m_quadIndicesBound) {
+        uploadQuadIndices();
+    }
+}
+
+void OpenGLRenderer::drawBuffer(int32_t bufferId, int32_t triangles, int32_t offset)
+{
+    if (RenderBufferRecord* record = RenderBufferRecord::lookup(bufferId))
+        drawTextured(record->texture(), triangles, offset);
+}
+
+void OpenGLRenderer::drawFilteredTexture(int32_t textureId, int32_t triangles, int32_t filterId, int32_t offset)
+{
+    drawFiltered(getTexture(textureId), triangles, offset, lookupFilter(filterId), -1, -1);
+}
+
+void OpenGLRenderer::drawFilteredBuffer(int32_t bufferId, int32_t triangles, int32_t filterId, int32_t offset)
+{
+    RenderBufferRecord* record = RenderBufferRecord::lookup(bufferId);
+    if (record)
+        drawFiltered(record->texture(), triangles, offset, lookupFilter(filterId), static_cast<float>(record->width()),
+            static_cast<float>(record->height()));
+}
+
+void OpenGLRenderer::drawText(int32_t nodeId, int32_t triangles, int32_t filterId, int32_t offset)
+{
+    DisplayNode* node = lookupNode(nodeId);
+    if (!node || node->kind() != kTextNodeKind) {
+        logMessage(kLogError, "%s%d", "draw text id error = ", nodeId);
+        return;
+    }
+    auto& text = static_cast<TextNode&>(*node);
+    WebGLTexture* texture = text.cachedTexture();
+    if (!text.isDrawn() || !texture || texture->name() == 0)
+        return;
+    if (filterId == 0)
+        drawTextured(texture, triangles, offset);
+    else if (FilterRecord* filter = lookupFilter(filterId))
+        drawFiltered(texture, triangles, offset, filter, -1, -1);
+}
+
+void OpenGLRenderer::drawGraphics(int32_t ownerId, int32_t triangles, int32_t filterId, int32_t offset)
+{
+    DisplayList* current = list();
+    GraphicsNode* graphics = current ? current->findGraphics(ownerId) : nullptr;
+    if (!graphics) {
+        logMessage(kLogError, "%s%d", "draw graphic id error = ", ownerId);
+        return;
+    }
+    WebGLTexture* texture = graphics->cachedTexture();
+    if (!graphics->isDrawn() || !texture || texture->name() == 0)
+        return;
+    if (filterId == 0)
+        drawTextured(texture, triangles, offset);
+    else if (FilterRecord* filter = lookupFilter(filterId))
+        drawFiltered(texture, triangles, offset, filter, -1, -1);
+}
+
+void OpenGLRenderer::setSmoothing(int32_t textureId, bool smooth)
+{
+    WebGLTexture* texture = getTexture(textureId);
+    if (!texture)
+        return;
+    m_gl->bindTexture(GL_TEXTURE_2D, texture);
+    m_gl->texParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, smooth ? GL_LINEAR : GL_NEAREST);
+    m_gl->texParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, smooth ? GL_LINEAR : GL_NEAREST);
+}
+
+} // namespace ostrel

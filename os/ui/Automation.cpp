@@ -1,0 +1,235 @@
+#include "os/ui/Automation.h"
+
+#include "os/foundation/Clock.h"
+#include "os/foundation/RunLoop.h"
+#include "os/ui/Application.h"
+#include "os/ui/Screen.h"
+#include "os/ui/ViewInspection.h"
+#include "os/ui/ScreenRenderer.h"
+#include "os/ui/Window.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace ui {
+
+namespace {
+
+// Touch ids of their own, far below those the host hands out.
+int64_t nextTouchId()
+{
+    static int64_t id = -1'000'000;
+    return --id;
+}
+
+double nowSeconds()
+{
+    return std::chrono::duration<double>(foundation::clock().now().time_since_epoch()).count();
+}
+
+bool matches(const View& view, const ViewQuery& query)
+{
+    switch (query.by) {
+    case ViewQuery::By::Identifier:
+        return !query.value.empty() && view.accessibilityIdentifier() == query.value;
+    case ViewQuery::By::Class:
+        return viewClassName(view) == query.value;
+    case ViewQuery::By::Text:
+        return ownText(view) == query.value;
+    }
+    return false;
+}
+
+// Front to back: a view's front subviews (and theirs) before the view
+// itself, as hit testing meets them.
+void collect(const std::shared_ptr<View>& view, const ViewQuery& query, std::vector<std::shared_ptr<View>>& found)
+{
+    if (view->isHidden() || view->alpha() < 0.01)
+        return;
+    const std::vector<std::shared_ptr<View>> subviews = view->subviews();
+    for (auto it = subviews.rbegin(); it != subviews.rend(); ++it)
+        collect(*it, query, found);
+    if (matches(*view, query))
+        found.push_back(view);
+}
+
+std::vector<std::shared_ptr<Window>> shownWindowsFrontFirst()
+{
+    std::vector<std::shared_ptr<Window>> windows = Application::shared().windows();
+    std::erase_if(windows, [](const auto& window) { return !window || window->isHidden(); });
+    std::reverse(windows.begin(), windows.end());
+    return windows;
+}
+
+void runDueWork()
+{
+    // Work that posts more work is run too, up to a bound, so a loop of
+    // posts cannot hold the test forever.
+    for (int i = 0; i < 1000 && foundation::RunLoop::main().runOnce(std::chrono::milliseconds(0)); ++i) {
+    }
+}
+
+nlohmann::json rectJson(const Rect& rect)
+{
+    return { rect.minX(), rect.minY(), rect.width(), rect.height() };
+}
+
+// The view's bounds on the screen: through its window (whose frame is in
+// screen points), or as its root's coordinates when it is in no window.
+Rect screenFrame(const View& view)
+{
+    const Rect inRoot = view.convertRect(view.bounds(), nullptr);
+    const View* root = &view;
+    while (root->superview())
+        root = root->superview();
+    if (root == &view)
+        return view.frame();
+    const Point origin = root->convertToSuperview(inRoot.origin);
+    return { origin.x, origin.y, inRoot.width(), inRoot.height() };
+}
+
+nlohmann::json dumpView(const View& view)
+{
+    nlohmann::json node = {
+        { "class", viewClassName(view) },
+        { "frame", rectJson(screenFrame(view)) },
+        { "hidden", view.isHidden() },
+        { "alpha", view.alpha() },
+    };
+    if (!view.accessibilityIdentifier().empty())
+        node["id"] = view.accessibilityIdentifier();
+    if (std::optional<std::string> text = ownText(view))
+        node["text"] = *text;
+    nlohmann::json subviews = nlohmann::json::array();
+    for (const std::shared_ptr<View>& subview : view.subviews())
+        subviews.push_back(dumpView(*subview));
+    if (!subviews.empty())
+        node["subviews"] = std::move(subviews);
+    return node;
+}
+
+} // namespace
+
+std::vector<std::shared_ptr<View>> Automation::findAll(const ViewQuery& query)
+{
+    std::vector<std::shared_ptr<View>> found;
+    for (const std::shared_ptr<Window>& window : shownWindowsFrontFirst())
+        collect(window, query, found);
+    return found;
+}
+
+std::shared_ptr<View> Automation::find(const ViewQuery& query)
+{
+    std::vector<std::shared_ptr<View>> found = findAll(query);
+    return found.empty() ? nullptr : found.front();
+}
+
+bool Automation::isTextShown(const std::string& text)
+{
+    for (const std::shared_ptr<Window>& window : shownWindowsFrontFirst()) {
+        for (const std::string& shown : visibleTexts(*window)) {
+            if (shown.find(text) != std::string::npos)
+                return true;
+        }
+    }
+    return false;
+}
+
+bool Automation::tap(const View& view)
+{
+    const Window* window = view.window();
+    if (!window)
+        return false;
+    const Rect bounds = view.bounds();
+    const Point inWindow = view.convertPoint({ bounds.midX(), bounds.midY() }, nullptr);
+    const Point onScreen = window->convertToSuperview(inWindow);
+    const int64_t id = nextTouchId();
+    Application& application = Application::shared();
+    application.sendTouch(id, TouchPhase::Began, onScreen, nowSeconds());
+    application.sendTouch(id, TouchPhase::Ended, onScreen, nowSeconds());
+    return true;
+}
+
+bool Automation::tap(const ViewQuery& query)
+{
+    std::shared_ptr<View> view = find(query);
+    return view && tap(*view);
+}
+
+void Automation::swipe(Point from, Point to, int moves)
+{
+    moves = std::max(moves, 1);
+    const int64_t id = nextTouchId();
+    Application& application = Application::shared();
+    application.sendTouch(id, TouchPhase::Began, from, nowSeconds());
+    for (int i = 1; i <= moves; ++i) {
+        const double share = static_cast<double>(i) / moves;
+        application.sendTouch(id, TouchPhase::Moved,
+            { from.x + (to.x - from.x) * share, from.y + (to.y - from.y) * share }, nowSeconds());
+    }
+    application.sendTouch(id, TouchPhase::Ended, to, nowSeconds());
+}
+
+void Automation::type(const std::string& text)
+{
+    Application::shared().insertText(text);
+}
+
+void Automation::advance(foundation::ManualClock& clock, std::chrono::nanoseconds time)
+{
+    constexpr std::chrono::nanoseconds kStep { 16'666'667 };
+    runDueWork();
+    while (time > std::chrono::nanoseconds::zero()) {
+        const std::chrono::nanoseconds step = std::min(kStep, time);
+        clock.advance(step);
+        time -= step;
+        runDueWork();
+    }
+}
+
+bool Automation::waitForText(foundation::ManualClock& clock, const std::string& text, std::chrono::nanoseconds timeout)
+{
+    constexpr std::chrono::nanoseconds kStep { 16'666'667 };
+    runDueWork();
+    for (std::chrono::nanoseconds waited {}; !isTextShown(text); waited += kStep) {
+        if (waited >= timeout)
+            return false;
+        advance(clock, kStep);
+    }
+    return true;
+}
+
+nlohmann::json Automation::dumpWindows()
+{
+    nlohmann::json windows = nlohmann::json::array();
+    for (const std::shared_ptr<Window>& window : Application::shared().windows()) {
+        if (!window || window->isHidden())
+            continue;
+        window->layoutIfNeeded();
+        nlohmann::json node = dumpView(*window);
+        node["level"] = window->windowLevel();
+        windows.push_back(std::move(node));
+    }
+    return windows;
+}
+
+Surface Automation::snapshotScreen()
+{
+    const Screen& screen = Screen::mainScreen();
+    const double scale = screen.scale();
+    const Rect bounds = screen.bounds();
+    return ScreenRenderer::renderScreenSurface(static_cast<int>(std::ceil(bounds.width() * scale)),
+        static_cast<int>(std::ceil(bounds.height() * scale)), scale);
+}
+
+bool Automation::snapshotScreenPNG(const std::string& path)
+{
+    return snapshotScreen().writePNG(path);
+}
+
+bool Automation::snapshotWindowPNG(Window& window, const std::string& path)
+{
+    return window.snapshotPNG(path);
+}
+
+} // namespace ui

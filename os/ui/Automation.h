@@ -1,0 +1,77 @@
+#pragma once
+
+#include "os/ui/Geometry.h"
+#include "os/ui/Surface.h"
+
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace foundation {
+class ManualClock;
+}
+
+namespace ui {
+
+class View;
+class Window;
+
+// What to look for: the accessibility identifier, a shown text (a label's,
+// a button's title, a field's or text view's text; the whole text, exactly)
+// or a class name without namespaces ("Button", "OstrelEAGLView").
+struct ViewQuery {
+    enum class By { Text, Identifier, Class };
+    By by = By::Text;
+    std::string value;
+};
+
+// Drives the view layer as a person would, for tests and for the host's drive
+// scripts: finds shown views, taps and swipes through the application's touch
+// dispatch, types through its keyboard input, moves a manual clock, and
+// writes the window tree and pictures of it. Only views that show count: in
+// a shown window, not hidden and not nearly transparent, nor any view above
+// them. Main thread.
+class Automation {
+public:
+    // The shown views that match, frontmost window first and, within a
+    // window, front subviews before the ones behind them.
+    static std::vector<std::shared_ptr<View>> findAll(const ViewQuery& query);
+    // The first of findAll; null when none.
+    static std::shared_ptr<View> find(const ViewQuery& query);
+    // Whether some shown view's text contains text.
+    static bool isTextShown(const std::string& text);
+
+    // A touch that begins and ends at the view's centre, on the screen; false
+    // when the view is in no window.
+    static bool tap(const View& view);
+    // Taps the first view found; false when none is.
+    static bool tap(const ViewQuery& query);
+    // One touch from `from` to `to` (screen points) with `moves` moves in
+    // between (at least 1).
+    static void swipe(Point from, Point to, int moves);
+    // Text for the first responder, as the keyboard sends it.
+    static void type(const std::string& text);
+
+    // Moves the clock forward in screen-refresh steps, running the main run
+    // loop's due work after each, so timers and animations move as they
+    // would in a run.
+    static void advance(foundation::ManualClock& clock, std::chrono::nanoseconds time);
+    // Advances the clock until isTextShown(text) or timeout; whether it
+    // showed.
+    static bool waitForText(foundation::ManualClock& clock, const std::string& text, std::chrono::nanoseconds timeout);
+
+    // The shown windows back to front, each with its tree: per view its
+    // class, frame on the screen, identifier, text, hidden flag, alpha and
+    // subviews; per window also its level.
+    static nlohmann::json dumpWindows();
+    // The windows drawn by level over a transparent screen at the main
+    // screen's scale.
+    static Surface snapshotScreen();
+    [[nodiscard]] static bool snapshotScreenPNG(const std::string& path);
+    [[nodiscard]] static bool snapshotWindowPNG(Window& window, const std::string& path);
+};
+
+} // namespace ui

@@ -1,0 +1,91 @@
+#pragma once
+
+#include "os/ui/Font.h"
+#include "os/ui/View.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace foundation {
+class Timer;
+}
+
+namespace ui {
+
+class ActivityIndicator;
+class Label;
+
+enum class ProgressHUDMode {
+    Indeterminate, // a spinner over the label
+    CustomView,    // the custom view over the label
+    Text,          // the label alone
+};
+
+// A small dark box centred over a host view, showing a spinner, a custom view
+// or only a text, with a label under it. It covers its host's bounds: in
+// spinner mode it takes every touch on the host (a request is running); in
+// the other modes touches pass through it, so a toast never freezes what is
+// under it. Shown and hidden with a fade of kFadeDuration when animated; a
+// hide may wait on the run loop's clock. Once hidden, the completion runs
+// (once per hide) and, with removeFromSuperViewOnHide, the HUD leaves its
+// host. Main thread.
+class ProgressHUD : public View {
+public:
+    static constexpr double kFadeDuration = 0.3;
+
+    // A HUD over host's bounds, not yet shown.
+    explicit ProgressHUD(const View& host);
+    explicit ProgressHUD(const Rect& frame);
+    ~ProgressHUD() override;
+
+    // Makes a HUD for host, adds it to host and shows it.
+    static std::shared_ptr<ProgressHUD> showHUDAddedTo(View& host, bool animated);
+
+    ProgressHUDMode mode() const { return m_mode; }
+    void setMode(ProgressHUDMode mode);
+    std::string labelText() const;
+    void setLabelText(const std::string& text);
+    const Font& labelFont() const;
+    void setLabelFont(const Font& font);
+    const std::shared_ptr<View>& customView() const { return m_customView; }
+    void setCustomView(std::shared_ptr<View> view);
+    bool removeFromSuperViewOnHide() const { return m_removeOnHide; }
+    void setRemoveFromSuperViewOnHide(bool remove) { m_removeOnHide = remove; }
+    // Runs when the HUD has hidden; set before hiding.
+    void setCompletionBlock(std::function<void()> completion) { m_completion = std::move(completion); }
+
+    // Shows the HUD (fading in when animated); a pending delayed hide is
+    // called off. Recorded in the transcript with its mode and text as they
+    // are on the run loop's next turn.
+    void showAnimated(bool animated);
+    // Hides the HUD now, or after delay seconds on the run loop's clock.
+    void hideAnimated(bool animated);
+    void hideAnimated(bool animated, double delay);
+    // True from showAnimated until the HUD has hidden.
+    bool isShowing() const { return m_showing; }
+
+    void layoutSubviews() override;
+    View* hitTest(Point point, const Event* event) override;
+
+private:
+    void build();
+    void recordShow();
+    void finishHiding();
+    void cancelDelayedHide();
+
+    ProgressHUDMode m_mode = ProgressHUDMode::Indeterminate;
+    std::shared_ptr<View> m_bezel;
+    std::shared_ptr<ActivityIndicator> m_indicator;
+    std::shared_ptr<Label> m_label;
+    std::shared_ptr<View> m_customView;
+    bool m_removeOnHide = false;
+    bool m_showing = false;
+    // Counts shows, so that a hide that finishes after a later show leaves
+    // the HUD up.
+    uint64_t m_generation = 0;
+    std::function<void()> m_completion;
+    std::shared_ptr<foundation::Timer> m_hideTimer;
+};
+
+} // namespace ui

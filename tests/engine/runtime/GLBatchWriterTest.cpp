@@ -1,0 +1,183 @@
+// The built-in scripts' batch stream writer against the native functions:
+// the same drawing made with the stream off and on gives the same bytes.
+
+#include "engine/runtime/NativeContextTestFixture.h"
+
+#include "engine/base/Log.h"
+#include "engine/runtime/BuiltinScripts.h"
+
+#include <gmock/gmock.h>
+
+namespace ostrel::testing {
+namespace {
+
+// A 2D scene: pooled state, transforms, a line width of 1.5, a composite
+// change and a canvas drawn between fills, a text longer than the stream's
+// buffer, and a selection that lands at the very end of a full buffer, so
+// the next stream starts without one.
+constexpr const char* k2dScene = R"JS(
+(function () {
+    var c = document.createElement('canvas'); c.width = 40; c.height = 32;
+    var x = c.getContext('2d');
+    var other = document.createElement('canvas'); other.width = 8; other.height = 8;
+    var o = other.getContext('2d');
+    ostrel_native.onTick(0);
+    o.fillStyle = '#0f0'; o.fillRect(0, 0, 8, 8);
+    x.fillStyle = '#f00'; x.fillRect(0, 0, 16, 16);
+    x.save(); x.translate(4, 4); x.rotate(0.3); x.fillStyle = 'rgba(0,0,255,0.5)'; x.fillRect(0, 0, 8, 8); x.restore();
+    x.lineWidth = 1.5; x.strokeStyle = '#ff0';
+    x.beginPath(); x.moveTo(2, 20.5); x.lineTo(38, 20.5); x.stroke();
+    x.lineWidth = 3; x.beginPath(); x.arc(30, 8, 5, 0, 6.283); x.stroke();
+    x.globalCompositeOperation = 'lighter'; x.fillRect(10, 10, 4, 4);
+    x.drawImage(other, 20, 0); x.fillRect(24, 24, 4, 4);
+    x.globalCompositeOperation = 'source-over';
+    x.font = '12px sans-serif'; x.fillStyle = '#fff';
+    x.fillText('ok', 1, 30);
+    x.fillText(new Array(330001).join('.'), 0, 31);
+    // 2 + 1 words, then 79991 more, then the selection of the other context
+    // (2): 4 words are left, fewer than the fill needs, so the selection
+    // ends the stream and the fill begins the next one without its own.
+    x.fillStyle = '#0ff';
+    ostrel_native.onTick(0);
+    for (var i = 0; i < 79992; ++i) o.beginPath();
+    x.fillRect(30, 26, 6, 6);
+    var data = x.getImageData(0, 0, 40, 32).data;
+    return Array.prototype.join.call(data, ',');
+})()
+)JS";
+
+// A WebGL scene: pooled objects, a buffer upload after a createBuffer and
+// after a draw, one with no draw since the last upload, uniforms, an image
+// data upload read back through a framebuffer, and the drawing read back.
+constexpr const char* kWebGLScene = R"JS(
+(function () {
+    var w = document.createElement('canvas'); w.width = 16; w.height = 16;
+    var gl = w.getContext('webgl');
+    function shader(type, source) {
+        var s = gl.createShader(type); gl.shaderSource(s, source); gl.compileShader(s); return s;
+    }
+    var p = gl.createProgram();
+    gl.attachShader(p, shader(gl.VERTEX_SHADER, 'attribute vec2 position; void main() { gl_Position = vec4(position, 0.0, 1.0); }'));
+    gl.attachShader(p, shader(gl.FRAGMENT_SHADER, 'precision mediump float; uniform vec4 colour; void main() { gl_FragColor = colour; }'));
+    gl.bindAttribLocation(p, 0, 'position');
+    gl.linkProgram(p);
+    if (!gl.getProgramParameter(p, gl.LINK_STATUS)) return 'link: ' + gl.getProgramInfoLog(p);
+    gl.useProgram(p);
+    var loc = gl.getUniformLocation(p, 'colour');
+    var b = gl.createBuffer();
+    gl.bindBuffer(gl.ARRAY_BUFFER, b);
+    gl.bufferData(gl.ARRAY_BUFFER, new Float32Array([-1, -1, 0, -1, -1, 0]), gl.STATIC_DRAW);
+    gl.enableVertexAttribArray(0);
+    gl.vertexAttribPointer(0, 2, gl.FLOAT, false, 0, 0);
+    gl.viewport(0, 0, 16, 16);
+    gl.clearColor(0, 0, 0, 1); gl.clear(gl.COLOR_BUFFER_BIT);
+    gl.uniform4f(loc, 1, 0, 0, 1); gl.drawArrays(gl.TRIANGLES, 0, 3);
+    gl.bufferData(gl.ARRAY_BUFFER, new Float32Array([1, 1, 0, 1, 1, 0]), gl.STATIC_DRAW);
+    gl.uniform4fv(loc, [0, 1, 0, 1]);
+    gl.bindBuffer(gl.ARRAY_BUFFER, b);
+    gl.bufferSubData(gl.ARRAY_BUFFER, 0, new Float32Array([1, -1]));
+    gl.drawArrays(gl.TRIANGLES, 0, 3);
+    var pixels = new Uint8Array(16 * 16 * 4);
+    gl.readPixels(0, 0, 16, 16, gl.RGBA, gl.UNSIGNED_BYTE, pixels);
+    var t = gl.createTexture();
+    gl.bindTexture(gl.TEXTURE_2D, t);
+    gl.texImage2D(gl.TEXTURE_2D, 0, gl.RGBA, gl.RGBA, gl.UNSIGNED_BYTE,
+        { width: 2, height: 1, data: new Uint8Array([1, 2, 3, 4, 250, 251, 252, 253]) });
+    var f = gl.createFramebuffer();
+    gl.bindFramebuffer(gl.FRAMEBUFFER, f);
+    gl.framebufferTexture2D(gl.FRAMEBUFFER, gl.COLOR_ATTACHMENT0, gl.TEXTURE_2D, t, 0);
+    var upload = new Uint8Array(8);
+    gl.readPixels(0, 0, 2, 1, gl.RGBA, gl.UNSIGNED_BYTE, upload);
+    gl.bindFramebuffer(gl.FRAMEBUFFER, null);
+    return Array.prototype.join.call(pixels, ',') + '|' + Array.prototype.join.call(upload, ',');
+})()
+)JS";
+
+// A canvas resized between fills: the fills before the resize run first.
+constexpr const char* kResizeScene = R"JS(
+(function () {
+    var c = document.createElement('canvas'); c.width = 16; c.height = 16;
+    var x = c.getContext('2d');
+    ostrel_native.onTick(0);
+    x.fillStyle = '#f00'; x.fillRect(0, 0, 16, 16);
+    c.width = 24;
+    x.fillStyle = '#00f'; x.fillRect(0, 0, 4, 4);
+    c.height = 20;
+    x.fillRect(20, 16, 4, 4);
+    return Array.prototype.join.call(x.getImageData(0, 0, 24, 20).data, ',');
+})()
+)JS";
+
+class GLBatchWriterTest : public NativeContextTest {
+protected:
+    void SetUp() override
+    {
+        NativeContextTest::SetUp();
+        NativeContext::setBuiltinScriptSource(&m_compiled);
+        MediaSystem::setAudioEngineFactory({});
+    }
+
+    // Starts a runtime with the stream on or off and runs the scene.
+    std::string runScene(bool batched, const char* scene)
+    {
+        context.reset();
+        setOption("nativeGLBatch", batched ? "YES" : "NO");
+        startContext(0);
+        context->launchGame();
+        // A 2D screen canvas keeps the scenes' WebGL contexts off the screen.
+        eval("ostrel_native.getContext(ostrel_native.createCanvas(true), 0); void 0");
+        EXPECT_EQ(eval("String(ostrel_native.nativeGLBatch)"), batched ? "true" : "false");
+        log.clear();
+        std::string bytes = eval(scene);
+        ostrel_native_tick();
+        return bytes;
+    }
+
+    void ostrel_native_tick() { eval("ostrel_native.onTick(0)"); }
+
+    std::vector<std::string> batchErrors() const
+    {
+        std::vector<std::string> lines;
+        for (const std::string& line : log.lines()) {
+            if (line.find("glbatch") != std::string::npos || line.find("context lost") != std::string::npos
+                || line.find("WebGL.") != std::string::npos)
+                lines.push_back(line);
+        }
+        return lines;
+    }
+
+private:
+    BuiltinScripts m_compiled;
+};
+
+TEST_F(GLBatchWriterTest, TwoDimensionalSceneGivesTheSameBytesBatched)
+{
+    const std::string direct = runScene(false, k2dScene);
+    ASSERT_THAT(direct, ::testing::StartsWith("255,0,0,255"));
+    const std::string batched = runScene(true, k2dScene);
+    EXPECT_EQ(eval("typeof document.createElement('canvas').getContext('2d').nid"), "number");
+    EXPECT_EQ(batchErrors(), std::vector<std::string> {});
+    EXPECT_EQ(batched, direct);
+}
+
+TEST_F(GLBatchWriterTest, ACanvasResizeKeepsItsPlaceAmongBatchedCalls)
+{
+    const std::string direct = runScene(false, kResizeScene);
+    const std::string batched = runScene(true, kResizeScene);
+    EXPECT_EQ(batchErrors(), std::vector<std::string> {});
+    EXPECT_EQ(batched, direct);
+}
+
+TEST_F(GLBatchWriterTest, WebGLSceneGivesTheSameBytesBatched)
+{
+    const std::string direct = runScene(false, kWebGLScene);
+    ASSERT_THAT(direct, ::testing::EndsWith("|1,2,3,4,250,251,252,253"));
+    ASSERT_THAT(direct, ::testing::StartsWith("255,0,0,255"));
+    EXPECT_EQ(batchErrors(), std::vector<std::string> {});
+    const std::string batched = runScene(true, kWebGLScene);
+    EXPECT_EQ(batchErrors(), std::vector<std::string> {});
+    EXPECT_EQ(batched, direct);
+}
+
+} // namespace
+} // namespace ostrel::testing

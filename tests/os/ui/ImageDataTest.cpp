@@ -1,0 +1,86 @@
+#include "os/ui/Image.h"
+
+#include "UiTestSupport.h"
+
+#include <stb/stb_image_write.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+namespace ui {
+namespace {
+
+// A 4 × 2 picture: left half red, right half blue, encoded by stb's writer.
+std::vector<uint8_t> encoded(bool jpeg)
+{
+    std::vector<uint8_t> rgb;
+    for (int y = 0; y < 2; ++y) {
+        for (int x = 0; x < 4; ++x) {
+            const bool left = x < 2;
+            rgb.insert(rgb.end(), {static_cast<uint8_t>(left ? 255 : 0), 0, static_cast<uint8_t>(left ? 0 : 255)});
+        }
+    }
+    std::vector<uint8_t> bytes;
+    const auto write = [](void* context, void* data, int size) {
+        auto* out = static_cast<std::vector<uint8_t>*>(context);
+        out->insert(out->end(), static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
+    };
+    if (jpeg)
+        stbi_write_jpg_to_func(write, &bytes, 4, 2, 3, rgb.data(), 100);
+    else
+        stbi_write_png_to_func(write, &bytes, 4, 2, 3, rgb.data(), 4 * 3);
+    return bytes;
+}
+
+TEST(ImageData, PngAndJpegBytesGiveImagesAndBrokenBytesGiveNone)
+{
+    for (const bool jpeg : {false, true}) {
+        SCOPED_TRACE(jpeg ? "jpeg" : "png");
+        const std::shared_ptr<const Image> image = Image::imageWithData(encoded(jpeg), 2);
+        ASSERT_NE(image, nullptr);
+        EXPECT_EQ(image->pixelWidth(), 4);
+        EXPECT_EQ(image->pixelHeight(), 2);
+        EXPECT_EQ(image->size(), (Size {2, 1}));
+        const std::vector<uint8_t>& rgba = image->rgba();
+        // Red on the left, blue on the right (JPEG only nearly).
+        EXPECT_GT(rgba[0], 200);
+        EXPECT_LT(rgba[2], 60);
+        EXPECT_LT(rgba[12], 60);
+        EXPECT_GT(rgba[14], 200);
+        EXPECT_EQ(rgba[3], 255);
+    }
+    std::vector<uint8_t> cut = encoded(false);
+    cut.resize(cut.size() / 2);
+    const std::vector<uint8_t> broken[] = {{}, {1, 2, 3, 4, 5, 6, 7, 8}, cut};
+    for (const std::vector<uint8_t>& bytes : broken)
+        EXPECT_EQ(Image::imageWithData(bytes), nullptr) << bytes.size() << " bytes";
+}
+
+TEST(ImageData, HugeDeclaredSizeIsRefusedBeforeDecoding)
+{
+    std::vector<uint8_t> png = encoded(false);
+    // The header's width (bytes 16 to 19, big-endian) claims 100000 pixels.
+    png[16] = 0x00;
+    png[17] = 0x01;
+    png[18] = 0x86;
+    png[19] = 0xA0;
+    EXPECT_EQ(Image::imageWithData(png), nullptr);
+}
+
+TEST(ImageData, ColourImageFillsItsSizeAtItsScale)
+{
+    const std::shared_ptr<const Image> image = Image::imageWithColor(Color::rgba(1, 0.5, 0, 0.5), {3, 2}, 2);
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->pixelWidth(), 6);
+    EXPECT_EQ(image->pixelHeight(), 4);
+    EXPECT_EQ(image->rgba()[4 * 23 + 0], 255);
+    EXPECT_EQ(image->rgba()[4 * 23 + 1], 128);
+    EXPECT_EQ(image->rgba()[4 * 23 + 3], 128);
+    EXPECT_EQ(Image::imageWithColor(Color::redColor(), {0, 2}), nullptr);
+    EXPECT_EQ(Image::imageWithColor(Color::redColor(), {1e9, 2}), nullptr);
+}
+
+} // namespace
+} // namespace ui

@@ -1,7 +1,8 @@
 #!/bin/sh
 # Sprite throughput of the engine and of headless Chromium in interleaved
 # pairs: each round notes the load, runs build/bench_canvas_sprites, then the
-# same page in Chromium, and prints one line per count and browser.
+# same page in Chromium, and prints one line per count and browser (the
+# player's with its process CPU time a frame).
 #
 # Usage, from the source folder after a build:
 #   bench/sprites_pairs.sh [ROUNDS] [SECONDS]
@@ -37,6 +38,6 @@ chromium_round() {
 for round in $(seq "$rounds"); do
     echo "round $round, load $(cut -d' ' -f1-3 /proc/loadavg)"
     "$bench" --benchmark_min_time="$seconds" 2>/dev/null |
-        sed -n 's/^BM_CanvasSprites\/\([0-9]*\)\/.*items_per_second=\([0-9.]*k\)\/s.*/player \1: \2 sprites\/s/p'
+        sed -n 's/^BM_CanvasSprites\/\([0-9]*\)\/[^ ]* *[0-9.]* ms *\([0-9.]* ms\).*items_per_second=\([0-9.]*k\)\/s.*/player \1: \3 sprites\/s (process CPU \2 a frame)/p'
     chromium_round
 done

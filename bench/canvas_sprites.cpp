@@ -212,10 +212,21 @@ private:
     std::string m_error;
 };
 
+// Made at the first benchmark and destroyed by main before the program
+// exits: torn down among the static objects at exit, after GL and the script
+// engine have begun their own teardown, it corrupted the heap.
+std::unique_ptr<SpriteRuntime>& runtimeInstance()
+{
+    static std::unique_ptr<SpriteRuntime> instance;
+    return instance;
+}
+
 SpriteRuntime& runtime()
 {
-    static SpriteRuntime instance;
-    return instance;
+    std::unique_ptr<SpriteRuntime>& instance = runtimeInstance();
+    if (!instance)
+        instance = std::make_unique<SpriteRuntime>();
+    return *instance;
 }
 
 void BM_CanvasSprites(benchmark::State& state)
@@ -250,3 +261,14 @@ void BM_CanvasSprites(benchmark::State& state)
 BENCHMARK(BM_CanvasSprites)->Arg(500)->Arg(2000)->Arg(8000)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 
 } // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    runtimeInstance().reset();
+    return 0;
+}

@@ -6,6 +6,8 @@
 #include "engine/render/gl/GLCalls.h"
 #include "engine/render/gl/GLContext.h"
 
+#include <GLES2/gl2ext.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <string>
@@ -90,6 +92,7 @@ void CanvasRenderTarget::rebuild()
 {
     cachedActiveTexture(GL_TEXTURE0);
     if (!m_texture) {
+        m_adopted = false;
         m_texture = cachedGenTexture();
         cachedBindTexture(GL_TEXTURE_2D, m_texture);
         cachedTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
@@ -100,7 +103,16 @@ void CanvasRenderTarget::rebuild()
         cachedBindTexture(GL_TEXTURE_2D, m_texture);
     }
     cachedBindFramebuffer(GL_FRAMEBUFFER, m_framebuffer);
-    cachedTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, m_width, m_height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    // OPTIMIZATION: Mesa's llvmpipe draws a lone quad as a rectangle, about
+    // a third cheaper than as two triangles, when the colour buffer is BGRA
+    // and has no depth or stencil buffer beside it; the vector back end
+    // draws upright sprites that way (see VectorGLBackend::setBgraTarget).
+    // The storage order changes no pixel: reads, copies and sampling give
+    // the same RGBA values. Adopted textures keep the RGBA storage their
+    // owner gave them.
+    m_bgra = !m_adopted && hasGLExtension(reinterpret_cast<const char*>(cachedGetString(GL_EXTENSIONS)), "GL_EXT_texture_format_BGRA8888");
+    const GLenum format = m_bgra ? GL_BGRA_EXT : GL_RGBA;
+    cachedTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(format), m_width, m_height, 0, format, GL_UNSIGNED_BYTE, nullptr);
     cachedBindTexture(GL_TEXTURE_2D, 0);
     cachedBindRenderbuffer(GL_RENDERBUFFER, m_stencilRenderbuffer);
     cachedRenderbufferStorage(GL_RENDERBUFFER, GL_STENCIL_INDEX8, m_width, m_height);
@@ -146,6 +158,7 @@ void CanvasRenderTarget::adoptTexture(GLuint texture)
     if (m_texture && m_texture != texture && m_glContext)
         cachedDeleteTexture(m_texture);
     m_texture = texture;
+    m_adopted = true;
     m_dirty = true;
 }
 

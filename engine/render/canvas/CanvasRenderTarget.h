@@ -58,8 +58,12 @@ public:
     // target allocates a new texture at its next use.
     [[nodiscard]] GLuint detachTexture();
     // Makes `texture` the target's colour texture (the target owns it from
-    // now on) and marks the target dirty.
+    // now on) and marks the target dirty. It keeps RGBA storage.
     void adoptTexture(GLuint texture);
+    // Whether the colour texture is stored BGRA: a texture the target makes
+    // itself is, where GL offers it (see rebuild). Reads and copies give RGBA
+    // either way.
+    bool isBgra() const { return m_bgra; }
 
     bool hasGL() const { return m_glContext != nullptr; }
     GLContext* glContext() const { return m_glContext; }
@@ -82,6 +86,9 @@ private:
     int32_t m_width = kDefaultWidth;
     int32_t m_height = kDefaultHeight;
     bool m_dirty = true;
+    bool m_bgra = false;
+    // The colour texture was handed over by adoptTexture.
+    bool m_adopted = false;
     GLuint m_framebuffer = 0;
     GLuint m_texture = 0;
     GLuint m_stencilRenderbuffer = 0;

@@ -9,12 +9,23 @@
 #include "engine/render/gl/WebGLTexture.h"
 #include "engine/render/image/ImageDataUrl.h"
 #include "engine/render/vector/VectorCanvas.h"
+#include "engine/render/vector/VectorGLBackend.h"
 
 #include <vector>
 
 namespace ostrel {
 
 namespace {
+
+// OPTIMIZATION: recorded calls of an open frame go to GL in batches of this
+// many, so a software rasteriser's threads draw a batch while the script
+// records the next (see VectorGLBackend::submit). Smaller batches overlap
+// more, but every submission is a scene of its own for the rasteriser,
+// which its threads start, split into tiles and finish together: with
+// Mesa's llvmpipe, batches of 256 sprites cost more CPU than they gained,
+// while 1,024 drew frames of 2,000 and 8,000 sprites up to half again as
+// fast as one draw at the frame's end.
+constexpr size_t kSubmitBatch = 1024;
 
 GLenum bindTargetOf(GLenum target)
 {
@@ -99,14 +110,39 @@ void CanvasRenderingContext2D::commitFrame(bool force)
 {
     if (!m_frameOpen && !m_renderTarget->isDirty() && !force)
         return;
-    m_renderTarget->bind();
-    if (!m_frameOpen || !m_vectorCanvas)
+    if (!m_frameOpen || !m_vectorCanvas) {
+        m_renderTarget->bind();
         return;
+    }
+    bindTargetForFrame();
+    m_vectorCanvas->endFrame(0);
+    m_frameOpen = false;
+    m_frameSubmitted = false;
+}
+
+void CanvasRenderingContext2D::bindTargetForFrame()
+{
+    // Binding a target that was resized or handed a new texture clears it:
+    // whatever the frame drew into it before is gone and is drawn again.
+    const bool remade = m_renderTarget->isDirty();
+    m_renderTarget->bind();
+    if (remade && m_frameSubmitted)
+        m_vectorCanvas->backend().redrawFrame();
+    m_vectorCanvas->backend().setBgraTarget(m_renderTarget->isBgra());
     cachedEnable(GL_BLEND);
     cachedBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     cachedDisable(GL_STENCIL_TEST);
-    m_vectorCanvas->endFrame(0);
-    m_frameOpen = false;
+}
+
+void CanvasRenderingContext2D::submitAtBatchSize()
+{
+    VectorGLBackend& backend = m_vectorCanvas->backend();
+    if (!m_frameOpen || backend.unsubmittedCalls() < kSubmitBatch || !backend.canSubmit())
+        return;
+    m_renderTarget->makeCurrent();
+    bindTargetForFrame();
+    if (backend.submit(0))
+        m_frameSubmitted = true;
 }
 
 void CanvasRenderingContext2D::resize(int32_t width, int32_t height)

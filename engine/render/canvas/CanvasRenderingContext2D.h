@@ -292,6 +292,13 @@ private:
     void applyToVectorCanvas(const SavedState& state);
     void applyStyle(const CanvasPaintStyle& style, bool fill);
     void commitFrame(bool force);
+    // Binds the target and sets the state the vector canvas draws with; a
+    // target re-made since part of the open frame was drawn into it gets the
+    // whole frame at the next draw.
+    void bindTargetForFrame();
+    // Draws the open frame's calls recorded so far once there are a batch of
+    // them (see kSubmitBatch).
+    void submitAtBatchSize();
     // Commits (force) and, when a frame was open, opens the next one with the
     // same current path and pending move.
     void commitFrameKeepingPath();
@@ -315,6 +322,8 @@ private:
     float m_pendingMoveY = 0;
     bool m_hasPendingMove = false;
     bool m_frameOpen = false;
+    // Part of the open frame was drawn into the target already.
+    bool m_frameSubmitted = false;
     int32_t m_textBaseline = kBaselineAlphabetic;
     int32_t m_textAlign = kAlignLeft;
     uint32_t m_fillColor = 0;

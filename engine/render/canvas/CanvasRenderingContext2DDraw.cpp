@@ -151,6 +151,7 @@ void CanvasRenderingContext2D::drawImageRect(Image* image, float sx, float sy, f
         return;
     const std::array<float, 16> vertices = quadVertices(dx, dy, dw, dh, s.x / iw, s.y / ih, (s.x + s.w) / iw, (s.y + s.h) / ih);
     m_vectorCanvas->drawImage(std::make_unique<CanvasImageDrawCommand>(*image, vertices));
+    submitAtBatchSize();
 }
 
 void CanvasRenderingContext2D::drawCanvas(HTMLCanvasElement* canvas, float dx, float dy)
@@ -193,6 +194,7 @@ void CanvasRenderingContext2D::drawCanvasRect(HTMLCanvasElement* canvas, float s
         return;
     const std::array<float, 16> vertices = quadVertices(dx, dy, dw, dh, s.x / cw, s.y / ch, (s.x + s.w) / cw, (s.y + s.h) / ch);
     m_vectorCanvas->drawImage(std::make_unique<CanvasImageDrawCommand>(std::move(texture), vertices));
+    submitAtBatchSize();
 }
 
 } // namespace ostrel

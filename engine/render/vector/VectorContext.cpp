@@ -56,6 +56,8 @@ void VectorContext::beginFrame(int width, int height, float devicePixelRatio)
     save();
     reset();
     setDevicePixelRatio(devicePixelRatio);
+    m_viewWidth = static_cast<float>(width);
+    m_viewHeight = static_cast<float>(height);
     m_renderer->viewport(static_cast<float>(width), static_cast<float>(height), devicePixelRatio);
 }
 

@@ -125,6 +125,8 @@ private:
     VectorPaint paintForUse(const VectorPaint& source) const;
     void fillRectWith(const VectorPaint& paint, const VectorCompositeState& composite, float x, float y, float w, float h,
         const VectorTransform& xform);
+    // Whether the rectangle, through the transform, covers the whole frame.
+    bool coversView(float x, float y, float w, float h, const VectorTransform& xform) const;
     void recordText(std::unique_ptr<CanvasTextCommand> command, const VectorPaint& source);
     void recordImage(std::unique_ptr<CanvasImageCommand> command, float alpha);
     int32_t makeGradientTexture(std::span<const VectorGradientStop> stops);
@@ -144,6 +146,9 @@ private:
     float m_distTol = 0.01f;
     float m_fringeWidth = 1;
     float m_devicePixelRatio = 1;
+    // The frame's size in device pixels.
+    float m_viewWidth = 0;
+    float m_viewHeight = 0;
     int32_t m_gradientTexture = 0;
     // Gradient textures replaced during the frame: calls recorded earlier
     // still sample them, so they go only after the frame is drawn.

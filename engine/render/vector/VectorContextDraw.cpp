@@ -82,8 +82,30 @@ void VectorContext::fillRect(float x, float y, float w, float h)
     fillRectWith(paintForUse(state().fill), state().composite, x, y, w, h, state().transform);
 }
 
+bool VectorContext::coversView(float x, float y, float w, float h, const VectorTransform& xform) const
+{
+    // Only a transform that keeps edges upright maps the rectangle onto a
+    // rectangle of the frame.
+    if (xform[1] != 0 || xform[2] != 0)
+        return false;
+    float left = 0, top = 0, right = 0, bottom = 0;
+    vectorTransformPoint(left, top, xform, x, y);
+    vectorTransformPoint(right, bottom, xform, x + w, y + h);
+    if (std::isnan(left) || std::isnan(top) || std::isnan(right) || std::isnan(bottom))
+        return false;
+    return std::min(left, right) <= 0 && std::min(top, bottom) <= 0 && std::max(left, right) >= m_viewWidth
+        && std::max(top, bottom) >= m_viewHeight;
+}
+
 void VectorContext::clearRect(float x, float y, float w, float h)
 {
+    // OPTIMIZATION: games clear the whole canvas every frame. As a fill that
+    // is a full-screen pass of the paths shader, the costliest pixels a
+    // software rasteriser draws; a clear of the target writes the same
+    // transparent black (the copy operation leaves every covered pixel at the
+    // paint's zero, edge pixels included) for almost nothing.
+    if (coversView(x, y, w, h, state().transform) && m_renderer->clearView())
+        return;
     VectorPaint paint = state().fill;
     paint.innerColor = {};
     paint.outerColor = {};

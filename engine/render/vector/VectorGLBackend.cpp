@@ -39,6 +39,7 @@ VectorGLBackend::~VectorGLBackend()
 {
     m_program.reset();
     m_imageProgram.reset();
+    m_fullAlphaImageProgram.reset();
     if (m_vertexBuffer)
         cachedDeleteBuffer(m_vertexBuffer);
     if (m_indexBuffer)
@@ -91,6 +92,8 @@ bool VectorGLBackend::create()
         return false;
     // Without it image commands draw with the paths program, more slowly.
     m_imageProgram = VectorGLProgram::create(m_flags & kAntialias, VectorGLProgram::Shading::ImageQuads);
+    if (m_imageProgram)
+        m_fullAlphaImageProgram = VectorGLProgram::create(m_flags & kAntialias, VectorGLProgram::Shading::ImageQuadsAtFullAlpha);
     checkError("uniform locations");
     m_vertexBuffer = cachedGenBuffer();
     m_indexBuffer = cachedGenBuffer();

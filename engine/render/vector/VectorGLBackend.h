@@ -5,6 +5,7 @@
 
 #include <GLES2/gl2.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -15,11 +16,13 @@ namespace ostrel {
 class CanvasImageCommand;
 class CanvasTextCommand;
 
-// The OpenGL ES 2 back end of the vector rasteriser. During a frame it only
-// records: every fill, stroke, clip, clip end, text and image command becomes
-// a call with its vertices, indices and shader data. flush replays the calls
-// with one program and one upload of the frame's vertices and indices, then
-// empties the recording. Consecutive fills or strokes with equal paint,
+// The OpenGL ES 2 back end of the vector rasteriser. During a frame it
+// records: every fill, stroke, clip, clip end, clear, text and image command
+// becomes a call with its vertices, indices and shader data. flush draws the
+// calls with one program and one upload of the frame's vertices and indices,
+// then empties the recording. submit draws the calls recorded so far during
+// the frame and keeps the recording, so redrawFrame can have flush draw the
+// whole frame again when the target lost what was submitted. Consecutive fills or strokes with equal paint,
 // composite state, scissor and fringe are merged into one call, and so are
 // consecutive image commands that sample one texture with one blend and one
 // alpha (see prepareImageCalls).
@@ -72,6 +75,35 @@ public:
         const VectorScissor& scissor) override;
     void image(std::unique_ptr<CanvasImageCommand> command, const VectorCompositeState& composite, const VectorPaint& paint,
         const VectorScissor& scissor) override;
+    // Records a clear of the whole target; false (nothing recorded) while a
+    // clip is in force, where drawing goes through the clip layer.
+    bool clearView() override;
+
+    // Draws the calls recorded since the frame began or since the last
+    // submit into the framebuffer bound now and sends them to GL, so the
+    // driver can work on them while the frame goes on; the recording is kept
+    // until flush. False, and nothing drawn, when there is nothing new, while
+    // a clip is in force or without 32-bit indices. The caller binds the
+    // target and sets the state flush expects, as for flush.
+    bool submit(int flipY);
+    // Tells the back end whether its target's colour buffer is stored BGRA.
+    // OPTIMIZATION: Mesa's llvmpipe rasterises a draw of one quad as a
+    // rectangle instead of two triangles when the colour buffer is BGRA and
+    // no depth or stencil buffer is attached, which costs its threads about
+    // a third less. On such a target, a part of a frame that needs no
+    // stencil is drawn with the stencil buffer detached, and runs of sprites
+    // shown one texel to a pixel (nearest sampled) with a draw per quad:
+    // draws without state changes between them cost the main thread far
+    // less than the rasteriser saves. Only those runs: for scaled or
+    // filtered quads the rectangle path rounds a few pixels differently.
+    void setBgraTarget(bool bgra) { m_bgraTarget = bgra; }
+    // Whether submit could draw now (no clip in force, 32-bit indices).
+    bool canSubmit() const { return m_program && m_openClips == 0 && m_indices32; }
+    // Calls recorded and not yet drawn.
+    size_t unsubmittedCalls() const { return m_calls.size() - m_submittedCalls; }
+    // The next flush draws the whole frame from its start, submitted calls
+    // included: for a target that was re-made since they were drawn.
+    void redrawFrame();
 
     // The GL name of a texture id; 0 when unknown.
     GLuint textureName(int32_t id) const;
@@ -93,6 +125,7 @@ private:
         kClipEnd = 6,
         kTextCommand = 7,
         kImageCommand = 8,
+        kClear = 9,
     };
 
     struct Call {
@@ -116,6 +149,9 @@ private:
         bool texelsOnPixels = false;
         // Every texture coordinate lies within 0..1 (see imageProgram).
         bool insideTexture = false;
+        // A redrawn run whose commands no longer all sample `texture`: each
+        // quad is drawn with its command's texture.
+        bool texturePerQuad = false;
     };
 
     struct PathRecord {
@@ -184,6 +220,16 @@ private:
     // GL.
     static constexpr GLuint kUnknownTexture = 0xFFFFFFFFu;
 
+    // Arrays of a frame grow by half again, so a steady frame size stops
+    // reallocating after a few frames.
+    template <typename T>
+    static void reserveMore(std::vector<T>& values, size_t extra, size_t minimum)
+    {
+        const size_t needed = values.size() + extra;
+        if (needed > values.capacity())
+            values.reserve(std::max(needed, minimum) + values.capacity() / 2);
+    }
+
     // Ways a frame's indices reach GL.
     enum class IndexUpload { Uint32, Uint16, Unindexed };
 
@@ -210,6 +256,11 @@ private:
     // Image commands (VectorGLBackendImages.cpp).
     void prepareImageCalls();
     bool joinsImageCall(const Call& last, const Call& call) const;
+    // The command of the run's quad `quad`; null when it is gone.
+    CanvasImageCommand* runCommand(const Call& run, int32_t quad) const;
+    // Before a redraw: marks runs whose commands' textures changed since
+    // they were prepared.
+    void checkRunTextures();
     void drawImageCall(const Call& call);
     void setNearestSampling(GLuint texture, bool nearest);
     void restoreLinearSampling();
@@ -226,6 +277,18 @@ private:
     void drawClip(const Call& call);
     void drawClipEnd();
     void drawTextCommand(const Call& call);
+    void drawClear();
+    // Detaches the stencil buffer from the target for drawing the pending
+    // calls when they need none and have runs of sprites shown one texel to
+    // a pixel (see setBgraTarget); whether it did.
+    bool detachStencilForRectangles();
+    // Draws the calls from m_submittedCalls on, preparing and uploading
+    // what was recorded since the last draw.
+    void drawPending(int flipY);
+    // Uploads bytes [from, size) of `data` to the buffer bound at `target`,
+    // whose store holds `capacity` bytes; a store too small is replaced and
+    // gets every byte.
+    static void uploadTail(GLenum target, size_t& capacity, const void* data, size_t size, size_t from);
     void compositeClipLayer();
     // The framebuffer pixels the clip's paths may cover.
     PixelRect clipPixelRect(const Call& clip) const;
@@ -237,11 +300,15 @@ private:
     // Uploads the block to the program in use.
     void setUniformBlock(int32_t uniformOffset);
     void useProgram(const VectorGLProgram& program);
-    // The program an image run draws with: its own for runs that sample
-    // inside their textures, else the paths one.
+    // The program an image run draws with: one of their own for runs that
+    // sample inside their textures (without the alpha for runs at alpha 1),
+    // else the paths one.
     const VectorGLProgram& imageProgram(const Call& call) const
     {
-        return m_imageProgram && call.insideTexture ? *m_imageProgram : *m_program;
+        if (!m_imageProgram || !call.insideTexture)
+            return *m_program;
+        const bool fullAlpha = m_uniforms[static_cast<size_t>(call.uniformOffset)].at(6, 3) == 1.0f;
+        return fullAlpha && m_fullAlphaImageProgram ? *m_fullAlphaImageProgram : *m_imageProgram;
     }
     void setFrameUniforms(const VectorGLProgram& program, int flipY);
     void setCulling(bool enabled);
@@ -262,6 +329,7 @@ private:
     int m_flags = 0;
     std::unique_ptr<VectorGLProgram> m_program;
     std::unique_ptr<VectorGLProgram> m_imageProgram;
+    std::unique_ptr<VectorGLProgram> m_fullAlphaImageProgram;
     std::vector<TextureRecord> m_textures;
     int32_t m_lastTextureId = 0;
     std::array<float, 2> m_view { 0, 0 };
@@ -294,6 +362,24 @@ private:
     // Where the unindexed copy of the index stream starts in the uploaded
     // vertices (IndexUpload::Unindexed only).
     int32_t m_unindexedBase = 0;
+    // Sizes of the GL buffers' stores, kept from frame to frame.
+    size_t m_vertexBufferBytes = 0;
+    size_t m_indexBufferBytes = 0;
+    // Progress through the frame's recording: calls before m_finishedCalls
+    // have their index streams written, before m_preparedCalls their image
+    // quads, before m_submittedCalls they were drawn; the first
+    // m_uploadedVertices and m_uploadedIndices are in the GL buffers.
+    size_t m_finishedCalls = 0;
+    size_t m_preparedCalls = 0;
+    size_t m_submittedCalls = 0;
+    size_t m_uploadedVertices = 0;
+    size_t m_uploadedIndices = 0;
+    bool m_layerQuadFlipped = false;
+    bool m_bgraTarget = false;
+    // The target's stencil buffer is detached while the pending calls draw.
+    bool m_stencilDetached = false;
+    // Clips recorded and not yet ended.
+    int32_t m_openClips = 0;
 };
 
 } // namespace ostrel

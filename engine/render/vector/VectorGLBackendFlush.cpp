@@ -24,20 +24,77 @@ bool drawsContent(int32_t kind)
 void VectorGLBackend::flush(int flipY)
 {
     finishCall();
-    if (!m_calls.empty() && m_program) {
-        beginFlush(flipY);
-        prepareImageCalls();
-        uploadFrame(flipY);
-        drawCalls();
-        compositeClipLayer();
-        m_clipStack.clear();
-        if (m_hasLayer && m_layer.active) {
-            m_layer.active = false;
-            cachedBindFramebuffer(GL_FRAMEBUFFER, m_targetFramebuffer);
-        }
-        endFlush();
-    }
+    if (m_calls.size() > m_submittedCalls && m_program)
+        drawPending(flipY);
     resetRecording();
+}
+
+// OPTIMIZATION: a frame drawn only at its end leaves the driver idle while
+// the script records it, then keeps the script waiting while a software
+// rasteriser's threads draw it all. Submitting the calls recorded so far
+// (the canvas does at a batch size) lets those threads draw them while the
+// script goes on. The recording stays whole until flush, so a target that is
+// re-made during the frame still gets the whole frame (redrawFrame).
+bool VectorGLBackend::submit(int flipY)
+{
+    // Drawing under a clip goes through the clip layer, whose state lasts
+    // from the clip to its end; large frames without 32-bit indices are drawn
+    // from a copy that only a whole frame can make.
+    if (!canSubmit())
+        return false;
+    finishCall();
+    if (m_calls.size() == m_submittedCalls)
+        return false;
+    drawPending(flipY);
+    cachedFlush();
+    return true;
+}
+
+void VectorGLBackend::redrawFrame()
+{
+    checkRunTextures();
+    m_submittedCalls = 0;
+    m_uploadedVertices = 0;
+    m_uploadedIndices = 0;
+}
+
+void VectorGLBackend::drawPending(int flipY)
+{
+    beginFlush(flipY);
+    prepareImageCalls();
+    m_stencilDetached = detachStencilForRectangles();
+    uploadFrame(flipY);
+    drawCalls();
+    compositeClipLayer();
+    m_clipStack.clear();
+    if (m_hasLayer && m_layer.active) {
+        m_layer.active = false;
+        cachedBindFramebuffer(GL_FRAMEBUFFER, m_targetFramebuffer);
+    }
+    endFlush();
+    if (m_stencilDetached) {
+        cachedFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, m_stencilRenderbuffer);
+        m_stencilDetached = false;
+    }
+    m_submittedCalls = m_calls.size();
+}
+
+bool VectorGLBackend::detachStencilForRectangles()
+{
+    if (!m_bgraTarget)
+        return false;
+    bool sprites = false;
+    for (size_t i = m_submittedCalls; i < m_calls.size(); ++i) {
+        const Call& call = m_calls[i];
+        if (call.kind == kStencilFill || call.kind == kStroke || call.kind == kClip || call.kind == kClipEnd)
+            return false;
+        sprites = sprites || (call.kind == kImageCommand && call.texelsOnPixels && call.fillIndexCount > 6);
+    }
+    if (!sprites)
+        return false;
+    // The caller bound the target's framebuffer.
+    cachedFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, 0);
+    return true;
 }
 
 void VectorGLBackend::beginFlush(int flipY)
@@ -63,11 +120,14 @@ void VectorGLBackend::uploadFrame(int flipY)
 {
     // The layer was drawn with the same flip as the target, so its quad
     // samples it the same way up only when the texture's v follows the flip.
-    if (flipY && m_hasLayer && m_layer.quadOffset >= 0) {
+    if (flipY && m_hasLayer && m_layer.quadOffset >= 0 && !m_layerQuadFlipped) {
         for (int i = 0; i < 6; ++i) {
             VectorVertex& v = m_vertices[static_cast<size_t>(m_layer.quadOffset + i)];
             v.v = 1 - v.v;
         }
+        m_layerQuadFlipped = true;
+        // The quad may already be in the buffer.
+        m_uploadedVertices = std::min(m_uploadedVertices, static_cast<size_t>(m_layer.quadOffset));
     }
     if (m_indices32)
         m_indexUpload = IndexUpload::Uint32;
@@ -84,23 +144,48 @@ void VectorGLBackend::uploadFrame(int flipY)
         for (uint32_t index : m_indices)
             m_vertices.push_back(m_vertices[index]);
     }
+    // OPTIMIZATION: the buffers keep their stores from frame to frame and
+    // get only what was recorded since the last upload: a submitted part of
+    // a frame is not sent again, and a steady frame size allocates nothing.
+    // The driver has read a draw's vertices by the time the call returns, so
+    // writing other bytes of the store later does not wait for drawing.
     cachedBindBuffer(GL_ARRAY_BUFFER, m_vertexBuffer);
-    cachedBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m_vertices.size() * sizeof(VectorVertex)), m_vertices.data(), GL_STREAM_DRAW);
+    uploadTail(GL_ARRAY_BUFFER, m_vertexBufferBytes, m_vertices.data(), m_vertices.size() * sizeof(VectorVertex),
+        m_uploadedVertices * sizeof(VectorVertex));
+    m_uploadedVertices = m_vertices.size();
     bindFrameBuffers();
     if (m_indexUpload == IndexUpload::Uint32) {
-        cachedBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(m_indices.size() * sizeof(uint32_t)), m_indices.data(),
-            GL_STREAM_DRAW);
+        uploadTail(GL_ELEMENT_ARRAY_BUFFER, m_indexBufferBytes, m_indices.data(), m_indices.size() * sizeof(uint32_t),
+            m_uploadedIndices * sizeof(uint32_t));
+        m_uploadedIndices = m_indices.size();
     } else if (m_indexUpload == IndexUpload::Uint16) {
         std::vector<uint16_t> narrow(m_indices.begin(), m_indices.end());
-        cachedBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(narrow.size() * sizeof(uint16_t)), narrow.data(), GL_STREAM_DRAW);
+        uploadTail(GL_ELEMENT_ARRAY_BUFFER, m_indexBufferBytes, narrow.data(), narrow.size() * sizeof(uint16_t), 0);
     }
     cachedEnableVertexAttribArray(0);
     cachedEnableVertexAttribArray(1);
-    const bool ownImageProgram = std::any_of(
-        m_calls.begin(), m_calls.end(), [this](const Call& call) { return call.kind == kImageCommand && &imageProgram(call) != m_program.get(); });
-    if (ownImageProgram)
-        setFrameUniforms(*m_imageProgram, flipY);
+    const auto first = m_calls.begin() + static_cast<std::ptrdiff_t>(m_submittedCalls);
+    for (const VectorGLProgram* program : { m_imageProgram.get(), m_fullAlphaImageProgram.get() }) {
+        const bool used = program && std::any_of(first, m_calls.end(), [this, program](const Call& call) {
+            return call.kind == kImageCommand && &imageProgram(call) == program;
+        });
+        if (used)
+            setFrameUniforms(*program, flipY);
+    }
     setFrameUniforms(*m_program, flipY);
+}
+
+void VectorGLBackend::uploadTail(GLenum target, size_t& capacity, const void* data, size_t size, size_t from)
+{
+    if (size > capacity) {
+        // Room to grow, so a frame a little larger than the last does not
+        // make a new store again.
+        capacity = size + size / 2;
+        cachedBufferData(target, static_cast<GLsizeiptr>(capacity), nullptr, GL_STREAM_DRAW);
+        from = 0;
+    }
+    if (size > from)
+        cachedBufferSubData(target, static_cast<GLintptr>(from), static_cast<GLsizeiptr>(size - from), static_cast<const uint8_t*>(data) + from);
 }
 
 void VectorGLBackend::setFrameUniforms(const VectorGLProgram& program, int flipY)
@@ -132,7 +217,8 @@ void VectorGLBackend::bindFrameBuffers()
 void VectorGLBackend::drawCalls()
 {
     bool inCommandRun = false;
-    for (const Call& call : m_calls) {
+    for (size_t i = m_submittedCalls; i < m_calls.size(); ++i) {
+        const Call& call = m_calls[i];
         // Text commands bring their own vertices; image commands draw from
         // the frame's buffers like the paths.
         const bool isCommand = call.kind == kTextCommand;
@@ -144,7 +230,7 @@ void VectorGLBackend::drawCalls()
         }
         inCommandRun = isCommand;
         useProgram(call.kind == kImageCommand ? imageProgram(call) : *m_program);
-        if (call.kind != kClipEnd)
+        if (call.kind != kClipEnd && call.kind != kClear)
             setBlend(call.blend);
         drawCall(call);
         if (drawsContent(call.kind) && m_hasLayer && m_layer.active)
@@ -164,6 +250,7 @@ void VectorGLBackend::drawCall(const Call& call)
     case kClipEnd: drawClipEnd(); break;
     case kTextCommand: drawTextCommand(call); break;
     case kImageCommand: drawImageCall(call); break;
+    case kClear: drawClear(); break;
     default: break;
     }
 }
@@ -373,10 +460,17 @@ void VectorGLBackend::drawTextCommand(const Call& call)
     // The drawer draws its quad unculled (a mirroring transform turns it
     // away); with culling off already it has nothing to switch.
     setCulling(false);
+    // The command stays until the frame ends: a redrawn frame draws it again.
     m_textCommands[index]->draw(static_cast<int>(m_view[0]), static_cast<int>(m_view[1]), 0);
-    m_textCommands[index].reset();
     // The drawer binds textures of its own.
     m_filter.texture = kUnknownTexture;
+}
+
+void VectorGLBackend::drawClear()
+{
+    cachedColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    cachedClearColor(0, 0, 0, 0);
+    cachedClear(GL_COLOR_BUFFER_BIT);
 }
 
 void VectorGLBackend::endFlush()
@@ -405,6 +499,13 @@ void VectorGLBackend::resetRecording()
     m_clipStack.clear();
     m_layer.quadOffset = -1;
     m_imageUniforms = -1;
+    m_finishedCalls = 0;
+    m_preparedCalls = 0;
+    m_submittedCalls = 0;
+    m_uploadedVertices = 0;
+    m_uploadedIndices = 0;
+    m_layerQuadFlipped = false;
+    m_openClips = 0;
 }
 
 void VectorGLBackend::setUniforms(int32_t uniformOffset, int32_t image)

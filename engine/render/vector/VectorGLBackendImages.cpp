@@ -39,15 +39,19 @@ bool insideTexture(const std::array<float, 16>& corners)
 // blends the triangles in order, so the pixels are those of separate draws.
 void VectorGLBackend::prepareImageCalls()
 {
+    const size_t begin = m_preparedCalls;
+    m_preparedCalls = m_calls.size();
     size_t images = 0;
-    for (const Call& call : m_calls)
-        images += call.kind == kImageCommand ? 1 : 0;
+    for (size_t i = begin; i < m_calls.size(); ++i)
+        images += m_calls[i].kind == kImageCommand ? 1 : 0;
     if (images == 0)
         return;
-    m_vertices.reserve(m_vertices.size() + images * 4);
-    m_indices.reserve(m_indices.size() + images * 6);
-    size_t kept = 0;
-    for (size_t i = 0; i < m_calls.size(); ++i) {
+    reserveMore(m_vertices, images * 4, 4096);
+    reserveMore(m_indices, images * 6, 4096);
+    // Calls prepared earlier were drawn already: no run reaches back into
+    // them.
+    size_t kept = begin;
+    for (size_t i = begin; i < m_calls.size(); ++i) {
         Call call = m_calls[i];
         const size_t index = static_cast<size_t>(call.image);
         if (call.kind == kImageCommand && call.image >= 0 && index < m_imageCommands.size() && m_imageCommands[index]) {
@@ -63,7 +67,7 @@ void VectorGLBackend::prepareImageCalls()
                 m_vertices.push_back(VectorVertex { corners[v * 4], corners[v * 4 + 1], corners[v * 4 + 2], corners[v * 4 + 3] });
             for (uint32_t q : kQuadIndices)
                 m_indices.push_back(base + q);
-            if (kept > 0 && joinsImageCall(m_calls[kept - 1], call)) {
+            if (kept > begin && joinsImageCall(m_calls[kept - 1], call)) {
                 Call& run = m_calls[kept - 1];
                 run.fillIndexCount += call.fillIndexCount;
                 run.texelsOnPixels = run.texelsOnPixels && call.texelsOnPixels;
@@ -74,6 +78,10 @@ void VectorGLBackend::prepareImageCalls()
         m_calls[kept++] = call;
     }
     m_calls.resize(kept);
+    m_preparedCalls = kept;
+    // Every call was finished before preparing; merged runs took their
+    // places, so a call recorded next must not count as finished.
+    m_finishedCalls = kept;
     // Making an image's texture binds it.
     m_filter.texture = kUnknownTexture;
 }
@@ -88,6 +96,30 @@ bool VectorGLBackend::joinsImageCall(const Call& last, const Call& call) const
             || m_uniforms[static_cast<size_t>(last.uniformOffset)].at(6, 3) == m_uniforms[static_cast<size_t>(call.uniformOffset)].at(6, 3));
 }
 
+// A run's quads come from consecutive image commands, six indices each, from
+// the command the run started with.
+CanvasImageCommand* VectorGLBackend::runCommand(const Call& run, int32_t quad) const
+{
+    const size_t index = static_cast<size_t>(run.image) + static_cast<size_t>(quad);
+    return run.image >= 0 && index < m_imageCommands.size() ? m_imageCommands[index].get() : nullptr;
+}
+
+// An image given a new picture since its calls were drawn gives the redrawn
+// frame its new texture, as a frame drawn only at its end would show (and
+// the old texture may be gone).
+void VectorGLBackend::checkRunTextures()
+{
+    for (size_t i = 0; i < m_preparedCalls; ++i) {
+        Call& run = m_calls[i];
+        if (run.kind != kImageCommand || run.fillIndexCount <= 0)
+            continue;
+        for (int32_t quad = 0; quad < run.fillIndexCount / 6 && !run.texturePerQuad; ++quad) {
+            CanvasImageCommand* command = runCommand(run, quad);
+            run.texturePerQuad = command && command->resolveTexture() != run.texture;
+        }
+    }
+}
+
 void VectorGLBackend::drawImageCall(const Call& call)
 {
     if (call.fillIndexCount <= 0)
@@ -96,8 +128,24 @@ void VectorGLBackend::drawImageCall(const Call& call)
     checkDrawError("imageCmd");
     // A mirroring transform turns a quad's back to the viewer.
     setCulling(false);
+    if (call.texturePerQuad) {
+        // Linear sampling is right for every quad.
+        for (int32_t quad = 0; quad < call.fillIndexCount / 6; ++quad) {
+            CanvasImageCommand* command = runCommand(call, quad);
+            const GLuint texture = command ? command->resolveTexture() : 0;
+            bindTexture(texture);
+            setNearestSampling(texture, false);
+            drawIndexed(GL_TRIANGLES, call.indexOffset + quad * 6, 6);
+        }
+        return;
+    }
     bindTexture(call.texture);
     setNearestSampling(call.texture, call.texelsOnPixels);
+    if (m_stencilDetached && call.texelsOnPixels) {
+        for (int32_t quad = 0; quad < call.fillIndexCount / 6; ++quad)
+            drawIndexed(GL_TRIANGLES, call.indexOffset + quad * 6, 6);
+        return;
+    }
     drawIndexed(GL_TRIANGLES, call.indexOffset, call.fillIndexCount);
 }
 

@@ -21,22 +21,13 @@ bool sameBytes(const T& a, const T& b)
     return std::memcmp(&a, &b, sizeof(T)) == 0;
 }
 
-// Arrays of a frame grow by half again, so a steady frame size stops
-// reallocating after a few frames.
-template <typename T>
-void reserveMore(std::vector<T>& values, size_t extra, size_t minimum)
-{
-    const size_t needed = values.size() + extra;
-    if (needed > values.capacity())
-        values.reserve(std::max(needed, minimum) + values.capacity() / 2);
-}
-
 } // namespace
 
 bool VectorGLBackend::tryMerge(
     int32_t kind, const VectorPaint& paint, const VectorCompositeState& composite, const VectorScissor& scissor, float fringe)
 {
-    if (m_calls.empty() || m_calls.back().kind != kind)
+    // A finished call (drawn already, or about to be) takes no more paths.
+    if (m_calls.size() <= m_finishedCalls || m_calls.back().kind != kind)
         return false;
     return sameBytes(paint, m_merge.paint) && sameBytes(composite, m_merge.composite) && sameBytes(scissor, m_merge.scissor)
         && fringe == m_merge.fringe;
@@ -193,8 +184,9 @@ void VectorGLBackend::writeJoinedStrip(const Call& call, bool withFill)
 
 void VectorGLBackend::finishCall()
 {
-    if (m_calls.empty())
+    if (m_calls.size() <= m_finishedCalls)
         return;
+    m_finishedCalls = m_calls.size();
     const Call call = m_calls.back();
     if (call.kind == kStencilFill || call.kind == kConvexFill) {
         reserveMore(m_indices, static_cast<size_t>(call.vertexCount) * 2, 4096);
@@ -234,6 +226,7 @@ void VectorGLBackend::clip(const VectorCompositeState& composite, std::span<cons
     call.uniformOffset = static_cast<int32_t>(m_uniforms.size());
     m_uniforms.push_back(stencilOnlyUniforms());
     m_calls.push_back(call);
+    ++m_openClips;
     prepareClipLayer();
 }
 
@@ -278,6 +271,20 @@ void VectorGLBackend::popClip()
     Call call;
     call.kind = kClipEnd;
     m_calls.push_back(call);
+    if (m_openClips > 0)
+        --m_openClips;
+}
+
+bool VectorGLBackend::clearView()
+{
+    if (m_openClips > 0)
+        return false;
+    finishCall();
+    Call call;
+    call.kind = kClear;
+    reserveMore(m_calls, 1, 128);
+    m_calls.push_back(call);
+    return true;
 }
 
 void VectorGLBackend::recordCommandCall(int32_t kind, int32_t commandIndex, const VectorCompositeState& composite, const VectorPaint& paint)

@@ -146,6 +146,22 @@ void main(void)
 }
 )";
 
+constexpr const char* kImageQuadsAtFullAlphaFragmentShader = R"(
+void main(void)
+{
+    gl_FragColor = texture2D(tex, ftcoord);
+}
+)";
+
+const char* fragmentMain(VectorGLProgram::Shading shading)
+{
+    switch (shading) {
+    case VectorGLProgram::Shading::ImageQuads: return kImageQuadsFragmentShader;
+    case VectorGLProgram::Shading::ImageQuadsAtFullAlpha: return kImageQuadsAtFullAlphaFragmentShader;
+    default: return kPathsFragmentShader;
+    }
+}
+
 bool compileShader(GLuint shader, const char* stage, bool edgeAntialias, const char* body, const char* main = "")
 {
     const GLchar* strings[4] = { kHeader, edgeAntialias ? kEdgeAntialias : "", body, main };
@@ -180,8 +196,7 @@ bool VectorGLProgram::build(bool edgeAntialias, Shading shading)
     m_fragmentShader = cachedCreateShader(GL_FRAGMENT_SHADER);
     if (!compileShader(m_vertexShader, "vert", edgeAntialias, kVertexShader))
         return false;
-    const char* main = shading == Shading::ImageQuads ? kImageQuadsFragmentShader : kPathsFragmentShader;
-    if (!compileShader(m_fragmentShader, "frag", edgeAntialias, kFragmentCommon, main))
+    if (!compileShader(m_fragmentShader, "frag", edgeAntialias, kFragmentCommon, fragmentMain(shading)))
         return false;
     cachedAttachShader(m_program, m_vertexShader);
     cachedAttachShader(m_program, m_fragmentShader);

@@ -51,6 +51,10 @@ public:
     virtual void image(std::unique_ptr<CanvasImageCommand> command, const VectorCompositeState& composite, const VectorPaint& paint,
         const VectorScissor& scissor)
         = 0;
+    // Makes every pixel of the target transparent black, as a "copy" fill of
+    // transparent black over all of it would. False when the back end cannot
+    // (the context then draws that fill).
+    virtual bool clearView() { return false; }
 };
 
 } // namespace ostrel

@@ -115,5 +115,37 @@ TEST_F(Canvas2DImageBatchTest, ARunOfOneImageIsOneDraw)
     EXPECT_EQ(drawCallCount() - before, 1u);
 }
 
+// Frames of more pictures than the context sends to GL in one batch: the
+// batches drawn during the frame and the rest drawn at its end make one
+// picture, also when the canvas changes size in the middle of the frame and
+// its picture is made anew, and when a clip follows batches that were drawn
+// without the stencil buffer.
+TEST_F(Canvas2DImageBatchTest, LongFramesKeepEveryPictureAlsoWhenTheCanvasIsResizedMidFrame)
+{
+    struct Case {
+        const char* name;
+        const char* midFrame;
+        const char* expected;
+    };
+    const Case cases[] = {
+        { "nothing changes", "", "255,0,0,255|255,0,0,255|255,0,0,255|0,0,0,0|0,0,0,0" },
+        { "a resize", "canvas.width = 60;", "255,0,0,255|255,0,0,255|255,0,0,255|0,0,0,0|0,0,0,0" },
+        { "a clip",
+            "ctx.save(); ctx.beginPath(); ctx.rect(40, 0, 4, 48); ctx.clip(); ctx.nativeSetFillStyle(0x0000FFFF);"
+            "ctx.fillRect(30, 0, 30, 48); ctx.restore();",
+            "255,0,0,255|255,0,0,255|255,0,0,255|0,0,255,255|0,0,0,0" },
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        eval("canvas.width = 64; ctx.clearRect(0, 0, 64, 48); px(0, 0);");
+        // One picture that only the first batch draws, 2,000 beside it, the
+        // change, then 2,000 below.
+        eval(std::string("ctx.nativeDrawImage(image, 0, 0, 8, 8);"
+                         "for (var i = 0; i < 2000; i++) ctx.nativeDrawImage(image, 20, 0, 8, 8);")
+            + row.midFrame + "for (var i = 0; i < 2000; i++) ctx.nativeDrawImage(image, 0, 30, 8, 8);");
+        EXPECT_EQ(eval("pxs([[1, 1], [21, 1], [1, 31], [41, 20], [35, 20]])"), row.expected);
+    }
+}
+
 } // namespace
 } // namespace ostrel::test

@@ -167,6 +167,10 @@ TEST_F(Canvas2DScriptTest, DrawImageTakesImagesAndCanvasesAndRefusesBadCalls)
          "var sc = small.getContext('2d'); sc.fillStyle = 'lime'; sc.fillRect(0, 0, 2, 2); g.drawImage(small, 8, 8, 4, 4);");
     EXPECT_EQ(eval("[small instanceof ostrel_native.HTMLCanvasElement, px(0, 0, sc)].join()"), "true,0,255,0,255");
     EXPECT_EQ(eval("pxs([[1, 1], [10, 10], [6, 6]], g)"), "255,0,0,255|0,255,0,255|0,0,0,0");
+    // Places given as other values than numbers convert like numbers, for
+    // canvases and images alike.
+    eval("g.drawImage(small, '12', { valueOf: function () { return 1; } }); g.drawImage(picture, '0', [9]);");
+    EXPECT_EQ(eval("pxs([[12, 1], [13, 2], [14, 1], [1, 10], [1, 8]], g)"), "0,255,0,255|0,255,0,255|0,0,0,0|255,0,0,255|0,0,0,0");
 
     EXPECT_EQ(eval("try { g.drawImage(null, 0, 0); 'drawn' } catch (e) { e.message }"), "INVALID_STATE_ERR");
     EXPECT_EQ(eval("try { g.drawImage(picture, 0, 0, 4); 'drawn' } catch (e) { e.message }"), "ARGUMENTS_NUMBER_ERR");

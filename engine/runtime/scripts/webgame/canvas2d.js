@@ -291,9 +291,23 @@ const contextMethods = {
     this.nativePutImageData(imageData.data, width, height, dx | 0, dy | 0, dirtyX | 0, dirtyY | 0,
       dirtyWidth === undefined ? width : dirtyWidth | 0, dirtyHeight === undefined ? height : dirtyHeight | 0);
   },
-  drawImage(image) {
+  // OPTIMIZATION: games call this thousands of times a frame. The common
+  // (image, x, y) form converts its two numbers and calls the native side
+  // directly: copying `arguments` into arrays and spreading them cost about
+  // as much as the native draw. The order of the conversions and checks is
+  // that of the general path.
+  drawImage(image, x, y) {
     if (!image)
       throw new Error('INVALID_STATE_ERR');
+    if (arguments.length === 3) {
+      const left = Number(x);
+      const top = Number(y);
+      if (isCanvas(image))
+        this.nativeDrawCanvas(image, left, top);
+      else
+        this.nativeDrawImage(image.nativeImage !== undefined ? image.nativeImage : image, left, top);
+      return;
+    }
     const count = arguments.length - 1;
     const numbers = numbersFrom(arguments, 1);
     if (isCanvas(image)) {

@@ -310,6 +310,221 @@ TEST_F(VectorImageBatchTest, MergedImagesKeepTheirOrderCornersAndMirroring)
     EXPECT_TRUE(pixelNear(25, 80, kClear));
 }
 
+// Submitting part of a frame draws it at once; the rest follows at the
+// frame's end as if the frame had been drawn in one go.
+class VectorSubmitTest : public VectorImageBatchTest {
+protected:
+    bool submit()
+    {
+        cachedBindFramebuffer(GL_FRAMEBUFFER, m_framebuffer);
+        cachedEnable(GL_BLEND);
+        cachedBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        return m_canvas->backend().submit(0);
+    }
+    void clearTarget()
+    {
+        cachedBindFramebuffer(GL_FRAMEBUFFER, m_framebuffer);
+        cachedClearColor(0, 0, 0, 0);
+        cachedClear(GL_COLOR_BUFFER_BIT);
+    }
+};
+
+TEST_F(VectorSubmitTest, CallsAfterASubmitAreDrawnAfterTheSubmittedOnes)
+{
+    const GLuint green = texture({ 0, 255, 0, 255 });
+    int textDraws = 0;
+    class CountingText final : public CanvasTextCommand {
+    public:
+        explicit CountingText(int& draws)
+            : m_draws(draws)
+        {
+        }
+        void draw(int, int, int) override { ++m_draws; }
+
+    private:
+        int& m_draws;
+    };
+    m_canvas->drawText(std::make_unique<CountingText>(textDraws));
+    // Two sprites that merge into one run.
+    sprite(green, 20, 20, 60, 60);
+    sprite(green, 20, 20, 60, 60);
+    m_canvas->setFillColor(0xFF0000FF);
+    m_canvas->fillRect(0, 0, 40, 40);
+    ASSERT_TRUE(submit());
+    EXPECT_EQ(textDraws, 1);
+    EXPECT_FALSE(submit()) << "nothing new to draw";
+    // The same paint as the submitted fill: it must not join that call.
+    m_canvas->fillRect(50, 50, 30, 30);
+    sprite(green, 70, 70, 90, 90);
+    m_canvas->save();
+    m_canvas->rect(0, 80, 10, 10);
+    m_canvas->clip();
+    EXPECT_FALSE(submit()) << "a clip is in force";
+    m_canvas->restore();
+    render();
+    EXPECT_EQ(textDraws, 1) << "a submitted text is not drawn again";
+    EXPECT_TRUE(pixelNear(30, 30, kRed));
+    EXPECT_TRUE(pixelNear(50, 30, kGreen));
+    EXPECT_TRUE(pixelNear(55, 55, kRed)) << "the fill recorded after the submit";
+    EXPECT_TRUE(pixelNear(75, 75, kGreen)) << "covers the fill recorded before it";
+    EXPECT_TRUE(pixelNear(45, 10, kClear));
+}
+
+// A target emptied after a submit (a canvas resized or given a new texture
+// mid-frame) gets the whole frame again from redrawFrame, once.
+TEST_F(VectorSubmitTest, RedrawFrameDrawsTheSubmittedCallsAgain)
+{
+    const GLuint red = texture({ 255, 0, 0, 255 });
+    const GLuint green = texture({ 0, 255, 0, 255 });
+    for (int i = 0; i < 3; ++i) {
+        const float x = static_cast<float>(i) * 20;
+        sprite(red, x, 0, x + 10, 10);
+        ASSERT_TRUE(submit());
+    }
+    clearTarget();
+    m_canvas->backend().redrawFrame();
+    sprite(green, 0, 50, 10, 60);
+    const uint32_t draws = renderCountingDraws();
+    EXPECT_EQ(draws, 4u) << "each submitted sprite once, then the new one";
+    EXPECT_TRUE(pixelNear(5, 5, kRed));
+    EXPECT_TRUE(pixelNear(45, 5, kRed));
+    EXPECT_TRUE(pixelNear(5, 55, kGreen));
+}
+
+// A sprite of an image whose picture (texture) can change during the frame.
+class ImageSpriteCommand final : public CanvasImageCommand {
+public:
+    ImageSpriteCommand(const GLuint& picture, float x0, float y0, float x1, float y1)
+        : m_picture(picture)
+        , m_vertices { x0, y0, 0, 0, x1, y0, 1, 0, x0, y1, 0, 1, x1, y1, 1, 1 }
+    {
+    }
+    GLuint resolveTexture() override { return m_picture; }
+    const std::array<float, 16>& vertices() const override { return m_vertices; }
+
+private:
+    const GLuint& m_picture;
+    std::array<float, 16> m_vertices;
+};
+
+// Two images showing one texture make one run; when one of them gets a new
+// picture before the frame is redrawn, the redraw shows each image's picture
+// of that moment, as a frame drawn only at its end would.
+TEST_F(VectorSubmitTest, RedrawnRunsShowTheirImagesNewPictures)
+{
+    const GLuint red = texture({ 255, 0, 0, 255 });
+    const GLuint green = texture({ 0, 255, 0, 255 });
+    GLuint first = red;
+    GLuint second = red;
+    m_canvas->drawImage(std::make_unique<ImageSpriteCommand>(first, 0, 0, 10, 10));
+    m_canvas->drawImage(std::make_unique<ImageSpriteCommand>(second, 20, 0, 30, 10));
+    m_canvas->drawImage(std::make_unique<ImageSpriteCommand>(first, 40, 0, 50, 10));
+    ASSERT_TRUE(submit());
+    first = green;
+    clearTarget();
+    m_canvas->backend().redrawFrame();
+    render();
+    EXPECT_TRUE(pixelNear(5, 5, kGreen));
+    EXPECT_TRUE(pixelNear(25, 5, kRed));
+    EXPECT_TRUE(pixelNear(45, 5, kGreen));
+}
+
+// On a BGRA target the back end draws runs of sprites shown one texel to a
+// pixel with the stencil buffer detached; the target has it again for later
+// clips.
+TEST_F(VectorImageBatchTest, SpritesDrawnWithoutTheStencilGiveItBack)
+{
+    class PixelSprite final : public CanvasImageCommand {
+    public:
+        PixelSprite(GLuint texture, float x, float y)
+            : m_texture(texture)
+            , m_vertices { x, y, 0, 0, x + 1, y, 1, 0, x, y + 1, 0, 1, x + 1, y + 1, 1, 1 }
+        {
+        }
+        GLuint resolveTexture() override { return m_texture; }
+        const std::array<float, 16>& vertices() const override { return m_vertices; }
+        bool texelsOnPixels() const override { return true; }
+
+    private:
+        GLuint m_texture;
+        std::array<float, 16> m_vertices;
+    };
+    m_canvas->backend().setBgraTarget(true);
+    const GLuint green = texture({ 0, 255, 0, 255 });
+    m_canvas->drawImage(std::make_unique<PixelSprite>(green, 5, 5));
+    m_canvas->drawImage(std::make_unique<PixelSprite>(green, 25, 5));
+    render();
+    EXPECT_TRUE(pixelNear(5, 5, kGreen));
+    EXPECT_TRUE(pixelNear(25, 5, kGreen));
+    m_canvas->beginFrame(kWidth, kHeight);
+    m_canvas->save();
+    m_canvas->rect(40, 40, 20, 20);
+    m_canvas->clip();
+    m_canvas->setFillColor(0xFF0000FF);
+    m_canvas->fillRect(0, 0, kWidth, kHeight);
+    m_canvas->restore();
+    render();
+    EXPECT_TRUE(pixelNear(50, 50, kRed));
+    EXPECT_TRUE(pixelNear(80, 80, kClear)) << "the clip cuts the fill";
+    EXPECT_TRUE(pixelNear(5, 5, kGreen));
+}
+
+// A clear of all of the view is a clear of the target; anything less, a
+// turned rectangle or a clip makes it the fill it stands for.
+TEST_F(VectorGLBackendTest, ClearRectOfTheWholeViewClearsOnlyWhatTheFillWould)
+{
+    struct Row {
+        const char* name;
+        void (*clear)(VectorCanvas& canvas);
+        bool clearsWithoutDrawing;
+        // Pixels expected cleared and kept red.
+        std::array<int, 2> cleared;
+        std::array<int, 2> kept;
+    };
+    const Row rows[] = {
+        { "the view exactly", [](VectorCanvas& c) { c.clearRect(0, 0, kWidth, kHeight); }, true, { 99, 99 }, { -1, -1 } },
+        { "beyond the view, scaled and moved",
+            [](VectorCanvas& c) {
+                c.translate(-10, -5);
+                c.scale(2, 2);
+                c.clearRect(0, 0, 60, 60);
+            },
+            true, { 0, 99 }, { -1, -1 } },
+        { "mirrored", [](VectorCanvas& c) { c.transform(-1, 0, 0, 1, kWidth, 0); c.clearRect(0, 0, kWidth, kHeight); }, true,
+            { 0, 0 }, { -1, -1 } },
+        { "one column short", [](VectorCanvas& c) { c.clearRect(0, 0, kWidth - 1, kHeight); }, false, { 50, 50 }, { 99, 50 } },
+        { "a quarter turn", [](VectorCanvas& c) {
+              c.translate(50, 50);
+              c.rotate(1.5707964f);
+              c.clearRect(-20, -20, 40, 40);
+          },
+            false, { 50, 50 }, { 10, 10 } },
+        { "inside a clip",
+            [](VectorCanvas& c) {
+                c.rect(10, 10, 20, 20);
+                c.clip();
+                c.clearRect(0, 0, kWidth, kHeight);
+            },
+            false, { 20, 20 }, { 50, 50 } },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        m_canvas->beginFrame(kWidth, kHeight);
+        m_canvas->setFillColor(0xFF0000FF);
+        m_canvas->fillRect(0, 0, kWidth, kHeight);
+        render();
+        m_canvas->beginFrame(kWidth, kHeight);
+        row.clear(*m_canvas);
+        const uint32_t before = drawCallCount();
+        render();
+        EXPECT_EQ(drawCallCount() == before, row.clearsWithoutDrawing);
+        EXPECT_TRUE(pixelNear(row.cleared[0], row.cleared[1], kClear));
+        if (row.kept[0] >= 0) {
+            EXPECT_TRUE(pixelNear(row.kept[0], row.kept[1], kRed));
+        }
+    }
+}
+
 TEST_F(VectorGLBackendTest, CommandsOfADroppedFrameAreDeleted)
 {
     RecordingTextCommand::Seen seen;

@@ -22,11 +22,17 @@
   native.initNativeRender();
   native.nrResize(width, height);
   var stage = new D(13);
+  // A node lives as long as its script object: when the collector takes
+  // that, the engine deletes the node. Game frameworks keep their display
+  // objects in their own tree; the scene keeps its nodes here.
+  var nodes = [stage];
+  window.demoDisplayListNodes = nodes;
 
   function add(node, x, y) {
     node.setX(x);
     node.setY(y);
     stage.addChildAt(node, 9999);
+    nodes.push(node);
     return node;
   }
 

@@ -110,6 +110,10 @@ StringResponse answerFrom(const Request& request, const nlohmann::json& answer)
     const unsigned status = answer.is_object() ? answer.value("status", 200u) : 200u;
     StringResponse response { static_cast<http::status>(status), request.version() };
     response.keep_alive(request.keep_alive());
+    if (answer.is_object() && answer.contains("headers") && answer["headers"].is_object()) {
+        for (const auto& [name, value] : answer["headers"].items())
+            response.set(name, value.is_string() ? value.get<std::string>() : value.dump());
+    }
     if (answer.is_object() && answer.contains("body") && answer["body"].is_string()) {
         response.body() = answer["body"].get<std::string>();
         response.set(http::field::content_type, "text/plain");
@@ -180,7 +184,9 @@ std::vector<std::string> ChannelService::mountPrefixes() const
     std::vector<std::string> prefixes;
     for (const auto& id : appIds) {
         const std::string text = id.is_string() ? id.get<std::string>() : id.dump();
-        prefixes.push_back(path + (text == "0" ? "" : text) + "/");
+        std::string prefix = path + (text == "0" ? "" : text) + "/";
+        if (std::find(prefixes.begin(), prefixes.end(), prefix) == prefixes.end())
+            prefixes.push_back(std::move(prefix));
     }
     return prefixes;
 }

@@ -29,7 +29,8 @@ inline constexpr std::string_view kChannelControlPrefix = "/channel-control/";
 //   }
 //
 // An answer is {"status": N (200 when absent), "json": value} or {"status":
-// N, "body": "raw text"}; "empty" bodies are {"body": ""}. A request whose
+// N, "body": "raw text"}, either with "headers": {name: value}; an empty
+// body is {"body": ""}. A request whose
 // sign does not match gets a refusal {success: 0, code: 4001}.
 //
 // The control endpoint (mounted at kChannelControlPrefix): GET "requests"

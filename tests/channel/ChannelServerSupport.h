@@ -82,7 +82,8 @@ private:
     }
     static nlohmann::json info(const nlohmann::json& appId)
     {
-        nlohmann::json params = { { "TarvoSDK_AppSecret", kTestSecret }, { "TarvoSDK_GamePackageId", "1201" } };
+        nlohmann::json params = { { "TarvoSDK_AppSecret", kTestSecret }, { "TarvoSDK_GamePackageId", "1201" },
+            { "ChannelParams", { { sourceTable()["TarvoSDKChannelName"].get<std::string>(), "Pellin" } } } };
         if (!appId.is_null())
             params["TarvoSDK_GameAppId"] = appId;
         return { { "CFBundleIdentifier", "com.example.game" }, { "CFBundleShortVersionString", "2.3.0" },

@@ -2,6 +2,7 @@
 
 #include "ChannelTestSupport.h"
 
+#include "channel/TarvoSDKBranch.h"
 #include "channel/TarvoSDKStringUtil.h"
 #include "channel/TarvoSDKUtils.h"
 
@@ -44,7 +45,11 @@ public:
         TarvoSDKStringUtil::instance().setDicTarvoSDK(table);
         resetUtils();
     }
-    ~ChannelServerScope() { resetUtils(); }
+    ~ChannelServerScope()
+    {
+        resetUtils();
+        TarvoSDKBranch::forgetTarvoSDKInstanceForTesting();
+    }
 
     static void resetUtils()
     {

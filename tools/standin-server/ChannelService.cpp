@@ -1,5 +1,6 @@
 #include "tools/standin-server/ChannelService.h"
 
+#include "tools/standin-server/ResourceRoot.h"
 #include "tools/standin-server/Router.h"
 
 #include <openssl/evp.h>
@@ -13,31 +14,13 @@ namespace standin {
 
 namespace {
 
-int hexValue(char c)
+// A form component: "+" is a space, then %XX escapes. The stand-in decodes
+// on its own rather than with the client's code, so that a client fault shows
+// here. A component that does not decode (bad escape, NUL) stays as sent.
+std::string percentDecode(std::string text)
 {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
-std::string percentDecode(std::string_view text)
-{
-    std::string out;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '+') {
-            out += ' ';
-        } else if (text[i] == '%' && i + 2 < text.size() && hexValue(text[i + 1]) >= 0 && hexValue(text[i + 2]) >= 0) {
-            out += static_cast<char>(hexValue(text[i + 1]) * 16 + hexValue(text[i + 2]));
-            i += 2;
-        } else {
-            out += text[i];
-        }
-    }
-    return out;
+    std::replace(text.begin(), text.end(), '+', ' ');
+    return percentDecodePath(text).value_or(text);
 }
 
 nlohmann::json decodeForm(const std::string& body)
@@ -53,20 +36,6 @@ nlohmann::json decodeForm(const std::string& body)
             = equals == std::string::npos ? std::string() : percentDecode(pair.substr(equals + 1));
     }
     return fields;
-}
-
-std::string md5Hex(const std::string& text)
-{
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    EVP_Digest(text.data(), text.size(), digest, &length, EVP_md5(), nullptr);
-    std::string hex;
-    char byte[3];
-    for (unsigned i = 0; i < length; ++i) {
-        std::snprintf(byte, sizeof byte, "%02x", digest[i]);
-        hex += byte;
-    }
-    return hex;
 }
 
 bool isDigit(char c)
@@ -156,6 +125,20 @@ constexpr const char* kAnsweredPaths[] = { "TarvoSDKApiActivity", "TarvoSDKApiGe
     "TarvoSDKApiIosPraiseQuery", "TarvoSDKApiGetCpChannel" };
 
 } // namespace
+
+std::string md5Hex(const std::string& text)
+{
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    EVP_Digest(text.data(), text.size(), digest, &length, EVP_md5(), nullptr);
+    std::string hex;
+    char byte[3];
+    for (unsigned i = 0; i < length; ++i) {
+        std::snprintf(byte, sizeof byte, "%02x", digest[i]);
+        hex += byte;
+    }
+    return hex;
+}
 
 ChannelService::ChannelService(nlohmann::json strings, nlohmann::json scenario)
     : m_strings(std::move(strings))

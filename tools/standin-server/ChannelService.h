@@ -68,6 +68,9 @@ private:
     nlohmann::json m_requests = nlohmann::json::array();
 };
 
+// Lower-case hex MD5 of the text's bytes.
+[[nodiscard]] std::string md5Hex(const std::string& text);
+
 // The channel module to mount for --channel-strings and --channel-scenario;
 // an error text instead when a file cannot be read.
 struct ChannelServiceResult {

@@ -3,9 +3,7 @@
 #include "tools/standin-server/Options.h"
 
 #include <gtest/gtest.h>
-#include <openssl/evp.h>
 
-#include <cstdio>
 #include <string>
 
 namespace standin {
@@ -29,16 +27,7 @@ const nlohmann::json kStrings = {
 
 std::string md5(const std::string& text)
 {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned length = 0;
-    EVP_Digest(text.data(), text.size(), digest, &length, EVP_md5(), nullptr);
-    std::string hex;
-    char byte[3];
-    for (unsigned i = 0; i < length; ++i) {
-        std::snprintf(byte, sizeof byte, "%02x", digest[i]);
-        hex += byte;
-    }
-    return hex;
+    return md5Hex(text);
 }
 
 nlohmann::json call(ChannelService& service, http::verb method, const std::string& target, const std::string& body = {})

@@ -105,6 +105,8 @@ std::vector<std::string> TarvoSDKUtils::tarvoSDKServerCandidates() const
 void TarvoSDKUtils::initTarvoSDKRealYM(SelectionBlock block)
 {
     const std::vector<std::string> candidates = tarvoSDKServerCandidates();
+    // Settled here on the main thread, so that the worker only reads it.
+    (void)getTarvoSDKSecret();
     std::weak_ptr<int> alive = m_alive;
     // The init requests wait for their answers one after the other, so they
     // run on a worker; the answer is taken back to the main queue.
@@ -156,7 +158,9 @@ std::optional<std::string> TarvoSDKUtils::getTarvoSDKSecret()
         if (const nlohmann::json* secret = infoParam(params, "TarvoSDK_AppSecret")) {
             AppSecretTarvoSDK = tarvoSDKTextForm(secret);
         } else {
-            foundation::dispatchMainAsync([this] {
+            foundation::dispatchMainAsync([this, alive = std::weak_ptr<int>(m_alive)] {
+                if (alive.expired())
+                    return;
                 showTarvoSDKToastMsg(LanguageTarvoSDK::getLanguageTarvoSDKString(tarvoSDKStr("TarvoSDKSecretError")),
                     currentBranchView());
             });
@@ -217,7 +221,10 @@ void TarvoSDKUtils::sendTarvoSDKHttpRequest(const nlohmann::json& params, const 
             handler(result.response, parsed, parseError);
         foundation::systemLog("TarvoSDK finish j1 " + url + " dic = "
             + foundation::Transcript::shared().masked(params).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)
-            + ", res = " + (parsed ? parsed->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) : "(null)")
+            + ", res = "
+            + (parsed ? foundation::Transcript::shared().masked(*parsed).dump(-1, ' ', false,
+                            nlohmann::json::error_handler_t::replace)
+                      : "(null)")
             + ", code = " + std::to_string(status));
     });
 }

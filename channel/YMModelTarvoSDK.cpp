@@ -103,7 +103,8 @@ void YMModelTarvoSDK::checkTarvoSDKYMEnable(const std::vector<std::string>& base
             return;
         }
         nlohmann::json reply = nlohmann::json::parse(result.data, nullptr, false);
-        foundation::systemLog("TarvoSDK " + base + "   /sdk_init, " + result.data);
+        foundation::systemLog("TarvoSDK " + base + "   /sdk_init, "
+            + (reply.is_discarded() ? result.data : foundation::Transcript::shared().masked(reply).dump()));
         // The answer is read as a dictionary later on, so JSON of another kind
         // fails like text that is not JSON.
         if (reply.is_discarded() || !reply.is_object()) {

@@ -7,6 +7,8 @@
 
 #include "os/foundation/Transcript.h"
 
+#include <cstdlib>
+
 namespace {
 
 const nlohmann::json* tableMember(const nlohmann::json& object, const char* tableKey)

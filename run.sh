@@ -22,7 +22,8 @@ cleanup() {
 }
 trap cleanup EXIT
 
-build/bin/standin-server --root demo/game --port 0 --port-file "$port_file" --quiet >/dev/null &
+build/bin/standin-server --root demo/game --port 0 --port-file "$port_file" --quiet \
+  --channel-strings resources/channel/strings.json --channel-scenario tools/standin-server/data/channel-scenario.json >/dev/null &
 server_pid=$!
 for _ in $(seq 1 100); do
   [[ -s "$port_file" ]] && break

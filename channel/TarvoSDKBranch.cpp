@@ -5,11 +5,26 @@
 
 #include "os/ui/ViewController.h"
 
-std::shared_ptr<TarvoSDKBranch> TarvoSDKBranch::branchTarvoSDKInstance()
+namespace {
+
+TarvoSDKBranchLoader*& processLoader()
 {
     // Leaked on purpose: the branch lives as long as the process.
     static auto* loader = new TarvoSDKBranchLoader(tarvoSDKBranchClasses());
-    return loader->branch();
+    return loader;
+}
+
+} // namespace
+
+std::shared_ptr<TarvoSDKBranch> TarvoSDKBranch::branchTarvoSDKInstance()
+{
+    return processLoader()->branch();
+}
+
+void TarvoSDKBranch::forgetTarvoSDKInstanceForTesting()
+{
+    // The old loader is leaked like the first: blocks may still hold its branch.
+    processLoader() = new TarvoSDKBranchLoader(tarvoSDKBranchClasses());
 }
 
 std::string TarvoSDKBranch::getTarvoSDKChannelSdkVersion()

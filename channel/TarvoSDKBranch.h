@@ -31,6 +31,9 @@ public:
     // TarvoSDKChannelName), made on the first call that finds its class and
     // the same object on every later call; null while there is none.
     static std::shared_ptr<TarvoSDKBranch> branchTarvoSDKInstance();
+    // Tests only: the next lookup loads the branch anew, so a test that made
+    // the process's branch leaves none behind.
+    static void forgetTarvoSDKInstanceForTesting();
 
     const std::shared_ptr<TarvoSDKBranchDelegate>& delegate() const { return m_delegate; }
     void setDelegate(std::shared_ptr<TarvoSDKBranchDelegate> delegate) { m_delegate = std::move(delegate); }

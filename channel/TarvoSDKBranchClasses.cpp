@@ -1,9 +1,13 @@
 #include "channel/TarvoSDKBranchLoader.h"
 
+#include "channel/TarvoSDKBranch_Pellin.h"
+
 const std::vector<TarvoSDKBranchClass>& tarvoSDKBranchClasses()
 {
     // Each branch of the build gets one row: {"TarvoSDKBranch_<channel>",
-    // factory}. The platform branch adds its row when it is built.
-    static const std::vector<TarvoSDKBranchClass> classes;
+    // factory}.
+    static const std::vector<TarvoSDKBranchClass> classes = {
+        { "TarvoSDKBranch_Pellin", [] { return std::make_shared<TarvoSDKBranch_Pellin>(); } },
+    };
     return classes;
 }

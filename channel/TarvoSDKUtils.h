@@ -1,5 +1,7 @@
 #pragma once
 
+#include "os/foundation/UrlSession.h"
+
 #include <nlohmann/json.hpp>
 
 #include <functional>
@@ -7,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace foundation {
 class SerialQueue;
@@ -25,6 +28,15 @@ class View;
 class TarvoSDKUtils {
 public:
     using IdfaCallback = std::function<void(const nlohmann::json& result)>;
+    // The answer of a POST: the response (none without one), the reply parsed
+    // as JSON (none when there is no body, the status is not 2xx, or it does
+    // not parse) and the transport or parse error.
+    using ResponseHandler = std::function<void(const std::optional<foundation::UrlResponse>& response,
+        const std::optional<nlohmann::json>& object, const std::optional<foundation::UrlError>& error)>;
+    // The server selection's answer: the selected base and the init reply,
+    // or the table text TarvoSDKfailed and none.
+    using SelectionBlock = std::function<void(const std::string& result, const std::optional<nlohmann::json>& reply)>;
+    using AnswerBlock = std::function<void(const nlohmann::json& answer)>;
 
     // The process's instance, made on first use with every property empty.
     static TarvoSDKUtils& getSharedInstance();
@@ -106,6 +118,54 @@ public:
     int getTarvoSDKTimeDay() const;
     static std::string TarvoSDKMd5(std::string_view text);
 
+    // The server client. Main thread unless said otherwise.
+    //
+    // Selects the channel server: the init request goes to the candidates in
+    // turn on a worker of the global queue; the first that answers sets
+    // TarvoSDKDomain and ymResTarvoSDKDic. When none does, TarvoSDKDomain
+    // falls back to the first base without app id. The block runs on the
+    // main queue.
+    void initTarvoSDKRealYM(SelectionBlock block);
+    // The two candidate bases for the Info app id (see the selection).
+    std::vector<std::string> tarvoSDKServerCandidates() const;
+    std::string getTarvoSDKEnableUrl() const { return TarvoSDKDomain; }
+    // The form-encoded POST of the fields to the path, resolved against
+    // TarvoSDKDomain (an absolute URL stays as it is). With showProgress, a
+    // progress HUD covers the branch's current view (when there is one) until
+    // the handler has run. The handler runs on the main queue.
+    void sendTarvoSDKHttpRequest(const nlohmann::json& params, const std::string& path, ResponseHandler handler,
+        bool showProgress);
+    void doTarvoSDKPostAction(const nlohmann::json& params, const std::string& path, ResponseHandler handler,
+        bool showProgress)
+    {
+        sendTarvoSDKHttpRequest(params, path, std::move(handler), showProgress);
+    }
+    // The form body: "key=value" pairs joined with "&", in key order. Keys
+    // keep letters, digits, "-._~[]" and values "-._~"; every other byte is
+    // written as %XX. Objects and arrays are sent as compact JSON.
+    static std::string encodeTarvoSDKHttpParams(const nlohmann::json& params);
+    // The app secret, taken from the Info value "TarvoSDK_AppSecret" when none
+    // is set; without one, a toast tells the player and nullopt comes back.
+    // Any thread (the toast goes through the main queue).
+    std::optional<std::string> getTarvoSDKSecret();
+
+    // The notice, update, review-status and channel-id requests. Handlers and
+    // blocks run on the main queue.
+    void requestTarvoSDKNotice(ResponseHandler handler);
+    void doTarvoSDKCheckUpdate(AnswerBlock block);
+    void doTarvoSDKGetReviewStatus(const std::string& type, const std::string& loginNum, const std::string& activeTime,
+        AnswerBlock block);
+    void requestTarvoSDKServerStatus(AnswerBlock block);
+    // True for none, JSON null and a value of length 0.
+    static bool checkTarvoSDKIsNull(const nlohmann::json* object);
+    // Makes the transcript and the logs mask the sign and token fields.
+    static void registerTarvoSDKSecretNames();
+    // Stores the sign of the fields present now under the sign's name.
+    static void signTarvoSDKParams(nlohmann::json& params);
+    // The bundle, app and SDK fields that follow the sign of the notice and
+    // channel-id requests.
+    void addTarvoSDKAppFields(nlohmann::json& form);
+
     // Lifecycle: the heartbeat runs only while the app is active.
     void applicationDidBecomeActive();
     void applicationWillResignActive();
@@ -148,3 +208,8 @@ private:
 // string as itself, a number in decimal, a boolean as 1 or 0, null or a
 // missing value as "(null)".
 std::string tarvoSDKTextForm(const nlohmann::json* value);
+// A text, or "(null)" for none.
+inline std::string tarvoSDKTextOrNull(const std::optional<std::string>& text)
+{
+    return text.value_or("(null)");
+}

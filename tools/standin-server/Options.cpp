@@ -18,7 +18,7 @@ std::optional<std::uint16_t> readPort(const std::string& text)
 bool takesValue(const std::string& name)
 {
     return name == "--port" || name == "--port-file" || name == "--root" || name == "--resource-prefix"
-        || name == "--cache-control";
+        || name == "--cache-control" || name == "--channel-strings" || name == "--channel-scenario";
 }
 
 // Stores value into the option named name; returns an error text, empty on
@@ -38,6 +38,10 @@ std::string applyValue(Options& options, const std::string& name, const std::str
         if (value.empty() || value.front() != '/' || value.back() != '/')
             return "--resource-prefix must start and end with '/', not '" + value + "'";
         options.resourcePrefix = value;
+    } else if (name == "--channel-strings") {
+        options.channelStrings = value;
+    } else if (name == "--channel-scenario") {
+        options.channelScenario = value;
     } else {
         options.cacheControl = value;
     }
@@ -65,16 +69,20 @@ OptionsResult parseOptions(const std::vector<std::string>& arguments)
     }
     if (!options.help && options.root.empty())
         return {std::nullopt, "--root DIR is required"};
+    if (options.channelStrings.empty() != options.channelScenario.empty())
+        return {std::nullopt, "--channel-strings and --channel-scenario go together"};
     return {options, {}};
 }
 
 std::string usageText()
 {
     return "usage: standin-server --root DIR [--port P] [--port-file PATH] [--resource-prefix /PREFIX/]\n"
-           "                      [--cache-control TEXT] [--quiet]\n"
+           "                      [--cache-control TEXT] [--channel-strings FILE --channel-scenario FILE] [--quiet]\n"
            "Serves DIR on 127.0.0.1 as the publisher's resource host. Port 0 (the default) picks a free\n"
            "port; the first line on stdout is \"listening on 127.0.0.1:PORT\", and --port-file also\n"
-           "writes the port to PATH. Cache-Control defaults to \"no-cache\". Stops on SIGINT or SIGTERM.\n";
+           "writes the port to PATH. Cache-Control defaults to \"no-cache\". Stops on SIGINT or SIGTERM.\n"
+           "With the channel options the channel SDK's server answers beside the resources, its paths\n"
+           "taken from the string table and its answers from the scenario.\n";
 }
 
 } // namespace standin

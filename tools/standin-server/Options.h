@@ -14,6 +14,8 @@ struct Options {
     std::string root;               // --root DIR, required
     std::string resourcePrefix = "/"; // --resource-prefix /game/
     std::string cacheControl = "no-cache"; // --cache-control TEXT
+    std::string channelStrings;     // --channel-strings FILE: the plaintext string table
+    std::string channelScenario;    // --channel-scenario FILE: the channel module's answers
     bool quiet = false;             // --quiet
     bool help = false;              // --help
 };

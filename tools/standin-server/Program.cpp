@@ -1,5 +1,6 @@
 #include "tools/standin-server/Program.h"
 
+#include "tools/standin-server/ChannelService.h"
 #include "tools/standin-server/EchoService.h"
 #include "tools/standin-server/Options.h"
 #include "tools/standin-server/RequestLog.h"
@@ -49,6 +50,17 @@ bool mountServices(Router& router, const Options& options, std::ostream& err)
     }
     // A resource prefix that is the echo prefix itself keeps the resources.
     (void)router.mount(std::string(kEchoPrefix), std::make_unique<EchoService>());
+    if (!options.channelStrings.empty()) {
+        ChannelServiceResult channel = loadChannelService(options.channelStrings, options.channelScenario);
+        if (!channel.service) {
+            err << "standin-server: " << channel.error << "\n";
+            return false;
+        }
+        if (!mountChannelService(router, channel.service)) {
+            err << "standin-server: cannot mount the channel module\n";
+            return false;
+        }
+    }
     return true;
 }
 

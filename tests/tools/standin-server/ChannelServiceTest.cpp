@@ -1,0 +1,104 @@
+#include "tools/standin-server/ChannelService.h"
+
+#include "tools/standin-server/Options.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace standin {
+namespace {
+
+const nlohmann::json kStrings = {
+    { "TarvoSDKServerUrl1", "http://127.0.0.1:1/cs" },
+    { "TarvoSDKApiDataSdkinit", "data/sdkinit" },
+    { "TarvoSDKApiGetNotice", "data/notice" },
+    { "TarvoSDKApiActivity", "data/activity" },
+    { "TarvoSDKIsFirstOpen", "is_first_open" },
+    { "TarvoSDKpackage_id", "package_id" },
+    { "TarvoSDKSdkVersion", "sdk_version" },
+    { "TarvoSDKVersion", "version" },
+    { "TarvoSDKsign", "sign" },
+    { "TarvoSDKsuccess", "success" },
+    { "TarvoSDKcode", "code" },
+    { "TarvoSDKmessage", "message" },
+    { "TarvoSDKdata", "data" },
+};
+
+std::string md5(const std::string& text)
+{
+    return md5Hex(text);
+}
+
+nlohmann::json call(ChannelService& service, http::verb method, const std::string& target, const std::string& body = {})
+{
+    Request request { method, target, 11 };
+    request.body() = body;
+    request.prepare_payload();
+    const std::string path = target.substr(0, target.find('?'));
+    const std::string prefix = path.starts_with(kChannelControlPrefix) ? std::string(kChannelControlPrefix) : "/cs/";
+    Response response = service.handle(request, std::string_view(path).substr(prefix.size()));
+    const auto& answer = std::get<StringResponse>(response);
+    nlohmann::json json = nlohmann::json::parse(answer.body(), nullptr, false);
+    return { { "status", answer.result_int() }, { "json", json.is_discarded() ? nlohmann::json(answer.body()) : json } };
+}
+
+TEST(ChannelService, TheInitRequestIsAnsweredOnlyWithItsSignAndPerBase)
+{
+    ChannelService service(kStrings, { { "appSecret", "S" }, { "appIds", { "0", "12" } }, { "init", { { "success", 1 } } } });
+    EXPECT_EQ(service.mountPrefixes(), (std::vector<std::string> { "/cs/", "/cs12/" }));
+    const std::string fields = "is_first_open=1&package_id=9&sdk_version=4&version=2";
+    const nlohmann::json good = call(service, http::verb::post, "/cs/v1/data/sdkinit", fields + "&sign=" + md5(fields + "S"));
+    EXPECT_EQ(good["json"], (nlohmann::json { { "success", 1 } }));
+    const nlohmann::json bad = call(service, http::verb::post, "/cs/v1/data/sdkinit", fields + "&sign=" + md5(fields));
+    EXPECT_EQ(bad["json"]["success"], 0);
+
+    service.mergeScenario({ { "bases", { { "/cs/v1/", { { "status", 500 }, { "body", "down" } } } } } });
+    EXPECT_EQ(call(service, http::verb::post, "/cs/v1/data/sdkinit", fields)["status"], 500);
+    EXPECT_EQ(call(service, http::verb::post, "/cs/v2/data/sdkinit", fields + "&sign=" + md5(fields + "S"))["status"], 200);
+}
+
+TEST(ChannelService, SignedRequestsAreCheckedOverTheirSignedFieldsOnly)
+{
+    ChannelService service(kStrings, { { "appSecret", "S" } });
+    // The notice signs its package id and version; other fields ride along.
+    const std::string sign = md5("package_id=9&version=2S");
+    const nlohmann::json accepted
+        = call(service, http::verb::post, "/cs/v1/data/notice", "version=2&package_id=9&bundleid=x&sign=" + sign);
+    EXPECT_EQ(accepted["json"]["success"], 1);
+    const nlohmann::json tampered
+        = call(service, http::verb::post, "/cs/v1/data/notice", "version=3&package_id=9&bundleid=x&sign=" + sign);
+    EXPECT_EQ(tampered["json"]["success"], 0);
+    EXPECT_EQ(tampered["json"]["code"], 4001);
+    // The activity report is not signed.
+    EXPECT_EQ(call(service, http::verb::post, "/cs/v1/data/activity", "a=1")["json"]["success"], 1);
+}
+
+TEST(ChannelService, TheControlEndpointListsRequestsDecodedAndChangesAnswers)
+{
+    ChannelService service(kStrings, nlohmann::json::object());
+    (void)call(service, http::verb::post, "/cs/v1/data/activity", "name=a%20b+c&x%5B1%5D=%E4%B8%AD");
+    const nlohmann::json listed = call(service, http::verb::get, "/channel-control/requests");
+    EXPECT_EQ(listed["json"], (nlohmann::json::array({ { { "path", "/cs/v1/data/activity" },
+                                  { "fields", { { "name", "a b c" }, { "x[1]", "中" } } } } })));
+
+    EXPECT_EQ(call(service, http::verb::post, "/channel-control/scenario",
+                  R"({"answers": {"TarvoSDKApiActivity": {"status": 200, "json": {"custom": true}}}})")["status"],
+        200);
+    EXPECT_EQ(call(service, http::verb::post, "/cs/v1/data/activity", "")["json"], (nlohmann::json { { "custom", true } }));
+    EXPECT_EQ(call(service, http::verb::post, "/channel-control/scenario", "not json")["status"], 400);
+    (void)call(service, http::verb::post, "/channel-control/reset");
+    EXPECT_EQ(call(service, http::verb::get, "/channel-control/requests")["json"], nlohmann::json::array());
+}
+
+TEST(ChannelService, TheChannelOptionsComeTogether)
+{
+    EXPECT_TRUE(parseOptions({ "--root", "d", "--channel-strings", "s.json", "--channel-scenario", "c.json" }).options);
+    EXPECT_FALSE(parseOptions({ "--root", "d", "--channel-strings", "s.json" }).options);
+    const ChannelServiceResult missing = loadChannelService("/nonexistent/s.json", "/nonexistent/c.json");
+    EXPECT_FALSE(missing.service);
+    EXPECT_FALSE(missing.error.empty());
+}
+
+} // namespace
+} // namespace standin

@@ -1,0 +1,87 @@
+#pragma once
+
+#include "tools/standin-server/Service.h"
+
+#include <nlohmann/json.hpp>
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace standin {
+
+// The prefix of the control endpoint of the channel module.
+inline constexpr std::string_view kChannelControlPrefix = "/channel-control/";
+
+// The channel SDK's server: the init request on each candidate base, and the
+// activity, notice, update, review-status and channel-id requests. Paths,
+// field names and reply keys come from the plaintext string table (table
+// keys as the client uses them); answers come from a scenario:
+//
+//   {
+//     "appSecret": "…",            // the secret signs are checked against
+//     "appIds": ["0", "1234"],     // app ids whose bases are served
+//     "bases": {"/cs/v1/": {"status": 500}, …},   // init answer per base
+//     "init": {…},                 // the init reply of a base with no entry
+//     "answers": {"TarvoSDKApiGetNotice": {"json": {…}}, …},
+//     "signed": {"TarvoSDKApiX": ["TarvoSDKuid", …]}  // more signed requests
+//   }
+//
+// An answer is {"status": N (200 when absent), "json": value} or {"status":
+// N, "body": "raw text"}, either with "headers": {name: value}; an empty
+// body is {"body": ""}. A request whose
+// sign does not match gets a refusal {success: 0, code: 4001}.
+//
+// The control endpoint (mounted at kChannelControlPrefix): GET "requests"
+// lists the requests received, decoded; POST "scenario" merges a JSON object
+// into the scenario; POST "reset" forgets the requests.
+class ChannelService final : public Service {
+public:
+    ChannelService(nlohmann::json strings, nlohmann::json scenario);
+
+    [[nodiscard]] Response handle(const Request& request, std::string_view subPath) override;
+
+    // The path prefixes the module serves: "/<S1 path><app id>/" per app id.
+    [[nodiscard]] std::vector<std::string> mountPrefixes() const;
+
+    // For in-process tests; any thread.
+    [[nodiscard]] nlohmann::json receivedRequests() const;
+    void mergeScenario(const nlohmann::json& patch);
+
+    // The sign the client computes: sorted "key=value" pairs (digit runs by
+    // value), joined by "&", followed by the secret, as lower-case hex MD5.
+    [[nodiscard]] static std::string signOf(const nlohmann::json& fields, const std::vector<std::string>& names,
+        const std::string& secret);
+
+private:
+    Response handleChannel(const Request& request, const std::string& path);
+    Response handleControl(const Request& request, std::string_view subPath);
+    Response handleInit(const Request& request, const std::string& base, const nlohmann::json& fields);
+    bool signIsValid(const std::string& pathKey, const nlohmann::json& fields) const;
+    [[nodiscard]] nlohmann::json defaultReply(const std::string& pathKey) const;
+    [[nodiscard]] std::string str(const char* key) const;
+
+    const nlohmann::json m_strings;
+    mutable std::mutex m_mutex;
+    nlohmann::json m_scenario;
+    nlohmann::json m_requests = nlohmann::json::array();
+};
+
+// Lower-case hex MD5 of the text's bytes.
+[[nodiscard]] std::string md5Hex(const std::string& text);
+
+// The channel module to mount for --channel-strings and --channel-scenario;
+// an error text instead when a file cannot be read.
+struct ChannelServiceResult {
+    std::shared_ptr<ChannelService> service;
+    std::string error;
+};
+[[nodiscard]] ChannelServiceResult loadChannelService(const std::string& stringsPath, const std::string& scenarioPath);
+
+class Router;
+// Mounts the module under each of its prefixes and the control prefix; false
+// when a prefix is taken.
+[[nodiscard]] bool mountChannelService(Router& router, const std::shared_ptr<ChannelService>& service);
+
+} // namespace standin

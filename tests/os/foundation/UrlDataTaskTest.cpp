@@ -72,7 +72,7 @@ TEST(UrlDataTask, ARedirectOutOfHttpFailsAndAFileUrlIsNeverRead)
 {
     TestHttpServer server;
     server.serve("/to-file", 302, "", { { "Location", "file:///etc/hostname" } });
-    for (const std::string url : { server.url("/to-file"), std::string("file:///etc/hostname") }) {
+    for (const std::string& url : { server.url("/to-file"), std::string("file:///etc/hostname") }) {
         SCOPED_TRACE(url);
         UrlRequest request;
         request.url = url;

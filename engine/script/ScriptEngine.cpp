@@ -18,6 +18,7 @@
 #include "engine/script/ScriptValueConvert.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <vector>
 
 namespace ostrel {
@@ -45,6 +46,17 @@ JSValueRef reportErrorFunction(JSContextRef context, JSObjectRef, JSObjectRef, s
     JSValueRef undefined = JSValueMakeUndefined(context);
     ScriptEngine::reportException(context, argumentCount > 0 ? arguments[0] : undefined);
     return undefined;
+}
+
+// Keeps the engine's collector from marking while scripts run. Under load,
+// concurrent marking was seen to let the sweep free a wrapper that was
+// protected and held by the running script, so the next wrapper made got
+// the same address and two elements read as one. With marking done while
+// scripts wait, that never happened. The engine reads its options from the
+// environment once, when it is first used; a value the user set is kept.
+void useCollectorThatStopsScripts()
+{
+    setenv("JSC_useConcurrentGC", "false", 0);
 }
 
 } // namespace
@@ -97,6 +109,7 @@ void ScriptEngine::init()
 
 void ScriptEngine::createContext()
 {
+    useCollectorThatStopsScripts();
     static JSStaticFunction kNoFunctions[] = { { nullptr, nullptr, 0 } };
     JSClassDefinition definition = kJSClassDefinitionEmpty;
     definition.staticFunctions = kNoFunctions;

@@ -4,6 +4,7 @@
 // derive from ScriptObject do not pull in the engine's whole C interface. The
 // declarations are identical to the engine's own, so both may be included.
 
+typedef const struct OpaqueJSContextGroup* JSContextGroupRef;
 typedef const struct OpaqueJSContext* JSContextRef;
 typedef struct OpaqueJSContext* JSGlobalContextRef;
 typedef const struct OpaqueJSValue* JSValueRef;

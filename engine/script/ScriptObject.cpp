@@ -4,6 +4,7 @@
 #include "engine/script/ScriptEngine.h"
 #include "engine/script/ScriptHolder.h"
 #include "engine/script/ScriptPropertyName.h"
+#include "engine/script/ScriptRefs.h"
 #include "engine/script/ScriptValue.h"
 #include "engine/script/ScriptValueConvert.h"
 
@@ -44,11 +45,14 @@ constexpr size_t kStackArguments = 8;
 ScriptObject::~ScriptObject()
 {
     // The reference count is 0 here, so a still-bound wrapper is detached
-    // without dropping its reference again.
+    // without dropping its reference again. A dead wrapper is not touched:
+    // its finalizer will find it is no longer ours.
     if (m_scriptClass) {
-        JSObjectSetPrivate(m_scriptObject, nullptr);
-        if (m_protectCount > 0)
-            JSValueUnprotect(m_context, m_scriptObject);
+        if (!hasDeadWrapper()) {
+            JSObjectSetPrivate(m_scriptObject, nullptr);
+            if (m_protectCount > 0)
+                JSValueUnprotect(m_context, m_scriptObject);
+        }
         liveSet().erase(this);
         if (isNewWrapper())
             leaveNewWrappers();
@@ -67,9 +71,13 @@ void ScriptObject::releaseRef()
 
 void ScriptObject::protect()
 {
+    // Protecting a dead wrapper would not bring it back: the sweep frees it
+    // all the same. Let it go; the next toScript makes a protected one.
+    ++m_refCount;
+    if (hasDeadWrapper())
+        detachWrapper(false);
     if (m_protectCount++ == 0 && m_scriptObject && m_context)
         JSValueProtect(m_context, m_scriptObject);
-    ++m_refCount;
 }
 
 void ScriptObject::unprotect()
@@ -86,6 +94,7 @@ void ScriptObject::bind(JSContextRef context, JSObjectRef wrapper, const ScriptC
     m_scriptObject = wrapper;
     m_context = JSContextGetGlobalContext(context);
     m_scriptClass = &scriptClass;
+    m_wrapperWeak = ScriptWeakRef(context, wrapper);
     ++m_refCount;
     if (m_protectCount > 0)
         JSValueProtect(m_context, m_scriptObject);
@@ -102,11 +111,23 @@ void ScriptObject::makeWrapper(JSContextRef context, const ScriptClass& scriptCl
 
 void ScriptObject::unbind()
 {
+    detachWrapper(!hasDeadWrapper());
+}
+
+void ScriptObject::detachWrapper(bool wrapperAlive)
+{
     if (!m_scriptClass)
         return;
-    JSObjectSetPrivate(m_scriptObject, nullptr);
-    if (m_protectCount > 0)
-        JSValueUnprotect(m_context, m_scriptObject);
+    // Inside the wrapper's own finalizer the wrapper already reads as dead;
+    // its private data need not be cleared then, since isLiveWrapper stops
+    // matching once m_scriptObject is reset. A dead wrapper is never
+    // protected: protected wrappers are roots of every collection.
+    if (wrapperAlive) {
+        JSObjectSetPrivate(m_scriptObject, nullptr);
+        if (m_protectCount > 0)
+            JSValueUnprotect(m_context, m_scriptObject);
+    }
+    m_wrapperWeak.reset();
     m_scriptObject = nullptr;
     m_context = nullptr;
     m_scriptClass = nullptr;
@@ -133,7 +154,14 @@ void ScriptObject::leaveNewWrappers()
 void ScriptObject::finalizeWrapper(JSObjectRef wrapper)
 {
     // The engine calls the finalizer of every class in the wrapper's class
-    // chain; after the first, the private data is already cleared.
+    // chain; after the first, the object no longer names this wrapper. The
+    // same holds when the object let the wrapper go earlier, on finding it
+    // dead (its private data still points at the object then, or at memory
+    // that another object now uses).
+    //
+    // Finalizers run while the engine sweeps, inside whatever allocation
+    // triggered the sweep: unbind only drops the weak handle and references
+    // here; it neither allocates script values nor calls scripts.
     void* candidate = JSObjectGetPrivate(wrapper);
     if (isLiveWrapper(candidate, wrapper))
         static_cast<ScriptObject*>(candidate)->unbind();
@@ -143,6 +171,11 @@ JSValueRef ScriptObject::toScript(JSContextRef context, ScriptObject* object)
 {
     if (!object)
         return nullptr;
+    // A reference for the length of the call: letting a dead wrapper go may
+    // drop the object's last other one.
+    ObjectRef<ScriptObject> keep(object);
+    if (object->hasDeadWrapper())
+        object->detachWrapper(false);
     if (!object->m_scriptObject) {
         object->createScriptObject(context);
         if (!object->m_scriptObject)
@@ -195,7 +228,7 @@ ScriptObject* ScriptObject::fromScript(JSContextRef context, JSValueRef value)
 
 ScriptValue ScriptObject::callMethod(ScriptValueType resultType, const char* name, size_t argumentCount, const ScriptValue* arguments)
 {
-    if (!m_scriptObject)
+    if (!m_scriptObject || hasDeadWrapper())
         return ScriptValue();
     ScriptString key(name);
     JSValueRef function = getScriptProperty(m_context, m_scriptObject, key.get());
@@ -205,7 +238,7 @@ ScriptValue ScriptObject::callMethod(ScriptValueType resultType, const char* nam
 ScriptValue ScriptObject::callMethodByIndex(ScriptValueType resultType, int nameIndex, size_t argumentCount, const ScriptValue* arguments)
 {
     JSStringRef name = ScriptPropertyName::get(nameIndex);
-    if (!m_scriptObject || !name)
+    if (!m_scriptObject || hasDeadWrapper() || !name)
         return ScriptValue();
     JSValueRef function = getScriptProperty(m_context, m_scriptObject, name);
     return callFunction(resultType, function, argumentCount, arguments);

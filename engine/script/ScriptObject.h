@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/script/ScriptHandles.h"
+#include "engine/script/ScriptWeakRef.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -20,6 +21,14 @@ enum class ScriptValueType : uint8_t;
 // collects a wrapper, its finalizer unbinds the object and drops the wrapper's
 // reference; a native owner that still holds a reference keeps the object,
 // which gets a fresh wrapper the next time it is handed to a script.
+//
+// The engine frees a collected wrapper lazily: a collection first finds it
+// unreachable, and its finalizer runs later, when the engine sweeps its
+// memory. In between the wrapper must not reach a script again (the sweep
+// would free it under the script's feet, and the next wrapper made could get
+// the same address), so a weak reference tells whether a collection has
+// found the wrapper dead; such a wrapper is let go at once, as if its
+// finalizer had run, and never touched again.
 //
 // A wrapper that native code creates (toScript of an unbound object) stays
 // protected until 5 presented frames pass without the object being handed to
@@ -61,9 +70,10 @@ public:
     // Makes a wrapper of the class for a non-null object that is not yet
     // bound, and binds it. Otherwise does nothing.
     static void makeWrapper(JSContextRef context, const ScriptClass& scriptClass, ScriptObject* object);
-    // Detaches the wrapper (clears its private data), leaves the new-wrapper
-    // list and the live set, then drops the wrapper's reference: the object
-    // may be deleted by this call. Nothing when not bound.
+    // Detaches the wrapper (clears its private data unless the wrapper is
+    // already dead), leaves the new-wrapper list and the live set, then drops
+    // the wrapper's reference: the object may be deleted by this call.
+    // Nothing when not bound.
     void unbind();
     // The finalizer of every bound script class.
     static void finalizeWrapper(JSObjectRef wrapper);
@@ -72,6 +82,8 @@ public:
     // renewed), a wrapper made now by createScriptObject (the object then
     // enters the new-wrapper list with one protect), or the empty handle for
     // null and for objects that make no wrapper. A holder gives its value.
+    // A wrapper that a collection found dead is let go first, so the object
+    // gets a fresh one.
     static JSValueRef toScript(JSContextRef context, ScriptObject* object);
     // The native object of a script value, with one reference for the caller:
     // a bound object for one of its wrappers, else the unique holder of the
@@ -88,8 +100,8 @@ public:
     static bool isLiveWrapper(const void* candidate, JSObjectRef wrapper);
 
     // Calls a method of this object's wrapper (or held value) with the wrapper
-    // as this. Undefined when there is no wrapper or the property is not a
-    // function. A thrown exception goes to the script engine's report; the
+    // as this. Undefined when there is no live wrapper or the property is not
+    // a function. A thrown exception goes to the script engine's report; the
     // result is then converted as if the function returned no value.
     ScriptValue callMethod(ScriptValueType resultType, const char* name, size_t argumentCount, const ScriptValue* arguments);
     ScriptValue callMethodByIndex(ScriptValueType resultType, int nameIndex, size_t argumentCount, const ScriptValue* arguments);
@@ -145,7 +157,13 @@ protected:
 
 private:
     friend class ScriptHolder;
+    // Unbinds; a dead wrapper is left untouched (its memory may be swept at
+    // any moment), a live one gets its private data cleared and its protect
+    // dropped.
     void detachWrapper(bool wrapperAlive);
+    // True while bound to a wrapper that a collection has found unreachable
+    // (its finalizer may not have run yet).
+    bool hasDeadWrapper() const { return m_scriptClass && !m_wrapperWeak.get(); }
 
     // Where this object sits in the list of wrappers kept alive for their
     // first frames, or kNotNewWrapper.
@@ -155,6 +173,8 @@ private:
 
     const ScriptClass* m_scriptClass = nullptr;
     size_t m_newWrapperIndex = kNotNewWrapper;
+    // Whether the bound wrapper is still alive; empty while unbound.
+    ScriptWeakRef m_wrapperWeak;
 };
 
 } // namespace ostrel

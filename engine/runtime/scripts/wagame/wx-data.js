@@ -98,7 +98,8 @@ function fileSystemManager() {
     mkdir: fileCall('mkdir', (a, cb, as) => { const [p, r] = pick(['dirPath', 'recursive'])(a); fs.mkdir(String(p), !!r, cb, as); }),
     readFile: fileCall('readFile', (a, cb, as) => {
       const [p, e] = pick(['filePath', 'encoding'])(a);
-      fs.readFile(String(p), cb, e === 'utf8' || e === 'utf-8' ? 1 : 0, as);
+      // Without an encoding the file reads as bytes, with one as text.
+      fs.readFile(String(p), cb, e ? 0 : 1, as);
     }),
     readdir: fileCall('readdir', (a, cb, as) => { const [p] = pick(['dirPath'])(a); fs.readDir(String(p), cb, as); }),
     rename: fileCall('rename', (a, cb, as) => { const [s, d] = pick(['oldPath', 'newPath'])(a); fs.renameFile(String(s), String(d), cb, as); }),
@@ -130,20 +131,26 @@ function request(o) {
   const options = o || {};
   const method = String(options.method || 'GET').toUpperCase();
   let body = options.data;
-  if (body !== undefined && typeof body === 'object' && !(body instanceof ArrayBuffer))
+  if (body !== undefined && body !== null && typeof body === 'object' && !(body instanceof ArrayBuffer))
     body = JSON.stringify(body);
-  const headers = Object.assign({}, options.header || {});
-  native.httpRequest(String(options.url), method, JSON.stringify(headers), body === undefined ? '' : body, {
-    onSuccess(text) {
-      let data = text;
-      if (options.dataType !== 'text') {
-        try { data = JSON.parse(text); } catch (error) { data = text; }
-      }
-      ev.finish(options, true, { data, statusCode: 200, header: {}, errMsg: 'request:ok' });
-    },
-    onError: (e) => ev.finish(options, false, { errMsg: 'request:fail ' + (e || '') }),
-  });
-  return { abort() {} };
+  const binary = options.responseType === 'arraybuffer';
+  const answer = { statusCode: 0, header: {} };
+  const handle = native.httpRequest(String(options.url), method, JSON.stringify(options.header || {}),
+    body === undefined || body === null ? '' : body, binary, {
+      onHeader(headersJson, code) {
+        answer.statusCode = code;
+        try { answer.header = JSON.parse(headersJson); } catch (error) { answer.header = {}; }
+      },
+      onSuccess(resource, data) {
+        let value = data;
+        if (!binary && options.dataType !== 'text' && typeof data === 'string') {
+          try { value = JSON.parse(data); } catch (error) { value = data; }
+        }
+        ev.finish(options, true, Object.assign({ data: value, errMsg: 'request:ok' }, answer));
+      },
+      onError: (e) => ev.finish(options, false, { errMsg: 'request:fail ' + (e || '') }),
+    }, Number(options.timeout) || 0);
+  return { abort() { if (handle >= 0) native.abortNetworkTask(handle); } };
 }
 
 function socketMembers(global) {
@@ -180,7 +187,7 @@ function transferMembers() {
   const fs = native.fs;
   return {
     downloadFile(o) {
-      fs.downloadFile(String(o.url), String(o.filePath || ''), {
+      fs.downloadFile(String(o.url), String(o.filePath || ''), JSON.stringify(o.header || {}), {
         onSuccess: (path) => ev.finish(o, true, { tempFilePath: path, statusCode: 200, errMsg: 'downloadFile:ok' }),
         onError: (e) => ev.finish(o, false, { errMsg: 'downloadFile:fail ' + e }),
         onProgress() {},
@@ -188,7 +195,8 @@ function transferMembers() {
       return { abort() {}, onProgressUpdate() {} };
     },
     uploadFile(o) {
-      fs.uploadFile(String(o.url), String(o.filePath), String(o.name || 'file'), JSON.stringify(o.formData || {}), {
+      fs.uploadFile(String(o.url), String(o.filePath), String(o.name || 'file'), JSON.stringify(o.header || {}),
+        JSON.stringify(o.formData || {}), {
         onSuccess: (data) => ev.finish(o, true, { data, statusCode: 200, errMsg: 'uploadFile:ok' }),
         onError: (e) => ev.finish(o, false, { errMsg: 'uploadFile:fail ' + e }),
         onProgress() {},

@@ -24,7 +24,13 @@ try {
   console.log('game: file failed ' + error.message);
 }
 
-wx.onTouchStart((event) => console.log('game: touch ' + event.changedTouches.length));
+let ticks = 0;
+let ticksAtTouch = null;
+wx.onTouchStart((event) => {
+  const since = ticksAtTouch === null ? '' : ' ticks ' + (ticks - ticksAtTouch);
+  ticksAtTouch = ticks;
+  console.log('game: touch ' + event.changedTouches.length + since);
+});
 wx.onHide(() => console.log('game: hide'));
 wx.onShow(() => console.log('game: show'));
 
@@ -38,9 +44,34 @@ if (launch.subpackage) {
   task.onProgressUpdate((p) => console.log('game: progress ' + p.progress));
 }
 
+if (launch.fps)
+  wx.setPreferredFramesPerSecond(launch.fps);
+if (launch.probe)
+  console.log('game: line height ' + (wx.getTextLineHeight({ fontSize: 20, text: 'Ag' }) > 0));
+
+// A WebGL canvas drawn into the screen canvas every frame: green first, blue
+// from the 40th frame on.
+const world = launch.webgl ? wx.createCanvas() : null;
+const gl = world ? world.getContext('webgl') : null;
+if (world)
+  console.log('game: webgl ' + (gl !== null));
+
+function drawWorld() {
+  if (!gl)
+    return;
+  if (frames < 40)
+    gl.clearColor(0, 1, 0, 1);
+  else
+    gl.clearColor(0, 0, 1, 1);
+  gl.clear(gl.COLOR_BUFFER_BIT);
+  context.drawImage(world, 0, 0, screen.width, screen.height);
+}
+
 let frames = 0;
 function frame() {
   frames += 1;
+  ticks += 1;
+  drawWorld();
   if (frames === 30)
     console.log('game: frames ' + frames);
   if (launch.exitAfter && frames === launch.exitAfter) {

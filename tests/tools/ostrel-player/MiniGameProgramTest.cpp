@@ -5,6 +5,7 @@
 // with console.log as "game: ..." lines.
 
 #include "ProgramTestSupport.h"
+#include "os/gl/PngCodec.h"
 
 #include <gtest/gtest.h>
 
@@ -136,6 +137,39 @@ TEST_F(MiniGameProgramTest, SubpackagesComeFromThePackageHost)
     EXPECT_NE(served.find("/stage2.zip"), std::string::npos) << served;
     EXPECT_NE(served.find("/missing.zip"), std::string::npos) << served;
     EXPECT_EQ(served.find("x.zip"), std::string::npos) << served;
+}
+
+TEST_F(MiniGameProgramTest, TouchesLifeCycleFrameRateAndTheWebGLCanvasReachTheGame)
+{
+    // Taps 60 refreshes apart count the game's ticks at 30 frames a second;
+    // the game draws its WebGL canvas into the screen canvas each frame and
+    // turns it from green to blue at its 40th frame.
+    const fs::path snapshot = folder.path() / "shot.png";
+    const std::vector<std::string> drive = { R"({"frame": 100, "tap": [50, 50]})", R"({"frame": 160, "tap": [50, 50]})",
+        R"({"frame": 200, "app": "background"})", R"({"frame": 210, "app": "foreground"})" };
+    ASSERT_EQ(runGame(R"({"probe":1,"webgl":1,"fps":30})", { "--frames", "260", "--snapshot", snapshot.string() }, drive), 0)
+        << log;
+    const std::vector<std::string> lines = gameLines(log);
+    EXPECT_TRUE(has(lines, "game: line height true")) << log;
+    EXPECT_TRUE(has(lines, "game: webgl true")) << log;
+    EXPECT_TRUE(has(lines, "game: touch 1")) << log;
+    const auto second = std::find_if(lines.begin(), lines.end(),
+        [](const std::string& line) { return line.rfind("game: touch 1 ticks ", 0) == 0; });
+    ASSERT_NE(second, lines.end()) << log;
+    // A tap lands on a refresh or between two, so the span may gain or lose
+    // one tick at its ends.
+    EXPECT_NEAR(std::stoi(second->substr(std::string("game: touch 1 ticks ").size())), 30, 1) << log;
+    const auto hide = std::find(lines.begin(), lines.end(), "game: hide");
+    ASSERT_NE(hide, lines.end()) << log;
+    EXPECT_NE(std::find(hide, lines.end(), "game: show"), lines.end()) << log;
+
+    const std::optional<gl::RgbaImage> image = gl::readPngFile(snapshot.string());
+    ASSERT_TRUE(image.has_value());
+    const size_t middle = (static_cast<size_t>(image->height / 2) * image->width + image->width / 2) * 4;
+    ASSERT_LT(middle + 3, image->pixels.size());
+    EXPECT_EQ(image->pixels[middle], 0);
+    EXPECT_EQ(image->pixels[middle + 1], 0);
+    EXPECT_EQ(image->pixels[middle + 2], 255);
 }
 
 } // namespace

@@ -54,7 +54,7 @@ protected:
     {
         std::vector<std::string> arguments = { OSTREL_PLAYER_PROGRAM, "--entry", (kMiniGame / "minigame.zip").string(),
             "--headless", "--frames", "600", "--screen", "200x100", "--home", (folder.path() / "home").string(),
-            "--option", "runtime.mode=1", "--option", "wx.pluginPath=" + (kMiniGame / "plugin.zip").string(),
+            "--option", "runtime.mode=" + mode, "--option", "wx.pluginPath=" + (kMiniGame / "plugin.zip").string(),
             "--option", "wx.launchOptions=" + launchOptions };
         arguments.insert(arguments.end(), extra.begin(), extra.end());
         if (!drive.empty()) {
@@ -73,6 +73,7 @@ protected:
 
     TempFolder folder;
     std::string log;
+    std::string mode = "1";
 };
 
 TEST_F(MiniGameProgramTest, RunsFromItsPackageKeepsStorageAndExitsWhenAsked)
@@ -98,6 +99,19 @@ TEST_F(MiniGameProgramTest, RunsFromItsPackageKeepsStorageAndExitsWhenAsked)
     lines = gameLines(log);
     EXPECT_TRUE(has(lines, "game: runs 2")) << log;
     EXPECT_TRUE(has(lines, "game: file hello 2")) << log;
+}
+
+TEST_F(MiniGameProgramTest, MixedModeRunsThePageAndTheGameAndReportsEachStateOnce)
+{
+    mode = "2";
+    ASSERT_EQ(runGame(R"({"exitAfter":60})"), 0) << log;
+    EXPECT_NE(log.find("page: window object wx object"), std::string::npos) << log;
+    EXPECT_TRUE(has(gameLines(log), "game: exitMiniProgram:ok")) << log;
+    for (const char* state : { R"(@onState {"state":"starting"})", R"(@onState {"state":"running"})" }) {
+        const size_t first = log.find(state);
+        ASSERT_NE(first, std::string::npos) << state << "\n" << log;
+        EXPECT_EQ(log.find(state, first + 1), std::string::npos) << state << "\n" << log;
+    }
 }
 
 TEST_F(MiniGameProgramTest, PluginWithoutItsScriptFailsAndTheGameStillStarts)

@@ -26,6 +26,7 @@ ostrel_native = {
   sendInfoToPlugin: function (text) { sent.push(text); },
   require: function (path) { calls.push('require ' + path); },
   loadArchive: function (path) { calls.push('loadArchive ' + path); return true; },
+  gameLoadFont: function (path) { return path === 'fonts/a.ttf' ? '{"name":"GameFont","path":"/x/a.ttf"}' : ''; },
   launch: function () { calls.push('previous launch'); },
   addTimer: function () { return 1; },
   removeTimer: function () {},
@@ -67,6 +68,7 @@ TEST_F(WAGameTest, InstallsWxWithItsMembersAndGameGlobal)
     EXPECT_EQ(eval("[wx.env.USER_DATA_PATH, GameGlobal === this, typeof wx.cloud.callFunction].join()"),
         "user://user,true,function");
     EXPECT_EQ(eval("wx.getPerformance().now()"), "1500");
+    EXPECT_EQ(eval("wx.loadFont('fonts/a.ttf') + ' ' + wx.loadFont('missing.ttf')"), "GameFont null");
     eval("wx.setPreferredFramesPerSecond(30)");
     EXPECT_EQ(eval("calls.join()"), "setFrameRate 30");
 }

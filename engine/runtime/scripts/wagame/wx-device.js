@@ -111,9 +111,18 @@ function keyboardMembers() {
   };
 }
 
+// The engine answers the loaded font as JSON {name, path}, empty when the
+// file could not be loaded; the game gets the family name or null.
 function loadFont(path) {
-  const family = typeof native.gameLoadFont === 'function' ? native.gameLoadFont(String(path)) : '';
-  return family ? String(family) : null;
+  const text = typeof native.gameLoadFont === 'function' ? native.gameLoadFont(String(path)) : '';
+  if (!text)
+    return null;
+  try {
+    const font = JSON.parse(text);
+    return font && typeof font.name === 'string' && font.name !== '' ? font.name : null;
+  } catch (error) {
+    return null;
+  }
 }
 
 function getTextLineHeight(o) {

@@ -27,6 +27,12 @@ ostrel_native = {
   require: function (path) { calls.push('require ' + path); },
   loadArchive: function (path) { calls.push('loadArchive ' + path); return true; },
   gameLoadFont: function (path) { return path === 'fonts/a.ttf' ? '{"name":"GameFont","path":"/x/a.ttf"}' : ''; },
+  store: {},
+  localStorageGetItemKeyList: function () {
+    return options.sqlite ? JSON.stringify({limitSize: 10240, currentSize: 1, keys: Object.keys(this.store)}) : '';
+  },
+  localStorageSetItem: function (k, v) { this.store[k] = v; },
+  localStorageGetItem: function (k) { return k in this.store ? this.store[k] : null; },
   launch: function () { calls.push('previous launch'); },
   addTimer: function () { return 1; },
   removeTimer: function () {},
@@ -127,6 +133,18 @@ TEST_F(WAGameTest, LaunchRunsThePreviousLaunchThenGameJs)
     EXPECT_EQ(eval("calls.join('|')"), "previous launch|require game.js");
     EXPECT_EQ(eval("options['wx.launchOptions'] = 'not json'; JSON.stringify(wx.getLaunchOptionsSync())"), "{}");
     EXPECT_EQ(eval("options['wx.launchOptions'] = '{\"scene\":1}'; wx.getLaunchOptionsSync().scene"), "1");
+}
+
+TEST_F(WAGameTest, StorageKeepsValueTypesAndListsKeysOnlyWhereTheStoreCan)
+{
+    eval("wx.setStorageSync('n', 3); wx.setStorageSync('o', {a: [1]}); wx.setStorage({key: 's', data: 'x'});");
+    EXPECT_EQ(eval("[typeof wx.getStorageSync('n'), wx.getStorageSync('o').a[0], wx.getStorageSync('s'),"
+                   " JSON.stringify(wx.getStorageSync('none'))].join()"),
+        "number,1,x,\"\"");
+    eval("var got = 'pending'; wx.getStorageInfo({success: function (r) { got = r.keys.join('+'); }});");
+    EXPECT_EQ(eval("got + ' ' + wx.getStorageInfoSync().keys.length"), "pending 0");
+    eval("options.sqlite = true; wx.getStorageInfo({success: function (r) { got = r.keys.join('+'); }});");
+    EXPECT_EQ(eval("got + ' ' + wx.getStorageInfoSync().limitSize"), "n+o+s 10240");
 }
 
 } // namespace

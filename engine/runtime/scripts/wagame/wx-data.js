@@ -20,15 +20,19 @@ function decodeValue(text) {
   }
 }
 
-function storageKeys() {
+// The store's {keys, currentSize, limitSize}; null when the store cannot
+// list its keys (the default store logs that and answers nothing).
+function storageInfo() {
   const text = native.localStorageGetItemKeyList();
   if (!text)
-    return [];
+    return null;
   try {
-    const keys = JSON.parse(text);
-    return Array.isArray(keys) ? keys : [];
+    const info = JSON.parse(text);
+    if (!info || !Array.isArray(info.keys))
+      return null;
+    return { keys: info.keys, currentSize: Number(info.currentSize) || 0, limitSize: Number(info.limitSize) || 0 };
   } catch (error) {
-    return [];
+    return null;
   }
 }
 
@@ -38,7 +42,7 @@ function storageMembers() {
     getStorageSync: (key) => decodeValue(native.localStorageGetItem(String(key))),
     removeStorageSync: (key) => native.localStorageRemoveItem(String(key)),
     clearStorageSync: () => native.localStorageClear(),
-    getStorageInfoSync: () => ({ keys: storageKeys(), currentSize: 0, limitSize: 10240 }),
+    getStorageInfoSync: () => storageInfo() || { keys: [], currentSize: 0, limitSize: 0 },
   };
   Object.assign(members, {
     setStorage(o) { members.setStorageSync(o.key, o.data); ev.finish(o, true, { errMsg: 'setStorage:ok' }); },
@@ -51,7 +55,13 @@ function storageMembers() {
     },
     removeStorage(o) { members.removeStorageSync(o.key); ev.finish(o, true, { errMsg: 'removeStorage:ok' }); },
     clearStorage(o) { members.clearStorageSync(); ev.finish(o, true, { errMsg: 'clearStorage:ok' }); },
-    getStorageInfo(o) { ev.finish(o, true, Object.assign(members.getStorageInfoSync(), { errMsg: 'getStorageInfo:ok' })); },
+    getStorageInfo(o) {
+      const info = storageInfo();
+      // Without a key list there is no answer to give: the request stays
+      // pending, as the store's own call answered nothing.
+      if (info)
+        ev.finish(o, true, Object.assign(info, { errMsg: 'getStorageInfo:ok' }));
+    },
   });
   return members;
 }

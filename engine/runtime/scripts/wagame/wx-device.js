@@ -59,7 +59,7 @@ const kSensors = {
 };
 const kIntervals = { game: 1, ui: 2, normal: 3 };
 
-function sensorMembers(prefix, kind, startName, stopName, eventName) {
+function sensorMembers(kind, startName, stopName, eventName) {
   return {
     ['on' + eventName]: (l) => ev.onGlobal(eventName, l),
     ['off' + eventName]: (l) => ev.offGlobal(eventName, l),
@@ -168,10 +168,10 @@ function deviceMembers(global) {
     vibrateLong: (o) => ev.finish(o, true, { errMsg: 'vibrateLong:ok' }),
   };
   Object.assign(members,
-    sensorMembers('', kSensors.Accelerometer, 'startAccelerometer', 'stopAccelerometer', 'AccelerometerChange'),
-    sensorMembers('', kSensors.Compass, 'startCompass', 'stopCompass', 'CompassChange'),
-    sensorMembers('', kSensors.DeviceMotion, 'startDeviceMotionListening', 'stopDeviceMotionListening', 'DeviceMotionChange'),
-    sensorMembers('', kSensors.Gyroscope, 'startGyroscope', 'stopGyroscope', 'GyroscopeChange'));
+    sensorMembers(kSensors.Accelerometer, 'startAccelerometer', 'stopAccelerometer', 'AccelerometerChange'),
+    sensorMembers(kSensors.Compass, 'startCompass', 'stopCompass', 'CompassChange'),
+    sensorMembers(kSensors.DeviceMotion, 'startDeviceMotionListening', 'stopDeviceMotionListening', 'DeviceMotionChange'),
+    sensorMembers(kSensors.Gyroscope, 'startGyroscope', 'stopGyroscope', 'GyroscopeChange'));
   return members;
 }
 

@@ -5,6 +5,8 @@
 #include "engine/runtime/NativeContextTestFixture.h"
 
 #include "engine/runtime/BuiltinScripts.h"
+#include "os/foundation/Clock.h"
+#include "os/media/MotionSource.h"
 
 #include <gmock/gmock.h>
 
@@ -25,6 +27,7 @@ protected:
                 received.push_back(name + " " + value);
             });
         }
+        beforeStart();
         startContext(1);
         context->launchGame();
         ASSERT_EQ(eval("typeof wx"), "object");
@@ -35,6 +38,10 @@ protected:
         drainMainQueue();
         return std::exchange(received, {});
     }
+
+    // Runs before the runtime starts, so services made at start see what it
+    // installs.
+    virtual void beforeStart() {}
 
     std::vector<std::string> received;
 
@@ -62,6 +69,59 @@ TEST_F(WAGameHostTest, GlobalEventWithAnIdComesBackWithTheListenersValues)
     ExternalInterface::callScript("RTGlobalEvent", "{not json");
     (void)context->tick(0.016f);
     EXPECT_THAT(takeReceived(), ElementsAre(R"(RTGlobalCallback {"cmd":"ask","id":"q1","ret":[42,null]})"));
+}
+
+// A device whose accelerometer reads a fixed sample.
+class TiltedSource final : public media::MotionSource {
+public:
+    [[nodiscard]] bool isAvailable(media::MotionSensor sensor) const override { return sensor == media::MotionSensor::kAccelerometer; }
+    [[nodiscard]] bool isHeadingAvailable() const override { return false; }
+    [[nodiscard]] media::MotionReading read(media::MotionSensor) override { return { true, {}, 0.5, 0, -1 }; }
+    [[nodiscard]] media::HeadingReading readHeading() override { return {}; }
+};
+
+// The runtime on a manual clock with a tilted device.
+class WAGameSensorTest : public WAGameHostTest {
+protected:
+    void beforeStart() override
+    {
+        // The sensors keep the source past the runtime's stop, so it outlives
+        // every test.
+        static TiltedSource source;
+        foundation::setClock(&clock);
+        media::setMotionSource(&source);
+    }
+
+    void TearDown() override
+    {
+        WAGameHostTest::TearDown();
+        media::setMotionSource(nullptr);
+        foundation::setClock(nullptr);
+    }
+
+    // Steps the clock 10 ms at a time, running what becomes due.
+    void advance(std::chrono::milliseconds total)
+    {
+        using namespace std::chrono_literals;
+        for (auto step = 0ms; step < total; step += 10ms) {
+            clock.advance(10ms);
+            drainMainQueue();
+        }
+    }
+
+    foundation::ManualClock clock;
+};
+
+TEST_F(WAGameSensorTest, AccelerometerSamplesReachTheGameUntilItStops)
+{
+    using namespace std::chrono_literals;
+    eval("var samples = []; wx.onAccelerometerChange(function (s) { samples.push(s.x); });"
+         "wx.startAccelerometer({interval: 'game'});");
+    advance(100ms);
+    EXPECT_EQ(eval("samples.length > 0 && samples.every(function (x) { return x === 0.5; })"), "true");
+    eval("wx.stopAccelerometer(); samples = [];");
+    advance(100ms);
+    EXPECT_EQ(eval("samples.length"), "0");
 }
 
 } // namespace

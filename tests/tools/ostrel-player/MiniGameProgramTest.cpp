@@ -125,7 +125,9 @@ TEST_F(MiniGameProgramTest, PluginWithoutItsScriptFailsAndTheGameStillStarts)
 
 TEST_F(MiniGameProgramTest, SubpackagesComeFromThePackageHost)
 {
-    StandinServer server(kMiniGame / "subpack", folder.path() / "server.log", StandinServer::Requests::kLogged);
+    // The package host names its folder through the game id marker, which the
+    // runtime fills in when it mounts the game.
+    StandinServer server(kMiniGame, folder.path() / "server.log", StandinServer::Requests::kLogged);
     ASSERT_FALSE(server.origin().empty()) << readFile(folder.path() / "server.log");
     const struct {
         const char* name;
@@ -138,7 +140,8 @@ TEST_F(MiniGameProgramTest, SubpackagesComeFromThePackageHost)
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         const std::string options = std::string(R"({"exitAfter":120,"subpackage":")") + row.name + "\"}";
-        ASSERT_EQ(runGame(options, { "--option", "wx.packHost=" + server.origin() + "/" }), 0) << log;
+        ASSERT_EQ(runGame(options, { "--option", "wx.packHost=" + server.origin() + "/{{GAME_ID}}/", "--option", "wx.gameId=subpack" }),
+            0) << log;
         const std::vector<std::string> lines = gameLines(log);
         EXPECT_TRUE(has(lines, row.expected)) << log;
         EXPECT_EQ(has(lines, "stage2: running"), std::string(row.name) == "stage2") << log;
@@ -148,8 +151,8 @@ TEST_F(MiniGameProgramTest, SubpackagesComeFromThePackageHost)
     // The server saw the two downloads and nothing for the name that leaves
     // its folder.
     const std::string served = readFile(folder.path() / "server.log");
-    EXPECT_NE(served.find("/stage2.zip"), std::string::npos) << served;
-    EXPECT_NE(served.find("/missing.zip"), std::string::npos) << served;
+    EXPECT_NE(served.find("GET /subpack/stage2.zip 200"), std::string::npos) << served;
+    EXPECT_NE(served.find("GET /subpack/missing.zip 404"), std::string::npos) << served;
     EXPECT_EQ(served.find("x.zip"), std::string::npos) << served;
 }
 

@@ -48,6 +48,7 @@ protected:
         ScriptEngineTest::SetUp();
         engine.init();
         ASSERT_NE(eval(kFakeMiniGameNative), "<failed>");
+        ASSERT_NE(eval(adjustments()), "<failed>");
         ASSERT_TRUE(m_scripts.inflate());
         const std::string_view source = m_scripts.script("ostrel://native/WAGame.js");
         ASSERT_FALSE(source.empty());
@@ -55,6 +56,9 @@ protected:
         ASSERT_TRUE(host.jsErrors.empty()) << host.jsErrors.front();
         log.clear();
     }
+
+    // Script run after the fake is made and before the environment is.
+    virtual std::string adjustments() const { return "undefined"; }
 
     // The host messages sent since the last look, one per line as
     // "<functionName> <value>".
@@ -145,6 +149,26 @@ TEST_F(WAGameTest, StorageKeepsValueTypesAndListsKeysOnlyWhereTheStoreCan)
     EXPECT_EQ(eval("got + ' ' + wx.getStorageInfoSync().keys.length"), "pending 0");
     eval("options.sqlite = true; wx.getStorageInfo({success: function (r) { got = r.keys.join('+'); }});");
     EXPECT_EQ(eval("got + ' ' + wx.getStorageInfoSync().limitSize"), "n+o+s 10240");
+}
+
+// The mixed mode: the browser environment ran first and handles the host's
+// calls by name; only the remote-object calls are taken from it.
+class WAGameMixedTest : public WAGameTest {
+protected:
+    std::string adjustments() const override
+    {
+        return "ostrel_native.invokeCallback = function (text) { calls.push('browser ' + text); };";
+    }
+};
+
+TEST_F(WAGameMixedTest, HostCallsOtherThanRemoteObjectsReachTheBrowserHandler)
+{
+    eval("var seen = []; wx.onCustomEvent('ping', function (d) { seen.push(d); });");
+    eval(R"(ostrel_native.invokeCallback('{"functionName":"onLogin","value":"t"}');
+         ostrel_native.invokeCallback('not json');
+         ostrel_native.invokeCallback(JSON.stringify({functionName: 'RTGlobalEvent', value: '{"cmd":"ping","data":5}'}));)");
+    EXPECT_EQ(eval("calls.join('|')"), R"(browser {"functionName":"onLogin","value":"t"}|browser not json)");
+    EXPECT_EQ(eval("seen.join()"), "5");
 }
 
 } // namespace

@@ -153,14 +153,24 @@ function answerGlobalEvent(message) {
 }
 
 // The host's calls: {functionName, value} with the value as JSON text.
-function invokeCallback(text) {
+// `other` takes the calls that are not for remote objects or global events,
+// when another environment handles them.
+function invokeCallback(text, other) {
   const call = parseJson(String(text));
+  if (!call.ok && other) {
+    other();
+    return;
+  }
   if (!call.ok || !call.value || typeof call.value.functionName !== 'string') {
     report('invokeCallback: dropped a call that does not parse: ' + String(text).slice(0, 200));
     return;
   }
   const name = call.value.functionName;
   const value = call.value.value;
+  if (name !== 'RTObjMsg' && name !== 'RTGlobalEvent' && other) {
+    other();
+    return;
+  }
   const message = typeof value === 'string' ? parseJson(value) : { ok: true, value };
   if (name === 'RTObjMsg' || name === 'RTGlobalEvent') {
     if (!message.ok || !message.value || typeof message.value !== 'object') {

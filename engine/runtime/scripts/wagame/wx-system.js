@@ -133,7 +133,11 @@ function installSystem(wx, global) {
   native.onError = (message, stack) => ev.emitGlobal('error', { message, stack });
   if (typeof native.tickPendingReject !== 'function')
     native.tickPendingReject = (reason) => ev.emitGlobal('unhandledRejection', { reason });
-  native.invokeCallback = ev.invokeCallback;
+  // Host calls other than the remote-object ones go to the browser
+  // environment's handler in the mixed mode.
+  const previousInvoke = native.invokeCallback;
+  native.invokeCallback = (text) => ev.invokeCallback(text,
+    typeof previousInvoke === 'function' ? () => previousInvoke.call(native, text) : null);
 
   // The game starts after the environment the runtime set up before: the
   // package's "game.js" runs as a subpackage's entry does.

@@ -1,5 +1,6 @@
 #include "engine/runtime/ScriptFileLocator.h"
 
+#include "engine/files/FileUtils.h"
 #include "engine/net/ResourceCache.h"
 
 namespace ostrel {
@@ -9,8 +10,13 @@ std::optional<ScriptFileLocation> locateScriptFile(ResourceCache* cache, const s
     if (!cache)
         return ScriptFileLocation { url, {} };
     ResourceCache::Entry entry;
-    if (!cache->lookup(url, entry))
+    if (!cache->lookup(url, entry)) {
+        // A mini-game has no page URL to resolve against: its scripts name
+        // entries of the mounted packages ("game.js", "stage2/game.js").
+        if (FileUtils::shared().hasPackageEntry(url))
+            return ScriptFileLocation { url, {} };
         return std::nullopt;
+    }
     return ScriptFileLocation { entry.path, cache->getContentType(url) };
 }
 

@@ -327,6 +327,12 @@ void PlayerApp::registerHostEvents()
             foundation::systemLog("ostrel-player: " + name + " " + value);
         });
     }
+    // A mini-game that leaves asks its host to end it; the player ends with
+    // the normal exit status.
+    m_engine->setExternalInterface("exitRuntime", [this](const std::string&) {
+        foundation::systemLog("ostrel-player: the game asked to exit");
+        m_loop.stop();
+    });
 }
 
 void PlayerApp::startWhenReachable()

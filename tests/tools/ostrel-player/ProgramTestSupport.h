@@ -106,11 +106,15 @@ private:
 };
 
 // The stand-in server serving `root` on a loopback port; its log goes to
-// `logFile`. origin() is empty when it did not come up.
+// `logFile`, with a "GET <path> <status>" line per request when they are
+// logged. origin() is empty when it did not come up.
 class StandinServer {
 public:
-    StandinServer(const std::filesystem::path& root, const std::filesystem::path& logFile)
-        : m_child({ STANDIN_SERVER_PROGRAM, "--port", "0", "--root", root.string(), "--quiet" }, logFile)
+    enum class Requests { kQuiet, kLogged };
+
+    StandinServer(const std::filesystem::path& root, const std::filesystem::path& logFile,
+        Requests requests = Requests::kQuiet)
+        : m_child(arguments(root, requests), logFile)
     {
         if (!m_child.started())
             return;
@@ -124,6 +128,14 @@ public:
     const std::string& origin() const { return m_origin; }
 
 private:
+    static std::vector<std::string> arguments(const std::filesystem::path& root, Requests requests)
+    {
+        std::vector<std::string> list = { STANDIN_SERVER_PROGRAM, "--port", "0", "--root", root.string() };
+        if (requests == Requests::kQuiet)
+            list.push_back("--quiet");
+        return list;
+    }
+
     Child m_child;
     std::string m_origin;
 };

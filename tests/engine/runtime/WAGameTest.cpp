@@ -1,0 +1,175 @@
+// The WeChat-style environment script in a real script context over a small
+// recording `ostrel_native`: the host messages it sends, the answers it
+// delivers, subpackage names it refuses and the start of the game.
+
+#include "engine/runtime/ScriptEngineTestSupport.h"
+
+#include "engine/runtime/BuiltinScripts.h"
+
+#include <gmock/gmock.h>
+
+namespace ostrel::testing {
+namespace {
+
+constexpr const char* kFakeMiniGameNative = R"JS(
+var sent = [];
+var calls = [];
+var options = {};
+ostrel_native = {
+  global: this,
+  mode: 1,
+  jsengine: 'jsc',
+  getSystemInfo: function () { return '{"platform":"ios"}'; },
+  getOption: function (name) { return options[name] || ''; },
+  performanceNow: function () { return 1.5; },
+  setFrameRate: function (fps) { calls.push('setFrameRate ' + fps); },
+  sendInfoToPlugin: function (text) { sent.push(text); },
+  require: function (path) { calls.push('require ' + path); },
+  loadArchive: function (path) { calls.push('loadArchive ' + path); return true; },
+  gameLoadFont: function (path) { return path === 'fonts/a.ttf' ? '{"name":"GameFont","path":"/x/a.ttf"}' : ''; },
+  store: {},
+  localStorageGetItemKeyList: function () {
+    return options.sqlite ? JSON.stringify({limitSize: 10240, currentSize: 1, keys: Object.keys(this.store)}) : '';
+  },
+  localStorageSetItem: function (k, v) { this.store[k] = v; },
+  localStorageGetItem: function (k) { return k in this.store ? this.store[k] : null; },
+  launch: function () { calls.push('previous launch'); },
+  addTimer: function () { return 1; },
+  removeTimer: function () {},
+  log: function (level, text) { calls.push('log ' + level + ' ' + text.split('\\n')[0]); },
+  fs: { downloadSubpack: function (url, callback) { calls.push('download ' + url); this.last = callback; } },
+};
+)JS";
+
+class WAGameTest : public ScriptEngineTest {
+protected:
+    void SetUp() override
+    {
+        ScriptEngineTest::SetUp();
+        engine.init();
+        ASSERT_NE(eval(kFakeMiniGameNative), "<failed>");
+        ASSERT_NE(eval(adjustments()), "<failed>");
+        ASSERT_TRUE(m_scripts.inflate());
+        const std::string_view source = m_scripts.script("ostrel://native/WAGame.js");
+        ASSERT_FALSE(source.empty());
+        engine.runScript(source, "ostrel://native/WAGame.js", 0);
+        ASSERT_TRUE(host.jsErrors.empty()) << host.jsErrors.front();
+        log.clear();
+    }
+
+    // Script run after the fake is made and before the environment is.
+    virtual std::string adjustments() const { return "undefined"; }
+
+    // The host messages sent since the last look, one per line as
+    // "<functionName> <value>".
+    std::string takeSent()
+    {
+        return eval("var taken = sent.map(function (t) { var m = JSON.parse(t); return m.functionName + ' ' + m.value; })"
+                    ".join('\\n'); sent = []; taken");
+    }
+
+private:
+    BuiltinScripts m_scripts;
+};
+
+TEST_F(WAGameTest, InstallsWxWithItsMembersAndGameGlobal)
+{
+    EXPECT_EQ(eval("Object.keys(wx).filter(function (k) { return k !== 'env'; }).length"), "171");
+    EXPECT_EQ(eval("[wx.env.USER_DATA_PATH, GameGlobal === this, typeof wx.cloud.callFunction].join()"),
+        "user://user,true,function");
+    EXPECT_EQ(eval("wx.getPerformance().now()"), "1500");
+    EXPECT_EQ(eval("wx.loadFont('fonts/a.ttf') + ' ' + wx.loadFont('missing.ttf')"), "GameFont null");
+    eval("wx.setPreferredFramesPerSecond(30)");
+    EXPECT_EQ(eval("calls.join()"), "setFrameRate 30");
+}
+
+TEST_F(WAGameTest, RequestOfTheHostEndsWithSuccessCompleteAndDestroy)
+{
+    eval("var order = []; wx.showModal({title: 't', success: function (r) { order.push('success ' + r.confirm); },"
+         " fail: function () { order.push('fail'); }, complete: function () { order.push('complete'); }});");
+    EXPECT_EQ(takeSent(), R"(RTObjCreate {"type":"showModal","obj":1,"data":{"title":"t"}})");
+    eval(R"(ostrel_native.invokeCallback(JSON.stringify({functionName: 'RTObjMsg',
+         value: JSON.stringify({obj: 1, cmd: 'success', data: {confirm: true}})}));)");
+    EXPECT_EQ(eval("order.join()"), "success true,complete");
+    EXPECT_EQ(takeSent(), R"(RTObjDestroy {"obj":1})");
+    // A second answer reaches nobody: the object is gone.
+    eval(R"(ostrel_native.invokeCallback(JSON.stringify({functionName: 'RTObjMsg',
+         value: JSON.stringify({obj: 1, cmd: 'fail', data: {}})}));)");
+    EXPECT_EQ(eval("order.join()"), "success true,complete");
+    EXPECT_EQ(takeSent(), "");
+}
+
+TEST_F(WAGameTest, GlobalEventWithAnIdAnswersTheListenersValues)
+{
+    eval("wx.onCustomEvent('ping', function (d) { return d.n + 1; });"
+         "wx.onCustomEvent('ping', function () { throw new Error('boom'); });");
+    eval(R"(ostrel_native.invokeCallback(JSON.stringify({functionName: 'RTGlobalEvent',
+         value: JSON.stringify({cmd: 'ping', data: {n: 1}, id: 7})}));)");
+    EXPECT_EQ(takeSent(), R"(RTGlobalCallback {"cmd":"ping","id":7,"ret":[2,null]})");
+    // Without an id nothing goes back; a text that does not parse is dropped.
+    eval(R"(ostrel_native.invokeCallback(JSON.stringify({functionName: 'RTGlobalEvent',
+         value: JSON.stringify({cmd: 'ping', data: {n: 1}})}));
+         ostrel_native.invokeCallback('not json');)");
+    EXPECT_EQ(takeSent(), "");
+    EXPECT_EQ(eval("calls.filter(function (c) { return /not parse/.test(c); }).length"), "1");
+    EXPECT_TRUE(host.jsErrors.empty());
+}
+
+TEST_F(WAGameTest, SubpackageNamesThatLeaveTheHostFolderFailWithoutADownload)
+{
+    eval("options['wx.packHost'] = 'http://h/p/'; var results = [];"
+         "['../x', '/abs', 'a\\\\b', ''].forEach(function (name) {"
+         "  wx.loadSubpackage({name: name, fail: function (r) { results.push(name + ':' + r.errMsg); } }); });");
+    eval("undefined");
+    EXPECT_EQ(eval("results.length + ' ' + calls.length"), "4 0");
+    EXPECT_EQ(eval("results[0]"), "../x:download subpackage failed");
+
+    eval("var progress = []; var task = wx.loadSubpackage({name: 'stage2', success: function () { progress.push('ok'); }});"
+         "task.onProgressUpdate(function (p) { progress.push(p.progress); });"
+         "ostrel_native.fs.last.onProgress(50, 200); ostrel_native.fs.last.onSuccess('/tmp/stage2.zip');");
+    EXPECT_EQ(eval("calls.join('|')"), "download http://h/p/stage2.zip|loadArchive /tmp/stage2.zip|require stage2/game.js");
+    EXPECT_EQ(eval("progress.join()"), "25,ok");
+}
+
+TEST_F(WAGameTest, LaunchRunsThePreviousLaunchThenGameJs)
+{
+    eval("ostrel_native.launch();");
+    EXPECT_EQ(eval("calls.join('|')"), "previous launch|require game.js");
+    EXPECT_EQ(eval("options['wx.launchOptions'] = 'not json'; JSON.stringify(wx.getLaunchOptionsSync())"), "{}");
+    EXPECT_EQ(eval("options['wx.launchOptions'] = '{\"scene\":1}'; wx.getLaunchOptionsSync().scene"), "1");
+}
+
+TEST_F(WAGameTest, StorageKeepsValueTypesAndListsKeysOnlyWhereTheStoreCan)
+{
+    eval("wx.setStorageSync('n', 3); wx.setStorageSync('o', {a: [1]}); wx.setStorage({key: 's', data: 'x'});");
+    EXPECT_EQ(eval("[typeof wx.getStorageSync('n'), wx.getStorageSync('o').a[0], wx.getStorageSync('s'),"
+                   " JSON.stringify(wx.getStorageSync('none'))].join()"),
+        "number,1,x,\"\"");
+    eval("var got = 'pending'; wx.getStorageInfo({success: function (r) { got = r.keys.join('+'); }});");
+    EXPECT_EQ(eval("got + ' ' + wx.getStorageInfoSync().keys.length"), "pending 0");
+    eval("options.sqlite = true; wx.getStorageInfo({success: function (r) { got = r.keys.join('+'); }});");
+    EXPECT_EQ(eval("got + ' ' + wx.getStorageInfoSync().limitSize"), "n+o+s 10240");
+}
+
+// The mixed mode: the browser environment ran first and handles the host's
+// calls by name; only the remote-object calls are taken from it.
+class WAGameMixedTest : public WAGameTest {
+protected:
+    std::string adjustments() const override
+    {
+        return "ostrel_native.invokeCallback = function (text) { calls.push('browser ' + text); };";
+    }
+};
+
+TEST_F(WAGameMixedTest, HostCallsOtherThanRemoteObjectsReachTheBrowserHandler)
+{
+    eval("var seen = []; wx.onCustomEvent('ping', function (d) { seen.push(d); });");
+    eval(R"(ostrel_native.invokeCallback('{"functionName":"onLogin","value":"t"}');
+         ostrel_native.invokeCallback('not json');
+         ostrel_native.invokeCallback(JSON.stringify({functionName: 'RTGlobalEvent', value: '{"cmd":"ping","data":5}'}));)");
+    EXPECT_EQ(eval("calls.join('|')"), R"(browser {"functionName":"onLogin","value":"t"}|browser not json)");
+    EXPECT_EQ(eval("seen.join()"), "5");
+}
+
+} // namespace
+} // namespace ostrel::testing

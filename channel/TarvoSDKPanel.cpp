@@ -1,5 +1,7 @@
 #include "channel/TarvoSDKPanel.h"
 
+#include "channel/TarvoSDKBranch.h"
+
 #include "os/ui/Button.h"
 #include "os/ui/Font.h"
 #include "os/ui/Label.h"
@@ -112,6 +114,18 @@ void showOver(ui::View& view, const std::shared_ptr<ui::View>& parent)
     view.setFrame(parent->bounds());
     parent->addSubview(view.shared_from_this());
     parent->bringSubviewToFront(&view);
+}
+
+std::shared_ptr<ui::View> currentView()
+{
+    std::shared_ptr<TarvoSDKBranch> branch = TarvoSDKBranch::branchTarvoSDKInstance();
+    return branch ? branch->getTarvoSDKCurrentView() : nullptr;
+}
+
+std::shared_ptr<ui::ViewController> currentViewController()
+{
+    std::shared_ptr<TarvoSDKBranch> branch = TarvoSDKBranch::branchTarvoSDKInstance();
+    return branch ? branch->getTarvoSDKCurrentViewController() : nullptr;
 }
 
 std::string describe(const nlohmann::json& dictionary, const std::string& key)

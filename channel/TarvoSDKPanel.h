@@ -14,6 +14,7 @@
 namespace ui {
 class Button;
 class View;
+class ViewController;
 }
 
 // The 320 × 320 white panel that the notice, update, consent and age-tips
@@ -50,6 +51,10 @@ double estimateTextHeight(const std::vector<ui::Size>& pieces);
 void addTextBlock(ui::View& panel, const std::string& text);
 // Shows view over the whole of parent, in front.
 void showOver(ui::View& view, const std::shared_ptr<ui::View>& parent);
+
+// The loaded branch's current view and view controller; null without them.
+std::shared_ptr<ui::View> currentView();
+std::shared_ptr<ui::ViewController> currentViewController();
 
 // A dictionary value as "%@" prints it: a string as it is, a number as its
 // decimal text, a missing or null value as "(null)".

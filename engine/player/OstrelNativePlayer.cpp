@@ -11,7 +11,9 @@
 #include "engine/input/TouchSystem.h"
 #include "engine/net/Network.h"
 #include "engine/net/NetworkStateListener.h"
+#include "engine/base/AlertQueue.h"
 #include "engine/player/OstrelEAGLView.h"
+#include "engine/player/PlayerAlertPresenter.h"
 #include "engine/player/OstrelRTRootView.h"
 #include "engine/player/OstrelRenderTicker.h"
 #include "engine/render/gl/GLCalls.h"
@@ -90,6 +92,8 @@ OstrelNativePlayer_ios::OstrelNativePlayer_ios()
     // main thread's next idle turn instead of the next frame; a chain of
     // requests no longer waits a frame or more a step.
     AsyncTaskSystem::setIdleDrain([this] { runCompletionsBetweenFrames(); });
+    m_alertPresenter = std::make_unique<PlayerAlertPresenter>([this] { return getViewController(); });
+    setAlertPresenter(m_alertPresenter.get());
 }
 
 OstrelNativePlayer_ios::~OstrelNativePlayer_ios()
@@ -102,6 +106,7 @@ OstrelNativePlayer_ios::~OstrelNativePlayer_ios()
     setFpsBoardHook(nullptr);
     setConsoleLineForwarder({});
     AsyncTaskSystem::setIdleDrain({});
+    setAlertPresenter(nullptr);
 }
 
 void OstrelNativePlayer_ios::createContext()

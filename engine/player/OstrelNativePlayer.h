@@ -26,6 +26,7 @@ class NetworkStateListener;
 class OstrelEAGLView;
 class OstrelRTRootView;
 class OstrelRenderTicker;
+class PlayerAlertPresenter;
 
 // What the facade and the ticker ask of a player.
 class IOstrelNativePlayer {
@@ -165,6 +166,8 @@ private:
     std::unique_ptr<NetworkStateListener> m_networkListener;
     std::unique_ptr<MemoryUsageInfo> m_memoryInfo;
     std::unique_ptr<OstrelRenderTicker> m_ticker;
+    // Shows the engine's alert boxes over the view controller.
+    std::unique_ptr<PlayerAlertPresenter> m_alertPresenter;
     bool m_clearScreen = false;
     std::weak_ptr<ui::ViewController> m_viewController;
     foundation::ObserverToken m_backgroundObserver;

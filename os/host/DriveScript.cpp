@@ -2,6 +2,7 @@
 
 #include "os/host/TouchInput.h"
 #include "os/ui/Automation.h"
+#include "os/ui/WebView.h"
 
 #include <nlohmann/json.hpp>
 
@@ -26,7 +27,7 @@ bool readPoint(const json& value, double& x, double& y)
 }
 
 constexpr const char* kStepKeys[] = { "tap", "touch", "type", "key", "swipe", "wait", "dump", "snapshot", "app",
-    "open-url" };
+    "open-url", "web" };
 
 std::string stepKeyList()
 {
@@ -115,6 +116,30 @@ std::string readApp(const json& value, DriveStep& step)
     return "\"app\" expects \"resign\", \"background\", \"foreground\", \"active\" or \"terminate\"";
 }
 
+std::string readWeb(const json& value, DriveStep& step)
+{
+    step.kind = DriveStep::Kind::Web;
+    if (value == "terminate") {
+        step.webAction = DriveStep::WebAction::Terminate;
+        return {};
+    }
+    const auto text = [&](const char* key) {
+        return value.is_object() && value.contains(key) && value[key].is_string() && !value[key].get<std::string>().empty();
+    };
+    if (text("navigate") && value.size() == 1) {
+        step.webAction = DriveStep::WebAction::Navigate;
+        step.text = value["navigate"].get<std::string>();
+        return {};
+    }
+    if (text("message") && value.size() <= 2 && (value.size() == 1 || value.contains("body"))) {
+        step.webAction = DriveStep::WebAction::Message;
+        step.text = value["message"].get<std::string>();
+        step.webBody = value.value("body", json()).dump();
+        return {};
+    }
+    return "\"web\" expects {\"navigate\": a URL}, {\"message\": a name, \"body\": any} or \"terminate\"";
+}
+
 using StepReader = std::string (*)(const json&, DriveStep&);
 
 const std::pair<const char*, StepReader> kStepReaders[] = {
@@ -130,6 +155,7 @@ const std::pair<const char*, StepReader> kStepReaders[] = {
     { "open-url", [](const json& v, DriveStep& s) {
          return readText(v, s, DriveStep::Kind::OpenUrl, "\"open-url\" expects a URL");
      } },
+    { "web", readWeb },
 };
 
 // Reads one line's step; returns what is wrong, or "" when it is good.
@@ -384,8 +410,32 @@ bool DriveScriptRunner::runStep(const DriveStep& step, uint64_t frame, DriveHost
     case DriveStep::Kind::OpenUrl:
         host.openURL(step.text);
         return true;
+    case DriveStep::Kind::Web:
+        runWebStep(step, failure);
+        return true;
     }
     return true;
+}
+
+void DriveScriptRunner::runWebStep(const DriveStep& step, std::optional<std::string>& failure)
+{
+    auto web = std::dynamic_pointer_cast<ui::WebView>(ui::Automation::find({ ui::ViewQuery::By::Class, "WebView" }));
+    if (!web) {
+        failure = lineText(step) + "no shown web view";
+        return;
+    }
+    switch (step.webAction) {
+    case DriveStep::WebAction::Navigate:
+        web->navigateAsPage(step.text);
+        break;
+    case DriveStep::WebAction::Message:
+        if (!web->postScriptMessage(step.text, json::parse(step.webBody, nullptr, false)))
+            failure = lineText(step) + "the web view has no handler \"" + step.text + "\"";
+        break;
+    case DriveStep::WebAction::Terminate:
+        web->terminateContentProcess();
+        break;
+    }
 }
 
 bool DriveScriptRunner::continueSwipe(const DriveStep& step, uint64_t frame, DriveHost& host)

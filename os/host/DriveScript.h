@@ -28,7 +28,10 @@ struct DriveStep {
         Snapshot,  // the presented screen written as PNG
         App,       // a lifecycle event, or the end of the run
         OpenUrl,   // a URL handed to the app delegate
+        Web,       // the frontmost shown web view acts as its page would
     };
+    // Web: what the page does.
+    enum class WebAction { Navigate, Message, Terminate };
     enum class ViewKey { Text, Id, Class };
 
     // The script line the step came from (from 1).
@@ -57,6 +60,10 @@ struct DriveStep {
     uint64_t frames = 0;
     // App: the event; nullopt ends the run ("terminate").
     std::optional<LifecycleEvent> event;
+    // Web: the action; text holds the URL or the handler's name, webBody the
+    // message's body as JSON text.
+    WebAction webAction = WebAction::Navigate;
+    std::string webBody;
 };
 
 // A drive script: the steps of a headless run (or a windowed one), read from
@@ -72,6 +79,9 @@ struct DriveStep {
 //   {"frame": 61, "snapshot": "screen.png"}
 //   {"frame": 70, "app": "background"}      (resign, background, foreground, active, terminate)
 //   {"frame": 80, "open-url": "demo://back?x=1"}
+//   {"frame": 90, "web": {"navigate": "http://…"}}    (as a link on the page)
+//   {"frame": 90, "web": {"message": "pay", "body": {…}}}   (a script message)
+//   {"frame": 90, "web": "terminate"}                  (the content process ends)
 // Blank lines and lines starting with "#" are skipped. Frames may not go
 // backwards from one step to the next. A swipe and a wait hold the steps
 // after them until they are done; those then run as their frames come (at
@@ -132,6 +142,7 @@ private:
     // wait not over). `failure` gets what went wrong.
     bool runStep(const DriveStep& step, uint64_t frame, DriveHost& host, std::optional<std::string>& failure);
     bool continueSwipe(const DriveStep& step, uint64_t frame, DriveHost& host);
+    void runWebStep(const DriveStep& step, std::optional<std::string>& failure);
 
     DriveScript m_script;
     size_t m_next = 0;

@@ -135,6 +135,7 @@ TextLayout::TextLayout(cairo_t* cr, const AttributedString& text, const TextStyl
             continue;
         }
         block.top = top;
+        block.offset = ranges[i].offset;
         shown += std::min(block.lineCount, style.numberOfLines > 0 ? left : block.lineCount);
         if (!m_empty) {
             m_size.width = std::max(m_size.width, block.size.width);
@@ -255,6 +256,23 @@ void TextLayout::draw(cairo_t* cr, Point origin, double width) const
         pango_cairo_update_layout(cr, block.layout.get());
         pango_cairo_show_layout(cr, block.layout.get());
     }
+}
+
+std::optional<size_t> TextLayout::indexAtPoint(Point point, double width) const
+{
+    for (const Block& block : m_blocks) {
+        const double y = point.y - block.top;
+        if (y < 0 || y >= block.size.height)
+            continue;
+        const double x = point.x - alignmentOffset(block, width);
+        int index = 0;
+        int trailing = 0;
+        if (!pango_layout_xy_to_index(block.layout.get(), static_cast<int>(x * PANGO_SCALE), static_cast<int>(y * PANGO_SCALE),
+                &index, &trailing))
+            return std::nullopt;
+        return block.offset + static_cast<size_t>(index);
+    }
+    return std::nullopt;
 }
 
 TextLayout::Metrics TextLayout::fontMetrics(const Font& font)

@@ -7,6 +7,7 @@
 #include "os/ui/Geometry.h"
 #include "os/ui/TextAttributes.h"
 
+#include <optional>
 #include <vector>
 
 namespace ui {
@@ -56,6 +57,10 @@ public:
     // alignment taken within width; the caller clips. Runs without a colour
     // use the style's colour.
     void draw(cairo_t* cr, Point origin, double width) const;
+    // The byte offset in the text of the character under point (relative to
+    // the origin draw takes, alignment within width); none when the point
+    // lies above, below or beside every shown line.
+    std::optional<size_t> indexAtPoint(Point point, double width) const;
 
     // The ascent and descent of a line of the font, in points; they add up to
     // kLineHeightFactor times its size.
@@ -74,6 +79,8 @@ private:
         PangoLayoutPtr layout;
         // Where the block's first line starts, below the first block's.
         double top = 0;
+        // Where the block's text starts in the whole text, in bytes.
+        size_t offset = 0;
         // The size of the block's shown lines.
         Size size;
         int lineCount = 0;

@@ -1,5 +1,6 @@
 #include "os/ui/TextView.h"
 
+#include "os/ui/Application.h"
 #include "os/ui/EditableTextLayout.h"
 #include "os/ui/Keyboard.h"
 
@@ -41,7 +42,21 @@ std::string TextView::text() const
 
 void TextView::setText(const std::string& text)
 {
+    m_attributedText = {};
     m_text.setText(text);
+}
+
+void TextView::setAttributedText(const AttributedString& text)
+{
+    m_text.setText(text.string());
+    m_attributedText = text;
+}
+
+void TextView::setEditable(bool editable)
+{
+    m_editable = editable;
+    if (!editable && isFirstResponder())
+        resignFirstResponder();
 }
 
 void TextView::setKeyboardType(KeyboardType type)
@@ -168,14 +183,14 @@ void TextView::draw(cairo_t* cr, const Rect& rect)
     // The content's origin within the bounds: moved by the content inset,
     // scrolled by the offset; the text sits inside the container's insets
     // and the line-fragment padding.
-    const Point content{rect.minX() + m_contentInset.left - m_contentOffset.x,
-        rect.minY() + m_contentInset.top - m_contentOffset.y};
-    const Point origin{content.x + m_textContainerInset.left + m_lineFragmentPadding, content.y + m_textContainerInset.top};
+    const Point origin = textOrigin(rect);
 
     CairoStateScope state(cr);
     cairo_rectangle(cr, rect.minX(), rect.minY(), rect.width(), rect.height());
     cairo_clip(cr);
-    if (!shown.empty())
+    if (!m_editable && !m_attributedText.empty())
+        drawAttributed(cr, origin);
+    else if (!shown.empty())
         layout.draw(cr, origin, m_textColor);
     if (isFirstResponder()) {
         const Rect caret = layout.caretRect(kCaretWidth).offsetBy(origin.x, origin.y);
@@ -189,11 +204,89 @@ void TextView::draw(cairo_t* cr, const Rect& rect)
 void TextView::touchesEnded(const TouchSet& touches, const Event*)
 {
     for (const auto& touch : touches) {
-        if (touch && pointInside(touch->locationInView(this), nullptr)) {
+        if (!touch || !pointInside(touch->locationInView(this), nullptr))
+            continue;
+        if (m_editable) {
             becomeFirstResponder();
-            return;
+        } else if (const TextLink* link = linkAtPoint(touch->locationInView(this))) {
+            followLink(*link);
         }
+        return;
     }
+}
+
+// Links ---------------------------------------------------------------------
+
+namespace {
+
+TextStyle attributedStyle(const TextView& view)
+{
+    TextStyle style;
+    style.font = view.font();
+    style.color = view.textColor();
+    style.alignment = view.textAlignment();
+    style.numberOfLines = 0;
+    style.lineBreakMode = LineBreakMode::WordWrap;
+    style.lineSpacing = view.lineSpacing();
+    return style;
+}
+
+// The text with the bytes under its links in the link colour.
+AttributedString withLinkColor(const AttributedString& text, const Color& color)
+{
+    AttributedString shown;
+    size_t runStart = 0;
+    for (const TextRun& run : text.runs()) {
+        size_t at = 0;
+        while (at < run.text.size()) {
+            const TextLink* link = text.linkAt(runStart + at);
+            size_t end = at + 1;
+            while (end < run.text.size() && text.linkAt(runStart + end) == link)
+                ++end;
+            shown.append(run.text.substr(at, end - at), link ? std::optional<Color>(color) : run.color, run.font);
+            at = end;
+        }
+        runStart += run.text.size();
+    }
+    return shown;
+}
+
+} // namespace
+
+Point TextView::textOrigin(const Rect& bounds) const
+{
+    return {bounds.minX() + m_contentInset.left - m_contentOffset.x + m_textContainerInset.left + m_lineFragmentPadding,
+        bounds.minY() + m_contentInset.top - m_contentOffset.y + m_textContainerInset.top};
+}
+
+void TextView::drawAttributed(cairo_t* cr, Point origin) const
+{
+    const double width = layoutOptions(*this).wrapWidth;
+    const TextLayout layout(cr, withLinkColor(m_attributedText, m_linkTextColor), attributedStyle(*this), width);
+    layout.draw(cr, origin, width);
+}
+
+const TextLink* TextView::linkAtPoint(Point point) const
+{
+    if (m_attributedText.links().empty())
+        return nullptr;
+    const double width = layoutOptions(*this).wrapWidth;
+    const TextLayout layout(nullptr, m_attributedText, attributedStyle(*this), width);
+    const Point origin = textOrigin(Rect(0, 0, bounds().width(), bounds().height()));
+    const std::optional<size_t> index = layout.indexAtPoint(Point{point.x - origin.x, point.y - origin.y}, width);
+    return index ? m_attributedText.linkAt(*index) : nullptr;
+}
+
+void TextView::followLink(const TextLink& link)
+{
+    // The handler may change the text, so the link is copied first.
+    const TextLink followed = link;
+    const std::shared_ptr<View> keep = weak_from_this().lock();
+    bool openURL = true;
+    if (LinkHandler handler = m_linkHandler)
+        openURL = handler(*this, followed.url, followed.range);
+    if (openURL)
+        Application::shared().openURL(followed.url);
 }
 
 } // namespace ui

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "os/ui/AttributedString.h"
 #include "os/ui/EditableText.h"
 #include "os/ui/Font.h"
 #include "os/ui/TextInputClient.h"
@@ -31,7 +32,13 @@ namespace ui {
 // and scroll-to-top on.
 //
 // Callbacks (each optional): textDidChange after every change the keyboard
-// makes (not after setText); didBeginEditing and didEndEditing. Main thread.
+// makes (not after setText); didBeginEditing and didEndEditing.
+//
+// A view that is not editable never becomes first responder, so a tap does
+// not begin editing. It may show attributed text whose links (the view
+// layer's link ranges) draw in the link colour; a tap on a link asks the
+// link handler, and when there is none or it answers true the URL is opened
+// with Application::openURL. Main thread.
 class TextView : public View, public TextInputClient {
 public:
     TextView();
@@ -39,7 +46,25 @@ public:
     ~TextView() override;
 
     std::string text() const;
+    // Plain text; drops any attributed text.
     void setText(const std::string& text);
+    // Attributed text, shown and hit as such while the view is not editable;
+    // the text becomes its string.
+    void setAttributedText(const AttributedString& text);
+    const AttributedString& attributedText() const { return m_attributedText; }
+
+    bool isEditable() const { return m_editable; }
+    // Turning editing off ends an editing in progress.
+    void setEditable(bool editable);
+    const Color& linkTextColor() const { return m_linkTextColor; }
+    void setLinkTextColor(const Color& color) { m_linkTextColor = color; }
+    // Asked on a tap on a link with its URL and its byte range; answers
+    // whether the default handling (opening the URL) goes ahead.
+    using LinkHandler = std::function<bool(TextView&, const std::string& url, const TextRange& range)>;
+    void setShouldInteractWithURLHandler(LinkHandler handler) { m_linkHandler = std::move(handler); }
+    // The link under the point (view coordinates); null when none. Points
+    // into attributedText().
+    const TextLink* linkAtPoint(Point point) const;
 
     const Font& font() const { return m_font; }
     void setFont(const Font& font) { m_font = font; }
@@ -101,9 +126,10 @@ public:
     void unmarkText() override;
     bool hasMarkedText() const override { return m_text.hasMarkedText(); }
 
-    bool canBecomeFirstResponder() const override { return true; }
+    bool canBecomeFirstResponder() const override { return m_editable; }
     void draw(cairo_t* cr, const Rect& rect) override;
-    // A tap that ends inside the view begins editing it.
+    // A tap that ends inside the view begins editing it; in a view that is
+    // not editable, a tap on a link follows it.
     void touchesEnded(const TouchSet& touches, const Event* event) override;
 
 protected:
@@ -112,8 +138,16 @@ protected:
 
 private:
     void notifyChanged();
+    // Where the text's top-left lies in the view's coordinates.
+    Point textOrigin(const Rect& bounds) const;
+    void followLink(const TextLink& link);
+    void drawAttributed(cairo_t* cr, Point origin) const;
 
     EditableText m_text;
+    AttributedString m_attributedText;
+    bool m_editable = true;
+    Color m_linkTextColor = Color::rgba(0, 122.0 / 255, 1);
+    LinkHandler m_linkHandler;
     Font m_font = Font::systemFont(12);
     Color m_textColor = Color::blackColor();
     TextAlignment m_alignment = TextAlignment::Left;

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -174,6 +175,11 @@ std::vector<std::string> ChannelService::mountPrefixes() const
     return prefixes;
 }
 
+void ChannelService::addPage(const std::string& subPath, const std::string& contentType, std::string body)
+{
+    m_pages[subPath] = { contentType, std::move(body) };
+}
+
 nlohmann::json ChannelService::receivedRequests() const
 {
     std::lock_guard lock(m_mutex);
@@ -211,6 +217,17 @@ Response ChannelService::handle(const Request& request, std::string_view subPath
     const std::string path(targetPath(request));
     if (path.starts_with(kChannelControlPrefix))
         return handleControl(request, subPath);
+    if (request.method() == http::verb::get) {
+        const auto page = m_pages.find(std::string(subPath));
+        if (page == m_pages.end())
+            return makeStatusResponse(request, http::status::not_found);
+        StringResponse response { http::status::ok, request.version() };
+        response.keep_alive(request.keep_alive());
+        response.set(http::field::content_type, page->second.contentType);
+        response.body() = page->second.body;
+        response.prepare_payload();
+        return response;
+    }
     if (request.method() != http::verb::post)
         return makeStatusResponse(request, http::status::method_not_allowed);
     return handleChannel(request, path);
@@ -330,7 +347,19 @@ ChannelServiceResult loadChannelService(const std::string& stringsPath, const st
     auto scenario = readJson(scenarioPath);
     if (!scenario)
         return { nullptr, "cannot read the channel scenario '" + scenarioPath + "'" };
-    return { std::make_shared<ChannelService>(std::move(*strings), std::move(*scenario)), {} };
+    const nlohmann::json pages = scenario->value("pages", nlohmann::json::object());
+    auto service = std::make_shared<ChannelService>(std::move(*strings), std::move(*scenario));
+    const std::filesystem::path folder = std::filesystem::path(scenarioPath).parent_path();
+    for (const auto& [subPath, page] : pages.items()) {
+        const std::string file = page.is_object() ? page.value("file", std::string()) : std::string();
+        std::ifstream in(folder / file, std::ios::binary);
+        if (file.empty() || !in)
+            return { nullptr, "cannot read the channel page '" + subPath + "'" };
+        std::ostringstream body;
+        body << in.rdbuf();
+        service->addPage(subPath, page.value("type", std::string("application/octet-stream")), body.str());
+    }
+    return { service, {} };
 }
 
 namespace {

@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -33,6 +34,11 @@ inline constexpr std::string_view kChannelControlPrefix = "/channel-control/";
 // body is {"body": ""}. A request whose
 // sign does not match gets a refusal {success: 0, code: 4001}.
 //
+// Static pages the SDK's panels open (the age-tips icon and page, the user
+// agreement and the privacy policy) are answered to GET under each mount
+// prefix; the scenario names them as "pages": {"sub/path": {"file": path
+// relative to the scenario file, "type": content type}}.
+//
 // The control endpoint (mounted at kChannelControlPrefix): GET "requests"
 // lists the requests received, decoded; POST "scenario" merges a JSON object
 // into the scenario; POST "reset" forgets the requests.
@@ -44,6 +50,10 @@ public:
 
     // The path prefixes the module serves: "/<S1 path><app id>/" per app id.
     [[nodiscard]] std::vector<std::string> mountPrefixes() const;
+
+    // Serves body with the content type to GET of the sub-path under each
+    // mount prefix. Call before serving.
+    void addPage(const std::string& subPath, const std::string& contentType, std::string body);
 
     // For in-process tests; any thread.
     [[nodiscard]] nlohmann::json receivedRequests() const;
@@ -66,6 +76,11 @@ private:
     mutable std::mutex m_mutex;
     nlohmann::json m_scenario;
     nlohmann::json m_requests = nlohmann::json::array();
+    struct Page {
+        std::string contentType;
+        std::string body;
+    };
+    std::map<std::string, Page> m_pages;
 };
 
 // Lower-case hex MD5 of the text's bytes.

@@ -2,6 +2,8 @@
 
 #include "os/host/HostOptions.h"
 #include "os/host/TouchInput.h"
+#include "os/ui/WebView.h"
+#include "os/ui/Window.h"
 #include "tests/support/ScopedTempDir.h"
 
 #include <gtest/gtest.h>
@@ -66,7 +68,7 @@ TEST(DriveScriptTest, StepsRunWhenTheirRefreshComesInOrder)
 TEST(DriveScriptTest, BadLinesAreRefusedWithTheirLineNumber)
 {
     const std::string kOneKind = "line 1: a step has exactly one of \"tap\", \"touch\", \"type\", \"key\", \"swipe\", "
-                                 "\"wait\", \"dump\", \"snapshot\", \"app\", \"open-url\"";
+                                 "\"wait\", \"dump\", \"snapshot\", \"app\", \"open-url\", \"web\"";
     const struct {
         const char* text;
         std::string error;
@@ -144,6 +146,9 @@ TEST(DriveScriptTest, ViewAndAppStepsAreCheckedWhenRead)
         { "{\"frame\": 1, \"snapshot\": \"\"}", "\"snapshot\" expects a path" },
         { "{\"frame\": 1, \"app\": \"sleep\"}", "\"app\" expects" },
         { "{\"frame\": 1, \"open-url\": null}", "\"open-url\" expects a URL" },
+        { "{\"frame\": 1, \"web\": \"reload\"}", "\"web\" expects" },
+        { "{\"frame\": 1, \"web\": {\"navigate\": \"\"}}", "\"web\" expects" },
+        { "{\"frame\": 1, \"web\": {\"message\": \"pay\", \"extra\": 1}}", "\"web\" expects" },
     };
     for (const auto& test : cases) {
         const std::string script = "# first line\n" + std::string(test.text);
@@ -195,6 +200,40 @@ TEST(DriveScriptTest, SwipeMovesOneStepARefreshAndHoldsTheStepsAfterIt)
     EXPECT_EQ(recorder.events, (std::vector<std::string> { "touch -2 0 0,10", "touch -2 1 10,10", "touch -2 1 20,10",
                                    "touch -2 1 30,10", "touch -2 2 30,10", "text \n" }));
     EXPECT_TRUE(runner.finished());
+}
+
+// Web steps act on the frontmost shown web view as its page would: a script
+// message reaches its handler, an unknown handler or a missing web view fails
+// the step with its line.
+TEST(DriveScriptTest, WebStepsPostMessagesAndEndTheContentProcessOfTheShownWebView)
+{
+    const auto parsed = parseDriveScript("{\"frame\": 1, \"web\": {\"message\": \"pay\", \"body\": {\"order\": 7}}}\n"
+                                         "{\"frame\": 1, \"web\": \"terminate\"}\n"
+                                         "{\"frame\": 2, \"web\": {\"message\": \"share\"}}\n");
+    ASSERT_TRUE(parsed.ok()) << parsed.error;
+    TouchInput input;
+    DriveScriptRunner runner(parsed.script);
+    const auto navigate = parseDriveScript("{\"frame\": 0, \"web\": {\"navigate\": \"http://127.0.0.1:9/\"}}\n");
+    ASSERT_TRUE(navigate.ok()) << navigate.error;
+    DriveScriptRunner withoutWebView(navigate.script);
+    EXPECT_EQ(withoutWebView.runDueSteps(0, input), "line 1: no shown web view");
+
+    auto window = std::make_shared<ui::Window>(ui::Rect(0, 0, 320, 480));
+    ui::WebViewConfiguration configuration;
+    std::vector<std::string> heard;
+    configuration.userContentController->addScriptMessageHandler(
+        "pay", [&](const ui::ScriptMessage& message) { heard.push_back(message.body.dump()); });
+    auto web = std::make_shared<ui::WebView>(ui::Rect(0, 0, 300, 270), configuration);
+    ui::WebNavigationDelegate delegate;
+    delegate.webContentProcessDidTerminate = [&] { heard.push_back("terminated"); };
+    web->setNavigationDelegate(delegate);
+    window->addSubview(web);
+    window->makeKeyAndVisible();
+
+    EXPECT_EQ(runner.runDueSteps(1, input), std::nullopt);
+    EXPECT_EQ(heard, (std::vector<std::string> {R"({"order":7})", "terminated"}));
+    EXPECT_EQ(runner.runDueSteps(2, input), "line 3: the web view has no handler \"share\"");
+    window->setHidden(true);
 }
 
 } // namespace

@@ -1,4 +1,6 @@
 #include "os/ui/Application.h"
+#include "os/ui/Automation.h"
+#include "os/ui/Surface.h"
 #include "os/ui/TextView.h"
 #include "os/ui/Window.h"
 
@@ -122,6 +124,63 @@ TEST(TextView, ContentInsetAndOffsetMoveTheDrawnText)
     EXPECT_EQ(firstInkRow(), top + 5);
     view->setContentOffset({0, 200});
     EXPECT_EQ(firstInkRow(), -1) << "scrolled out of the bounds";
+}
+
+// A read-only text view with two links over a 300-point-wide text: a tap on
+// a link asks the handler, which may keep the URL from opening; a tap
+// elsewhere neither opens anything nor begins editing.
+TEST(TextView, ReadOnlyViewFollowsTappedLinksAndNeverEdits)
+{
+    test::ScreenScope screen(Size{320, 200}, 1);
+    auto window = std::make_shared<Window>();
+    window->setFrame(Rect{0, 0, 320, 200});
+    auto view = std::make_shared<TextView>(Rect{10, 10, 300, 100});
+    view->setEditable(false);
+    view->setTextContainerInset({});
+    view->setLineFragmentPadding(0);
+    view->setFont(Font::systemFont(15));
+    AttributedString text("请阅读《用户协议》和《隐私政策》");
+    ASSERT_TRUE(text.addLink("yhxy://", 3, 6));
+    ASSERT_TRUE(text.addLink("yszc://", 10, 6));
+    view->setAttributedText(text);
+    window->addSubview(view);
+    window->makeKeyAndVisible();
+
+    std::vector<std::string> asked;
+    view->setShouldInteractWithURLHandler([&](TextView&, const std::string& url, const TextRange&) {
+        asked.push_back(url);
+        return url != "yhxy://";
+    });
+    const size_t opened = Application::shared().openURLRequests().size();
+    // 15-point CJK characters are 15 points wide: the first link covers
+    // x 45..135, the second 150..240, on the first line.
+    const auto tapAt = [&](double x) {
+        const Point p = view->convertPoint(Point{x, 9}, nullptr);
+        Automation::swipe(p, p, 1);
+    };
+    tapAt(60);
+    tapAt(200);
+    tapAt(10);
+    EXPECT_EQ(asked, (std::vector<std::string> {"yhxy://", "yszc://"}));
+    const auto requests = Application::shared().openURLRequests();
+    ASSERT_EQ(requests.size(), opened + 1);
+    EXPECT_EQ(requests.back().url, "yszc://");
+    EXPECT_FALSE(view->isFirstResponder());
+    EXPECT_FALSE(view->becomeFirstResponder());
+
+    // The links draw in the link colour.
+    view->setLinkTextColor(Color::redColor());
+    window->layoutIfNeeded();
+    Surface surface = Automation::snapshotScreen();
+    bool red = false;
+    for (int x = 55; x < 145 && !red; ++x) {
+        for (int y = 12; y < 28 && !red; ++y) {
+            const Color c = surface.pixelAt(x, y);
+            red = c.red > 0.8 && c.green < 0.3 && c.blue < 0.3;
+        }
+    }
+    EXPECT_TRUE(red);
+    window->setHidden(true);
 }
 
 } // namespace

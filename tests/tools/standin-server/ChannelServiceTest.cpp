@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 
 namespace standin {
@@ -98,6 +99,43 @@ TEST(ChannelService, TheChannelOptionsComeTogether)
     const ChannelServiceResult missing = loadChannelService("/nonexistent/s.json", "/nonexistent/c.json");
     EXPECT_FALSE(missing.service);
     EXPECT_FALSE(missing.error.empty());
+}
+
+TEST(ChannelService, TheScenarioPagesAreServedToGetUnderEachPrefix)
+{
+    const std::string data = std::string(OSTREL_SOURCE_DIR) + "/tools/standin-server/data/";
+    ChannelServiceResult loaded = loadChannelService(std::string(OSTREL_SOURCE_DIR) + "/resources/channel/strings.json",
+        data + "channel-scenario.json");
+    ASSERT_TRUE(loaded.service) << loaded.error;
+    struct Row {
+        const char* subPath;
+        unsigned status;
+        const char* type;
+        const char* starts;
+    };
+    const Row rows[] = {
+        { "pages/agetips-icon.png", 200, "image/png", "\x89PNG" },
+        { "pages/agetips.html", 200, "text/html; charset=utf-8", "<!DOCTYPE html>" },
+        { "pages/agreement.html", 200, "text/html; charset=utf-8", "<!DOCTYPE html>" },
+        { "pages/policy.html", 200, "text/html; charset=utf-8", "<!DOCTYPE html>" },
+        { "pages/other.html", 404, nullptr, nullptr },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.subPath);
+        Request request { http::verb::get, std::string("/cs/") + row.subPath, 11 };
+        Response response = loaded.service->handle(request, row.subPath);
+        const auto& answer = std::get<StringResponse>(response);
+        EXPECT_EQ(answer.result_int(), row.status);
+        if (row.type) {
+            EXPECT_EQ(answer[http::field::content_type], row.type);
+            EXPECT_EQ(answer.body().rfind(row.starts, 0), 0u);
+        }
+    }
+
+    nlohmann::json broken = { { "pages", { { "x.png", { { "file", "no-such-file.png" } } } } } };
+    const std::string scenario = ::testing::TempDir() + "/broken-scenario.json";
+    std::ofstream(scenario) << broken.dump();
+    EXPECT_FALSE(loadChannelService(std::string(OSTREL_SOURCE_DIR) + "/resources/channel/strings.json", scenario).service);
 }
 
 } // namespace

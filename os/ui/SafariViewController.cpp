@@ -1,0 +1,42 @@
+#include "os/ui/SafariViewController.h"
+
+#include "os/foundation/Transcript.h"
+#include "os/ui/Button.h"
+#include "os/ui/Label.h"
+#include "os/ui/Screen.h"
+
+#include <utility>
+
+namespace ui {
+
+SafariViewController::SafariViewController(std::string url)
+    : m_url(std::move(url))
+{
+}
+
+void SafariViewController::loadView()
+{
+    const Rect screen = Screen::mainScreen().bounds();
+    const double top = Screen::mainScreen().safeAreaInsets().top;
+    auto page = std::make_shared<View>(screen);
+    page->setBackgroundColor(Color::whiteColor());
+    auto done = std::make_shared<Button>(Rect(8, top + 4, 60, 36));
+    done->setTitle("Done");
+    done->setTitleColor(Color::rgba(0, 122 / 255.0, 1));
+    done->setAccessibilityIdentifier("SafariDoneButton");
+    done->addTouchUpInsideAction([this](Button&) { dismissViewController(true); });
+    page->addSubview(done);
+    auto address = std::make_shared<Label>(Rect(76, top + 4, screen.width() - 84, 36));
+    address->setText(m_url);
+    address->setFont(Font::systemFont(13));
+    address->setTextColor(Color::colorWithWhite(0.3));
+    page->addSubview(address);
+    setView(page);
+}
+
+void SafariViewController::viewDidAppear(bool)
+{
+    foundation::Transcript::shared().record("safari-page", { { "url", m_url } });
+}
+
+} // namespace ui

@@ -1,0 +1,120 @@
+#include "os/ui/WebView.h"
+
+#include "os/foundation/RunLoop.h"
+#include "os/ui/ScrollView.h"
+#include "support/TestHttpServer.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+namespace ui {
+namespace {
+
+#ifdef OSTREL_HAS_TEST_HTTP_SERVER
+
+bool runUntil(const std::function<bool()>& done)
+{
+    return foundation::RunLoop::main().runUntil(done, std::chrono::seconds(20));
+}
+
+// A web view over a loopback server, with a delegate that logs each call and
+// cancels navigations to paths holding "blocked".
+class WebViewTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        server.serve("/page", 200, "<html><head><title>协议 page</title></head><body>x</body></html>", {}, "text/html");
+        server.serve("/missing", 404, "<title>Not found</title>", {}, "text/html");
+        WebNavigationDelegate delegate;
+        delegate.decidePolicyForNavigationAction = [this](const std::string& url) {
+            log.push_back("action " + path(url));
+            return url.find("blocked") == std::string::npos ? NavigationPolicy::Allow : NavigationPolicy::Cancel;
+        };
+        delegate.decidePolicyForNavigationResponse = [this](long status, const std::string&) {
+            log.push_back("response " + std::to_string(status));
+            return NavigationPolicy::Allow;
+        };
+        delegate.didStartProvisionalNavigation = [this](const std::string& url) { log.push_back("start " + path(url)); };
+        delegate.didFinishNavigation = [this](const std::string& url) { log.push_back("finish " + path(url)); };
+        delegate.didFailNavigation = [this](const std::string& url, const std::string&) { log.push_back("fail " + path(url)); };
+        delegate.webContentProcessDidTerminate = [this] {
+            log.push_back("terminated");
+            web->reload();
+        };
+        web->setNavigationDelegate(delegate);
+    }
+    std::string path(const std::string& url) const { return url.substr(server.url("").size()); }
+    bool settled() const { return !web->isLoading(); }
+
+    ostrel::test::TestHttpServer server;
+    std::shared_ptr<WebView> web = std::make_shared<WebView>(Rect(0, 0, 300, 270));
+    std::vector<std::string> log;
+};
+
+TEST_F(WebViewTest, ANavigationAsksTheDelegateAndOnlyAnAllowedSuccessLoads)
+{
+    web->loadRequest(server.url("/blocked"));
+    EXPECT_FALSE(web->isLoading());
+    EXPECT_EQ(server.requestCount("/blocked"), 0) << "a cancelled navigation sends nothing";
+
+    web->loadRequest(server.url("/missing"));
+    ASSERT_TRUE(runUntil([this] { return settled(); }));
+    EXPECT_TRUE(web->url().empty());
+
+    web->navigateAsPage(server.url("/page"));
+    ASSERT_TRUE(runUntil([this] { return settled(); }));
+    EXPECT_EQ(web->url(), server.url("/page"));
+    EXPECT_EQ(web->title(), "协议 page");
+    EXPECT_EQ(log, (std::vector<std::string> { "action /blocked", "action /missing", "start /missing", "response 404",
+                       "fail /missing", "action /page", "start /page", "response 200", "finish /page" }));
+}
+
+TEST_F(WebViewTest, AnEndedContentProcessReloadsWhenItsOwnerAsks)
+{
+    web->loadRequest(server.url("/page"));
+    ASSERT_TRUE(runUntil([this] { return settled(); }));
+    log.clear();
+    web->terminateContentProcess();
+    EXPECT_TRUE(web->title().empty()) << "the page went with its process";
+    ASSERT_TRUE(runUntil([this] { return settled(); }));
+    EXPECT_EQ(log, (std::vector<std::string> { "terminated", "action /page", "start /page", "response 200", "finish /page" }));
+    EXPECT_EQ(web->title(), "协议 page");
+    EXPECT_EQ(server.requestCount("/page"), 2);
+}
+
+#endif
+
+TEST(WebView, AScriptMessageReachesOnlyTheHandlerOfItsName)
+{
+    WebViewConfiguration configuration;
+    std::vector<std::string> heard;
+    configuration.userContentController->addScriptMessageHandler("pay", [&](const ScriptMessage& m) { heard.push_back("pay " + m.body.dump()); });
+    configuration.userContentController->addScriptMessageHandler("close", [&](const ScriptMessage& m) { heard.push_back("close " + m.body.dump()); });
+    auto web = std::make_shared<WebView>(Rect(0, 0, 300, 270), configuration);
+    EXPECT_TRUE(web->postScriptMessage("pay", { { "order", 7 } }));
+    EXPECT_FALSE(web->postScriptMessage("share", "x"));
+    configuration.userContentController->removeScriptMessageHandler("close");
+    EXPECT_FALSE(web->postScriptMessage("close", nullptr));
+    EXPECT_EQ(heard, (std::vector<std::string> { R"(pay {"order":7})" }));
+    web->scrollView()->setBounces(false);
+    EXPECT_FALSE(web->scrollView()->bounces());
+}
+
+TEST(WebView, PageTitleReadsTheTitleElement)
+{
+    struct Row {
+        const char* html;
+        const char* title;
+    };
+    for (const Row& row : { Row { "<title>A &amp; B</title>", "A & B" }, Row { "<p>no title</p>", "" },
+             Row { "<html><head><title></title></head></html>", "" } }) {
+        SCOPED_TRACE(row.html);
+        EXPECT_EQ(WebView::pageTitle(row.html), row.title);
+    }
+}
+
+} // namespace
+} // namespace ui

@@ -22,17 +22,19 @@
   native.initNativeRender();
   native.nrResize(width, height);
   var stage = new D(13);
-  // A node lives as long as its script object: when the collector takes
-  // that, the engine deletes the node. Game frameworks keep their display
-  // objects in their own tree; the scene keeps its nodes here.
-  var nodes = [stage];
-  window.demoDisplayListNodes = nodes;
+
+  // A node lives only as long as its script object: once the collector
+  // takes the object, the node leaves the list at the end of the next render
+  // pass, parent or not. The scene therefore holds every node and bitmap
+  // data it makes for as long as it runs, as a game's own display tree
+  // would.
+  var scene = window.demoDisplayListScene = { stage: stage, nodes: [], bitmapData: [] };
 
   function add(node, x, y) {
     node.setX(x);
     node.setY(y);
     stage.addChildAt(node, 9999);
-    nodes.push(node);
+    scene.nodes.push(node);
     return node;
   }
 
@@ -71,6 +73,7 @@
   heart.onerror = function () { console.warn("demo: heart.png did not load"); };
   heart.onload = function () {
     var data = new native.NativeBitmapData();
+    scene.bitmapData.push(data);
     D.setSourceToNativeBitmapData(data, heart);
     for (var i = 0; i < 3; i++)
       add(bitmap(data, 24, 24), 20 + i * 30, 10);

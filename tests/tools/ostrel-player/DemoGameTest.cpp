@@ -250,4 +250,83 @@ TEST(DemoGameTest, TheDisplayListSceneShowsEveryNodeKind)
     EXPECT_GT(countIn(*image, 280, 160, 400, 300, heartRed), 60) << "the particles";
 }
 
+
+// A page that runs the display-list scene under heavy collector pressure:
+// before each of the scene's frames it makes and drops some hundred thousand
+// objects and asks for a collection, and once the scene reports that it has
+// drawn, it goes on for ten such frames before it logs its own line. Any
+// node or bitmap data the scene does not hold is collected on the way, and
+// its node leaves the picture at the end of that render pass.
+constexpr const char* kCollectingScenePage = R"(<!DOCTYPE html>
+<html><head><meta charset="utf-8"></head>
+<body>
+<canvas id="stage"></canvas>
+<script>
+(function () {
+  var framesAfterDrawn = -1;
+  var log = console.log;
+  console.log = function (text) {
+    if (text === "demo: display list drawn")
+      framesAfterDrawn = 0;
+    log.apply(console, arguments);
+  };
+  var nextFrame = window.requestAnimationFrame;
+  window.requestAnimationFrame = function (callback) {
+    return nextFrame.call(window, function (time) {
+      var junk = [];
+      for (var i = 0; i < 400000; i++)
+        junk.push({ n: i, s: "x" + i });
+      junk = null;
+      ostrel_native.gc();
+      if (framesAfterDrawn >= 0 && ++framesAfterDrawn === 10)
+        log.call(console, "collector: ten frames after the scene drew");
+      callback(time);
+    });
+  };
+})();
+</script>
+<script src="displaylist.js"></script>
+</body></html>
+)";
+
+TEST(DemoGameTest, TheDisplayListSceneKeepsEveryNodeThroughGarbageCollection)
+{
+    TempFolder folder;
+    const std::filesystem::path site = folder.path() / "site";
+    std::filesystem::create_directories(site);
+    const std::filesystem::path demo = std::filesystem::path(OSTREL_SOURCE_DIR) / "demo" / "game";
+    std::filesystem::copy_file(demo / "displaylist.js", site / "displaylist.js");
+    std::filesystem::copy_file(demo / "heart.png", site / "heart.png");
+    std::ofstream(site / "index.html") << kCollectingScenePage;
+
+    StandinServer server(site.string(), folder.path() / "server.log");
+    ASSERT_FALSE(server.origin().empty()) << readFile(folder.path() / "server.log");
+    const std::filesystem::path snapshot = folder.path() / "shot.png";
+    const std::filesystem::path logFile = folder.path() / "player.log";
+    Child player({ OSTREL_PLAYER_PROGRAM, "--entry", server.origin() + "/index.html?scene=displaylist", "--headless", "--frames",
+                     programtest::kFramesBound, "--screen", "400x300", "--scale", "1", "--snapshot", snapshot.string(), "--home",
+                     (folder.path() / "home").string() },
+        logFile);
+    ASSERT_TRUE(player.started());
+    EXPECT_TRUE(programtest::waitForLogText(logFile, "collector: ten frames after the scene drew")) << readFile(logFile);
+    EXPECT_EQ(programtest::stopPlayer(player), 0) << readFile(logFile);
+    const std::string log = readFile(logFile);
+    EXPECT_EQ(log.find("JS Error"), std::string::npos) << log;
+
+    const std::optional<gl::RgbaImage> image = gl::readPngFile(snapshot.string());
+    ASSERT_TRUE(image.has_value()) << log;
+    ASSERT_EQ(image->width, 400);
+    // One look at each kind the scene builds: the words, the bar, the
+    // circle, the hearts (bitmap, panel, particles share the bitmap data).
+    auto white = [](const Pixel& p) { return p.r > 200 && p.g > 200 && p.b > 200; };
+    EXPECT_GT(countIn(*image, 20, 60, 380, 95, white), 600) << "the words";
+    const Pixel left = pixelAt(*image, 24, 135);
+    EXPECT_TRUE(left.r > 200 && left.b < 60) << "the bar: " << describe(left);
+    const Pixel gold = pixelAt(*image, 290, 140);
+    EXPECT_TRUE(gold.r > 240 && gold.g > 190 && gold.g < 240 && gold.b < 30) << "the circle: " << describe(gold);
+    EXPECT_GT(countIn(*image, 120, 0, 168, 48, heartRed), 4 * 150) << "the scaled heart";
+    EXPECT_GT(countIn(*image, 20, 170, 180, 230, heartRed), 160 * 60 / 2) << "the panel";
+    EXPECT_GT(countIn(*image, 280, 160, 400, 300, heartRed), 60) << "the particles";
+}
+
 } // namespace

@@ -145,8 +145,9 @@ TEST_F(MiniGameProgramTest, SubpackagesComeFromThePackageHost)
         const std::vector<std::string> lines = gameLines(log);
         EXPECT_TRUE(has(lines, row.expected)) << log;
         EXPECT_EQ(has(lines, "stage2: running"), std::string(row.name) == "stage2") << log;
-        if (std::string(row.name) == "stage2")
+        if (std::string(row.name) == "stage2") {
             EXPECT_TRUE(has(lines, "game: progress 100")) << log;
+        }
     }
     // The server saw the two downloads and nothing for the name that leaves
     // its folder.

@@ -32,7 +32,10 @@ Transcript& Transcript::shared()
 }
 
 Transcript::Transcript()
-    : m_secretNames { "password", "token", "secret" }
+    // The names below are the login, sign-up and identity fields the SDK
+    // screens send; every program that records a transcript masks them.
+    : m_secretNames { "password", "token", "secret", "smscode", "autotoken", "auto_token", "regtoken",
+        "changetoken", "usersig", "sign", "realname", "idcard", "sdkuserid" }
 {
 }
 

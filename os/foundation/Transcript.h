@@ -38,8 +38,11 @@ public:
     // written under "value"), masked.
     void record(const std::string& kind, const nlohmann::json& fields = nlohmann::json::object());
 
-    // Adds a name whose values are masked. "password", "token" and "secret"
-    // are there from the start.
+    // Adds a name whose values are masked; names compare without case.
+    // "password", "token", "secret" and the account fields of the SDK screens
+    // ("smsCode", "autoToken", "auto_token", "regToken", "changeToken",
+    // "userSig", "sign", "realName", "idCard", "sdkUserId") are there from
+    // the start.
     void addSecretName(const std::string& name);
     // The value with its secrets masked, as record writes it.
     nlohmann::json masked(const nlohmann::json& value) const;

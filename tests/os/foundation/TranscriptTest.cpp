@@ -62,11 +62,27 @@ TEST(Transcript, SecretsAreMaskedInMembersAtAnyDepthAndInQueryParameters)
     EXPECT_EQ(transcript.masked(fields), expected);
 
     // A later issue adds its own names.
-    EXPECT_EQ(transcript.maskedText("x?sign=1"), "x?sign=1");
-    transcript.addSecretName("sign");
-    EXPECT_EQ(transcript.maskedText("x?sign=1&token"), "x?sign=***&token");
+    EXPECT_EQ(transcript.maskedText("x?cardNo=1"), "x?cardNo=1");
+    transcript.addSecretName("cardNo");
+    EXPECT_EQ(transcript.maskedText("x?cardno=1&token"), "x?cardno=***&token");
     // Texts that only look like parameters outside a query stay.
     EXPECT_EQ(transcript.maskedText("token=abc"), "token=abc");
+}
+
+TEST(Transcript, TheAccountFieldsOfTheSdkScreensAreMaskedFromTheStart)
+{
+    Transcript transcript;
+    for (const char* name : { "passWord", "smsCode", "autoToken", "auto_token", "regToken", "changeToken", "userSig",
+             "sign", "realName", "idCard", "sdkUserId" }) {
+        SCOPED_TRACE(name);
+        const std::string query = std::string("/api?a=1&") + name + "=v&b=2";
+        EXPECT_EQ(transcript.maskedText(query), std::string("/api?a=1&") + name + "=***&b=2");
+        const nlohmann::json nested = { { "data", { { "user", { { name, "v" }, { "nick", "ann" } } } } } };
+        const nlohmann::json expected = { { "data", { { "user", { { name, "***" }, { "nick", "ann" } } } } } };
+        EXPECT_EQ(transcript.masked(nested), expected);
+    }
+    // Names that merely contain one stay readable.
+    EXPECT_EQ(transcript.maskedText("/api?signature=1&design=2"), "/api?signature=1&design=2");
 }
 
 } // namespace

@@ -33,21 +33,31 @@ void Label::setNumberOfLines(int lines)
     m_style.numberOfLines = std::max(lines, 0);
 }
 
+void Label::setEdgeInsets(const EdgeInsets& insets)
+{
+    m_edgeInsets = { std::max(insets.top, 0.0), std::max(insets.left, 0.0), std::max(insets.bottom, 0.0),
+        std::max(insets.right, 0.0) };
+}
+
 Size Label::sizeThatFits(Size size) const
 {
     if (m_text.empty())
         return {};
-    const double maxWidth = m_style.numberOfLines == 1 ? 0 : size.width;
+    const double horizontal = m_edgeInsets.left + m_edgeInsets.right;
+    // A width of 0 or less means no limit; the insets must not turn a limit
+    // into none.
+    const double maxWidth = m_style.numberOfLines == 1 || size.width <= 0 ? 0 : std::max(size.width - horizontal, 1.0);
     TextStyle measuring = m_style;
     if (measuring.numberOfLines == 1)
         measuring.lineBreakMode = LineBreakMode::Clip;
     const Size measured = TextLayout(nullptr, m_text, measuring, maxWidth).size();
-    return {std::ceil(measured.width), std::ceil(measured.height)};
+    return {std::ceil(measured.width) + horizontal, std::ceil(measured.height) + m_edgeInsets.top + m_edgeInsets.bottom};
 }
 
-void Label::draw(cairo_t* cr, const Rect& rect)
+void Label::draw(cairo_t* cr, const Rect& bounds)
 {
-    if (m_text.empty() || rect.isEmpty())
+    const Rect rect = bounds.insetBy(m_edgeInsets);
+    if (m_text.empty() || rect.width() <= 0 || rect.height() <= 0)
         return;
     const TextLayout layout(cr, m_text, m_style, rect.width());
     const Size size = layout.size();

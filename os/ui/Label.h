@@ -37,15 +37,22 @@ public:
     LineBreakMode lineBreakMode() const { return m_style.lineBreakMode; }
     void setLineBreakMode(LineBreakMode mode) { m_style.lineBreakMode = mode; }
 
-    // The size of the text, rounded up to whole points: on one line for a
-    // one-line label, else wrapped at size.width (when above 0) and limited
-    // to numberOfLines lines. Zero for empty text.
+    // Space kept free between the bounds and the text, in drawing and in
+    // sizeThatFits; zero by default. Negative insets count as 0.
+    const EdgeInsets& edgeInsets() const { return m_edgeInsets; }
+    void setEdgeInsets(const EdgeInsets& insets);
+
+    // The size of the text, rounded up to whole points, plus the edge
+    // insets: on one line for a one-line label, else wrapped at size.width
+    // less the insets (when above 0) and limited to numberOfLines lines.
+    // Zero for empty text.
     Size sizeThatFits(Size size) const override;
     void draw(cairo_t* cr, const Rect& rect) override;
 
 private:
     AttributedString m_text;
     TextStyle m_style;
+    EdgeInsets m_edgeInsets;
 };
 
 } // namespace ui

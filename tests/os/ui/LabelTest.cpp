@@ -1,6 +1,7 @@
 #include "os/ui/AttributedString.h"
 #include "os/ui/Font.h"
 #include "os/ui/Label.h"
+#include "os/ui/Window.h"
 
 #include "UiTestSupport.h"
 
@@ -96,6 +97,51 @@ TEST(Label, InvalidUtf8IsShownNotRefused)
     Label label;
     label.setText(std::string("ok\xff\xfe", 4));
     EXPECT_GT(label.sizeThatFits({}).width, 0);
+}
+
+// The leftmost and topmost columns and rows with ink other than white, or -1.
+Point firstInk(const Surface& surface)
+{
+    Point first{-1, -1};
+    for (int y = 0; y < surface.height(); ++y) {
+        for (int x = 0; x < surface.width(); ++x) {
+            if (test::colorNear(surface.pixelAt(x, y), Color::whiteColor(), 0.3))
+                continue;
+            first.x = first.x < 0 ? x : std::min<double>(first.x, x);
+            first.y = first.y < 0 ? y : first.y;
+        }
+    }
+    return first;
+}
+
+TEST(Label, EdgeInsetsShiftTheTextAndGrowTheFittingSize)
+{
+    test::ScreenScope screen{{120, 60}, 1};
+    auto label = std::make_shared<Label>(Rect{0, 0, 120, 60});
+    label->setText("Hi");
+    label->setTextAlignment(TextAlignment::Left);
+    label->setNumberOfLines(0);
+    const Size plain = label->sizeThatFits({120, 0});
+    auto window = std::make_shared<Window>(Rect{0, 0, 120, 60});
+    window->setBackgroundColor(Color::whiteColor());
+    window->addSubview(label);
+    const Point plainInk = firstInk(window->snapshot(1));
+
+    label->setEdgeInsets({4, 30, 2, 8});
+    const Size inset = label->sizeThatFits({120, 0});
+    const Point insetInk = firstInk(window->snapshot(1));
+
+    EXPECT_EQ(inset, (Size{plain.width + 38, plain.height + 6}));
+    ASSERT_GE(plainInk.x, 0);
+    EXPECT_NEAR(insetInk.x - plainInk.x, 30, 1) << "the text moves right by the left inset";
+    // Centred in what is left: the top inset outweighs the bottom one by 2,
+    // so the text moves down by 1.
+    EXPECT_NEAR(insetInk.y - plainInk.y, 1, 1);
+
+    // A narrow width wraps the text inside the insets, not at the bounds.
+    label->setText("Hi there again");
+    const Size wrapped = label->sizeThatFits({plain.width + 38, 0});
+    EXPECT_GT(wrapped.height, inset.height);
 }
 
 TEST(AttributedString, AppendMergesEqualRunsAndEraseCutsAcrossRuns)

@@ -107,6 +107,16 @@ void View::setTransform(const AffineTransform& transform)
 
 // Appearance ----------------------------------------------------------------
 
+Color View::tintColor() const
+{
+    for (const View* view = this; view; view = view->m_superview) {
+        if (view->m_tintColor)
+            return *view->m_tintColor;
+    }
+    // The system's default accent blue.
+    return Color::rgba(0, 122.0 / 255, 1);
+}
+
 void View::setAlpha(double alpha)
 {
     const double checked = std::isnan(alpha) ? 0 : std::clamp(alpha, 0.0, 1.0);

@@ -9,6 +9,7 @@
 #include <cairo.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -31,6 +32,10 @@ enum RectCorner : unsigned {
 // The light or dark appearance a view asks for; Unspecified follows the
 // superview. Stored only: the layer draws every view the same.
 enum class UserInterfaceStyle { Unspecified, Light, Dark };
+
+// Whether endEditing asks the view being edited to stop or makes it stop.
+// Every text view here stops when asked, so both end editing alike.
+enum class EndEditingMode { Ask, Force };
 
 // How a view fits its content (an image view's image) into its bounds.
 enum class ContentMode {
@@ -102,6 +107,11 @@ public:
     double cornerMaskRadius() const { return m_cornerMaskRadius; }
     UserInterfaceStyle overrideUserInterfaceStyle() const { return m_interfaceStyle; }
     void setOverrideUserInterfaceStyle(UserInterfaceStyle style) { m_interfaceStyle = style; }
+    // The colour controls use for their accents (template images, carets):
+    // the view's own when set, else its superview's, else the system blue.
+    // Setting std::nullopt goes back to inheriting.
+    Color tintColor() const;
+    void setTintColor(std::optional<Color> color) { m_tintColor = color; }
     ContentMode contentMode() const { return m_contentMode; }
     void setContentMode(ContentMode mode) { m_contentMode = mode; }
     // Pixels per point of the view's backing store: the main screen's scale
@@ -207,6 +217,10 @@ public:
     bool becomeFirstResponder();
     bool resignFirstResponder();
     bool isFirstResponder() const;
+    // Ends editing in this view's subtree: the first responder resigns when
+    // it is this view or one of its descendants; one elsewhere keeps the
+    // role. True when no view in the subtree is first responder afterwards.
+    bool endEditing(EndEditingMode mode = EndEditingMode::Force);
 
     // Draws the view's own content into rect (its bounds), in the view's
     // coordinates, above the background and below the subviews. The default
@@ -255,6 +269,7 @@ private:
     unsigned m_maskedCorners = 0;
     double m_cornerMaskRadius = 0;
     UserInterfaceStyle m_interfaceStyle = UserInterfaceStyle::Unspecified;
+    std::optional<Color> m_tintColor;
     ViewController* m_viewController = nullptr;
     std::vector<std::shared_ptr<GestureRecognizer>> m_gestureRecognizers;
 };

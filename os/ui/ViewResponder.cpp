@@ -66,4 +66,12 @@ bool View::resignFirstResponder()
     return !isFirstResponder();
 }
 
+bool View::endEditing(EndEditingMode)
+{
+    View* responder = Application::shared().firstResponder();
+    if (!responder || !responder->isDescendantOfView(this))
+        return true;
+    return responder->resignFirstResponder();
+}
+
 } // namespace ui

@@ -165,6 +165,36 @@ TEST_F(ResponderTest, LeavingTheTreeOrBeingDestroyedResigns)
     EXPECT_FALSE(Application::shared().insertText("lost"));
 }
 
+TEST_F(ResponderTest, EndEditingResignsOnlyAFieldInsideThePage)
+{
+    auto page = std::make_shared<View>(Rect{0, 300, 375, 200});
+    auto inner = std::make_shared<View>(Rect{0, 0, 375, 100});
+    window->addSubview(page);
+    page->addSubview(inner);
+    inner->addSubview(second);
+
+    // A field outside the page keeps editing.
+    ASSERT_TRUE(first->becomeFirstResponder());
+    EXPECT_TRUE(page->endEditing(EndEditingMode::Force));
+    EXPECT_TRUE(first->isFirstResponder());
+    EXPECT_TRUE(Keyboard::shared().isVisible());
+
+    // One nested inside it stops, and the keyboard goes down.
+    bool ended = false;
+    second->setDidEndEditingHandler([&](TextField&) { ended = true; });
+    ASSERT_TRUE(second->becomeFirstResponder());
+    posts.clear();
+    EXPECT_TRUE(page->endEditing(EndEditingMode::Ask));
+    EXPECT_TRUE(ended);
+    EXPECT_EQ(Application::shared().firstResponder(), nullptr);
+    EXPECT_EQ(names(), kHide);
+
+    // The field itself may end its own editing.
+    ASSERT_TRUE(notes->becomeFirstResponder());
+    EXPECT_TRUE(notes->endEditing());
+    EXPECT_FALSE(notes->isFirstResponder());
+}
+
 // A view that takes the role but not text.
 class FocusView : public View {
 public:

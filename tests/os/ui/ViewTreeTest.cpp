@@ -137,6 +137,30 @@ TEST(ViewTree, WindowIsTheWindowAtTheRoot)
     EXPECT_EQ(window->window(), window.get());
 }
 
+TEST(ViewTree, TintColorIsInheritedUntilAViewSetsItsOwn)
+{
+    auto root = std::make_shared<View>();
+    auto middle = std::make_shared<View>();
+    auto leaf = std::make_shared<View>();
+    root->addSubview(middle);
+    middle->addSubview(leaf);
+    const Color systemBlue = leaf->tintColor();
+    EXPECT_EQ(systemBlue, root->tintColor());
+
+    root->setTintColor(Color::redColor());
+    EXPECT_EQ(leaf->tintColor(), Color::redColor());
+    middle->setTintColor(Color::greenColor());
+    EXPECT_EQ(leaf->tintColor(), Color::greenColor());
+    EXPECT_EQ(root->tintColor(), Color::redColor());
+
+    // Moving the leaf out takes it to its new tree's tint; clearing goes back
+    // to inheriting.
+    root->addSubview(leaf);
+    EXPECT_EQ(leaf->tintColor(), Color::redColor());
+    root->setTintColor(std::nullopt);
+    EXPECT_EQ(leaf->tintColor(), systemBlue);
+}
+
 TEST(ViewLayout, RunsOncePerRequestAndOnResize)
 {
     auto root = std::make_shared<LayoutView>(Rect{0, 0, 100, 100});

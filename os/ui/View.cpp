@@ -107,6 +107,35 @@ void View::setTransform(const AffineTransform& transform)
 
 // Appearance ----------------------------------------------------------------
 
+void View::setLineLayer(LineLayer line)
+{
+    if (line.name.empty())
+        return;
+    if (LineLayer* existing = lineLayer(line.name))
+        *existing = std::move(line);
+    else
+        m_lineLayers.push_back(std::move(line));
+}
+
+LineLayer* View::lineLayer(const std::string& name)
+{
+    const auto found = std::find_if(m_lineLayers.begin(), m_lineLayers.end(),
+        [&](const LineLayer& line) { return line.name == name; });
+    return found == m_lineLayers.end() ? nullptr : &*found;
+}
+
+void View::removeLineLayer(const std::string& name)
+{
+    std::erase_if(m_lineLayers, [&](const LineLayer& line) { return line.name == name; });
+}
+
+void View::setBackgroundGradient(std::optional<LinearGradient> gradient)
+{
+    if (gradient && gradient->colors.empty())
+        gradient.reset();
+    m_backgroundGradient = std::move(gradient);
+}
+
 Color View::tintColor() const
 {
     for (const View* view = this; view; view = view->m_superview) {

@@ -5,6 +5,7 @@
 #include "os/ui/Geometry.h"
 #include "os/ui/Responder.h"
 #include "os/ui/Touch.h"
+#include "os/ui/ViewDecorations.h"
 
 #include <cairo.h>
 
@@ -107,6 +108,18 @@ public:
     double cornerMaskRadius() const { return m_cornerMaskRadius; }
     UserInterfaceStyle overrideUserInterfaceStyle() const { return m_interfaceStyle; }
     void setOverrideUserInterfaceStyle(UserInterfaceStyle style) { m_interfaceStyle = style; }
+    // Named lines drawn above the content (ViewDecorations.h). Setting a line
+    // replaces the one of the same name, or adds it after the others; an
+    // unnamed line is refused. lineLayer answers null for an unknown name;
+    // the pointer lives until the line is set again or removed.
+    void setLineLayer(LineLayer line);
+    LineLayer* lineLayer(const std::string& name);
+    void removeLineLayer(const std::string& name);
+    const std::vector<LineLayer>& lineLayers() const { return m_lineLayers; }
+    // A gradient over the background colour; none by default. One with no
+    // colours removes it.
+    const std::optional<LinearGradient>& backgroundGradient() const { return m_backgroundGradient; }
+    void setBackgroundGradient(std::optional<LinearGradient> gradient);
     // The colour controls use for their accents (template images, carets):
     // the view's own when set, else its superview's, else the system blue.
     // Setting std::nullopt goes back to inheriting.
@@ -270,6 +283,8 @@ private:
     double m_cornerMaskRadius = 0;
     UserInterfaceStyle m_interfaceStyle = UserInterfaceStyle::Unspecified;
     std::optional<Color> m_tintColor;
+    std::vector<LineLayer> m_lineLayers;
+    std::optional<LinearGradient> m_backgroundGradient;
     ViewController* m_viewController = nullptr;
     std::vector<std::shared_ptr<GestureRecognizer>> m_gestureRecognizers;
 };

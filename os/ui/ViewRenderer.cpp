@@ -68,6 +68,39 @@ void enterViewCoordinates(cairo_t* cr, const View& view)
     cairo_translate(cr, -(bounds.origin.x + bounds.size.width / 2), -(bounds.origin.y + bounds.size.height / 2));
 }
 
+void fillGradient(cairo_t* cr, const Rect& bounds, const LinearGradient& gradient)
+{
+    const auto at = [&](Point unit) {
+        return Point{bounds.minX() + unit.x * bounds.width(), bounds.minY() + unit.y * bounds.height()};
+    };
+    const Point start = at(gradient.startPoint);
+    const Point end = at(gradient.endPoint);
+    CairoPatternPtr pattern(cairo_pattern_create_linear(start.x, start.y, end.x, end.y));
+    const size_t count = gradient.colors.size();
+    const bool placed = gradient.locations.size() == count;
+    for (size_t i = 0; i < count; ++i) {
+        const double offset = placed ? gradient.locations[i] : count == 1 ? 0 : static_cast<double>(i) / (count - 1);
+        const Color& color = gradient.colors[i];
+        cairo_pattern_add_color_stop_rgba(pattern.get(), offset, color.red, color.green, color.blue, color.alpha);
+    }
+    cairo_set_source(cr, pattern.get());
+    cairo_fill(cr);
+}
+
+void strokeLines(cairo_t* cr, const std::vector<LineLayer>& lines)
+{
+    for (const LineLayer& line : lines) {
+        if (line.hidden || line.points.size() < 2 || line.width <= 0 || line.color.isClear())
+            continue;
+        cairo_move_to(cr, line.points[0].x, line.points[0].y);
+        for (size_t i = 1; i < line.points.size(); ++i)
+            cairo_line_to(cr, line.points[i].x, line.points[i].y);
+        setSource(cr, line.color);
+        cairo_set_line_width(cr, line.width);
+        cairo_stroke(cr);
+    }
+}
+
 } // namespace
 
 void ViewRenderer::drawView(cairo_t* cr, View& view)
@@ -101,6 +134,10 @@ void ViewRenderer::drawLayers(cairo_t* cr, View& view)
         setSource(cr, view.backgroundColor());
         cairo_fill(cr);
     }
+    if (const auto& gradient = view.backgroundGradient()) {
+        roundedRectPath(cr, bounds, view.cornerRadius());
+        fillGradient(cr, bounds, *gradient);
+    }
     {
         CairoStateScope content(cr);
         if (view.clipsToBounds()) {
@@ -116,6 +153,7 @@ void ViewRenderer::drawLayers(cairo_t* cr, View& view)
         const std::vector<std::shared_ptr<View>> subviews = view.subviews();
         for (const std::shared_ptr<View>& subview : subviews)
             drawView(cr, *subview);
+        strokeLines(cr, view.lineLayers());
     }
     const double width = view.borderWidth();
     if (width > 0 && !view.borderColor().isClear()) {

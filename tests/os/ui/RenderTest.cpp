@@ -57,6 +57,52 @@ TEST_F(RenderTest, ViewFillsItsFrameWithItsBackground)
     EXPECT_TRUE(test::colorNear(surface.pixelAt(39, 60), Color::whiteColor()));
 }
 
+TEST_F(RenderTest, GradientFillsTheBackgroundAlongItsLine)
+{
+    auto view = addView({0, 0, 100, 100}, Color::greenColor());
+    view->setBackgroundGradient(LinearGradient{{Color::redColor(), Color::blueColor()}, {}, {0, 0.5}, {1, 0.5}});
+    Surface surface = window->snapshot(1);
+    EXPECT_TRUE(test::colorNear(surface.pixelAt(0, 50), Color::redColor(), 0.03));
+    EXPECT_TRUE(test::colorNear(surface.pixelAt(99, 50), Color::blueColor(), 0.03));
+    EXPECT_TRUE(test::colorNear(surface.pixelAt(50, 10), Color::rgba(0.5, 0, 0.5), 0.03)) << "halfway along the line";
+
+    // Placed stops hold the first colour up to their location.
+    view->setBackgroundGradient(LinearGradient{{Color::redColor(), Color::blueColor()}, {0.5, 1}, {0.5, 0}, {0.5, 1}});
+    surface = window->snapshot(1);
+    EXPECT_TRUE(test::colorNear(surface.pixelAt(50, 40), Color::redColor(), 0.03));
+
+    // No colours, no gradient: the background colour shows again.
+    view->setBackgroundGradient(LinearGradient{});
+    EXPECT_FALSE(view->backgroundGradient());
+    EXPECT_TRUE(test::colorNear(window->snapshot(1).pixelAt(50, 50), Color::greenColor()));
+}
+
+TEST_F(RenderTest, NamedLinesDrawAboveTheSubviewsUnlessHidden)
+{
+    auto cell = addView({0, 0, 100, 100}, Color::whiteColor());
+    addView({0, 0, 100, 100}, Color::greenColor(), cell.get());
+    cell->setLineLayer({"separator", {{0, 99.5}, {100, 99.5}}, Color::redColor(), 1});
+    cell->setLineLayer({"edge", {{0.5, 0}, {0.5, 100}}, Color::blueColor(), 1});
+    Surface surface = window->snapshot(1);
+    EXPECT_TRUE(test::colorNear(surface.pixelAt(50, 99), Color::redColor())) << "over the green subview";
+    EXPECT_TRUE(test::colorNear(surface.pixelAt(0, 50), Color::blueColor()));
+    EXPECT_TRUE(test::colorNear(surface.pixelAt(50, 50), Color::greenColor()));
+
+    // Lines are found by name; setting a name again replaces that line.
+    ASSERT_EQ(cell->lineLayers().size(), 2u);
+    EXPECT_EQ(cell->lineLayers()[1].name, "edge");
+    cell->lineLayer("separator")->hidden = true;
+    cell->setLineLayer({"edge", {{10.5, 0}, {10.5, 100}}, Color::blueColor(), 1});
+    EXPECT_EQ(cell->lineLayers().size(), 2u);
+    EXPECT_EQ(cell->lineLayer("missing"), nullptr);
+    surface = window->snapshot(1);
+    EXPECT_TRUE(test::colorNear(surface.pixelAt(50, 99), Color::greenColor()));
+    EXPECT_TRUE(test::colorNear(surface.pixelAt(0, 50), Color::greenColor()));
+    EXPECT_TRUE(test::colorNear(surface.pixelAt(10, 50), Color::blueColor()));
+    cell->removeLineLayer("edge");
+    EXPECT_EQ(cell->lineLayers().size(), 1u);
+}
+
 TEST_F(RenderTest, ScaleMultipliesThePixels)
 {
     addView({10, 20, 30, 40}, Color::redColor());

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "os/ui/Color.h"
+#include "os/ui/Geometry.h"
+
+#include <string>
+#include <vector>
+
+namespace ui {
+
+// A polyline a view draws above its content and subviews, below its border:
+// separators and edge lines that belong to the view rather than being views
+// of their own. Points are in the view's bounds coordinates.
+struct LineLayer {
+    std::string name;
+    std::vector<Point> points;
+    Color color = Color::blackColor();
+    double width = 1;
+    bool hidden = false;
+};
+
+// A linear gradient that fills a view's background (over its background
+// colour, inside its rounded corners). The start and end points are in unit
+// coordinates of the bounds ({0, 0} the top-left, {1, 1} the bottom-right);
+// locations, when given for every colour, place the colours along the line,
+// else the colours are spread evenly.
+struct LinearGradient {
+    std::vector<Color> colors;
+    std::vector<double> locations;
+    Point startPoint{0.5, 0};
+    Point endPoint{0.5, 1};
+};
+
+} // namespace ui

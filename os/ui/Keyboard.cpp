@@ -37,6 +37,7 @@ void postMove(const Rect& begin, const Rect& end, const char* announcement)
         {Keyboard::kFrameBeginUserInfoKey, Keyboard::userInfoFromFrame(begin)},
         {Keyboard::kFrameEndUserInfoKey, Keyboard::userInfoFromFrame(end)},
         {Keyboard::kAnimationDurationUserInfoKey, Keyboard::kAnimationDuration},
+        {Keyboard::kAnimationCurveUserInfoKey, Keyboard::kAnimationCurve},
     };
     foundation::NotificationCenter& center = foundation::NotificationCenter::defaultCenter();
     if (announcement)
@@ -151,6 +152,16 @@ Rect Keyboard::frameFromUserInfo(const nlohmann::json& userInfo, const char* key
             return {};
     }
     return {values[0], values[1], values[2], values[3]};
+}
+
+AnimationCurve Keyboard::animationCurveFromUserInfo(const nlohmann::json& userInfo)
+{
+    constexpr int kLinear = 3;
+    if (!userInfo.is_object())
+        return AnimationCurve::EaseInOut;
+    const auto entry = userInfo.find(kAnimationCurveUserInfoKey);
+    const bool linear = entry != userInfo.end() && entry->is_number_integer() && entry->get<int>() == kLinear;
+    return linear ? AnimationCurve::Linear : AnimationCurve::EaseInOut;
 }
 
 nlohmann::json Keyboard::userInfoFromFrame(const Rect& frame)

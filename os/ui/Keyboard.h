@@ -1,5 +1,6 @@
 #pragma once
 
+#include "os/ui/Animation.h"
 #include "os/ui/Geometry.h"
 #include "os/ui/TextInputClient.h"
 
@@ -18,6 +19,9 @@ namespace ui {
 //   kFrameBeginUserInfoKey, kFrameEndUserInfoKey: {"x", "y", "width", "height"}
 //     in screen points (frameFromUserInfo reads them back);
 //   kAnimationDurationUserInfoKey: seconds (kAnimationDuration);
+//   kAnimationCurveUserInfoKey: the curve's number (kAnimationCurve, the
+//     keyboard's own curve; animationCurveFromUserInfo turns it into the
+//     curve a view animation should use to move with the keyboard);
 // and kWillShowNotification / kWillHideNotification before them when it
 // appears or goes.
 //
@@ -36,6 +40,11 @@ public:
     static constexpr const char* kFrameEndUserInfoKey = "UIKeyboardFrameEndUserInfoKey";
     static constexpr const char* kAnimationDurationUserInfoKey = "UIKeyboardAnimationDurationUserInfoKey";
     static constexpr double kAnimationDuration = 0.25;
+    static constexpr const char* kAnimationCurveUserInfoKey = "UIKeyboardAnimationCurveUserInfoKey";
+    // The number the platform gives its keyboard's curve: none of the public
+    // curves (0 ease in-out, 1 ease in, 2 ease out, 3 linear), eased at both
+    // ends.
+    static constexpr int kAnimationCurve = 7;
 
     static Keyboard& shared();
 
@@ -64,6 +73,9 @@ public:
     // when the entry is missing or malformed.
     static Rect frameFromUserInfo(const nlohmann::json& userInfo, const char* key);
     static nlohmann::json userInfoFromFrame(const Rect& frame);
+    // The curve under kAnimationCurveUserInfoKey: 3 is linear; every other
+    // number, a missing or malformed entry included, eases.
+    static AnimationCurve animationCurveFromUserInfo(const nlohmann::json& userInfo);
 
 private:
     Keyboard() = default;

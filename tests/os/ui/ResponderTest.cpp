@@ -1,4 +1,7 @@
+#include "os/foundation/Clock.h"
 #include "os/foundation/NotificationCenter.h"
+#include "os/foundation/RunLoop.h"
+#include "os/ui/Animation.h"
 #include "os/ui/Application.h"
 #include "os/ui/Keyboard.h"
 #include "os/ui/TextField.h"
@@ -9,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -163,6 +167,56 @@ TEST_F(ResponderTest, LeavingTheTreeOrBeingDestroyedResigns)
     EXPECT_FALSE(Keyboard::shared().isVisible());
     EXPECT_EQ(names(), kHide);
     EXPECT_FALSE(Application::shared().insertText("lost"));
+}
+
+TEST_F(ResponderTest, APanelAnimatedWithTheWillShowInfoEndsAboveTheKeyboard)
+{
+    using namespace std::chrono_literals;
+    foundation::ManualClock clock;
+    foundation::setClock(&clock);
+    auto panel = std::make_shared<View>(Rect{0, 567, 375, 100});
+    window->addSubview(panel);
+    nlohmann::json curve;
+    const foundation::ObserverToken token = foundation::NotificationCenter::defaultCenter().addObserver(
+        Keyboard::kWillShowNotification, [&](const foundation::Notification& note) {
+            curve = note.userInfo.value(Keyboard::kAnimationCurveUserInfoKey, nlohmann::json());
+            const Rect end = Keyboard::frameFromUserInfo(note.userInfo, Keyboard::kFrameEndUserInfoKey);
+            const double duration = note.userInfo.value(Keyboard::kAnimationDurationUserInfoKey, 0.0);
+            animate(duration, [&] { panel->setFrame(panel->frame().offsetBy(0, end.minY() - panel->frame().maxY())); },
+                {}, Keyboard::animationCurveFromUserInfo(note.userInfo));
+        });
+
+    ASSERT_TRUE(first->becomeFirstResponder());
+    EXPECT_EQ(posts.front().name, Keyboard::kWillShowNotification);
+    EXPECT_EQ(curve, Keyboard::kAnimationCurve);
+    const Rect keyboard = Keyboard::shared().frame();
+    clock.advance(100ms);
+    foundation::RunLoop::main().runOnce(0ms);
+    EXPECT_GT(panel->frame().maxY(), keyboard.minY()) << "still on its way up";
+    EXPECT_LT(panel->frame().maxY(), 667);
+    clock.advance(200ms);
+    foundation::RunLoop::main().runOnce(0ms);
+    EXPECT_EQ(panel->frame().maxY(), keyboard.minY());
+
+    foundation::NotificationCenter::defaultCenter().removeObserver(token);
+    foundation::setClock(nullptr);
+}
+
+TEST(KeyboardUserInfo, TheCurveIsLinearOnlyWhenItSaysSo)
+{
+    struct Row {
+        nlohmann::json info;
+        AnimationCurve expected;
+    };
+    const Row rows[] = {
+        {{{Keyboard::kAnimationCurveUserInfoKey, Keyboard::kAnimationCurve}}, AnimationCurve::EaseInOut},
+        {{{Keyboard::kAnimationCurveUserInfoKey, 3}}, AnimationCurve::Linear},
+        {{{Keyboard::kAnimationCurveUserInfoKey, "3"}}, AnimationCurve::EaseInOut},
+        {nlohmann::json::object(), AnimationCurve::EaseInOut},
+        {nlohmann::json::array(), AnimationCurve::EaseInOut},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(Keyboard::animationCurveFromUserInfo(row.info), row.expected) << row.info.dump();
 }
 
 TEST_F(ResponderTest, EndEditingResignsOnlyAFieldInsideThePage)

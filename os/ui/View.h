@@ -120,6 +120,12 @@ public:
     // colours removes it.
     const std::optional<LinearGradient>& backgroundGradient() const { return m_backgroundGradient; }
     void setBackgroundGradient(std::optional<LinearGradient> gradient);
+    // The badge on the top-right corner (ViewDecorations.h); none until set.
+    const std::optional<Badge>& badge() const { return m_badge; }
+    void setBadge(std::optional<Badge> badge) { m_badge = std::move(badge); }
+    // Where the badge is drawn, in bounds coordinates; empty when there is
+    // none or it is hidden.
+    Rect badgeFrame() const;
     // The colour controls use for their accents (template images, carets):
     // the view's own when set, else its superview's, else the system blue.
     // Setting std::nullopt goes back to inheriting.
@@ -240,6 +246,10 @@ public:
     // draws nothing.
     virtual void draw(cairo_t* cr, const Rect& rect);
 
+    // Draws the badge, if any, in the view's coordinates; the renderer calls
+    // it after the view's border.
+    void drawBadge(cairo_t* cr) const;
+
     // Maps a point between this view's coordinates and its superview's (for
     // a root view, the screen's).
     Point convertToSuperview(Point point) const;
@@ -285,6 +295,7 @@ private:
     std::optional<Color> m_tintColor;
     std::vector<LineLayer> m_lineLayers;
     std::optional<LinearGradient> m_backgroundGradient;
+    std::optional<Badge> m_badge;
     ViewController* m_viewController = nullptr;
     std::vector<std::shared_ptr<GestureRecognizer>> m_gestureRecognizers;
 };

@@ -31,4 +31,14 @@ struct LinearGradient {
     Point endPoint{0.5, 1};
 };
 
+// A count or mark on a view's top-right corner: a red pill with the text in
+// white, or a dot when the text is empty. The offset moves the pill's centre
+// from the corner (positive x right, positive y down). It is drawn above the
+// view and its border, outside the clip that clipsToBounds makes.
+struct Badge {
+    std::string text;
+    Point offset;
+    bool hidden = false;
+};
+
 } // namespace ui

@@ -162,6 +162,7 @@ void ViewRenderer::drawLayers(cairo_t* cr, View& view)
         cairo_set_line_width(cr, width);
         cairo_stroke(cr);
     }
+    view.drawBadge(cr);
 }
 
 } // namespace ui

@@ -103,6 +103,30 @@ TEST_F(RenderTest, NamedLinesDrawAboveTheSubviewsUnlessHidden)
     EXPECT_EQ(cell->lineLayers().size(), 1u);
 }
 
+TEST_F(RenderTest, BadgeShowsAtItsOffsetFromTheTopRightAndHides)
+{
+    auto button = addView({20, 40, 50, 30}, Color::greenColor());
+    button->setClipsToBounds(true);
+    button->setBadge(Badge{"12", {-4, 3}});
+    const Rect badge = button->badgeFrame();
+    EXPECT_EQ(badge.center(), (Point{46, 3}));
+    EXPECT_EQ(badge.height(), 16);
+    EXPECT_GT(badge.width(), badge.height()) << "two digits make a pill";
+    Surface surface = window->snapshot(1);
+    // Red around the text, also above the view where clipping would cut.
+    EXPECT_TRUE(test::colorNear(surface.pixelAt(20 + static_cast<int>(badge.minX()) + 2, 43), Color::rgba(1, 0.23, 0.19), 0.05));
+    EXPECT_TRUE(test::colorNear(surface.pixelAt(66, 36), Color::rgba(1, 0.23, 0.19), 0.05));
+    EXPECT_GT(pixelsOtherThan(surface, {20 + badge.minX() + 4, 40 + badge.minY() + 3, badge.width() - 8, 10},
+                  Color::rgba(1, 0.23, 0.19)), 0) << "the text is drawn";
+
+    // Empty text is a dot; hiding takes it away.
+    button->setBadge(Badge{"", {0, 0}});
+    EXPECT_EQ(button->badgeFrame(), (Rect{46, -4, 8, 8}));
+    button->setBadge(Badge{"12", {-4, 3}, true});
+    EXPECT_TRUE(button->badgeFrame().isEmpty());
+    EXPECT_TRUE(test::colorNear(window->snapshot(1).pixelAt(66, 36), Color::whiteColor()));
+}
+
 TEST_F(RenderTest, ScaleMultipliesThePixels)
 {
     addView({10, 20, 30, 40}, Color::redColor());

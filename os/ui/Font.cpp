@@ -30,6 +30,11 @@ Font Font::systemFont(double pointSize)
     return Font(kSystemFamily, pointSize, FontWeight::Regular);
 }
 
+Font Font::systemFont(double pointSize, FontWeight weight)
+{
+    return Font(kSystemFamily, pointSize, weight);
+}
+
 Font Font::boldSystemFont(double pointSize)
 {
     return Font(kSystemFamily, pointSize, FontWeight::Bold);
@@ -45,12 +50,32 @@ Font Font::withSize(double pointSize) const
     return Font(m_family, pointSize, m_weight);
 }
 
+namespace {
+
+PangoWeight pangoWeight(FontWeight weight)
+{
+    switch (weight) {
+    case FontWeight::Light:
+        return PANGO_WEIGHT_LIGHT;
+    case FontWeight::Medium:
+        return PANGO_WEIGHT_MEDIUM;
+    case FontWeight::Bold:
+        return PANGO_WEIGHT_BOLD;
+    case FontWeight::Heavy:
+        return PANGO_WEIGHT_HEAVY;
+    case FontWeight::Regular:
+        break;
+    }
+    return PANGO_WEIGHT_NORMAL;
+}
+
+} // namespace
+
 PangoFontDescriptionPtr Font::createDescription() const
 {
     PangoFontDescriptionPtr description(pango_font_description_new());
     pango_font_description_set_family(description.get(), m_family.c_str());
-    pango_font_description_set_weight(description.get(),
-        m_weight == FontWeight::Bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
+    pango_font_description_set_weight(description.get(), pangoWeight(m_weight));
     pango_font_description_set_absolute_size(description.get(), m_pointSize * PANGO_SCALE);
     return description;
 }

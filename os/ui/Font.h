@@ -6,7 +6,10 @@
 
 namespace ui {
 
-enum class FontWeight { Regular, Bold };
+// The weights SDK screens ask for. The CJK family on this system has only
+// regular and bold faces, so fontconfig draws light and medium with the
+// regular face and heavy with the bold one.
+enum class FontWeight { Light, Regular, Medium, Bold, Heavy };
 
 // A font: a family (or a comma-separated list of families tried in order), a
 // size in points and a weight. Characters the family lacks come from the
@@ -19,6 +22,7 @@ public:
     // after it.
     static Font systemFont(double pointSize);
     static Font boldSystemFont(double pointSize);
+    static Font systemFont(double pointSize, FontWeight weight);
     // A named family. The size must be above 0; anything else (NaN included)
     // gives the system font's default size, 17.
     static Font fontWithName(const std::string& family, double pointSize, FontWeight weight = FontWeight::Regular);

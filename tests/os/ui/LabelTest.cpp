@@ -194,5 +194,29 @@ TEST(Font, SizesAreKeptAndBadSizesFallBack)
     EXPECT_GT(font.lineHeight(), 20);
 }
 
+TEST(Font, ExtraWeightsDrawWithTheNearestFace)
+{
+    const std::string text = "Weight 字重 0123";
+    const auto width = [&](FontWeight weight) {
+        Label label;
+        label.setFont(Font::systemFont(20, weight));
+        label.setText(text);
+        return label.sizeThatFits({}).width;
+    };
+    const double regular = width(FontWeight::Regular);
+    const double bold = width(FontWeight::Bold);
+    ASSERT_NE(regular, bold) << "the faces differ in width";
+    struct Row {
+        FontWeight weight;
+        double expected;
+        const char* name;
+    };
+    for (const Row& row : {Row{FontWeight::Light, regular, "light"}, Row{FontWeight::Medium, regular, "medium"},
+             Row{FontWeight::Heavy, bold, "heavy"}}) {
+        EXPECT_EQ(Font::systemFont(20, row.weight).weight(), row.weight) << row.name;
+        EXPECT_EQ(width(row.weight), row.expected) << row.name;
+    }
+}
+
 } // namespace
 } // namespace ui

@@ -1,8 +1,8 @@
 #include "tools/standin-server/ReportService.h"
 
+#include "tools/standin-server/ReportSupport.h"
 #include "tools/standin-server/Router.h"
 
-#include <openssl/evp.h>
 
 #include <charconv>
 #include <optional>
@@ -11,23 +11,6 @@
 
 namespace standin {
 namespace {
-
-std::optional<std::string> decodeBase64(std::string_view text)
-{
-    if (text.size() % 4 != 0)
-        return std::nullopt;
-    std::string bytes(text.size() / 4 * 3, '\0');
-    const int length = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(bytes.data()),
-        reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
-    if (length < 0)
-        return std::nullopt;
-    // EVP_DecodeBlock counts the padding as zero bytes.
-    size_t padding = 0;
-    while (padding < 2 && padding < text.size() && text[text.size() - 1 - padding] == '=')
-        ++padding;
-    bytes.resize(static_cast<size_t>(length) - padding);
-    return bytes;
-}
 
 std::vector<std::string> splitPath(std::string_view path)
 {
@@ -88,7 +71,7 @@ Response ReportService::handle(const Request& request, std::string_view subPath)
     const auto [end, error] = std::from_chars(parts[3].data(), parts[3].data() + parts[3].size(), crc);
     if (error != std::errc() || end != parts[3].data() + parts[3].size() || crc != reportCrc32(request.body()))
         return refuse("the CRC does not match the body");
-    const auto text = decodeBase64(request.body());
+    const auto text = decodeBase64Text(request.body());
     const nlohmann::json records = text ? nlohmann::json::parse(*text, nullptr, false) : nlohmann::json();
     if (!records.is_array())
         return refuse("the body is not a Base64 JSON array");
@@ -109,25 +92,9 @@ int ReportService::refusedCount() const
     return m_refused;
 }
 
-namespace {
-
-class SharedReportMount final : public Service {
-public:
-    explicit SharedReportMount(std::shared_ptr<ReportService> service)
-        : m_service(std::move(service))
-    {
-    }
-    Response handle(const Request& request, std::string_view subPath) override { return m_service->handle(request, subPath); }
-
-private:
-    std::shared_ptr<ReportService> m_service;
-};
-
-} // namespace
-
 bool mountReportService(Router& router, const std::shared_ptr<ReportService>& service)
 {
-    return router.mount(service->mountPrefix(), std::make_unique<SharedReportMount>(service));
+    return router.mount(service->mountPrefix(), std::make_unique<SharedServiceMount>(service));
 }
 
 } // namespace standin

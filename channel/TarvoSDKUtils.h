@@ -148,6 +148,11 @@ public:
         bool showProgress);
     // The Info package id plus 2000; a missing or non-numeric id counts as 0.
     std::string getTarvoSDKADGid();
+    // The install report, once the search-ads token is in (from system 14.3).
+    void doTarvoSDKNewAdInstall();
+    // The activation report, once per installation: until the server accepts
+    // one, each call sends it again with a new install report.
+    void postTarvoSDKActiveData();
     void doTarvoSDKNewAdRegister(const std::string& userId);
     void doTarvoSDKNewAdRoleLogin(const std::string& userId, const std::string& roleId, const std::string& serverId);
     void doTarvoSDKNewAdRoleLevelUp(const std::string& userId, const std::string& roleId, const std::string& serverId,

@@ -3,7 +3,9 @@
 
 #include "channel/TarvoSDKUtils.h"
 
+#include "channel/TarvoSDKAsaModel.h"
 #include "channel/TarvoSDKIdfbTools.h"
+#include "channel/TarvoSDKReviewModel.h"
 #include "channel/TarvoSDKSecurityUtil.h"
 #include "channel/TarvoSDKStringUtil.h"
 
@@ -13,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <initializer_list>
+#include <optional>
 
 namespace {
 
@@ -29,6 +32,22 @@ std::string query(std::initializer_list<std::pair<const char*, std::string>> fie
         text += value;
     }
     return text;
+}
+
+// The integer value of a reply entry: a number, a boolean or a text's
+// leading integer; 0 otherwise.
+long integerValue(const nlohmann::json& reply, const std::string& key)
+{
+    if (!reply.is_object() || !reply.contains(key))
+        return 0;
+    const nlohmann::json& value = reply.at(key);
+    if (value.is_number())
+        return static_cast<long>(value.get<double>());
+    if (value.is_boolean())
+        return value.get<bool>() ? 1 : 0;
+    if (value.is_string())
+        return std::strtol(value.get<std::string>().c_str(), nullptr, 10);
+    return 0;
 }
 
 } // namespace
@@ -114,4 +133,48 @@ void TarvoSDKUtils::doTarvoSDKNewAdRoleLevelUp(const std::string& userId, const 
     sendTarvoSDKAdQuery(query({ { "do", "update_level" }, { "is_crack", "0" }, { "gid", e(getTarvoSDKADGid()) },
         { "user_name", e(userId) }, { "server_id", e(serverId) }, { "role_id", e(roleId) }, { "level", e(level) },
         { "mac", "" }, { "idfa", "0" }, { "os", "ios" }, { "platform", "jh" } }));
+}
+
+void TarvoSDKUtils::doTarvoSDKNewAdInstall()
+{
+    TarvoSDKAsaModel::instance().getAsaTarvoSDKData([](const nlohmann::json& asa) {
+        TarvoSDKUtils& utils = TarvoSDKUtils::getSharedInstance();
+        const auto e = escapeTarvoSDKAdValue;
+        const std::string token = asa.value(tarvoSDKStr("TarvoSDKappletoken"), "");
+        const std::string data = asa.value(tarvoSDKStr("TarvoSDKappledata"), "");
+        utils.sendTarvoSDKAdQuery(query({ { "do", "active" }, { "is_crack", "0" }, { "gid", e(utils.getTarvoSDKADGid()) },
+            { "machine_info", e(TarvoSDKIdfbTools::instance().getTarvoSDKIdfbInfo()) },
+            { "net_isp", e(utils.getTarvoSDKNetIsp()) }, { "os_ver", e(utils.getTarvoSDKSystemVersion()) },
+            { "netconn_type", e(utils.getTarvoSDKNetworktype()) }, { "machine_version", e(utils.getTarvoSDKDeviceModel()) },
+            { "mac", "" }, { "idfa", e(utils.getTarvoSDKIdfa()) }, { "idfv", e(utils.getTarvoSDKIdfv().value_or("")) },
+            { "os", "ios" }, { "adid", "0" }, { "apple_token", e(token) }, { "apple_data", e(data) } }));
+    });
+}
+
+void TarvoSDKUtils::postTarvoSDKActiveData()
+{
+    if (checkTarvoSDKInstalled()) {
+        foundation::systemLog("TarvoSDK already postTarvoSDKActiveData");
+        return;
+    }
+    foundation::systemLog("TarvoSDK not postTarvoSDKActiveData");
+    doTarvoSDKNewAdInstall();
+    TarvoSDKReviewModel::instance().setTarvoSDKAppFirstOpenTime();
+
+    nlohmann::json form = nlohmann::json::object();
+    addTarvoSDKSignedDeviceFields(form);
+    // The sign covers the device fields only; the client fields follow it.
+    signTarvoSDKParams(form);
+    addTarvoSDKClientFields(form);
+    sendTarvoSDKHttpRequest(form, tarvoSDKStr("TarvoSDKApiActive"),
+        [](const std::optional<foundation::UrlResponse>&, const std::optional<nlohmann::json>& reply,
+            const std::optional<foundation::UrlError>& error) {
+            if (error) {
+                foundation::systemLog("TarvoSDK postTarvoSDKActiveData Error: " + error->message);
+                return;
+            }
+            if (reply && integerValue(*reply, tarvoSDKStr("TarvoSDKsuccess")) == 1)
+                TarvoSDKUtils::getSharedInstance().saveTarvoSDKInstalledFlag();
+        },
+        false);
 }

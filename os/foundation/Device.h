@@ -102,6 +102,10 @@ public:
     void setBirthTime(const std::string& path, std::optional<timespec> time);
     std::optional<std::string> rootMountSource() const;
     void setRootMountSource(std::optional<std::string> source);
+    // The search-ads attribution token the store would give this install;
+    // none by default, as on a device that came from no ad.
+    std::optional<std::string> searchAdsAttributionToken() const;
+    void setSearchAdsAttributionToken(std::optional<std::string> token);
     // The board's model name, as "hw.model" gives it: "D63AP".
     std::string hardwareModel() const;
     void setHardwareModel(std::string model);
@@ -128,6 +132,7 @@ private:
     std::map<std::string, std::optional<timespec>> m_birthTimes;
     std::optional<std::optional<std::string>> m_rootMountSource;
     std::string m_hardwareModel = "D63AP";
+    std::optional<std::string> m_searchAdsToken;
 };
 
 } // namespace foundation

@@ -230,6 +230,18 @@ void Device::setRootMountSource(std::optional<std::string> source)
     m_rootMountSource = std::move(source);
 }
 
+std::optional<std::string> Device::searchAdsAttributionToken() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_searchAdsToken;
+}
+
+void Device::setSearchAdsAttributionToken(std::optional<std::string> token)
+{
+    std::lock_guard lock(m_mutex);
+    m_searchAdsToken = std::move(token);
+}
+
 std::string Device::hardwareModel() const
 {
     std::lock_guard lock(m_mutex);

@@ -1,18 +1,20 @@
 #include "channel/TarvoSDKUtils.h"
 
-#include "ChannelTestSupport.h"
+#include "ChannelServerSupport.h"
 
 #include "channel/TarvoSDKIdfbTools.h"
 #include "channel/TarvoSDKStringUtil.h"
 
 #include "os/foundation/Device.h"
 #include "os/foundation/RunLoop.h"
+#include "os/foundation/SystemLog.h"
 #include "tools/standin-server/AdService.h"
 #include "tools/standin-server/Router.h"
 #include "tools/standin-server/RunningServer.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 
@@ -106,6 +108,82 @@ TEST_F(AdReportsTest, ReportsAreSignedAndCarryTheirValuesWhole)
             EXPECT_EQ(report["query"]["idfa"], utils.TarvoSDKIdfa);
         }
     }
+}
+
+} // namespace
+
+namespace {
+
+// The channel server beside the attribution service, for the activation.
+class ActivationTest : public AdReportsTest {
+protected:
+    void SetUp() override
+    {
+        AdReportsTest::SetUp();
+        const std::string adUrl = tarvoSDKStr("TarvoSDKAdURL");
+        m_channel = std::make_unique<channeltest::ChannelServerScope>();
+        nlohmann::json table = channeltest::sourceTable();
+        table["TarvoSDKServerUrl1"] = tarvoSDKStr("TarvoSDKServerUrl1");
+        table["TarvoSDKAdURL"] = adUrl;
+        TarvoSDKStringUtil::instance().setDicTarvoSDK(table);
+        TarvoSDKUtils::getSharedInstance().TarvoSDKDomain = m_channel->base("", "TarvoSDKServerUrl2");
+    }
+    void TearDown() override
+    {
+        m_channel.reset();
+        AdReportsTest::TearDown();
+    }
+
+    size_t activeRequests() const
+    {
+        size_t count = 0;
+        for (const auto& request : m_channel->service().receivedRequests())
+            count += request["path"].get<std::string>().ends_with(tarvoSDKStr("TarvoSDKApiActive")) ? 1 : 0;
+        return count;
+    }
+    void answerActivation(int success)
+    {
+        // The server checks the sign over the nine device fields.
+        m_channel->service().mergeScenario({ { "answers",
+                                                 { { "TarvoSDKApiActive", { { "json", { { "success", success } } } } } } },
+            { "signed",
+                { { "TarvoSDKApiActive",
+                    { "TarvoSDKdevicename", "TarvoSDKpackage_id", "TarvoSDKidfa", "TarvoSDKidfv", "TarvoSDKuuid",
+                        "TarvoSDKimei", "TarvoSDKmac", "TarvoSDKplatform", "TarvoSDKVersion" } } } } });
+    }
+
+    std::unique_ptr<channeltest::ChannelServerScope> m_channel;
+};
+
+TEST_F(ActivationTest, AnUnacceptedActivationIsResentWithAnInstallReportUntilAccepted)
+{
+    TarvoSDKUtils& utils = TarvoSDKUtils::getSharedInstance();
+    answerActivation(0);
+    utils.postTarvoSDKActiveData();
+    utils.postTarvoSDKActiveData();
+    ASSERT_TRUE(channeltest::ChannelServerScope::runMainUntil([&] { return activeRequests() >= 2; }));
+    const nlohmann::json installs = waitForReports(2);
+    for (const auto& report : installs) {
+        EXPECT_EQ(report["query"]["do"], "active");
+        EXPECT_EQ(report["query"]["apple_token"], "");
+        EXPECT_TRUE(report["signOk"]);
+    }
+    EXPECT_FALSE(utils.checkTarvoSDKInstalled());
+
+    answerActivation(1);
+    utils.postTarvoSDKActiveData();
+    ASSERT_TRUE(channeltest::ChannelServerScope::runMainUntil([&] { return utils.checkTarvoSDKInstalled(); }));
+    waitForReports(3);
+
+    // With the install marker, nothing at all is sent.
+    foundation::SystemLogCapture log;
+    utils.postTarvoSDKActiveData();
+    const auto lines = log.lines();
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
+        [](const std::string& line) { return line.find("TarvoSDK already postTarvoSDKActiveData") != std::string::npos; }));
+    foundation::RunLoop::main().runUntil([] { return false; }, std::chrono::milliseconds(100));
+    EXPECT_EQ(activeRequests(), 3u);
+    EXPECT_EQ(m_service->reports().size(), 3u);
 }
 
 } // namespace

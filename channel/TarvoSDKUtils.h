@@ -153,6 +153,9 @@ public:
     // The activation report, once per installation: until the server accepts
     // one, each call sends it again with a new install report.
     void postTarvoSDKActiveData();
+    // The H5 landing page's timings; the reply is ignored.
+    void postTarvoSDKHFiveData(const std::string& clickId, const std::string& beginTime, const std::string& jumpTime,
+        const std::string& endTime);
     void doTarvoSDKNewAdRegister(const std::string& userId);
     void doTarvoSDKNewAdRoleLogin(const std::string& userId, const std::string& roleId, const std::string& serverId);
     void doTarvoSDKNewAdRoleLevelUp(const std::string& userId, const std::string& roleId, const std::string& serverId,

@@ -178,3 +178,25 @@ void TarvoSDKUtils::postTarvoSDKActiveData()
         },
         false);
 }
+
+void TarvoSDKUtils::postTarvoSDKHFiveData(const std::string& clickId, const std::string& beginTime,
+    const std::string& jumpTime, const std::string& endTime)
+{
+    nlohmann::json form = { { tarvoSDKStr("TarvoSDKpackage_id"), getTarvoSDKInfoPlist_PackageId() },
+        { tarvoSDKStr("TarvoSDKClickId"), clickId }, { tarvoSDKStr("TarvoSDKBeginTime"), beginTime },
+        { tarvoSDKStr("TarvoSDKJumpTime"), jumpTime }, { tarvoSDKStr("TarvoSDKEndTime"), endTime },
+        { tarvoSDKStr("TarvoSDKidfa"), getTarvoSDKIdfa() }, { tarvoSDKStr("TarvoSDKimei"), "" },
+        { tarvoSDKStr("TarvoSDKip"), "" }, { tarvoSDKStr("TarvoSDKmac"), "" }, { tarvoSDKStr("TarvoSDKplatform"), "1" },
+        { tarvoSDKStr("TarvoSDKVersion"), getTarvoSDKSystemVersion() },
+        { tarvoSDKStr("TarvoSDKdevicename"), getTarvoSDKDeviceModel() } };
+    if (auto vendorId = getTarvoSDKIdfv())
+        form[tarvoSDKStr("TarvoSDKidfv")] = *vendorId;
+    if (auto uuid = getTarvoSDKUUID())
+        form[tarvoSDKStr("TarvoSDKuuid")] = *uuid;
+    // The sign covers the fields above; the client fields, without the bundle
+    // id, follow it.
+    signTarvoSDKParams(form);
+    addTarvoSDKClientFields(form);
+    form.erase(tarvoSDKStr("TarvoSDKbundleid"));
+    sendTarvoSDKHttpRequest(form, tarvoSDKStr("TarvoSDKApiH5exetime"), nullptr, false);
+}

@@ -186,4 +186,26 @@ TEST_F(ActivationTest, AnUnacceptedActivationIsResentWithAnInstallReportUntilAcc
     EXPECT_EQ(m_service->reports().size(), 3u);
 }
 
+TEST_F(ActivationTest, TheH5TimingsAreSignedWithoutTheClientFields)
+{
+    TarvoSDKUtils::getSharedInstance().postTarvoSDKHFiveData("c1", "100", "200", "300");
+    nlohmann::json fields;
+    ASSERT_TRUE(channeltest::ChannelServerScope::runMainUntil([&] {
+        for (const auto& request : m_channel->service().receivedRequests())
+            if (request["path"].get<std::string>().ends_with(tarvoSDKStr("TarvoSDKApiH5exetime")))
+                fields = request["fields"];
+        return !fields.is_null();
+    }));
+    EXPECT_EQ(fields["click_id"], "c1");
+    EXPECT_EQ(fields["jump_time"], "200");
+    EXPECT_FALSE(fields.contains("bundleid"));
+    EXPECT_TRUE(fields.contains("appversion"));
+    std::vector<std::string> signedNames;
+    for (const char* key : { "TarvoSDKpackage_id", "TarvoSDKClickId", "TarvoSDKBeginTime", "TarvoSDKJumpTime",
+             "TarvoSDKEndTime", "TarvoSDKidfa", "TarvoSDKidfv", "TarvoSDKuuid", "TarvoSDKimei", "TarvoSDKip",
+             "TarvoSDKmac", "TarvoSDKplatform", "TarvoSDKVersion", "TarvoSDKdevicename" })
+        signedNames.push_back(tarvoSDKStr(key));
+    EXPECT_EQ(fields["sign"], standin::ChannelService::signOf(fields, signedNames, channeltest::kTestSecret));
+}
+
 } // namespace

@@ -29,3 +29,14 @@ void TarvoSDKKeyChain::deleteTarvoSDKKeychainValue(std::string_view key)
 {
     foundation::Keychain::shared().remove(key, key);
 }
+
+std::optional<std::string> TarvoSDKKeyChain::readOrSaveTarvoSDKKeychainValue(std::string_view key,
+    const std::function<std::optional<std::string>()>& make)
+{
+    if (auto stored = readTarvoSDKKeychainValue(key))
+        return stored;
+    auto made = make();
+    if (!made || !saveTarvoSDKKeychainValue(*made, key))
+        return std::nullopt;
+    return readTarvoSDKKeychainValue(key);
+}

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,4 +21,8 @@ public:
     // The value stored for the key, or nullopt when there is none.
     static std::optional<std::string> readTarvoSDKKeychainValue(std::string_view key);
     static void deleteTarvoSDKKeychainValue(std::string_view key);
+    // The value stored for the key; when there is none, the made one is saved
+    // first and read back. nullopt when nothing is made or it cannot be saved.
+    static std::optional<std::string> readOrSaveTarvoSDKKeychainValue(std::string_view key,
+        const std::function<std::optional<std::string>()>& make);
 };

@@ -273,12 +273,7 @@ bool TarvoSDKUtils::needRequestTarvoSDKTrackingAuthorization(std::string_view mi
 std::optional<std::string> TarvoSDKUtils::keychainIdentifier(const char* key,
     const std::function<std::optional<std::string>()>& make)
 {
-    if (auto stored = TarvoSDKKeyChain::readTarvoSDKKeychainValue(key))
-        return stored;
-    auto made = make();
-    if (!made || !TarvoSDKKeyChain::saveTarvoSDKKeychainValue(*made, key))
-        return std::nullopt;
-    return TarvoSDKKeyChain::readTarvoSDKKeychainValue(key);
+    return TarvoSDKKeyChain::readOrSaveTarvoSDKKeychainValue(key, make);
 }
 
 std::optional<std::string> TarvoSDKUtils::getTarvoSDKIdfv()

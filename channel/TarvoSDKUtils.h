@@ -140,6 +140,31 @@ public:
     {
         sendTarvoSDKHttpRequest(params, path, std::move(handler), showProgress);
     }
+    // Ad attribution. Each report is a query text in a fixed order, sent as
+    // Base64 with a SHA-256 sign over the Base64 and the ad secret; outcomes
+    // are ignored. Query values have "%", "&", "=", "+" and "#" escaped, so
+    // no value can add or split a field. Main thread.
+    void sendTarvoSDKAdHttpRequestToUrl(const nlohmann::json& params, const std::string& url, ResponseHandler handler,
+        bool showProgress);
+    // The Info package id plus 2000; a missing or non-numeric id counts as 0.
+    std::string getTarvoSDKADGid();
+    // The install report, once the search-ads token is in (from system 14.3).
+    void doTarvoSDKNewAdInstall();
+    // The activation report, once per installation: until the server accepts
+    // one, each call sends it again with a new install report.
+    void postTarvoSDKActiveData();
+    // The H5 landing page's timings; the reply is ignored.
+    void postTarvoSDKHFiveData(const std::string& clickId, const std::string& beginTime, const std::string& jumpTime,
+        const std::string& endTime);
+    void doTarvoSDKNewAdRegister(const std::string& userId);
+    void doTarvoSDKNewAdRoleLogin(const std::string& userId, const std::string& roleId, const std::string& serverId);
+    void doTarvoSDKNewAdRoleLevelUp(const std::string& userId, const std::string& roleId, const std::string& serverId,
+        const std::string& level);
+    void doTarvoSDKSendAdInfo(const std::string& data, const std::string& sign);
+    // Sends the query as an attribution report.
+    void sendTarvoSDKAdQuery(const std::string& query);
+    // A query value with the five characters that carry meaning escaped.
+    static std::string escapeTarvoSDKAdValue(std::string_view value);
     // The form body: "key=value" pairs joined with "&", in key order. Keys
     // keep letters, digits, "-._~[]" and values "-._~"; every other byte is
     // written as %XX. Objects and arrays are sent as compact JSON.

@@ -123,7 +123,7 @@ const std::vector<std::pair<const char*, std::vector<const char*>>>& builtInSign
 
 // The answered requests, as table keys of their paths.
 constexpr const char* kAnsweredPaths[] = { "TarvoSDKApiActivity", "TarvoSDKApiGetNotice", "TarvoSDKApiForceUpdate",
-    "TarvoSDKApiIosPraiseQuery", "TarvoSDKApiGetCpChannel" };
+    "TarvoSDKApiIosPraiseQuery", "TarvoSDKApiGetCpChannel", "TarvoSDKApiActive", "TarvoSDKApiH5exetime" };
 
 } // namespace
 

@@ -16,7 +16,8 @@ namespace standin {
 inline constexpr std::string_view kChannelControlPrefix = "/channel-control/";
 
 // The channel SDK's server: the init request on each candidate base, and the
-// activity, notice, update, review-status and channel-id requests. Paths,
+// activity, notice, update, review-status, channel-id, activation and H5
+// timing requests. Paths,
 // field names and reply keys come from the plaintext string table (table
 // keys as the client uses them); answers come from a scenario:
 //

@@ -5,7 +5,9 @@
 
 #include "TestSupport.h"
 
+#include <ctime>
 #include <regex>
+#include <vector>
 
 namespace foundation {
 namespace {
@@ -72,6 +74,87 @@ TEST_F(DeviceTest, VendorIdSetForTheProcessIsNotStored)
     device.setIdentifierForVendor("00000000-0000-4000-8000-000000000000");
     EXPECT_EQ(device.identifierForVendor(), "00000000-0000-4000-8000-000000000000");
     EXPECT_FALSE(std::filesystem::exists(m_home / "Library/identifierForVendor"));
+}
+
+TEST_F(DeviceTest, LocaleFactsComeFromTheEnvironment)
+{
+    struct Row {
+        const char* language; // LANGUAGE, "" for unset
+        const char* lang;     // LANG
+        const char* country;
+        const char* languageCode;
+        std::vector<std::string> preferred;
+    };
+    const Row rows[] = {
+        { "", "zh_CN.UTF-8", "CN", "zh", { "zh-Hans-CN" } },
+        { "", "en_US.UTF-8@euro", "US", "en", { "en-US" } },
+        { "", "C", "", "en", { "en" } },
+        { "", "de", "", "de", { "de" } },
+        { "fr_FR:en_GB", "ja_JP.UTF-8", "JP", "ja", { "fr-FR", "en-GB" } },
+    };
+    for (const Row& row : rows) {
+        test::ScopedEnv env;
+        env.unset("LC_ALL");
+        env.unset("LC_MESSAGES");
+        env.set("LANG", row.lang);
+        if (*row.language)
+            env.set("LANGUAGE", row.language);
+        else
+            env.unset("LANGUAGE");
+        Device device;
+        EXPECT_EQ(device.localeCountryCode(), row.country) << row.lang;
+        EXPECT_EQ(device.localeLanguageCode(), row.languageCode) << row.lang;
+        EXPECT_EQ(device.preferredLanguages(), row.preferred) << row.lang;
+    }
+}
+
+TEST_F(DeviceTest, TimeZoneOffsetFollowsTzUnlessSet)
+{
+    test::ScopedEnv env;
+    env.set("TZ", "XST+2:30");
+    Device device;
+    EXPECT_EQ(device.timeZoneSecondsFromGMT(), -9000);
+    env.set("TZ", "CST-8");
+    EXPECT_EQ(device.timeZoneSecondsFromGMT(), 28800);
+    device.setTimeZoneSecondsFromGMT(3600);
+    EXPECT_EQ(device.timeZoneSecondsFromGMT(), 3600);
+    env.unset("TZ");
+    tzset();
+}
+
+TEST_F(DeviceTest, MachineFactsAreReadFromLinuxUnlessSet)
+{
+    Device device;
+    const long now = static_cast<long>(std::time(nullptr));
+    const auto boot = device.bootTimeSeconds();
+    ASSERT_TRUE(boot);
+    EXPECT_GT(*boot, 0);
+    EXPECT_LE(*boot, now);
+    EXPECT_GT(device.physicalMemory(), 0);
+    const auto size = device.fileSystemSize(m_home.path());
+    ASSERT_TRUE(size);
+    EXPECT_GT(*size, 0);
+    EXPECT_FALSE(device.fileSystemSize(std::string(m_home / "missing")));
+    EXPECT_TRUE(device.rootMountSource());
+    EXPECT_FALSE(device.birthTime(std::string(m_home / "missing")));
+    // Not every file system keeps birth times; where one is given, it is the
+    // creation of the file just made.
+    writeTextFile(m_home / "made", "x");
+    if (auto born = device.birthTime(std::string(m_home / "made"))) {
+        EXPECT_GE(born->tv_sec, now - 60);
+        EXPECT_LE(born->tv_sec, now + 60);
+    }
+
+    device.setBootTimeSeconds(std::nullopt);
+    device.setPhysicalMemory(4096);
+    device.setFileSystemSize(-5);
+    device.setRootMountSource("com.apple.os.update-ABC@/dev/disk1s1");
+    device.setBirthTime("/var/mobile", timespec { 12, 34 });
+    EXPECT_FALSE(device.bootTimeSeconds());
+    EXPECT_EQ(device.physicalMemory(), 4096);
+    EXPECT_EQ(device.fileSystemSize("/"), -5);
+    EXPECT_EQ(device.rootMountSource(), "com.apple.os.update-ABC@/dev/disk1s1");
+    EXPECT_EQ(device.birthTime("/var/mobile")->tv_nsec, 34);
 }
 
 } // namespace

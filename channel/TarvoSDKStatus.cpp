@@ -1,0 +1,7 @@
+#include "channel/TarvoSDKStatus.h"
+
+TarvoSDKStatus& TarvoSDKStatus::statusTarvoSDK()
+{
+    static TarvoSDKStatus status;
+    return status;
+}

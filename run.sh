@@ -19,7 +19,14 @@ cleanup() {
     wait "$server_pid" 2>/dev/null || true
   fi
   rm -f "$port_file"
+  # The bundle's string table goes back to the built one, so tests run after
+  # the demo read the table they expect.
+  if [[ -n "$table_pointed" ]]; then
+    build/bin/tarvo-strings --input resources/channel/strings.json --settings resources/Settings.json \
+      --output build/bin/resources/TarvoSDKAesString.txt >/dev/null || true
+  fi
 }
+table_pointed=
 trap cleanup EXIT
 
 build/bin/standin-server --root demo/game --port 0 --port-file "$port_file" --quiet \
@@ -40,7 +47,8 @@ if [[ -z "$port" ]]; then
 fi
 
 # The channel SDK's server is the stand-in as well: the bundle's string table
-# gets its port (the next build puts the default table back).
+# gets its port for this run.
+table_pointed=1
 build/bin/tarvo-strings --input resources/channel/strings.json --settings resources/Settings.json \
   --output build/bin/resources/TarvoSDKAesString.txt --set "TarvoSDKServerUrl1=http://127.0.0.1:${port}/cs"
 

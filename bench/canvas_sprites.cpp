@@ -16,6 +16,7 @@
 // (one command line).
 // Machines are shared: compare the two in interleaved runs and note the load.
 
+#include "BenchScript.h"
 #include "engine/base/Log.h"
 #include "engine/base/RuntimeOptions.h"
 #include "engine/files/FileUtils.h"
@@ -169,27 +170,13 @@ public:
 
     const std::string& error() const { return m_error; }
 
-    std::string eval(const std::string& source)
-    {
-        ScriptValue result = m_context->scriptEngine()->evaluate(source, "bench.js");
-        if (result.tag() != ScriptValueType::Raw)
-            return "<failed>";
-        return scriptValueToUtf8(m_context->scriptEngine()->globalContext(), result.raw());
-    }
+    std::string eval(const std::string& source) { return bench::evalScript(*m_context, source); }
 
     // Runs frames and the main queue until the script condition holds; false
     // after ten seconds without it.
     bool waitFor(const std::string& condition)
     {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (eval("String(!!(" + condition + "))") != "true") {
-            if (std::chrono::steady_clock::now() > deadline)
-                return false;
-            while (foundation::RunLoop::main().runOnce(std::chrono::milliseconds(0))) { }
-            frame();
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return true;
+        return bench::waitForScript(*m_context, condition, [this] { frame(); });
     }
 
     // One frame the way the player's ticker runs it.

@@ -16,6 +16,7 @@
 // Machines are shared: note the load (uptime) with the figures.
 
 #include "engine/base/AsyncTaskSystem.h"
+#include "BenchScript.h"
 #include "engine/base/Log.h"
 #include "engine/base/RuntimeOptions.h"
 #include "engine/files/FileUtils.h"
@@ -160,27 +161,13 @@ public:
 
     const std::string& error() const { return m_error; }
 
-    std::string eval(const std::string& source)
-    {
-        ScriptValue result = m_context->scriptEngine()->evaluate(source, "bench.js");
-        if (result.tag() != ScriptValueType::Raw)
-            return "<failed>";
-        return scriptValueToUtf8(m_context->scriptEngine()->globalContext(), result.raw());
-    }
+    std::string eval(const std::string& source) { return bench::evalScript(*m_context, source); }
 
     // Runs the main queue and the task completions until the condition
     // holds; false after ten seconds.
     bool waitFor(const std::string& condition)
     {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (eval("String(!!(" + condition + "))") != "true") {
-            if (std::chrono::steady_clock::now() > deadline)
-                return false;
-            while (foundation::RunLoop::main().runOnce(std::chrono::milliseconds(0))) { }
-            m_context->taskSystem()->runCompletions();
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return true;
+        return bench::waitForScript(*m_context, condition, [this] { m_context->taskSystem()->runCompletions(); });
     }
 
 private:

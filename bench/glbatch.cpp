@@ -19,6 +19,7 @@
 // Usage, from the build folder:
 //   ./bench_glbatch [--benchmark_repetitions=5 --benchmark_report_aggregates_only=true]
 
+#include "BenchScript.h"
 #include "engine/base/Log.h"
 #include "engine/base/RuntimeOptions.h"
 #include "engine/files/FileUtils.h"
@@ -130,13 +131,7 @@ public:
     bool batched() const { return m_batched; }
     const std::string& error() const { return m_error; }
 
-    std::string eval(const std::string& source)
-    {
-        ScriptValue result = m_context->scriptEngine()->evaluate(source, "bench.js");
-        if (result.tag() != ScriptValueType::Raw)
-            return "<failed>";
-        return scriptValueToUtf8(m_context->scriptEngine()->globalContext(), result.raw());
-    }
+    std::string eval(const std::string& source) { return bench::evalScript(*m_context, source); }
 
     template <class T>
     T* nativeOf(const ScriptClass& scriptClass, const char* expression)

@@ -205,21 +205,30 @@ bool heartRed(const Pixel& p)
     return p.r > 150 && p.g < 90 && p.b < 110;
 }
 
-TEST(DemoGameTest, TheDisplayListSceneShowsEveryNodeKind)
+// Serves `site`, plays its display-list scene at 400 × 300 until the log
+// shows `doneLine`, and gives the log; the last frame is in `snapshot`.
+std::string playDisplayListScene(const TempFolder& folder, const std::filesystem::path& site, const std::string& doneLine,
+    const std::filesystem::path& snapshot)
 {
-    TempFolder folder;
-    StandinServer server(std::string(OSTREL_SOURCE_DIR) + "/demo/game", folder.path() / "server.log");
-    ASSERT_FALSE(server.origin().empty()) << readFile(folder.path() / "server.log");
-    const std::filesystem::path snapshot = folder.path() / "shot.png";
+    StandinServer server(site.string(), folder.path() / "server.log");
+    EXPECT_FALSE(server.origin().empty()) << readFile(folder.path() / "server.log");
     const std::filesystem::path logFile = folder.path() / "player.log";
     Child player({ OSTREL_PLAYER_PROGRAM, "--entry", server.origin() + "/index.html?scene=displaylist", "--headless", "--frames",
                      programtest::kFramesBound, "--screen", "400x300", "--scale", "1", "--snapshot", snapshot.string(), "--home",
                      (folder.path() / "home").string() },
         logFile);
-    ASSERT_TRUE(player.started());
-    EXPECT_TRUE(programtest::waitForLogText(logFile, "demo: display list drawn")) << readFile(logFile);
+    EXPECT_TRUE(player.started());
+    EXPECT_TRUE(programtest::waitForLogText(logFile, doneLine)) << readFile(logFile);
     EXPECT_EQ(programtest::stopPlayer(player), 0) << readFile(logFile);
-    const std::string log = readFile(logFile);
+    return readFile(logFile);
+}
+
+TEST(DemoGameTest, TheDisplayListSceneShowsEveryNodeKind)
+{
+    TempFolder folder;
+    const std::filesystem::path snapshot = folder.path() / "shot.png";
+    const std::string log = playDisplayListScene(folder, std::filesystem::path(OSTREL_SOURCE_DIR) / "demo" / "game",
+        "demo: display list drawn", snapshot);
     EXPECT_NE(log.find("demo: display-list scene, 400x300"), std::string::npos) << log;
     EXPECT_EQ(log.find("JS Error"), std::string::npos) << log;
     EXPECT_EQ(log.find("ERROR:draw"), std::string::npos) << log;
@@ -299,18 +308,8 @@ TEST(DemoGameTest, TheDisplayListSceneKeepsEveryNodeThroughGarbageCollection)
     std::filesystem::copy_file(demo / "heart.png", site / "heart.png");
     std::ofstream(site / "index.html") << kCollectingScenePage;
 
-    StandinServer server(site.string(), folder.path() / "server.log");
-    ASSERT_FALSE(server.origin().empty()) << readFile(folder.path() / "server.log");
     const std::filesystem::path snapshot = folder.path() / "shot.png";
-    const std::filesystem::path logFile = folder.path() / "player.log";
-    Child player({ OSTREL_PLAYER_PROGRAM, "--entry", server.origin() + "/index.html?scene=displaylist", "--headless", "--frames",
-                     programtest::kFramesBound, "--screen", "400x300", "--scale", "1", "--snapshot", snapshot.string(), "--home",
-                     (folder.path() / "home").string() },
-        logFile);
-    ASSERT_TRUE(player.started());
-    EXPECT_TRUE(programtest::waitForLogText(logFile, "collector: ten frames after the scene drew")) << readFile(logFile);
-    EXPECT_EQ(programtest::stopPlayer(player), 0) << readFile(logFile);
-    const std::string log = readFile(logFile);
+    const std::string log = playDisplayListScene(folder, site, "collector: ten frames after the scene drew", snapshot);
     EXPECT_EQ(log.find("JS Error"), std::string::npos) << log;
 
     const std::optional<gl::RgbaImage> image = gl::readPngFile(snapshot.string());

@@ -55,6 +55,8 @@ PopupPresenter::PopupPresenter(std::shared_ptr<View> content, Size size)
     : m_content(std::move(content))
     , m_size(size)
 {
+    if (m_content)
+        m_content->setFrame(Rect(m_content->frame().origin, size));
 }
 
 PopupPresenter::~PopupPresenter()
@@ -64,14 +66,15 @@ PopupPresenter::~PopupPresenter()
 
 Rect PopupPresenter::restingFrame(Size host, double keyboardTop) const
 {
-    const double x = (host.width - m_size.width) / 2;
+    const Size size = m_content ? m_content->bounds().size : m_size;
+    const double x = (host.width - size.width) / 2;
     if (m_layout == PopupLayout::Bottom)
-        return Rect(x, keyboardTop - m_size.height, m_size.width, m_size.height);
-    double y = (keyboardTop - m_size.height) / 2;
+        return Rect(x, keyboardTop - size.height, size.width, size.height);
+    double y = (keyboardTop - size.height) / 2;
     // Above a keyboard the top stays on screen, where the popup's fields are.
     if (keyboardTop < host.height)
         y = std::max(0.0, y);
-    return Rect(x, y, m_size.width, m_size.height);
+    return Rect(x, y, size.width, size.height);
 }
 
 void PopupPresenter::showInView(View& host, std::function<void()> completion)

@@ -34,6 +34,10 @@ enum class PopupMaskType {
 // Shows a view of a fixed size over a host view (or window) on a mask that
 // covers the host, and takes it away again: the popups of the SDK screens.
 //
+// The content gets its size when the presenter is made. A content that grows
+// afterwards (a card that adds its buttons below its texts) is placed whole,
+// at the size it has when shown.
+//
 // The presenter keeps its content view for its whole life, shown or not. A
 // tap on the mask runs the mask handler when one is set; without one it
 // dismisses the popup, unless dismissOnMaskTouched is off. A popup that
@@ -57,7 +61,7 @@ public:
     static constexpr double kShowDuration = 0.25;
     static constexpr double kDismissDuration = 0.25;
 
-    // A presenter of content at size (its width and height when shown).
+    // A presenter of content, which takes the size (its origin stays).
     PopupPresenter(std::shared_ptr<View> content, Size size);
     ~PopupPresenter();
     PopupPresenter(const PopupPresenter&) = delete;
@@ -92,9 +96,9 @@ public:
     // From showInView until it has gone.
     bool isPresenting() const { return m_state != State::Hidden; }
 
-    // Where the content rests in a host of that size when the bottom
-    // keyboardTop points are free of the keyboard (the host's height when
-    // none covers it), without its show transform.
+    // Where the content, at its current size, rests in a host of that size
+    // when the host is free of the keyboard down to keyboardTop (the host's
+    // height when none covers it), without its show transform.
     Rect restingFrame(Size host, double keyboardTop) const;
 
 private:

@@ -265,6 +265,26 @@ TEST_F(PopupPresenterTest, APopupShowsAgainAfterItWasDismissed)
     EXPECT_EQ(content->alpha(), 1);
 }
 
+// An alert card is handed over before it adds its buttons below its texts;
+// it is placed at its grown size, so its buttons stay inside it and take taps.
+TEST_F(PopupPresenterTest, ContentThatGrowsAfterwardsIsPlacedWholeAndItsButtonsTakeTaps)
+{
+    auto popup = makePopup();
+    EXPECT_EQ(content->frame().size, (Size { 200, 100 }));
+    content->setFrame(Rect(0, 0, 200, 144));
+    auto button = std::make_shared<Button>(Rect(0, 100, 200, 44));
+    button->setTitle("确定");
+    int taps = 0;
+    button->addTouchUpInsideAction([&taps](Button&) { ++taps; });
+    content->addSubview(button);
+    popup->showInView(*window);
+    runFor(PopupPresenter::kShowDuration + 0.02);
+
+    EXPECT_EQ(content->frame(), (Rect { 87.5, 261.5, 200, 144 }));
+    test::tapAt({ 187, 383 });
+    EXPECT_EQ(taps, 1);
+}
+
 TEST_F(PopupPresenterTest, TheTranscriptRecordsThePopupsTextsAndButtons)
 {
     test::TempFolder folder;

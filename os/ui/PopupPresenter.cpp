@@ -190,13 +190,14 @@ void PopupPresenter::finishDismissal()
 {
     // The container may hold the last reference to this presenter.
     auto keep = shared_from_this();
-    m_content->removeFromSuperview();
-    m_content->setTransform(AffineTransform::identity());
-    m_content->setAlpha(1);
+    // The popup leaves its host as one view, the content still inside.
     if (auto container = std::static_pointer_cast<PopupContainerView>(m_container.lock())) {
         container->removeFromSuperview();
         container->releasePresenter();
     }
+    m_content->removeFromSuperview();
+    m_content->setTransform(AffineTransform::identity());
+    m_content->setAlpha(1);
     m_container.reset();
     m_mask.reset();
     m_state = State::Hidden;

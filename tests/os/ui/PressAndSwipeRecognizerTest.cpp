@@ -1,6 +1,8 @@
 #include "os/foundation/Clock.h"
 #include "os/ui/Automation.h"
+#include "os/foundation/RunLoop.h"
 #include "os/ui/GestureRecognizer.h"
+#include "os/ui/Label.h"
 #include "os/ui/Window.h"
 
 #include "TouchTestSupport.h"
@@ -155,6 +157,28 @@ TEST_F(PressAndSwipeRecognizerTest, SwipeRecognisesQuickStraightStrokesInItsDire
         EXPECT_EQ(viewPhases().back(), row.recognized ? TouchPhase::Cancelled : TouchPhase::Ended);
         target->removeGestureRecognizer(swipe.get());
     }
+}
+
+TEST_F(PressAndSwipeRecognizerTest, AutomationLongPressesByTargetAndWaitsUntilATextHasGone)
+{
+    auto saved = std::make_shared<Label>(Rect(0, 0, 100, 30));
+    saved->setText("Saved to album");
+    saved->setHidden(true);
+    window->addSubview(saved);
+    target->setAccessibilityIdentifier("qr");
+    target->addGestureRecognizer(std::make_shared<LongPressGestureRecognizer>([&](GestureRecognizer& press) {
+        if (press.state() != GestureRecognizerState::Began)
+            return;
+        saved->setHidden(false);
+        foundation::RunLoop::main().postAfter(1500ms, [saved] { saved->setHidden(true); });
+    }));
+
+    EXPECT_FALSE(Automation::longPress({ViewQuery::By::Identifier, "missing"}, clock, 1s));
+    EXPECT_TRUE(Automation::longPress({ViewQuery::By::Identifier, "qr"}, clock, 600ms));
+    EXPECT_TRUE(Automation::isTextShown("Saved"));
+    EXPECT_FALSE(Automation::waitForTextGone(clock, "Saved", 500ms));
+    EXPECT_TRUE(Automation::waitForTextGone(clock, "Saved", 1s));
+    EXPECT_FALSE(Automation::isTextShown("Saved"));
 }
 
 } // namespace

@@ -68,7 +68,8 @@ protected:
     // The state changes; Began, Changed and Ended (and Cancelled after
     // Began) call the action.
     void setState(GestureRecognizerState state);
-    // Back to Possible for the next touch.
+    // Drops what the subclass keeps of a touch: called before each new touch
+    // and when the gesture fails.
     virtual void reset() {}
 
 private:

@@ -1,6 +1,6 @@
 #include "os/ui/ImageView.h"
 
-#include "os/ui/CairoHandles.h"
+#include "os/ui/ImageDrawing.h"
 
 #include <algorithm>
 #include <utility>
@@ -54,16 +54,7 @@ void ImageView::draw(cairo_t* cr, const Rect& rect)
         return;
     // Aspect fill and centre may overflow the bounds; as on the platform, the
     // view's clipsToBounds decides whether the overflow shows.
-    CairoStateScope state(cr);
-    cairo_translate(cr, target.minX(), target.minY());
-    cairo_scale(cr, target.width() / m_image->pixelWidth(), target.height() / m_image->pixelHeight());
-    cairo_set_source_surface(cr, m_image->cairoSurface(), 0, 0);
-    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
-    // Pixels beyond the edges repeat the edge, so a stretched image has no
-    // faded border.
-    cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
-    cairo_rectangle(cr, 0, 0, m_image->pixelWidth(), m_image->pixelHeight());
-    cairo_fill(cr);
+    drawImage(cr, *m_image, target, tintColor());
 }
 
 } // namespace ui

@@ -316,6 +316,7 @@ TEST_F(InitTest, WithoutNetworkOnlyTheNoticeShowsUntilItComesUpAndEachChangeIsHe
     ASSERT_TRUE(waitForAnswers(2));
     EXPECT_EQ(app->answers[1].kind, "success");
     EXPECT_EQ(initRequests(), 2u);
+    EXPECT_EQ(requestsTo("TarvoSDKApiActive"), 1u) << "the accepted activation is not sent again";
 }
 
 TEST_F(InitTest, ARefusedPrivacyConsentTerminatesWithStatusZero)

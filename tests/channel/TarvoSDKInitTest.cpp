@@ -3,9 +3,11 @@
 #include "channel/TarvoSDKBranch.h"
 #include "channel/TarvoSDKCheckUpdateView.h"
 #include "channel/TarvoSDKInitController.h"
+#include "channel/TarvoSDKStatus.h"
 
 #include "ChannelServerSupport.h"
 
+#include "os/foundation/Bundle.h"
 #include "os/foundation/Clock.h"
 #include "os/foundation/NotificationCenter.h"
 #include "os/foundation/Reachability.h"
@@ -270,6 +272,29 @@ TEST_F(InitTest, TheCpChannelInformationDecidesTheResultAndASuccessOffersTheUpda
             prompt->removeFromSuperview();
         advance(4s);
     }
+}
+
+TEST_F(InitTest, TheInitReplyStartsEventReportingWithTheInfoIdsAndTheChannelId)
+{
+    server.reset();
+    server = std::make_unique<ChannelServerScope>(nlohmann::json::object(), "55");
+    nlohmann::json info = foundation::Bundle::mainBundle().infoDictionary();
+    info["TarvoSDKParams"]["TarvoSDKData"] = { { "TarvoSDKDataAppID", "report-app" }, { "TarvoSDKDataAppKey", "report-key" } };
+    server->bundle().setInfo(info);
+    showWindow();
+    startFacade();
+    advance(250ms);
+    ASSERT_TRUE(waitForAnswers(1));
+    EXPECT_EQ(app->answers[0].kind, "success");
+
+    TarvoSDKStatus& status = TarvoSDKStatus::statusTarvoSDK();
+    EXPECT_EQ(status.biAppIdTarvoSDK, "report-app");
+    EXPECT_EQ(status.biAppKeyTarvoSDK, "report-key");
+    EXPECT_EQ(status.biModeTarvoSDK, "0");
+    EXPECT_EQ(status.channelIdTarvoSDK, "1001");
+    EXPECT_EQ(status.biSuperParamsTarvoSDK,
+        (nlohmann::json { { tarvoSDKStr("TarvoSDKchannelid"), "1001" }, { tarvoSDKStr("TarvoSDKGameID"), "55" } }));
+    status = TarvoSDKStatus();
 }
 
 TEST_F(InitTest, WithoutNetworkOnlyTheNoticeShowsUntilItComesUpAndEachChangeIsHeard)

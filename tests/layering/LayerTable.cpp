@@ -34,11 +34,15 @@ const LayerTable& treeLayers()
         { "engine/render/displaylist", { "engine/render/canvas", "engine/render/webgl" } },
         { "engine/runtime",
             { "engine/render/canvas", "engine/render/webgl", "engine/render/displaylist", "engine/media", "engine/input" } },
-        { "engine/player", { "engine/runtime" } },
+        { "engine/player", { "engine/runtime", "os/host" } },
 
         { "channel", { "os/ui" } },
         // Tests only: the channel SDK run by the host, as the app shell will.
         { "channel-host", { "channel", "os/host" } },
+
+        // The app sits on top: the shell joins the channel SDK and the engine.
+        { "app", { "engine/player", "channel", "os/host" } },
+        { "app/main", { "app" } },
 
         { "tools/embed-scripts", {} },
         { "tools/standin-server", {} },

@@ -254,6 +254,29 @@ TEST(HVSDKResource, ImagesComeFromTheScaleSuffixedFileWithoutFallback)
     hv_resetSDKResourceBundleForTesting();
 }
 
+// The assembled bundle draws what the pages load: each name at both scales,
+// and the loading frames by their plain names too.
+TEST(HVSDKResource, TheAssembledBundleHoldsThePagesImages)
+{
+    foundation::Bundle::setMainBundlePath(OSTREL_BUNDLE_DIR);
+    hv_resetSDKResourceBundleForTesting();
+    for (double scale : { 2.0, 3.0 }) {
+        ScreenScope screen({ 812, 375 }, scale);
+        for (const char* name : { "empty_icon/nodata_empty", "empty_icon/coupon_empty", "empty_icon/gift_empty",
+                 "empty_icon/notice_empty", "empty_icon/record_empty", "progress/hv_hud_success", "arrow_back",
+                 "select", "unselect", "logo", "chat_group_avatar_6", "loading/loading_72" }) {
+            auto image = hv_imagePathForResource(name);
+            ASSERT_TRUE(image) << name << " at " << scale;
+            EXPECT_EQ(image->scale(), scale) << name;
+        }
+    }
+    for (int frame = 0; frame <= 72; ++frame)
+        EXPECT_TRUE(hv_imagePathForCommonResource("loading/loading_" + std::to_string(frame), "png")) << frame;
+    EXPECT_FALSE(hv_imagePathForCommonResource("loading/loading_73", "png"));
+    foundation::Bundle::setMainBundlePath("");
+    hv_resetSDKResourceBundleForTesting();
+}
+
 TEST(HVImage, ImagesAreRedrawnAtTheirNewSizeAndTurn)
 {
     ScreenScope screen({ 812, 375 }, 2);

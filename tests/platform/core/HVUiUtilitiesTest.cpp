@@ -176,10 +176,19 @@ TEST(HVControlInsets, ImagePositionsAndMargins)
     // A button without a title places its image as beside a title of no size.
     ui::Button button(ui::Rect(0, 0, 100, 40));
     button.setImage(*ui::Image::imageWithColor(ui::Color::redColor(), image, 2));
-    EXPECT_EQ(hv_setImagePositionWithType(button, 1, 4), hv_imagePositionInsets(image, {}, 1, 4));
+    hv_setImageRightTitleLeftWithSpacing(button, 4);
+    EXPECT_EQ(button.titleEdgeInsets(), (ui::EdgeInsets { 0, -24, 0, 24 }));
+    EXPECT_EQ(button.imageEdgeInsets(), (ui::EdgeInsets { 0, 4, 0, -4 }));
+    hv_setImagePositionWithType(button, 9, 4);
+    EXPECT_EQ(button.imageEdgeInsets(), (ui::EdgeInsets { 0, 4, 0, -4 })) << "an unknown position changes nothing";
     // Bottom right, 5 from the edges: h = (100 - 20) / 2 - 5, v = (40 - 10) / 2 - 5.
-    EXPECT_EQ(hv_setEdgeInsetsWithType(button, 1, 7, 5), (ui::EdgeInsets { 10, 35, -10, -35 }));
-    EXPECT_EQ(hv_setEdgeInsetsWithType(button, 1, 4, 5), (ui::EdgeInsets { -10, -35, 10, 35 }));
+    hv_setEdgeInsetsWithType(button, 1, 7, 5);
+    EXPECT_EQ(button.imageEdgeInsets(), (ui::EdgeInsets { 10, 35, -10, -35 }));
+    hv_setEdgeInsetsWithType(button, 1, 4, 5);
+    EXPECT_EQ(button.imageEdgeInsets(), (ui::EdgeInsets { -10, -35, 10, 35 }));
+    button.setTitle("验证");
+    hv_setEdgeInsetsWithType(button, 0, 0, 0);
+    EXPECT_LT(button.titleEdgeInsets().top, 0) << "the title moves up by half the room left above it";
 }
 
 TEST(HVViewLayers, BorderLinesAreDrawnOnceOnTheFramesEdges)

@@ -7,6 +7,8 @@
 #include "platform/core/HVSafeJson.h"
 #include "platform/core/HVViewLayers.h"
 
+#include "PlatformCoreTestSupport.h"
+
 #include "os/foundation/Clock.h"
 #include "os/ui/Screen.h"
 #include "support/ScopedTempDir.h"
@@ -22,26 +24,7 @@ namespace {
 
 using namespace std::chrono;
 
-// The main screen at a size and scale for one test.
-class ScreenScope {
-public:
-    ScreenScope(ui::Size size, double scale)
-        : m_size(ui::Screen::mainScreen().bounds().size)
-        , m_scale(ui::Screen::mainScreen().scale())
-    {
-        ui::Screen::mainScreen().setBounds(size);
-        ui::Screen::mainScreen().setScale(scale);
-    }
-    ~ScreenScope()
-    {
-        ui::Screen::mainScreen().setBounds(m_size);
-        ui::Screen::mainScreen().setScale(m_scale);
-    }
-
-private:
-    ui::Size m_size;
-    double m_scale;
-};
+using platformtest::ScreenScope;
 
 TEST(HVColor, HexTextsNeedSixDigitsAfterTheirPrefix)
 {

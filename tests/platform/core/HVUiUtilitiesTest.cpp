@@ -190,6 +190,22 @@ TEST(HVViewLayers, BorderLinesAreDrawnOnceOnTheFramesEdges)
     EXPECT_EQ(view.borderWidth(), 3);
 }
 
+TEST(HVViewLayers, GradientsAndCornerMasksGoToTheViewsLayers)
+{
+    auto label = hv_gradientViewWithColors<ui::Label>({ ui::Color::redColor(), ui::Color::blueColor() }, { 0, 1 },
+        { 0, 0.5 }, { 1, 0.5 });
+    ASSERT_TRUE(label->backgroundGradient());
+    EXPECT_EQ(hv_colors(*label), (std::vector<ui::Color> { ui::Color::redColor(), ui::Color::blueColor() }));
+    EXPECT_EQ(hv_locations(*label), (std::vector<double> { 0, 1 }));
+    EXPECT_EQ(hv_endPoint(*label), (ui::Point { 1, 0.5 }));
+    hv_clearGradient(*label);
+    EXPECT_FALSE(label->backgroundGradient());
+
+    hv_addRoundedCorners(*label, ui::kRectCornerTopLeft | ui::kRectCornerTopRight, { 8, 8 });
+    EXPECT_EQ(label->maskedCorners(), unsigned(ui::kRectCornerTopLeft | ui::kRectCornerTopRight));
+    EXPECT_EQ(label->cornerMaskRadius(), 8);
+}
+
 TEST(HVSafeJson, AccessNeverThrowsAndChecksTypes)
 {
     const nlohmann::json list = { 1, 2 };

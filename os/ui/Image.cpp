@@ -20,7 +20,14 @@ namespace ui {
 
 namespace {
 
-double scaleFromFileName(const std::string& path)
+bool validDimensions(long width, long height)
+{
+    return width > 0 && height > 0 && width <= Image::kMaxDimension && height <= Image::kMaxDimension;
+}
+
+} // namespace
+
+double Image::scaleForFileName(const std::string& path)
 {
     const std::string stem = std::filesystem::path(path).stem().string();
     if (stem.ends_with("@3x"))
@@ -29,13 +36,6 @@ double scaleFromFileName(const std::string& path)
         return 2;
     return 1;
 }
-
-bool validDimensions(long width, long height)
-{
-    return width > 0 && height > 0 && width <= Image::kMaxDimension && height <= Image::kMaxDimension;
-}
-
-} // namespace
 
 Image::Image(int width, int height, std::vector<uint8_t> rgba, double scale)
     : m_width(width)
@@ -120,7 +120,7 @@ std::shared_ptr<const Image> Image::imageWithContentsOfFile(const std::string& p
         return nullptr;
     }
     return std::make_shared<const Image>(static_cast<int>(png.width), static_cast<int>(png.height),
-        std::move(rgba), scaleFromFileName(path));
+        std::move(rgba), scaleForFileName(path));
 }
 
 std::shared_ptr<const Image> Image::imageNamed(const std::string& name, const foundation::Bundle* bundle)

@@ -45,6 +45,9 @@ public:
     // nullptr when the sizes do not match, a side is 0 or above
     // kMaxDimension, or the scale is not above 0.
     static std::shared_ptr<const Image> imageWithPixels(int width, int height, std::vector<uint8_t> rgba, double scale = 1);
+    // The scale a file's name gives its pixels: 3 or 2 for a name ending in
+    // "@3x" or "@2x" before the extension, else 1.
+    static double scaleForFileName(const std::string& path);
 
     // The size in points: pixels divided by the scale.
     Size size() const { return {m_width / m_scale, m_height / m_scale}; }

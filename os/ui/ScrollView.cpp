@@ -52,6 +52,16 @@ ScrollView::ScrollView(const Rect& frame)
     setClipsToBounds(true);
     // The recognizer lives as long as this view, which owns it.
     m_pan->setAction([this](GestureRecognizer& recognizer) { handlePan(static_cast<PanGestureRecognizer&>(recognizer)); });
+    // A drag mostly along an axis this view cannot scroll on is not its
+    // own: a vertical list inside a horizontal pager lets the pager have
+    // sideways swipes.
+    m_pan->setShouldBegin([this](Point translation) {
+        const Point minimum = minimumContentOffset();
+        const Point maximum = maximumContentOffset();
+        if (std::abs(translation.x) > std::abs(translation.y))
+            return m_alwaysBounceHorizontal || maximum.x > minimum.x;
+        return m_alwaysBounceVertical || maximum.y > minimum.y;
+    });
     addGestureRecognizer(m_pan);
 }
 

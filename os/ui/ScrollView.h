@@ -26,7 +26,9 @@ enum class ScrollAnimation { None, Animated };
 // − bounds size on the vertical axis, alike on the horizontal one). With
 // bounces on, a drag past an edge goes half as far beyond it and the content
 // springs back into place when the finger lifts; an axis bounces only when its
-// content is larger than the bounds, or when told to always bounce. With
+// content is larger than the bounds, or when told to always bounce. A drag
+// mostly along an axis that neither scrolls nor bounces is left to the
+// views around it. With
 // paging on, a drag ends on a page boundary (pages are the bounds' size).
 // It clips its subviews. Main thread.
 class ScrollView : public View {

@@ -1,5 +1,6 @@
 #include "os/ui/Label.h"
 #include "os/ui/PagerView.h"
+#include "os/ui/TableView.h"
 #include "os/ui/TitleBar.h"
 
 #include "ListTestSupport.h"
@@ -17,13 +18,27 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// A list that is its own view and counts its appearances.
-class CountingList : public View, public PagerList {
+// A list that is its own view and counts its appearances; a vertical table
+// of rows fills it, as in the pages that use pagers.
+class CountingList : public View, public PagerList, public TableViewDataSource {
 public:
+    CountingList()
+    {
+        rows->registerClass<TableViewCell>("row");
+        rows->setDataSource(this);
+        addSubview(rows);
+    }
     std::shared_ptr<View> listView() override { return shared_from_this(); }
     void listDidAppear() override { ++appearances; }
+    size_t numberOfRowsInSection(TableView&, size_t) override { return 20; }
+    std::shared_ptr<TableViewCell> cellForRowAtIndexPath(TableView& table, const IndexPath& path) override
+    {
+        return table.dequeueReusableCell("row", path);
+    }
+    void layoutSubviews() override { rows->setFrame(bounds()); }
 
     int appearances = 0;
+    std::shared_ptr<TableView> rows = std::make_shared<TableView>();
 };
 
 class TwoLists : public PagerDataSource {
@@ -105,10 +120,15 @@ TEST_F(PagerViewTest, TitleTapShowsTheSecondListAndASwipeSelectsTheFirstAgain)
     EXPECT_EQ(selections, (std::vector<size_t> {0, 1, 0}));
     EXPECT_EQ(lists.asked, (std::vector<size_t> {0, 1}));
 
-    // A swipe that falls back to the same list is no new appearance.
+    // A swipe that falls back to the same list is no new appearance; an
+    // upward drag scrolls the list, not the pager.
     drag({100, 200}, {80, 200});
     advance(400ms);
     EXPECT_EQ(appearances(0), 2);
+    drag({100, 300}, {100, 200});
+    advance(400ms);
+    EXPECT_EQ(lists.lists[0]->rows->contentOffset().y, 100);
+    EXPECT_EQ(pager->scrollView().contentOffset().x, 0);
 }
 
 TEST_F(PagerViewTest, UnderlineStretchesThenCatchesUpAsThePagerMoves)

@@ -74,6 +74,28 @@ TEST(CollectionViewFlowLayout, PlacesItemsInLines)
     }
 }
 
+TEST(CollectionViewFlowLayout, SectionsStackWithTheirHeadersAndFooters)
+{
+    FlowSection first;
+    first.itemSizes = {{100, 40}, {100, 60}};
+    first.inset = {5, 0, 5, 0};
+    first.interitemSpacing = 10;
+    first.headerSize = {0, 30};
+    FlowSection second;
+    second.itemSizes = {{300, 20}};
+    second.footerSize = {0, 12};
+    const FlowPlacement placed = placeFlowSections(ScrollDirection::Vertical, {300, 400}, {first, second});
+    EXPECT_EQ(placed.headers[0], (Rect {0, 0, 300, 30}));
+    // Two items share the section's last line at the minimum spacing; the
+    // shorter sits in the middle of the line.
+    EXPECT_EQ(placed.items[0][0], (Rect {0, 45, 100, 40}));
+    EXPECT_EQ(placed.items[0][1], (Rect {110, 35, 100, 60}));
+    EXPECT_EQ(placed.items[1][0], (Rect {0, 100, 300, 20}));
+    EXPECT_EQ(placed.footers[1], (Rect {0, 120, 300, 12}));
+    EXPECT_TRUE(placed.headers[1].isEmpty());
+    EXPECT_EQ(placed.contentSize, (Size {300, 132}));
+}
+
 class CollectionViewTest : public test::ListTest {
 protected:
     void SetUp() override

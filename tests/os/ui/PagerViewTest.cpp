@@ -1,3 +1,4 @@
+#include "os/ui/Automation.h"
 #include "os/ui/Label.h"
 #include "os/ui/PagerView.h"
 #include "os/ui/TableView.h"
@@ -88,7 +89,9 @@ TEST_F(PagerViewTest, TitleTapShowsTheSecondListAndASwipeSelectsTheFirstAgain)
     EXPECT_EQ(appearances(0), 1);
     EXPECT_EQ(bar->indicatorFrame(), (Rect {70, 26, 20, 4}));
 
-    test::tapAt({240, 25});
+    // The title is tapped where it shows, found by its text as a drive file
+    // would find it.
+    ASSERT_TRUE(Automation::tap(ViewQuery {ViewQuery::By::Text, "已领取"}));
     // On its way the underline stretches towards the second title; the
     // second list has not appeared yet.
     advance(30ms);

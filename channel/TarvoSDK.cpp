@@ -227,28 +227,6 @@ void TarvoSDK::channel_initTarvoSDKFail(const nlohmann::json&)
     foundation::systemLog("TarvoSDK channel_initTarvoSDKFail: the initialisation sequence is not built yet");
 }
 
-void TarvoSDK::channel_loginTarvoSDKSuccess(const nlohmann::json&)
-{
-    foundation::systemLog("TarvoSDK channel_loginTarvoSDKSuccess: the login verification is not built yet");
-}
-
-void TarvoSDK::channel_loginTarvoSDKFail(const nlohmann::json& result)
-{
-    if (m_delegate)
-        m_delegate->loginTarvoSDKFail(result);
-}
-
-void TarvoSDK::channel_logoutTarvoSDKSuccess(const nlohmann::json&)
-{
-    foundation::systemLog("TarvoSDK channel_logoutTarvoSDKSuccess: the server logout is not built yet");
-}
-
-void TarvoSDK::channel_logoutTarvoSDKFail(const nlohmann::json&)
-{
-    if (m_delegate)
-        m_delegate->logoutTarvoSDKFail(shortResult("-1", tarvoSDKStr("TarvoSDKChannelLogoutFail")));
-}
-
 void TarvoSDK::channel_RegchargTarvoSDKSuccess(const nlohmann::json& result)
 {
     if (m_delegate)

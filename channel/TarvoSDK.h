@@ -55,6 +55,18 @@ public:
     // True unless the network is not reachable; logs the status it found.
     bool isTarvoSDKConnectionAvailable();
 
+    // The login road. Each branch call is posted to the main queue, so these
+    // return before the branch starts its work. startTarvoSDKLogin first
+    // takes the package id, app id and app secret of the Info dictionary into
+    // the utilities.
+    void startTarvoSDKLogin();
+    void doInsideTarvoSDKLogin(std::function<void(const nlohmann::json& result)> block);
+    void startTarvoSDKSwitchAccount();
+    void startTarvoSDKLogout();
+    void showTarvoSDKGameCenter();
+    void showTarvoSDKFloatView();
+    void hideTarvoSDKFloatView();
+
     // Application lifecycle forwards, to the utilities and the branch. The
     // BOOL and mask answers are the branch's; NO and 0 without a branch.
     bool applicationDidFinishLaunchingWithOptions(ui::Application& application, const nlohmann::json& options);
@@ -76,7 +88,9 @@ public:
     void applicationDidReceiveRemoteNotificationFetchCompletionHandler(ui::Application& application,
         const nlohmann::json& payload, std::function<void(int)> handler);
 
-    // The branch's answers.
+    // The branch's answers. The login and logout answers go on in blocks of
+    // the server calls, which hold the facade weakly: they need a facade
+    // owned by a shared_ptr.
     void channel_initTarvoSDKSuccess(const nlohmann::json& result) override;
     void channel_initTarvoSDKFail(const nlohmann::json& result) override;
     void channel_loginTarvoSDKSuccess(const nlohmann::json& result) override;
@@ -97,6 +111,10 @@ public:
 
 private:
     std::shared_ptr<TarvoSDKBranch> branch() const;
+    // Posts the branch operation to the main queue.
+    void postToBranch(void (TarvoSDKBranch::*operation)());
+    // Shows the server's notice when it has one, after every login outcome.
+    void requestTarvoSDKLoginNotice();
 
     BranchSource m_branchSource;
     std::shared_ptr<TarvoSDKDelegate> m_delegate;

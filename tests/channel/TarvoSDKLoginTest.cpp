@@ -24,6 +24,27 @@ nlohmann::json minor(const nlohmann::json& realName)
     return { { "realName", realName }, { "playTime", { { "can_play", 1 } } } };
 }
 
+TEST(TarvoSDKChannelExtends, PairsInOrderWithEscapingAndNullForAbsentValues)
+{
+    channeltest::ChannelBundleScope bundle;
+    const struct {
+        nlohmann::json channel;
+        std::string text;
+    } rows[] = {
+        { { { "channel_uid", "u1" }, { "channel_username", "Ann" }, { "channel_token", "t" }, { "channel_deviceid", "d" } },
+            R"({"channel_uid":"u1","channel_username":"Ann","channel_token":"t","channel_deviceid":"d"})" },
+        { { { "channel_uid", 42 }, { "channel_username", "A\"n\\n" } },
+            R"x({"channel_uid":"42","channel_username":"A\"n\\n","channel_token":"(null)","channel_deviceid":"(null)"})x" },
+    };
+    for (const auto& row : rows) {
+        const std::string text = TarvoSDKUtils::tarvoSDKChannelExtends(row.channel);
+        EXPECT_EQ(text, row.text);
+        const nlohmann::json parsed = nlohmann::json::parse(text, nullptr, false);
+        ASSERT_FALSE(parsed.is_discarded()) << text;
+        EXPECT_EQ(parsed["channel_username"], row.channel.value("channel_username", "(null)"));
+    }
+}
+
 class LoginTest : public channeltest::LoginRoadFixture {
 protected:
     LoginTest()

@@ -13,7 +13,6 @@
 #include <vector>
 
 namespace foundation {
-class SerialQueue;
 class Timer;
 }
 namespace ui {

@@ -44,7 +44,11 @@ TEST_F(HeartbeatLogoutTest, HeartbeatsEvery300SecondsOnlyWhileActiveAndOneTaskFo
 {
     loginAndFirstHeartbeat("alice");
     EXPECT_EQ(heartbeats(), 1u);
-    EXPECT_EQ(received("TarvoSDKApiHeartlog").size(), 1u) << "the server checked its sign";
+    ASSERT_TRUE(waitForHandled("TarvoSDKApiHeartlog"));
+    const nlohmann::json heartbeat = received("TarvoSDKApiHeartlog")[0];
+    EXPECT_EQ(heartbeat["userid"], "u-alice");
+    EXPECT_EQ(heartbeat["sign"], standin::ChannelService::signOf(heartbeat, { "package_id", "userid" }, channeltest::kTestSecret));
+    EXPECT_EQ(heartbeat["bundleid"], "com.example.game") << "unsigned, after the sign";
     advance(299s);
     EXPECT_EQ(heartbeats(), 1u);
     advance(1s);

@@ -216,10 +216,15 @@ TEST_F(HeartbeatLogoutTest, InsideLoginExchangesTheStoredResultAndDecidesByAge)
         const size_t before = reportsSent();
         const size_t noticesBefore = startedCount("TarvoSDKApiGetNotice");
         results.clear();
-        facade->doInsideTarvoSDKLogin([&](const nlohmann::json& result) { results.push_back(result); });
+        size_t noticesAtAnswer = 0;
+        facade->doInsideTarvoSDKLogin([&](const nlohmann::json& result) {
+            results.push_back(result);
+            noticesAtAnswer = startedCount("TarvoSDKApiGetNotice");
+        });
         ASSERT_TRUE(ChannelServerScope::runMainUntil([&] { return results.size() == 1; }));
         EXPECT_EQ(results[0]["code"], "0");
         EXPECT_EQ(reportsSent(), before + row.queries);
+        EXPECT_EQ(noticesAtAnswer, noticesBefore + row.queries) << "a minor's notice request does not wait for the query";
         EXPECT_EQ(startedCount("TarvoSDKApiGetNotice"), noticesBefore + 1);
     }
     // A refusal hands the server's code on.

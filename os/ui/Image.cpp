@@ -20,7 +20,14 @@ namespace ui {
 
 namespace {
 
-double scaleFromFileName(const std::string& path)
+bool validDimensions(long width, long height)
+{
+    return width > 0 && height > 0 && width <= Image::kMaxDimension && height <= Image::kMaxDimension;
+}
+
+} // namespace
+
+double Image::scaleForFileName(const std::string& path)
 {
     const std::string stem = std::filesystem::path(path).stem().string();
     if (stem.ends_with("@3x"))
@@ -30,19 +37,18 @@ double scaleFromFileName(const std::string& path)
     return 1;
 }
 
-bool validDimensions(long width, long height)
-{
-    return width > 0 && height > 0 && width <= Image::kMaxDimension && height <= Image::kMaxDimension;
-}
-
-} // namespace
-
-Image::Image(int width, int height, std::vector<uint8_t> rgba, double scale)
+Image::Image(int width, int height, std::vector<uint8_t> rgba, double scale, ImageRenderingMode mode)
     : m_width(width)
     , m_height(height)
     , m_scale(scale)
     , m_rgba(std::move(rgba))
+    , m_renderingMode(mode)
 {
+}
+
+std::shared_ptr<const Image> Image::imageWithRenderingMode(ImageRenderingMode mode) const
+{
+    return std::make_shared<const Image>(m_width, m_height, m_rgba, m_scale, mode);
 }
 
 std::shared_ptr<const Image> Image::imageWithPixels(int width, int height, std::vector<uint8_t> rgba, double scale)
@@ -120,7 +126,7 @@ std::shared_ptr<const Image> Image::imageWithContentsOfFile(const std::string& p
         return nullptr;
     }
     return std::make_shared<const Image>(static_cast<int>(png.width), static_cast<int>(png.height),
-        std::move(rgba), scaleFromFileName(path));
+        std::move(rgba), scaleForFileName(path));
 }
 
 std::shared_ptr<const Image> Image::imageNamed(const std::string& name, const foundation::Bundle* bundle)

@@ -80,19 +80,22 @@ protected:
         facade->setTarvoSDKDelegate(app);
         branch = TarvoSDKBranch::branchTarvoSDKInstance();
         ASSERT_TRUE(branch);
-        branch->setDelegate(facade);
+        // The platform's registration, for its sign-out block; the init
+        // answer is not the subject here, so it goes to no delegate.
+        branch->setDelegate(nullptr);
         branch->doTarvoSDKChannelInit();
+        branch->setDelegate(facade);
         observer = foundation::NotificationCenter::defaultCenter().addObserver("TarvoSDK_FCM_LOGOUT",
-            [facade = facade](const foundation::Notification&) { facade->startTarvoSDKLogout(); });
+            [facade = facade](const foundation::Notification&) { facade->TarvoSDK_FCM_LOGOUT(); });
     }
 
     void TearDown() override
     {
         foundation::NotificationCenter::defaultCenter().removeObserver(observer);
         resetUtils();
-        // Runs the review prompts' waits, so that none fires in a later test.
-        clock.advance(std::chrono::hours(1));
-        foundation::RunLoop::main().runOnce(std::chrono::milliseconds(0));
+        // Runs the review prompts' waits and the toasts to their end, so that
+        // none acts in a later test.
+        ui::Automation::advance(clock, std::chrono::seconds(6));
         TarvoSDKUtils::setTarvoSDKRequestHookForTesting(nullptr);
         HovaneSDKCalls::install(nullptr);
         window->setHidden(true);

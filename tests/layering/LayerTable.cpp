@@ -40,6 +40,13 @@ const LayerTable& treeLayers()
         // Tests only: the channel SDK run by the host, as the app shell will.
         { "channel-host", { "channel", "os/host" } },
 
+        // The platform SDK stands on every os/ folder (and on vendors/ when it
+        // comes); its area folders stand on platform/core, never on the
+        // engine, the channel or the app. platform/core stands on no other
+        // platform folder.
+        { "platform/core", { "os/host" } },
+        { "platform/login", { "platform/core" } },
+
         // The app sits on top: the shell joins the channel SDK and the engine.
         { "app", { "engine/player", "channel", "os/host" } },
         { "app/main", { "app" } },

@@ -25,12 +25,12 @@ void channelRoadMissing(const char* request)
 void AppDelegate::login()
 {
     if (m_gameAsked && m_channelReady)
-        channelRoadMissing("startTarvoSDKLogin");
+        channel().startTarvoSDKLogin();
 }
 
 void AppDelegate::onLogout(const std::string&)
 {
-    channelRoadMissing("startTarvoSDKLogout");
+    channel().startTarvoSDKLogout();
 }
 
 void AppDelegate::onRecharge(const std::string& value)
@@ -50,7 +50,7 @@ void AppDelegate::onUpdate(const std::string& value)
 void AppDelegate::loginTarvoSDKSuccess(const nlohmann::json& result)
 {
     foundation::systemLog("loginSuccess : " + GameRequests::loggableResult(result));
-    channelRoadMissing("showTarvoSDKFloatView");
+    channel().showTarvoSDKFloatView();
     const std::string safeArea = GameRequests::safeAreaValue(firstWindowBottomInset());
     if (!safeArea.empty())
         foundation::systemLog("刘海屏========>" + safeArea);
@@ -61,7 +61,7 @@ void AppDelegate::loginTarvoSDKSuccess(const nlohmann::json& result)
 void AppDelegate::logoutTarvoSDKSuccess(const nlohmann::json& result)
 {
     foundation::systemLog("logoutSuccess , result = " + GameRequests::loggableResult(result));
-    channelRoadMissing("hideTarvoSDKFloatView");
+    channel().hideTarvoSDKFloatView();
     invokeOstrel({ { "loginstate", 3 } });
 }
 
@@ -71,7 +71,7 @@ void AppDelegate::logoutTarvoSDKFail(const nlohmann::json& result)
     // The channel reports a failed logout only after the platform has signed
     // out (its server call failed), so the game logs out as well; otherwise it
     // would stay logged in while the platform is not.
-    channelRoadMissing("hideTarvoSDKFloatView");
+    channel().hideTarvoSDKFloatView();
     invokeOstrel({ { "loginstate", 3 } });
 }
 

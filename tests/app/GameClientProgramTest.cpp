@@ -1,0 +1,88 @@
+#include "GameClientTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+using gameclienttest::GameClientRun;
+using gameclienttest::gameResults;
+using gameclienttest::transcriptLines;
+using gameclienttest::waitUntil;
+
+// The shown flags of the loading image, in the order the transcript has them.
+std::vector<bool> loadingImageSteps(const std::filesystem::path& transcript)
+{
+    std::vector<bool> steps;
+    for (const nlohmann::json& line : transcriptLines(transcript)) {
+        if (line.value("kind", "") == "loading-image")
+            steps.push_back(line.value("shown", false));
+    }
+    return steps;
+}
+
+// The init answer the game got, or null.
+nlohmann::json initAnswer(const std::filesystem::path& transcript)
+{
+    for (const nlohmann::json& result : gameResults(transcript, "sdkLoginResultListener")) {
+        if (result.is_object() && result.value("loginstate", 0) == 6)
+            return result;
+    }
+    return nullptr;
+}
+
+bool initAnswered(const std::filesystem::path& transcript)
+{
+    return !initAnswer(transcript).is_null();
+}
+
+TEST(GameClientProgramTest, TheDemoGameStartsInTheAppWhichInitialisesTheChannelAndAnswersInit)
+{
+    GameClientRun run;
+    ASSERT_TRUE(run.prepare());
+    run.start({});
+    const bool answered = waitUntil([&] {
+        return initAnswered(run.transcript()) && run.logText().find("initSuccess") != std::string::npos
+            && loadingImageSteps(run.transcript()).size() >= 2;
+    });
+    ASSERT_TRUE(answered) << run.logText();
+    EXPECT_EQ(run.stop(), 0);
+
+    // The loading image shows while the game loads and goes once it runs.
+    EXPECT_EQ(loadingImageSteps(run.transcript()), (std::vector<bool> { true, false }));
+    // The game's message comes back on "sendToJS".
+    const auto echoes = gameResults(run.transcript(), "sendToJS");
+    ASSERT_FALSE(echoes.empty());
+    EXPECT_EQ(echoes.front(), "hello from the demo");
+    // Init answers with the bundle's identifier.
+    EXPECT_EQ(initAnswer(run.transcript()), (nlohmann::json { { "loginstate", 6 }, { "sessid", "com.hovane.gameclient" } }));
+    const std::string log = run.logText();
+    EXPECT_NE(log.find("Get @onState: {\"state\":\"running\"}"), std::string::npos) << log;
+    EXPECT_TRUE(std::filesystem::exists(run.snapshot()));
+}
+
+TEST(GameClientProgramTest, WithoutANetworkTheGameWaitsWithNoLoadingImageAndBothGoOnWhenItComes)
+{
+    GameClientRun run;
+    ASSERT_TRUE(run.prepare());
+    run.start({ "--no-network", "--network-up-after", "60" });
+    const bool answered = waitUntil([&] {
+        return initAnswered(run.transcript()) && run.logText().find("initSuccess") != std::string::npos;
+    });
+    ASSERT_TRUE(answered) << run.logText();
+    EXPECT_EQ(run.stop(), 0);
+    EXPECT_TRUE(loadingImageSteps(run.transcript()).empty());
+}
+
+TEST(GameClientProgramTest, AnEntryOptionIsRefusedWithAMessage)
+{
+    testsupport::ScopedTempDir folder("entry");
+    const std::filesystem::path log = std::filesystem::path(folder.path()) / "log";
+    testsupport::ChildProcess client({ GAME_CLIENT_PROGRAM, "--headless", "--entry", "http://127.0.0.1:1/index.html" },
+        log);
+    EXPECT_EQ(client.wait(60), 2);
+    EXPECT_NE(gameclienttest::readFile(log).find("--entry"), std::string::npos);
+}
+
+} // namespace

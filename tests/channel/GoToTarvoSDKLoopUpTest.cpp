@@ -130,6 +130,17 @@ TEST_F(LoopUpTest, ACloseMessageFromAPageOfAnotherOriginClosesItAndLogsTheOrigin
     EXPECT_TRUE(runUntil([&] { return !app->answers.empty(); }));
 }
 
+TEST_F(LoopUpTest, AnEndedContentProcessReloadsThePayPage)
+{
+    auto shown = openPage();
+    ASSERT_TRUE(shown);
+    foundation::SystemLogCapture log;
+    shown->myViewTarvoSDK->terminateContentProcess();
+    EXPECT_TRUE(log.contains("TarvoSDK webViewWebContentProcessDidTerminate^^^^^^^"));
+    ASSERT_TRUE(runUntil([&] { return log.contains("TarvoSDK didFinishNavigation^^^^^^^"); }));
+    EXPECT_TRUE(shown->myViewTarvoSDK->url().ends_with("/pay/page?oderid=" + shown->iapInfoTarvoSDK));
+}
+
 TEST_F(LoopUpTest, PayAppLinksAreHandedOverAndOtherLinksFollowTheirScheme)
 {
     auto shown = openPage();
@@ -188,6 +199,13 @@ TEST_F(LoopUpTest, AMissingPayAppGivesTheInstallPromptWhoseButtonOpensTheFallbac
         ASSERT_EQ(openedCount(), before + 1);
         EXPECT_EQ(lastOpened(), foundation::Settings::shared().stringForKey(row.fallbackSetting));
     }
+    // A direct pay link has no prompt: it is opened anyway, and the platform
+    // decides.
+    const size_t beforeDirect = openedCount();
+    shown->myViewTarvoSDK->navigateAsPage("uppay://pay?tn=1");
+    ASSERT_TRUE(runUntil([&] { return openedCount() == beforeDirect + 1; }));
+    EXPECT_EQ(lastOpened(), "uppay://pay?tn=1");
+
     // Cancelling leaves the page as it was.
     shown->myViewTarvoSDK->navigateAsPage("weixin://wap/pay");
     ASSERT_TRUE(runUntil([] { return ui::Automation::isTextShown("未检测到微信客户端，请安装后重试"); }));

@@ -57,6 +57,15 @@ std::string schemeOf(const std::string& url)
     return colon == std::string::npos ? std::string() : url.substr(0, colon);
 }
 
+// "scheme://host:port" of a URL; the whole text when it has no authority.
+std::string originOf(const std::string& url)
+{
+    const size_t authority = url.find("://");
+    if (authority == std::string::npos)
+        return url;
+    return url.substr(0, url.find_first_of("/?#", authority + 3));
+}
+
 std::shared_ptr<ui::Window> keyWindow()
 {
     return ui::Application::shared().keyWindow();
@@ -236,8 +245,9 @@ void GoToTarvoSDKLoopUp::scriptMessage(const std::string& name, const nlohmann::
         return;
     // Any page may ask to close: pay flows end on cashier and result pages of
     // other origins, and the outcome is the server's order state anyway. The
-    // page that asked is logged.
-    const std::string from = myViewTarvoSDK ? myViewTarvoSDK->url() : std::string();
+    // origin of the page that asked is logged (not its address, whose query
+    // may carry payment details).
+    const std::string from = myViewTarvoSDK ? originOf(myViewTarvoSDK->url()) : std::string();
     foundation::systemLog("TarvoSDK " + name + " body = " + body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)
         + " from " + (from.empty() ? "(unknown page)" : from));
     closeTarvoSDKPressed();

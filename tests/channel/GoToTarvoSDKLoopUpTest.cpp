@@ -126,7 +126,9 @@ TEST_F(LoopUpTest, ACloseMessageFromAPageOfAnotherOriginClosesItAndLogsTheOrigin
     ASSERT_TRUE(runUntil([&] { return shown->myViewTarvoSDK->url() == other; }));
     EXPECT_TRUE(shown->myViewTarvoSDK->postScriptMessage("closeJHWebView", "close"));
     EXPECT_EQ(page(), nullptr);
-    EXPECT_TRUE(log.contains("from " + other));
+    const std::string origin = other.substr(0, other.find("/cs/"));
+    EXPECT_TRUE(log.contains("from " + origin)) << origin;
+    EXPECT_FALSE(log.contains("from " + other)) << "the address itself stays out";
     EXPECT_TRUE(runUntil([&] { return !app->answers.empty(); }));
 }
 

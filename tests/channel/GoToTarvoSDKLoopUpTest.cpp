@@ -4,6 +4,8 @@
 
 #include "os/foundation/SystemLog.h"
 #include "os/ui/Automation.h"
+#include "os/ui/Button.h"
+#include "os/ui/Image.h"
 #include "os/ui/WebView.h"
 
 #include <gtest/gtest.h>
@@ -73,6 +75,12 @@ TEST_F(LoopUpTest, RouteTwoAsTextOrNumberOpensThePayPageOverTheKeyWindow)
         EXPECT_TRUE(shown->myViewTarvoSDK->url().ends_with("/pay/page?oderid=" + shown->iapInfoTarvoSDK));
         EXPECT_EQ(shown->myViewTarvoSDK->title(), "收银台");
         EXPECT_TRUE(hovane->pays.empty()) << "the branch is not asked to pay";
+        auto close = std::dynamic_pointer_cast<ui::Button>(
+            ui::Automation::find({ ui::ViewQuery::By::Identifier, "TarvoSDKLoopUpClose" }));
+        ASSERT_TRUE(close);
+        EXPECT_EQ(close->frame(), ui::Rect(343, 7, 25, 25));
+        EXPECT_TRUE(ui::Image::imageNamed("TarvoSDK.bundle/TarvoSDK_title.png")) << "drawn into the bundle";
+        EXPECT_TRUE(ui::Image::imageNamed("TarvoSDK.bundle/TarvoSDK_notice_close.png"));
         shown->removeFromSuperview();
     }
 }

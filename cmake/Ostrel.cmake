@@ -47,6 +47,26 @@ function(ostrel_library name dir)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
 endfunction()
 
+# ostrel_library_of_folders(NAME DIRS dir... [DEPS ...])
+# One static library from every .cpp in several folders whose code calls each
+# other, so that no folder needs a library (and a link order) of its own.
+function(ostrel_library_of_folders name)
+  cmake_parse_arguments(ARG "" "" "DIRS;DEPS" ${ARGN})
+  set(sources)
+  foreach(dir ${ARG_DIRS})
+    file(GLOB found CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*.cpp ${CMAKE_SOURCE_DIR}/${dir}/*.c)
+    list(APPEND sources ${found})
+  endforeach()
+  if(NOT sources)
+    set(sources ${CMAKE_BINARY_DIR}/empty/${name}.cpp)
+    file(WRITE ${sources} "// ${name} has no sources yet\n")
+  endif()
+  add_library(${name} STATIC ${sources})
+  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
+  target_compile_options(${name} PRIVATE ${OSTREL_WARNINGS})
+  target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+endfunction()
+
 # ostrel_tests(DIR [DEPS ...])
 # The tests of a source folder live in tests/DIR and build into one executable
 # named test_<dir with _>; every test case is registered with CTest, so ctest -j

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace foundation {
 
@@ -17,9 +18,10 @@ namespace foundation {
 // same folder) sees what an earlier one saved. Callable from any thread.
 //
 // When the items file exists but cannot be opened (its key file is missing or
-// is not the one it was sealed with, or the file is damaged), nothing is read
-// and nothing is written, so that the stored items are never replaced by an
-// empty set on a bad day.
+// is not the one it was sealed with, or the file is damaged), it is moved
+// aside as "items.damaged" (replacing an older one) with an error line in the
+// system log, and the keychain starts empty: the app keeps working, and the
+// sealed items stay on disk for whoever can still open them.
 class Keychain {
 public:
     // The app's keychain, in the Library folder of the sandbox home of the
@@ -39,9 +41,14 @@ public:
     [[nodiscard]] bool write(std::string_view service, std::string_view account, const Bytes& data);
     // Deletes the item; true when there is none afterwards.
     bool remove(std::string_view service, std::string_view account);
+    // The accounts of the service's items in the order they were first
+    // written (replacing an item keeps its place); empty when there are none
+    // or the items cannot be read.
+    [[nodiscard]] std::vector<std::string> accounts(std::string_view service) const;
 
     static constexpr const char* kItemsFileName = "items";
     static constexpr const char* kKeyFileName = "key";
+    static constexpr const char* kDamagedFileName = "items.damaged";
     // The folder of the items and key files.
     std::string folder() const;
 
@@ -49,6 +56,8 @@ private:
     struct Items;
     // The items on disk; nullopt when they exist but cannot be opened.
     std::optional<Items> load(bool createKey) const;
+    // Moves the items file aside; false when it stays in the way.
+    bool moveDamagedItemsAside(const std::string& why) const;
     bool store(const Items& items) const;
 
     const std::string m_folder;

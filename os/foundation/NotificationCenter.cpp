@@ -47,6 +47,11 @@ bool NotificationCenter::isRegistered(const Registration& registration) const
 
 void NotificationCenter::post(const std::string& name, nlohmann::json userInfo)
 {
+    post(name, std::any(), std::move(userInfo));
+}
+
+void NotificationCenter::post(const std::string& name, std::any object, nlohmann::json userInfo)
+{
     std::vector<std::shared_ptr<Registration>> observers;
     {
         std::lock_guard lock(m_mutex);
@@ -55,7 +60,7 @@ void NotificationCenter::post(const std::string& name, nlohmann::json userInfo)
                 observers.push_back(registration);
         }
     }
-    const Notification notification { name, std::move(userInfo) };
+    const Notification notification { name, std::move(userInfo), std::move(object) };
     for (const auto& registration : observers) {
         if (isRegistered(*registration))
             registration->observer(notification);

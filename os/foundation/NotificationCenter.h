@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <any>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -11,9 +12,13 @@
 
 namespace foundation {
 
+// A posted notification: its name, the object it is about (any value the
+// poster chooses, empty when none; observers read it with std::any_cast) and
+// a dictionary of details.
 struct Notification {
     std::string name;
     nlohmann::json userInfo;
+    std::any object;
 };
 
 // Names one registration with a notification centre; 0 names none.
@@ -46,6 +51,8 @@ public:
     // Calls the observers registered for the name when the post begins, in
     // the order they registered, on the calling thread, before returning.
     void post(const std::string& name, nlohmann::json userInfo = {});
+    // The same, carrying an object beside the details.
+    void post(const std::string& name, std::any object, nlohmann::json userInfo = {});
 
 private:
     struct Registration {

@@ -38,6 +38,13 @@ const LayerTable& treeLayers()
 
         { "channel", { "os/ui" } },
 
+        // The platform SDK stands on every os/ folder (and on vendors/ when it
+        // comes); its area folders stand on platform/core, never on the
+        // engine, the channel or the app. platform/core stands on no other
+        // platform folder.
+        { "platform/core", { "os/host" } },
+        { "platform/login", { "platform/core" } },
+
         { "tools/embed-scripts", {} },
         { "tools/standin-server", {} },
         { "tools/standin-server/main", { "tools/standin-server" } },

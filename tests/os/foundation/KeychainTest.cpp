@@ -2,13 +2,16 @@
 
 #include "os/foundation/FileIO.h"
 #include "os/foundation/Sandbox.h"
+#include "os/foundation/SystemLog.h"
 
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <vector>
 #include <sys/stat.h>
 
 namespace foundation {
@@ -56,28 +59,68 @@ TEST(KeychainTest, ItemsSurviveARestartInPrivateFilesThatHoldNoPlaintext)
     setHomeDirectory("");
 }
 
-TEST(KeychainTest, AWrongOrMissingKeyFileReadsNothingAndLeavesTheItemsAsTheyAre)
+TEST(KeychainTest, AServiceListsItsAccountsInTheOrderTheyWereFirstWritten)
 {
     ScopedTempDir folder("keychain");
     Keychain keychain(folder.path());
-    ASSERT_TRUE(keychain.write("s", "a", bytesOf("value")));
-    FileError error;
-    const std::string keyPath = folder / Keychain::kKeyFileName;
-    const std::string itemsPath = folder / Keychain::kItemsFileName;
-    auto goodKey = readFileContents(keyPath, error);
-    auto sealedItems = readFileContents(itemsPath, error);
-    ASSERT_TRUE(goodKey && sealedItems);
+    for (const char* account : { "zed", "amy", "mia" })
+        ASSERT_TRUE(keychain.write("passwords", account, bytesOf("secret")));
+    ASSERT_TRUE(keychain.write("device", "id", bytesOf("uuid")));
+    ASSERT_TRUE(keychain.write("passwords", "amy", bytesOf("changed")));
+    EXPECT_EQ(Keychain(folder.path()).accounts("passwords"), (std::vector<std::string> { "zed", "amy", "mia" }));
+    keychain.remove("passwords", "zed");
+    EXPECT_EQ(keychain.accounts("passwords"), (std::vector<std::string> { "amy", "mia" }));
+    EXPECT_TRUE(keychain.accounts("none").empty());
+}
 
-    ASSERT_TRUE(writeFileAtomically(keyPath, std::string(32, 'k'), error));
-    EXPECT_FALSE(keychain.read("s", "a"));
-    EXPECT_FALSE(keychain.write("s", "b", bytesOf("new")));
-    std::filesystem::remove(keyPath);
-    EXPECT_FALSE(keychain.read("s", "a"));
-    EXPECT_FALSE(keychain.write("s", "b", bytesOf("new")));
-    EXPECT_EQ(readFileContents(itemsPath, error), sealedItems);
+// Items that no longer open are kept aside, byte for byte, and the keychain
+// goes on empty: reads find nothing and writes start a new set.
+TEST(KeychainTest, ItemsThatDoNotOpenAreMovedAsideAndTheKeychainStartsEmpty)
+{
+    struct Fault {
+        const char* name;
+        std::function<void(const std::string& keyPath, const std::string& itemsPath)> apply;
+    };
+    const Fault faults[] = {
+        { "wrong key", [](const std::string& keyPath, const std::string&) {
+             FileError error;
+             ASSERT_TRUE(writeFileAtomically(keyPath, std::string(32, 'k'), error));
+         } },
+        { "missing key", [](const std::string& keyPath, const std::string&) { std::filesystem::remove(keyPath); } },
+        { "flipped byte", [](const std::string&, const std::string& itemsPath) {
+             FileError error;
+             auto sealed = readFileContents(itemsPath, error);
+             ASSERT_TRUE(sealed);
+             (*sealed)[sealed->size() / 2] ^= 1;
+             ASSERT_TRUE(writeFileAtomically(itemsPath, *sealed, error));
+         } },
+        { "cut short", [](const std::string&, const std::string& itemsPath) {
+             FileError error;
+             ASSERT_TRUE(writeFileAtomically(itemsPath, "short", error));
+         } },
+    };
+    for (const Fault& fault : faults) {
+        SCOPED_TRACE(fault.name);
+        ScopedTempDir folder("keychain");
+        Keychain keychain(folder.path());
+        ASSERT_TRUE(keychain.write("s", "a", bytesOf("value")));
+        const std::string keyPath = folder / Keychain::kKeyFileName;
+        const std::string itemsPath = folder / Keychain::kItemsFileName;
+        fault.apply(keyPath, itemsPath);
+        FileError error;
+        auto damaged = readFileContents(itemsPath, error);
+        ASSERT_TRUE(damaged);
 
-    ASSERT_TRUE(writeFileAtomically(keyPath, *goodKey, error));
-    EXPECT_EQ(keychain.read("s", "a"), bytesOf("value"));
+        SystemLogCapture log;
+        EXPECT_FALSE(keychain.read("s", "a"));
+        EXPECT_TRUE(log.contains("Keychain ERROR"));
+        EXPECT_EQ(readFileContents(folder / Keychain::kDamagedFileName, error), damaged);
+        EXPECT_FALSE(std::filesystem::exists(itemsPath));
+
+        ASSERT_TRUE(keychain.write("s", "b", bytesOf("new")));
+        EXPECT_EQ(Keychain(folder.path()).read("s", "b"), bytesOf("new"));
+        EXPECT_EQ(keychain.accounts("s"), std::vector<std::string> { "b" });
+    }
 }
 
 } // namespace

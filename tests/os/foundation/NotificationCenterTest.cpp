@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <any>
 #include <atomic>
 #include <string>
 #include <thread>
@@ -35,6 +36,23 @@ TEST_F(NotificationCenterTest, ObserversOfTheNameRunInRegistrationOrderWithTheUs
 
     EXPECT_EQ(m_calls, (std::vector<std::string> { "first:login", "second:login" }));
     EXPECT_EQ(received, (nlohmann::json { { "uid", "42" } }));
+}
+
+TEST_F(NotificationCenterTest, APostCarriesItsObjectBesideTheUserInfo)
+{
+    std::vector<std::any> objects;
+    std::vector<nlohmann::json> infos;
+    m_center.addObserver("plan", [&](const Notification& notification) {
+        objects.push_back(notification.object);
+        infos.push_back(notification.userInfo);
+    });
+    m_center.post("plan", std::any(int64_t { 2 }), { { "show", true } });
+    m_center.post("plan", { { "only", "info" } });
+
+    ASSERT_EQ(objects.size(), 2u);
+    EXPECT_EQ(std::any_cast<int64_t>(objects[0]), 2);
+    EXPECT_FALSE(objects[1].has_value());
+    EXPECT_EQ(infos, (std::vector<nlohmann::json> { { { "show", true } }, { { "only", "info" } } }));
 }
 
 TEST_F(NotificationCenterTest, ObserverCanRemoveItselfAndOthersWhileBeingCalled)

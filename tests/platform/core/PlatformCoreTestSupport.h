@@ -1,0 +1,46 @@
+#pragma once
+
+#include "platform/core/HVGlobal.h"
+#include "platform/core/HVNotification.h"
+#include "platform/core/HVUserDefault.h"
+
+#include "os/foundation/Sandbox.h"
+#include "os/foundation/UserDefaults.h"
+#include "support/ScopedTempDir.h"
+
+#include <memory>
+
+namespace platformtest {
+
+// An empty sandbox home with the SDK's user defaults in it, and the SDK's
+// singletons put back afterwards.
+class SandboxScope {
+public:
+    SandboxScope()
+    {
+        foundation::setHomeDirectory(m_home.path());
+        m_defaults = std::make_unique<foundation::UserDefaults>(kSuite);
+        HVUserDefault::setDefaultsForTesting(m_defaults.get());
+    }
+    ~SandboxScope()
+    {
+        HVUserDefault::setDefaultsForTesting(nullptr);
+        HVGlobal::resetForTesting();
+        HVNotification::resetForTesting();
+        foundation::setHomeDirectory("");
+    }
+    SandboxScope(const SandboxScope&) = delete;
+    SandboxScope& operator=(const SandboxScope&) = delete;
+
+    // The defaults' file, as written.
+    std::string defaultsFile() const { return m_home / ("Library/Preferences/" + std::string(kSuite) + ".json"); }
+    const std::string& home() const { return m_home.path(); }
+
+    static constexpr const char* kSuite = "com.hovane.test";
+
+private:
+    testsupport::ScopedTempDir m_home { "platform-home" };
+    std::unique_ptr<foundation::UserDefaults> m_defaults;
+};
+
+} // namespace platformtest

@@ -211,8 +211,17 @@ std::string base64Encode(const void* data, size_t size)
     return text;
 }
 
-std::optional<Bytes> base64Decode(std::string_view text)
+std::optional<Bytes> base64Decode(std::string_view text, Base64Decoding decoding)
 {
+    if (decoding == Base64Decoding::SkipUnknownCharacters) {
+        std::string kept;
+        kept.reserve(text.size());
+        for (const char c : text) {
+            if (c == '=' || base64Value(c) >= 0)
+                kept.push_back(c);
+        }
+        return base64Decode(kept, Base64Decoding::Strict);
+    }
     if (text.size() % 4 != 0)
         return std::nullopt;
     Bytes bytes;

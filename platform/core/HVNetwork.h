@@ -48,6 +48,8 @@ public:
     using Success = std::function<void(const nlohmann::json& responseObject)>;
     using Failure = std::function<void(const HVError& error)>;
 
+    // The task is null when nothing could be sent (the platform key is not
+    // configured); the failure block still hears of it.
     static HVRequestTask POST(const std::string& url, const HVParameters& parameters, HVBodyEncoding encoding,
         Success success, Failure failure);
 

@@ -44,7 +44,8 @@ const LayerTable& treeLayers()
         // comes); its area folders stand on platform/core, never on the
         // engine, the channel or the app. platform/core stands on no other
         // platform folder.
-        { "platform/core", { "os/host" } },
+        { "vendors/analytics", { "os/foundation" } },
+        { "platform/core", { "os/host", "vendors/analytics" } },
         { "platform/login", { "platform/core" } },
 
         { "tools/embed-scripts", {} },

@@ -176,10 +176,19 @@ TEST(HVControlInsets, ImagePositionsAndMargins)
     // A button without a title places its image as beside a title of no size.
     ui::Button button(ui::Rect(0, 0, 100, 40));
     button.setImage(*ui::Image::imageWithColor(ui::Color::redColor(), image, 2));
-    EXPECT_EQ(hv_setImagePositionWithType(button, 1, 4), hv_imagePositionInsets(image, {}, 1, 4));
+    hv_setImageRightTitleLeftWithSpacing(button, 4);
+    EXPECT_EQ(button.titleEdgeInsets(), (ui::EdgeInsets { 0, -24, 0, 24 }));
+    EXPECT_EQ(button.imageEdgeInsets(), (ui::EdgeInsets { 0, 4, 0, -4 }));
+    hv_setImagePositionWithType(button, 9, 4);
+    EXPECT_EQ(button.imageEdgeInsets(), (ui::EdgeInsets { 0, 4, 0, -4 })) << "an unknown position changes nothing";
     // Bottom right, 5 from the edges: h = (100 - 20) / 2 - 5, v = (40 - 10) / 2 - 5.
-    EXPECT_EQ(hv_setEdgeInsetsWithType(button, 1, 7, 5), (ui::EdgeInsets { 10, 35, -10, -35 }));
-    EXPECT_EQ(hv_setEdgeInsetsWithType(button, 1, 4, 5), (ui::EdgeInsets { -10, -35, 10, 35 }));
+    hv_setEdgeInsetsWithType(button, 1, 7, 5);
+    EXPECT_EQ(button.imageEdgeInsets(), (ui::EdgeInsets { 10, 35, -10, -35 }));
+    hv_setEdgeInsetsWithType(button, 1, 4, 5);
+    EXPECT_EQ(button.imageEdgeInsets(), (ui::EdgeInsets { -10, -35, 10, 35 }));
+    button.setTitle("验证");
+    hv_setEdgeInsetsWithType(button, 0, 0, 0);
+    EXPECT_LT(button.titleEdgeInsets().top, 0) << "the title moves up by half the room left above it";
 }
 
 TEST(HVViewLayers, BorderLinesAreDrawnOnceOnTheFramesEdges)
@@ -250,6 +259,29 @@ TEST(HVSDKResource, ImagesComeFromTheScaleSuffixedFileWithoutFallback)
     auto common = hv_imagePathForCommonResource("loading/loading_0", "png");
     ASSERT_TRUE(common);
     EXPECT_EQ(common->pixelWidth(), 8);
+    foundation::Bundle::setMainBundlePath("");
+    hv_resetSDKResourceBundleForTesting();
+}
+
+// The assembled bundle draws what the pages load: each name at both scales,
+// and the loading frames by their plain names too.
+TEST(HVSDKResource, TheAssembledBundleHoldsThePagesImages)
+{
+    foundation::Bundle::setMainBundlePath(OSTREL_BUNDLE_DIR);
+    hv_resetSDKResourceBundleForTesting();
+    for (double scale : { 2.0, 3.0 }) {
+        ScreenScope screen({ 812, 375 }, scale);
+        for (const char* name : { "empty_icon/nodata_empty", "empty_icon/coupon_empty", "empty_icon/gift_empty",
+                 "empty_icon/notice_empty", "empty_icon/record_empty", "progress/hv_hud_success", "arrow_back",
+                 "select", "unselect", "logo", "chat_group_avatar_6", "loading/loading_72" }) {
+            auto image = hv_imagePathForResource(name);
+            ASSERT_TRUE(image) << name << " at " << scale;
+            EXPECT_EQ(image->scale(), scale) << name;
+        }
+    }
+    for (int frame = 0; frame <= 72; ++frame)
+        EXPECT_TRUE(hv_imagePathForCommonResource("loading/loading_" + std::to_string(frame), "png")) << frame;
+    EXPECT_FALSE(hv_imagePathForCommonResource("loading/loading_73", "png"));
     foundation::Bundle::setMainBundlePath("");
     hv_resetSDKResourceBundleForTesting();
 }

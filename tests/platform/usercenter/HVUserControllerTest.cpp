@@ -132,15 +132,15 @@ TEST_F(HVUserControllerTest, AFieldThatLeftThePanelDoesNotLiftIt)
     field->resignFirstResponder();
     settle(300ms);
 
-    // The field leaves the panel; a field of the game's window then takes
-    // the keyboard. The panel has no field under the keyboard.
-    field->removeFromSuperview();
-    auto gameField = std::make_shared<ui::TextField>(ui::Rect(20, 800, 200, 40));
-    m_game->addSubview(gameField);
-    ASSERT_TRUE(gameField->becomeFirstResponder());
+    // The field moves to the game's window, under the keyboard, and takes the
+    // keyboard there: the panel holds no field under the keyboard.
+    field->setFrame({ 20, 700, 200, 40 });
+    m_game->addSubview(field);
+    ASSERT_TRUE(field->becomeFirstResponder());
+    EXPECT_TRUE(m_controller->keyboardShow());
     settle(300ms);
     EXPECT_TRUE(m_controller->view()->transform().isIdentity());
-    gameField->resignFirstResponder();
+    field->resignFirstResponder();
 
     // With the panel hidden the keyboard is none of its business.
     m_panel->setHidden(true);

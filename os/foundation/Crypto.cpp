@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <climits>
 #include <memory>
+#include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 #include <zlib.h>
@@ -112,6 +113,22 @@ std::string hexLower(const void* data, size_t size)
         hex.push_back(kHexDigits[bytes[i] & 0x0F]);
     }
     return hex;
+}
+
+std::optional<Bytes> hexDecode(std::string_view hex)
+{
+    if (hex.size() % 2 != 0)
+        return std::nullopt;
+    Bytes bytes;
+    bytes.reserve(hex.size() / 2);
+    for (size_t i = 0; i < hex.size(); i += 2) {
+        const int high = OPENSSL_hexchar2int(static_cast<unsigned char>(hex[i]));
+        const int low = OPENSSL_hexchar2int(static_cast<unsigned char>(hex[i + 1]));
+        if (high < 0 || low < 0)
+            return std::nullopt;
+        bytes.push_back(static_cast<uint8_t>(high * 16 + low));
+    }
+    return bytes;
 }
 
 std::optional<Bytes> aesCbc(CipherDirection direction, const Bytes& key, const Bytes& iv, const void* data, size_t size)

@@ -29,6 +29,9 @@ using Bytes = std::vector<uint8_t>;
 
 // Lowercase hexadecimal digits of the bytes.
 [[nodiscard]] std::string hexLower(const void* data, size_t size);
+// The bytes that pairs of hexadecimal digits (either case) spell; none for an
+// odd count or any other character.
+[[nodiscard]] std::optional<Bytes> hexDecode(std::string_view hex);
 
 enum class CipherDirection { Encrypt, Decrypt };
 

@@ -21,17 +21,6 @@ struct PlatformKey {
     foundation::Bytes iv;
 };
 
-int hexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // The key is the setting's text itself (32 characters: AES-256), the IV the
 // 16 bytes its 32 hex digits spell. None when either is unusable.
 std::optional<PlatformKey> platformKey()
@@ -41,15 +30,10 @@ std::optional<PlatformKey> platformKey()
     const std::string ivText = settings.stringForKey("platform.apiIv");
     if ((key.size() != 16 && key.size() != 24 && key.size() != 32) || ivText.size() != 32)
         return std::nullopt;
-    PlatformKey result { foundation::Bytes(key.begin(), key.end()), {} };
-    for (size_t i = 0; i < ivText.size(); i += 2) {
-        const int high = hexDigit(ivText[i]);
-        const int low = hexDigit(ivText[i + 1]);
-        if (high < 0 || low < 0)
-            return std::nullopt;
-        result.iv.push_back(static_cast<uint8_t>(high * 16 + low));
-    }
-    return result;
+    std::optional<foundation::Bytes> iv = foundation::hexDecode(ivText);
+    if (!iv)
+        return std::nullopt;
+    return PlatformKey { foundation::Bytes(key.begin(), key.end()), std::move(*iv) };
 }
 
 std::string formText(const nlohmann::ordered_json& value)

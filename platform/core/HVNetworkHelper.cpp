@@ -42,9 +42,10 @@ std::string messageOf(const nlohmann::json& value)
     return value.is_string() ? value.get<std::string>() : value.dump();
 }
 
-void logLine(const std::string& text)
+// The debug log names the sending method, as every line of the SDK's log does.
+void logLine(int line, const std::string& text)
 {
-    HVLogManager::customLogWithFunction(__func__, __LINE__, text);
+    HVLogManager::customLogWithFunction("+[HVNetworkHelper POST:parameters:encode:success:failure:]", line, text);
 }
 
 } // namespace
@@ -67,13 +68,13 @@ HVRequestTask HVNetworkHelper::POST(const std::string& path, const HVParameters&
             if (reply.is_object() && HVLogManager::getLogEnable()) {
                 // The log is for developers; the reply's secret members
                 // (tokens, signatures) stay masked there as in the transcript.
-                logLine("请求地址：" + path + " \n响应数据："
+                logLine(__LINE__, "请求地址：" + path + " \n响应数据："
                     + foundation::Transcript::shared().masked(reply).dump());
             }
             commonSuccessDataWithObject(reply, success);
         },
         [path, failure = std::move(failure)](const HVError& error) {
-            logLine("请求地址：" + path + " \n请求错误信息：errorCode:" + std::to_string(error.code)
+            logLine(__LINE__, "请求地址：" + path + " \n请求错误信息：errorCode:" + std::to_string(error.code)
                 + " errorDescription:" + error.localizedDescription);
             commonFailureWithFailure(error, failure);
         });

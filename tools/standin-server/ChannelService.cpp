@@ -363,32 +363,14 @@ ChannelServiceResult loadChannelService(const std::string& stringsPath, const st
     return { service, {} };
 }
 
-namespace {
-
-// One mount of a service that several prefixes share.
-class SharedMount final : public Service {
-public:
-    explicit SharedMount(std::shared_ptr<Service> service)
-        : m_service(std::move(service))
-    {
-    }
-    Response handle(const Request& request, std::string_view subPath) override
-    {
-        return m_service->handle(request, subPath);
-    }
-
-private:
-    std::shared_ptr<Service> m_service;
-};
-
-} // namespace
-
 bool mountChannelService(Router& router, const std::shared_ptr<ChannelService>& service)
 {
     std::vector<std::string> prefixes = service->mountPrefixes();
     prefixes.emplace_back(kChannelControlPrefix);
     for (const std::string& prefix : prefixes) {
-        if (!router.mount(prefix, std::make_unique<SharedMount>(service)))
+        auto mount = std::make_unique<ServiceFunction>(
+            [service](const Request& request, std::string_view subPath) { return service->handle(request, subPath); });
+        if (!router.mount(prefix, std::move(mount)))
             return false;
     }
     return true;

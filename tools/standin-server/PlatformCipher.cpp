@@ -1,7 +1,9 @@
 #include "tools/standin-server/PlatformCipher.h"
 
+#include <openssl/crypto.h>
 #include <openssl/evp.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -9,38 +11,13 @@ namespace standin {
 
 namespace {
 
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
-const EVP_CIPHER* cipherFor(size_t keySize)
-{
-    switch (keySize) {
-    case 16:
-        return EVP_aes_128_cbc();
-    case 24:
-        return EVP_aes_192_cbc();
-    case 32:
-        return EVP_aes_256_cbc();
-    default:
-        return nullptr;
-    }
-}
-
 using CipherContext = std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)>;
 
 std::optional<std::string> run(bool encrypt, const std::string& key, const unsigned char* iv, std::string_view input)
 {
     CipherContext context(EVP_CIPHER_CTX_new(), &EVP_CIPHER_CTX_free);
     const auto* keyBytes = reinterpret_cast<const unsigned char*>(key.data());
-    if (!context || EVP_CipherInit_ex(context.get(), cipherFor(key.size()), nullptr, keyBytes, iv, encrypt ? 1 : 0) != 1)
+    if (!context || EVP_CipherInit_ex(context.get(), EVP_aes_256_cbc(), nullptr, keyBytes, iv, encrypt ? 1 : 0) != 1)
         return std::nullopt;
     std::vector<unsigned char> output(input.size() + 32);
     int written = 0;
@@ -57,15 +34,15 @@ std::optional<std::string> run(bool encrypt, const std::string& key, const unsig
 PlatformCipher::PlatformCipher(std::string keyText, std::string_view ivHex)
     : m_key(std::move(keyText))
 {
-    if (!cipherFor(m_key.size()) || ivHex.size() != 32)
+    if (m_key.size() != 32 || ivHex.size() != 32 || ivHex.find(':') != std::string_view::npos)
         return;
-    for (size_t i = 0; i < 16; ++i) {
-        const int high = hexValue(ivHex[2 * i]);
-        const int low = hexValue(ivHex[2 * i + 1]);
-        if (high < 0 || low < 0)
-            return;
-        m_iv[i] = static_cast<unsigned char>(high * 16 + low);
-    }
+    long length = 0;
+    const std::string hex(ivHex);
+    std::unique_ptr<unsigned char, void (*)(void*)> bytes(OPENSSL_hexstr2buf(hex.c_str(), &length),
+        [](void* buffer) { OPENSSL_free(buffer); });
+    if (!bytes || length != 16)
+        return;
+    std::copy(bytes.get(), bytes.get() + 16, m_iv);
     m_valid = true;
 }
 

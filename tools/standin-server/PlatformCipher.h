@@ -6,15 +6,14 @@
 
 namespace standin {
 
-// The platform API's body sealing, done here with libcrypto directly: AES in
-// CBC mode with PKCS#7 padding under the key text's own bytes (32 of them:
-// AES-256) and the IV given as 32 hexadecimal digits, the cipher text carried
+// The platform API's body sealing, done here with libcrypto directly: AES-256
+// in CBC mode with PKCS#7 padding under the key text's own 32 bytes and the IV given as 32 hexadecimal digits, the cipher text carried
 // as standard Base64 with "=" padding and no line breaks.
 class PlatformCipher {
 public:
     PlatformCipher(std::string keyText, std::string_view ivHex);
 
-    // False when the key is not 16, 24 or 32 bytes or the IV not 32 hex digits.
+    // False when the key is not 32 bytes or the IV not 32 hex digits.
     [[nodiscard]] bool valid() const { return m_valid; }
 
     // The Base64 of the sealed text.

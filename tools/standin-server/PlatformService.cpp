@@ -78,36 +78,6 @@ std::optional<nlohmann::json> readJson(const std::string& path)
     return value;
 }
 
-class SharedPlatformMount final : public Service {
-public:
-    explicit SharedPlatformMount(std::shared_ptr<PlatformService> service)
-        : m_service(std::move(service))
-    {
-    }
-    Response handle(const Request& request, std::string_view subPath) override
-    {
-        return m_service->handle(request, subPath);
-    }
-
-private:
-    std::shared_ptr<PlatformService> m_service;
-};
-
-class PlatformControlMount final : public Service {
-public:
-    explicit PlatformControlMount(std::shared_ptr<PlatformService> service)
-        : m_service(std::move(service))
-    {
-    }
-    Response handle(const Request& request, std::string_view subPath) override
-    {
-        return m_service->handleControl(request, subPath);
-    }
-
-private:
-    std::shared_ptr<PlatformService> m_service;
-};
-
 } // namespace
 
 PlatformService::PlatformService(nlohmann::json scenario, PlatformCipher cipher)
@@ -260,8 +230,12 @@ PlatformServiceResult loadPlatformService(const std::string& scenarioPath, const
 
 bool mountPlatformService(Router& router, const std::shared_ptr<PlatformService>& service)
 {
-    return router.mount(std::string(kPlatformPrefix), std::make_unique<SharedPlatformMount>(service))
-        && router.mount(std::string(kPlatformControlPrefix), std::make_unique<PlatformControlMount>(service));
+    auto api = std::make_unique<ServiceFunction>(
+        [service](const Request& request, std::string_view subPath) { return service->handle(request, subPath); });
+    auto control = std::make_unique<ServiceFunction>(
+        [service](const Request& request, std::string_view subPath) { return service->handleControl(request, subPath); });
+    return router.mount(std::string(kPlatformPrefix), std::move(api))
+        && router.mount(std::string(kPlatformControlPrefix), std::move(control));
 }
 
 } // namespace standin

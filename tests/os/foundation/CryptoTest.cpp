@@ -189,6 +189,16 @@ TEST(CryptoTest, LenientBase64DecodingSkipsCharactersOutsideTheAlphabet)
     EXPECT_FALSE(foundation::base64Decode("\"Zm9v\""));
 }
 
+TEST(CryptoTest, HexDecodingTakesPairsOfDigitsInEitherCase)
+{
+    EXPECT_EQ(foundation::hexDecode("3a91C7ff"), (foundation::Bytes { 0x3a, 0x91, 0xc7, 0xff }));
+    EXPECT_EQ(foundation::hexDecode(""), foundation::Bytes {});
+    for (const char* bad : { "3a9", "3g", "3a:91", " 3a" }) {
+        SCOPED_TRACE(bad);
+        EXPECT_FALSE(foundation::hexDecode(bad));
+    }
+}
+
 TEST(CryptoTest, UuidsAreRandomVersionFourTexts)
 {
     auto first = foundation::makeUuid();

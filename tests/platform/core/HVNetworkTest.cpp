@@ -4,6 +4,9 @@
 #include "platform/core/HVNetwork.h"
 #include "platform/core/HVNetworkHelper.h"
 
+#include "platform/core/HVLogManager.h"
+
+#include "os/foundation/SystemLog.h"
 #include "os/foundation/Transcript.h"
 #include "os/foundation/UrlSession.h"
 #include "support/ScopedTempDir.h"
@@ -205,6 +208,31 @@ TEST_F(HVNetworkWire, EachRequestIsOneTranscriptEntryWithItsParametersMasked)
     std::ifstream whole(path);
     const std::string text((std::istreambuf_iterator<char>(whole)), std::istreambuf_iterator<char>());
     EXPECT_EQ(text.find("secret-1"), std::string::npos);
+}
+
+TEST_F(HVNetworkWire, TheDebugLogShowsPathAndReplyWithSecretsMaskedOnlyWhileOn)
+{
+    setReplies("v1/Login/autoLogin", { { { "json", { { "code", 200 }, { "data", { { "autoToken", "T0k3n" } } } } } },
+                                         { { "raw", "[1]" } } });
+    foundation::SystemLogCapture log;
+    HVLogManager::setLogEnable(true);
+    Outcome outcome;
+    HVNetworkHelper::requestAutoLoginWithParameters({}, successInto(outcome));
+    ASSERT_TRUE(waitFor([&] { return outcome.done; }));
+    outcome = {};
+    // A reply that is no object is not logged.
+    HVNetworkHelper::requestAutoLoginWithParameters({}, successInto(outcome));
+    ASSERT_TRUE(waitFor([&] { return outcome.done; }));
+    HVLogManager::setLogEnable(false);
+    outcome = {};
+    HVNetworkHelper::requestAutoLoginWithParameters({}, successInto(outcome));
+    ASSERT_TRUE(waitFor([&] { return outcome.done; }));
+
+    ASSERT_EQ(log.lines().size(), 1u);
+    EXPECT_NE(log.lines()[0].find("请求地址：v1/Login/autoLogin \n响应数据：{\"code\":200,\"data\":{\"autoToken\":\"***\"}}"),
+        std::string::npos)
+        << log.lines()[0];
+    EXPECT_FALSE(log.contains("T0k3n"));
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "app/AppSettings.h"
 #include "app/GameRequests.h"
 #include "app/ViewController.h"
+#include "channel/GoToTarvoSDKLoopUp.h"
 #include "channel/TarvoSDK.h"
 #include "engine/player/HostPlayerWiring.h"
 #include "engine/player/OstrelEAGLView.h"
@@ -92,7 +93,8 @@ void AppDelegate::didFinishLaunching()
 {
     if (m_viewLayer)
         m_viewLayer->startLayout();
-    ui::Application::shared().setInstalledSchemes(AppSettings::payAppSchemes());
+    // The payment apps the channel may hand a payment to count as installed.
+    ui::Application::shared().setInstalledSchemes(GoToTarvoSDKLoopUp::payAppSchemes());
     applicationDidFinishLaunchingWithOptions(nlohmann::json::object());
 }
 

@@ -12,16 +12,7 @@
 #include <chrono>
 
 namespace app {
-namespace {
 
-// The channel SDK of this build has no road for the request yet: it is
-// logged and goes no further.
-void channelRoadMissing(const char* request)
-{
-    foundation::systemLog(std::string("AppDelegate: the channel SDK has no ") + request + " in this build");
-}
-
-} // namespace
 void AppDelegate::login()
 {
     if (m_gameAsked && m_channelReady)
@@ -35,16 +26,14 @@ void AppDelegate::onLogout(const std::string&)
 
 void AppDelegate::onRecharge(const std::string& value)
 {
-    const nlohmann::json purchase = GameRequests::purchaseFromRecharge(value, std::chrono::system_clock::now());
-    (void)purchase;
-    channelRoadMissing("startTarvoSDKRegcharg");
+    channel().startTarvoSDKRegcharg(GameRequests::purchaseFromRecharge(value, std::chrono::system_clock::now()));
 }
 
 void AppDelegate::onUpdate(const std::string& value)
 {
     const auto event = GameRequests::roleEventFromUpdate(value, std::chrono::system_clock::now());
     if (event)
-        channelRoadMissing("sendTarvoSDKData");
+        channel().sendTarvoSDKData(event->kind, event->role);
 }
 
 void AppDelegate::loginTarvoSDKSuccess(const nlohmann::json& result)

@@ -43,17 +43,4 @@ std::string AppSettings::sdkTag()
     return foundation::Settings::shared().stringForKey(kSdkTagKey);
 }
 
-std::vector<std::string> AppSettings::payAppSchemes()
-{
-    std::vector<std::string> schemes;
-    const nlohmann::json value = foundation::Settings::shared().objectForKey(kPayAppSchemesKey);
-    if (!value.is_array())
-        return schemes;
-    for (const auto& scheme : value) {
-        if (scheme.is_string() && !scheme.get<std::string>().empty())
-            schemes.push_back(scheme.get<std::string>());
-    }
-    return schemes;
-}
-
 } // namespace app

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <string>
-#include <vector>
 
 namespace app {
 
@@ -13,7 +12,6 @@ struct AppSettings {
     static constexpr const char* kResourceHostKey = "GameResourceHost";
     static constexpr const char* kGameIdKey = "GameId";
     static constexpr const char* kSdkTagKey = "GameSdkTag";
-    static constexpr const char* kPayAppSchemesKey = "PayAppSchemes";
     // The game's site on the resource host.
     static constexpr const char* kGamePath = "/p1branch1/normal";
 
@@ -28,8 +26,6 @@ struct AppSettings {
     static std::string preloadPath();
     static std::string gameId();
     static std::string sdkTag();
-    // The URL schemes of the payment apps this app may hand a payment to.
-    static std::vector<std::string> payAppSchemes();
 
     // The host part (name and port) of an http or https URL; "" when it has
     // none.

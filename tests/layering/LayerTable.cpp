@@ -44,8 +44,10 @@ const LayerTable& treeLayers()
         // comes); its area folders stand on platform/core, never on the
         // engine, the channel or the app. platform/core stands on no other
         // platform folder.
-        { "platform/core", { "os/host" } },
+        { "vendors/analytics", { "os/foundation" } },
+        { "platform/core", { "os/host", "vendors/analytics" } },
         { "platform/login", { "platform/core" } },
+        { "platform/usercenter", { "platform/core" } },
 
         // The app sits on top: the shell joins the channel SDK and the engine.
         { "app", { "engine/player", "channel", "os/host" } },

@@ -128,6 +128,11 @@ constexpr const char* kAnsweredPaths[] = { "TarvoSDKApiActivity", "TarvoSDKApiGe
 
 } // namespace
 
+StringResponse channelAnswer(const Request& request, const nlohmann::json& answer)
+{
+    return answerFrom(request, answer);
+}
+
 std::string md5Hex(const std::string& text)
 {
     unsigned char digest[EVP_MAX_MD_SIZE];
@@ -146,6 +151,7 @@ ChannelService::ChannelService(nlohmann::json strings, nlohmann::json scenario)
     : m_strings(std::move(strings))
     , m_scenario(scenario.is_object() ? std::move(scenario) : nlohmann::json::object())
 {
+    addPage("pay/page", "text/html; charset=utf-8", payPageHtml());
 }
 
 std::string ChannelService::str(const char* key) const
@@ -247,6 +253,12 @@ Response ChannelService::handleControl(const Request& request, std::string_view 
             return makeStatusResponse(request, http::status::bad_request);
         mergeScenario(patch);
         response.body() = "{}";
+    } else if (subPath == "paid" && request.method() == http::verb::post) {
+        const nlohmann::json order = nlohmann::json::parse(request.body(), nullptr, false);
+        if (!order.is_object() || !order.contains("oderid") || !order["oderid"].is_string()
+            || !markOrderPaid(order["oderid"].get<std::string>()))
+            return makeStatusResponse(request, http::status::not_found);
+        response.body() = "{}";
     } else if (subPath == "reset" && request.method() == http::verb::post) {
         std::lock_guard lock(m_mutex);
         m_requests = nlohmann::json::array();
@@ -270,6 +282,8 @@ Response ChannelService::handleChannel(const Request& request, const std::string
         return handleInit(request, path.substr(0, path.size() - initPath.size()), fields);
     if (auto answer = answerLogin(path, fields))
         return answerFrom(request, *answer);
+    if (auto answer = handlePayRequest(request, path, fields))
+        return std::move(*answer);
 
     for (const char* key : kAnsweredPaths) {
         const std::string name = str(key);
@@ -365,32 +379,14 @@ ChannelServiceResult loadChannelService(const std::string& stringsPath, const st
     return { service, {} };
 }
 
-namespace {
-
-// One mount of a service that several prefixes share.
-class SharedMount final : public Service {
-public:
-    explicit SharedMount(std::shared_ptr<Service> service)
-        : m_service(std::move(service))
-    {
-    }
-    Response handle(const Request& request, std::string_view subPath) override
-    {
-        return m_service->handle(request, subPath);
-    }
-
-private:
-    std::shared_ptr<Service> m_service;
-};
-
-} // namespace
-
 bool mountChannelService(Router& router, const std::shared_ptr<ChannelService>& service)
 {
     std::vector<std::string> prefixes = service->mountPrefixes();
     prefixes.emplace_back(kChannelControlPrefix);
     for (const std::string& prefix : prefixes) {
-        if (!router.mount(prefix, std::make_unique<SharedMount>(service)))
+        auto mount = std::make_unique<ServiceFunction>(
+            [service](const Request& request, std::string_view subPath) { return service->handle(request, subPath); });
+        if (!router.mount(prefix, std::move(mount)))
             return false;
     }
     return true;

@@ -13,6 +13,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 
 namespace {
@@ -240,6 +241,57 @@ TEST_F(AppDelegateTest, TheGamesMessagePasteboardAndPictureCalls)
     for (const auto& entry : std::filesystem::directory_iterator(foundation::PhotoLibrary::albumDirectory()))
         pictures += entry.path().extension() == ".png" ? 1 : 0;
     EXPECT_EQ(pictures, 1u);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(AppDelegateTest, AnUpdateSendsTheRoleEventItsLivingChoosesAndNothingForOtherValues)
+{
+    shell->didFinishLaunching();
+    const char* const kinds[] = { "TarvoSDKRoleLogin", "TarvoSDKCreateRole", "TarvoSDKRoleLevelUp" };
+    const auto counts = [&] {
+        std::vector<size_t> sent;
+        for (const char* kind : kinds)
+            sent.push_back(received(kind).size());
+        return sent;
+    };
+    const std::string role = R"("account":"acc","level":3,"playerName":"Lin","serverId":"s9","serverName":"East")";
+    for (const char* living : { "4", "0", "\"x\"" })
+        game("update", std::string("{") + role + ",\"living\":" + living + "}");
+    game("update", "{" + role + "}");
+    game("update", "not json");
+    settle();
+    EXPECT_EQ(counts(), (std::vector<size_t> { 0, 0, 0 }));
+
+    for (int living = 1; living <= 3; ++living) {
+        game("update", "{" + role + ",\"living\":" + std::to_string(living) + "}");
+        std::vector<size_t> expected(3, 0);
+        for (int kind = 0; kind < living; ++kind)
+            expected[kind] = 1;
+        ASSERT_TRUE(ChannelServerScope::runMainUntil([&] { return counts() == expected; })) << living;
+    }
+}
+
+TEST_F(AppDelegateTest, ARechargeOrdersByPriceWithTheJoinedOrderIdAndATextThatIsNotJsonStillOrders)
+{
+    shell->didFinishLaunching();
+    game("recharge",
+        R"({"itemName":"60 gems","price":6,"productId":"p1","serverId":"s9","account":"acc","playerName":"Lin",)"
+        R"("level":3,"serverName":"East","extend":"x"})");
+    ASSERT_TRUE(ChannelServerScope::runMainUntil([&] { return received("TarvoSDKApiOrderCreate").size() == 1; }));
+    const nlohmann::json order = received("TarvoSDKApiOrderCreate")[0];
+    EXPECT_EQ(order.value(tarvoSDKStr("TarvoSDKProductId"), ""), "6") << order.dump();
+    EXPECT_EQ(order.value(tarvoSDKStr("TarvoSDKMoney"), ""), "6") << order.dump();
+    EXPECT_TRUE(std::regex_match(order.value(tarvoSDKStr("TarvoSDKCpOrderId"), ""), std::regex("s9_acc_p1_[0-9]{14}")))
+        << order.dump();
+
+    game("recharge", "not json");
+    ASSERT_TRUE(ChannelServerScope::runMainUntil([&] { return received("TarvoSDKApiOrderCreate").size() == 2; }));
+    const nlohmann::json bare = received("TarvoSDKApiOrderCreate")[1];
+    EXPECT_TRUE(std::regex_match(bare.value(tarvoSDKStr("TarvoSDKCpOrderId"), ""), std::regex("___[0-9]{14}")))
+        << bare.dump();
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include "engine/player/OstrelNativeIOS.h"
 #include "engine/runtime/ExternalInterface.h"
+#include "engine/runtime/NativeContext.h"
 #include "os/foundation/Pasteboard.h"
 #include "os/foundation/PhotoLibrary.h"
 #include "os/foundation/Reachability.h"
@@ -292,6 +293,44 @@ TEST_F(AppDelegateTest, ARechargeOrdersByPriceWithTheJoinedOrderIdAndATextThatIs
     const nlohmann::json bare = received("TarvoSDKApiOrderCreate")[1];
     EXPECT_TRUE(std::regex_match(bare.value(tarvoSDKStr("TarvoSDKCpOrderId"), ""), std::regex("___[0-9]{14}")))
         << bare.dump();
+}
+
+} // namespace
+
+namespace {
+
+// A branch that notes the engine's pause count whenever it hears of the
+// background or the foreground.
+class PauseNotingBranch final : public TarvoSDKBranch {
+public:
+    void applicationDidEnterBackground(ui::Application&) override { heard.push_back(pauseCount()); }
+    void applicationWillEnterForeground(ui::Application&) override { heard.push_back(pauseCount()); }
+
+    static int pauseCount()
+    {
+        const ostrel::NativeContext* context = ostrel::NativeContext::current();
+        return context ? context->pauseCount() : -1;
+    }
+
+    std::vector<int> heard;
+};
+
+TEST_F(AppDelegateTest, TheChannelHearsTheBackgroundBeforeTheEnginePausesAndTheForegroundBeforeItResumes)
+{
+    auto branch = std::make_shared<PauseNotingBranch>();
+    auto ownFacade = std::make_shared<TarvoSDK>([branch] { return std::static_pointer_cast<TarvoSDKBranch>(branch); });
+    shell = std::make_shared<app::AppDelegate>(nullptr, ownFacade);
+    shell->didFinishLaunching();
+    ASSERT_EQ(PauseNotingBranch::pauseCount(), 0);
+
+    shell->willResignActive();
+    shell->didEnterBackground();
+    EXPECT_EQ(PauseNotingBranch::pauseCount(), 1);
+    shell->willEnterForeground();
+    shell->didBecomeActive();
+    EXPECT_EQ(PauseNotingBranch::pauseCount(), 0);
+    EXPECT_EQ(branch->heard, (std::vector<int> { 0, 1 }));
+    ownFacade->setTarvoSDKDelegate(nullptr);
 }
 
 } // namespace

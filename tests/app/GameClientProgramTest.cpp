@@ -75,6 +75,22 @@ TEST(GameClientProgramTest, WithoutANetworkTheGameWaitsWithNoLoadingImageAndBoth
     EXPECT_TRUE(loadingImageSteps(run.transcript()).empty());
 }
 
+TEST(GameClientProgramTest, AnOpenUrlStepWithTheBoxSchemeWritesTheBoxFlag)
+{
+    GameClientRun run;
+    ASSERT_TRUE(run.prepare());
+    // The box's scheme is its table prefix followed by the app's bundle id.
+    const std::filesystem::path drive = run.writeFile("drive.jsonl",
+        R"({"frame": 30, "open-url": "other://launch"})" "\n"
+        R"({"frame": 31, "open-url": "tarvoboxcom.hovane.gameclient://launch"})" "\n");
+    run.start({ "--drive", drive.string() });
+    const std::filesystem::path flag = run.home() / "Documents" / "TarvoSDKBox.plist";
+    ASSERT_TRUE(waitUntil([&] { return std::filesystem::exists(flag); })) << run.logText();
+    EXPECT_EQ(run.stop(), 0);
+    const std::string log = run.logText();
+    EXPECT_NE(log.find("url.scheme = other,"), std::string::npos) << log;
+}
+
 TEST(GameClientProgramTest, AnEntryOptionIsRefusedWithAMessage)
 {
     testsupport::ScopedTempDir folder("entry");

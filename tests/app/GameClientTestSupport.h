@@ -98,7 +98,7 @@ public:
     void start(const std::vector<std::string>& extra)
     {
         std::vector<std::string> arguments = { GAME_CLIENT_PROGRAM, "--headless", "--frames", "7200", "--bundle",
-            bundle().string(), "--home", (folder() / "home").string(), "--setting",
+            bundle().string(), "--home", home().string(), "--setting",
             "GameResourceHost=" + m_origin, "--transcript", transcript().string(), "--snapshot", snapshot().string() };
         arguments.insert(arguments.end(), extra.begin(), extra.end());
         m_client = std::make_unique<testsupport::ChildProcess>(arguments, log());
@@ -111,6 +111,14 @@ public:
     std::filesystem::path log() const { return folder() / "client.log"; }
     std::filesystem::path transcript() const { return folder() / "transcript.jsonl"; }
     std::filesystem::path snapshot() const { return folder() / "snapshot.png"; }
+    std::filesystem::path home() const { return folder() / "home"; }
+    // A file in the run's folder with that text.
+    std::filesystem::path writeFile(const std::string& name, const std::string& text) const
+    {
+        const std::filesystem::path path = folder() / name;
+        std::ofstream(path) << text;
+        return path;
+    }
     std::string logText() const { return readFile(log()); }
 
 private:

@@ -209,6 +209,10 @@ TEST_F(AppDelegateTest, APlatformSignOutSendsStateThreeAlsoWhenTheServerLogoutFa
         ASSERT_TRUE(ChannelServerScope::runMainUntil(
             [&] { return handed().back().value("loginstate", 0) == 3; }));
         EXPECT_EQ(handed().back(), (nlohmann::json { { "loginstate", 3 } }));
+        bool failureReported = false;
+        for (const std::string& line : log.lines())
+            failureReported = failureReported || line.find("logoutFail , result") != std::string::npos;
+        EXPECT_EQ(failureReported, serverFails);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "GameClientTestSupport.h"
 
 #include <gtest/gtest.h>
+#include <httplib.h>
 
 #include <string>
 
@@ -73,6 +74,56 @@ TEST(GameClientProgramTest, WithoutANetworkTheGameWaitsWithNoLoadingImageAndBoth
     ASSERT_TRUE(answered) << run.logText();
     EXPECT_EQ(run.stop(), 0);
     EXPECT_TRUE(loadingImageSteps(run.transcript()).empty());
+}
+
+// The requests the stand-in's channel module received, from its control
+// endpoint.
+nlohmann::json channelRequests(const std::string& origin)
+{
+    httplib::Client client(origin);
+    const auto reply = client.Get("/channel-control/requests");
+    if (!reply || reply->status != 200)
+        return nlohmann::json::array();
+    return nlohmann::json::parse(reply->body, nullptr, false);
+}
+
+size_t requestsEndingWith(const nlohmann::json& requests, const std::string& path)
+{
+    size_t count = 0;
+    for (const nlohmann::json& request : requests) {
+        if (request.is_object() && request.value("path", "").ends_with(path))
+            ++count;
+    }
+    return count;
+}
+
+TEST(GameClientProgramTest, TheShopCornerReportsTheRoleAndShowsTheWebRechargePageWhoseCloseQueriesTheOrder)
+{
+    // The server routes payments to the web page.
+    GameClientRun run(nlohmann::json { { "pay", { { "route", 2 } } } });
+    ASSERT_TRUE(run.prepare());
+    // Taps on the shop corner until the game runs and opens the page (the
+    // game takes one purchase at a time); then the page is closed.
+    std::string drive;
+    for (int tap = 0; tap < 30; ++tap)
+        drive += R"({"frame": )" + std::to_string(30 + tap * 20) + R"(, "tap": [40, 340]})" "\n";
+    drive += R"({"after": 1, "wait": {"text": "game_center", "frames": 3600}})" "\n"
+             R"({"after": 30, "tap": {"id": "TarvoSDKLoopUpClose"}})" "\n"
+             R"({"after": 1, "wait": {"gone": "game_center", "frames": 3600}})" "\n";
+    run.start({ "--drive", run.writeFile("drive.jsonl", drive).string() });
+
+    const auto orderQueried = [&] {
+        for (const nlohmann::json& line : transcriptLines(run.transcript())) {
+            if (line.value("kind", "") == "http" && line.value("url", "").ends_with("/order/query"))
+                return true;
+        }
+        return false;
+    };
+    ASSERT_TRUE(waitUntil(orderQueried)) << run.logText();
+    const nlohmann::json requests = channelRequests(run.origin());
+    EXPECT_EQ(run.stop(), 0);
+    EXPECT_GE(requestsEndingWith(requests, "/role_login"), 1u) << requests.dump();
+    EXPECT_GE(requestsEndingWith(requests, "/order/create"), 1u) << requests.dump();
 }
 
 TEST(GameClientProgramTest, AnOpenUrlStepWithTheBoxSchemeWritesTheBoxFlag)

@@ -70,8 +70,9 @@ inline bool waitUntil(const std::function<bool()>& done, std::chrono::seconds bo
 // its log, transcript and snapshot land in the run's folder.
 class GameClientRun {
 public:
-    GameClientRun()
-        : m_server(serverArguments(), folder() / "server.log")
+    // `scenario` is merged over the stand-in's channel scenario.
+    explicit GameClientRun(const nlohmann::json& scenario = nlohmann::json::object())
+        : m_server(serverArguments(folder(), scenario), folder() / "server.log")
     {
         const std::string line = m_server.readLine();
         const std::string announced = "listening on 127.0.0.1:";
@@ -120,16 +121,26 @@ public:
         return path;
     }
     std::string logText() const { return readFile(log()); }
+    // "http://127.0.0.1:PORT" of the stand-in server.
+    const std::string& origin() const { return m_origin; }
 
 private:
     std::filesystem::path folder() const { return m_folder.path(); }
 
-    static std::vector<std::string> serverArguments()
+    static std::vector<std::string> serverArguments(const std::filesystem::path& folder, const nlohmann::json& patch)
     {
         const std::string source = OSTREL_SOURCE_DIR;
+        const std::string data = source + "/tools/standin-server/data/";
+        nlohmann::json scenario = nlohmann::json::parse(readFile(data + "channel-scenario.json"), nullptr, false);
+        scenario.merge_patch(patch);
+        // The scenario's page files are named relative to its folder.
+        for (auto& [name, page] : scenario["pages"].items())
+            page["file"] = data + page["file"].get<std::string>();
+        const std::filesystem::path scenarioPath = folder / "channel-scenario.json";
+        std::ofstream(scenarioPath) << scenario.dump();
         return { STANDIN_SERVER_PROGRAM, "--port", "0", "--root", source + "/demo/game", "--resource-prefix",
             "/p1branch1/normal/", "--channel-strings", source + "/resources/channel/strings.json",
-            "--channel-scenario", source + "/tools/standin-server/data/channel-scenario.json", "--quiet" };
+            "--channel-scenario", scenarioPath.string(), "--quiet" };
     }
 
     testsupport::ScopedTempDir m_folder { "game-client" };

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <algorithm>
 #include <string>
 
 namespace {
@@ -74,6 +75,22 @@ TEST(GameClientProgramTest, WithoutANetworkTheGameWaitsWithNoLoadingImageAndBoth
     ASSERT_TRUE(answered) << run.logText();
     EXPECT_EQ(run.stop(), 0);
     EXPECT_TRUE(loadingImageSteps(run.transcript()).empty());
+    // The channel's network notice showed before the game got its first
+    // answer.
+    const nlohmann::json table = nlohmann::json::parse(
+        gameclienttest::readFile(std::string(OSTREL_SOURCE_DIR) + "/resources/channel/strings.json"), nullptr, false);
+    const std::string notice = table.value("TarvoSDKNetWorkFailed", "");
+    ASSERT_FALSE(notice.empty());
+    std::vector<std::string> order;
+    for (const nlohmann::json& line : transcriptLines(run.transcript())) {
+        if (line.value("kind", "") == "hud" && line.value("text", "") == notice)
+            order.push_back("notice");
+        else if (line.value("kind", "") == "game-result")
+            order.push_back("game");
+    }
+    ASSERT_FALSE(order.empty());
+    EXPECT_EQ(order.front(), "notice");
+    EXPECT_NE(std::find(order.begin(), order.end(), "game"), order.end());
 }
 
 // The requests the stand-in's channel module received, from its control

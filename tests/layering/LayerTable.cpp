@@ -40,11 +40,15 @@ const LayerTable& treeLayers()
         // Tests only: the channel SDK run by the host, as the app shell will.
         { "channel-host", { "channel", "os/host" } },
 
-        // The platform SDK stands on every os/ folder (and on vendors/ when it
-        // comes); its area folders stand on platform/core, never on the
+        // The vendor SDKs' stand-ins sit on os/, below the platform SDK.
+        { "vendors/im", { "os/ui" } },
+        { "vendors/voice_scenario", { "os/foundation" } },
+
+        // The platform SDK stands on every os/ folder and on the vendor
+        // stand-ins; its area folders stand on platform/core, never on the
         // engine, the channel or the app. platform/core stands on no other
         // platform folder.
-        { "platform/core", { "os/host" } },
+        { "platform/core", { "os/host", "vendors/im", "vendors/voice_scenario" } },
         { "platform/login", { "platform/core" } },
 
         { "tools/embed-scripts", {} },

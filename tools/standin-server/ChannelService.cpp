@@ -1,5 +1,7 @@
 #include "tools/standin-server/ChannelService.h"
 
+#include "tools/standin-server/SharedMount.h"
+
 #include "tools/standin-server/ChannelInitReply.h"
 #include "tools/standin-server/ResourceRoot.h"
 #include "tools/standin-server/Router.h"
@@ -362,26 +364,6 @@ ChannelServiceResult loadChannelService(const std::string& stringsPath, const st
     }
     return { service, {} };
 }
-
-namespace {
-
-// One mount of a service that several prefixes share.
-class SharedMount final : public Service {
-public:
-    explicit SharedMount(std::shared_ptr<Service> service)
-        : m_service(std::move(service))
-    {
-    }
-    Response handle(const Request& request, std::string_view subPath) override
-    {
-        return m_service->handle(request, subPath);
-    }
-
-private:
-    std::shared_ptr<Service> m_service;
-};
-
-} // namespace
 
 bool mountChannelService(Router& router, const std::shared_ptr<ChannelService>& service)
 {

@@ -7,6 +7,8 @@
 #include "platform/core/HVSafeJson.h"
 #include "platform/core/HVViewLayers.h"
 
+#include "PlatformCoreTestSupport.h"
+
 #include "os/foundation/Clock.h"
 #include "os/ui/Screen.h"
 #include "support/ScopedTempDir.h"
@@ -22,26 +24,7 @@ namespace {
 
 using namespace std::chrono;
 
-// The main screen at a size and scale for one test.
-class ScreenScope {
-public:
-    ScreenScope(ui::Size size, double scale)
-        : m_size(ui::Screen::mainScreen().bounds().size)
-        , m_scale(ui::Screen::mainScreen().scale())
-    {
-        ui::Screen::mainScreen().setBounds(size);
-        ui::Screen::mainScreen().setScale(scale);
-    }
-    ~ScreenScope()
-    {
-        ui::Screen::mainScreen().setBounds(m_size);
-        ui::Screen::mainScreen().setScale(m_scale);
-    }
-
-private:
-    ui::Size m_size;
-    double m_scale;
-};
+using platformtest::ScreenScope;
 
 TEST(HVColor, HexTextsNeedSixDigitsAfterTheirPrefix)
 {
@@ -205,6 +188,22 @@ TEST(HVViewLayers, BorderLinesAreDrawnOnceOnTheFramesEdges)
     }
     hv_borderForColor(view, ui::Color::blueColor(), 3, HVBorderLineTypeAll);
     EXPECT_EQ(view.borderWidth(), 3);
+}
+
+TEST(HVViewLayers, GradientsAndCornerMasksGoToTheViewsLayers)
+{
+    auto label = hv_gradientViewWithColors<ui::Label>({ ui::Color::redColor(), ui::Color::blueColor() }, { 0, 1 },
+        { 0, 0.5 }, { 1, 0.5 });
+    ASSERT_TRUE(label->backgroundGradient());
+    EXPECT_EQ(hv_colors(*label), (std::vector<ui::Color> { ui::Color::redColor(), ui::Color::blueColor() }));
+    EXPECT_EQ(hv_locations(*label), (std::vector<double> { 0, 1 }));
+    EXPECT_EQ(hv_endPoint(*label), (ui::Point { 1, 0.5 }));
+    hv_clearGradient(*label);
+    EXPECT_FALSE(label->backgroundGradient());
+
+    hv_addRoundedCorners(*label, ui::kRectCornerTopLeft | ui::kRectCornerTopRight, { 8, 8 });
+    EXPECT_EQ(label->maskedCorners(), unsigned(ui::kRectCornerTopLeft | ui::kRectCornerTopRight));
+    EXPECT_EQ(label->cornerMaskRadius(), 8);
 }
 
 TEST(HVSafeJson, AccessNeverThrowsAndChecksTypes)

@@ -161,7 +161,11 @@ void PanGestureRecognizer::touchMoved(const Touch& touch)
         setState(GestureRecognizerState::Changed);
         return;
     }
-    if (distance(m_current, m_origin) >= kMinimumDistance)
+    if (distance(m_current, m_origin) < kMinimumDistance)
+        return;
+    if (m_shouldBegin && !m_shouldBegin({ m_current.x - m_origin.x, m_current.y - m_origin.y }))
+        setState(GestureRecognizerState::Failed);
+    else
         setState(GestureRecognizerState::Began);
 }
 

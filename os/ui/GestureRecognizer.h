@@ -112,6 +112,10 @@ public:
     // In the coordinates of view (the window's when null).
     Point translationInView(const View* view) const;
     void setTranslation(Point translation, const View* view);
+    // Asked with the translation (window coordinates) when the drag would
+    // begin; false fails it, leaving the touch to other recognizers (a
+    // scroll view that cannot move that way lets the one around it scroll).
+    void setShouldBegin(std::function<bool(Point translation)> shouldBegin) { m_shouldBegin = std::move(shouldBegin); }
 
 protected:
     void touchBegan(const Touch& touch) override;
@@ -122,6 +126,7 @@ private:
     // In window coordinates: where the translation counts from.
     Point m_origin;
     Point m_current;
+    std::function<bool(Point)> m_shouldBegin;
 };
 
 // A press held in place: it begins once the touch has stayed down

@@ -1,14 +1,14 @@
 #include "channel/TarvoSDK.h"
 
+#include "channel/TarvoSDKBoxCtrl.h"
 #include "channel/TarvoSDKBranch.h"
+#include "channel/TarvoSDKReviewModel.h"
+#include "channel/TarvoSDKRewardAdProxy.h"
 #include "channel/TarvoSDKStringUtil.h"
 #include "channel/TarvoSDKUtils.h"
 
 #include "os/foundation/Reachability.h"
 #include "os/foundation/SystemLog.h"
-
-// The reward-ad proxy and the game-box controller are not built yet; their
-// places in the lifecycle forwards are marked where they will be called.
 
 namespace {
 
@@ -122,7 +122,8 @@ void TarvoSDK::getTarvoSDKActiveConfiguration(ActiveConfigurationBlock block)
 
 bool TarvoSDK::applicationDidFinishLaunchingWithOptions(ui::Application& application, const nlohmann::json& options)
 {
-    // The reward-ad proxy goes first once it exists.
+    if (auto proxy = TarvoSDKRewardAdProxy::instance())
+        proxy->applicationDidFinishLaunchingWithOptions(application, options);
     auto current = branch();
     return current ? current->applicationDidFinishLaunchingWithOptions(application, options) : false;
 }
@@ -132,18 +133,24 @@ void TarvoSDK::applicationWillResignActive(ui::Application& application)
     TarvoSDKUtils::getSharedInstance().applicationWillResignActive();
     if (auto current = branch())
         current->applicationWillResignActive(application);
+    if (auto proxy = TarvoSDKRewardAdProxy::instance())
+        proxy->applicationWillResignActive(application);
 }
 
 void TarvoSDK::applicationDidEnterBackground(ui::Application& application)
 {
     if (auto current = branch())
         current->applicationDidEnterBackground(application);
+    if (auto proxy = TarvoSDKRewardAdProxy::instance())
+        proxy->applicationDidEnterBackground(application);
 }
 
 void TarvoSDK::applicationWillEnterForeground(ui::Application& application)
 {
     if (auto current = branch())
         current->applicationWillEnterForeground(application);
+    if (auto proxy = TarvoSDKRewardAdProxy::instance())
+        proxy->applicationWillEnterForeground(application);
 }
 
 void TarvoSDK::applicationDidBecomeActive(ui::Application& application)
@@ -151,16 +158,23 @@ void TarvoSDK::applicationDidBecomeActive(ui::Application& application)
     TarvoSDKUtils::getSharedInstance().applicationDidBecomeActive();
     if (auto current = branch())
         current->applicationDidBecomeActive(application);
+    if (auto proxy = TarvoSDKRewardAdProxy::instance())
+        proxy->applicationDidBecomeActive(application);
 }
 
 void TarvoSDK::applicationWillTerminate(ui::Application& application)
 {
     if (auto current = branch())
         current->applicationWillTerminate(application);
+    if (auto proxy = TarvoSDKRewardAdProxy::instance())
+        proxy->applicationWillTerminate(application);
 }
 
 bool TarvoSDK::applicationHandleOpenURL(ui::Application& application, const std::string& url)
 {
+    if (auto proxy = TarvoSDKRewardAdProxy::instance())
+        proxy->applicationHandleOpenURL(application, url);
+    TarvoSDKBoxCtrl::instance().openTarvoSDKBoxURL(url);
     auto current = branch();
     return current ? current->applicationHandleOpenURL(application, url) : false;
 }
@@ -168,6 +182,9 @@ bool TarvoSDK::applicationHandleOpenURL(ui::Application& application, const std:
 bool TarvoSDK::applicationOpenURLOptions(ui::Application& application, const std::string& url,
     const nlohmann::json& options)
 {
+    if (auto proxy = TarvoSDKRewardAdProxy::instance())
+        proxy->applicationOpenURLOptions(application, url, options);
+    TarvoSDKBoxCtrl::instance().openTarvoSDKBoxURL(url);
     auto current = branch();
     return current ? current->applicationOpenURLOptions(application, url, options) : false;
 }
@@ -175,6 +192,9 @@ bool TarvoSDK::applicationOpenURLOptions(ui::Application& application, const std
 bool TarvoSDK::applicationOpenURLSourceApplicationAnnotation(ui::Application& application, const std::string& url,
     const std::string& sourceApplication, const nlohmann::json& annotation)
 {
+    if (auto proxy = TarvoSDKRewardAdProxy::instance())
+        proxy->applicationOpenURLSourceApplicationAnnotation(application, url, sourceApplication, annotation);
+    TarvoSDKBoxCtrl::instance().openTarvoSDKBoxURL(url);
     auto current = branch();
     return current ? current->applicationOpenURLSourceApplicationAnnotation(application, url, sourceApplication, annotation)
                    : false;
@@ -218,6 +238,7 @@ void TarvoSDK::channel_RegchargTarvoSDKSuccess(const nlohmann::json& result)
 {
     if (m_delegate)
         m_delegate->RegchargTarvoSDKSuccess(result);
+    TarvoSDKReviewModel::instance().showTarvoSDKReview("2");
 }
 
 void TarvoSDK::channel_RegchargTarvoSDKFail(const nlohmann::json& result)

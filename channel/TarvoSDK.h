@@ -2,6 +2,7 @@
 
 #include "channel/TarvoSDKBranchDelegate.h"
 #include "channel/TarvoSDKDelegate.h"
+#include "channel/TarvoSDKRewardAdProxyDelegate.h"
 
 #include <nlohmann/json.hpp>
 
@@ -11,11 +12,13 @@
 #include <optional>
 #include <string>
 
+class TarvoSDKAdParams;
 class TarvoSDKBranch;
 namespace foundation {
 class Reachability;
 class Timer;
 }
+class TarvoSDKRewardAdDelegate;
 namespace ui {
 class Application;
 class View;
@@ -25,8 +28,10 @@ class Window;
 // The one object through which the app drives the channel SDK: it hands
 // platform work to the loaded branch, server work to TarvoSDKUtils, and turns
 // every outcome into a call of the app's TarvoSDKDelegate. It is itself the
-// branch's delegate. Main thread.
-class TarvoSDK : public TarvoSDKBranchDelegate, public std::enable_shared_from_this<TarvoSDK> {
+// branch's delegate and the reward-ad adapter's. Main thread.
+class TarvoSDK : public TarvoSDKBranchDelegate,
+                 public TarvoSDKRewardAdProxyDelegate,
+                 public std::enable_shared_from_this<TarvoSDK> {
 public:
     using BranchSource = std::function<std::shared_ptr<TarvoSDKBranch>()>;
     using ActiveConfigurationBlock = std::function<void(const nlohmann::json& reply)>;
@@ -129,12 +134,57 @@ public:
     void channel_openTarvoSDKUserCenter() override;
     void channel_closeTarvoSDKUserCenter() override;
 
+    // Purchases: the order on the channel server, then the web recharge page
+    // (route 2) or the branch's payment; the outcome reaches the delegate.
+    void startTarvoSDKRegcharg(const nlohmann::json& purchase);
+    // A role event for the branch, the channel server and event reporting.
+    void sendTarvoSDKData(const std::string& kind, const nlohmann::json& role);
+    void sendTarvoSDKHFiveData(const std::string& clickId, const std::string& beginTime, const std::string& jumpTime,
+        const std::string& endTime);
+    void showTarvoSDKAgeFitView();
+    void hideTarvoSDKAgeFitView();
+    // Both set the game-box controller's one listener.
+    void setTarvoSDKOpenFromBoxListener(std::function<void()> listener);
+    void setTarvoSDKFromOpenOtherGameListener(std::function<void()> listener);
+
+    // Reward ads: set-up with the default zone's configuration, and one
+    // video per call; the adapter's events reach rewardAdTarvoSDKDelegate.
+    void doTarvoSDKRewardAdInit();
+    void showTarvoSDKRewardAdVideo(const std::string& cpOid, const std::string& zoneId, const std::string& extInfo,
+        const std::string& rewardCount, const std::string& rewardId, const std::string& rewardName,
+        const std::string& roleId, const std::string& roleName, const std::string& serverId,
+        const std::string& serverName);
+    void setRewardAdTarvoSDKDelegate(std::shared_ptr<TarvoSDKRewardAdDelegate> delegate)
+    {
+        rewardAdTarvoSDKDelegate = std::move(delegate);
+    }
+
+    // The adapter's events, relayed to the app; load, show and click are also
+    // reported to the channel server.
+    void TarvoSDKRewardProxyWillLoad() override;
+    void TarvoSDKRewardAdProxyDidLoad() override;
+    void TarvoSDKRewardAdProxyDidLoadFail(const nlohmann::json& error) override;
+    void TarvoSDKRewardAdProxyWillShow() override;
+    void TarvoSDKRewardAdProxyDidShow() override;
+    void TarvoSDKRewardAdProxyshowFail(const nlohmann::json& error) override;
+    void TarvoSDKRewardAdProxyStartPlay() override;
+    void TarvoSDKRewardAdProxyDidCilck() override;
+    void TarvoSDKRewardAdProxyWillLeaveApp() override;
+    void TarvoSDKRewardAdProxySkip() override;
+    void TarvoSDKRewardAdProxyDidEndPlay() override;
+    void TarvoSDKRewardADProxyWillClose() override;
+    void TarvoSDKRewardAdProxyDidClose() override;
+    void TarvoSDKRewardAdProxyDidRewardUserWithReward(const nlohmann::json& reward) override;
+    void TarvoSDKRewardAdProxyDontReward(const nlohmann::json& reason) override;
+
     // State that initialisation, purchases and reward ads fill in.
     bool TarvoSDKnetWorkIsOK = false;
     nlohmann::json TarvoSDKRegcharg;
     nlohmann::json TarvoSDKCpChannelInfo;
     nlohmann::json ageFitTipsTarvoSDK;
     std::shared_ptr<ui::View> mainTarvoSDKView;
+    std::shared_ptr<TarvoSDKRewardAdDelegate> rewardAdTarvoSDKDelegate;
+    std::shared_ptr<TarvoSDKAdParams> adTarvoSDKParams;
 
 private:
     std::shared_ptr<TarvoSDKBranch> branch() const;
@@ -154,6 +204,8 @@ private:
     void initTarvoSDKBranch();
     void showTarvoSDKNetworkAlert();
     void reportTarvoSDKInitFail(const nlohmann::json& result);
+    void payOnWebPage(const nlohmann::json& purchase, const std::string& orderId);
+    void reportRewardAdAction(const char* typeKey);
 
     BranchSource m_branchSource;
     std::shared_ptr<TarvoSDKDelegate> m_delegate;

@@ -27,6 +27,14 @@ void TarvoSDKBranch::forgetTarvoSDKInstanceForTesting()
     processLoader() = new TarvoSDKBranchLoader(tarvoSDKBranchClasses());
 }
 
+void TarvoSDKBranch::useTarvoSDKInstanceForTesting(std::shared_ptr<TarvoSDKBranch> branch)
+{
+    std::vector<TarvoSDKBranchClass> classes;
+    for (const TarvoSDKBranchClass& real : tarvoSDKBranchClasses())
+        classes.push_back({ real.name, [branch] { return branch; } });
+    processLoader() = new TarvoSDKBranchLoader(std::move(classes));
+}
+
 std::string TarvoSDKBranch::getTarvoSDKChannelSdkVersion()
 {
     return "1";

@@ -34,6 +34,8 @@ public:
     // Tests only: the next lookup loads the branch anew, so a test that made
     // the process's branch leaves none behind.
     static void forgetTarvoSDKInstanceForTesting();
+    // Tests only: every configured branch name makes the given branch.
+    static void useTarvoSDKInstanceForTesting(std::shared_ptr<TarvoSDKBranch> branch);
 
     const std::shared_ptr<TarvoSDKBranchDelegate>& delegate() const { return m_delegate; }
     void setDelegate(std::shared_ptr<TarvoSDKBranchDelegate> delegate) { m_delegate = std::move(delegate); }

@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include "channel/TarvoSDKUtils.h"
 
 // Reading the channel server's replies and building the answers handed to
 // blocks. Keys are table keys of the channel string table; each is looked up
@@ -30,3 +31,53 @@ nlohmann::json tarvoSDKCodeAnswer(const std::string& code, const std::string& me
 void tarvoSDKCopyEntry(nlohmann::json& answer, const char* answerKey, const nlohmann::json* data, const char* dataKey);
 // Sets the request field when there is a value; none leaves it out.
 void tarvoSDKSetField(nlohmann::json& form, const char* tableKey, const std::optional<std::string>& value);
+
+// Short names for the purchase, role and reward-ad code, which reads members
+// by table key or literal key; they share the readers above.
+namespace tarvosdkreply {
+
+inline const nlohmann::json* member(const nlohmann::json& object, const std::string& key)
+{
+    if (!object.is_object())
+        return nullptr;
+    auto found = object.find(key);
+    return found == object.end() ? nullptr : &*found;
+}
+
+inline const nlohmann::json* tableMember(const nlohmann::json& object, const char* tableKey)
+{
+    return tarvoSDKMember(object, tableKey);
+}
+
+inline long long integerValue(const nlohmann::json* value)
+{
+    return tarvoSDKIntegerValue(value);
+}
+
+// The truth of a success flag: a non-zero number or numeric text, or true.
+inline bool boolValue(const nlohmann::json* value)
+{
+    return integerValue(value) != 0;
+}
+
+inline bool isAccepted(const nlohmann::json& reply)
+{
+    return tarvoSDKIsAccepted(reply);
+}
+
+inline std::string tableText(const nlohmann::json& object, const char* tableKey)
+{
+    return tarvoSDKTextForm(tableMember(object, tableKey));
+}
+
+// Sets the text form of value under key; a missing or null value removes the
+// entry instead.
+inline void setOrRemove(nlohmann::json& object, const std::string& key, const nlohmann::json* value)
+{
+    if (value && !value->is_null())
+        object[key] = tarvoSDKTextForm(value);
+    else if (object.is_object())
+        object.erase(key);
+}
+
+} // namespace tarvosdkreply

@@ -191,6 +191,23 @@ public:
     // channel-id requests.
     void addTarvoSDKAppFields(nlohmann::json& form);
 
+    // Orders. The chain: payment route, order creation (whose limit codes
+    // show alerts on the branch's current controller and may ask the branch
+    // for real-name registration), product mapping. The block gets a
+    // two-entry failure {code, message} or the seven-entry order result, at
+    // most once, on the main queue; some limits end the chain unanswered.
+    void doTarvoSDKCreateOder(const nlohmann::json& purchase, AnswerBlock block);
+    void getTarvoSDKAibbeTarvoSDKCar(ResponseHandler handler);
+    // The product mapping of the chain and its final answer.
+    void TarvoSDKContinueRegcharg(const nlohmann::json& orderReply, const nlohmann::json& purchase,
+        const nlohmann::json& routeData, AnswerBlock block);
+    // The order's state: {code, message} (message under TarvoSDKmessage),
+    // code "0" when the order is paid.
+    void doTarvoSDKCheckFunctionSuccess(const std::string& orderId, AnswerBlock block);
+    // One signed role report on the event kind's path; an unknown kind sends
+    // nothing. Role logins and level-ups notify ad attribution first.
+    void postTarvoSDKGameData(const std::string& kind, const nlohmann::json& role);
+
     // Lifecycle: the heartbeat runs only while the app is active.
     void applicationDidBecomeActive();
     void applicationWillResignActive();
@@ -276,6 +293,8 @@ private:
     void heartTaskCheck();
     void heartTaskAfterPause();
     void scheduleHeartStep(std::chrono::seconds delay, void (TarvoSDKUtils::*step)());
+    // Step 2 of the order chain, after an accepted payment route.
+    void createTarvoSDKOrder(const nlohmann::json& purchase, const nlohmann::json& routeData, AnswerBlock block);
     void prepareToastHUD(ui::View& view, const std::string& message);
     void stopLastingToast();
     std::optional<std::string> keychainIdentifier(const char* key, const std::function<std::optional<std::string>()>& make);

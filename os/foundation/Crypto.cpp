@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <climits>
 #include <memory>
+#include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 #include <zlib.h>
@@ -114,6 +115,22 @@ std::string hexLower(const void* data, size_t size)
     return hex;
 }
 
+std::optional<Bytes> hexDecode(std::string_view hex)
+{
+    if (hex.size() % 2 != 0)
+        return std::nullopt;
+    Bytes bytes;
+    bytes.reserve(hex.size() / 2);
+    for (size_t i = 0; i < hex.size(); i += 2) {
+        const int high = OPENSSL_hexchar2int(static_cast<unsigned char>(hex[i]));
+        const int low = OPENSSL_hexchar2int(static_cast<unsigned char>(hex[i + 1]));
+        if (high < 0 || low < 0)
+            return std::nullopt;
+        bytes.push_back(static_cast<uint8_t>(high * 16 + low));
+    }
+    return bytes;
+}
+
 std::optional<Bytes> aesCbc(CipherDirection direction, const Bytes& key, const Bytes& iv, const void* data, size_t size)
 {
     const EVP_CIPHER* cipher = cbcCipherForKey(key.size());
@@ -211,8 +228,17 @@ std::string base64Encode(const void* data, size_t size)
     return text;
 }
 
-std::optional<Bytes> base64Decode(std::string_view text)
+std::optional<Bytes> base64Decode(std::string_view text, Base64Decoding decoding)
 {
+    if (decoding == Base64Decoding::SkipUnknownCharacters) {
+        std::string kept;
+        kept.reserve(text.size());
+        for (const char c : text) {
+            if (c == '=' || base64Value(c) >= 0)
+                kept.push_back(c);
+        }
+        return base64Decode(kept, Base64Decoding::Strict);
+    }
     if (text.size() % 4 != 0)
         return std::nullopt;
     Bytes bytes;

@@ -29,6 +29,9 @@ using Bytes = std::vector<uint8_t>;
 
 // Lowercase hexadecimal digits of the bytes.
 [[nodiscard]] std::string hexLower(const void* data, size_t size);
+// The bytes that pairs of hexadecimal digits (either case) spell; none for an
+// odd count or any other character.
+[[nodiscard]] std::optional<Bytes> hexDecode(std::string_view hex);
 
 enum class CipherDirection { Encrypt, Decrypt };
 
@@ -54,10 +57,19 @@ constexpr size_t kAesGcmTagSize = 16;
 
 // Base64 with the standard alphabet and "=" padding, without line breaks.
 [[nodiscard]] std::string base64Encode(const void* data, size_t size);
-// Decodes Base64 of the standard alphabet. The input's length must be a
-// multiple of 4 with padding only at the end; anything else (white space,
-// the URL-safe alphabet, bits left over) fails.
-[[nodiscard]] std::optional<Bytes> base64Decode(std::string_view text);
+enum class Base64Decoding {
+    // The input's length must be a multiple of 4 with padding only at the
+    // end; anything else (white space, the URL-safe alphabet, bits left over)
+    // fails.
+    Strict,
+    // Every character outside the alphabet and "=" is skipped first (line
+    // breaks, blanks, quotes); what remains must then be strict Base64.
+    SkipUnknownCharacters,
+};
+
+// Decodes Base64 of the standard alphabet.
+[[nodiscard]] std::optional<Bytes> base64Decode(std::string_view text,
+    Base64Decoding decoding = Base64Decoding::Strict);
 
 // Bytes from the system's cryptographically secure generator.
 [[nodiscard]] std::optional<Bytes> randomBytes(size_t count);

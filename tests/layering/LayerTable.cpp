@@ -43,13 +43,15 @@ const LayerTable& treeLayers()
         // The vendor SDKs' stand-ins sit on os/, below the platform SDK.
         { "vendors/im", { "os/ui" } },
         { "vendors/voice_scenario", { "os/foundation" } },
+        { "vendors/analytics", { "os/foundation" } },
 
         // The platform SDK stands on every os/ folder and on the vendor
         // stand-ins; its area folders stand on platform/core, never on the
         // engine, the channel or the app. platform/core stands on no other
         // platform folder.
-        { "platform/core", { "os/host", "vendors/im", "vendors/voice_scenario" } },
+        { "platform/core", { "os/host", "vendors/im", "vendors/voice_scenario", "vendors/analytics" } },
         { "platform/login", { "platform/core" } },
+        { "platform/usercenter", { "platform/core" } },
 
         { "tools/embed-scripts", {} },
         { "tools/standin-server", {} },

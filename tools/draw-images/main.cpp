@@ -39,8 +39,42 @@ void drawCheckmark(cairo_t* context, double width, double height)
     cairo_stroke(context);
 }
 
+// The web recharge page's title bar: an orange band, lighter at the top,
+// with a thin darker rule along its bottom. It is stretched to the page's
+// width.
+void drawPayTitle(cairo_t* context, double width, double height)
+{
+    cairo_pattern_t* band = cairo_pattern_create_linear(0, 0, 0, height);
+    cairo_pattern_add_color_stop_rgb(band, 0, 1, 0.55, 0.15);
+    cairo_pattern_add_color_stop_rgb(band, 1, 1, 0.45, 0);
+    cairo_set_source(context, band);
+    cairo_paint(context);
+    cairo_pattern_destroy(band);
+    cairo_set_source_rgb(context, 0.85, 0.36, 0);
+    cairo_rectangle(context, 0, height - 1, width, 1);
+    cairo_fill(context);
+}
+
+// The web recharge page's close button: a white cross in a white ring.
+void drawPayClose(cairo_t* context, double width, double height)
+{
+    const double line = width * 0.08;
+    cairo_set_source_rgba(context, 1, 1, 1, 1);
+    cairo_set_line_width(context, line);
+    cairo_arc(context, width / 2, height / 2, width / 2 - line, 0, 2 * 3.141592653589793);
+    cairo_stroke(context);
+    cairo_set_line_cap(context, CAIRO_LINE_CAP_ROUND);
+    cairo_move_to(context, width * 0.33, height * 0.33);
+    cairo_line_to(context, width * 0.67, height * 0.67);
+    cairo_move_to(context, width * 0.67, height * 0.33);
+    cairo_line_to(context, width * 0.33, height * 0.67);
+    cairo_stroke(context);
+}
+
 constexpr BundleImage kImages[] = {
     { "TarvoSDK.bundle/TarvoSDKCheckmark", 37, 37, drawCheckmark },
+    { "TarvoSDK.bundle/TarvoSDK_title", 375, 40, drawPayTitle },
+    { "TarvoSDK.bundle/TarvoSDK_notice_close", 25, 25, drawPayClose },
 };
 
 constexpr int kScales[] = { 2, 3 };

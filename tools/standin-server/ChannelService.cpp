@@ -130,6 +130,11 @@ constexpr const char* kAnsweredPaths[] = { "TarvoSDKApiActivity", "TarvoSDKApiGe
 
 } // namespace
 
+StringResponse channelAnswer(const Request& request, const nlohmann::json& answer)
+{
+    return answerFrom(request, answer);
+}
+
 std::string md5Hex(const std::string& text)
 {
     unsigned char digest[EVP_MAX_MD_SIZE];
@@ -148,6 +153,7 @@ ChannelService::ChannelService(nlohmann::json strings, nlohmann::json scenario)
     : m_strings(std::move(strings))
     , m_scenario(scenario.is_object() ? std::move(scenario) : nlohmann::json::object())
 {
+    addPage("pay/page", "text/html; charset=utf-8", payPageHtml());
 }
 
 std::string ChannelService::str(const char* key) const
@@ -249,6 +255,12 @@ Response ChannelService::handleControl(const Request& request, std::string_view 
             return makeStatusResponse(request, http::status::bad_request);
         mergeScenario(patch);
         response.body() = "{}";
+    } else if (subPath == "paid" && request.method() == http::verb::post) {
+        const nlohmann::json order = nlohmann::json::parse(request.body(), nullptr, false);
+        if (!order.is_object() || !order.contains("oderid") || !order["oderid"].is_string()
+            || !markOrderPaid(order["oderid"].get<std::string>()))
+            return makeStatusResponse(request, http::status::not_found);
+        response.body() = "{}";
     } else if (subPath == "reset" && request.method() == http::verb::post) {
         std::lock_guard lock(m_mutex);
         m_requests = nlohmann::json::array();
@@ -272,6 +284,8 @@ Response ChannelService::handleChannel(const Request& request, const std::string
         return handleInit(request, path.substr(0, path.size() - initPath.size()), fields);
     if (auto answer = answerLogin(path, fields))
         return answerFrom(request, *answer);
+    if (auto answer = handlePayRequest(request, path, fields))
+        return std::move(*answer);
 
     for (const char* key : kAnsweredPaths) {
         const std::string name = str(key);
@@ -372,7 +386,9 @@ bool mountChannelService(Router& router, const std::shared_ptr<ChannelService>& 
     std::vector<std::string> prefixes = service->mountPrefixes();
     prefixes.emplace_back(kChannelControlPrefix);
     for (const std::string& prefix : prefixes) {
-        if (!router.mount(prefix, std::make_unique<SharedMount>(service)))
+        auto mount = std::make_unique<ServiceFunction>(
+            [service](const Request& request, std::string_view subPath) { return service->handle(request, subPath); });
+        if (!router.mount(prefix, std::move(mount)))
             return false;
     }
     return true;

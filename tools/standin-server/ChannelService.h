@@ -47,7 +47,19 @@ inline constexpr std::string_view kChannelControlPrefix = "/channel-control/";
 //
 // The control endpoint (mounted at kChannelControlPrefix): GET "requests"
 // lists the requests received, decoded; POST "scenario" merges a JSON object
-// into the scenario; POST "reset" forgets the requests.
+// into the scenario; POST "reset" forgets the requests; POST "paid" with
+// {"oderid": id} marks an order paid.
+//
+// Payment, role, reward-ad and game-box requests (ChannelPayRoutes.cpp) are
+// answered from the scenario's "pay" object:
+//
+//   "pay": {"route": 2, "routeName": "web", "orderCode": 500004,
+//           "orderMessage": "…", "payPage": "http://…", "products": {"game.id": "channel.id"},
+//           "adZone": "Z100"}
+//
+// "answers" replaces any of their replies by its path key as above. Orders
+// get ids "JH1", "JH2", …; their pay page (GET "pay/page" under the mount
+// prefix) holds WeChat, Alipay and plain links and the close message.
 class ChannelService final : public Service {
 public:
     ChannelService(nlohmann::json strings, nlohmann::json scenario);
@@ -64,6 +76,8 @@ public:
     // For in-process tests; any thread.
     [[nodiscard]] nlohmann::json receivedRequests() const;
     void mergeScenario(const nlohmann::json& patch);
+    // Marks the channel order paid; false for an order never created.
+    bool markOrderPaid(const std::string& orderId);
 
     // The sign the client computes: sorted "key=value" pairs (digit runs by
     // value), joined by "&", followed by the secret, as lower-case hex MD5.
@@ -76,6 +90,11 @@ private:
     // The login module (ChannelLoginRoutes.cpp): the answer of a login,
     // logout, heartbeat or play-time request; nullopt for other paths.
     [[nodiscard]] std::optional<nlohmann::json> answerLogin(const std::string& path, const nlohmann::json& fields) const;
+    // The payment, role, reward-ad and box requests; nullopt for other paths.
+    std::optional<Response> handlePayRequest(const Request& request, const std::string& path,
+        const nlohmann::json& fields);
+    std::string payPageAddress(const Request& request, const std::string& path, const std::string& orderId) const;
+    static std::string payPageHtml();
     Response handleInit(const Request& request, const std::string& base, const nlohmann::json& fields);
     bool signIsValid(const std::string& pathKey, const nlohmann::json& fields) const;
     [[nodiscard]] nlohmann::json defaultReply(const std::string& pathKey) const;
@@ -90,10 +109,16 @@ private:
         std::string body;
     };
     std::map<std::string, Page> m_pages;
+    // Channel orders made, by id: whether each is paid.
+    std::map<std::string, bool> m_orders;
+    unsigned m_orderCount = 0;
+    unsigned m_adOrderCount = 0;
 };
 
 // Lower-case hex MD5 of the text's bytes.
 [[nodiscard]] std::string md5Hex(const std::string& text);
+// A scenario answer ({"status", "json" | "body", "headers"}) as a response.
+[[nodiscard]] StringResponse channelAnswer(const Request& request, const nlohmann::json& answer);
 
 // The channel module to mount for --channel-strings and --channel-scenario;
 // an error text instead when a file cannot be read.

@@ -18,7 +18,8 @@ std::optional<std::uint16_t> readPort(const std::string& text)
 bool takesValue(const std::string& name)
 {
     return name == "--port" || name == "--port-file" || name == "--root" || name == "--resource-prefix"
-        || name == "--cache-control" || name == "--channel-strings" || name == "--channel-scenario";
+        || name == "--cache-control" || name == "--channel-strings" || name == "--channel-scenario"
+        || name == "--platform-scenario" || name == "--settings";
 }
 
 // Stores value into the option named name; returns an error text, empty on
@@ -42,6 +43,10 @@ std::string applyValue(Options& options, const std::string& name, const std::str
         options.channelStrings = value;
     } else if (name == "--channel-scenario") {
         options.channelScenario = value;
+    } else if (name == "--platform-scenario") {
+        options.platformScenario = value;
+    } else if (name == "--settings") {
+        options.settings = value;
     } else {
         options.cacheControl = value;
     }
@@ -71,18 +76,22 @@ OptionsResult parseOptions(const std::vector<std::string>& arguments)
         return {std::nullopt, "--root DIR is required"};
     if (options.channelStrings.empty() != options.channelScenario.empty())
         return {std::nullopt, "--channel-strings and --channel-scenario go together"};
+    if (!options.platformScenario.empty() && options.settings.empty())
+        return {std::nullopt, "--platform-scenario needs --settings FILE for the platform key"};
     return {options, {}};
 }
 
 std::string usageText()
 {
     return "usage: standin-server --root DIR [--port P] [--port-file PATH] [--resource-prefix /PREFIX/]\n"
-           "                      [--cache-control TEXT] [--channel-strings FILE --channel-scenario FILE] [--quiet]\n"
+           "                      [--cache-control TEXT] [--channel-strings FILE --channel-scenario FILE]\n"
+           "                      [--platform-scenario FILE --settings FILE] [--quiet]\n"
            "Serves DIR on 127.0.0.1 as the publisher's resource host. Port 0 (the default) picks a free\n"
            "port; the first line on stdout is \"listening on 127.0.0.1:PORT\", and --port-file also\n"
            "writes the port to PATH. Cache-Control defaults to \"no-cache\". Stops on SIGINT or SIGTERM.\n"
            "With the channel options the channel SDK's server answers beside the resources, its paths\n"
-           "taken from the string table and its answers from the scenario.\n";
+           "taken from the string table and its answers from the scenario. With --platform-scenario the\n"
+           "platform API answers under /sdk/, sealing with the key and IV of the --settings file.\n";
 }
 
 } // namespace standin

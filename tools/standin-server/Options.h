@@ -16,6 +16,8 @@ struct Options {
     std::string cacheControl = "no-cache"; // --cache-control TEXT
     std::string channelStrings;     // --channel-strings FILE: the plaintext string table
     std::string channelScenario;    // --channel-scenario FILE: the channel module's answers
+    std::string platformScenario;   // --platform-scenario FILE: the platform API's answers
+    std::string settings;           // --settings FILE: the bundle's Settings.json (platform key and IV)
     bool quiet = false;             // --quiet
     bool help = false;              // --help
 };

@@ -3,6 +3,7 @@
 #include "tools/standin-server/ChannelService.h"
 #include "tools/standin-server/EchoService.h"
 #include "tools/standin-server/Options.h"
+#include "tools/standin-server/PlatformService.h"
 #include "tools/standin-server/RequestLog.h"
 #include "tools/standin-server/ResourceHost.h"
 #include "tools/standin-server/Router.h"
@@ -58,6 +59,17 @@ bool mountServices(Router& router, const Options& options, std::ostream& err)
         }
         if (!mountChannelService(router, channel.service)) {
             err << "standin-server: cannot mount the channel module\n";
+            return false;
+        }
+    }
+    if (!options.platformScenario.empty()) {
+        PlatformServiceResult platform = loadPlatformService(options.platformScenario, options.settings);
+        if (!platform.service) {
+            err << "standin-server: " << platform.error << "\n";
+            return false;
+        }
+        if (!mountPlatformService(router, platform.service)) {
+            err << "standin-server: cannot mount the platform module\n";
             return false;
         }
     }

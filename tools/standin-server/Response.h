@@ -2,6 +2,7 @@
 
 #include "tools/standin-server/FileSlice.h"
 
+#include <boost/beast/core/string.hpp>
 #include <boost/beast/http/basic_file_body.hpp>
 #include <boost/beast/http/message.hpp>
 #include <boost/beast/http/status.hpp>
@@ -21,6 +22,11 @@ using Request = http::request<http::string_body>;
 using StringResponse = http::response<http::string_body>;
 using FileResponse = http::response<http::basic_file_body<FileSlice>>;
 using Response = std::variant<StringResponse, FileResponse>;
+
+// A service that wants its answer held back sets this field to a number of
+// milliseconds; the session takes the field out and writes the answer after
+// that long, serving other connections meanwhile.
+inline constexpr boost::beast::string_view kDelayField = "X-Standin-Delay-Ms";
 
 // A short plain-text answer such as "404 Not Found", with the request's
 // version and keep-alive wish. A HEAD request gets the headers only.

@@ -2,7 +2,9 @@
 
 #include "tools/standin-server/Response.h"
 
+#include <functional>
 #include <string_view>
+#include <utility>
 
 namespace standin {
 
@@ -19,6 +21,26 @@ public:
     // subPath is the part of the target path after the mount prefix, still
     // percent-encoded, without query; it never starts with '/'.
     [[nodiscard]] virtual Response handle(const Request& request, std::string_view subPath) = 0;
+};
+
+// A mount that hands each request to a function: the way one service object
+// answers under several prefixes, or answers one prefix with one of its
+// entries. The function follows handle()'s rules.
+class ServiceFunction final : public Service {
+public:
+    using Function = std::function<Response(const Request& request, std::string_view subPath)>;
+
+    explicit ServiceFunction(Function function)
+        : m_function(std::move(function))
+    {
+    }
+    [[nodiscard]] Response handle(const Request& request, std::string_view subPath) override
+    {
+        return m_function(request, subPath);
+    }
+
+private:
+    Function m_function;
 };
 
 } // namespace standin

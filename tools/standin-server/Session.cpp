@@ -8,6 +8,8 @@
 #include <boost/beast/http/read.hpp>
 #include <boost/beast/http/write.hpp>
 
+#include <charconv>
+#include <chrono>
 #include <ctime>
 #include <utility>
 
@@ -15,6 +17,7 @@ namespace standin {
 
 Session::Session(boost::asio::ip::tcp::socket socket, const Router& router, RequestLog& log)
     : m_stream(std::move(socket))
+    , m_delay(m_stream.get_executor())
     , m_router(router)
     , m_log(log)
 {
@@ -47,7 +50,31 @@ void Session::onRead(boost::beast::error_code ec)
     m_response = m_router.route(m_request);
     m_log.record({m_request.method_string().data(), m_request.method_string().size()}, targetPath(m_request),
         statusOf(m_response));
-    writeResponse();
+    writeAfterDelay();
+}
+
+void Session::writeAfterDelay()
+{
+    auto* message = std::get_if<StringResponse>(&m_response);
+    const auto field = message ? message->find(kDelayField) : http::fields::const_iterator {};
+    if (!message || field == message->end()) {
+        writeResponse();
+        return;
+    }
+    unsigned long milliseconds = 0;
+    const std::string_view text(field->value().data(), field->value().size());
+    std::from_chars(text.data(), text.data() + text.size(), milliseconds);
+    message->erase(field);
+    // A timer instead of a sleep: the server's one thread goes on serving
+    // the other connections meanwhile.
+    m_delay.expires_after(std::chrono::milliseconds(milliseconds));
+    m_delay.async_wait([self = shared_from_this()](boost::beast::error_code ec) {
+        if (ec) {
+            self->close();
+            return;
+        }
+        self->writeResponse();
+    });
 }
 
 void Session::writeResponse()

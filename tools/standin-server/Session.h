@@ -3,6 +3,7 @@
 #include "tools/standin-server/Response.h"
 
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
 
@@ -27,6 +28,8 @@ public:
 private:
     void readRequest();
     void onRead(boost::beast::error_code ec);
+    // Writes the answer, after the delay its service asked for (if any).
+    void writeAfterDelay();
     void writeResponse();
     void onWrite(boost::beast::error_code ec);
     void close();
@@ -35,6 +38,7 @@ private:
     boost::beast::flat_buffer m_buffer;
     Request m_request;
     Response m_response; // kept here while it is being written
+    boost::asio::steady_timer m_delay;
     const Router& m_router;
     RequestLog& m_log;
 };

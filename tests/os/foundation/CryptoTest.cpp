@@ -169,6 +169,36 @@ TEST(CryptoTest, Base64DecodingRefusesTextOutsideTheStrictForm)
     }
 }
 
+TEST(CryptoTest, LenientBase64DecodingSkipsCharactersOutsideTheAlphabet)
+{
+    const std::pair<std::string, std::optional<std::string>> cases[] = {
+        { "\"Zm9v\r\nYmFy\"", "foobar" },
+        { " Zm-9v_Yg== ", "foob" },
+        { "Zg=", std::nullopt },     // what remains is still no Base64
+        { "Zh==", std::nullopt },    // bits left over
+        { "***", "" },
+    };
+    for (const auto& [text, plain] : cases) {
+        SCOPED_TRACE(text);
+        auto decoded = foundation::base64Decode(text, foundation::Base64Decoding::SkipUnknownCharacters);
+        ASSERT_EQ(decoded.has_value(), plain.has_value());
+        if (plain) {
+            EXPECT_EQ(std::string(decoded->begin(), decoded->end()), *plain);
+        }
+    }
+    EXPECT_FALSE(foundation::base64Decode("\"Zm9v\""));
+}
+
+TEST(CryptoTest, HexDecodingTakesPairsOfDigitsInEitherCase)
+{
+    EXPECT_EQ(foundation::hexDecode("3a91C7ff"), (foundation::Bytes { 0x3a, 0x91, 0xc7, 0xff }));
+    EXPECT_EQ(foundation::hexDecode(""), foundation::Bytes {});
+    for (const char* bad : { "3a9", "3g", "3a:91", " 3a" }) {
+        SCOPED_TRACE(bad);
+        EXPECT_FALSE(foundation::hexDecode(bad));
+    }
+}
+
 TEST(CryptoTest, UuidsAreRandomVersionFourTexts)
 {
     auto first = foundation::makeUuid();

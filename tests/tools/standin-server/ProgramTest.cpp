@@ -2,6 +2,7 @@
 #include "RunningServer.h"
 #include "TempFolder.h"
 
+#include "tools/standin-server/PlatformService.h"
 #include "tools/standin-server/Program.h"
 
 #include "support/ChildProcess.h"
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -101,6 +103,56 @@ TEST(Program, FailsWithoutServingWhenItCannotStart)
         EXPECT_EQ(out.str(), "");
         EXPECT_NE(err.str().find(c.errorPart), std::string::npos) << err.str();
     }
+}
+
+TEST(Program, ServesThePlatformApiWithItsControlEndpointBesideTheResources)
+{
+    TempFolder folder;
+    folder.write("game/index.html", "<p>game</p>");
+    const auto scenario = folder.write("platform.json", R"({"replies":{}})");
+    const auto settings = folder.write("Settings.json",
+        R"({"platform.apiKey":"Kq7WmZx2Rb9TfLp4Yc8NvHs3Ja6DgUe5","platform.apiIv":"3a91c7e52b84f16d9e2c5a73b18f4d62"})");
+    ChildServer child({"--port", "0", "--root", (folder.path() / "game").string(), "--platform-scenario",
+                          scenario.string(), "--settings", settings.string(), "--quiet"},
+        folder.path() / "stderr");
+    ASSERT_TRUE(child.started());
+    const std::string line = child.readLine();
+    ASSERT_EQ(line.rfind("listening on 127.0.0.1:", 0), 0u) << line;
+    {
+        HttpTestClient client(static_cast<std::uint16_t>(std::stoi(line.substr(line.rfind(':') + 1))));
+        EXPECT_EQ(client.get("/").body(), "<p>game</p>");
+        EXPECT_EQ(client.get("/sdk/v1/Toolbox/setting").result_int(), 405u);
+        EXPECT_EQ(client.send(http::verb::post, "/sdk/v1/Toolbox/setting").result_int(), 400u);
+        EXPECT_EQ(client.send(http::verb::post, "/sdk/v1/Nothing/here").result_int(), 404u);
+        EXPECT_EQ(client.get("/channel-control/platform/requests").body(), "[]");
+        EXPECT_EQ(client.send(http::verb::post, "/channel-control/platform/reset").result_int(), 200u);
+    }
+    EXPECT_EQ(child.stopWith(SIGTERM), 0);
+
+    // Without a usable key the module refuses to start.
+    std::ostringstream out;
+    std::ostringstream err;
+    const auto noKey = folder.write("NoKey.json", "{}");
+    EXPECT_EQ(runProgram({"--root", (folder.path() / "game").string(), "--platform-scenario", scenario.string(),
+                             "--settings", noKey.string()},
+                  out, err),
+        1);
+    EXPECT_NE(err.str().find("platform.apiKey"), std::string::npos) << err.str();
+}
+
+TEST(Program, TheShippedPlatformScenariosLoad)
+{
+    const std::filesystem::path source = std::filesystem::path(OSTREL_SOURCE_DIR);
+    int found = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(source / "tools/standin-server/scenarios")) {
+        if (!entry.path().filename().string().starts_with("platform-"))
+            continue;
+        ++found;
+        const PlatformServiceResult loaded
+            = loadPlatformService(entry.path().string(), (source / "resources/Settings.json").string());
+        EXPECT_TRUE(loaded.service) << entry.path() << ": " << loaded.error;
+    }
+    EXPECT_GE(found, 1);
 }
 
 } // namespace

@@ -1,0 +1,170 @@
+#include "tools/standin-server/PlatformService.h"
+
+#include "tools/standin-server/Options.h"
+#include "tools/standin-server/PlatformPaths.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace standin {
+namespace {
+
+const char* const kKey = "Kq7WmZx2Rb9TfLp4Yc8NvHs3Ja6DgUe5";
+const char* const kIv = "3a91c7e52b84f16d9e2c5a73b18f4d62";
+
+PlatformCipher cipher()
+{
+    return PlatformCipher(kKey, kIv);
+}
+
+struct Sent {
+    std::string path;
+    std::string body;
+    bool encodeHeader = true;
+    bool allHeaders = true;
+};
+
+StringResponse call(PlatformService& service, const Sent& sent)
+{
+    Request request { http::verb::post, "/sdk/" + sent.path, 11 };
+    if (sent.encodeHeader)
+        request.set("encode", "1");
+    request.set("OS", "iOS16.4.1");
+    request.set("model", "iPhone15,2");
+    request.set("Sdk-Version", "3.7.4");
+    request.set("Game-Version", "1.0.0");
+    if (sent.allHeaders)
+        request.set("Device_OS", "iOS");
+    request.body() = sent.body;
+    request.prepare_payload();
+    return std::get<StringResponse>(service.handle(request, sent.path));
+}
+
+std::string sealed(const nlohmann::json& parameters)
+{
+    return cipher().seal(parameters.dump());
+}
+
+// The reply of an encrypted path: one JSON string holding the sealed reply.
+nlohmann::json opened(const StringResponse& response)
+{
+    const nlohmann::json text = nlohmann::json::parse(response.body(), nullptr, false);
+    if (!text.is_string())
+        return "not a JSON string: " + response.body();
+    const auto plain = cipher().open(text.get<std::string>());
+    return plain ? nlohmann::json::parse(*plain, nullptr, false) : nlohmann::json("does not open");
+}
+
+TEST(PlatformService, KnowsEveryPathWithItsForm)
+{
+    EXPECT_EQ(platformPaths().size(), 71u);
+    size_t forms = 0;
+    for (const PlatformPath& path : platformPaths())
+        forms += path.form == PlatformForm::Form ? 1 : 0;
+    EXPECT_EQ(forms, 13u);
+    EXPECT_EQ(findPlatformPath("v1/Login/getCpsName")->form, PlatformForm::Form);
+    EXPECT_EQ(findPlatformPath("v1/Toolbox/setting")->form, PlatformForm::Encrypted);
+    EXPECT_EQ(findPlatformPath("v1/Login/nothing"), nullptr);
+}
+
+TEST(PlatformService, DecodesBothFormsIntoTheRequestLog)
+{
+    PlatformService service({}, cipher());
+    const std::string body = sealed({ { "gameId", "123" }, { "page", 2 } });
+    EXPECT_EQ(call(service, { "v1/Toolbox/setting", body }).result_int(), 200);
+    EXPECT_EQ(call(service, { "v1/Login/getCpsName", "gameId=123&deviceOS=iPhone OS 16_4_1&v=a%26b%3Dc%2Bd%25&", false })
+                  .result_int(),
+        200);
+
+    const nlohmann::ordered_json log = service.receivedRequests();
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_EQ(log[0]["path"], "v1/Toolbox/setting");
+    EXPECT_EQ(log[0]["parameters"].dump(), R"({"gameId":"123","page":2})");
+    EXPECT_EQ(log[0]["body"], body);
+    EXPECT_EQ(log[0]["headers"]["encode"], "1");
+    EXPECT_EQ(log[1]["parameters"].dump(), R"({"gameId":"123","deviceOS":"iPhone OS 16_4_1","v":"a&b=c+d%"})");
+    EXPECT_FALSE(log[1]["headers"].contains("encode"));
+    EXPECT_EQ(log[1]["headers"]["OS"], "iOS16.4.1");
+}
+
+TEST(PlatformService, RefusesWrongFormsMissingHeadersAndUndecodableBodies)
+{
+    PlatformService service({}, cipher());
+    const std::string good = sealed({ { "gameId", "1" } });
+    const struct {
+        const char* what;
+        Sent sent;
+        unsigned status;
+    } cases[] = {
+        { "encrypted path sent as a form", { "v1/Toolbox/setting", "gameId=1&", false }, 400 },
+        { "form path sent sealed", { "v1/Login/getCpsName", good, true }, 400 },
+        { "no Device_OS header", { "v1/Toolbox/setting", good, true, false }, 400 },
+        { "not Base64", { "v1/Toolbox/setting", "%%%%", true }, 400 },
+        { "sealed under another key", { "v1/Toolbox/setting", PlatformCipher("0123456789abcdef0123456789abcdef", kIv).seal("{}") }, 400 },
+        { "sealed JSON that is no object", { "v1/Toolbox/setting", cipher().seal("[1]") }, 400 },
+        { "bad escape in a form", { "v1/Login/getCpsName", "a=%zz&", false }, 400 },
+        { "unknown path", { "v1/Login/nothing", good }, 404 },
+        { "sealed empty object", { "v1/Toolbox/setting", cipher().seal("{}") }, 200 },
+        { "empty form", { "v1/Login/getCpsName", "", false }, 200 },
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.what);
+        EXPECT_EQ(call(service, row.sent).result_int(), row.status);
+    }
+    EXPECT_EQ(service.receivedRequests().size(), 2u);
+}
+
+TEST(PlatformService, RepliesInOrderWithMatchesAndTheLastRepeating)
+{
+    const nlohmann::json scenario = { { "replies",
+        { { "v1/Toolbox/setting",
+              { { { "match", { { "gameId", "9" } } }, { "json", { { "code", 209 } } } },
+                  { { "json", { { "code", 201 } } } }, { { "json", { { "code", 202 } } }, { "status", 500 } } } },
+            { "v1/Login/getCpsName", { { { "raw", "plain text" } } } } } } };
+    PlatformService service(scenario, cipher());
+    auto send = [&](const char* gameId) {
+        const StringResponse response = call(service, { "v1/Toolbox/setting", sealed({ { "gameId", gameId } }) });
+        return std::to_string(response.result_int()) + " " + opened(response).value("code", nlohmann::json()).dump();
+    };
+    EXPECT_EQ(send("1"), "200 201"); // the matching reply is skipped
+    EXPECT_EQ(send("9"), "500 202"); // a match earlier in the list is behind
+    EXPECT_EQ(send("1"), "500 202");
+    EXPECT_EQ(call(service, { "v1/Login/getCpsName", "", false }).body(), "plain text");
+    // A path without replies gets the success envelope; a form path unsealed.
+    EXPECT_EQ(nlohmann::json::parse(call(service, { "v1/game/index", "page=1&", false }).body())["code"], 200);
+
+    service.loadScenario({ { "replies", { { "v1/Toolbox/setting", { { { "json", { { "code", 300 } } } } } } } } });
+    EXPECT_EQ(send("9"), "200 300");
+}
+
+TEST(PlatformService, MarksADelayForTheSessionAndTheControlEndpointLoadsScenarios)
+{
+    PlatformService service({ { "replies", { { "v1/Voice/power", { { { "delayMs", 2500 } } } } } } }, cipher());
+    const StringResponse delayed = call(service, { "v1/Voice/power", sealed({ { "userId", "1" } }) });
+    EXPECT_EQ(std::string(delayed[kDelayField]), "2500");
+
+    Request load { http::verb::post, "/channel-control/platform/scenario", 11 };
+    load.body() = R"({"replies":{"v1/Voice/power":[{"json":{"code":205}}]}})";
+    load.prepare_payload();
+    EXPECT_EQ(std::get<StringResponse>(service.handleControl(load, "scenario")).result_int(), 200);
+    EXPECT_EQ(opened(call(service, { "v1/Voice/power", sealed(nlohmann::json::object()) }))["code"], 205);
+
+    Request list { http::verb::get, "/channel-control/platform/requests", 11 };
+    const nlohmann::json requests
+        = nlohmann::json::parse(std::get<StringResponse>(service.handleControl(list, "requests")).body());
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0]["parameters"]["userId"], "1");
+}
+
+TEST(PlatformService, OptionsNeedTheSettingsWithTheScenario)
+{
+    EXPECT_FALSE(parseOptions({ "--root", "/tmp", "--platform-scenario", "s.json" }).options);
+    const auto parsed = parseOptions({ "--root", "/tmp", "--platform-scenario", "s.json", "--settings", "x.json" });
+    ASSERT_TRUE(parsed.options);
+    EXPECT_EQ(parsed.options->settings, "x.json");
+    EXPECT_FALSE(loadPlatformService("/nonexistent/s.json", "/nonexistent/x.json").service);
+}
+
+} // namespace
+} // namespace standin

@@ -1,0 +1,241 @@
+#include "tools/standin-server/PlatformService.h"
+
+#include "tools/standin-server/PlatformPaths.h"
+#include "tools/standin-server/ResourceRoot.h"
+#include "tools/standin-server/Router.h"
+
+#include <fstream>
+#include <optional>
+#include <sstream>
+
+namespace standin {
+
+namespace {
+
+// The headers every platform request carries, "encode" aside.
+constexpr const char* kRequiredHeaders[] = { "OS", "model", "Sdk-Version", "Game-Version", "Device_OS" };
+
+const nlohmann::json kDefaultReply = { { "code", 200 }, { "msg", "成功" }, { "data", nlohmann::json::object() } };
+
+// A form component, percent-decoded; "+" is a space as in any form. None for
+// a malformed escape.
+std::optional<std::string> formComponent(std::string text)
+{
+    for (char& c : text) {
+        if (c == '+')
+            c = ' ';
+    }
+    return percentDecodePath(text);
+}
+
+// The pairs of a "key=value&" body in order; none when a pair does not decode.
+std::optional<nlohmann::ordered_json> decodeForm(const std::string& body)
+{
+    nlohmann::ordered_json fields = nlohmann::ordered_json::object();
+    std::istringstream pairs(body);
+    std::string pair;
+    while (std::getline(pairs, pair, '&')) {
+        if (pair.empty())
+            continue;
+        const size_t equals = pair.find('=');
+        const auto key = formComponent(pair.substr(0, equals));
+        const auto value = formComponent(equals == std::string::npos ? std::string() : pair.substr(equals + 1));
+        if (!key || !value)
+            return std::nullopt;
+        fields[*key] = *value;
+    }
+    return fields;
+}
+
+std::string textOf(const nlohmann::json& value)
+{
+    if (value.is_string())
+        return value.get<std::string>();
+    return value.dump();
+}
+
+bool matches(const nlohmann::json& reply, const nlohmann::ordered_json& parameters)
+{
+    const auto match = reply.find("match");
+    if (match == reply.end() || !match->is_object())
+        return true;
+    for (const auto& [key, expected] : match->items()) {
+        const auto actual = parameters.find(key);
+        if (actual == parameters.end() || textOf(*actual) != textOf(expected))
+            return false;
+    }
+    return true;
+}
+
+std::optional<nlohmann::json> readJson(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return std::nullopt;
+    nlohmann::json value = nlohmann::json::parse(in, nullptr, false);
+    if (value.is_discarded() || !value.is_object())
+        return std::nullopt;
+    return value;
+}
+
+} // namespace
+
+PlatformService::PlatformService(nlohmann::json scenario, PlatformCipher cipher)
+    : m_cipher(std::move(cipher))
+    , m_scenario(std::move(scenario))
+{
+}
+
+Response PlatformService::handle(const Request& request, std::string_view subPath)
+{
+    if (!findPlatformPath(subPath))
+        return makeStatusResponse(request, http::status::not_found);
+    if (request.method() != http::verb::post)
+        return makeStatusResponse(request, http::status::method_not_allowed);
+    return handleApi(request, subPath);
+}
+
+Response PlatformService::handleApi(const Request& request, std::string_view path)
+{
+    const PlatformPath& known = *findPlatformPath(path);
+    const bool encrypted = known.form == PlatformForm::Encrypted;
+    const auto encode = request.find("encode");
+    const bool sentEncoded = encode != request.end();
+    if (sentEncoded != encrypted || (sentEncoded && encode->value() != "1"))
+        return makeStatusResponse(request, http::status::bad_request);
+    nlohmann::ordered_json headers = nlohmann::ordered_json::object();
+    if (sentEncoded)
+        headers["encode"] = "1";
+    for (const char* name : kRequiredHeaders) {
+        const auto header = request.find(name);
+        if (header == request.end())
+            return makeStatusResponse(request, http::status::bad_request);
+        headers[name] = std::string(header->value());
+    }
+
+    std::optional<nlohmann::ordered_json> parameters;
+    if (encrypted) {
+        if (const auto plain = m_cipher.open(request.body())) {
+            auto value = nlohmann::ordered_json::parse(*plain, nullptr, false);
+            if (!value.is_discarded() && value.is_object())
+                parameters = std::move(value);
+        }
+    } else {
+        parameters = decodeForm(request.body());
+    }
+    if (!parameters)
+        return makeStatusResponse(request, http::status::bad_request);
+
+    const std::string pathText(path);
+    nlohmann::json reply;
+    {
+        std::lock_guard lock(m_mutex);
+        m_requests.push_back({ { "path", pathText }, { "encrypted", encrypted }, { "headers", headers },
+            { "parameters", *parameters }, { "body", request.body() } });
+        reply = nextReply(pathText, *parameters);
+    }
+    return answer(request, reply, encrypted);
+}
+
+nlohmann::json PlatformService::nextReply(const std::string& path, const nlohmann::ordered_json& parameters)
+{
+    const nlohmann::json* replies = nullptr;
+    if (const auto all = m_scenario.find("replies"); all != m_scenario.end() && all->is_object()) {
+        if (const auto list = all->find(path); list != all->end() && list->is_array() && !list->empty())
+            replies = &*list;
+    }
+    if (!replies)
+        return kDefaultReply;
+    size_t& place = m_places[path];
+    for (size_t i = place; i < replies->size(); ++i) {
+        if (!matches((*replies)[i], parameters))
+            continue;
+        // The last reply stays in place and answers every later request.
+        place = std::min(i + 1, replies->size() - 1);
+        return (*replies)[i];
+    }
+    return kDefaultReply;
+}
+
+Response PlatformService::answer(const Request& request, const nlohmann::json& reply, bool encrypted) const
+{
+    const unsigned status = reply.value("status", 200u);
+    StringResponse response { static_cast<http::status>(status), request.version() };
+    response.keep_alive(request.keep_alive());
+    response.set(http::field::content_type, "application/json");
+    if (const auto raw = reply.find("raw"); raw != reply.end() && raw->is_string()) {
+        response.body() = raw->get<std::string>();
+    } else {
+        const nlohmann::json json = reply.contains("json") ? reply["json"] : kDefaultReply;
+        // A sealed reply is one JSON string: the Base64 in double quotes.
+        response.body() = encrypted ? nlohmann::json(m_cipher.seal(json.dump())).dump() : json.dump();
+    }
+    if (const auto delay = reply.find("delayMs"); delay != reply.end() && delay->is_number_integer() && delay->get<int64_t>() > 0)
+        response.set(kDelayField, std::to_string(delay->get<int64_t>()));
+    response.prepare_payload();
+    return response;
+}
+
+Response PlatformService::handleControl(const Request& request, std::string_view subPath)
+{
+    StringResponse response { http::status::ok, request.version() };
+    response.keep_alive(request.keep_alive());
+    response.set(http::field::content_type, "application/json");
+    if (subPath == "requests" && request.method() == http::verb::get) {
+        response.body() = receivedRequests().dump();
+    } else if (subPath == "scenario" && request.method() == http::verb::post) {
+        nlohmann::json scenario = nlohmann::json::parse(request.body(), nullptr, false);
+        if (scenario.is_discarded() || !scenario.is_object())
+            return makeStatusResponse(request, http::status::bad_request);
+        loadScenario(std::move(scenario));
+        response.body() = "{}";
+    } else if (subPath == "reset" && request.method() == http::verb::post) {
+        std::lock_guard lock(m_mutex);
+        m_requests = nlohmann::ordered_json::array();
+        response.body() = "{}";
+    } else {
+        return makeStatusResponse(request, http::status::not_found);
+    }
+    response.prepare_payload();
+    return response;
+}
+
+nlohmann::ordered_json PlatformService::receivedRequests() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_requests;
+}
+
+void PlatformService::loadScenario(nlohmann::json scenario)
+{
+    std::lock_guard lock(m_mutex);
+    m_scenario = std::move(scenario);
+    m_places.clear();
+}
+
+PlatformServiceResult loadPlatformService(const std::string& scenarioPath, const std::string& settingsPath)
+{
+    auto scenario = readJson(scenarioPath);
+    if (!scenario)
+        return { nullptr, "cannot read the platform scenario '" + scenarioPath + "'" };
+    auto settings = readJson(settingsPath);
+    if (!settings)
+        return { nullptr, "cannot read the settings '" + settingsPath + "'" };
+    PlatformCipher cipher(settings->value("platform.apiKey", std::string()),
+        settings->value("platform.apiIv", std::string()));
+    if (!cipher.valid())
+        return { nullptr, "the settings '" + settingsPath + "' hold no usable platform.apiKey and platform.apiIv" };
+    return { std::make_shared<PlatformService>(std::move(*scenario), std::move(cipher)), {} };
+}
+
+bool mountPlatformService(Router& router, const std::shared_ptr<PlatformService>& service)
+{
+    auto api = std::make_unique<ServiceFunction>(
+        [service](const Request& request, std::string_view subPath) { return service->handle(request, subPath); });
+    auto control = std::make_unique<ServiceFunction>(
+        [service](const Request& request, std::string_view subPath) { return service->handleControl(request, subPath); });
+    return router.mount(std::string(kPlatformPrefix), std::move(api))
+        && router.mount(std::string(kPlatformControlPrefix), std::move(control));
+}
+
+} // namespace standin

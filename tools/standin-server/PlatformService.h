@@ -1,0 +1,86 @@
+#pragma once
+
+#include "tools/standin-server/PlatformCipher.h"
+#include "tools/standin-server/Service.h"
+
+#include <nlohmann/json.hpp>
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+
+namespace standin {
+
+class Router;
+
+// Where the platform API is mounted, and its part of the control endpoint
+// beside the channel module's.
+inline constexpr std::string_view kPlatformPrefix = "/sdk/";
+inline constexpr std::string_view kPlatformControlPrefix = "/channel-control/platform/";
+
+// The game platform's API. Every path takes a POST in one form: sealed JSON
+// (Base64 of AES-CBC, with the header "encode: 1") or a plain "key=value&"
+// form (without "encode"). A request in the wrong form, without one of the
+// headers "OS", "model", "Sdk-Version", "Game-Version" and "Device_OS", or
+// with a body that does not decode gets 400; an unknown path 404.
+//
+// Answers come from a scenario:
+//
+//   {"replies": {"v1/Toolbox/setting": [
+//       {"match": {"gameId": "123"}, "json": {"code": 200, …}},
+//       {"status": 500, "delayMs": 3000, "raw": "text as sent"}, …]}}
+//
+// A path's replies are given in order, one per request, the last one
+// repeating; a reply with "match" is skipped unless each of its parameters
+// equals the request's (compared as text). "json" is sealed into one JSON
+// string on an encrypted path and sent as it is on a form path; "raw" goes
+// out unchanged on either. "status" defaults to 200; "delayMs" holds the
+// answer back without stalling the server. A path without a fitting reply
+// gets {"code": 200, "msg": "成功", "data": {}}.
+//
+// The control endpoint (kPlatformControlPrefix): GET "requests" lists the
+// requests received, decoded; POST "scenario" loads a new scenario (the
+// order of replies starts again); POST "reset" forgets the requests.
+class PlatformService final : public Service {
+public:
+    PlatformService(nlohmann::json scenario, PlatformCipher cipher);
+
+    [[nodiscard]] Response handle(const Request& request, std::string_view subPath) override;
+    // A request to the control endpoint; subPath follows its prefix.
+    [[nodiscard]] Response handleControl(const Request& request, std::string_view subPath);
+
+    // For in-process tests; any thread. Each request is {"path", "encrypted",
+    // "headers": {the five, with "encode" when sent}, "parameters" (decoded,
+    // in the order sent), "body" (as received)}.
+    [[nodiscard]] nlohmann::ordered_json receivedRequests() const;
+    void loadScenario(nlohmann::json scenario);
+
+private:
+    Response handleApi(const Request& request, std::string_view path);
+    // The reply for the request, advancing the path's place in its list.
+    nlohmann::json nextReply(const std::string& path, const nlohmann::ordered_json& parameters);
+    Response answer(const Request& request, const nlohmann::json& reply, bool encrypted) const;
+
+    const PlatformCipher m_cipher;
+    mutable std::mutex m_mutex;
+    nlohmann::json m_scenario;
+    std::map<std::string, size_t> m_places;
+    nlohmann::ordered_json m_requests = nlohmann::ordered_json::array();
+};
+
+// The module for --platform-scenario, with the key and IV from the settings
+// file (its "platform.apiKey" and "platform.apiIv"); an error text instead
+// when a file cannot be read or holds no usable key.
+struct PlatformServiceResult {
+    std::shared_ptr<PlatformService> service;
+    std::string error;
+};
+[[nodiscard]] PlatformServiceResult loadPlatformService(const std::string& scenarioPath,
+    const std::string& settingsPath);
+
+// Mounts the module under kPlatformPrefix and kPlatformControlPrefix; false
+// when a prefix is taken.
+[[nodiscard]] bool mountPlatformService(Router& router, const std::shared_ptr<PlatformService>& service);
+
+} // namespace standin

@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <fstream>
 
 namespace standin {
 
@@ -280,6 +281,22 @@ std::string imTextField(const nlohmann::json& object, const char* key, std::stri
         return fallback;
     const auto found = object.find(key);
     return found != object.end() && found->is_string() ? found->get<std::string>() : fallback;
+}
+
+ImServiceResult loadImService(const std::string& platformScenarioPath)
+{
+    std::ifstream in(platformScenarioPath);
+    if (!in)
+        return { nullptr, "cannot read the platform scenario '" + platformScenarioPath + "'" };
+    const nlohmann::json scenario = nlohmann::json::parse(in, nullptr, false);
+    if (scenario.is_discarded() || !scenario.is_object())
+        return { nullptr, "the platform scenario '" + platformScenarioPath + "' is no JSON object" };
+    const auto im = scenario.find("im");
+    if (im == scenario.end())
+        return {};
+    if (!im->is_object())
+        return { nullptr, "the platform scenario's \"im\" is no object" };
+    return { std::make_shared<ImService>(*im), {} };
 }
 
 bool mountImService(Router& router, const std::shared_ptr<ImService>& service)

@@ -19,8 +19,8 @@ class Router;
 
 // The path of the IM service's WebSocket endpoint.
 inline constexpr std::string_view kImWebSocketPath = "/im/ws";
-// The prefix of the IM service's control endpoint.
-inline constexpr std::string_view kImControlPrefix = "/im-control/";
+// The IM service's part of the stand-in's control endpoint.
+inline constexpr std::string_view kImControlPrefix = "/channel-control/im/";
 
 // The IM service the client SDK's IM stand-in talks to over one WebSocket per
 // client, in JSON text frames.
@@ -42,7 +42,8 @@ inline constexpr std::string_view kImControlPrefix = "/im-control/";
 // the same user on one connection succeeds at once; a login of another user
 // on it moves the connection to that user.
 //
-// Scenario: {"secret": "…", "profiles": {userId: {profile fields}}}.
+// Scenario: {"secret": "…", "profiles": {userId: {profile fields}}}; the
+// stand-in program takes it from the "im" object of the platform scenario.
 //
 // The control endpoint (mounted at kImControlPrefix), each a POST of a JSON
 // object, answered {} or 400:
@@ -102,6 +103,15 @@ private:
 // The text under key in a JSON object; fallback when the value is absent or
 // no text.
 [[nodiscard]] std::string imTextField(const nlohmann::json& object, const char* key, std::string fallback = {});
+
+// The IM service of the platform scenario file's "im" object; null with an
+// error text when the file cannot be read, and null without one when the
+// scenario has no "im" object.
+struct ImServiceResult {
+    std::shared_ptr<ImService> service;
+    std::string error;
+};
+[[nodiscard]] ImServiceResult loadImService(const std::string& platformScenarioPath);
 
 // Serves the IM service's WebSocket endpoint from the router and mounts its
 // control endpoint; false when the control prefix is taken.

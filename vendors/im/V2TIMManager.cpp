@@ -4,6 +4,7 @@
 
 #include "os/foundation/RunLoop.h"
 #include "os/foundation/Settings.h"
+#include "os/foundation/Transcript.h"
 
 #include <nlohmann/json.hpp>
 
@@ -129,8 +130,11 @@ void V2TIMManager::login(const std::string& userID, const std::string& userSig, 
     }
     link->request({ { "op", "login" }, { "userId", userID }, { "userSig", userSig } },
         [this, userID, succ, fail](const nlohmann::json& reply) {
-            if (codeOf(reply) == 0)
+            const int code = codeOf(reply);
+            if (code == 0)
                 m_loginUser = userID;
+            // The signature is a credential: the line names only the user.
+            foundation::Transcript::shared().record("imLogin", { { "userId", userID }, { "code", code } });
             finish(reply, succ, fail);
         });
 }

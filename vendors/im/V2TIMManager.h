@@ -15,7 +15,9 @@ class ImTransport;
 // and other users' profiles, and the listeners for the account's status and
 // for new messages. It talks to the IM service at the setting
 // "im.serviceUrl" over one ImTransport, made at the first login after set-up.
-// Every block and listener call arrives on the main queue. Main thread.
+// Every block and listener call arrives on the main queue; each login's
+// outcome is an "imLogin" transcript line with the user id and the code.
+// Main thread.
 class V2TIMManager {
 public:
     // The IM SDK's codes for failures found before the service is asked.

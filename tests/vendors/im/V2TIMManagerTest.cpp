@@ -4,10 +4,13 @@
 #include "ImServiceTestSupport.h"
 
 #include "os/foundation/RunLoop.h"
+#include "os/foundation/Transcript.h"
+#include "support/ScopedTempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -178,6 +181,9 @@ TEST_F(V2TIMManagerTest, BadSignaturesAndFailedLoginsAreRefused)
         { "a failure for someone else leaves this login alone", "10001", signatureOf("10001"),
             R"({"userId":"10002","code":6208})", 0 },
     };
+    testsupport::ScopedTempDir folder { "im-transcript" };
+    const std::string path = folder.path() + "/transcript.jsonl";
+    ASSERT_TRUE(foundation::Transcript::shared().open(path));
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         if (row.failRule) {
@@ -191,6 +197,18 @@ TEST_F(V2TIMManagerTest, BadSignaturesAndFailedLoginsAreRefused)
             ASSERT_TRUE(out.wait());
         }
     }
+
+    // Each login is a transcript line with its outcome, never its signature.
+    foundation::Transcript::shared().close();
+    std::ifstream file(path);
+    std::vector<int> codes;
+    for (std::string line; std::getline(file, line);) {
+        EXPECT_EQ(line.find(signatureOf("10001")), std::string::npos) << line;
+        const nlohmann::json entry = nlohmann::json::parse(line);
+        if (entry["kind"] == "imLogin")
+            codes.push_back(entry["code"]);
+    }
+    EXPECT_EQ(codes, (std::vector<int> { 70001, 70001, 70001, 6208, 7508, 0 }));
 
     // Without a login, the own profile cannot be written.
     Outcome write;

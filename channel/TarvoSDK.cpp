@@ -214,19 +214,9 @@ void TarvoSDK::applicationDidReceiveRemoteNotificationFetchCompletionHandler(ui:
         current->applicationDidReceiveRemoteNotificationFetchCompletionHandler(application, payload, std::move(handler));
 }
 
-// FIXME: the initialisation, login and logout answers run the server steps
-// of the initialisation sequence and of the login and logout flows, which land
-// with their own issues; until then they are logged and go no further.
-void TarvoSDK::channel_initTarvoSDKSuccess(const nlohmann::json&)
-{
-    foundation::systemLog("TarvoSDK channel_initTarvoSDKSuccess: the initialisation sequence is not built yet");
-}
-
-void TarvoSDK::channel_initTarvoSDKFail(const nlohmann::json&)
-{
-    foundation::systemLog("TarvoSDK channel_initTarvoSDKFail: the initialisation sequence is not built yet");
-}
-
+// FIXME: the login and logout answers run the server steps of the login and
+// logout flows, which land with their own issues; until then they are logged
+// and go no further. The initialisation answers are in TarvoSDKInit.cpp.
 void TarvoSDK::channel_loginTarvoSDKSuccess(const nlohmann::json&)
 {
     foundation::systemLog("TarvoSDK channel_loginTarvoSDKSuccess: the login verification is not built yet");

@@ -8,9 +8,14 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 class TarvoSDKBranch;
+namespace foundation {
+class Reachability;
+class Timer;
+}
 namespace ui {
 class Application;
 class View;
@@ -33,6 +38,9 @@ public:
     // A facade over the branch that the source gives (the loaded branch by
     // default); the shared instance is one of these.
     explicit TarvoSDK(BranchSource branchSource = nullptr);
+    // Stops the view wait and the network watch and leaves the notification
+    // centre; the shared instance is never destroyed.
+    ~TarvoSDK() override;
 
     // The app's receiver, held strongly. Results sent while there is none are
     // dropped.
@@ -54,6 +62,25 @@ public:
     void getTarvoSDKActiveConfiguration(ActiveConfigurationBlock block);
     // True unless the network is not reachable; logs the status it found.
     bool isTarvoSDKConnectionAvailable();
+
+    // Initialisation (TarvoSDKInit.cpp). Starts the sequence and returns at
+    // once: it waits for the game's view, checks the network (waiting for it
+    // when it is missing), selects the channel server, asks for privacy
+    // consent and tracking permission, shows the age-rating icon, reports
+    // the activation and lets the branch initialise; the delegate hears
+    // initTarvoSDKSuccess or initTarvoSDKFail. The facade must be owned by a
+    // shared_ptr (as the shared instance is). Main thread.
+    void initTarvoSDK();
+    // The reachability monitor's change: a reachable network runs the
+    // sequence again from the server selection, a lost one shows the network
+    // alert. Observed only once the network was missing at start.
+    void networkStateChangeTarvoSDK();
+    // Asks the branch, on a later turn, to log out (play time ran out).
+    void TarvoSDK_FCM_LOGOUT();
+    // The name of the change notification the facade's reachability monitor
+    // posts on the default centre; its userInfo holds "status", the
+    // monitor's number (0 none, 1 Wi-Fi, 2 cellular).
+    static constexpr const char* kTarvoSDKReachabilityChanged = "TarvoSDKReachabilityChangedNotification";
 
     // Application lifecycle forwards, to the utilities and the branch. The
     // BOOL and mask answers are the branch's; NO and 0 without a branch.
@@ -98,6 +125,25 @@ public:
 private:
     std::shared_ptr<TarvoSDKBranch> branch() const;
 
+    // The steps of initialisation, in TarvoSDKInit.cpp.
+    void lookForTarvoSDKMainView();
+    void continueTarvoSDKInitWithView();
+    void watchTarvoSDKNetwork();
+    void selectTarvoSDKServer(bool afterNetworkChange);
+    void handleTarvoSDKSelection(const std::string& result, const std::optional<nlohmann::json>& reply,
+        bool afterNetworkChange);
+    void continueTarvoSDKInitAfterPrivacy(const nlohmann::json& outcome);
+    void initTarvoSDKBranch();
+    void showTarvoSDKNetworkAlert();
+    void reportTarvoSDKInitFail(const nlohmann::json& result);
+
     BranchSource m_branchSource;
     std::shared_ptr<TarvoSDKDelegate> m_delegate;
+    // The 0.1 s beat of the wait for the game's view.
+    std::shared_ptr<foundation::Timer> m_viewWaitTimer;
+    // The monitor for the internet address, made when the network was missing
+    // at start and kept from then on.
+    std::unique_ptr<foundation::Reachability> m_reachability;
+    uint64_t m_logoutObserver = 0;
+    uint64_t m_networkObserver = 0;
 };

@@ -27,7 +27,11 @@ bool readPoint(const json& value, double& x, double& y)
 }
 
 constexpr const char* kStepKeys[] = { "tap", "touch", "type", "key", "swipe", "wait", "dump", "snapshot", "app",
-    "open-url", "web" };
+    "open-url", "web", "long-press", "compose" };
+
+// The refreshes a long press lasts when its step does not say: a second,
+// twice the platform's usual press duration.
+constexpr uint64_t kDefaultLongPressFrames = 60;
 
 std::string stepKeyList()
 {
@@ -35,6 +39,25 @@ std::string stepKeyList()
     for (const char* key : kStepKeys)
         list += std::string(list.empty() ? "" : ", ") + "\"" + key + "\"";
     return list;
+}
+
+// Reads what names a view: exactly one of "text", "id" or "class" with a
+// non-empty text, besides the other keys allowed. False when it is not so.
+bool readViewKey(const json& value, DriveStep& step, size_t otherKeys)
+{
+    static const std::pair<const char*, DriveStep::ViewKey> kKeys[] = {
+        { "text", DriveStep::ViewKey::Text }, { "id", DriveStep::ViewKey::Id }, { "class", DriveStep::ViewKey::Class } };
+    if (!value.is_object() || value.size() != otherKeys + 1)
+        return false;
+    for (const auto& [name, key] : kKeys) {
+        const auto found = value.find(name);
+        if (found != value.end() && found->is_string() && !found->get<std::string>().empty()) {
+            step.viewKey = key;
+            step.text = found->get<std::string>();
+            return true;
+        }
+    }
+    return false;
 }
 
 std::string readTap(const json& value, DriveStep& step)
@@ -45,20 +68,26 @@ std::string readTap(const json& value, DriveStep& step)
             return "\"tap\" expects [x, y] in points";
         return {};
     }
-    static const std::pair<const char*, DriveStep::ViewKey> kKeys[] = {
-        { "text", DriveStep::ViewKey::Text }, { "id", DriveStep::ViewKey::Id }, { "class", DriveStep::ViewKey::Class } };
     step.kind = DriveStep::Kind::TapView;
-    if (value.is_object() && value.size() == 1) {
-        for (const auto& [name, key] : kKeys) {
-            const auto found = value.find(name);
-            if (found != value.end() && found->is_string() && !found->get<std::string>().empty()) {
-                step.viewKey = key;
-                step.text = found->get<std::string>();
-                return {};
-            }
-        }
-    }
+    if (readViewKey(value, step, 0))
+        return {};
     return "\"tap\" expects [x, y] in points or one of {\"text\"|\"id\"|\"class\": a non-empty text}";
+}
+
+std::string readLongPress(const json& value, DriveStep& step)
+{
+    step.kind = DriveStep::Kind::LongPress;
+    step.frames = kDefaultLongPressFrames;
+    const char* usage = "\"long-press\" expects one of {\"text\"|\"id\"|\"class\": a non-empty text} and optionally "
+                        "\"frames\": N of 1 or more";
+    const bool hasFrames = value.is_object() && value.contains("frames");
+    if (hasFrames) {
+        const json& frames = value["frames"];
+        if (!frames.is_number_unsigned() || frames.get<uint64_t>() == 0)
+            return usage;
+        step.frames = frames.get<uint64_t>();
+    }
+    return readViewKey(value, step, hasFrames ? 1 : 0) ? std::string() : usage;
 }
 
 std::string readSwipe(const json& value, DriveStep& step)
@@ -78,12 +107,15 @@ std::string readSwipe(const json& value, DriveStep& step)
 std::string readWait(const json& value, DriveStep& step)
 {
     step.kind = DriveStep::Kind::Wait;
-    const char* usage = "\"wait\" expects {\"text\": a non-empty text, \"frames\": N of 1 or more}";
-    if (!value.is_object() || !value.contains("text") || !value.contains("frames") || !value["text"].is_string()
-        || value["text"].get<std::string>().empty() || !value["frames"].is_number_unsigned()
+    const char* usage = "\"wait\" expects {\"text\" or \"gone\": a non-empty text, \"frames\": N of 1 or more}";
+    if (!value.is_object() || !value.contains("frames") || value.contains("text") == value.contains("gone"))
+        return usage;
+    step.gone = value.contains("gone");
+    const json& text = step.gone ? value["gone"] : value.value("text", json());
+    if (!text.is_string() || text.get<std::string>().empty() || !value["frames"].is_number_unsigned()
         || value["frames"].get<uint64_t>() == 0)
         return usage;
-    step.text = value["text"].get<std::string>();
+    step.text = text.get<std::string>();
     step.frames = value["frames"].get<uint64_t>();
     return {};
 }
@@ -156,6 +188,14 @@ const std::pair<const char*, StepReader> kStepReaders[] = {
          return readText(v, s, DriveStep::Kind::OpenUrl, "\"open-url\" expects a URL");
      } },
     { "web", readWeb },
+    { "long-press", readLongPress },
+    { "compose", [](const json& v, DriveStep& s) {
+         s.kind = DriveStep::Kind::Compose;
+         if (!v.is_string())
+             return std::string("\"compose\" expects a text (\"\" ends the composition)");
+         s.text = v.get<std::string>();
+         return std::string();
+     } },
 };
 
 // Reads one line's step; returns what is wrong, or "" when it is good.
@@ -384,15 +424,12 @@ bool DriveScriptRunner::runStep(const DriveStep& step, uint64_t frame, DriveHost
     case DriveStep::Kind::Swipe:
         return continueSwipe(step, frame, host);
     case DriveStep::Kind::Wait:
-        if (!m_heldSince)
-            m_heldSince = frame;
-        if (ui::Automation::isTextShown(step.text))
-            return true;
-        if (frame - *m_heldSince >= step.frames) {
-            failure = lineText(step) + "waited " + std::to_string(step.frames) + " frames for \"" + step.text + "\" in vain";
-            return true;
-        }
-        return false;
+        return continueWait(step, frame, failure);
+    case DriveStep::Kind::LongPress:
+        return continueLongPress(step, frame, failure);
+    case DriveStep::Kind::Compose:
+        input.setMarkedText(step.text);
+        return true;
     case DriveStep::Kind::Dump: {
         std::ofstream file(step.text, std::ios::binary | std::ios::trunc);
         file << ui::Automation::dumpWindows().dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
@@ -414,6 +451,40 @@ bool DriveScriptRunner::runStep(const DriveStep& step, uint64_t frame, DriveHost
         runWebStep(step, failure);
         return true;
     }
+    return true;
+}
+
+bool DriveScriptRunner::continueWait(const DriveStep& step, uint64_t frame, std::optional<std::string>& failure)
+{
+    if (!m_heldSince)
+        m_heldSince = frame;
+    if (ui::Automation::isTextShown(step.text) != step.gone)
+        return true;
+    if (frame - *m_heldSince >= step.frames) {
+        failure = lineText(step) + "waited " + std::to_string(step.frames) + " frames for \"" + step.text + "\""
+            + (step.gone ? " to go" : "") + " in vain";
+        return true;
+    }
+    return false;
+}
+
+bool DriveScriptRunner::continueLongPress(const DriveStep& step, uint64_t frame, std::optional<std::string>& failure)
+{
+    if (!m_heldSince) {
+        const std::shared_ptr<ui::View> view = ui::Automation::find(viewQuery(step));
+        m_press = view ? ui::Automation::beginPress(*view) : std::nullopt;
+        if (!m_press) {
+            failure = lineText(step) + "no shown view to long-press with " + viewKeyName(step.viewKey) + " \"" + step.text
+                + "\"";
+            return true;
+        }
+        m_heldSince = frame;
+        return false;
+    }
+    if (frame - *m_heldSince < step.frames)
+        return false;
+    ui::Automation::endPress(*m_press);
+    m_press.reset();
     return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include "os/host/ApplicationLifecycle.h"
 #include "os/host/Touch.h"
+#include "os/ui/Automation.h"
 
 #include <cstdint>
 #include <optional>
@@ -29,6 +30,8 @@ struct DriveStep {
         App,       // a lifecycle event, or the end of the run
         OpenUrl,   // a URL handed to the app delegate
         Web,       // the frontmost shown web view acts as its page would
+        LongPress, // a touch held on the centre of a shown view for some refreshes
+        Compose,   // the text an input method composes (empty ends the composition)
     };
     // Web: what the page does.
     enum class WebAction { Navigate, Message, Terminate };
@@ -51,13 +54,15 @@ struct DriveStep {
     // Touch: its id and phase.
     int64_t touchId = 0;
     TouchPhase phase = TouchPhase::Began;
-    // TapView: what identifies the view.
+    // TapView and LongPress: what identifies the view.
     ViewKey viewKey = ViewKey::Text;
-    // Type, Wait and TapView: the text; Dump and Snapshot: the path;
-    // OpenUrl: the URL.
+    // Type, Compose, Wait, TapView and LongPress: the text; Dump and
+    // Snapshot: the path; OpenUrl: the URL.
     std::string text;
-    // Swipe: the refreshes it lasts; Wait: the most it waits.
+    // Swipe and LongPress: the refreshes it lasts; Wait: the most it waits.
     uint64_t frames = 0;
+    // Wait: for the text to go rather than to show.
+    bool gone = false;
     // App: the event; nullopt ends the run ("terminate").
     std::optional<LifecycleEvent> event;
     // Web: the action; text holds the URL or the handler's name, webBody the
@@ -74,7 +79,10 @@ struct DriveStep {
 //   {"frame": 45, "swipe": {"from": [10, 20], "to": [80, 20], "frames": 10}}
 //   {"frame": 50, "type": "你好"}
 //   {"frame": 51, "key": "backspace"}                           (backspace, return)
+//   {"frame": 52, "long-press": {"text": "QR", "frames": 60}}   (or "id", "class"; frames 60 if left out)
+//   {"frame": 55, "compose": "nihao"}                         ("" ends the composition)
 //   {"frame": 60, "wait": {"text": "Done", "frames": 600}}
+//   {"frame": 60, "wait": {"gone": "Loading", "frames": 600}}
 //   {"frame": 61, "dump": "tree.json"}
 //   {"frame": 61, "snapshot": "screen.png"}
 //   {"frame": 70, "app": "background"}      (resign, background, foreground, active, terminate)
@@ -83,9 +91,9 @@ struct DriveStep {
 //   {"frame": 90, "web": {"message": "pay", "body": {…}}}   (a script message)
 //   {"frame": 90, "web": "terminate"}                  (the content process ends)
 // Blank lines and lines starting with "#" are skipped. Frames may not go
-// backwards from one step to the next. A swipe and a wait hold the steps
-// after them until they are done; those then run as their frames come (at
-// once when their frames have passed). A step may give "after": N instead
+// backwards from one step to the next. A swipe, a long press and a wait hold
+// the steps after them until they are done; those then run as their frames
+// come (at once when their frames have passed). A step may give "after": N instead
 // of "frame": it runs N refreshes after the step before it ran, which is how
 // steps are timed after a wait.
 struct DriveScript {
@@ -129,7 +137,7 @@ public:
     }
 
     // Runs every step due at or before `frame` that has not run yet, until a
-    // swipe or a wait holds the rest. Returns what went wrong ("line N: …")
+    // swipe, a long press or a wait holds the rest. Returns what went wrong ("line N: …")
     // when a step failed (a wait ran out, a view to tap was not found, a
     // file could not be written); the script then stops.
     [[nodiscard]] std::optional<std::string> runDueSteps(uint64_t frame, DriveHost& host);
@@ -138,16 +146,20 @@ public:
     bool finished() const { return m_next >= m_script.steps.size(); }
 
 private:
-    // Runs the step; false while it holds the script (a swipe under way, a
-    // wait not over). `failure` gets what went wrong.
+    // Runs the step; false while it holds the script (a swipe or a long
+    // press under way, a wait not over). `failure` gets what went wrong.
     bool runStep(const DriveStep& step, uint64_t frame, DriveHost& host, std::optional<std::string>& failure);
     bool continueSwipe(const DriveStep& step, uint64_t frame, DriveHost& host);
+    bool continueLongPress(const DriveStep& step, uint64_t frame, std::optional<std::string>& failure);
+    bool continueWait(const DriveStep& step, uint64_t frame, std::optional<std::string>& failure);
     void runWebStep(const DriveStep& step, std::optional<std::string>& failure);
 
     DriveScript m_script;
     size_t m_next = 0;
-    // The refresh at which the held step (swipe or wait) began.
+    // The refresh at which the held step (swipe, long press or wait) began.
     std::optional<uint64_t> m_heldSince;
+    // The touch of a long press under way.
+    std::optional<ui::Automation::Press> m_press;
     // The refresh in which the last step ran.
     uint64_t m_lastRunFrame = 0;
     bool m_failed = false;

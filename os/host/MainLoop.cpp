@@ -11,6 +11,7 @@
 #include "os/host/SdlInput.h"
 #include "os/host/SignalStop.h"
 #include "os/ui/Application.h"
+#include "os/ui/InterfaceRotation.h"
 
 #include <SDL2/SDL.h>
 
@@ -253,6 +254,10 @@ void MainLoop::rotate()
     m_presenter.resizeScreen(m_screen.pixelWidth(), m_screen.pixelHeight(), std::move(output));
     if (m_sdlInput)
         m_sdlInput->setScreenSize(m_screen.width(), m_screen.height());
+    // The view layer turns with the screen: its controllers hear of it and
+    // its full-screen windows take the new shape.
+    const EdgeInsets insets = m_screen.safeAreaInsets();
+    ui::rotateInterface({ m_screen.width(), m_screen.height() }, { insets.top, insets.left, insets.bottom, insets.right });
     if (m_rotationHandler)
         m_rotationHandler(m_screen);
 }

@@ -67,7 +67,10 @@ public:
     static constexpr int kDriveFailedStatus = 3;
 
     // Turns the screen a quarter (width and height swap): the presenter and
-    // the window follow, then the rotation handler hears of it.
+    // the window follow, then the view layer (ui::rotateInterface: the root
+    // controllers' viewWillTransitionToSize, the main screen, the status
+    // bar's orientation, full-screen windows), then the rotation handler
+    // hears of it.
     void rotate();
     void setRotationHandler(std::function<void(const ScreenMetrics&)> handler) { m_rotationHandler = std::move(handler); }
 

@@ -70,28 +70,6 @@ struct Recording {
     std::vector<Track> tracks;
 };
 
-// The progress along the curve for the share t (0..1) of the duration. The
-// ease-in-out curve is the cubic Bézier through (0, 0), (0.42, 0), (0.58, 1)
-// and (1, 1), solved for x by bisection.
-double curveProgress(AnimationCurve curve, double t)
-{
-    if (curve == AnimationCurve::Linear || t <= 0 || t >= 1)
-        return std::clamp(t, 0.0, 1.0);
-    const auto bezier = [](double s, double p1, double p2) {
-        const double r = 1 - s;
-        return 3 * r * r * s * p1 + 3 * r * s * s * p2 + s * s * s;
-    };
-    double low = 0, high = 1, s = t;
-    for (int i = 0; i < 40; ++i) {
-        s = (low + high) / 2;
-        if (bezier(s, 0.42, 0.58) < t)
-            low = s;
-        else
-            high = s;
-    }
-    return bezier(s, 0, 1);
-}
-
 double mix(double a, double b, double p)
 {
     return a + (b - a) * p;
@@ -371,6 +349,26 @@ void Animator::apply(View& view, Property property, const Value& value)
 }
 
 } // namespace
+
+// The Bézier is solved for x by bisection.
+double curveProgress(AnimationCurve curve, double t)
+{
+    if (curve == AnimationCurve::Linear || t <= 0 || t >= 1)
+        return std::clamp(t, 0.0, 1.0);
+    const auto bezier = [](double s, double p1, double p2) {
+        const double r = 1 - s;
+        return 3 * r * r * s * p1 + 3 * r * s * s * p2 + s * s * s;
+    };
+    double low = 0, high = 1, s = t;
+    for (int i = 0; i < 40; ++i) {
+        s = (low + high) / 2;
+        if (bezier(s, 0.42, 0.58) < t)
+            low = s;
+        else
+            high = s;
+    }
+    return bezier(s, 0, 1);
+}
 
 void animate(double duration, const std::function<void()>& changes, std::function<void(bool finished)> completion,
     AnimationCurve curve)

@@ -47,6 +47,11 @@ void animate(double duration, const std::function<void()>& changes,
 void animate(double duration, const AnimationOptions& options, const std::function<void()>& changes,
     std::function<void(bool finished)> completion = {});
 
+// The share of the change the curve has made at the share t of the duration,
+// both limited to 0..1. The ease-in-out curve is the cubic Bézier through
+// (0, 0), (0.42, 0), (0.58, 1) and (1, 1).
+double curveProgress(AnimationCurve curve, double t);
+
 // The share of the change a spring has made at the share t (0..1) of the
 // duration: 0 at 0 and exactly 1 at 1. Here the initial velocity is in
 // distances per duration, and limited to ±100.

@@ -81,9 +81,24 @@ std::vector<std::shared_ptr<GestureRecognizer>> recognizersFor(const View& view)
 void Application::deliverTracked(TouchTrack& track, TouchPhase phase, const Event& event)
 {
     bool recognized = false;
+    // Only one recognizer acts on a touch: once one has recognised its
+    // gesture (in an earlier phase, a long press even between phases, or
+    // earlier in this one) the others fail.
+    bool taken = std::any_of(track.recognizers.begin(), track.recognizers.end(),
+        [&](const auto& recognizer) { return recognizer->hasRecognizedTouch(track.touch); });
     for (const std::shared_ptr<GestureRecognizer>& recognizer : track.recognizers) {
-        if (recognizer->handleTouch(track.touch, phase) && recognizer->cancelsTouchesInView())
-            recognized = true;
+        if (taken && !recognizer->hasRecognizedTouch(track.touch))
+            recognizer->yieldToOther();
+        if (recognizer->handleTouch(track.touch, phase)) {
+            taken = true;
+            recognized = recognized || recognizer->cancelsTouchesInView();
+        }
+    }
+    if (taken) {
+        for (const std::shared_ptr<GestureRecognizer>& recognizer : track.recognizers) {
+            if (!recognizer->hasRecognizedTouch(track.touch))
+                recognizer->yieldToOther();
+        }
     }
     std::shared_ptr<View> view = track.touch->view();
     if (track.takenFromView || !view)

@@ -14,22 +14,67 @@ AttributedString::AttributedString(std::string text, std::optional<Color> color,
     append(std::move(text), color, std::move(font));
 }
 
-void AttributedString::append(std::string text, std::optional<Color> color, std::optional<Font> font)
+Size TextAttachment::size() const
 {
-    if (text.empty())
+    if (bounds.size.width != 0 || bounds.size.height != 0 || !image)
+        return bounds.size;
+    return image->size();
+}
+
+void AttributedString::appendRun(TextRun run)
+{
+    if (run.text.empty())
         return;
-    if (!m_runs.empty() && m_runs.back().color == color && m_runs.back().font == font) {
-        m_runs.back().text += text;
+    TextRun* last = m_runs.empty() ? nullptr : &m_runs.back();
+    if (last && !last->attachment && !run.attachment && last->color == run.color && last->font == run.font) {
+        last->text += run.text;
         return;
     }
-    m_runs.push_back({std::move(text), color, std::move(font)});
+    m_runs.push_back(std::move(run));
+}
+
+void AttributedString::append(std::string text, std::optional<Color> color, std::optional<Font> font)
+{
+    appendRun({std::move(text), color, std::move(font)});
+}
+
+void AttributedString::appendAttachment(TextAttachment attachment)
+{
+    appendRun({kAttachmentCharacter, std::nullopt, std::nullopt, std::move(attachment)});
+}
+
+AttributedString AttributedString::withAttachment(TextAttachment attachment)
+{
+    AttributedString text;
+    text.appendAttachment(std::move(attachment));
+    return text;
+}
+
+void AttributedString::setColor(const Color& color, TextRange range)
+{
+    std::vector<TextRun> runs = std::move(m_runs);
+    m_runs.clear();
+    size_t runStart = 0;
+    for (TextRun& run : runs) {
+        const size_t runEnd = runStart + run.text.size();
+        const size_t from = std::clamp(range.offset, runStart, runEnd) - runStart;
+        const size_t to = std::clamp(range.end(), runStart + from, runEnd) - runStart;
+        runStart = runEnd;
+        if (run.attachment || from == to) {
+            appendRun(std::move(run));
+            continue;
+        }
+        appendRun({run.text.substr(0, from), run.color, run.font});
+        appendRun({run.text.substr(from, to - from), color, run.font});
+        appendRun({run.text.substr(to), run.color, run.font});
+    }
 }
 
 void AttributedString::append(const AttributedString& other)
 {
     const size_t shift = length();
     for (const TextRun& run : other.m_runs)
-        append(run.text, run.color, run.font);
+        appendRun(run);
     for (ParagraphRange paragraph : other.m_paragraphs) {
         paragraph.range.offset += shift;
         m_paragraphs.push_back(paragraph);
@@ -138,6 +183,10 @@ ParagraphStyle AttributedString::paragraphStyleAt(size_t offset) const
             style.lineBreakMode = paragraph.style.lineBreakMode;
         if (paragraph.style.lineSpacing)
             style.lineSpacing = paragraph.style.lineSpacing;
+        if (paragraph.style.paragraphSpacing)
+            style.paragraphSpacing = paragraph.style.paragraphSpacing;
+        if (paragraph.style.paragraphSpacingBefore)
+            style.paragraphSpacingBefore = paragraph.style.paragraphSpacingBefore;
     }
     return style;
 }

@@ -3,20 +3,37 @@
 #include "os/ui/Color.h"
 #include "os/ui/Font.h"
 #include "os/ui/Geometry.h"
+#include "os/ui/Image.h"
 #include "os/ui/TextAttributes.h"
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace ui {
 
+// An image inline in text, standing for one character. The bounds place it
+// on the line: the origin's x is added before the image and its y lifts the
+// image's bottom above the baseline (negative lowers it); a zero size takes
+// the image's own size in points. The line grows to hold it.
+struct TextAttachment {
+    std::shared_ptr<const Image> image;
+    Rect bounds;
+
+    // The size the attachment takes on its line.
+    Size size() const;
+    friend bool operator==(const TextAttachment&, const TextAttachment&) = default;
+};
+
 // A stretch of text with its own colour and font; a missing one takes the
-// value of whoever draws the text (a label's text colour and font).
+// value of whoever draws the text (a label's text colour and font). A run
+// with an attachment holds only the attachment character.
 struct TextRun {
     std::string text;
     std::optional<Color> color;
     std::optional<Font> font;
+    std::optional<TextAttachment> attachment = std::nullopt;
 
     friend bool operator==(const TextRun&, const TextRun&) = default;
 };
@@ -43,6 +60,9 @@ struct ParagraphRange {
 // value type; callable from any thread.
 class AttributedString {
 public:
+    // The character an attachment stands on (U+FFFC, object replacement).
+    static constexpr const char* kAttachmentCharacter = "\xEF\xBF\xBC";
+
     AttributedString() = default;
     explicit AttributedString(std::string text, std::optional<Color> color = std::nullopt,
         std::optional<Font> font = std::nullopt);
@@ -50,6 +70,12 @@ public:
     void append(std::string text, std::optional<Color> color = std::nullopt,
         std::optional<Font> font = std::nullopt);
     void append(const AttributedString& other);
+    // Appends the attachment as one character of its own.
+    void appendAttachment(TextAttachment attachment);
+    static AttributedString withAttachment(TextAttachment attachment);
+    // Gives the bytes of range (cut at the end of the text) the colour;
+    // attachments keep theirs.
+    void setColor(const Color& color, TextRange range);
     // Removes count bytes from offset on (as far as the text goes); runs left
     // empty disappear. The caller keeps offsets on character boundaries;
     // broken characters show as replacement characters when drawn.
@@ -89,6 +115,9 @@ public:
     friend bool operator==(const AttributedString&, const AttributedString&) = default;
 
 private:
+    // Appends the run, joined to the last one when their attributes match.
+    void appendRun(TextRun run);
+
     std::vector<TextRun> m_runs;
     std::vector<ParagraphRange> m_paragraphs;
     std::vector<TextLink> m_links;

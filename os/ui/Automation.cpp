@@ -15,6 +15,9 @@ namespace ui {
 
 namespace {
 
+// One screen refresh: the step in which the clock is moved.
+constexpr std::chrono::nanoseconds kRefreshStep { 16'666'667 };
+
 // Touch ids of their own, far below those the host hands out.
 int64_t nextTouchId()
 {
@@ -108,6 +111,19 @@ nlohmann::json dumpView(const View& view)
     return node;
 }
 
+// Advances the clock in refresh steps until done() or timeout; done()'s
+// answer.
+bool waitUntil(foundation::ManualClock& clock, const std::function<bool()>& done, std::chrono::nanoseconds timeout)
+{
+    runDueWork();
+    for (std::chrono::nanoseconds waited {}; !done(); waited += kRefreshStep) {
+        if (waited >= timeout)
+            return false;
+        Automation::advance(clock, kRefreshStep);
+    }
+    return true;
+}
+
 } // namespace
 
 std::vector<std::shared_ptr<View>> Automation::findAll(const ViewQuery& query)
@@ -137,16 +153,38 @@ bool Automation::isTextShown(const std::string& text)
 
 bool Automation::tap(const View& view)
 {
+    const std::optional<Press> press = beginPress(view);
+    if (!press)
+        return false;
+    endPress(*press);
+    return true;
+}
+
+std::optional<Automation::Press> Automation::beginPress(const View& view)
+{
     const Window* window = view.window();
     if (!window)
-        return false;
+        return std::nullopt;
     const Rect bounds = view.bounds();
     const Point inWindow = view.convertPoint({ bounds.midX(), bounds.midY() }, nullptr);
-    const Point onScreen = window->convertToSuperview(inWindow);
-    const int64_t id = nextTouchId();
-    Application& application = Application::shared();
-    application.sendTouch(id, TouchPhase::Began, onScreen, nowSeconds());
-    application.sendTouch(id, TouchPhase::Ended, onScreen, nowSeconds());
+    const Press press { nextTouchId(), window->convertToSuperview(inWindow) };
+    Application::shared().sendTouch(press.id, TouchPhase::Began, press.location, nowSeconds());
+    return press;
+}
+
+void Automation::endPress(const Press& press)
+{
+    Application::shared().sendTouch(press.id, TouchPhase::Ended, press.location, nowSeconds());
+}
+
+bool Automation::longPress(const ViewQuery& query, foundation::ManualClock& clock, std::chrono::nanoseconds duration)
+{
+    const std::shared_ptr<View> view = find(query);
+    const std::optional<Press> press = view ? beginPress(*view) : std::nullopt;
+    if (!press)
+        return false;
+    advance(clock, duration);
+    endPress(*press);
     return true;
 }
 
@@ -177,10 +215,9 @@ void Automation::type(const std::string& text)
 
 void Automation::advance(foundation::ManualClock& clock, std::chrono::nanoseconds time)
 {
-    constexpr std::chrono::nanoseconds kStep { 16'666'667 };
     runDueWork();
     while (time > std::chrono::nanoseconds::zero()) {
-        const std::chrono::nanoseconds step = std::min(kStep, time);
+        const std::chrono::nanoseconds step = std::min(kRefreshStep, time);
         clock.advance(step);
         time -= step;
         runDueWork();
@@ -189,14 +226,12 @@ void Automation::advance(foundation::ManualClock& clock, std::chrono::nanosecond
 
 bool Automation::waitForText(foundation::ManualClock& clock, const std::string& text, std::chrono::nanoseconds timeout)
 {
-    constexpr std::chrono::nanoseconds kStep { 16'666'667 };
-    runDueWork();
-    for (std::chrono::nanoseconds waited {}; !isTextShown(text); waited += kStep) {
-        if (waited >= timeout)
-            return false;
-        advance(clock, kStep);
-    }
-    return true;
+    return waitUntil(clock, [&] { return isTextShown(text); }, timeout);
+}
+
+bool Automation::waitForTextGone(foundation::ManualClock& clock, const std::string& text, std::chrono::nanoseconds timeout)
+{
+    return waitUntil(clock, [&] { return !isTextShown(text); }, timeout);
 }
 
 nlohmann::json Automation::dumpWindows()

@@ -6,7 +6,10 @@
 #include <nlohmann/json.hpp>
 
 #include <chrono>
+#include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -49,6 +52,20 @@ public:
     static bool tap(const View& view);
     // Taps the first view found; false when none is.
     static bool tap(const ViewQuery& query);
+    // A touch held down at a view's centre, for presses that last over
+    // several refreshes (a drive file's long press); endPress lifts it.
+    struct Press {
+        int64_t id = 0;
+        // In screen points.
+        Point location;
+    };
+    // Nullopt when the view is in no window.
+    static std::optional<Press> beginPress(const View& view);
+    static void endPress(const Press& press);
+    // Holds a touch on the first view found for `duration` of the manual
+    // clock (moved as advance moves it), then lifts it; false when no view
+    // is found.
+    static bool longPress(const ViewQuery& query, foundation::ManualClock& clock, std::chrono::nanoseconds duration);
     // One touch from `from` to `to` (screen points) with `moves` moves in
     // between (at least 1).
     static void swipe(Point from, Point to, int moves);
@@ -62,6 +79,9 @@ public:
     // Advances the clock until isTextShown(text) or timeout; whether it
     // showed.
     static bool waitForText(foundation::ManualClock& clock, const std::string& text, std::chrono::nanoseconds timeout);
+    // Advances the clock until !isTextShown(text) or timeout; whether it
+    // went.
+    static bool waitForTextGone(foundation::ManualClock& clock, const std::string& text, std::chrono::nanoseconds timeout);
 
     // The shown windows back to front, each with its tree: per view its
     // class, frame on the screen, identifier, text, hidden flag, alpha and

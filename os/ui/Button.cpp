@@ -1,11 +1,6 @@
 #include "os/ui/Button.h"
 
-#include "os/ui/AttributedString.h"
-#include "os/ui/CairoHandles.h"
-#include "os/ui/TextLayout.h"
-
 #include <algorithm>
-#include <cmath>
 #include <vector>
 
 namespace ui {
@@ -16,48 +11,12 @@ namespace {
 // caller's, so each copy is made from the pixels.
 Image copyOf(const Image& image)
 {
-    return Image(image.pixelWidth(), image.pixelHeight(), image.rgba(), image.scale());
+    return Image(image.pixelWidth(), image.pixelHeight(), image.rgba(), image.scale(), image.renderingMode());
 }
 
 bool isEmptyImage(const Image& image)
 {
     return image.pixelWidth() <= 0 || image.pixelHeight() <= 0 || image.rgba().empty();
-}
-
-TextStyle titleStyle(const Font& font, const Color& color)
-{
-    TextStyle style;
-    style.font = font;
-    style.color = color;
-    style.alignment = TextAlignment::Left;
-    style.numberOfLines = 1;
-    style.lineBreakMode = LineBreakMode::TruncateTail;
-    return style;
-}
-
-// Draws the image stretched over target.
-void drawImage(cairo_t* cr, const Image& image, const Rect& target)
-{
-    if (target.isEmpty())
-        return;
-    CairoStateScope state(cr);
-    cairo_translate(cr, target.minX(), target.minY());
-    cairo_scale(cr, target.width() / image.pixelWidth(), target.height() / image.pixelHeight());
-    cairo_set_source_surface(cr, image.cairoSurface(), 0, 0);
-    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
-    cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
-    cairo_rectangle(cr, 0, 0, image.pixelWidth(), image.pixelHeight());
-    cairo_fill(cr);
-}
-
-// The image's size in points, shrunk (keeping its shape) to fit within size.
-Size fittedImageSize(const Image& image, Size size)
-{
-    const Size natural = image.size();
-    if (natural.width <= 0 || natural.height <= 0)
-        return {};
-    const double scale = std::min({1.0, size.width / natural.width, size.height / natural.height});
-    return {natural.width * std::max(scale, 0.0), natural.height * std::max(scale, 0.0)};
 }
 
 } // namespace
@@ -191,62 +150,7 @@ void Button::sendTouchUpInside()
         action(*this);
 }
 
-// Layout and drawing --------------------------------------------------------
-
-Size Button::sizeThatFits(Size) const
-{
-    const ControlState current = state();
-    Size content;
-    if (const Image* shown = shownImage(current, &StateContent::image)) {
-        content.width += shown->size().width;
-        content.height = std::max(content.height, shown->size().height);
-    }
-    const std::string text = title(current);
-    if (!text.empty()) {
-        TextStyle style = titleStyle(m_titleFont, titleColor(current));
-        style.lineBreakMode = LineBreakMode::Clip;
-        const Size measured = TextLayout(nullptr, AttributedString(text), style, 0).size();
-        content.width += measured.width;
-        content.height = std::max(content.height, measured.height);
-    }
-    if (const Image* background = shownImage(current, &StateContent::backgroundImage)) {
-        content.width = std::max(content.width, background->size().width);
-        content.height = std::max(content.height, background->size().height);
-    }
-    return {std::ceil(content.width), std::ceil(content.height)};
-}
-
-void Button::draw(cairo_t* cr, const Rect& rect)
-{
-    if (rect.isEmpty())
-        return;
-    const ControlState current = state();
-    CairoStateScope scope(cr);
-    cairo_rectangle(cr, rect.minX(), rect.minY(), rect.width(), rect.height());
-    cairo_clip(cr);
-    if (const Image* background = shownImage(current, &StateContent::backgroundImage))
-        drawImage(cr, *background, rect);
-
-    // The image, then the title to its right, centred together; the title is
-    // cut with an ellipsis when the two do not fit across.
-    const Image* shown = shownImage(current, &StateContent::image);
-    const Size imageSize = shown ? fittedImageSize(*shown, rect.size) : Size{};
-    const std::string text = title(current);
-    std::optional<TextLayout> layout;
-    Size titleSize;
-    if (!text.empty()) {
-        const double room = rect.width() - imageSize.width;
-        if (room > 0) {
-            layout.emplace(cr, AttributedString(text), titleStyle(m_titleFont, titleColor(current)), room);
-            titleSize = layout->size();
-        }
-    }
-    const double left = rect.midX() - (imageSize.width + titleSize.width) / 2;
-    if (shown)
-        drawImage(cr, *shown, {left, rect.midY() - imageSize.height / 2, imageSize.width, imageSize.height});
-    if (layout)
-        layout->draw(cr, {left + imageSize.width, rect.midY() - titleSize.height / 2}, titleSize.width);
-}
+// Layout and drawing is in ButtonLayout.cpp.
 
 // Touches -------------------------------------------------------------------
 

@@ -2,6 +2,7 @@
 
 #include "os/ui/Font.h"
 #include "os/ui/Image.h"
+#include "os/ui/TextLayout.h"
 #include "os/ui/View.h"
 
 #include <functional>
@@ -13,10 +14,19 @@ namespace ui {
 
 enum class ControlState { Normal, Highlighted, Disabled, Selected };
 
+// Where a control's content sits across and down its bounds; Fill stretches
+// the image over the room the title leaves.
+enum class ContentHorizontalAlignment { Center, Left, Right, Fill };
+enum class ContentVerticalAlignment { Center, Top, Bottom, Fill };
+
 // A tappable view with a title and an image per state, in the manner of the
-// platform's button. The title (and the image, left of the title) is centred
-// in the bounds; a state without its own title, title colour or image uses
-// the Normal one. Pressing highlights it while the touch stays inside; lifting
+// platform's button. The image and, to its right, the title are placed
+// together by the content alignments (centred at start); each then moves by
+// its own edge insets, which shrink the room it is placed in: an element
+// centred in a room moves by half the difference of the opposite insets. The
+// title lines, the image and the title's font may shrink to fit the room. A
+// template image is drawn in the button's tint colour. A state without its
+// own title, title colour or image uses the Normal one. Pressing highlights it while the touch stays inside; lifting
 // inside fires the touch-up-inside actions in the order added. A disabled
 // button takes no touches. Starts with the system font of 15 points, a black
 // title, enabled. Main thread.
@@ -40,6 +50,32 @@ public:
 
     const Font& titleFont() const { return m_titleFont; }
     void setTitleFont(const Font& font) { m_titleFont = font; }
+    // The most lines the title shows, 1 at start; 0 for as many as it has.
+    // Lines break at line breaks, and at words where the room is too narrow.
+    int titleNumberOfLines() const { return m_titleNumberOfLines; }
+    void setTitleNumberOfLines(int lines) { m_titleNumberOfLines = lines < 0 ? 0 : lines; }
+    // When on, a one-line title too wide for its room is drawn in a smaller
+    // font, down to minimumScaleFactor times the title font (0 for no limit;
+    // values are limited to 0..1), and only then cut with an ellipsis.
+    bool titleAdjustsFontSizeToFitWidth() const { return m_titleAdjustsFontSize; }
+    void setTitleAdjustsFontSizeToFitWidth(bool adjusts) { m_titleAdjustsFontSize = adjusts; }
+    double titleMinimumScaleFactor() const { return m_titleMinimumScale; }
+    void setTitleMinimumScaleFactor(double factor);
+
+    ContentHorizontalAlignment contentHorizontalAlignment() const { return m_horizontalAlignment; }
+    void setContentHorizontalAlignment(ContentHorizontalAlignment alignment) { m_horizontalAlignment = alignment; }
+    ContentVerticalAlignment contentVerticalAlignment() const { return m_verticalAlignment; }
+    void setContentVerticalAlignment(ContentVerticalAlignment alignment) { m_verticalAlignment = alignment; }
+    // Insets of the title and of the image, zero at start; negative insets
+    // widen the room. Values that are not finite are refused.
+    const EdgeInsets& titleEdgeInsets() const { return m_titleInsets; }
+    void setTitleEdgeInsets(const EdgeInsets& insets);
+    const EdgeInsets& imageEdgeInsets() const { return m_imageInsets; }
+    void setImageEdgeInsets(const EdgeInsets& insets);
+    // Where the current state's title and image are drawn when the content
+    // fills rect (the bounds); zero rectangles for what the state lacks.
+    Rect titleRectForContentRect(const Rect& rect) const;
+    Rect imageRectForContentRect(const Rect& rect) const;
 
     bool isEnabled() const { return m_enabled; }
     void setEnabled(bool enabled) { m_enabled = enabled; }
@@ -76,8 +112,25 @@ private:
     // one. Points into the button.
     const Image* shownImage(ControlState state, std::optional<Image> StateContent::*which) const;
 
+    // Where the current state's image and title go within a content rect,
+    // with the title laid out for drawing into cr (measuring when null).
+    struct ContentLayout {
+        Rect imageRect;
+        Rect titleRect;
+        std::optional<TextLayout> title;
+    };
+    ContentLayout layOutContent(cairo_t* cr, const Rect& content) const;
+    std::optional<TextLayout> layOutTitle(cairo_t* cr, const std::string& text, double room) const;
+
     std::map<ControlState, StateContent> m_content;
     Font m_titleFont = Font::systemFont(15);
+    int m_titleNumberOfLines = 1;
+    bool m_titleAdjustsFontSize = false;
+    double m_titleMinimumScale = 0;
+    ContentHorizontalAlignment m_horizontalAlignment = ContentHorizontalAlignment::Center;
+    ContentVerticalAlignment m_verticalAlignment = ContentVerticalAlignment::Center;
+    EdgeInsets m_titleInsets;
+    EdgeInsets m_imageInsets;
     bool m_enabled = true;
     bool m_selected = false;
     bool m_highlighted = false;

@@ -6,6 +6,10 @@
 #include <functional>
 #include <memory>
 
+namespace foundation {
+class Timer;
+}
+
 namespace ui {
 
 class View;
@@ -19,7 +23,8 @@ enum class GestureRecognizerState { Possible, Began, Changed, Ended, Cancelled, 
 // touchesCancelled and nothing more of them), unless cancelsTouchesInView is
 // off. After its gesture ends, fails or is cancelled it starts over with the
 // next touch. One touch at a time: touches that begin while it follows one
-// are ignored. Main thread.
+// are ignored. Of the recognizers that watch one touch only one acts: once
+// one recognises its gesture, the others that have not fail. Main thread.
 class GestureRecognizer {
 public:
     using Action = std::function<void(GestureRecognizer&)>;
@@ -46,8 +51,16 @@ public:
     // (or already was), so the touch no longer goes to its view.
     bool handleTouch(const std::shared_ptr<Touch>& touch, TouchPhase phase);
     bool hasRecognized() const;
+    // For the touch dispatch: whether it recognised its gesture in the touch
+    // it follows now.
+    bool hasRecognizedTouch(const std::shared_ptr<Touch>& touch) const;
+    // For the touch dispatch: another recognizer took the touch it follows,
+    // so a gesture not recognised yet fails.
+    void yieldToOther();
 
 protected:
+    // The touch it follows; null when none.
+    std::shared_ptr<Touch> followedTouch() const { return m_touch.lock(); }
     // A phase of the followed touch, in the subclass's terms.
     virtual void touchBegan(const Touch& touch) = 0;
     virtual void touchMoved(const Touch& touch) = 0;
@@ -55,7 +68,8 @@ protected:
     // The state changes; Began, Changed and Ended (and Cancelled after
     // Began) call the action.
     void setState(GestureRecognizerState state);
-    // Back to Possible for the next touch.
+    // Drops what the subclass keeps of a touch: called before each new touch
+    // and when the gesture fails.
     virtual void reset() {}
 
 private:
@@ -98,6 +112,10 @@ public:
     // In the coordinates of view (the window's when null).
     Point translationInView(const View* view) const;
     void setTranslation(Point translation, const View* view);
+    // Asked with the translation (window coordinates) when the drag would
+    // begin; false fails it, leaving the touch to other recognizers (a
+    // scroll view that cannot move that way lets the one around it scroll).
+    void setShouldBegin(std::function<bool(Point translation)> shouldBegin) { m_shouldBegin = std::move(shouldBegin); }
 
 protected:
     void touchBegan(const Touch& touch) override;
@@ -108,6 +126,77 @@ private:
     // In window coordinates: where the translation counts from.
     Point m_origin;
     Point m_current;
+    std::function<bool(Point)> m_shouldBegin;
+};
+
+// A press held in place: it begins once the touch has stayed down
+// minimumPressDuration seconds (timed on the main run loop's clock) within
+// allowableMovement points of where it began, changes with every move after
+// that and ends when the touch lifts. A touch that lifts or strays too far
+// before then fails it. The press begins from a timer, between the touch's
+// phases, so the touched view hears its touch cancelled with the next phase.
+class LongPressGestureRecognizer : public GestureRecognizer {
+public:
+    static constexpr double kDefaultMinimumPressDuration = 0.5;
+    using GestureRecognizer::GestureRecognizer;
+    ~LongPressGestureRecognizer() override;
+
+    double minimumPressDuration() const { return m_minimumPressDuration; }
+    // Seconds; negative and non-finite values are refused.
+    void setMinimumPressDuration(double seconds);
+    double allowableMovement() const { return m_allowableMovement; }
+    void setAllowableMovement(double points);
+
+protected:
+    void touchBegan(const Touch& touch) override;
+    void touchMoved(const Touch& touch) override;
+    void touchEnded(const Touch& touch) override;
+    void reset() override;
+
+private:
+    void pressHeld();
+    void stopTimer();
+
+    double m_minimumPressDuration = kDefaultMinimumPressDuration;
+    double m_allowableMovement = 10;
+    Point m_start;
+    std::shared_ptr<foundation::Timer> m_timer;
+};
+
+// The directions a swipe may take; combine them with |.
+enum SwipeDirection : unsigned {
+    kSwipeDirectionRight = 1,
+    kSwipeDirectionLeft = 2,
+    kSwipeDirectionUp = 4,
+    kSwipeDirectionDown = 8,
+};
+
+// A quick straight stroke: recognised (state Ended) as soon as the touch has
+// travelled kMinimumDistance points in one of its directions, no more than
+// half as far across it, within kMaximumDuration seconds of touching down. A
+// stroke in another direction, one that lifts short or one too slow fails
+// it. The direction starts as right only.
+class SwipeGestureRecognizer : public GestureRecognizer {
+public:
+    static constexpr double kMinimumDistance = 50;
+    static constexpr double kMaximumDuration = 0.5;
+    using GestureRecognizer::GestureRecognizer;
+
+    unsigned direction() const { return m_direction; }
+    void setDirection(unsigned directions) { m_direction = directions; }
+
+protected:
+    void touchBegan(const Touch& touch) override;
+    void touchMoved(const Touch& touch) override;
+    void touchEnded(const Touch& touch) override;
+
+private:
+    // Fails or recognises once the stroke says which.
+    void judge(const Touch& touch);
+
+    unsigned m_direction = kSwipeDirectionRight;
+    Point m_start;
+    double m_startTime = 0;
 };
 
 } // namespace ui

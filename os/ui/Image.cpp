@@ -37,12 +37,18 @@ double Image::scaleForFileName(const std::string& path)
     return 1;
 }
 
-Image::Image(int width, int height, std::vector<uint8_t> rgba, double scale)
+Image::Image(int width, int height, std::vector<uint8_t> rgba, double scale, ImageRenderingMode mode)
     : m_width(width)
     , m_height(height)
     , m_scale(scale)
     , m_rgba(std::move(rgba))
+    , m_renderingMode(mode)
 {
+}
+
+std::shared_ptr<const Image> Image::imageWithRenderingMode(ImageRenderingMode mode) const
+{
+    return std::make_shared<const Image>(m_width, m_height, m_rgba, m_scale, mode);
 }
 
 std::shared_ptr<const Image> Image::imageWithPixels(int width, int height, std::vector<uint8_t> rgba, double scale)

@@ -15,6 +15,11 @@ class Bundle;
 
 namespace ui {
 
+// How views draw an image: Automatic and AlwaysOriginal draw its own colours;
+// AlwaysTemplate draws only its shape (its alpha) in the tint colour of the
+// view that shows it.
+enum class ImageRenderingMode { Automatic, AlwaysOriginal, AlwaysTemplate };
+
 // An immutable bitmap: straight-alpha RGBA pixels, 8 bits a channel, rows top
 // to bottom with no padding, and the scale that maps its pixels to points.
 // Shared by the views that show it (shared_ptr<const Image>). Loading reads
@@ -55,18 +60,23 @@ public:
     int pixelWidth() const { return m_width; }
     int pixelHeight() const { return m_height; }
     const std::vector<uint8_t>& rgba() const { return m_rgba; }
+    ImageRenderingMode renderingMode() const { return m_renderingMode; }
+    // A copy of this image that draws in the mode.
+    std::shared_ptr<const Image> imageWithRenderingMode(ImageRenderingMode mode) const;
 
     // The pixels as a premultiplied Cairo surface, made on first use and kept.
     // The image owns it. Main thread.
     cairo_surface_t* cairoSurface() const;
 
-    Image(int width, int height, std::vector<uint8_t> rgba, double scale);
+    Image(int width, int height, std::vector<uint8_t> rgba, double scale,
+        ImageRenderingMode mode = ImageRenderingMode::Automatic);
 
 private:
     int m_width = 0;
     int m_height = 0;
     double m_scale = 1;
     std::vector<uint8_t> m_rgba;
+    ImageRenderingMode m_renderingMode = ImageRenderingMode::Automatic;
     mutable CairoSurfacePtr m_surface;
 };
 

@@ -1,7 +1,7 @@
 #include "os/ui/ImageView.h"
 
 #include "os/foundation/Clock.h"
-#include "os/ui/CairoHandles.h"
+#include "os/ui/ImageDrawing.h"
 
 #include <algorithm>
 #include <cmath>
@@ -171,16 +171,7 @@ void ImageView::draw(cairo_t* cr, const Rect& rect)
         return;
     // Aspect fill and centre may overflow the bounds; as on the platform, the
     // view's clipsToBounds decides whether the overflow shows.
-    CairoStateScope state(cr);
-    cairo_translate(cr, target.minX(), target.minY());
-    cairo_scale(cr, target.width() / shown->pixelWidth(), target.height() / shown->pixelHeight());
-    cairo_set_source_surface(cr, shown->cairoSurface(), 0, 0);
-    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
-    // Pixels beyond the edges repeat the edge, so a stretched image has no
-    // faded border.
-    cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
-    cairo_rectangle(cr, 0, 0, shown->pixelWidth(), shown->pixelHeight());
-    cairo_fill(cr);
+    drawImage(cr, *shown, target, tintColor());
 }
 
 } // namespace ui

@@ -14,7 +14,8 @@ namespace ui {
 
 // A view that shows an image fitted into its bounds by its content mode
 // (scale to fill at start). An image larger than the bounds shows beyond
-// them unless clipsToBounds is on. Interaction is off at start. Main thread.
+// them unless clipsToBounds is on. A template image is drawn in the view's
+// tint colour. Interaction is off at start. Main thread.
 //
 // It also plays pictures on the process clock (the run loop's, so a test with
 // a manual clock steps them): a frame animation of a list of images, started

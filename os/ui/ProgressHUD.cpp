@@ -5,6 +5,7 @@
 #include "os/ui/ActivityIndicator.h"
 #include "os/ui/Animation.h"
 #include "os/ui/Label.h"
+#include "os/ui/Window.h"
 
 #include <algorithm>
 #include <chrono>
@@ -55,14 +56,15 @@ void ProgressHUD::build()
     m_bezel = std::make_shared<View>();
     m_bezel->setBackgroundColor(Color::colorWithWhite(0, 0.8));
     m_bezel->setCornerRadius(5);
+    m_bezel->setTintColor(m_contentColor);
     m_bezel->setUserInteractionEnabled(false);
     addSubview(m_bezel);
     m_indicator = std::make_shared<ActivityIndicator>(ActivityIndicatorStyle::Large);
-    m_indicator->setColor(Color::whiteColor());
+    m_indicator->setColor(m_contentColor);
     m_indicator->setHidesWhenStopped(true);
     m_bezel->addSubview(m_indicator);
     m_label = std::make_shared<Label>();
-    m_label->setTextColor(Color::whiteColor());
+    m_label->setTextColor(m_contentColor);
     m_label->setFont(Font::boldSystemFont(16));
     m_label->setTextAlignment(TextAlignment::Center);
     m_label->setNumberOfLines(0);
@@ -75,6 +77,35 @@ std::shared_ptr<ProgressHUD> ProgressHUD::showHUDAddedTo(View& host, bool animat
     host.addSubview(hud);
     hud->showAnimated(animated);
     return hud;
+}
+
+std::shared_ptr<ProgressHUD> ProgressHUD::HUDForView(const View& host)
+{
+    const auto& subviews = host.subviews();
+    for (auto it = subviews.rbegin(); it != subviews.rend(); ++it) {
+        auto hud = std::dynamic_pointer_cast<ProgressHUD>(*it);
+        if (hud && hud->isShowing())
+            return hud;
+    }
+    return nullptr;
+}
+
+Color ProgressHUD::bezelColor() const
+{
+    return m_bezel->backgroundColor();
+}
+
+void ProgressHUD::setBezelColor(const Color& color)
+{
+    m_bezel->setBackgroundColor(color);
+}
+
+void ProgressHUD::setContentColor(const Color& color)
+{
+    m_contentColor = color;
+    m_indicator->setColor(color);
+    m_label->setTextColor(color);
+    m_bezel->setTintColor(color);
 }
 
 void ProgressHUD::setMode(ProgressHUDMode mode)
@@ -188,12 +219,22 @@ void ProgressHUD::recordShow()
     const auto record = [weakSelf, generation] {
         auto self = std::static_pointer_cast<ProgressHUD>(weakSelf.lock());
         if (self && self->m_generation == generation)
-            foundation::Transcript::shared().record("hud", { { "mode", modeName(self->m_mode) }, { "text", self->labelText() } });
+            foundation::Transcript::shared().record("hud", self->transcriptFields());
     };
     if (weakSelf.expired())
         record();
     else
         foundation::RunLoop::main().post(record);
+}
+
+nlohmann::json ProgressHUD::transcriptFields() const
+{
+    nlohmann::json fields = { { "mode", modeName(m_mode) }, { "text", labelText() } };
+    if (m_mode == ProgressHUDMode::CustomView && m_customView && !m_customView->accessibilityIdentifier().empty())
+        fields["icon"] = m_customView->accessibilityIdentifier();
+    if (const Window* window = this->window())
+        fields["window"] = window->tag();
+    return fields;
 }
 
 void ProgressHUD::hideAnimated(bool animated)

@@ -3,6 +3,8 @@
 #include "os/ui/Font.h"
 #include "os/ui/View.h"
 
+#include <nlohmann/json.hpp>
+
 #include <functional>
 #include <memory>
 #include <string>
@@ -30,6 +32,10 @@ enum class ProgressHUDMode {
 // hide may wait on the run loop's clock. Once hidden, the completion runs
 // (once per hide) and, with removeFromSuperViewOnHide, the HUD leaves its
 // host. Main thread.
+//
+// The transcript line of a shown HUD ("hud") carries its mode, its text, the
+// tag of the window it is in ("window") and, for a custom view with an
+// accessibility identifier, that identifier as the toast's icon ("icon").
 class ProgressHUD : public View {
 public:
     static constexpr double kFadeDuration = 0.3;
@@ -41,6 +47,9 @@ public:
 
     // Makes a HUD for host, adds it to host and shows it.
     static std::shared_ptr<ProgressHUD> showHUDAddedTo(View& host, bool animated);
+    // The front-most HUD among host's subviews that is showing (hiding ones
+    // included until they are hidden); null when there is none.
+    static std::shared_ptr<ProgressHUD> HUDForView(const View& host);
 
     ProgressHUDMode mode() const { return m_mode; }
     void setMode(ProgressHUDMode mode);
@@ -48,6 +57,13 @@ public:
     void setLabelText(const std::string& text);
     const Font& labelFont() const;
     void setLabelFont(const Font& font);
+    // The colour of the box behind the content; black at 0.8 by default.
+    Color bezelColor() const;
+    void setBezelColor(const Color& color);
+    // The colour of the spinner, the label and a template custom view (as
+    // its tint); white by default.
+    const Color& contentColor() const { return m_contentColor; }
+    void setContentColor(const Color& color);
     const std::shared_ptr<View>& customView() const { return m_customView; }
     void setCustomView(std::shared_ptr<View> view);
     bool removeFromSuperViewOnHide() const { return m_removeOnHide; }
@@ -71,6 +87,7 @@ public:
 private:
     void build();
     void recordShow();
+    nlohmann::json transcriptFields() const;
     void finishHiding();
     void cancelDelayedHide();
 
@@ -79,6 +96,7 @@ private:
     std::shared_ptr<ActivityIndicator> m_indicator;
     std::shared_ptr<Label> m_label;
     std::shared_ptr<View> m_customView;
+    Color m_contentColor = Color::whiteColor();
     bool m_removeOnHide = false;
     bool m_showing = false;
     // Counts shows, so that a hide that finishes after a later show leaves

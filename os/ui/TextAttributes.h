@@ -18,6 +18,12 @@ struct ParagraphStyle {
     std::optional<LineBreakMode> lineBreakMode;
     // Points added between lines.
     std::optional<double> lineSpacing;
+    // Points added after the paragraph and before it; the space between two
+    // paragraphs is the first one's spacing after plus the second one's
+    // spacing before. Nothing is added above the first paragraph or below
+    // the last.
+    std::optional<double> paragraphSpacing;
+    std::optional<double> paragraphSpacingBefore;
 
     friend bool operator==(const ParagraphStyle&, const ParagraphStyle&) = default;
 };

@@ -3,7 +3,9 @@
 #include "os/ui/EditableTextLayout.h"
 #include "os/ui/Keyboard.h"
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace ui {
 
@@ -14,11 +16,6 @@ constexpr double kSideInset = 7;
 constexpr double kCaretWidth = 2;
 // A secure field shows this dot (U+2022) for each character.
 constexpr const char* kSecureDot = "\u2022";
-
-Color caretColor()
-{
-    return Color::rgba(0, 122.0 / 255, 1);
-}
 
 Color placeholderColor()
 {
@@ -67,9 +64,116 @@ void TextField::setKeyboardType(KeyboardType type)
         Keyboard::shared().show(type);
 }
 
+void TextField::setPlaceholder(std::string placeholder)
+{
+    m_placeholder = std::move(placeholder);
+    m_attributedPlaceholder.reset();
+}
+
+void TextField::setAttributedPlaceholder(std::optional<AttributedString> placeholder)
+{
+    m_placeholder = placeholder ? placeholder->string() : std::string();
+    m_attributedPlaceholder = std::move(placeholder);
+}
+
 Rect TextField::editingRectForBounds(const Rect& bounds) const
 {
-    return bounds.insetBy(kSideInset, 0);
+    double left = bounds.minX() + kSideInset;
+    double right = bounds.maxX() - kSideInset;
+    if (showsSideView(m_leftView, m_leftViewMode))
+        left = leftViewRectForBounds(bounds).maxX();
+    if (showsSideView(m_rightView, m_rightViewMode))
+        right = rightViewRectForBounds(bounds).minX();
+    return {left, bounds.minY(), std::max(0.0, right - left), bounds.height()};
+}
+
+// Side views ----------------------------------------------------------------
+
+Rect TextField::leftViewRectForBounds(const Rect& bounds) const
+{
+    if (!m_leftView)
+        return {};
+    const Size size = m_leftView->bounds().size;
+    return {bounds.minX(), bounds.midY() - size.height / 2, size.width, size.height};
+}
+
+Rect TextField::rightViewRectForBounds(const Rect& bounds) const
+{
+    if (!m_rightView)
+        return {};
+    const Size size = m_rightView->bounds().size;
+    return {bounds.maxX() - size.width, bounds.midY() - size.height / 2, size.width, size.height};
+}
+
+bool TextField::showsSideView(const std::shared_ptr<View>& view, TextFieldViewMode mode) const
+{
+    if (!view)
+        return false;
+    switch (mode) {
+    case TextFieldViewMode::Always:
+        return true;
+    case TextFieldViewMode::WhileEditing:
+        return isEditing();
+    case TextFieldViewMode::UnlessEditing:
+        return !isEditing();
+    case TextFieldViewMode::Never:
+        break;
+    }
+    return false;
+}
+
+void TextField::replaceSideView(std::shared_ptr<View>& slot, std::shared_ptr<View> view)
+{
+    if (slot && slot != view && slot->superview() == this)
+        slot->removeFromSuperview();
+    slot = std::move(view);
+    updateSideViews();
+}
+
+void TextField::setLeftView(std::shared_ptr<View> view)
+{
+    replaceSideView(m_leftView, std::move(view));
+}
+
+void TextField::setLeftViewMode(TextFieldViewMode mode)
+{
+    m_leftViewMode = mode;
+    updateSideViews();
+}
+
+void TextField::setRightView(std::shared_ptr<View> view)
+{
+    replaceSideView(m_rightView, std::move(view));
+}
+
+void TextField::setRightViewMode(TextFieldViewMode mode)
+{
+    m_rightViewMode = mode;
+    updateSideViews();
+}
+
+void TextField::updateSideViews()
+{
+    const Rect area = bounds();
+    const auto update = [&](const std::shared_ptr<View>& view, TextFieldViewMode mode, const Rect& frame) {
+        if (!view)
+            return;
+        if (!showsSideView(view, mode)) {
+            if (view->superview() == this)
+                view->removeFromSuperview();
+            return;
+        }
+        if (view->superview() != this)
+            addSubview(view);
+        view->setFrame(frame);
+    };
+    update(m_leftView, m_leftViewMode, leftViewRectForBounds(area));
+    update(m_rightView, m_rightViewMode, rightViewRectForBounds(area));
+}
+
+void TextField::layoutSubviews()
+{
+    updateSideViews();
 }
 
 Size TextField::sizeThatFits(Size) const
@@ -134,6 +238,7 @@ void TextField::notifyChanged()
 
 void TextField::didBecomeFirstResponder()
 {
+    updateSideViews();
     if (std::function<void(TextField&)> handler = m_didBeginEditing)
         handler(*this);
 }
@@ -142,6 +247,7 @@ void TextField::didResignFirstResponder()
 {
     // Leaving the field keeps what an input method was composing.
     unmarkText();
+    updateSideViews();
     if (std::function<void(TextField&)> handler = m_didEndEditing)
         handler(*this);
 }
@@ -159,7 +265,10 @@ void TextField::draw(cairo_t* cr, const Rect& rect)
     options.font = m_font;
     std::string shown;
     if (empty) {
-        shown = m_placeholder;
+        // An attributed placeholder draws itself; the caret then types at
+        // the start of an empty line.
+        if (!m_attributedPlaceholder)
+            shown = m_placeholder;
     } else if (m_secure) {
         shown = dots(graphemeCount(text()));
         const size_t markedDots = std::string(kSecureDot).size() * graphemeCount(m_text.marked());
@@ -187,17 +296,31 @@ void TextField::draw(cairo_t* cr, const Rect& rect)
     CairoStateScope state(cr);
     cairo_rectangle(cr, area.minX(), area.minY(), area.width(), area.height());
     cairo_clip(cr);
+    if (empty && m_attributedPlaceholder)
+        drawPlaceholder(cr, area);
     if (!shown.empty())
         layout.draw(cr, origin, empty ? placeholderColor() : m_textColor);
     if (editing) {
         // An empty field types at its placeholder's start.
         Rect caret = empty ? Rect(0, 0, kCaretWidth, layout.lineHeight()) : layout.caretRect(kCaretWidth);
         caret = caret.offsetBy(origin.x, origin.y);
-        const Color color = caretColor();
+        const Color color = tintColor();
         cairo_set_source_rgba(cr, color.red, color.green, color.blue, color.alpha);
         cairo_rectangle(cr, caret.minX(), caret.minY(), caret.width(), caret.height());
         cairo_fill(cr);
     }
+}
+
+void TextField::drawPlaceholder(cairo_t* cr, const Rect& area) const
+{
+    TextStyle style;
+    style.font = m_font;
+    style.color = placeholderColor();
+    style.alignment = m_alignment;
+    style.numberOfLines = 1;
+    style.lineBreakMode = LineBreakMode::Clip;
+    const TextLayout layout(cr, *m_attributedPlaceholder, style, area.width());
+    layout.draw(cr, {area.minX(), area.minY() + (area.height() - layout.size().height) / 2}, area.width());
 }
 
 void TextField::touchesEnded(const TouchSet& touches, const Event*)

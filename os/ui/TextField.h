@@ -1,5 +1,6 @@
 #pragma once
 
+#include "os/ui/AttributedString.h"
 #include "os/ui/EditableText.h"
 #include "os/ui/Font.h"
 #include "os/ui/TextInputClient.h"
@@ -7,9 +8,14 @@
 #include "os/ui/View.h"
 
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 
 namespace ui {
+
+// When a text field shows its left or right view.
+enum class TextFieldViewMode { Never, WhileEditing, UnlessEditing, Always };
 
 // A one-line editable text. The caret is always at the end of the text: the
 // keyboard appends, Backspace deletes the last composed character. While an
@@ -19,7 +25,10 @@ namespace ui {
 // Becoming first responder shows the keyboard (of keyboardType) and begins
 // editing; resigning ends editing and hides the keyboard when no other text
 // view takes it. A secure field draws one dot per character. Text that does
-// not fit scrolls so that its end stays visible. Starts with the system font
+// not fit scrolls so that its end stays visible. The caret is drawn in the
+// field's tint colour. A left and a right view, each shown by its mode, sit
+// at the field's sides and keep the text from them (editingRectForBounds);
+// a view is a subview of the field only while it is shown. Starts with the system font
 // of 17 points, black text, left alignment, a clear background, Return key
 // Default, autocorrection on.
 //
@@ -37,8 +46,25 @@ public:
     // The shown text, marked text included. setText ends any composition.
     std::string text() const;
     void setText(const std::string& text);
+    // The text shown while the field is empty: grey in the field's font,
+    // unless an attributed placeholder gives its runs their own colour and
+    // font. Setting either replaces the other; placeholder() is the text of
+    // both.
     const std::string& placeholder() const { return m_placeholder; }
-    void setPlaceholder(std::string placeholder) { m_placeholder = std::move(placeholder); }
+    void setPlaceholder(std::string placeholder);
+    const std::optional<AttributedString>& attributedPlaceholder() const { return m_attributedPlaceholder; }
+    void setAttributedPlaceholder(std::optional<AttributedString> placeholder);
+
+    // The side views, none at start (mode Never). Setting one moves the view
+    // into the field when its mode shows it and takes the previous one out.
+    const std::shared_ptr<View>& leftView() const { return m_leftView; }
+    void setLeftView(std::shared_ptr<View> view);
+    TextFieldViewMode leftViewMode() const { return m_leftViewMode; }
+    void setLeftViewMode(TextFieldViewMode mode);
+    const std::shared_ptr<View>& rightView() const { return m_rightView; }
+    void setRightView(std::shared_ptr<View> view);
+    TextFieldViewMode rightViewMode() const { return m_rightViewMode; }
+    void setRightViewMode(TextFieldViewMode mode);
 
     const Font& font() const { return m_font; }
     void setFont(const Font& font) { m_font = font; }
@@ -67,8 +93,14 @@ public:
     void setDidEndEditingHandler(std::function<void(TextField&)> handler) { m_didEndEditing = std::move(handler); }
 
     // The rectangle the text is drawn in; the default insets the bounds by a
-    // few points at the sides. Subclasses may return the whole bounds.
+    // few points at the sides, and starts after a shown left view and ends
+    // before a shown right view instead. Subclasses may return the whole
+    // bounds.
     virtual Rect editingRectForBounds(const Rect& bounds) const;
+    // Where the side views go: at the left or right edge, centred down, at
+    // the view's own size (zero without the view).
+    virtual Rect leftViewRectForBounds(const Rect& bounds) const;
+    virtual Rect rightViewRectForBounds(const Rect& bounds) const;
     // The width of the current text on one line and the height of a line of
     // the font, rounded up, plus the side insets.
     Size sizeThatFits(Size size) const override;
@@ -81,6 +113,7 @@ public:
     bool hasMarkedText() const override { return m_text.hasMarkedText(); }
 
     bool canBecomeFirstResponder() const override { return true; }
+    void layoutSubviews() override;
     void draw(cairo_t* cr, const Rect& rect) override;
     // A tap that ends inside the field begins editing it.
     void touchesEnded(const TouchSet& touches, const Event* event) override;
@@ -91,9 +124,20 @@ protected:
 
 private:
     void notifyChanged();
+    bool showsSideView(const std::shared_ptr<View>& view, TextFieldViewMode mode) const;
+    void replaceSideView(std::shared_ptr<View>& slot, std::shared_ptr<View> view);
+    // Puts the side views in or out of the field by their modes and places
+    // the shown ones.
+    void updateSideViews();
+    void drawPlaceholder(cairo_t* cr, const Rect& area) const;
 
     EditableText m_text;
     std::string m_placeholder;
+    std::optional<AttributedString> m_attributedPlaceholder;
+    std::shared_ptr<View> m_leftView;
+    std::shared_ptr<View> m_rightView;
+    TextFieldViewMode m_leftViewMode = TextFieldViewMode::Never;
+    TextFieldViewMode m_rightViewMode = TextFieldViewMode::Never;
     Font m_font = Font::systemFont(Font::kDefaultPointSize);
     Color m_textColor = Color::blackColor();
     TextAlignment m_alignment = TextAlignment::Left;

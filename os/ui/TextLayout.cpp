@@ -1,6 +1,7 @@
 #include "os/ui/TextLayout.h"
 
 #include "os/ui/EditableTextLayout.h"
+#include "os/ui/ImageDrawing.h"
 #include "os/ui/PangoSetup.h"
 
 #include <pango/pangocairo.h>
@@ -44,6 +45,26 @@ void addRunAttributes(PangoAttrList* list, const TextRun& run, guint start, guin
     }
 }
 
+// An attachment's character takes the attachment's bounds as its glyph, up
+// from the baseline by the bounds' y, and keeps the line height it asks for
+// rather than the font's.
+void addAttachment(PangoAttrList* list, const TextAttachment& attachment, guint start, guint end)
+{
+    const Size size = attachment.size();
+    const auto units = [](double points) { return static_cast<int>(std::lround(points * PANGO_SCALE)); };
+    PangoRectangle rect{units(attachment.bounds.origin.x), units(-(attachment.bounds.origin.y + size.height)),
+        units(std::max(0.0, size.width)), units(std::max(0.0, size.height))};
+    // The glyph takes the origin's x before the image as part of its width.
+    PangoRectangle logical = rect;
+    logical.x = 0;
+    logical.width += std::max(0, rect.x);
+    for (PangoAttribute* attribute : {pango_attr_shape_new(&rect, &logical), pango_attr_line_height_new_absolute(0)}) {
+        attribute->start_index = start;
+        attribute->end_index = end;
+        pango_attr_list_insert(list, attribute);
+    }
+}
+
 PangoEllipsizeMode pangoEllipsis(LineBreakMode mode)
 {
     switch (mode) {
@@ -69,15 +90,25 @@ TextStyle TextStyle::applying(const ParagraphStyle& paragraph) const
         result.lineBreakMode = *paragraph.lineBreakMode;
     if (paragraph.lineSpacing)
         result.lineSpacing = *paragraph.lineSpacing;
+    if (paragraph.paragraphSpacing)
+        result.paragraphSpacing = *paragraph.paragraphSpacing;
+    if (paragraph.paragraphSpacingBefore)
+        result.paragraphSpacingBefore = *paragraph.paragraphSpacingBefore;
     return result;
 }
 
 namespace {
 
+bool spacesParagraphs(const ParagraphStyle& style)
+{
+    return style.paragraphSpacing.value_or(0) != 0 || style.paragraphSpacingBefore.value_or(0) != 0;
+}
+
 // The byte ranges of the blocks of text that share one paragraph style:
 // paragraphs end after a line break, and each takes the style at its first
-// byte. The line break between two blocks is left out of both, as the
-// blocks stack on lines of their own.
+// byte; paragraphs spaced apart are blocks of their own. The line break
+// between two blocks is left out of both, as the blocks stack on lines of
+// their own.
 std::vector<TextRange> styleBlocks(const AttributedString& text)
 {
     const std::string whole = text.string();
@@ -88,7 +119,7 @@ std::vector<TextRange> styleBlocks(const AttributedString& text)
         if (at + 1 >= whole.size())
             break;
         const ParagraphStyle next = text.paragraphStyleAt(at + 1);
-        if (next == blockStyle)
+        if (next == blockStyle && !spacesParagraphs(next))
             continue;
         blocks.push_back({ blockStart, at - blockStart });
         blockStart = at + 1;
@@ -107,7 +138,9 @@ AttributedString sliceOf(const AttributedString& text, const TextRange& range)
         const size_t runEnd = runStart + run.text.size();
         const size_t from = std::max(range.offset, runStart);
         const size_t to = std::min(range.end(), runEnd);
-        if (from < to)
+        if (from < to && run.attachment)
+            slice.appendAttachment(*run.attachment);
+        else if (from < to)
             slice.append(run.text.substr(from - runStart, to - from), run.color, run.font);
         runStart = runEnd;
     }
@@ -125,6 +158,8 @@ TextLayout::TextLayout(cairo_t* cr, const AttributedString& text, const TextStyl
     int shown = 0;
     for (size_t i = 0; i < ranges.size(); ++i) {
         const TextStyle blockStyle = style.applying(text.paragraphStyleAt(ranges[i].offset));
+        if (i > 0)
+            top += blockStyle.paragraphSpacingBefore;
         // A block gets the lines the limit leaves; once they are used up the
         // rest of the text is only counted.
         const int left = style.numberOfLines > 0 ? std::max(0, style.numberOfLines - shown) : 0;
@@ -141,7 +176,7 @@ TextLayout::TextLayout(cairo_t* cr, const AttributedString& text, const TextStyl
             m_size.width = std::max(m_size.width, block.size.width);
             m_size.height = top + block.size.height;
         }
-        top += block.size.height + blockStyle.lineSpacing;
+        top += block.size.height + blockStyle.lineSpacing + blockStyle.paragraphSpacing;
         m_blocks.push_back(std::move(block));
     }
 }
@@ -164,14 +199,23 @@ TextLayout::Block TextLayout::layOutBlock(cairo_t* cr, const AttributedString& t
     for (const TextRun& run : text.runs()) {
         const guint start = static_cast<guint>(whole.size());
         whole += validUtf8Text(run.text);
-        addRunAttributes(attributes.get(), run, start, static_cast<guint>(whole.size()));
+        if (run.attachment) {
+            addAttachment(attributes.get(), *run.attachment, start, static_cast<guint>(whole.size()));
+            block.attachments.emplace_back(start, *run.attachment);
+        } else {
+            addRunAttributes(attributes.get(), run, start, static_cast<guint>(whole.size()));
+        }
     }
     pango_layout_set_text(layout, whole.data(), static_cast<int>(whole.size()));
     pango_layout_set_attributes(layout, attributes.get());
     applyWrapping(block, maxWidth);
 
-    if (whole.empty())
+    if (whole.empty()) {
+        // An empty paragraph between others still takes a line.
+        block.size.height = style.font.pointSize() * kLineHeightFactor;
+        block.lineCount = 1;
         return block;
+    }
     block.lineCount = pango_layout_get_line_count(layout);
     // The size covers the lines shown: all of them, or the first
     // numberOfLines when the text has more.
@@ -252,10 +296,43 @@ void TextLayout::draw(cairo_t* cr, Point origin, double width) const
     for (const Block& block : m_blocks) {
         const Color& color = block.style.color;
         cairo_set_source_rgba(cr, color.red, color.green, color.blue, color.alpha);
-        cairo_move_to(cr, origin.x + alignmentOffset(block, width), origin.y + block.top);
+        const Point blockOrigin{origin.x + alignmentOffset(block, width), origin.y + block.top};
+        cairo_move_to(cr, blockOrigin.x, blockOrigin.y);
         pango_cairo_update_layout(cr, block.layout.get());
         pango_cairo_show_layout(cr, block.layout.get());
+        drawAttachments(cr, block, blockOrigin);
     }
+}
+
+void TextLayout::drawAttachments(cairo_t* cr, const Block& block, Point origin)
+{
+    if (block.attachments.empty())
+        return;
+    // Each glyph of the laid-out lines that stands for an attachment (an
+    // ellipsis may have hidden some) draws its image where Pango put it.
+    PangoLayoutIterPtr iter(pango_layout_get_iter(block.layout.get()));
+    do {
+        PangoLayoutRun* run = pango_layout_iter_get_run_readonly(iter.get());
+        if (!run)
+            continue;
+        PangoRectangle logical;
+        pango_layout_iter_get_run_extents(iter.get(), nullptr, &logical);
+        const double baseline = origin.y + static_cast<double>(pango_layout_iter_get_baseline(iter.get())) / PANGO_SCALE;
+        double x = origin.x + static_cast<double>(logical.x) / PANGO_SCALE;
+        for (int i = 0; i < run->glyphs->num_glyphs; ++i) {
+            const size_t index = static_cast<size_t>(run->item->offset + run->glyphs->log_clusters[i]);
+            const double advance = static_cast<double>(run->glyphs->glyphs[i].geometry.width) / PANGO_SCALE;
+            for (const auto& [offset, attachment] : block.attachments) {
+                if (offset != index || !attachment.image)
+                    continue;
+                const Size size = attachment.size();
+                const Rect target(x + std::max(0.0, attachment.bounds.origin.x),
+                    baseline - attachment.bounds.origin.y - size.height, size.width, size.height);
+                drawImage(cr, *attachment.image, target, block.style.color);
+            }
+            x += advance;
+        }
+    } while (pango_layout_iter_next_run(iter.get()));
 }
 
 std::optional<size_t> TextLayout::indexAtPoint(Point point, double width) const

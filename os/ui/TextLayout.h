@@ -8,6 +8,7 @@
 #include "os/ui/TextAttributes.h"
 
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace ui {
@@ -22,6 +23,9 @@ struct TextStyle {
     LineBreakMode lineBreakMode = LineBreakMode::TruncateTail;
     // Points added between lines (not after the last).
     double lineSpacing = 0;
+    // Points added after and before each paragraph (ParagraphStyle).
+    double paragraphSpacing = 0;
+    double paragraphSpacingBefore = 0;
 
     // This style with the paragraph's attributes in place of its own.
     TextStyle applying(const ParagraphStyle& paragraph) const;
@@ -42,8 +46,9 @@ public:
     // that is not valid UTF-8 has its bad bytes replaced. Each paragraph
     // (the text up to a line break) takes the paragraph style at its first
     // character over the style's own attributes; paragraphs of different
-    // styles are laid out one under the other, numberOfLines counting the
-    // lines of them all.
+    // styles, and paragraphs with paragraph spacing, are laid out one under
+    // the other, numberOfLines counting the lines of them all. Attachments
+    // take their bounds on their lines and draw their images there.
     TextLayout(cairo_t* cr, const AttributedString& text, const TextStyle& style, double maxWidth);
 
     // The size the shown lines take (the first numberOfLines lines), in
@@ -87,12 +92,15 @@ private:
         // Wrapping is left to Pango; an unwrapped single line is aligned
         // here.
         bool alignsItself = false;
+        // The attachments and the byte offsets in the block where they stand.
+        std::vector<std::pair<size_t, TextAttachment>> attachments;
     };
 
     static Block layOutBlock(cairo_t* cr, const AttributedString& text, const TextStyle& style, double maxWidth,
         int shownLines);
     static void applyWrapping(Block& block, double maxWidth);
     static double alignmentOffset(const Block& block, double width);
+    static void drawAttachments(cairo_t* cr, const Block& block, Point origin);
 
     TextStyle m_style;
     std::vector<Block> m_blocks;

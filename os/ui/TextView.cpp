@@ -231,23 +231,13 @@ TextStyle attributedStyle(const TextView& view)
     return style;
 }
 
-// The text with the bytes under its links in the link colour.
+// The text with the bytes under its links in the link colour; its paragraph
+// styles, links and attachments stay.
 AttributedString withLinkColor(const AttributedString& text, const Color& color)
 {
-    AttributedString shown;
-    size_t runStart = 0;
-    for (const TextRun& run : text.runs()) {
-        size_t at = 0;
-        while (at < run.text.size()) {
-            const TextLink* link = text.linkAt(runStart + at);
-            size_t end = at + 1;
-            while (end < run.text.size() && text.linkAt(runStart + end) == link)
-                ++end;
-            shown.append(run.text.substr(at, end - at), link ? std::optional<Color>(color) : run.color, run.font);
-            at = end;
-        }
-        runStart += run.text.size();
-    }
+    AttributedString shown = text;
+    for (const TextLink& link : text.links())
+        shown.setColor(color, link.range);
     return shown;
 }
 

@@ -12,6 +12,18 @@ class Window;
 
 enum class ModalPresentationStyle { FullScreen, OverFullScreen, PageSheet };
 
+// The orientations a controller's interface may take, as a mask of bits:
+// portrait 2, upside down 4, landscape 8 and 16 (both landscapes 24).
+enum InterfaceOrientationMask : unsigned {
+    kInterfaceOrientationMaskPortrait = 1u << 1,
+    kInterfaceOrientationMaskPortraitUpsideDown = 1u << 2,
+    kInterfaceOrientationMaskLandscapeLeft = 1u << 3,
+    kInterfaceOrientationMaskLandscapeRight = 1u << 4,
+    kInterfaceOrientationMaskLandscape = kInterfaceOrientationMaskLandscapeLeft | kInterfaceOrientationMaskLandscapeRight,
+    kInterfaceOrientationMaskAllButUpsideDown = kInterfaceOrientationMaskPortrait | kInterfaceOrientationMaskLandscape,
+    kInterfaceOrientationMaskAll = kInterfaceOrientationMaskAllButUpsideDown | kInterfaceOrientationMaskPortraitUpsideDown,
+};
+
 // Owns a view and presents other controllers modally, in the manner of the
 // platform's view controller. The view is made on first access (loadView,
 // then viewDidLoad).
@@ -53,6 +65,17 @@ public:
     // True during viewWillDisappear and viewDidDisappear of a dismissal.
     bool isBeingDismissed() const { return m_beingDismissed; }
     bool isBeingPresented() const { return m_beingPresented; }
+
+    // Orientation answers, for whoever asks (a window's root, the SDKs'
+    // registration). The screen here turns only when the host turns it
+    // (host::MainLoop::rotate); the answers do not hold it back.
+    virtual unsigned supportedInterfaceOrientations() const { return kInterfaceOrientationMaskAllButUpsideDown; }
+    virtual bool shouldAutorotate() const { return true; }
+    virtual bool prefersStatusBarHidden() const { return false; }
+    // Called when the screen is about to turn (ui::rotateInterface), with the
+    // size the controller's view is about to take; the view still has its
+    // old size. The default does nothing.
+    virtual void viewWillTransitionToSize(Size size) { (void)size; }
 
 protected:
     // Makes the view; the default is a plain view over the screen's bounds.

@@ -1,6 +1,7 @@
 #include "os/ui/ViewRenderer.h"
 
 #include "os/ui/CairoHandles.h"
+#include "os/ui/Transition.h"
 #include "os/ui/View.h"
 
 #include <algorithm>
@@ -114,14 +115,19 @@ void ViewRenderer::drawView(cairo_t* cr, View& view)
         maskPath(cr, view.bounds(), view.cornerMaskRadius(), view.maskedCorners());
         cairo_clip(cr);
     }
+    // A transition running on the view draws its own picture of it.
+    const auto drawContents = [&] {
+        if (!drawRunningTransition(cr, view))
+            drawLayers(cr, view);
+    };
     if (view.alpha() >= 1) {
-        drawLayers(cr, view);
+        drawContents();
         return;
     }
     // A translucent view fades as one picture, so its overlapping subviews do
     // not show through each other.
     cairo_push_group(cr);
-    drawLayers(cr, view);
+    drawContents();
     cairo_pop_group_to_source(cr);
     cairo_paint_with_alpha(cr, view.alpha());
 }

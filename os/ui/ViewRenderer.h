@@ -15,8 +15,9 @@ public:
     // with its transform, alpha, corner radius and clipping. A hidden or fully
     // transparent view draws nothing, subviews included.
     static void drawView(cairo_t* cr, View& view);
-
-private:
+    // Draws what the view itself shows (background, content, subviews,
+    // lines, border, badge) into cr in the view's bounds coordinates, without
+    // its transform, alpha, mask or a transition running on it.
     static void drawLayers(cairo_t* cr, View& view);
 };
 

@@ -44,9 +44,23 @@ std::optional<HVButtonEdgeInsets> hv_imagePositionInsets(ui::Size image, ui::Siz
     }
 }
 
-std::optional<HVButtonEdgeInsets> hv_setImagePositionWithType(const ui::Button& button, int position, double spacing)
+void hv_setImagePositionWithType(ui::Button& button, int position, double spacing)
 {
-    return hv_imagePositionInsets(imageSize(button), titleSize(button), position, spacing);
+    auto insets = hv_imagePositionInsets(imageSize(button), titleSize(button), position, spacing);
+    if (!insets)
+        return;
+    button.setTitleEdgeInsets(insets->title);
+    button.setImageEdgeInsets(insets->image);
+}
+
+void hv_setImageUpTitleDownWithSpacing(ui::Button& button, double spacing)
+{
+    hv_setImagePositionWithType(button, HVButtonImagePositionTop, spacing);
+}
+
+void hv_setImageRightTitleLeftWithSpacing(ui::Button& button, double spacing)
+{
+    hv_setImagePositionWithType(button, HVButtonImagePositionRight, spacing);
 }
 
 ui::EdgeInsets hv_edgeInsetsWithMargin(ui::Size buttonSize, ui::Size elementSize, int marginType, double margin)
@@ -61,10 +75,14 @@ ui::EdgeInsets hv_edgeInsetsWithMargin(ui::Size buttonSize, ui::Size elementSize
     return { dy * v, dx * h, -dy * v, -dx * h };
 }
 
-ui::EdgeInsets hv_setEdgeInsetsWithType(const ui::Button& button, int element, int marginType, double margin)
+void hv_setEdgeInsetsWithType(ui::Button& button, int element, int marginType, double margin)
 {
     const ui::Size size = element == 0 ? titleSize(button) : imageSize(button);
-    return hv_edgeInsetsWithMargin(button.frame().size, size, marginType, margin);
+    const ui::EdgeInsets insets = hv_edgeInsetsWithMargin(button.frame().size, size, marginType, margin);
+    if (element == 0)
+        button.setTitleEdgeInsets(insets);
+    else
+        button.setImageEdgeInsets(insets);
 }
 
 void setHv_edgeInsets(ui::Label& label, const ui::EdgeInsets& insets)

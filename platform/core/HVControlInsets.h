@@ -25,18 +25,22 @@ struct HVButtonEdgeInsets {
 // Position left moves each element by the whole spacing.
 std::optional<HVButtonEdgeInsets> hv_imagePositionInsets(ui::Size imageSize, ui::Size titleSize, int position,
     double spacing);
-// The same for the button: its normal image and its normal title measured in
-// its title font (zero when it has none). Main thread.
-std::optional<HVButtonEdgeInsets> hv_setImagePositionWithType(const ui::Button& button, int position,
-    double spacing);
+// Sets the button's title and image edge insets so: I is its normal image's
+// size, T its normal title's size in its title font (zero when it has none);
+// an unknown position changes nothing. Main thread.
+void hv_setImagePositionWithType(ui::Button& button, int position, double spacing);
+// Image above the title (position 2), image right of the title (position 1).
+void hv_setImageUpTitleDownWithSpacing(ui::Button& button, double spacing);
+void hv_setImageRightTitleLeftWithSpacing(ui::Button& button, double spacing);
 
 // The insets that move one element (0 the title, any other the image) of
 // elementSize to an edge or corner of a button of buttonSize, margin from
 // it: 0 top, 1 bottom, 2 left, 3 right, 4 top left, 5 top right, 6 bottom
 // left, 7 and above bottom right.
 ui::EdgeInsets hv_edgeInsetsWithMargin(ui::Size buttonSize, ui::Size elementSize, int marginType, double margin);
-// The same for the button's title (element 0) or image. Main thread.
-ui::EdgeInsets hv_setEdgeInsetsWithType(const ui::Button& button, int element, int marginType, double margin);
+// Sets those insets on the button's title (element 0) or image (any other),
+// measured as above, in the button's current frame. Main thread.
+void hv_setEdgeInsetsWithType(ui::Button& button, int element, int marginType, double margin);
 
 // A label's text insets, kept in single precision. Main thread.
 void setHv_edgeInsets(ui::Label& label, const ui::EdgeInsets& insets);

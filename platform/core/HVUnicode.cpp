@@ -15,8 +15,3 @@ std::string hvUtf8(std::u16string_view utf16)
     text.toUTF8String(out);
     return out;
 }
-
-size_t hvUtf16Length(std::string_view utf8)
-{
-    return hvUtf16(utf8).size();
-}

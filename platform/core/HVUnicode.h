@@ -9,5 +9,3 @@
 // from any thread.
 std::u16string hvUtf16(std::string_view utf8);
 std::string hvUtf8(std::u16string_view utf16);
-// The number of UTF-16 units of the text.
-size_t hvUtf16Length(std::string_view utf8);

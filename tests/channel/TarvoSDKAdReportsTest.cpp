@@ -9,6 +9,7 @@
 #include "os/foundation/RunLoop.h"
 #include "os/foundation/SystemLog.h"
 #include "tools/standin-server/AdService.h"
+#include "tools/standin-server/ChannelSearchAds.h"
 #include "tools/standin-server/Router.h"
 #include "tools/standin-server/RunningServer.h"
 
@@ -108,6 +109,37 @@ TEST_F(AdReportsTest, ReportsAreSignedAndCarryTheirValuesWhole)
             EXPECT_EQ(report["query"]["idfa"], utils.TarvoSDKIdfa);
         }
     }
+}
+
+TEST_F(AdReportsTest, TheInstallReportCarriesTheSearchAdsTokenAndTheDataTheEndpointGaveForIt)
+{
+    auto searchAds = std::make_shared<standin::SearchAdsService>(tarvoSDKStr("TarvoSDKAsaUrl"),
+        nlohmann::json { { "refused-token", { { "status", 404 }, { "body", "unknown" } } } });
+    standin::Router router;
+    ASSERT_TRUE(standin::mountSearchAdsService(router, searchAds));
+    standin::test::RunningServer server(std::move(router));
+    ASSERT_TRUE(server.listening());
+    nlohmann::json table = channeltest::sourceTable();
+    table["TarvoSDKAdURL"] = tarvoSDKStr("TarvoSDKAdURL");
+    table["TarvoSDKAsaUrl"] = "http://127.0.0.1:" + std::to_string(server.port()) + searchAds->mountPrefix() + "attribution";
+    TarvoSDKStringUtil::instance().setDicTarvoSDK(table);
+    const std::optional<std::string> token = Device::current().searchAdsAttributionToken();
+
+    // The data is a JSON text: its quotes, colons and braces arrive whole.
+    const std::pair<const char*, std::string> rows[] = { { "good-token", standin::SearchAdsService::kDefaultData },
+        { "refused-token", "" } };
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        SCOPED_TRACE(rows[i].first);
+        Device::current().setSearchAdsAttributionToken(rows[i].first);
+        TarvoSDKUtils::getSharedInstance().doTarvoSDKNewAdInstall();
+        const nlohmann::json report = waitForReports(i + 1)[i];
+        EXPECT_TRUE(report["signOk"]);
+        EXPECT_EQ(report["query"]["do"], "active");
+        EXPECT_EQ(report["query"]["apple_token"], rows[i].first);
+        EXPECT_EQ(report["query"]["apple_data"], rows[i].second);
+    }
+    EXPECT_EQ(searchAds->tokens(), (std::vector<std::string> { "good-token", "refused-token" }));
+    Device::current().setSearchAdsAttributionToken(token);
 }
 
 } // namespace

@@ -37,6 +37,8 @@ const LayerTable& treeLayers()
         { "engine/player", { "engine/runtime" } },
 
         { "channel", { "os/ui" } },
+        // Tests only: the channel SDK run by the host, as the app shell will.
+        { "channel-host", { "channel", "os/host" } },
 
         // The platform SDK stands on every os/ folder (and on vendors/ when it
         // comes); its area folders stand on platform/core, never on the

@@ -4,11 +4,14 @@
 //
 //   draw-images --output BUNDLE_DIR
 
+#include "HVSDKResourceImages.h"
+
 #include <cairo.h>
 
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 #include <sys/stat.h>
 
 namespace {
@@ -50,16 +53,19 @@ bool makeFolders(const std::string& path)
     return ::stat(path.substr(0, path.rfind('/')).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-bool drawImage(const std::string& bundle, const BundleImage& image, int scale)
+// Writes path@<scale>x.png (path.png for scale 0, drawn at one pixel a point).
+bool drawImage(const std::string& bundle, const DrawnImage& image, int scale)
 {
-    const std::string path = bundle + "/" + image.path + "@" + std::to_string(scale) + "x.png";
+    const std::string suffix = scale ? "@" + std::to_string(scale) + "x" : "";
+    const std::string path = bundle + "/" + image.path + suffix + ".png";
     if (!makeFolders(path))
         return false;
-    const int width = static_cast<int>(image.width * scale + 0.5);
-    const int height = static_cast<int>(image.height * scale + 0.5);
+    const int pixels = scale ? scale : 1;
+    const int width = static_cast<int>(image.width * pixels + 0.5);
+    const int height = static_cast<int>(image.height * pixels + 0.5);
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
     cairo_t* context = cairo_create(surface);
-    cairo_scale(context, scale, scale);
+    cairo_scale(context, pixels, pixels);
     image.draw(context, image.width, image.height);
     cairo_destroy(context);
     const bool written = cairo_surface_write_to_png(surface, path.c_str()) == CAIRO_STATUS_SUCCESS;
@@ -78,11 +84,18 @@ int main(int argc, char** argv)
         return 2;
     }
     const std::string bundle = argv[2];
-    for (const BundleImage& image : kImages) {
+    std::vector<DrawnImage> images;
+    for (const BundleImage& image : kImages)
+        images.push_back({ image.path, image.width, image.height, image.draw });
+    for (DrawnImage& image : hvSDKResourceImages())
+        images.push_back(std::move(image));
+    for (const DrawnImage& image : images) {
         for (int scale : kScales) {
             if (!drawImage(bundle, image, scale))
                 return 1;
         }
+        if (image.unscaled && !drawImage(bundle, image, 0))
+            return 1;
     }
     return 0;
 }

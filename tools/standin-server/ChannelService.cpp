@@ -1,5 +1,6 @@
 #include "tools/standin-server/ChannelService.h"
 
+#include "tools/standin-server/ChannelInitReply.h"
 #include "tools/standin-server/ResourceRoot.h"
 #include "tools/standin-server/Router.h"
 
@@ -305,7 +306,7 @@ Response ChannelService::handleInit(const Request& request, const std::string& b
     if (md5Hex(text + scenario.value("appSecret", std::string())) != sign)
         return answerFrom(request, { { "json", { { str("TarvoSDKsuccess"), 0 }, { str("TarvoSDKcode"), 4001 },
                                                    { str("TarvoSDKmessage"), "sign error" } } } });
-    return answerFrom(request, { { "json", scenario.value("init", defaultReply("TarvoSDKApiDataSdkinit")) } });
+    return answerFrom(request, { { "json", channelInitReply(scenario, m_strings) } });
 }
 
 bool ChannelService::signIsValid(const std::string& pathKey, const nlohmann::json& fields) const

@@ -26,6 +26,8 @@ inline constexpr std::string_view kChannelControlPrefix = "/channel-control/";
 //     "appIds": ["0", "1234"],     // app ids whose bases are served
 //     "bases": {"/cs/v1/": {"status": 500}, …},   // init answer per base
 //     "init": {…},                 // the init reply of a base with no entry
+//     "cpChannel": {…}, "privacy": {…}, "ageTips": {…},  // its blocks, see
+//                                  // ChannelInitReply.h
 //     "answers": {"TarvoSDKApiGetNotice": {"json": {…}}, …},
 //     "signed": {"TarvoSDKApiX": ["TarvoSDKuid", …]}  // more signed requests
 //   }

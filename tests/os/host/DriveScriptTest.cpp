@@ -2,12 +2,18 @@
 
 #include "os/host/HostOptions.h"
 #include "os/host/TouchInput.h"
+#include "os/foundation/Clock.h"
+#include "os/foundation/RunLoop.h"
+#include "os/ui/Automation.h"
+#include "os/ui/GestureRecognizer.h"
+#include "os/ui/Label.h"
 #include "os/ui/WebView.h"
 #include "os/ui/Window.h"
 #include "tests/support/ScopedTempDir.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -29,6 +35,7 @@ public:
     }
     void insertText(const std::string& utf8) override { events.push_back("text " + utf8); }
     void deleteBackward() override { events.push_back("backspace"); }
+    void setMarkedText(const std::string& utf8) override { events.push_back("marked " + utf8); }
 
     std::vector<std::string> events;
 };
@@ -68,7 +75,8 @@ TEST(DriveScriptTest, StepsRunWhenTheirRefreshComesInOrder)
 TEST(DriveScriptTest, BadLinesAreRefusedWithTheirLineNumber)
 {
     const std::string kOneKind = "line 1: a step has exactly one of \"tap\", \"touch\", \"type\", \"key\", \"swipe\", "
-                                 "\"wait\", \"dump\", \"snapshot\", \"app\", \"open-url\", \"web\"";
+                                 "\"wait\", \"dump\", \"snapshot\", \"app\", \"open-url\", \"web\", "
+                                 "\"long-press\", \"compose\"";
     const struct {
         const char* text;
         std::string error;
@@ -234,6 +242,98 @@ TEST(DriveScriptTest, WebStepsPostMessagesAndEndTheContentProcessOfTheShownWebVi
     EXPECT_EQ(heard, (std::vector<std::string> {R"({"order":7})", "terminated"}));
     EXPECT_EQ(runner.runDueSteps(2, input), "line 3: the web view has no handler \"share\"");
     window->setHidden(true);
+}
+
+TEST(DriveScriptTest, LongPressComposeAndWaitUntilGoneAreReadChecked)
+{
+    const auto parsed = parseDriveScript("{\"frame\": 1, \"long-press\": {\"text\": \"QR\"}}\n"
+                                         "{\"frame\": 1, \"long-press\": {\"id\": \"qr\", \"frames\": 5}}\n"
+                                         "{\"frame\": 1, \"compose\": \"\"}\n"
+                                         "{\"frame\": 1, \"wait\": {\"gone\": \"Saving\", \"frames\": 9}}\n");
+    ASSERT_TRUE(parsed.ok()) << parsed.error;
+    const std::vector<DriveStep>& steps = parsed.script.steps;
+    EXPECT_EQ(steps[0].kind, DriveStep::Kind::LongPress);
+    EXPECT_EQ(steps[0].frames, 60u);
+    EXPECT_EQ(steps[1].viewKey, DriveStep::ViewKey::Id);
+    EXPECT_EQ(steps[1].frames, 5u);
+    EXPECT_EQ(steps[2].kind, DriveStep::Kind::Compose);
+    EXPECT_TRUE(steps[3].gone);
+    EXPECT_EQ(steps[3].text, "Saving");
+
+    for (const char* bad : {
+             "{\"frame\": 1, \"long-press\": {\"text\": \"QR\", \"frames\": 0}}",
+             "{\"frame\": 1, \"long-press\": {\"text\": \"QR\", \"hold\": 3}}",
+             "{\"frame\": 1, \"long-press\": [1, 2]}",
+             "{\"frame\": 1, \"compose\": 5}",
+             "{\"frame\": 1, \"wait\": {\"text\": \"a\", \"gone\": \"b\", \"frames\": 9}}",
+             "{\"frame\": 1, \"wait\": {\"gone\": \"\", \"frames\": 9}}",
+         }) {
+        const auto refused = parseDriveScript(bad);
+        EXPECT_EQ(refused.error.rfind("line 1: \"", 0), 0u) << bad << " gave " << refused.error;
+    }
+}
+
+// A QR label with a long-press recognizer that shows "Saving" while the press
+// is held and for a while after; the script presses it, waits until
+// "Saving" has gone and then composes. The clock moves one refresh a frame.
+TEST(DriveScriptTest, LongPressHoldsItsTargetAndAWaitHoldsUntilTheTextHasGone)
+{
+    foundation::ManualClock clock;
+    foundation::setClock(&clock);
+    auto window = std::make_shared<ui::Window>(ui::Rect(0, 0, 320, 480));
+    auto qr = std::make_shared<ui::Label>(ui::Rect(10, 10, 100, 40));
+    qr->setText("QR");
+    qr->setUserInteractionEnabled(true);
+    auto saving = std::make_shared<ui::Label>(ui::Rect(10, 60, 100, 40));
+    saving->setText("Saving");
+    saving->setHidden(true);
+    std::vector<std::string> heard;
+    uint64_t frame = 0;
+    qr->addGestureRecognizer(std::make_shared<ui::LongPressGestureRecognizer>([&](ui::GestureRecognizer& press) {
+        heard.push_back(std::to_string(static_cast<int>(press.state())) + "@" + std::to_string(frame));
+        if (press.state() == ui::GestureRecognizerState::Began)
+            saving->setHidden(false);
+        if (press.state() == ui::GestureRecognizerState::Ended)
+            foundation::RunLoop::main().postAfter(std::chrono::milliseconds(200), [&] { saving->setHidden(true); });
+    }));
+    window->addSubview(qr);
+    window->addSubview(saving);
+    window->makeKeyAndVisible();
+
+    const auto parsed = parseDriveScript("{\"frame\": 1, \"long-press\": {\"text\": \"QR\", \"frames\": 40}}\n"
+                                         "{\"after\": 0, \"wait\": {\"gone\": \"Saving\", \"frames\": 60}}\n"
+                                         "{\"after\": 0, \"compose\": \"nihao\"}\n"
+                                         "{\"after\": 1, \"long-press\": {\"text\": \"no such view\"}}\n");
+    ASSERT_TRUE(parsed.ok()) << parsed.error;
+    TouchInput input;
+    Recorder recorder(input);
+    DriveScriptRunner runner(parsed.script);
+    std::optional<std::string> failure;
+    uint64_t composedAt = 0;
+    for (frame = 0; frame < 100 && !failure; ++frame) {
+        ui::Automation::advance(clock, std::chrono::nanoseconds(16'666'667));
+        failure = runner.runDueSteps(frame, input);
+        if (!composedAt && !recorder.events.empty())
+            composedAt = frame;
+    }
+    // Half a second after the press began at refresh 1 it was recognised;
+    // it ended when the press lifted at 41, and the text went 200 ms later.
+    const std::string began = "1@31";
+    EXPECT_EQ(heard, (std::vector<std::string> {began, "3@41"}));
+    EXPECT_EQ(recorder.events, std::vector<std::string> {"marked nihao"});
+    EXPECT_GE(composedAt, 41u + 12u);
+    EXPECT_LE(composedAt, 41u + 13u);
+    EXPECT_EQ(failure, "line 4: no shown view to long-press with text \"no such view\"");
+
+    // A text that never goes fails the wait with its line.
+    saving->setHidden(false);
+    const auto stuck = parseDriveScript("{\"frame\": 0, \"wait\": {\"gone\": \"Saving\", \"frames\": 3}}\n");
+    DriveScriptRunner waiting(stuck.script);
+    for (frame = 0; frame < 3; ++frame)
+        EXPECT_EQ(waiting.runDueSteps(frame, input), std::nullopt);
+    EXPECT_EQ(waiting.runDueSteps(3, input), "line 1: waited 3 frames for \"Saving\" to go in vain");
+    window->setHidden(true);
+    foundation::setClock(nullptr);
 }
 
 } // namespace

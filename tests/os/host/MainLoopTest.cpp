@@ -13,6 +13,8 @@
 #include "os/ui/Application.h"
 #include "os/ui/Button.h"
 #include "os/ui/Label.h"
+#include "os/ui/Screen.h"
+#include "os/ui/ViewController.h"
 #include "os/ui/Window.h"
 #include "tests/support/ScopedTempDir.h"
 
@@ -302,6 +304,57 @@ TEST_F(MainLoopTest, RotationSwapsTheScreenAndThePresenter)
     EXPECT_EQ(loop.presenter().pixelWidth(), 750);
     EXPECT_EQ(loop.presenter().pixelHeight(), 1624);
     EXPECT_EQ(heard, (std::vector<std::pair<double, double>> { { 375, 812 } }));
+}
+
+// A root controller that writes down each size it hears of, with the size its
+// view had then.
+class RotationRecorder final : public ui::ViewController {
+public:
+    void viewWillTransitionToSize(ui::Size size) override { heard.push_back({ size, view()->bounds().size }); }
+    std::vector<std::pair<ui::Size, ui::Size>> heard;
+};
+
+TEST_F(MainLoopTest, RotationReachesEachShownRootControllerWithTheSidesSwapped)
+{
+    ui::Screen& screen = ui::Screen::mainScreen();
+    const ui::Size screenBefore = screen.bounds().size;
+    const ui::EdgeInsets insetsBefore = screen.safeAreaInsets();
+    MainLoop& loop = makeLoop();
+    // The app sets the view layer's screen from the host's, as the player
+    // does.
+    screen.setBounds({ loop.screen().width(), loop.screen().height() });
+    ui::Application::shared().setStatusBarOrientation(ui::InterfaceOrientation::LandscapeRight);
+    auto game = std::make_shared<RotationRecorder>();
+    auto gameWindow = std::make_shared<ui::Window>();
+    gameWindow->setRootViewController(game);
+    gameWindow->makeKeyAndVisible();
+    auto ball = std::make_shared<RotationRecorder>();
+    auto ballWindow = std::make_shared<ui::Window>(ui::Rect(0, 0, 60, 60));
+    ballWindow->setRootViewController(ball);
+    ballWindow->setHidden(false);
+    auto hidden = std::make_shared<RotationRecorder>();
+    auto hiddenWindow = std::make_shared<ui::Window>();
+    hiddenWindow->setRootViewController(hidden);
+
+    loop.rotate();
+    using Heard = std::vector<std::pair<ui::Size, ui::Size>>;
+    EXPECT_EQ(game->heard, (Heard { { { 375, 812 }, { 812, 375 } } }));
+    EXPECT_EQ(ball->heard, (Heard { { { 60, 60 }, { 60, 60 } } }));
+    EXPECT_TRUE(hidden->heard.empty());
+    EXPECT_EQ(ui::Application::shared().statusBarOrientation(), ui::InterfaceOrientation::Portrait);
+    EXPECT_EQ(screen.bounds(), ui::Rect(0, 0, 375, 812));
+    EXPECT_EQ(game->view()->bounds().size, (ui::Size { 375, 812 }));
+    EXPECT_EQ(ballWindow->frame(), ui::Rect(0, 0, 60, 60));
+
+    loop.rotate();
+    EXPECT_EQ(game->heard.back(), (std::pair<ui::Size, ui::Size> { { 812, 375 }, { 375, 812 } }));
+    EXPECT_EQ(static_cast<int>(ui::Application::shared().statusBarOrientation()), 4);
+
+    gameWindow->setHidden(true);
+    ballWindow->setHidden(true);
+    screen.setBounds(screenBefore);
+    screen.setSafeAreaInsets(insetsBefore);
+    ui::Application::shared().setStatusBarOrientation(ui::InterfaceOrientation::Portrait);
 }
 
 TEST_F(MainLoopTest, HeadlessRunUsesNoSdlAndMovesTheSandbox)

@@ -114,5 +114,38 @@ TEST_F(AlertControllerTest, TheTranscriptNamesTheAlertAndTheActionTapped)
     EXPECT_EQ(log, (std::vector<std::string> { "Delete" }));
 }
 
+TEST_F(AlertControllerTest, AnActionSheetStacksItsActionsOnTheBottomEdgeWithCancelApart)
+{
+    test::ScreenScope notched { Size(375, 667), 2, EdgeInsets { 44, 0, 34, 0 } };
+    auto sheet = AlertController::alertControllerWithTitle("Avatar", "", AlertControllerStyle::ActionSheet);
+    for (const auto& [title, style] : { std::pair { "Camera", AlertActionStyle::Default }, std::pair { "Cancel", AlertActionStyle::Cancel },
+             std::pair { "Album", AlertActionStyle::Default }, std::pair { "Remove", AlertActionStyle::Destructive } }) {
+        sheet->addAction({ title, style, [this](const AlertAction& action) { log.push_back(action.title); } });
+    }
+    ASSERT_TRUE(root->presentViewController(sheet, false));
+
+    const auto frameOnScreen = [](const char* text) {
+        std::shared_ptr<View> view = Automation::find(ViewQuery { ViewQuery::By::Text, text });
+        return view ? view->convertRect(view->bounds(), nullptr) : Rect();
+    };
+    // Cancel sits alone above the safe area; the others keep their order
+    // under the title, 8 points above it; both panels 8 from the sides.
+    const Rect cancel = frameOnScreen("Cancel");
+    EXPECT_EQ(cancel, (Rect { 8, 667 - 34 - 57, 359, 57 }));
+    const Rect camera = frameOnScreen("Camera");
+    const Rect album = frameOnScreen("Album");
+    const Rect remove = frameOnScreen("Remove");
+    EXPECT_EQ(album.minY(), camera.maxY());
+    EXPECT_EQ(remove.minY(), album.maxY());
+    EXPECT_EQ(remove.maxY(), cancel.minY() - 8);
+    EXPECT_EQ(camera.minX(), 8);
+    EXPECT_EQ(camera.width(), 359);
+    EXPECT_LT(frameOnScreen("Avatar").maxY(), camera.minY());
+
+    // Each button runs its own action, wherever cancel was added.
+    ASSERT_TRUE(Automation::tap(ViewQuery { ViewQuery::By::Text, "Album" }));
+    EXPECT_EQ(log, (std::vector<std::string> { "Album" }));
+}
+
 } // namespace
 } // namespace ui

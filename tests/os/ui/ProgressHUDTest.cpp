@@ -2,9 +2,13 @@
 
 #include "os/foundation/Clock.h"
 #include "os/foundation/RunLoop.h"
+#include "os/foundation/Transcript.h"
+#include "os/ui/ActivityIndicator.h"
 #include "os/ui/Automation.h"
 #include "os/ui/Button.h"
 #include "os/ui/ImageView.h"
+#include "os/ui/Label.h"
+#include "os/ui/Surface.h"
 #include "os/ui/Window.h"
 
 #include "UiTestSupport.h"
@@ -12,6 +16,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
+#include <string>
+#include <vector>
 #include <memory>
 
 namespace ui {
@@ -104,6 +111,87 @@ TEST_F(ProgressHUDTest, ShowingAgainCallsOffAPendingHide)
     Automation::advance(clock, 2s);
     EXPECT_TRUE(hud->isShowing());
     EXPECT_TRUE(Automation::isTextShown("Wait"));
+}
+
+TEST_F(ProgressHUDTest, HUDForViewFindsTheFrontShowingHUDUntilItHasHidden)
+{
+    EXPECT_FALSE(ProgressHUD::HUDForView(*host));
+    auto older = ProgressHUD::showHUDAddedTo(*host, false);
+    auto newer = ProgressHUD::showHUDAddedTo(*host, false);
+    // A HUD elsewhere in the tree is not the host's.
+    ProgressHUD::showHUDAddedTo(*button, false);
+    EXPECT_EQ(ProgressHUD::HUDForView(*host), newer);
+
+    // One fading out is still found; once hidden the one behind it is.
+    newer->hideAnimated(true);
+    EXPECT_EQ(ProgressHUD::HUDForView(*host), newer);
+    Automation::advance(clock, 500ms);
+    EXPECT_EQ(ProgressHUD::HUDForView(*host), older);
+    older->setRemoveFromSuperViewOnHide(true);
+    ProgressHUD::HUDForView(*host)->hideAnimated(false);
+    EXPECT_FALSE(ProgressHUD::HUDForView(*host));
+}
+
+TEST_F(ProgressHUDTest, BezelAndContentColoursPaintTheBoxSpinnerLabelAndTint)
+{
+    const Color theme = Color::rgba(250 / 255.0, 175 / 255.0, 59 / 255.0);
+    auto hud = ProgressHUD::showHUDAddedTo(*host, false);
+    hud->setBezelColor(Color::blackColor());
+    hud->setContentColor(theme);
+    hud->setLabelText("Loading");
+    auto icon = std::make_shared<View>(Rect(0, 0, 20, 20));
+    hud->setCustomView(icon);
+    window->layoutIfNeeded();
+
+    const View& bezel = *hud->subviews().front();
+    Surface pixels = window->snapshot(1);
+    const Point corner = bezel.convertPoint({ 3, bezel.bounds().height() / 2 }, nullptr);
+    EXPECT_TRUE(test::colorNear(pixels.pixelAt(static_cast<int>(corner.x), static_cast<int>(corner.y)), Color::blackColor()));
+    for (const std::shared_ptr<View>& part : bezel.subviews()) {
+        if (auto spinner = std::dynamic_pointer_cast<ActivityIndicator>(part)) {
+            EXPECT_EQ(spinner->color(), theme);
+        }
+        if (auto label = std::dynamic_pointer_cast<Label>(part)) {
+            EXPECT_EQ(label->textColor(), theme);
+        }
+    }
+    EXPECT_EQ(icon->tintColor(), theme);
+    EXPECT_EQ(hud->bezelColor(), Color::blackColor());
+}
+
+TEST_F(ProgressHUDTest, AToastsTranscriptLineNamesItsIconAndWindow)
+{
+    test::TempFolder folder;
+    const std::string path = folder.file("transcript.jsonl");
+    ASSERT_TRUE(foundation::Transcript::shared().open(path));
+    window->setTag(7);
+    auto hud = ProgressHUD::showHUDAddedTo(*host, true);
+    auto icon = std::make_shared<ImageView>();
+    icon->setAccessibilityIdentifier("hv_hud_success");
+    hud->setCustomView(icon);
+    hud->setMode(ProgressHUDMode::CustomView);
+    hud->setLabelText("成功");
+    Automation::advance(clock, 10ms);
+    // Outside a window there is no window tag.
+    auto loose = std::make_shared<View>(Rect(0, 0, 100, 100));
+    ProgressHUD::showHUDAddedTo(*loose, false)->setLabelText("loose");
+    Automation::advance(clock, 10ms);
+    foundation::Transcript::shared().close();
+    window->setTag(0);
+
+    std::vector<nlohmann::json> huds;
+    std::ifstream file(path);
+    for (std::string line; std::getline(file, line);) {
+        nlohmann::json entry = nlohmann::json::parse(line);
+        if (entry["kind"] == "hud") {
+            entry.erase("t");
+            huds.push_back(entry);
+        }
+    }
+    ASSERT_EQ(huds.size(), 2u);
+    EXPECT_EQ(huds[0], (nlohmann::json { { "kind", "hud" }, { "mode", "custom-view" }, { "text", "成功" },
+                           { "icon", "hv_hud_success" }, { "window", 7 } }));
+    EXPECT_EQ(huds[1], (nlohmann::json { { "kind", "hud" }, { "mode", "spinner" }, { "text", "loose" } }));
 }
 
 } // namespace

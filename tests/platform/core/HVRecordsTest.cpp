@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <sys/stat.h>
+
 namespace {
 
 using nlohmann::json;
@@ -160,6 +162,9 @@ TEST(HVGlobal, TheLoginValuesPersistAndUnknownStatesReadAsNone)
     ASSERT_TRUE(file) << error.message;
     EXPECT_FALSE(file->contains("HVLoginTokenKey"));
     EXPECT_TRUE(file->contains("HVLoginAccountKey"));
+    struct stat info {};
+    ASSERT_EQ(::stat(sandbox.defaultsFile().c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u) << "the file holds the login token";
 
     for (const json& stored : { json(7), json("4"), json(0), json(-1) }) {
         HVUserDefault::hv_setObject(stored, "HVLoginStateKey");

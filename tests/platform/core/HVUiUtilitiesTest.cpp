@@ -7,6 +7,8 @@
 #include "platform/core/HVSafeJson.h"
 #include "platform/core/HVViewLayers.h"
 
+#include "PlatformCoreTestSupport.h"
+
 #include "os/foundation/Clock.h"
 #include "os/ui/Screen.h"
 #include "support/ScopedTempDir.h"
@@ -22,26 +24,7 @@ namespace {
 
 using namespace std::chrono;
 
-// The main screen at a size and scale for one test.
-class ScreenScope {
-public:
-    ScreenScope(ui::Size size, double scale)
-        : m_size(ui::Screen::mainScreen().bounds().size)
-        , m_scale(ui::Screen::mainScreen().scale())
-    {
-        ui::Screen::mainScreen().setBounds(size);
-        ui::Screen::mainScreen().setScale(scale);
-    }
-    ~ScreenScope()
-    {
-        ui::Screen::mainScreen().setBounds(m_size);
-        ui::Screen::mainScreen().setScale(m_scale);
-    }
-
-private:
-    ui::Size m_size;
-    double m_scale;
-};
+using platformtest::ScreenScope;
 
 TEST(HVColor, HexTextsNeedSixDigitsAfterTheirPrefix)
 {
@@ -176,10 +159,19 @@ TEST(HVControlInsets, ImagePositionsAndMargins)
     // A button without a title places its image as beside a title of no size.
     ui::Button button(ui::Rect(0, 0, 100, 40));
     button.setImage(*ui::Image::imageWithColor(ui::Color::redColor(), image, 2));
-    EXPECT_EQ(hv_setImagePositionWithType(button, 1, 4), hv_imagePositionInsets(image, {}, 1, 4));
+    hv_setImageRightTitleLeftWithSpacing(button, 4);
+    EXPECT_EQ(button.titleEdgeInsets(), (ui::EdgeInsets { 0, -24, 0, 24 }));
+    EXPECT_EQ(button.imageEdgeInsets(), (ui::EdgeInsets { 0, 4, 0, -4 }));
+    hv_setImagePositionWithType(button, 9, 4);
+    EXPECT_EQ(button.imageEdgeInsets(), (ui::EdgeInsets { 0, 4, 0, -4 })) << "an unknown position changes nothing";
     // Bottom right, 5 from the edges: h = (100 - 20) / 2 - 5, v = (40 - 10) / 2 - 5.
-    EXPECT_EQ(hv_setEdgeInsetsWithType(button, 1, 7, 5), (ui::EdgeInsets { 10, 35, -10, -35 }));
-    EXPECT_EQ(hv_setEdgeInsetsWithType(button, 1, 4, 5), (ui::EdgeInsets { -10, -35, 10, 35 }));
+    hv_setEdgeInsetsWithType(button, 1, 7, 5);
+    EXPECT_EQ(button.imageEdgeInsets(), (ui::EdgeInsets { 10, 35, -10, -35 }));
+    hv_setEdgeInsetsWithType(button, 1, 4, 5);
+    EXPECT_EQ(button.imageEdgeInsets(), (ui::EdgeInsets { -10, -35, 10, 35 }));
+    button.setTitle("验证");
+    hv_setEdgeInsetsWithType(button, 0, 0, 0);
+    EXPECT_LT(button.titleEdgeInsets().top, 0) << "the title moves up by half the room left above it";
 }
 
 TEST(HVViewLayers, BorderLinesAreDrawnOnceOnTheFramesEdges)
@@ -196,6 +188,22 @@ TEST(HVViewLayers, BorderLinesAreDrawnOnceOnTheFramesEdges)
     }
     hv_borderForColor(view, ui::Color::blueColor(), 3, HVBorderLineTypeAll);
     EXPECT_EQ(view.borderWidth(), 3);
+}
+
+TEST(HVViewLayers, GradientsAndCornerMasksGoToTheViewsLayers)
+{
+    auto label = hv_gradientViewWithColors<ui::Label>({ ui::Color::redColor(), ui::Color::blueColor() }, { 0, 1 },
+        { 0, 0.5 }, { 1, 0.5 });
+    ASSERT_TRUE(label->backgroundGradient());
+    EXPECT_EQ(hv_colors(*label), (std::vector<ui::Color> { ui::Color::redColor(), ui::Color::blueColor() }));
+    EXPECT_EQ(hv_locations(*label), (std::vector<double> { 0, 1 }));
+    EXPECT_EQ(hv_endPoint(*label), (ui::Point { 1, 0.5 }));
+    hv_clearGradient(*label);
+    EXPECT_FALSE(label->backgroundGradient());
+
+    hv_addRoundedCorners(*label, ui::kRectCornerTopLeft | ui::kRectCornerTopRight, { 8, 8 });
+    EXPECT_EQ(label->maskedCorners(), unsigned(ui::kRectCornerTopLeft | ui::kRectCornerTopRight));
+    EXPECT_EQ(label->cornerMaskRadius(), 8);
 }
 
 TEST(HVSafeJson, AccessNeverThrowsAndChecksTypes)
@@ -250,6 +258,29 @@ TEST(HVSDKResource, ImagesComeFromTheScaleSuffixedFileWithoutFallback)
     auto common = hv_imagePathForCommonResource("loading/loading_0", "png");
     ASSERT_TRUE(common);
     EXPECT_EQ(common->pixelWidth(), 8);
+    foundation::Bundle::setMainBundlePath("");
+    hv_resetSDKResourceBundleForTesting();
+}
+
+// The assembled bundle draws what the pages load: each name at both scales,
+// and the loading frames by their plain names too.
+TEST(HVSDKResource, TheAssembledBundleHoldsThePagesImages)
+{
+    foundation::Bundle::setMainBundlePath(OSTREL_BUNDLE_DIR);
+    hv_resetSDKResourceBundleForTesting();
+    for (double scale : { 2.0, 3.0 }) {
+        ScreenScope screen({ 812, 375 }, scale);
+        for (const char* name : { "empty_icon/nodata_empty", "empty_icon/coupon_empty", "empty_icon/gift_empty",
+                 "empty_icon/notice_empty", "empty_icon/record_empty", "progress/hv_hud_success", "arrow_back",
+                 "select", "unselect", "logo", "chat_group_avatar_6", "loading/loading_72" }) {
+            auto image = hv_imagePathForResource(name);
+            ASSERT_TRUE(image) << name << " at " << scale;
+            EXPECT_EQ(image->scale(), scale) << name;
+        }
+    }
+    for (int frame = 0; frame <= 72; ++frame)
+        EXPECT_TRUE(hv_imagePathForCommonResource("loading/loading_" + std::to_string(frame), "png")) << frame;
+    EXPECT_FALSE(hv_imagePathForCommonResource("loading/loading_73", "png"));
     foundation::Bundle::setMainBundlePath("");
     hv_resetSDKResourceBundleForTesting();
 }

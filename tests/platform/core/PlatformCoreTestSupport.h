@@ -6,6 +6,7 @@
 
 #include "os/foundation/Sandbox.h"
 #include "os/foundation/UserDefaults.h"
+#include "os/ui/Screen.h"
 #include "support/ScopedTempDir.h"
 
 #include <memory>
@@ -41,6 +42,29 @@ public:
 private:
     testsupport::ScopedTempDir m_home { "platform-home" };
     std::unique_ptr<foundation::UserDefaults> m_defaults;
+};
+
+// The main screen at a size and scale for one test.
+class ScreenScope {
+public:
+    ScreenScope(ui::Size size, double scale)
+        : m_size(ui::Screen::mainScreen().bounds().size)
+        , m_scale(ui::Screen::mainScreen().scale())
+    {
+        ui::Screen::mainScreen().setBounds(size);
+        ui::Screen::mainScreen().setScale(scale);
+    }
+    ~ScreenScope()
+    {
+        ui::Screen::mainScreen().setBounds(m_size);
+        ui::Screen::mainScreen().setScale(m_scale);
+    }
+    ScreenScope(const ScreenScope&) = delete;
+    ScreenScope& operator=(const ScreenScope&) = delete;
+
+private:
+    ui::Size m_size;
+    double m_scale;
 };
 
 } // namespace platformtest

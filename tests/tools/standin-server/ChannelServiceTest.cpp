@@ -59,6 +59,34 @@ TEST(ChannelService, TheInitRequestIsAnsweredOnlyWithItsSignAndPerBase)
     EXPECT_EQ(call(service, http::verb::post, "/cs/v2/data/sdkinit", fields + "&sign=" + md5(fields + "S"))["status"], 200);
 }
 
+TEST(ChannelService, TheInitReplyCarriesItsThreeBlocksAsTheScenarioGivesThem)
+{
+    nlohmann::json strings = kStrings;
+    strings.update({ { "TarvoSDKcpchannelinfo", "cpchannelinfo" }, { "TarvoSDKprivacyinfo", "privacyinfo" },
+        { "TarvoSDKageapproprivatetips", "agetips" }, { "TarvoSDKchannelid", "channelid" },
+        { "TarvoSDKCpChannelId", "cp_channel_id" }, { "TarvoSDKenablestatus", "enablestatus" } });
+    ChannelService service(strings, { { "appSecret", "S" } });
+    const std::string fields = "is_first_open=1&package_id=9&sdk_version=4&version=2";
+    auto init = [&] {
+        return call(service, http::verb::post, "/cs/v1/data/sdkinit", fields + "&sign=" + md5(fields + "S"))["json"];
+    };
+    const nlohmann::json plain = init();
+    EXPECT_EQ(plain["success"], 1);
+    EXPECT_EQ(plain["cpchannelinfo"],
+        (nlohmann::json { { "success", 1 }, { "message", "ok" }, { "data", { { "channelid", "1001" }, { "cp_channel_id", "3001" } } } }));
+    EXPECT_EQ(plain["privacyinfo"]["data"]["enablestatus"], 0);
+    EXPECT_EQ(plain["agetips"]["success"], false);
+
+    // A scenario block replaces its default, false leaves it out, and one the
+    // init reply itself carries wins.
+    service.mergeScenario({ { "cpChannel", { { "success", "2" }, { "message", "closed" } } }, { "ageTips", false },
+        { "init", { { "success", 1 }, { "privacyinfo", { { "success", false } } } } } });
+    const nlohmann::json shaped = init();
+    EXPECT_EQ(shaped["cpchannelinfo"], (nlohmann::json { { "success", "2" }, { "message", "closed" } }));
+    EXPECT_FALSE(shaped.contains("agetips"));
+    EXPECT_EQ(shaped["privacyinfo"], (nlohmann::json { { "success", false } }));
+}
+
 TEST(ChannelService, SignedRequestsAreCheckedOverTheirSignedFieldsOnly)
 {
     ChannelService service(kStrings, { { "appSecret", "S" } });

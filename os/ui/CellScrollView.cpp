@@ -1,0 +1,237 @@
+#include "os/ui/CellScrollView.h"
+
+#include "os/ui/Button.h"
+#include "os/ui/EmptyStateView.h"
+#include "os/ui/GestureRecognizer.h"
+
+#include <algorithm>
+
+namespace ui {
+
+namespace {
+
+// Whether a tap on hit belongs to a control inside the cell (a button, or a
+// view with a recognizer of its own) rather than to the cell.
+bool tapBelongsToControl(const View* hit, const View* cell)
+{
+    for (const View* view = hit; view && view != cell; view = view->superview()) {
+        if (dynamic_cast<const Button*>(view) || !view->gestureRecognizers().empty())
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+CellScrollView::CellScrollView()
+    : CellScrollView(Rect {})
+{
+}
+
+CellScrollView::CellScrollView(const Rect& frame)
+    : ScrollView(frame)
+    , m_tap(std::make_shared<TapGestureRecognizer>())
+{
+    // Buttons in a cell still get their touches; the tap only selects.
+    m_tap->setCancelsTouchesInView(false);
+    // The recognizer lives as long as this view, which owns it.
+    m_tap->setAction([this](GestureRecognizer& tap) {
+        if (tap.state() == GestureRecognizerState::Ended)
+            handleTap();
+    });
+    addGestureRecognizer(m_tap);
+}
+
+CellScrollView::~CellScrollView() = default;
+
+void CellScrollView::registerReusableView(const std::string& identifier, Factory factory)
+{
+    if (identifier.empty() || !factory)
+        return;
+    m_factories[identifier] = std::move(factory);
+}
+
+std::shared_ptr<ReusableView> CellScrollView::dequeueReusableView(const std::string& identifier)
+{
+    auto pool = m_reusable.find(identifier);
+    if (pool != m_reusable.end() && !pool->second.empty()) {
+        std::shared_ptr<ReusableView> view = std::move(pool->second.back());
+        pool->second.pop_back();
+        return view;
+    }
+    auto factory = m_factories.find(identifier);
+    if (factory == m_factories.end())
+        return nullptr;
+    std::shared_ptr<ReusableView> view = factory->second();
+    if (view)
+        view->m_reuseIdentifier = identifier;
+    return view;
+}
+
+void CellScrollView::reloadData()
+{
+    m_loaded = true;
+    // Every shown view goes aside first, so the data source gets them back
+    // as it is asked again.
+    for (auto& [key, view] : m_shown)
+        putAside(view);
+    m_shown.clear();
+    computeLayout();
+    tile();
+}
+
+std::vector<IndexPath> CellScrollView::indexPathsForVisibleItems() const
+{
+    std::vector<IndexPath> paths;
+    for (const auto& [key, view] : m_shown) {
+        if (key.first == ElementKind::Cell)
+            paths.push_back(key.second);
+    }
+    return paths;
+}
+
+std::shared_ptr<View> CellScrollView::visibleCell(const IndexPath& indexPath) const
+{
+    auto found = m_shown.find({ ElementKind::Cell, indexPath });
+    return found == m_shown.end() ? nullptr : found->second;
+}
+
+std::optional<IndexPath> CellScrollView::indexPathForItemAtPoint(Point point) const
+{
+    for (const Element& element : m_elements) {
+        if (element.kind == ElementKind::Cell && element.frame.containsPoint(point))
+            return element.indexPath;
+    }
+    return std::nullopt;
+}
+
+Rect CellScrollView::rectForItem(const IndexPath& indexPath) const
+{
+    for (const Element& element : m_elements) {
+        if (element.kind == ElementKind::Cell && element.indexPath == indexPath)
+            return element.frame;
+    }
+    return {};
+}
+
+void CellScrollView::setEmptyStateView(std::shared_ptr<View> view)
+{
+    if (m_emptyStateView)
+        m_emptyStateView->removeFromSuperview();
+    m_emptyStateView = std::move(view);
+    if (!m_emptyStateView)
+        return;
+    addSubview(m_emptyStateView);
+    placeEmptyStateView();
+}
+
+void CellScrollView::layoutSubviews()
+{
+    ScrollView::layoutSubviews();
+    if (!m_loaded) {
+        reloadData();
+        return;
+    }
+    if (bounds().size != m_layoutSize)
+        m_layoutValid = false;
+    if (!m_layoutValid)
+        computeLayout();
+    tile();
+}
+
+void CellScrollView::contentOffsetDidChange()
+{
+    if (m_loaded)
+        tile();
+}
+
+void CellScrollView::computeLayout()
+{
+    Layout layout = prepareLayout();
+    m_elements = std::move(layout.elements);
+    m_itemCount = static_cast<size_t>(std::count_if(
+        m_elements.begin(), m_elements.end(), [](const Element& e) { return e.kind == ElementKind::Cell; }));
+    m_layoutSize = bounds().size;
+    m_layoutValid = true;
+    setContentSize(layout.contentSize);
+}
+
+void CellScrollView::tile()
+{
+    const Rect visible = bounds();
+    std::vector<const Element*> inSight;
+    std::map<Key, std::shared_ptr<View>> shown;
+    for (const Element& element : m_elements) {
+        if (!element.frame.intersects(visible))
+            continue;
+        inSight.push_back(&element);
+        const Key key { element.kind, element.indexPath };
+        if (auto old = m_shown.find(key); old != m_shown.end()) {
+            shown.emplace(key, std::move(old->second));
+            m_shown.erase(old);
+        }
+    }
+    // The views gone out of sight go aside before any new one is asked for,
+    // so that the new ones can be them.
+    for (auto& [key, view] : m_shown)
+        putAside(view);
+    m_shown.clear();
+    for (const Element* element : inSight) {
+        const Key key { element->kind, element->indexPath };
+        std::shared_ptr<View>& view = shown[key];
+        if (!view) {
+            view = makeView(*element);
+            if (!view) {
+                shown.erase(key);
+                continue;
+            }
+            // Cells go below the section views, the empty-state view and
+            // the refresh controls.
+            if (element->kind == ElementKind::Cell)
+                insertSubview(view, 0);
+            else
+                addSubview(view);
+        }
+        view->setFrame(element->frame);
+    }
+    m_shown = std::move(shown);
+    placeEmptyStateView();
+}
+
+void CellScrollView::putAside(const std::shared_ptr<View>& view)
+{
+    view->removeFromSuperview();
+    auto reusable = std::dynamic_pointer_cast<ReusableView>(view);
+    if (!reusable || reusable->reuseIdentifier().empty())
+        return;
+    reusable->prepareForReuse();
+    m_reusable[reusable->reuseIdentifier()].push_back(std::move(reusable));
+}
+
+void CellScrollView::placeEmptyStateView()
+{
+    if (!m_emptyStateView)
+        return;
+    m_emptyStateView->setHidden(!m_loaded || m_itemCount > 0);
+    Rect frame { {}, bounds().size };
+    auto emptyState = std::dynamic_pointer_cast<EmptyStateView>(m_emptyStateView);
+    if (!emptyState || !emptyState->ignoresContentInset())
+        frame = frame.insetBy(contentInset());
+    m_emptyStateView->setFrame(frame);
+}
+
+void CellScrollView::handleTap()
+{
+    if (!m_allowsSelection || isDragging() || isDecelerating())
+        return;
+    const Point point = m_tap->locationInView(this);
+    const std::optional<IndexPath> indexPath = indexPathForItemAtPoint(point);
+    if (!indexPath)
+        return;
+    const std::shared_ptr<View> cell = visibleCell(*indexPath);
+    if (cell && tapBelongsToControl(hitTest(point, nullptr), cell.get()))
+        return;
+    didSelectItem(*indexPath);
+}
+
+} // namespace ui

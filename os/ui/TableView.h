@@ -1,0 +1,101 @@
+#pragma once
+
+#include "os/ui/CellScrollView.h"
+#include "os/ui/TableViewCell.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace ui {
+
+class TableView;
+
+// Where a table view's rows come from. The data source outlives the table's
+// use of it (the page that owns the table is usually its data source).
+class TableViewDataSource {
+public:
+    virtual ~TableViewDataSource() = default;
+    virtual size_t numberOfSectionsInTableView(TableView&) { return 1; }
+    virtual size_t numberOfRowsInSection(TableView& tableView, size_t section) = 0;
+    // The cell of a row coming into sight, usually dequeued from the table.
+    virtual std::shared_ptr<TableViewCell> cellForRowAtIndexPath(TableView& tableView, const IndexPath& indexPath) = 0;
+};
+
+// What a table view asks about sizes and section views and tells about taps;
+// every answer is optional (nullopt or null leaves the table's own value).
+class TableViewDelegate {
+public:
+    virtual ~TableViewDelegate() = default;
+    virtual std::optional<double> heightForRowAtIndexPath(TableView&, const IndexPath&) { return std::nullopt; }
+    virtual std::optional<double> heightForHeaderInSection(TableView&, size_t) { return std::nullopt; }
+    virtual std::optional<double> heightForFooterInSection(TableView&, size_t) { return std::nullopt; }
+    virtual std::shared_ptr<View> viewForHeaderInSection(TableView&, size_t) { return nullptr; }
+    virtual std::shared_ptr<View> viewForFooterInSection(TableView&, size_t) { return nullptr; }
+    virtual void didSelectRowAtIndexPath(TableView&, const IndexPath&) {}
+};
+
+// Grouped tables keep their section views in the content; plain ones would
+// float them, which no screen here needs, so both scroll them alike.
+enum class TableViewStyle { Plain, Grouped };
+
+// A vertical list of rows in sections, each section with an optional header
+// and footer view, the whole between an optional table header and footer
+// view (each as high as its frame, as wide as the table). Rows are as high
+// as rowHeight unless the delegate says otherwise. No separators are drawn.
+// Main thread.
+class TableView : public CellScrollView {
+public:
+    static constexpr double kDefaultRowHeight = 44;
+
+    explicit TableView(const Rect& frame = {}, TableViewStyle style = TableViewStyle::Plain);
+
+    TableViewStyle style() const { return m_style; }
+    // Raw back-pointers: the table neither owns them nor calls them after
+    // they are replaced; null clears.
+    void setDataSource(TableViewDataSource* dataSource) { m_dataSource = dataSource; }
+    void setDelegate(TableViewDelegate* delegate) { m_delegate = delegate; }
+
+    double rowHeight() const { return m_rowHeight; }
+    void setRowHeight(double height);
+    double sectionHeaderHeight() const { return m_sectionHeaderHeight; }
+    void setSectionHeaderHeight(double height);
+    double sectionFooterHeight() const { return m_sectionFooterHeight; }
+    void setSectionFooterHeight(double height);
+    const std::shared_ptr<View>& tableHeaderView() const { return m_tableHeaderView; }
+    void setTableHeaderView(std::shared_ptr<View> view);
+    const std::shared_ptr<View>& tableFooterView() const { return m_tableFooterView; }
+    void setTableFooterView(std::shared_ptr<View> view);
+
+    // A cell of the identifier, reused or new; null when the identifier is
+    // not registered or was registered for another kind of view.
+    std::shared_ptr<TableViewCell> dequeueReusableCell(const std::string& identifier, const IndexPath& indexPath);
+
+    // The counts of the last load.
+    size_t numberOfSections() const { return m_rowCounts.size(); }
+    size_t numberOfRowsInSection(size_t section) const;
+    // The row's cell while it is in sight, else null.
+    std::shared_ptr<TableViewCell> cellForRowAtIndexPath(const IndexPath& indexPath) const;
+
+protected:
+    Layout prepareLayout() override;
+    std::shared_ptr<View> makeView(const Element& element) override;
+    void didSelectItem(const IndexPath& indexPath) override;
+
+private:
+    void setHeight(double& member, double height);
+    double sectionViewHeight(ElementKind kind, size_t section);
+
+    TableViewStyle m_style;
+    TableViewDataSource* m_dataSource = nullptr;
+    TableViewDelegate* m_delegate = nullptr;
+    double m_rowHeight = kDefaultRowHeight;
+    double m_sectionHeaderHeight = 0;
+    double m_sectionFooterHeight = 0;
+    std::shared_ptr<View> m_tableHeaderView;
+    std::shared_ptr<View> m_tableFooterView;
+    std::vector<size_t> m_rowCounts;
+};
+
+} // namespace ui

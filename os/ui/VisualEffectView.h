@@ -1,0 +1,41 @@
+#pragma once
+
+#include "os/ui/View.h"
+
+#include <memory>
+
+namespace ui {
+
+// The looks of a visual-effect view, numbered as the platform numbers its
+// blur styles.
+enum class BlurEffectStyle {
+    ExtraLight = 0,
+    Light = 1,
+    Dark = 2,
+    SystemUltraThinMaterialLight = 11,
+};
+
+// A view that frosts what lies behind it, with a content view above the
+// frost for the views it carries. Here the frost is a translucent fill of
+// the style's shade rather than a blur: what lies behind shows through it
+// tinted, unblurred. The content view always covers the bounds. Main thread.
+class VisualEffectView : public View {
+public:
+    explicit VisualEffectView(BlurEffectStyle style, const Rect& frame = {});
+
+    BlurEffectStyle effectStyle() const { return m_style; }
+    void setEffectStyle(BlurEffectStyle style);
+    // Add subviews here rather than to the effect view itself.
+    const std::shared_ptr<View>& contentView() const { return m_contentView; }
+
+    // The fill a style draws.
+    static Color fillColor(BlurEffectStyle style);
+
+    void layoutSubviews() override;
+
+private:
+    BlurEffectStyle m_style;
+    std::shared_ptr<View> m_contentView = std::make_shared<View>();
+};
+
+} // namespace ui

@@ -214,31 +214,6 @@ void TarvoSDK::applicationDidReceiveRemoteNotificationFetchCompletionHandler(ui:
         current->applicationDidReceiveRemoteNotificationFetchCompletionHandler(application, payload, std::move(handler));
 }
 
-// FIXME: the login and logout answers run the server steps of the login and
-// logout flows, which land with their own issues; until then they are logged
-// and go no further. The initialisation answers are in TarvoSDKInit.cpp.
-void TarvoSDK::channel_loginTarvoSDKSuccess(const nlohmann::json&)
-{
-    foundation::systemLog("TarvoSDK channel_loginTarvoSDKSuccess: the login verification is not built yet");
-}
-
-void TarvoSDK::channel_loginTarvoSDKFail(const nlohmann::json& result)
-{
-    if (m_delegate)
-        m_delegate->loginTarvoSDKFail(result);
-}
-
-void TarvoSDK::channel_logoutTarvoSDKSuccess(const nlohmann::json&)
-{
-    foundation::systemLog("TarvoSDK channel_logoutTarvoSDKSuccess: the server logout is not built yet");
-}
-
-void TarvoSDK::channel_logoutTarvoSDKFail(const nlohmann::json&)
-{
-    if (m_delegate)
-        m_delegate->logoutTarvoSDKFail(shortResult("-1", tarvoSDKStr("TarvoSDKChannelLogoutFail")));
-}
-
 void TarvoSDK::channel_RegchargTarvoSDKSuccess(const nlohmann::json& result)
 {
     if (m_delegate)

@@ -63,6 +63,18 @@ public:
     // True unless the network is not reachable; logs the status it found.
     bool isTarvoSDKConnectionAvailable();
 
+    // The login road. Each branch call is posted to the main queue, so these
+    // return before the branch starts its work. startTarvoSDKLogin first
+    // takes the package id, app id and app secret of the Info dictionary into
+    // the utilities.
+    void startTarvoSDKLogin();
+    void doInsideTarvoSDKLogin(std::function<void(const nlohmann::json& result)> block);
+    void startTarvoSDKSwitchAccount();
+    void startTarvoSDKLogout();
+    void showTarvoSDKGameCenter();
+    void showTarvoSDKFloatView();
+    void hideTarvoSDKFloatView();
+
     // Initialisation (TarvoSDKInit.cpp). Starts the sequence and returns at
     // once: it waits for the game's view, checks the network (waiting for it
     // when it is missing), selects the channel server, asks for privacy
@@ -103,7 +115,9 @@ public:
     void applicationDidReceiveRemoteNotificationFetchCompletionHandler(ui::Application& application,
         const nlohmann::json& payload, std::function<void(int)> handler);
 
-    // The branch's answers.
+    // The branch's answers. The login and logout answers go on in blocks of
+    // the server calls, which hold the facade weakly: they need a facade
+    // owned by a shared_ptr.
     void channel_initTarvoSDKSuccess(const nlohmann::json& result) override;
     void channel_initTarvoSDKFail(const nlohmann::json& result) override;
     void channel_loginTarvoSDKSuccess(const nlohmann::json& result) override;
@@ -124,6 +138,10 @@ public:
 
 private:
     std::shared_ptr<TarvoSDKBranch> branch() const;
+    // Posts the branch operation to the main queue.
+    void postToBranch(void (TarvoSDKBranch::*operation)());
+    // Shows the server's notice when it has one, after every login outcome.
+    void requestTarvoSDKLoginNotice();
 
     // The steps of initialisation, in TarvoSDKInit.cpp.
     void lookForTarvoSDKMainView();

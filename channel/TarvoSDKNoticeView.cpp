@@ -1,6 +1,8 @@
 #include "channel/TarvoSDKNoticeView.h"
 
+#include "channel/TarvoSDKBranch.h"
 #include "channel/TarvoSDKPanel.h"
+#include "channel/TarvoSDKReply.h"
 #include "channel/TarvoSDKStringUtil.h"
 
 #include "os/ui/Button.h"
@@ -20,6 +22,20 @@ std::shared_ptr<TarvoSDKNoticeView> TarvoSDKNoticeView::initTarvoSDKNoticeViewWi
         });
     sure->setTitleFont(ui::Font::systemFont(18));
     return view;
+}
+
+void TarvoSDKNoticeView::showTarvoSDKNoticeForReply(const nlohmann::json& reply)
+{
+    const nlohmann::json* data = tarvoSDKMember(reply, "TarvoSDKdata");
+    if (!tarvoSDKIsAccepted(reply) || !data || !data->is_object())
+        return;
+    const nlohmann::json* title = tarvoSDKMember(*data, "TarvoSDKnoticetitle");
+    if (!title || title->is_null() || (title->is_string() && title->get_ref<const std::string&>().empty()))
+        return;
+    std::shared_ptr<TarvoSDKBranch> branch = TarvoSDKBranch::branchTarvoSDKInstance();
+    std::shared_ptr<ui::View> parent = branch ? branch->getTarvoSDKCurrentView() : nullptr;
+    if (parent)
+        initTarvoSDKNoticeViewWithSize(*data)->showTarvoSDKNoticeView(parent);
 }
 
 void TarvoSDKNoticeView::showTarvoSDKNoticeView(const std::shared_ptr<ui::View>& parent)

@@ -14,6 +14,10 @@ class TarvoSDKNoticeView : public ui::View {
 public:
     static std::shared_ptr<TarvoSDKNoticeView> initTarvoSDKNoticeViewWithSize(const nlohmann::json& data);
 
+    // The login's notice: shows the reply's data on the branch's current view
+    // when the reply is accepted and its data has a title that is not "".
+    static void showTarvoSDKNoticeForReply(const nlohmann::json& reply);
+
     // Covers the parent's bounds, in front, so no touch reaches the game.
     void showTarvoSDKNoticeView(const std::shared_ptr<ui::View>& parent);
     void TarvoSDKNoticeClosePressed();

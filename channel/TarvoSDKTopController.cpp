@@ -25,3 +25,10 @@ std::shared_ptr<ui::ViewController> tarvoSDKTopViewController()
     }
     return window->rootViewController();
 }
+
+std::shared_ptr<ui::View> tarvoSDKKeyRootView()
+{
+    std::shared_ptr<ui::Window> window = ui::Application::shared().keyWindow();
+    std::shared_ptr<ui::ViewController> root = window ? window->rootViewController() : nullptr;
+    return root ? root->view() : nullptr;
+}

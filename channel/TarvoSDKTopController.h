@@ -3,6 +3,7 @@
 #include <memory>
 
 namespace ui {
+class View;
 class ViewController;
 }
 
@@ -12,3 +13,5 @@ class ViewController;
 // controller that owns the window's first subview, else the window's root
 // controller. Null without a key window. Main thread.
 std::shared_ptr<ui::ViewController> tarvoSDKTopViewController();
+// The view of the key window's root view controller; null without one.
+std::shared_ptr<ui::View> tarvoSDKKeyRootView();

@@ -9,7 +9,6 @@
 #include "os/foundation/Device.h"
 #include "os/foundation/PropertyList.h"
 #include "os/foundation/Sandbox.h"
-#include "os/foundation/SerialQueue.h"
 #include "os/foundation/SystemLog.h"
 #include "os/foundation/Tracking.h"
 #include "os/ui/ProgressHUD.h"

@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -12,7 +13,6 @@
 #include <vector>
 
 namespace foundation {
-class SerialQueue;
 class Timer;
 }
 namespace ui {
@@ -195,6 +195,53 @@ public:
     void applicationDidBecomeActive();
     void applicationWillResignActive();
 
+    // Login verification: access token, real-name information, user
+    // information and allow-login, each request started from the answer
+    // before. The block is called at most once, on the main queue, with the
+    // nine-entry login result or a {code, message} failure; a user sent to
+    // real-name registration, an unanswered minor's dialog and a failed
+    // play-time query leave it uncalled.
+    void getTarvoSDKLoginInfo(const nlohmann::json& channel, AnswerBlock result);
+    void getTarvoSDKLoginAccessToken(const nlohmann::json& channel, ResponseHandler handler);
+    // The block gets the whole reply, or a {code, message} failure.
+    void getTarvoSDKShiMingInfo(const std::string& userId, AnswerBlock smCb);
+    void checkTarvoSDKUserAccess(const nlohmann::json& userInfo, const nlohmann::json& tokenDic,
+        AnswerBlock loginCallback, const nlohmann::json& smDic);
+    // The one-line JSON object of the channel user's uid, name, token and
+    // device id, in that order; an absent value is the text "(null)".
+    static std::string tarvoSDKChannelExtends(const nlohmann::json& channel);
+    // The login result built from the user information.
+    nlohmann::json tarvoSDKLoginResult(const nlohmann::json& userInfo) const;
+
+    // Heartbeats. Marks them as wanted and starts the task when there is
+    // none. The task is a chain of main-queue timers: a heartbeat at once,
+    // then after each 300 s pause the play-time report when it is due and
+    // the next heartbeat; while heartbeats are off it looks again every
+    // second. It lives for the process.
+    void sendTarvoSDKHeartData();
+    // The play-time query of the login's minor gate (with the type field and
+    // the progress HUD) and the task's play-time report.
+    void sendTarvoSDKPlayTimeQuery(const std::string& userId, ResponseHandler handler);
+    void sendTarvoSDKPlayTimeReport();
+    // Posts the play-time stop alert for the answer's data to the main queue.
+    // Its confirmation stops heartbeats and posts the logout notification.
+    void showTarvoSDKPlayTimeStop(const nlohmann::json& data);
+    // Tests only: ends the task so the next login starts a new one.
+    void resetTarvoSDKHeartTaskForTesting();
+
+    // The server logout; stops heartbeats first. The block gets {code,
+    // message} once, on the main queue.
+    void doTarvoSDKLogout(AnswerBlock block);
+    // Exchanges the stored login result for a new access token under the
+    // package id in force; the block is called at most once, on the main
+    // queue.
+    void doInsideTarvoSDKLoginUtils(AnswerBlock block);
+
+    // Tests only: called on the calling thread with the URL of every request
+    // that sendTarvoSDKHttpRequest starts.
+    using RequestHook = std::function<void(const std::string& url)>;
+    static void setTarvoSDKRequestHookForTesting(RequestHook hook);
+
     // Properties, as the server calls and the heartbeat read and write them.
     std::string TarvoSDKDomain;
     std::string TarvoSDKIdfa;
@@ -208,7 +255,9 @@ public:
     std::string TarvoSDKAppID;
     std::string AppSecretTarvoSDK;
     std::shared_ptr<ui::ProgressHUD> processTarvoSDK;
-    std::shared_ptr<foundation::SerialQueue> heartQueueTarvoSDK;
+    // The heartbeat task's pending step; set by the first accepted login,
+    // its presence means the task exists.
+    std::shared_ptr<foundation::Timer> heartQueueTarvoSDK;
     bool isTarvoSDKHearting = false;
     bool isTarvoSDKShiMing = false;
     bool isTarvoSDKChengNian = false;
@@ -216,6 +265,17 @@ public:
     bool needSendTarvoSDKPlayTime = false;
 
 private:
+    void loginStepRealName(const nlohmann::json& tokenReply, AnswerBlock result);
+    void loginStepUserInfo(const nlohmann::json& tokenReply, const nlohmann::json& realName, AnswerBlock result);
+    void showTarvoSDKMinorGate(const std::string& userId, const nlohmann::json& loginResult, AnswerBlock result);
+    void finishInsideLogin(const nlohmann::json& data, AnswerBlock block);
+    // The play-time answer of a login's gate: allowed play answers the login
+    // and starts heartbeats, forbidden play shows the stop.
+    void answerTarvoSDKPlayTimeGate(const std::optional<nlohmann::json>& reply, const nlohmann::json& loginResult,
+        const AnswerBlock& result);
+    void heartTaskCheck();
+    void heartTaskAfterPause();
+    void scheduleHeartStep(std::chrono::seconds delay, void (TarvoSDKUtils::*step)());
     void prepareToastHUD(ui::View& view, const std::string& message);
     void stopLastingToast();
     std::optional<std::string> keychainIdentifier(const char* key, const std::function<std::optional<std::string>()>& make);

@@ -1,54 +1,18 @@
 // The notice, update, review-status and channel-id requests of
 // TarvoSDKUtils.
 
+#include "channel/TarvoSDKReply.h"
 #include "channel/TarvoSDKSecurityUtil.h"
 #include "channel/TarvoSDKStringUtil.h"
 #include "channel/TarvoSDKUtils.h"
 
 #include "os/foundation/Transcript.h"
 
-#include <cstdlib>
-
 namespace {
-
-const nlohmann::json* tableMember(const nlohmann::json& object, const char* tableKey)
-{
-    if (!object.is_object())
-        return nullptr;
-    auto found = object.find(tarvoSDKStr(tableKey));
-    return found == object.end() ? nullptr : &*found;
-}
-
-// A reply is accepted when its success flag has the integer value 1.
-bool isAccepted(const nlohmann::json& reply)
-{
-    const nlohmann::json* flag = tableMember(reply, "TarvoSDKsuccess");
-    if (!flag)
-        return false;
-    if (flag->is_number())
-        return flag->get<double>() == 1;
-    if (flag->is_boolean())
-        return flag->get<bool>();
-    return flag->is_string() && std::atoi(flag->get_ref<const std::string&>().c_str()) == 1;
-}
 
 std::string textOf(const nlohmann::json& object, const char* tableKey)
 {
-    return tarvoSDKTextForm(tableMember(object, tableKey));
-}
-
-// Copies D's entry under one table key to the answer under another; a missing
-// entry stays missing.
-void copyEntry(nlohmann::json& answer, const char* answerKey, const nlohmann::json* data, const char* dataKey)
-{
-    if (const nlohmann::json* value = data ? tableMember(*data, dataKey) : nullptr; value && !value->is_null())
-        answer[tarvoSDKStr(answerKey)] = tarvoSDKTextForm(value);
-}
-
-void setField(nlohmann::json& form, const char* tableKey, const std::optional<std::string>& value)
-{
-    if (value)
-        form[tarvoSDKStr(tableKey)] = *value;
+    return tarvoSDKTextForm(tarvoSDKMember(object, tableKey));
 }
 
 } // namespace
@@ -56,8 +20,9 @@ void setField(nlohmann::json& form, const char* tableKey, const std::optional<st
 void TarvoSDKUtils::registerTarvoSDKSecretNames()
 {
     foundation::Transcript& transcript = foundation::Transcript::shared();
+    // The channel extension text carries the channel token inside it.
     for (const char* key : { "TarvoSDKsign", "TarvoSDKAccessToken", "TarvoSDKChannelToken", "TarvoSDKSdkToken",
-             "TarvoSDKappletoken", "TarvoSDKAdSecret" })
+             "TarvoSDKappletoken", "TarvoSDKAdSecret", "TarvoSDKChannelExtends" })
         transcript.addSecretName(tarvoSDKStr(key));
 }
 
@@ -68,12 +33,12 @@ void TarvoSDKUtils::signTarvoSDKParams(nlohmann::json& params)
 
 void TarvoSDKUtils::addTarvoSDKAppFields(nlohmann::json& form)
 {
-    setField(form, "TarvoSDKbundleid", getTarvoSDKBundleId());
-    setField(form, "TarvoSDKappname", getTarvoSDKAppName());
-    setField(form, "TarvoSDKappversion", getTarvoSDKAppVersion());
-    setField(form, "TarvoSDKappbuildversion", getTarvoSDKAppBuildVersion());
-    setField(form, "TarvoSDKSdkVersion", getTarvoSDKVersion());
-    setField(form, "TarvoSDKChannelVersion", getTarvoSDKChannelSdkVersion());
+    tarvoSDKSetField(form, "TarvoSDKbundleid", getTarvoSDKBundleId());
+    tarvoSDKSetField(form, "TarvoSDKappname", getTarvoSDKAppName());
+    tarvoSDKSetField(form, "TarvoSDKappversion", getTarvoSDKAppVersion());
+    tarvoSDKSetField(form, "TarvoSDKappbuildversion", getTarvoSDKAppBuildVersion());
+    tarvoSDKSetField(form, "TarvoSDKSdkVersion", getTarvoSDKVersion());
+    tarvoSDKSetField(form, "TarvoSDKChannelVersion", getTarvoSDKChannelSdkVersion());
 }
 
 void TarvoSDKUtils::requestTarvoSDKNotice(ResponseHandler handler)
@@ -102,15 +67,15 @@ void TarvoSDKUtils::doTarvoSDKCheckUpdate(AnswerBlock block)
             answer = { { code, "-1" }, { message, tarvoSDKStr("TarvoSDKNetTimeout2") } };
         } else if (!reply || !reply->is_object()) {
             answer = { { code, "-1000" }, { message, tarvoSDKStr("TarvoSDKDataIsNull") } };
-        } else if (!isAccepted(*reply)) {
+        } else if (!tarvoSDKIsAccepted(*reply)) {
             answer = { { code, "-1" }, { message, textOf(*reply, "TarvoSDKmessage") } };
         } else {
-            const nlohmann::json* data = tableMember(*reply, "TarvoSDKdata");
+            const nlohmann::json* data = tarvoSDKMember(*reply, "TarvoSDKdata");
             answer = { { code, "0" }, { message, textOf(*reply, "TarvoSDKmessage") } };
-            copyEntry(answer, "TarvoSDKcontent", data, "TarvoSDKUpdateContent");
-            copyEntry(answer, "TarvoSDKtitle", data, "TarvoSDKUpdateTitle");
-            copyEntry(answer, "TarvoSDKupdateurl", data, "TarvoSDKupdateurl");
-            copyEntry(answer, "TarvoSDKtype", data, "TarvoSDKUpdateType");
+            tarvoSDKCopyEntry(answer, "TarvoSDKcontent", data, "TarvoSDKUpdateContent");
+            tarvoSDKCopyEntry(answer, "TarvoSDKtitle", data, "TarvoSDKUpdateTitle");
+            tarvoSDKCopyEntry(answer, "TarvoSDKupdateurl", data, "TarvoSDKupdateurl");
+            tarvoSDKCopyEntry(answer, "TarvoSDKtype", data, "TarvoSDKUpdateType");
         }
         if (block)
             block(answer);
@@ -163,10 +128,10 @@ void TarvoSDKUtils::requestTarvoSDKServerStatus(AnswerBlock block)
             answer = make("-2", tarvoSDKStr("TarvoSDKNetTimeout2"), "", "");
         } else if (!reply || !reply->is_object()) {
             answer = make("-1000", tarvoSDKStr("TarvoSDKDataIsNull"), "", "");
-        } else if (!isAccepted(*reply)) {
+        } else if (!tarvoSDKIsAccepted(*reply)) {
             answer = make("-2", textOf(*reply, "TarvoSDKmessage"), "", "");
         } else {
-            const nlohmann::json* data = tableMember(*reply, "TarvoSDKdata");
+            const nlohmann::json* data = tarvoSDKMember(*reply, "TarvoSDKdata");
             const nlohmann::json empty = nlohmann::json::object();
             answer = make("0", tarvoSDKStr("TarvoSDKinitsuccess"), textOf(data ? *data : empty, "TarvoSDKCpChannelId"),
                 textOf(data ? *data : empty, "TarvoSDKchannelid"));

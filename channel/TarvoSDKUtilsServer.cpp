@@ -84,6 +84,12 @@ std::string fieldsForLog(const std::string& body)
         nlohmann::json::error_handler_t::replace);
 }
 
+TarvoSDKUtils::RequestHook& requestHook()
+{
+    static TarvoSDKUtils::RequestHook hook;
+    return hook;
+}
+
 std::shared_ptr<ui::View> currentBranchView()
 {
     std::shared_ptr<TarvoSDKBranch> branch = TarvoSDKBranch::branchTarvoSDKInstance();
@@ -181,6 +187,8 @@ void TarvoSDKUtils::sendTarvoSDKHttpRequest(const nlohmann::json& params, const 
             hud = ui::ProgressHUD::showHUDAddedTo(*view, true);
     }
     const std::string url = resolveReference(TarvoSDKDomain, path);
+    if (requestHook())
+        requestHook()(url);
     const std::string body = encodeTarvoSDKHttpParams(params);
     foundation::systemLog("TarvoSDK start j1 " + url + " strParams = " + fieldsForLog(body));
 
@@ -227,6 +235,11 @@ void TarvoSDKUtils::sendTarvoSDKHttpRequest(const nlohmann::json& params, const 
                       : "(null)")
             + ", code = " + std::to_string(status));
     });
+}
+
+void TarvoSDKUtils::setTarvoSDKRequestHookForTesting(RequestHook hook)
+{
+    requestHook() = std::move(hook);
 }
 
 bool TarvoSDKUtils::checkTarvoSDKIsNull(const nlohmann::json* object)

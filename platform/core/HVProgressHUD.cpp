@@ -1,76 +1,105 @@
 #include "platform/core/HVProgressHUD.h"
 
-#include "platform/core/HVConfigure.h"
+#include "platform/core/HVColor.h"
+#include "platform/core/HVInterfaceHelper.h"
 #include "platform/core/HVSDKResource.h"
 
-#include "os/ui/Application.h"
+#include "os/foundation/RunLoop.h"
 #include "os/ui/ImageView.h"
 #include "os/ui/ProgressHUD.h"
 #include "os/ui/Window.h"
 
+#include <chrono>
 #include <memory>
 
 namespace {
 
-constexpr double kToastDuration = 1.5;
-
-// The panel window while it is shown, else the key window.
-// FIXME: take the panel helper's top visible window once it exists; it
-// also knows the game window.
-ui::View* topVisibleWindow()
-{
-    ui::Application& application = ui::Application::shared();
-    for (const auto& window : application.windows()) {
-        if (window->tag() == HVConfigure::interfaceWindowTag() && !window->isHidden())
-            return window.get();
-    }
-    return application.keyWindow().get();
-}
+constexpr std::chrono::milliseconds kToastDuration { 1500 };
 
 ui::View* hostFor(ui::View* view)
 {
-    return view ? view : topVisibleWindow();
+    return view ? view : HVInterfaceHelper::hv_topVisibleWindow().get();
 }
 
 void hideHUDs(ui::View& host)
 {
-    for (const auto& subview : host.subviews()) {
+    // Copied: a hide may remove the HUD from the host's subviews.
+    const auto subviews = host.subviews();
+    for (const auto& subview : subviews) {
         if (auto hud = std::dynamic_pointer_cast<ui::ProgressHUD>(subview); hud && hud->isShowing())
             hud->hideAnimated(true);
     }
 }
 
-void show(const std::string& text, const std::string& icon, ui::View* view)
+// A new HUD on the host in the SDK's colours: a solid black bezel, the text
+// and the content in the theme colour.
+std::shared_ptr<ui::ProgressHUD> addHUD(ui::View& host, const std::string& text)
 {
-    ui::View* host = hostFor(view);
-    if (!host)
-        return;
-    hideHUDs(*host);
-    auto hud = std::make_shared<ui::ProgressHUD>(*host);
+    hideHUDs(host);
+    auto hud = std::make_shared<ui::ProgressHUD>(host);
     hud->setRemoveFromSuperViewOnHide(true);
-    hud->setMode(ui::ProgressHUDMode::CustomView);
-    hud->setCustomView(std::make_shared<ui::ImageView>(hv_imagePathForResource("progress/" + icon)));
+    hud->setBezelColor(ui::Color::blackColor());
+    hud->setContentColor(hv_themeColor());
     hud->setLabelText(text);
-    host->addSubview(hud);
-    hud->showAnimated(true);
-    hud->hideAnimated(true, kToastDuration);
+    host.addSubview(hud);
+    return hud;
 }
 
 } // namespace
 
-void HVProgressHUD::hv_showError(const std::string& text, ui::View* view)
+void HVProgressHUD::hv_showSuccess(const std::string& text, ui::View* view, Completion completion)
 {
-    show(text, "hv_hud_error", view);
+    hv_show(text, "hv_hud_success", view, std::move(completion));
 }
 
-void HVProgressHUD::hv_showWarn(const std::string& text, ui::View* view)
+void HVProgressHUD::hv_showError(const std::string& text, ui::View* view, Completion completion)
 {
-    show(text, "hv_hud_warning", view);
+    hv_show(text, "hv_hud_error", view, std::move(completion));
+}
+
+void HVProgressHUD::hv_showInfo(const std::string& text, ui::View* view, Completion completion)
+{
+    hv_show(text, "hv_hud_info", view, std::move(completion));
+}
+
+void HVProgressHUD::hv_showWarn(const std::string& text, ui::View* view, Completion completion)
+{
+    hv_show(text, "hv_hud_warning", view, std::move(completion));
+}
+
+void HVProgressHUD::hv_show(const std::string& text, const std::string& icon, ui::View* view,
+    Completion completion)
+{
+    if (ui::View* host = hostFor(view)) {
+        auto hud = addHUD(*host, text);
+        hud->setMode(ui::ProgressHUDMode::CustomView);
+        auto iconView = std::make_shared<ui::ImageView>(hv_imagePathForResource("progress/" + icon));
+        // The icon's name identifies the toast's kind to automation and the
+        // transcript.
+        iconView->setAccessibilityIdentifier(icon);
+        hud->setCustomView(iconView);
+        hud->showAnimated(true);
+        hud->hideAnimated(true, std::chrono::duration<double>(kToastDuration).count());
+    }
+    // The completion keeps its own time: a toast replaced early still calls
+    // its caller back 1.5 s after the call, and so does one with no host.
+    if (completion)
+        foundation::dispatchMainAfter(kToastDuration, std::move(completion));
+}
+
+void HVProgressHUD::hv_showLoading(const std::string& text, ui::View* view)
+{
+    ui::View* host = hostFor(view);
+    if (!host)
+        return;
+    auto hud = addHUD(*host, text);
+    hud->setMode(ui::ProgressHUDMode::Indeterminate);
+    hud->showAnimated(false);
 }
 
 void HVProgressHUD::hv_hide()
 {
-    hv_hideForView(topVisibleWindow());
+    hv_hideForView(HVInterfaceHelper::hv_topVisibleWindow().get());
 }
 
 void HVProgressHUD::hv_hideForView(ui::View* view)

@@ -3,6 +3,7 @@
 #include "channel/HovaneSDKCalls.h"
 #include "channel/TarvoSDKTime.h"
 
+#include "ChannelDoubles.h"
 #include "ChannelTestSupport.h"
 
 #include "os/foundation/Clock.h"
@@ -16,48 +17,7 @@
 
 namespace {
 
-// Records the platform calls and keeps their blocks, so a test can fire them
-// as the platform SDK would.
-class RecordingHovane final : public HovaneSDKCalls {
-public:
-    void registerAppId(const std::string& appId, const std::string& gameId, int mask) override
-    {
-        calls.push_back({ { "call", "register" }, { "appId", appId }, { "gameId", gameId }, { "mask", mask } });
-    }
-    void logEnable(bool enable) override { calls.push_back({ { "call", "logEnable" }, { "enable", enable } }); }
-    void signoutWithCallBack(HVSignoutCallBack callback) override
-    {
-        calls.push_back({ { "call", "signoutWithCallBack" } });
-        signoutBlock = std::move(callback);
-    }
-    void loadInterfaceWithloginCallBack(HVLoginCallBack callback) override
-    {
-        calls.push_back({ { "call", "login" } });
-        loginBlock = std::move(callback);
-    }
-    void signout() override { calls.push_back({ { "call", "signout" } }); }
-    void loadPayPageWithRoleId(const std::string& roleId, const std::string& serverId, const std::string& name,
-        const std::string& desc, const std::string& money, const std::string& attach, HVPayCallBack callback) override
-    {
-        calls.push_back({ { "call", "pay" }, { "args", { roleId, serverId, name, desc, money, attach } } });
-        payBlock = std::move(callback);
-    }
-    void uploadRoleInfoWithRoleId(const std::string& roleId, const std::string& roleName, const std::string& level,
-        const std::string& zoneId, const std::string& zoneName, const std::string& attach, HVUploadRoleHandler) override
-    {
-        calls.push_back({ { "call", "role" }, { "args", { roleId, roleName, level, zoneId, zoneName, attach } } });
-    }
-    bool applicationOpenURLOptions(ui::Application&, const std::string& url, const nlohmann::json&) override
-    {
-        calls.push_back({ { "call", "openURL" }, { "url", url } });
-        return false;
-    }
-
-    std::vector<nlohmann::json> calls;
-    HVSignoutCallBack signoutBlock;
-    HVLoginCallBack loginBlock;
-    HVPayCallBack payBlock;
-};
+using channeltest::RecordingHovane;
 
 class RecordingDelegate final : public TarvoSDKBranchDelegate {
 public:

@@ -2,10 +2,11 @@
 
 #include "channel/TarvoSDKBranch.h"
 
+#include "ChannelDoubles.h"
 #include "ChannelServerSupport.h"
 
 #include "os/foundation/Reachability.h"
-#include "os/foundation/SerialQueue.h"
+#include "os/foundation/RunLoop.h"
 #include "os/foundation/SystemLog.h"
 #include "os/ui/Application.h"
 
@@ -17,6 +18,7 @@
 namespace {
 
 using channeltest::ChannelServerScope;
+using channeltest::RecordingAppDelegate;
 
 // Records each forward it receives with the utilities' heartbeat flag at that
 // moment, which shows whether the utilities were told first.
@@ -48,30 +50,14 @@ public:
     bool answer = false;
 };
 
-class RecordingAppDelegate final : public TarvoSDKDelegate {
-public:
-    void initTarvoSDKSuccess(const nlohmann::json& r) override { add("initSuccess", r); }
-    void initTarvoSDKFail(const nlohmann::json& r) override { add("initFail", r); }
-    void loginTarvoSDKSuccess(const nlohmann::json& r) override { add("loginSuccess", r); }
-    void loginTarvoSDKFail(const nlohmann::json& r) override { add("loginFail", r); }
-    void logoutTarvoSDKSuccess(const nlohmann::json& r) override { add("logoutSuccess", r); }
-    void logoutTarvoSDKFail(const nlohmann::json& r) override { add("logoutFail", r); }
-    void RegchargTarvoSDKSuccess(const nlohmann::json& r) override { add("paySuccess", r); }
-    void RegchargTarvoSDKFail(const nlohmann::json& r) override { add("payFail", r); }
-    void openTarvoSDKUserCenter() override { add("open", nullptr); }
-    void closeTarvoSDKUserCenter() override { add("close", nullptr); }
-
-    void add(const char* name, const nlohmann::json& result) { answers.push_back({ name, result }); }
-    std::vector<std::pair<std::string, nlohmann::json>> answers;
-};
-
 TEST(TarvoSDKFacade, ForwardsReachTheUtilitiesBeforeTheBranchAndAnswerWithTheBranchs)
 {
     auto branch = std::make_shared<RecordingBranch>();
     TarvoSDK facade([branch] { return branch; });
     ui::Application& application = ui::Application::shared();
     TarvoSDKUtils& utils = TarvoSDKUtils::getSharedInstance();
-    utils.heartQueueTarvoSDK = std::make_shared<foundation::SerialQueue>("heart");
+    utils.heartQueueTarvoSDK = foundation::RunLoop::main().scheduleTimer(std::chrono::hours(1),
+        foundation::TimerRepeat::Once, [](foundation::Timer&) {});
     utils.isTarvoSDKHearting = false;
 
     facade.applicationDidBecomeActive(application);
@@ -85,7 +71,7 @@ TEST(TarvoSDKFacade, ForwardsReachTheUtilitiesBeforeTheBranchAndAnswerWithTheBra
     EXPECT_EQ(facade.applicationSupportedInterfaceOrientationsForWindow(application, nullptr), 26u);
     EXPECT_EQ(branch->calls, (std::vector<std::string> { "active +heart", "resign -heart", "background -heart",
                                  "launch -heart", "open game://a -heart", "open game://b -heart", "mask -heart" }));
-    utils.heartQueueTarvoSDK.reset();
+    utils.resetTarvoSDKHeartTaskForTesting();
 }
 
 TEST(TarvoSDKFacade, WithoutABranchBoolForwardsAnswerNoAndTheMaskIsZero)

@@ -47,6 +47,7 @@ const LayerTable& treeLayers()
         { "vendors/analytics", { "os/foundation" } },
         { "platform/core", { "os/host", "vendors/analytics" } },
         { "platform/login", { "platform/core" } },
+        { "platform/usercenter", { "platform/core" } },
 
         { "tools/embed-scripts", {} },
         { "tools/standin-server", {} },

@@ -268,6 +268,8 @@ Response ChannelService::handleChannel(const Request& request, const std::string
     const std::string initPath = str("TarvoSDKApiDataSdkinit");
     if (!initPath.empty() && path.ends_with("/" + initPath))
         return handleInit(request, path.substr(0, path.size() - initPath.size()), fields);
+    if (auto answer = answerLogin(path, fields))
+        return answerFrom(request, *answer);
 
     for (const char* key : kAnsweredPaths) {
         const std::string name = str(key);

@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,8 @@ inline constexpr std::string_view kChannelControlPrefix = "/channel-control/";
 //                                  // ChannelInitReply.h
 //     "answers": {"TarvoSDKApiGetNotice": {"json": {…}}, …},
 //     "signed": {"TarvoSDKApiX": ["TarvoSDKuid", …]}  // more signed requests
+//     "users": {"<channel uid>": {…}}  // the login module's users, see
+//                                      // ChannelLoginRoutes.cpp
 //   }
 //
 // An answer is {"status": N (200 when absent), "json": value} or {"status":
@@ -70,6 +73,9 @@ public:
 private:
     Response handleChannel(const Request& request, const std::string& path);
     Response handleControl(const Request& request, std::string_view subPath);
+    // The login module (ChannelLoginRoutes.cpp): the answer of a login,
+    // logout, heartbeat or play-time request; nullopt for other paths.
+    [[nodiscard]] std::optional<nlohmann::json> answerLogin(const std::string& path, const nlohmann::json& fields) const;
     Response handleInit(const Request& request, const std::string& base, const nlohmann::json& fields);
     bool signIsValid(const std::string& pathKey, const nlohmann::json& fields) const;
     [[nodiscard]] nlohmann::json defaultReply(const std::string& pathKey) const;

@@ -103,6 +103,51 @@ TEST(ChannelService, SignedRequestsAreCheckedOverTheirSignedFieldsOnly)
     EXPECT_EQ(call(service, http::verb::post, "/cs/v1/data/activity", "a=1")["json"]["success"], 1);
 }
 
+TEST(ChannelService, LoginAnswersArePerUserAndOnlyForAValidSign)
+{
+    nlohmann::json strings = kStrings;
+    for (const auto& [key, value] : std::initializer_list<std::pair<const char*, const char*>> {
+             { "TarvoSDKApiAccessToken", "user/accesstoken" }, { "TarvoSDKApiAuthInfo", "user/authinfo" },
+             { "TarvoSDKPlayInfo", "dXNlci9wbGF5aW5mbw==" }, { "TarvoSDKChannelExtends", "channel_extends" },
+             { "TarvoSDKChannelUid", "channel_uid" }, { "TarvoSDKChannelToken", "channel_token" },
+             { "TarvoSDKuserid", "userid" }, { "TarvoSDKtype", "type" }, { "TarvoSDKAccessToken", "access_token" },
+             { "TarvoSDKCanPlay", "can_play" } })
+        strings[key] = value;
+    ChannelService service(strings, { { "appSecret", "S" },
+        { "users", { { "ann", { { "channelToken", "t1" }, { "userid", "7" }, { "playTime", { { "can_play", 0 } } } } } } } });
+    // The access token signs only the device fields; the user comes from the
+    // channel extension text.
+    auto token = [&](const std::string& extends, const std::string& sign) {
+        return call(service, http::verb::post, "/cs/v1/user/accesstoken",
+            "package_id=9&channel_extends=" + extends + "&sign=" + sign)["json"];
+    };
+    const std::string sign = md5("package_id=9S");
+    const struct {
+        std::string extends;
+        std::string sign;
+        int success;
+        int code;
+    } rows[] = {
+        { R"({"channel_uid":"ann","channel_token":"t1"})", sign, 1, 0 },
+        { R"({"channel_uid":"ann","channel_token":"t1"})", md5("package_id=9"), 0, 4001 },
+        { R"({"channel_uid":"ann","channel_token":"t2"})", sign, 0, 500102 },
+        { R"({"channel_uid":"bob"})", sign, 0, 500100 },
+    };
+    for (const auto& row : rows) {
+        const nlohmann::json reply = token(row.extends, row.sign);
+        EXPECT_EQ(reply["success"], row.success) << row.extends << " " << reply.dump();
+        EXPECT_EQ(reply["code"], row.code) << row.extends;
+    }
+    EXPECT_EQ(token(R"({"channel_uid":"ann","channel_token":"t1"})", sign)["data"]["access_token"], "at-ann");
+
+    // The play-time path is the table's Base64 text; its type field is signed.
+    const std::string play = "package_id=9&type=query&userid=7";
+    EXPECT_EQ(call(service, http::verb::post, "/cs/v1/user/playinfo", play + "&sign=" + md5(play + "S"))["json"]["data"],
+        (nlohmann::json { { "can_play", 0 } }));
+    EXPECT_EQ(call(service, http::verb::post, "/cs/v1/user/playinfo", play + "&sign=" + md5("package_id=9&userid=7S"))["json"]["code"],
+        4001);
+}
+
 TEST(ChannelService, TheControlEndpointListsRequestsDecodedAndChangesAnswers)
 {
     ChannelService service(kStrings, nlohmann::json::object());

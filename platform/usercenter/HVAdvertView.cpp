@@ -1,0 +1,6 @@
+#include "platform/usercenter/HVAdvertView.h"
+
+HVAdvertView::HVAdvertView()
+{
+    setBackgroundColor(ui::Color::blackColor());
+}

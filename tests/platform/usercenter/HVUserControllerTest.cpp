@@ -1,0 +1,152 @@
+#include "PanelTestSupport.h"
+
+#include "platform/core/HVGlobal.h"
+#include "platform/core/HVViewFrame.h"
+
+#include "os/ui/Keyboard.h"
+#include "os/ui/TextField.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using platformtest::PanelFixture;
+
+class HVUserControllerTest : public PanelFixture {
+protected:
+    void TearDown() override
+    {
+        if (auto responder = ui::Application::shared().firstResponder())
+            responder->resignFirstResponder();
+        ui::Keyboard::shared().setHeight(0);
+        PanelFixture::TearDown();
+    }
+
+    // A point on the panel's backdrop, above the portrait page and its strip.
+    static constexpr ui::Point kBeside { 380, 40 };
+};
+
+// A tap beside the page closes the panel only in game and over a page that
+// may close.
+TEST_F(HVUserControllerTest, TapBesideThePageHidesThePanelOnlyInGame)
+{
+    struct Row {
+        const char* name;
+        HVLoginState state;
+        bool staysOnShow;
+        bool closes;
+    };
+    const Row rows[] = {
+        { "in game", HVLoginStateInGame, false, true },
+        { "verified, game not entered", HVLoginStateVerified, false, false },
+        { "in game over a page that stays", HVLoginStateInGame, true, false },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        openPanel({ 390, 844 }, 2);
+        HVGlobal::global().setLoginState(row.state);
+        auto shown = page("page", row.staysOnShow);
+        m_controller->setRootView(shown);
+        tap(kBeside);
+        EXPECT_EQ(m_panel->isHidden(), row.closes);
+        EXPECT_EQ(m_ball->isHidden(), !row.closes);
+        EXPECT_EQ(m_controller->topView(), shown) << "the stack stays for the next opening";
+    }
+}
+
+TEST_F(HVUserControllerTest, TapOnThePageOrWithTheKeyboardUpKeepsThePanel)
+{
+    openPanel({ 390, 844 }, 2);
+    HVGlobal::global().setLoginState(HVLoginStateInGame);
+    auto shown = page("page");
+    auto field = std::make_shared<ui::TextField>();
+    field->setFrame({ 20, 20, 200, 40 });
+    shown->addSubview(field);
+    m_controller->setRootView(shown);
+
+    tap({ hv_centerX(*shown), hv_centerY(*shown) });
+    EXPECT_FALSE(m_panel->isHidden()) << "a tap on the page itself";
+
+    ASSERT_TRUE(field->becomeFirstResponder());
+    EXPECT_TRUE(m_controller->keyboardShow());
+    tap(kBeside);
+    EXPECT_FALSE(m_panel->isHidden()) << "the first tap only dismisses the keyboard";
+    EXPECT_FALSE(field->isFirstResponder());
+    EXPECT_FALSE(m_controller->keyboardShow());
+    tap(kBeside);
+    EXPECT_TRUE(m_panel->isHidden());
+    EXPECT_FALSE(m_ball->isHidden());
+}
+
+// The panel rises so that the field's bottom meets the keyboard's top, by
+// the keyboard's height at most, moving with the keyboard's duration.
+TEST_F(HVUserControllerTest, KeyboardLiftsThePanelClearOfTheField)
+{
+    struct Row {
+        const char* name;
+        double bottomBelowKeyboardTop;
+        double lift;
+    };
+    constexpr double kKeyboard = 300;
+    const Row rows[] = {
+        { "100 points under the keyboard", 100, -100 },
+        { "above the keyboard", -10, 0 },
+        { "reaching below the screen", kKeyboard + 20, -kKeyboard },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        openPanel({ 390, 844 }, 2);
+        ui::Keyboard::shared().setHeight(kKeyboard);
+        auto shown = page("page");
+        m_controller->setRootView(shown);
+        auto field = std::make_shared<ui::TextField>();
+        const double bottom = 844 - kKeyboard + row.bottomBelowKeyboardTop;
+        field->setFrame({ 20, bottom - 40 - hv_top(*shown), 200, 40 });
+        shown->addSubview(field);
+
+        ASSERT_TRUE(field->becomeFirstResponder());
+        EXPECT_EQ(m_controller->objectView(), field);
+        settle(100ms);
+        const double midway = m_controller->view()->transform().ty;
+        settle(200ms);
+        EXPECT_NEAR(m_controller->view()->transform().ty, row.lift, 1e-6);
+        if (row.lift != 0) {
+            EXPECT_TRUE(midway < 0 && midway > row.lift) << "still moving at 0.1 s: " << midway;
+        }
+
+        field->resignFirstResponder();
+        settle(300ms);
+        EXPECT_TRUE(m_controller->view()->transform().isIdentity());
+    }
+}
+
+TEST_F(HVUserControllerTest, AFieldThatLeftThePanelDoesNotLiftIt)
+{
+    openPanel({ 390, 844 }, 2);
+    ui::Keyboard::shared().setHeight(300);
+    auto shown = page("page");
+    m_controller->setRootView(shown);
+    auto field = std::make_shared<ui::TextField>();
+    field->setFrame({ 20, 500, 200, 40 });
+    shown->addSubview(field);
+    ASSERT_TRUE(field->becomeFirstResponder());
+    field->resignFirstResponder();
+    settle(300ms);
+
+    // The field moves to the game's window, under the keyboard, and takes the
+    // keyboard there: the panel holds no field under the keyboard.
+    field->setFrame({ 20, 700, 200, 40 });
+    m_game->addSubview(field);
+    ASSERT_TRUE(field->becomeFirstResponder());
+    EXPECT_TRUE(m_controller->keyboardShow());
+    settle(300ms);
+    EXPECT_TRUE(m_controller->view()->transform().isIdentity());
+    field->resignFirstResponder();
+
+    // With the panel hidden the keyboard is none of its business.
+    m_panel->setHidden(true);
+    shown->addSubview(field);
+    ASSERT_TRUE(field->becomeFirstResponder());
+    EXPECT_FALSE(m_controller->keyboardShow());
+}
+
+} // namespace

@@ -1,8 +1,8 @@
 #include "tools/standin-server/PlatformLoginModel.h"
 
+#include "tools/standin-server/ImService.h"
 #include "tools/standin-server/ResourceRoot.h"
 
-#include <openssl/hmac.h>
 #include <openssl/rand.h>
 
 #include <algorithm>
@@ -116,12 +116,7 @@ std::optional<nlohmann::json> PlatformLoginModel::reply(std::string_view path, c
 
 std::string PlatformLoginModel::signatureFor(const std::string& secret, const std::string& userId)
 {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int size = 0;
-    if (!HMAC(EVP_sha256(), secret.data(), static_cast<int>(secret.size()),
-            reinterpret_cast<const unsigned char*>(userId.data()), userId.size(), digest, &size))
-        return {};
-    return hex(digest, size);
+    return ImService::signatureFor(secret, userId);
 }
 
 nlohmann::json PlatformLoginModel::sendSms(const nlohmann::ordered_json& parameters)

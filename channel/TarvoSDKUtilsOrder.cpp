@@ -5,6 +5,7 @@
 #include "channel/TarvoSDKReply.h"
 #include "channel/TarvoSDKStringUtil.h"
 #include "channel/TarvoSDKStatus.h"
+#include "channel/TarvoSDKStringUtil.h"
 #include "channel/TarvoSDKUtils.h"
 
 #include "os/foundation/RunLoop.h"

@@ -11,7 +11,6 @@
 #include "channel/TarvoSDKData.h"
 #include "channel/TarvoSDKReply.h"
 #include "channel/TarvoSDKReviewModel.h"
-#include "channel/TarvoSDKStringUtil.h"
 #include "channel/TarvoSDKRewardAdDelegate.h"
 #include "channel/TarvoSDKRewardAdModel.h"
 #include "channel/TarvoSDKRewardAdProxy.h"

@@ -3,7 +3,6 @@
 
 #include "channel/TarvoSDKBranch.h"
 #include "channel/TarvoSDKReply.h"
-#include "channel/TarvoSDKStringUtil.h"
 #include "channel/TarvoSDKStatus.h"
 #include "channel/TarvoSDKStringUtil.h"
 #include "channel/TarvoSDKUtils.h"

@@ -46,7 +46,9 @@ const LayerTable& treeLayers()
         // platform folder.
         { "vendors/analytics", { "os/foundation" } },
         { "platform/core", { "os/host", "vendors/analytics" } },
-        { "platform/login", { "platform/core" } },
+        { "platform/login", { "platform/core", "platform/usercenter" } },
+        { "platform/pay", { "platform/core" } },
+        { "platform/touch_tools", { "platform/core" } },
         { "platform/usercenter", { "platform/core" } },
 
         { "tools/embed-scripts", {} },

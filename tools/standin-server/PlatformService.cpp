@@ -144,16 +144,18 @@ nlohmann::json PlatformService::nextReply(const std::string& path, const nlohman
         if (const auto list = all->find(path); list != all->end() && list->is_array() && !list->empty())
             replies = &*list;
     }
-    if (!replies)
-        return kDefaultReply;
-    size_t& place = m_places[path];
-    for (size_t i = place; i < replies->size(); ++i) {
-        if (!matches((*replies)[i], parameters))
-            continue;
-        // The last reply stays in place and answers every later request.
-        place = std::min(i + 1, replies->size() - 1);
-        return (*replies)[i];
+    if (replies) {
+        size_t& place = m_places[path];
+        for (size_t i = place; i < replies->size(); ++i) {
+            if (!matches((*replies)[i], parameters))
+                continue;
+            // The last reply stays in place and answers every later request.
+            place = std::min(i + 1, replies->size() - 1);
+            return (*replies)[i];
+        }
     }
+    if (auto recorded = m_records.answer(path, parameters))
+        return { { "json", std::move(*recorded) } };
     return kDefaultReply;
 }
 
@@ -210,7 +212,14 @@ void PlatformService::loadScenario(nlohmann::json scenario)
 {
     std::lock_guard lock(m_mutex);
     m_scenario = std::move(scenario);
+    m_records = PlatformGameRecords(m_scenario);
     m_places.clear();
+}
+
+nlohmann::json PlatformService::uploadedRoles() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_records.roles();
 }
 
 PlatformServiceResult loadPlatformService(const std::string& scenarioPath, const std::string& settingsPath)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "tools/standin-server/PlatformCipher.h"
+#include "tools/standin-server/PlatformGameRecords.h"
 #include "tools/standin-server/Service.h"
 
 #include <nlohmann/json.hpp>
@@ -37,7 +38,8 @@ inline constexpr std::string_view kPlatformControlPrefix = "/channel-control/pla
 // string on an encrypted path and sent as it is on a form path; "raw" goes
 // out unchanged on either. "status" defaults to 200; "delayMs" holds the
 // answer back without stalling the server. A path without a fitting reply
-// gets {"code": 200, "msg": "成功", "data": {}}.
+// is answered from the game records (PlatformGameRecords.h) when they keep
+// something for it, else gets {"code": 200, "msg": "成功", "data": {}}.
 //
 // The control endpoint (kPlatformControlPrefix): GET "requests" lists the
 // requests received, decoded; POST "scenario" loads a new scenario (the
@@ -55,6 +57,8 @@ public:
     // in the order sent), "body" (as received)}.
     [[nodiscard]] nlohmann::ordered_json receivedRequests() const;
     void loadScenario(nlohmann::json scenario);
+    // The roles the game uploaded (PlatformGameRecords::roles). Any thread.
+    [[nodiscard]] nlohmann::json uploadedRoles() const;
 
 private:
     Response handleApi(const Request& request, std::string_view path);
@@ -65,6 +69,7 @@ private:
     const PlatformCipher m_cipher;
     mutable std::mutex m_mutex;
     nlohmann::json m_scenario;
+    PlatformGameRecords m_records { m_scenario };
     std::map<std::string, size_t> m_places;
     nlohmann::ordered_json m_requests = nlohmann::ordered_json::array();
 };

@@ -161,5 +161,29 @@ TEST_F(HVRequestHelperTest, UpdateCheckFillsTheRecordAndTurnsEveryFailureIntoNoU
     EXPECT_EQ(requestsTo("v1/Login/forceUpdate").size(), 3u);
 }
 
+TEST_F(HVRequestHelperTest, TheStandInsGameRecordsAnswerWhatNoScriptedReplyCovers)
+{
+    logIn("u1");
+    service->loadScenario({ { "game", { { "id", "123" }, { "update", { { "status", 1 }, { "version", "3.0" } } } } },
+        { "orders", { { "T1", { { "userId", "u1" }, { "payStatus", 1 } } } } } });
+    std::optional<std::pair<bool, std::string>> uploaded;
+    HVRequestHelper::uploadUserInfoWithRoleId("r1", "甲", "10", "z1", "一区", "x",
+        [&](bool success, const std::string& msg) { uploaded.emplace(success, msg); });
+    std::optional<std::pair<int64_t, std::string>> paid;
+    HVRequestHelper::checkOrderPayStatusWithOrderNumber("T1",
+        [&](int64_t status, const std::string& msg) { paid.emplace(status, msg); });
+    std::optional<HVGameUpdateInfo> update;
+    HVRequestHelper::updateGameInfoHandler([&](const HVGameUpdateInfo& info) { update = info; });
+    ASSERT_TRUE(waitFor([&] { return uploaded && paid && update; }));
+    EXPECT_EQ(*uploaded, std::make_pair(true, std::string("上传成功")));
+    EXPECT_EQ(*paid, std::make_pair(int64_t(1), std::string("支付成功")));
+    EXPECT_EQ(update->status, 1);
+    EXPECT_EQ(update->version, "3.0");
+    const nlohmann::json roles = service->uploadedRoles();
+    ASSERT_EQ(roles.size(), 1u);
+    EXPECT_EQ(roles[0]["roleLevel"], "10");
+    EXPECT_EQ(roles[0]["ext"], "x");
+}
+
 } // namespace
 } // namespace platformtest

@@ -4,41 +4,14 @@
 #include "channel/TarvoSDKStringUtil.h"
 
 #include "os/foundation/SystemLog.h"
+#include "os/foundation/UrlEncoding.h"
 #include "os/ui/Button.h"
 #include "os/ui/ScrollView.h"
 #include "os/ui/WebView.h"
 
-#include <cctype>
-#include <cstring>
-
-namespace {
-
-bool allowedInQuery(unsigned char c)
-{
-    return std::isalnum(c) || std::strchr("!$&'()*+,-./:;=?@_~", c) != nullptr;
-}
-
-} // namespace
-
 std::string AgeTipsPageTarvoSDK::encodedAddress(const std::string& address)
 {
-    static const char* const kHex = "0123456789ABCDEF";
-    std::string encoded;
-    for (size_t i = 0; i < address.size(); ++i) {
-        const auto c = static_cast<unsigned char>(address[i]);
-        // A "%XX" escape already in the address stays as it is; encoding its
-        // "%" again would change the address.
-        const bool escape = c == '%' && i + 2 < address.size() && std::isxdigit(static_cast<unsigned char>(address[i + 1]))
-            && std::isxdigit(static_cast<unsigned char>(address[i + 2]));
-        if (allowedInQuery(c) || escape) {
-            encoded += static_cast<char>(c);
-            continue;
-        }
-        encoded += '%';
-        encoded += kHex[c >> 4];
-        encoded += kHex[c & 15];
-    }
-    return encoded;
+    return foundation::percentEncodedForUrlQuery(address);
 }
 
 std::shared_ptr<AgeTipsPageTarvoSDK> AgeTipsPageTarvoSDK::initAgeTipsPageTarvoSDKWithParams(const std::string& contentUrl,

@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include "channel/TarvoSDKStringUtil.h"
 #include "channel/TarvoSDKUtils.h"
 
 // Reading the channel server's replies and building the answers handed to

@@ -4,6 +4,7 @@
 #include "engine/net/UploadForm.h"
 
 #include "os/foundation/SerialQueue.h"
+#include "os/foundation/UrlEncoding.h"
 
 #include <cctype>
 #include <cstdio>
@@ -23,11 +24,6 @@ std::string_view trim(std::string_view text)
 }
 
 // The characters a URL query may hold as they are.
-bool isQueryAllowed(unsigned char c)
-{
-    return std::isalnum(c) || std::string_view("!$&'()*+,-./:;=?@_~").find(static_cast<char>(c)) != std::string_view::npos;
-}
-
 const char* methodOf(uint32_t type)
 {
     switch (type) {
@@ -43,22 +39,7 @@ const char* methodOf(uint32_t type)
 
 std::string HttpRequestImpl::encodeUrl(std::string_view url)
 {
-    static const char kHex[] = "0123456789ABCDEF";
-    std::string encoded;
-    encoded.reserve(url.size());
-    for (size_t i = 0; i < url.size(); ++i) {
-        auto c = static_cast<unsigned char>(url[i]);
-        bool escape = c == '%' && i + 2 < url.size() && std::isxdigit(static_cast<unsigned char>(url[i + 1]))
-            && std::isxdigit(static_cast<unsigned char>(url[i + 2]));
-        if (isQueryAllowed(c) || escape) {
-            encoded += static_cast<char>(c);
-            continue;
-        }
-        encoded += '%';
-        encoded += kHex[c >> 4];
-        encoded += kHex[c & 15];
-    }
-    return encoded;
+    return foundation::percentEncodedForUrlQuery(std::string(url));
 }
 
 void HttpRequestImpl::buildRequest(const HttpTask& task)

@@ -158,10 +158,18 @@ std::string readWeb(const json& value, DriveStep& step)
     const auto text = [&](const char* key) {
         return value.is_object() && value.contains(key) && value[key].is_string() && !value[key].get<std::string>().empty();
     };
-    if (text("navigate") && value.size() == 1) {
-        step.webAction = DriveStep::WebAction::Navigate;
-        step.text = value["navigate"].get<std::string>();
-        return {};
+    static const std::pair<const char*, DriveStep::WebAction> kOneTextActions[] = {
+        { "navigate", DriveStep::WebAction::Navigate },
+        { "open", DriveStep::WebAction::OpenInNewWindow },
+        { "alert", DriveStep::WebAction::Alert },
+        { "confirm", DriveStep::WebAction::Confirm },
+    };
+    for (const auto& [key, action] : kOneTextActions) {
+        if (text(key) && value.size() == 1) {
+            step.webAction = action;
+            step.text = value[key].get<std::string>();
+            return {};
+        }
     }
     if (text("message") && value.size() <= 2 && (value.size() == 1 || value.contains("body"))) {
         step.webAction = DriveStep::WebAction::Message;
@@ -169,7 +177,8 @@ std::string readWeb(const json& value, DriveStep& step)
         step.webBody = value.value("body", json()).dump();
         return {};
     }
-    return "\"web\" expects {\"navigate\": a URL}, {\"message\": a name, \"body\": any} or \"terminate\"";
+    return "\"web\" expects {\"navigate\": a URL}, {\"open\": a URL}, {\"alert\": a text}, {\"confirm\": a text}, "
+           "{\"message\": a name, \"body\": any} or \"terminate\"";
 }
 
 using StepReader = std::string (*)(const json&, DriveStep&);
@@ -498,6 +507,15 @@ void DriveScriptRunner::runWebStep(const DriveStep& step, std::optional<std::str
     switch (step.webAction) {
     case DriveStep::WebAction::Navigate:
         web->navigateAsPage(step.text);
+        break;
+    case DriveStep::WebAction::OpenInNewWindow:
+        web->openAsPageInNewWindow(step.text);
+        break;
+    case DriveStep::WebAction::Alert:
+        web->runScriptAlert(step.text);
+        break;
+    case DriveStep::WebAction::Confirm:
+        web->runScriptConfirm(step.text);
         break;
     case DriveStep::WebAction::Message:
         if (!web->postScriptMessage(step.text, json::parse(step.webBody, nullptr, false)))

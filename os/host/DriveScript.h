@@ -34,7 +34,7 @@ struct DriveStep {
         Compose,   // the text an input method composes (empty ends the composition)
     };
     // Web: what the page does.
-    enum class WebAction { Navigate, Message, Terminate };
+    enum class WebAction { Navigate, OpenInNewWindow, Alert, Confirm, Message, Terminate };
     enum class ViewKey { Text, Id, Class };
 
     // The script line the step came from (from 1).
@@ -65,8 +65,8 @@ struct DriveStep {
     bool gone = false;
     // App: the event; nullopt ends the run ("terminate").
     std::optional<LifecycleEvent> event;
-    // Web: the action; text holds the URL or the handler's name, webBody the
-    // message's body as JSON text.
+    // Web: the action; text holds the URL, the dialog's message or the
+    // handler's name, webBody the message's body as JSON text.
     WebAction webAction = WebAction::Navigate;
     std::string webBody;
 };
@@ -88,6 +88,9 @@ struct DriveStep {
 //   {"frame": 70, "app": "background"}      (resign, background, foreground, active, terminate)
 //   {"frame": 80, "open-url": "demo://back?x=1"}
 //   {"frame": 90, "web": {"navigate": "http://…"}}    (as a link on the page)
+//   {"frame": 90, "web": {"open": "http://…"}}        (a link to a new window)
+//   {"frame": 90, "web": {"alert": "text"}}           (the page calls alert())
+//   {"frame": 90, "web": {"confirm": "text"}}         (the page calls confirm())
 //   {"frame": 90, "web": {"message": "pay", "body": {…}}}   (a script message)
 //   {"frame": 90, "web": "terminate"}                  (the content process ends)
 // Blank lines and lines starting with "#" are skipped. Frames may not go

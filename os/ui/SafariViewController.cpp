@@ -20,18 +20,38 @@ void SafariViewController::loadView()
     const double top = Screen::mainScreen().safeAreaInsets().top;
     auto page = std::make_shared<View>(screen);
     page->setBackgroundColor(Color::whiteColor());
-    auto done = std::make_shared<Button>(Rect(8, top + 4, 60, 36));
-    done->setTitle("Done");
-    done->setTitleColor(Color::rgba(0, 122 / 255.0, 1));
-    done->setAccessibilityIdentifier("SafariDoneButton");
-    done->addTouchUpInsideAction([this](Button&) { dismissViewController(true); });
-    page->addSubview(done);
+    m_dismissButton = std::make_shared<Button>(Rect(8, top + 4, 60, 36));
+    m_dismissButton->setAccessibilityIdentifier("SafariDoneButton");
+    m_dismissButton->addTouchUpInsideAction([this](Button&) { dismissViewController(true); });
+    styleDismissButton();
+    page->addSubview(m_dismissButton);
     auto address = std::make_shared<Label>(Rect(76, top + 4, screen.width() - 84, 36));
     address->setText(m_url);
     address->setFont(Font::systemFont(13));
     address->setTextColor(Color::colorWithWhite(0.3));
     page->addSubview(address);
     setView(page);
+}
+
+void SafariViewController::setPreferredControlTintColor(std::optional<Color> color)
+{
+    m_controlTint = color;
+    styleDismissButton();
+}
+
+void SafariViewController::setDismissButtonStyle(SafariDismissButtonStyle style)
+{
+    m_dismissStyle = style;
+    styleDismissButton();
+}
+
+void SafariViewController::styleDismissButton()
+{
+    if (!m_dismissButton)
+        return;
+    static const char* const kTitles[] = { "Done", "Close", "Cancel" };
+    m_dismissButton->setTitle(kTitles[static_cast<int>(m_dismissStyle)]);
+    m_dismissButton->setTitleColor(m_controlTint.value_or(Color::rgba(0, 122 / 255.0, 1)));
 }
 
 void SafariViewController::viewDidAppear(bool)

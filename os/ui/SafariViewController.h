@@ -1,14 +1,22 @@
 #pragma once
 
+#include "os/ui/Color.h"
 #include "os/ui/ViewController.h"
 
+#include <memory>
+#include <optional>
 #include <string>
 
 namespace ui {
 
+class Button;
+
+// The title of the dismiss button: "Done", "Close" or "Cancel".
+enum class SafariDismissButtonStyle { Done, Close, Cancel };
+
 // The in-app browser page, in the manner of the platform's Safari view
 // controller: present it from a controller with a URL. It loads nothing
-// here; it shows the address under a Done button that dismisses it
+// here; it shows the address beside a Done button that dismisses it
 // (accessibility identifier "SafariDoneButton"), and writes a "safari-page"
 // transcript line with the URL when it appears. Main thread.
 class SafariViewController : public ViewController {
@@ -17,12 +25,23 @@ public:
 
     const std::string& url() const { return m_url; }
 
+    // The colour of the page's controls (the dismiss button's title); a
+    // system blue without one.
+    void setPreferredControlTintColor(std::optional<Color> color);
+    void setDismissButtonStyle(SafariDismissButtonStyle style);
+    SafariDismissButtonStyle dismissButtonStyle() const { return m_dismissStyle; }
+
 protected:
     void loadView() override;
     void viewDidAppear(bool animated) override;
 
 private:
+    void styleDismissButton();
+
     std::string m_url;
+    std::optional<Color> m_controlTint;
+    SafariDismissButtonStyle m_dismissStyle = SafariDismissButtonStyle::Done;
+    std::shared_ptr<Button> m_dismissButton;
 };
 
 } // namespace ui

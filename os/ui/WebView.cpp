@@ -1,5 +1,6 @@
 #include "os/ui/WebView.h"
 
+#include "os/foundation/RunLoop.h"
 #include "os/foundation/Transcript.h"
 #include "os/foundation/UrlDataTask.h"
 #include "os/ui/ScrollView.h"
@@ -43,9 +44,31 @@ WebView::WebView(const Rect& frame, WebViewConfiguration configuration)
 
 WebView::~WebView() = default;
 
+namespace {
+
+constexpr const char* kEngineUserAgent
+    = "Mozilla/5.0 (iPhone; CPU iPhone OS like Mac OS X) AppleWebKit/605.1.15 (KHTML, like Gecko) Mobile/15E148";
+
+} // namespace
+
+std::string WebView::userAgent() const
+{
+    if (m_configuration.applicationNameForUserAgent.empty())
+        return kEngineUserAgent;
+    return std::string(kEngineUserAgent) + " " + m_configuration.applicationNameForUserAgent;
+}
+
 void WebView::loadRequest(const std::string& url)
 {
-    m_requestedUrl = url;
+    foundation::UrlRequest request;
+    request.url = url;
+    loadRequest(request);
+}
+
+void WebView::loadRequest(const foundation::UrlRequest& asked)
+{
+    m_requested = asked;
+    const std::string url = asked.url;
     if (m_delegate.decidePolicyForNavigationAction
         && m_delegate.decidePolicyForNavigationAction(url) == NavigationPolicy::Cancel) {
         foundation::Transcript::shared().record("web-navigation-cancelled", { { "url", url } });
@@ -57,6 +80,9 @@ void WebView::loadRequest(const std::string& url)
         m_delegate.didStartProvisionalNavigation(url);
     foundation::UrlRequest request;
     request.url = url;
+    request.headers = asked.headers;
+    request.timeout = asked.timeout;
+    request.setValue("User-Agent", userAgent());
     std::weak_ptr<int> alive = m_alive;
     foundation::startDataTask(request, [this, alive, serial, url](const foundation::UrlDataResult& result) {
         if (alive.expired())
@@ -71,8 +97,8 @@ void WebView::loadRequest(const std::string& url)
 
 void WebView::reload()
 {
-    if (!m_requestedUrl.empty())
-        loadRequest(m_requestedUrl);
+    if (!m_requested.url.empty())
+        loadRequest(m_requested);
 }
 
 void WebView::finishLoad(uint64_t serial, const std::string& url, long status, const std::string& body,
@@ -89,7 +115,7 @@ void WebView::finishLoad(uint64_t serial, const std::string& url, long status, c
     if (status < 200 || status > 299)
         return fail(url, "HTTP status " + std::to_string(status));
     m_url = url;
-    m_title = pageTitle(body);
+    setTitle(pageTitle(body));
     foundation::Transcript::shared().record("web-load", { { "url", url }, { "status", status }, { "title", m_title } });
     if (m_delegate.didFinishNavigation)
         m_delegate.didFinishNavigation(url);
@@ -102,6 +128,87 @@ void WebView::fail(const std::string& url, const std::string& error)
         m_delegate.didFailNavigation(url, error);
 }
 
+void WebView::setTitle(std::string title)
+{
+    if (title == m_title)
+        return;
+    m_title = std::move(title);
+    // A copy: an observer may remove itself or others.
+    const auto observers = m_titleObservers;
+    for (const auto& [id, observer] : observers) {
+        if (m_titleObservers.contains(id))
+            observer(m_title);
+    }
+}
+
+WebView::TitleObserverId WebView::addTitleObserver(std::function<void(const std::string&)> observer)
+{
+    const TitleObserverId id = m_nextTitleObserver++;
+    m_titleObservers[id] = std::move(observer);
+    return id;
+}
+
+void WebView::removeTitleObserver(TitleObserverId id)
+{
+    m_titleObservers.erase(id);
+}
+
+void WebView::evaluateJavaScript(const std::string& script, ScriptCompletion completion)
+{
+    m_evaluatedScripts.push_back(script);
+    if (completion)
+        foundation::RunLoop::main().post([completion = std::move(completion)] { completion(nullptr, std::nullopt); });
+}
+
+void WebView::openAsPageInNewWindow(const std::string& url)
+{
+    if (m_delegate.decidePolicyForNavigationAction
+        && m_delegate.decidePolicyForNavigationAction(url) == NavigationPolicy::Cancel) {
+        foundation::Transcript::shared().record("web-navigation-cancelled", { { "url", url } });
+        return;
+    }
+    if (!m_uiDelegate.createWebViewForNavigation)
+        return;
+    if (auto opened = m_uiDelegate.createWebViewForNavigation(url))
+        opened->loadRequest(url);
+}
+
+void WebView::runScriptAlert(const std::string& message, std::function<void()> pageContinues)
+{
+    foundation::Transcript::shared().record("web-alert", { { "message", message } });
+    auto done = std::make_shared<bool>(false);
+    auto completion = [done, pageContinues = std::move(pageContinues)] {
+        if (*done)
+            return;
+        *done = true;
+        foundation::Transcript::shared().record("web-alert-done", nlohmann::json::object());
+        if (pageContinues)
+            pageContinues();
+    };
+    if (m_uiDelegate.runJavaScriptAlertPanel)
+        m_uiDelegate.runJavaScriptAlertPanel(message, completion);
+    else
+        completion();
+}
+
+void WebView::runScriptConfirm(const std::string& message, std::function<void(bool)> pageContinues)
+{
+    foundation::Transcript::shared().record("web-confirm", { { "message", message } });
+    auto done = std::make_shared<bool>(false);
+    auto completion = [done, pageContinues = std::move(pageContinues)](bool answer) {
+        if (*done)
+            return;
+        *done = true;
+        foundation::Transcript::shared().record("web-confirm-done", { { "answer", answer } });
+        if (pageContinues)
+            pageContinues(answer);
+    };
+    if (m_uiDelegate.runJavaScriptConfirmPanel)
+        m_uiDelegate.runJavaScriptConfirmPanel(message, completion);
+    else
+        completion(false);
+}
+
 bool WebView::postScriptMessage(const std::string& name, const nlohmann::json& body)
 {
     return m_configuration.userContentController->post({ name, body });
@@ -112,7 +219,7 @@ void WebView::terminateContentProcess()
     ++m_loadSerial;
     m_loading = false;
     m_url.clear();
-    m_title.clear();
+    setTitle({});
     if (m_delegate.webContentProcessDidTerminate)
         m_delegate.webContentProcessDidTerminate();
 }

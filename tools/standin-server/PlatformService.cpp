@@ -83,11 +83,14 @@ std::optional<nlohmann::json> readJson(const std::string& path)
 PlatformService::PlatformService(nlohmann::json scenario, PlatformCipher cipher)
     : m_cipher(std::move(cipher))
     , m_scenario(std::move(scenario))
+    , m_loginModel(PlatformLoginModel::fromScenario(m_scenario))
 {
 }
 
 Response PlatformService::handle(const Request& request, std::string_view subPath)
 {
+    if (subPath.starts_with("v1/Agreement/") && request.method() == http::verb::get)
+        return answerAgreement(request);
     if (!findPlatformPath(subPath))
         return makeStatusResponse(request, http::status::not_found);
     if (request.method() != http::verb::post)
@@ -144,18 +147,23 @@ nlohmann::json PlatformService::nextReply(const std::string& path, const nlohman
         if (const auto list = all->find(path); list != all->end() && list->is_array() && !list->empty())
             replies = &*list;
     }
-    if (replies) {
-        size_t& place = m_places[path];
-        for (size_t i = place; i < replies->size(); ++i) {
-            if (!matches((*replies)[i], parameters))
-                continue;
-            // The last reply stays in place and answers every later request.
-            place = std::min(i + 1, replies->size() - 1);
-            return (*replies)[i];
+    if (!replies) {
+        if (m_loginModel) {
+            if (auto modelled = m_loginModel->reply(path, parameters))
+                return { { "json", std::move(*modelled) } };
         }
+        if (auto recorded = m_records.answer(path, parameters))
+            return { { "json", std::move(*recorded) } };
+        return kDefaultReply;
     }
-    if (auto recorded = m_records.answer(path, parameters))
-        return { { "json", std::move(*recorded) } };
+    size_t& place = m_places[path];
+    for (size_t i = place; i < replies->size(); ++i) {
+        if (!matches((*replies)[i], parameters))
+            continue;
+        // The last reply stays in place and answers every later request.
+        place = std::min(i + 1, replies->size() - 1);
+        return (*replies)[i];
+    }
     return kDefaultReply;
 }
 
@@ -174,6 +182,21 @@ Response PlatformService::answer(const Request& request, const nlohmann::json& r
     }
     if (const auto delay = reply.find("delayMs"); delay != reply.end() && delay->is_number_integer() && delay->get<int64_t>() > 0)
         response.set(kDelayField, std::to_string(delay->get<int64_t>()));
+    response.prepare_payload();
+    return response;
+}
+
+Response PlatformService::answerAgreement(const Request& request) const
+{
+    const std::string_view target(request.target().data(), request.target().size());
+    const size_t query = target.find('?');
+    const auto page = agreementPage(query == std::string_view::npos ? std::string_view() : target.substr(query + 1));
+    if (!page)
+        return makeStatusResponse(request, http::status::not_found);
+    StringResponse response { http::status::ok, request.version() };
+    response.keep_alive(request.keep_alive());
+    response.set(http::field::content_type, "text/html; charset=utf-8");
+    response.body() = *page;
     response.prepare_payload();
     return response;
 }
@@ -212,6 +235,7 @@ void PlatformService::loadScenario(nlohmann::json scenario)
 {
     std::lock_guard lock(m_mutex);
     m_scenario = std::move(scenario);
+    m_loginModel = PlatformLoginModel::fromScenario(m_scenario);
     m_records = PlatformGameRecords(m_scenario);
     m_places.clear();
 }

@@ -2,6 +2,7 @@
 
 #include "tools/standin-server/PlatformCipher.h"
 #include "tools/standin-server/PlatformGameRecords.h"
+#include "tools/standin-server/PlatformLoginModel.h"
 #include "tools/standin-server/Service.h"
 
 #include <nlohmann/json.hpp>
@@ -9,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
 namespace standin {
@@ -38,8 +40,12 @@ inline constexpr std::string_view kPlatformControlPrefix = "/channel-control/pla
 // string on an encrypted path and sent as it is on a form path; "raw" goes
 // out unchanged on either. "status" defaults to 200; "delayMs" holds the
 // answer back without stalling the server. A path without a fitting reply
-// is answered from the game records (PlatformGameRecords.h) when they keep
-// something for it, else gets {"code": 200, "msg": "成功", "data": {}}.
+// gets {"code": 200, "msg": "成功", "data": {}}, unless the scenario's "login"
+// section sets up accounts (PlatformLoginModel): then the login, SMS,
+// registration, admin and real-name paths it serves answer from them; or
+// the game records (PlatformGameRecords.h) keep something for it: the update
+// check, game info, channel id, orders and role uploads. GET
+// "v1/Agreement/…?type=…" answers the agreement page of the type.
 //
 // The control endpoint (kPlatformControlPrefix): GET "requests" lists the
 // requests received, decoded; POST "scenario" loads a new scenario (the
@@ -65,10 +71,12 @@ private:
     // The reply for the request, advancing the path's place in its list.
     nlohmann::json nextReply(const std::string& path, const nlohmann::ordered_json& parameters);
     Response answer(const Request& request, const nlohmann::json& reply, bool encrypted) const;
+    Response answerAgreement(const Request& request) const;
 
     const PlatformCipher m_cipher;
     mutable std::mutex m_mutex;
     nlohmann::json m_scenario;
+    std::optional<PlatformLoginModel> m_loginModel;
     PlatformGameRecords m_records { m_scenario };
     std::map<std::string, size_t> m_places;
     nlohmann::ordered_json m_requests = nlohmann::ordered_json::array();

@@ -244,6 +244,33 @@ TEST(DriveScriptTest, WebStepsPostMessagesAndEndTheContentProcessOfTheShownWebVi
     window->setHidden(true);
 }
 
+TEST(DriveScriptTest, WebStepsRaiseThePagesDialogsAndNewWindowLinks)
+{
+    const auto parsed = parseDriveScript("{\"frame\": 1, \"web\": {\"alert\": \"hello\"}}\n"
+                                         "{\"frame\": 1, \"web\": {\"confirm\": \"sure?\"}}\n"
+                                         "{\"frame\": 1, \"web\": {\"open\": \"http://127.0.0.1:9/new\"}}\n");
+    ASSERT_TRUE(parsed.ok()) << parsed.error;
+    EXPECT_FALSE(parseDriveScript("{\"frame\": 1, \"web\": {\"alert\": \"a\", \"confirm\": \"b\"}}\n").ok());
+    auto window = std::make_shared<ui::Window>(ui::Rect(0, 0, 320, 480));
+    auto web = std::make_shared<ui::WebView>(ui::Rect(0, 0, 300, 270));
+    std::vector<std::string> heard;
+    ui::WebUIDelegate delegate;
+    delegate.runJavaScriptAlertPanel = [&](const std::string& text, std::function<void()>) { heard.push_back("alert " + text); };
+    delegate.runJavaScriptConfirmPanel = [&](const std::string& text, std::function<void(bool)>) { heard.push_back("confirm " + text); };
+    delegate.createWebViewForNavigation = [&](const std::string& url) {
+        heard.push_back("open " + url);
+        return std::shared_ptr<ui::WebView>();
+    };
+    web->setUIDelegate(delegate);
+    window->addSubview(web);
+    window->makeKeyAndVisible();
+    TouchInput input;
+    DriveScriptRunner runner(parsed.script);
+    EXPECT_EQ(runner.runDueSteps(1, input), std::nullopt);
+    EXPECT_EQ(heard, (std::vector<std::string> { "alert hello", "confirm sure?", "open http://127.0.0.1:9/new" }));
+    window->setHidden(true);
+}
+
 TEST(DriveScriptTest, LongPressComposeAndWaitUntilGoneAreReadChecked)
 {
     const auto parsed = parseDriveScript("{\"frame\": 1, \"long-press\": {\"text\": \"QR\"}}\n"

@@ -85,7 +85,79 @@ TEST_F(WebViewTest, AnEndedContentProcessReloadsWhenItsOwnerAsks)
     EXPECT_EQ(server.requestCount("/page"), 2);
 }
 
+// Observers hear each change of the title, not a load that keeps it; every
+// load carries the user agent with the application's name and the request's
+// headers.
+TEST_F(WebViewTest, TitleObserversHearChangesAndLoadsCarryTheUserAgent)
+{
+    server.serve("/other", 200, "<title>Other</title>", {}, "text/html");
+    WebViewConfiguration configuration;
+    configuration.applicationNameForUserAgent = "Game手游";
+    web = std::make_shared<WebView>(Rect(0, 0, 300, 270), configuration);
+    std::vector<std::string> titles;
+    const auto first = web->addTitleObserver([&](const std::string& title) { titles.push_back("1:" + title); });
+    web->addTitleObserver([&](const std::string& title) { titles.push_back("2:" + title); });
+
+    foundation::UrlRequest request;
+    request.url = server.url("/page");
+    request.setValue("X-Test", "yes");
+    web->loadRequest(request);
+    ASSERT_TRUE(runUntil([this] { return settled(); }));
+    const auto sent = server.lastRequest("/page");
+    ASSERT_TRUE(sent);
+    EXPECT_EQ(sent->header("X-Test"), "yes");
+    EXPECT_TRUE(sent->header("User-Agent").ends_with(" Game手游")) << sent->header("User-Agent");
+    web->loadRequest(server.url("/page"));
+    ASSERT_TRUE(runUntil([this] { return settled(); }));
+    web->removeTitleObserver(first);
+    web->loadRequest(server.url("/other"));
+    ASSERT_TRUE(runUntil([this] { return settled(); }));
+
+    EXPECT_EQ(titles, (std::vector<std::string> { "1:协议 page", "2:协议 page", "2:Other" }));
+}
+
 #endif
+
+// The page's dialogs wait for their owner's answer, which counts once;
+// without an owner an alert goes on at once and a confirm answers NO, and a
+// link to a new window opens nothing unless the owner answers a web view.
+TEST(WebView, PageDialogsAndNewWindowsGoThroughTheUIDelegate)
+{
+    auto web = std::make_shared<WebView>(Rect(0, 0, 300, 270));
+    std::vector<std::string> heard;
+    web->runScriptAlert("a", [&] { heard.push_back("alert done"); });
+    web->runScriptConfirm("c", [&](bool yes) { heard.push_back(yes ? "yes" : "no"); });
+    web->openAsPageInNewWindow("http://127.0.0.1:9/new");
+    EXPECT_FALSE(web->isLoading());
+    EXPECT_EQ(heard, (std::vector<std::string> { "alert done", "no" }));
+
+    heard.clear();
+    std::function<void()> alertDone;
+    std::function<void(bool)> confirmDone;
+    WebUIDelegate delegate;
+    delegate.runJavaScriptAlertPanel = [&](const std::string& message, std::function<void()> done) {
+        heard.push_back("alert " + message);
+        alertDone = std::move(done);
+    };
+    delegate.runJavaScriptConfirmPanel = [&](const std::string& message, std::function<void(bool)> done) {
+        heard.push_back("confirm " + message);
+        confirmDone = std::move(done);
+    };
+    delegate.createWebViewForNavigation = [&](const std::string& url) {
+        heard.push_back("new window " + url);
+        return web;
+    };
+    web->setUIDelegate(delegate);
+    web->runScriptAlert("a", [&] { heard.push_back("alert done"); });
+    web->runScriptConfirm("c", [&](bool yes) { heard.push_back(yes ? "yes" : "no"); });
+    alertDone();
+    alertDone();
+    confirmDone(true);
+    confirmDone(false);
+    web->openAsPageInNewWindow("http://127.0.0.1:9/new");
+    EXPECT_TRUE(web->isLoading());
+    EXPECT_EQ(heard, (std::vector<std::string> { "alert a", "confirm c", "alert done", "yes", "new window http://127.0.0.1:9/new" }));
+}
 
 TEST(WebView, AScriptMessageReachesOnlyTheHandlerOfItsName)
 {

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <string>
+
+namespace foundation {
+
+// The address with every byte that may not stand in a URL query
+// percent-encoded (spaces, non-ASCII text, quotes, brackets, '#', …), as the
+// platform encodes an address text before loading it. A "%XX" escape already
+// in the address stays as it is, so an encoded address is left unchanged.
+[[nodiscard]] std::string percentEncodedForUrlQuery(const std::string& address);
+
+} // namespace foundation

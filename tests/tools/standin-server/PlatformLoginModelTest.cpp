@@ -1,0 +1,182 @@
+#include "tools/standin-server/PlatformLoginModel.h"
+
+#include "tools/standin-server/PlatformService.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace standin {
+namespace {
+
+const nlohmann::json kSection = {
+    { "secret", "scenario-secret" },
+    { "smsCode", "2468" },
+    { "users",
+        { { { "id", "501" }, { "username", "zoe" }, { "mobile", "13800000001" }, { "isrealname", false },
+              { "noticeStatus", true }, { "isAdverts", false }, { "realType", "1" }, { "isAdmin", true },
+              { "onlineStatus", "2" },
+              { "altaccount", { { "id", "7" }, { "username", "zoe_1" }, { "login_time", "1700000000" }, { "sign", "s1" } } } },
+            { { "id", 502 }, { "username", "ann" }, { "mobile", "13800000002" }, { "onlineStatus", 0 } } } },
+};
+
+nlohmann::json call(PlatformLoginModel& model, std::string_view path, const nlohmann::ordered_json& parameters)
+{
+    const auto reply = model.reply(path, parameters);
+    return reply ? *reply : nlohmann::json("not served");
+}
+
+nlohmann::json smsLogin(PlatformLoginModel& model, const std::string& mobile)
+{
+    EXPECT_EQ(call(model, "v1/Toolbox/send", { { "mobile", mobile }, { "event", "login" } })["code"], 200);
+    return call(model, "v1/Login/mobileOneLogin", { { "mobile", mobile }, { "smsCode", "2468" } });
+}
+
+TEST(PlatformLoginModel, AKnownNumberGetsItsRecordWithAFreshTokenAndItsImSignature)
+{
+    PlatformLoginModel model(kSection);
+    const nlohmann::json first = smsLogin(model, "13800000001");
+    ASSERT_EQ(first["code"], 200);
+    const nlohmann::json& user = first["data"];
+    EXPECT_EQ(user["id"], "501");
+    EXPECT_EQ(user["noticeStatus"], true);
+    EXPECT_EQ(user["altaccount"]["username"], "zoe_1");
+    EXPECT_EQ(user["userSig"], PlatformLoginModel::signatureFor("scenario-secret", "501"));
+    EXPECT_NE(user["userSig"], PlatformLoginModel::signatureFor("other-secret", "501"));
+    EXPECT_FALSE(user.contains("isAdmin"));
+    EXPECT_FALSE(user.contains("onlineStatus"));
+    ASSERT_TRUE(user["auto_token"].is_string());
+    EXPECT_EQ(user["auto_token"].get<std::string>().size(), 32u);
+
+    const nlohmann::json second = smsLogin(model, "13800000001");
+    EXPECT_NE(second["data"]["auto_token"], user["auto_token"]);
+    // A numeric id in the scenario goes out as text, as the client maps it.
+    EXPECT_EQ(smsLogin(model, "13800000002")["data"]["id"], "502");
+}
+
+TEST(PlatformLoginModel, SmsCodesMustMatchTheLastCodeSentForTheEventAndServeOnce)
+{
+    PlatformLoginModel model(kSection);
+    struct Row {
+        const char* name;
+        nlohmann::ordered_json send; // null: no code sent
+        nlohmann::ordered_json login;
+        int code;
+    };
+    const Row rows[] = {
+        { "no code sent", nullptr, { { "mobile", "13800000001" }, { "smsCode", "2468" } }, 400 },
+        { "code of another event", { { "mobile", "13800000001" }, { "event", "register" } }, { { "mobile", "13800000001" }, { "smsCode", "2468" } }, 400 },
+        { "wrong code", { { "mobile", "13800000001" }, { "event", "login" } }, { { "mobile", "13800000001" }, { "smsCode", "1111" } }, 400 },
+        { "right code", { { "mobile", "13800000001" }, { "event", "login" } }, { { "mobile", "13800000001" }, { "smsCode", "2468" } }, 200 },
+        { "the same code again", nullptr, { { "mobile", "13800000001" }, { "smsCode", "2468" } }, 400 },
+    };
+    for (const Row& row : rows) {
+        if (!row.send.is_null())
+            call(model, "v1/Toolbox/send", row.send);
+        EXPECT_EQ(call(model, "v1/Login/mobileOneLogin", row.login)["code"], row.code) << row.name;
+    }
+    EXPECT_EQ(call(model, "v1/Toolbox/send", { { "mobile", "1380000" }, { "event", "login" } })["code"], 400);
+}
+
+TEST(PlatformLoginModel, AnUnknownNumberRegistersWithItsTokenOnceAndThenLogsInAsKnown)
+{
+    PlatformLoginModel model(kSection);
+    const nlohmann::json asked = smsLogin(model, "13900000009");
+    ASSERT_EQ(asked["code"], 200);
+    EXPECT_EQ(asked["data"]["register"], 1);
+    EXPECT_EQ(asked["data"]["mobile"], "13900000009");
+    const std::string token = asked["data"]["regToken"];
+    ASSERT_FALSE(token.empty());
+
+    EXPECT_EQ(call(model, "v1/Login/mobileOneRegister", { { "regToken", "forged" }, { "passWord", "pw123456" } })["code"], 400);
+    EXPECT_EQ(call(model, "v1/Login/mobileOneRegister", { { "regToken", token }, { "passWord", "" } })["code"], 400);
+    const nlohmann::json made = call(model, "v1/Login/mobileOneRegister", { { "regToken", token }, { "passWord", "pw123456" } });
+    ASSERT_EQ(made["code"], 200);
+    EXPECT_EQ(made["data"]["mobile"], "13900000009");
+    EXPECT_FALSE(made["data"].contains("altaccount"));
+    EXPECT_FALSE(made["data"].contains("password"));
+    EXPECT_EQ(call(model, "v1/Login/mobileOneRegister", { { "regToken", token }, { "passWord", "pw123456" } })["code"], 400);
+
+    const nlohmann::json again = smsLogin(model, "13900000009");
+    EXPECT_FALSE(again["data"].contains("register"));
+    EXPECT_EQ(again["data"]["id"], made["data"]["id"]);
+}
+
+TEST(PlatformLoginModel, AutoLoginTakesOnlyTheLatestTokenAndReplacesIt)
+{
+    PlatformLoginModel model(kSection);
+    const std::string first = smsLogin(model, "13800000001")["data"]["auto_token"];
+    const nlohmann::json resumed = call(model, "v1/Login/autoLogin", { { "autoToken", first } });
+    ASSERT_EQ(resumed["code"], 200);
+    EXPECT_EQ(resumed["data"]["id"], "501");
+    const std::string second = resumed["data"]["auto_token"];
+    EXPECT_NE(second, first);
+    EXPECT_EQ(call(model, "v1/Login/autoLogin", { { "autoToken", first } })["code"], 500);
+    EXPECT_EQ(call(model, "v1/Login/autoLogin", { { "autoToken", "" } })["code"], 500);
+    EXPECT_EQ(call(model, "v1/Login/autoLogin", { { "autoToken", second } })["code"], 200);
+}
+
+TEST(PlatformLoginModel, AdminRealNameAndOnlineStatusAnswerPerUser)
+{
+    PlatformLoginModel model(kSection);
+    EXPECT_EQ(call(model, "v1/Login/isAdmin", { { "userId", "501" } })["data"]["isAdmin"], 1);
+    EXPECT_EQ(call(model, "v1/Login/isAdmin", { { "userId", "502" } })["data"]["isAdmin"], 0);
+    EXPECT_EQ(call(model, "v1/Login/isAdmin", { { "userId", "999" } })["code"], 400);
+
+    EXPECT_EQ(call(model, "v1/RealName/setTime", { { "userId", "501" } })["data"]["status"], "2");
+    EXPECT_EQ(call(model, "v1/RealName/setTime", { { "userId", "502" } })["data"]["status"], 0);
+
+    EXPECT_EQ(call(model, "v1/RealName/check", { { "userId", "501" }, { "realName", "张三" }, { "idCard", "123" } })["code"], 400);
+    EXPECT_EQ(call(model, "v1/RealName/check", { { "userId", "501" }, { "realName", "张三" }, { "idCard", "11010119900101123X" } })["code"], 200);
+    EXPECT_EQ(smsLogin(model, "13800000001")["data"]["isrealname"], true);
+    EXPECT_EQ(call(model, "v1/RealName/getRealName", { { "userId", "501" } })["data"]["realname"], "张三");
+
+    EXPECT_FALSE(model.reply("v1/Pay/index", {}));
+}
+
+StringResponse get(PlatformService& service, const std::string& target)
+{
+    Request request { http::verb::get, "/sdk/" + target, 11 };
+    request.prepare_payload();
+    const std::string path = target.substr(0, target.find('?'));
+    return std::get<StringResponse>(service.handle(request, path));
+}
+
+TEST(PlatformLoginModel, AgreementPagesAreHtmlWithTheirTitle)
+{
+    PlatformService service(nlohmann::json::object(), PlatformCipher("Kq7WmZx2Rb9TfLp4Yc8NvHs3Ja6DgUe5", "3a91c7e52b84f16d9e2c5a73b18f4d62"));
+    const StringResponse page = get(service, "v1/Agreement/index?type=userPrivacy&gameId=123");
+    EXPECT_EQ(page.result(), http::status::ok);
+    EXPECT_EQ(page[http::field::content_type], "text/html; charset=utf-8");
+    EXPECT_NE(page.body().find("<title>用户隐私协议</title>"), std::string::npos);
+    EXPECT_NE(get(service, "v1/Agreement/html?type=groupCreateRule").body().find("<title>建群规则</title>"), std::string::npos);
+    EXPECT_EQ(get(service, "v1/Agreement/index?type=nothing&gameId=123").result(), http::status::not_found);
+    EXPECT_EQ(get(service, "v1/Agreement/index").result(), http::status::not_found);
+}
+
+// Scripted replies of a path win over the accounts; other paths answer from
+// them.
+TEST(PlatformLoginModel, ScriptedRepliesComeBeforeTheAccounts)
+{
+    const PlatformCipher cipher("Kq7WmZx2Rb9TfLp4Yc8NvHs3Ja6DgUe5", "3a91c7e52b84f16d9e2c5a73b18f4d62");
+    nlohmann::json scenario = { { "login", kSection },
+        { "replies", { { "v1/Login/isAdmin", { { { "json", { { "code", 200 }, { "data", { { "isAdmin", "scripted" } } } } } } } } } } };
+    PlatformService service(scenario, cipher);
+    auto post = [&](const std::string& path, const nlohmann::json& parameters) {
+        Request request { http::verb::post, "/sdk/" + path, 11 };
+        request.set("encode", "1");
+        for (const char* header : { "OS", "model", "Sdk-Version", "Game-Version", "Device_OS" })
+            request.set(header, "x");
+        request.body() = cipher.seal(parameters.dump());
+        request.prepare_payload();
+        const StringResponse response = std::get<StringResponse>(service.handle(request, path));
+        return nlohmann::json::parse(*cipher.open(nlohmann::json::parse(response.body()).get<std::string>()));
+    };
+    EXPECT_EQ(post("v1/Login/isAdmin", { { "userId", "501" } })["data"]["isAdmin"], "scripted");
+    EXPECT_EQ(post("v1/RealName/setTime", { { "userId", "501" } })["data"]["status"], "2");
+    service.loadScenario(nlohmann::json::object());
+    EXPECT_EQ(post("v1/RealName/setTime", { { "userId", "501" } })["data"], nlohmann::json::object());
+}
+
+} // namespace
+} // namespace standin

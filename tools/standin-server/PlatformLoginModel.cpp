@@ -1,0 +1,301 @@
+#include "tools/standin-server/PlatformLoginModel.h"
+
+#include "tools/standin-server/ImService.h"
+#include "tools/standin-server/ResourceRoot.h"
+
+#include <openssl/rand.h>
+
+#include <algorithm>
+#include <cctype>
+#include <sstream>
+
+namespace standin {
+
+namespace {
+
+// Members of a scenario user that only the stand-in reads.
+constexpr const char* kPrivateMembers[] = { "isAdmin", "onlineStatus", "password" };
+
+nlohmann::json ok(const std::string& msg, nlohmann::json data = nlohmann::json::object())
+{
+    return { { "code", 200 }, { "msg", msg }, { "data", std::move(data) } };
+}
+
+nlohmann::json refused(int code, const std::string& msg)
+{
+    return { { "code", code }, { "msg", msg }, { "data", nlohmann::json::object() } };
+}
+
+std::string text(const nlohmann::ordered_json& parameters, const char* key)
+{
+    const auto found = parameters.find(key);
+    if (found == parameters.end() || found->is_null())
+        return {};
+    return found->is_string() ? found->get<std::string>() : found->dump();
+}
+
+std::string hex(const unsigned char* bytes, size_t size)
+{
+    static const char* const kHex = "0123456789abcdef";
+    std::string out;
+    for (size_t i = 0; i < size; ++i) {
+        out += kHex[bytes[i] >> 4];
+        out += kHex[bytes[i] & 15];
+    }
+    return out;
+}
+
+std::string freshToken()
+{
+    unsigned char bytes[16];
+    if (RAND_bytes(bytes, sizeof bytes) != 1)
+        return {};
+    return hex(bytes, sizeof bytes);
+}
+
+bool isMobile(const std::string& mobile)
+{
+    return mobile.size() == 11 && mobile.front() == '1'
+        && std::all_of(mobile.begin(), mobile.end(), [](unsigned char c) { return std::isdigit(c); });
+}
+
+bool isTrue(const nlohmann::json& user, const char* key)
+{
+    const auto found = user.find(key);
+    if (found == user.end())
+        return false;
+    if (found->is_boolean())
+        return found->get<bool>();
+    if (found->is_number())
+        return found->get<double>() != 0;
+    return found->is_string() && (*found == "1" || *found == "true");
+}
+
+} // namespace
+
+PlatformLoginModel::PlatformLoginModel(const nlohmann::json& section)
+    : m_secret(section.value("secret", std::string()))
+    , m_smsCode(section.value("smsCode", std::string("1234")))
+{
+    if (const auto users = section.find("users"); users != section.end() && users->is_array()) {
+        for (const auto& user : *users) {
+            if (user.is_object() && user.contains("id"))
+                m_users.push_back(user);
+        }
+    }
+}
+
+std::optional<PlatformLoginModel> PlatformLoginModel::fromScenario(const nlohmann::json& scenario)
+{
+    const auto section = scenario.find("login");
+    if (section == scenario.end() || !section->is_object())
+        return std::nullopt;
+    return PlatformLoginModel(*section);
+}
+
+std::optional<nlohmann::json> PlatformLoginModel::reply(std::string_view path, const nlohmann::ordered_json& parameters)
+{
+    using Handler = nlohmann::json (PlatformLoginModel::*)(const nlohmann::ordered_json&);
+    static const std::pair<std::string_view, Handler> kPaths[] = {
+        { "v1/Toolbox/send", &PlatformLoginModel::sendSms },
+        { "v1/Login/mobileOneLogin", &PlatformLoginModel::mobileLogin },
+        { "v1/Login/mobileOneRegister", &PlatformLoginModel::mobileRegisterWithToken },
+        { "v1/Login/mobileRegister", &PlatformLoginModel::mobileRegister },
+        { "v1/Login/autoLogin", &PlatformLoginModel::autoLogin },
+        { "v1/Login/isAdmin", &PlatformLoginModel::isAdmin },
+        { "v1/RealName/check", &PlatformLoginModel::realNameCheck },
+        { "v1/RealName/getRealName", &PlatformLoginModel::realNameInfo },
+        { "v1/RealName/setTime", &PlatformLoginModel::onlineTime },
+    };
+    for (const auto& [served, handler] : kPaths) {
+        if (served == path)
+            return (this->*handler)(parameters);
+    }
+    return std::nullopt;
+}
+
+std::string PlatformLoginModel::signatureFor(const std::string& secret, const std::string& userId)
+{
+    return ImService::signatureFor(secret, userId);
+}
+
+nlohmann::json PlatformLoginModel::sendSms(const nlohmann::ordered_json& parameters)
+{
+    const std::string mobile = text(parameters, "mobile");
+    if (!isMobile(mobile))
+        return refused(400, "手机号格式错误");
+    m_sentCodes[mobile + " " + text(parameters, "event")] = m_smsCode;
+    return ok("验证码已发送");
+}
+
+bool PlatformLoginModel::takeSmsCode(const std::string& mobile, const std::string& event, const std::string& code)
+{
+    const auto sent = m_sentCodes.find(mobile + " " + event);
+    if (sent == m_sentCodes.end() || sent->second != code)
+        return false;
+    m_sentCodes.erase(sent);
+    return true;
+}
+
+nlohmann::json PlatformLoginModel::mobileLogin(const nlohmann::ordered_json& parameters)
+{
+    const std::string mobile = text(parameters, "mobile");
+    if (!takeSmsCode(mobile, "login", text(parameters, "smsCode")))
+        return refused(400, "验证码错误");
+    if (nlohmann::json* user = userWithMobile(mobile))
+        return ok("登录成功", loginRecord(*user));
+    const std::string token = freshToken();
+    m_regTokens[token] = mobile;
+    return ok("请设置密码", { { "register", 1 }, { "mobile", mobile }, { "regToken", token } });
+}
+
+nlohmann::json PlatformLoginModel::mobileRegisterWithToken(const nlohmann::ordered_json& parameters)
+{
+    const auto token = m_regTokens.find(text(parameters, "regToken"));
+    if (token == m_regTokens.end())
+        return refused(400, "注册信息已失效");
+    if (text(parameters, "passWord").empty())
+        return refused(400, "请设置密码");
+    const std::string mobile = token->second;
+    m_regTokens.erase(token);
+    nlohmann::json* user = userWithMobile(mobile);
+    if (!user)
+        user = &addUser(mobile);
+    return ok("注册成功", loginRecord(*user));
+}
+
+nlohmann::json PlatformLoginModel::mobileRegister(const nlohmann::ordered_json& parameters)
+{
+    const std::string mobile = text(parameters, "mobile");
+    if (!takeSmsCode(mobile, "register", text(parameters, "smsCode")))
+        return refused(400, "验证码错误");
+    if (userWithMobile(mobile))
+        return refused(400, "该手机号已注册");
+    if (text(parameters, "passWord").empty())
+        return refused(400, "请设置密码");
+    return ok("注册成功", loginRecord(addUser(mobile)));
+}
+
+nlohmann::json PlatformLoginModel::autoLogin(const nlohmann::ordered_json& parameters)
+{
+    const auto token = m_autoTokens.find(text(parameters, "autoToken"));
+    nlohmann::json* user = token == m_autoTokens.end() ? nullptr : userWithId(token->second);
+    if (!user)
+        return refused(500, "登录已失效，请重新登录");
+    return ok("登录成功", loginRecord(*user));
+}
+
+nlohmann::json PlatformLoginModel::isAdmin(const nlohmann::ordered_json& parameters)
+{
+    const nlohmann::json* user = userWithId(text(parameters, "userId"));
+    if (!user)
+        return refused(400, "用户不存在");
+    return ok("成功", { { "isAdmin", isTrue(*user, "isAdmin") ? 1 : 0 } });
+}
+
+nlohmann::json PlatformLoginModel::realNameCheck(const nlohmann::ordered_json& parameters)
+{
+    nlohmann::json* user = userWithId(text(parameters, "userId"));
+    if (!user)
+        return refused(400, "用户不存在");
+    const std::string name = text(parameters, "realName");
+    const std::string idCard = text(parameters, "idCard");
+    if (name.empty() || idCard.size() != 18)
+        return refused(400, "身份信息有误");
+    (*user)["isrealname"] = true;
+    (*user)["realname"] = name;
+    (*user)["id_card"] = idCard;
+    return ok("认证成功");
+}
+
+nlohmann::json PlatformLoginModel::realNameInfo(const nlohmann::ordered_json& parameters)
+{
+    const nlohmann::json* user = userWithId(text(parameters, "userId"));
+    if (!user)
+        return refused(400, "用户不存在");
+    return ok("成功", { { "isrealname", isTrue(*user, "isrealname") ? 1 : 0 },
+                          { "realname", user->value("realname", std::string()) },
+                          { "id_card", user->value("id_card", std::string()) } });
+}
+
+nlohmann::json PlatformLoginModel::onlineTime(const nlohmann::ordered_json& parameters)
+{
+    const nlohmann::json* user = userWithId(text(parameters, "userId"));
+    if (!user)
+        return refused(400, "用户不存在");
+    // The scenario gives the status as the server would send it, a number or
+    // text alike; play goes on (1) unless it says otherwise.
+    return ok("成功", { { "status", user->value("onlineStatus", nlohmann::json(1)) } });
+}
+
+nlohmann::json* PlatformLoginModel::userWithId(const std::string& id)
+{
+    for (auto& user : m_users) {
+        const auto& value = user["id"];
+        if ((value.is_string() ? value.get<std::string>() : value.dump()) == id && !id.empty())
+            return &user;
+    }
+    return nullptr;
+}
+
+nlohmann::json* PlatformLoginModel::userWithMobile(const std::string& mobile)
+{
+    for (auto& user : m_users) {
+        if (!mobile.empty() && user.value("mobile", std::string()) == mobile)
+            return &user;
+    }
+    return nullptr;
+}
+
+nlohmann::json& PlatformLoginModel::addUser(const std::string& mobile)
+{
+    // A new account starts with no alt account and no real-name check, as
+    // the platform makes it. The password is not kept: nothing here signs in
+    // with it.
+    m_users.push_back({ { "id", std::to_string(m_nextUserId++) }, { "username", mobile }, { "nicename", "" },
+        { "mobile", mobile }, { "isrealname", false }, { "noticeStatus", false },
+        { "isAdverts", false }, { "realType", "2" } });
+    return m_users.back();
+}
+
+nlohmann::json PlatformLoginModel::loginRecord(nlohmann::json& user)
+{
+    const std::string id = user["id"].is_string() ? user["id"].get<std::string>() : user["id"].dump();
+    std::erase_if(m_autoTokens, [&](const auto& entry) { return entry.second == id; });
+    const std::string token = freshToken();
+    m_autoTokens[token] = id;
+    nlohmann::json record = user;
+    for (const char* member : kPrivateMembers)
+        record.erase(member);
+    record["id"] = id;
+    record["auto_token"] = token;
+    record["userSig"] = signatureFor(m_secret, id);
+    return record;
+}
+
+std::optional<std::string> agreementPage(std::string_view query)
+{
+    static const std::pair<std::string_view, std::string_view> kTitles[] = {
+        { "userPrivacy", "用户隐私协议" },
+        { "userRegister", "用户注册协议" },
+        { "childPrivacy", "儿童隐私保护指引" },
+        { "thirdInfo", "第三方信息共享清单" },
+        { "groupCreateRule", "建群规则" },
+    };
+    std::string type;
+    std::istringstream pairs { std::string(query) };
+    for (std::string pair; std::getline(pairs, pair, '&');) {
+        if (pair.starts_with("type="))
+            type = percentDecodePath(pair.substr(5)).value_or("");
+    }
+    for (const auto& [known, title] : kTitles) {
+        if (known == type) {
+            return "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>" + std::string(title)
+                + "</title></head><body><h1>" + std::string(title) + "</h1><p>" + std::string(title)
+                + "的正文。</p></body></html>";
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace standin

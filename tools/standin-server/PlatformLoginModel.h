@@ -1,0 +1,90 @@
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace standin {
+
+// The platform's accounts as the login pages meet them, from the scenario's
+// "login" section:
+//
+//   {"login": {"secret": "…",          // signs the IM signatures handed out
+//              "smsCode": "1234",       // the code every SMS "sends"
+//              "users": [{"id": "501", "username": "…", "nicename": "…",
+//                         "mobile": "13800138000", "isrealname": true,
+//                         "noticeStatus": false, "isAdverts": false,
+//                         "realType": "2", "noticeAdmin": "…",
+//                         "altaccount": {"id", "username", "nickname",
+//                                        "show_username", "login_time", "sign"},
+//                         "isAdmin": false,       // answered by the admin check
+//                         "onlineStatus": 1}]}}   // answered by the play-time upload
+//
+// A user's members go out as the login reply's user record, except "isAdmin"
+// and "onlineStatus", with a fresh "auto_token" and the IM signature
+// ("userSig") of the user id. An SMS login of a known number answers that
+// record; of an unknown number {"register": 1, "mobile", "regToken"}, and the
+// registration with that token (and a password) makes the user. An auto-login
+// with a token handed out before answers the record with a new token; any
+// other token gets code 500. SMS codes are checked against the last code sent
+// to the number. Not thread-safe: the platform service calls it under its
+// lock.
+class PlatformLoginModel {
+public:
+    explicit PlatformLoginModel(const nlohmann::json& section);
+
+    // The model of a scenario, or none when the scenario has no "login"
+    // object.
+    [[nodiscard]] static std::optional<PlatformLoginModel> fromScenario(const nlohmann::json& scenario);
+
+    // The reply {"code", "msg", "data"} to a request on path, or none when the
+    // model does not serve the path.
+    [[nodiscard]] std::optional<nlohmann::json> reply(std::string_view path, const nlohmann::ordered_json& parameters);
+
+    // The IM signature handed out with a user record: lower-case hex
+    // HMAC-SHA256 of the user id under the scenario's secret. The IM service
+    // checks logins against the same function.
+    [[nodiscard]] static std::string signatureFor(const std::string& secret, const std::string& userId);
+
+private:
+    nlohmann::json sendSms(const nlohmann::ordered_json& parameters);
+    nlohmann::json mobileLogin(const nlohmann::ordered_json& parameters);
+    nlohmann::json mobileRegisterWithToken(const nlohmann::ordered_json& parameters);
+    nlohmann::json mobileRegister(const nlohmann::ordered_json& parameters);
+    nlohmann::json autoLogin(const nlohmann::ordered_json& parameters);
+    nlohmann::json isAdmin(const nlohmann::ordered_json& parameters);
+    nlohmann::json realNameCheck(const nlohmann::ordered_json& parameters);
+    nlohmann::json realNameInfo(const nlohmann::ordered_json& parameters);
+    nlohmann::json onlineTime(const nlohmann::ordered_json& parameters);
+
+    // True when code is the last one sent to the mobile for the event; a code
+    // is good for one use.
+    bool takeSmsCode(const std::string& mobile, const std::string& event, const std::string& code);
+    nlohmann::json* userWithId(const std::string& id);
+    nlohmann::json* userWithMobile(const std::string& mobile);
+    nlohmann::json& addUser(const std::string& mobile);
+    // The user's record as a login reply carries it, with a new auto-login
+    // token that replaces the user's earlier one.
+    nlohmann::json loginRecord(nlohmann::json& user);
+
+    std::string m_secret;
+    std::string m_smsCode;
+    nlohmann::json m_users = nlohmann::json::array();
+    // "mobile event" → the code sent.
+    std::map<std::string, std::string> m_sentCodes;
+    // Registration tokens → the mobile they stand for.
+    std::map<std::string, std::string> m_regTokens;
+    // Auto-login tokens → the user id.
+    std::map<std::string, std::string> m_autoTokens;
+    int m_nextUserId = 9001;
+};
+
+// The platform's agreement pages, answered to GET "/sdk/v1/Agreement/…" with
+// their "type" query: a small HTML page whose <title> names the agreement;
+// none for a type the platform has no page of.
+[[nodiscard]] std::optional<std::string> agreementPage(std::string_view query);
+
+} // namespace standin

@@ -10,6 +10,7 @@
 #include "os/ui/Animation.h"
 #include "os/ui/Application.h"
 #include "os/ui/AttributedString.h"
+#include "os/ui/Transition.h"
 #include "os/ui/Window.h"
 
 #include <array>
@@ -18,6 +19,7 @@ namespace {
 
 constexpr const char* kAgreementKey = "hovanesdk.agreement";
 constexpr double kFadeOutDuration = 0.6;
+constexpr double kFlipDuration = 0.5;
 
 constexpr const char* kText = "欢迎下载游戏，我们非常重视个人信息和隐私保护。在使用游戏前，请详细阅读并同意 "
                               "《第三方信息共享清单》和《儿童隐私保护协议》及《用户隐私协议》和《用户注册协议》。"
@@ -171,8 +173,27 @@ bool HVAgreementAlertView::shouldInteractWithURL(const std::string& url)
 {
     if (url.find("://") == std::string::npos)
         return true;
-    // FIXME: the agreement page flips in over the alert once the web pages
-    // are built; until then the link is only resolved.
-    (void)agreementAddress(url);
+    const auto address = agreementAddress(url);
+    // Every link of the text is one of the four agreements.
+    if (!address)
+        return false;
+    auto page = HVBackWebView::initWithURL(*address);
+    page->setDelegate(std::static_pointer_cast<HVAgreementAlertView>(shared_from_this()));
+    page->setFrame(bounds());
+    page->setBackgroundColor(ui::Color::blackColor());
+    page->backButton()->setBackgroundColor(ui::Color::clearColor());
+    if (m_agreementPage)
+        m_agreementPage->removeFromSuperview();
+    m_agreementPage = page;
+    addSubview(page);
+    ui::beginTransition(*this, { ui::TransitionType::Flip, ui::TransitionEdge::FromRight, kFlipDuration });
     return false;
+}
+
+void HVAgreementAlertView::webViewDidTapBack(HVBackWebView& page)
+{
+    ui::beginTransition(*this, { ui::TransitionType::Flip, ui::TransitionEdge::FromLeft, kFlipDuration });
+    page.removeFromSuperview();
+    if (m_agreementPage.get() == &page)
+        m_agreementPage.reset();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/usercenter/HVBackWebView.h"
+
 #include "os/ui/Button.h"
 #include "os/ui/Label.h"
 #include "os/ui/TextView.h"
@@ -13,8 +15,10 @@
 // The privacy-agreement alert of the first launch: a black square with the
 // title, the text naming the four agreements (each a link) and the buttons
 // "拒绝" and "同意". Agreeing runs the accept block once and then remembers
-// the acceptance; refusing fades the app out and quits. Main thread.
-class HVAgreementAlertView : public ui::View {
+// the acceptance; refusing fades the app out and quits. A link flips the
+// alert over to the agreement's web page, whose back button flips it back.
+// Main thread; made as a shared object.
+class HVAgreementAlertView : public ui::View, public HVBackWebViewDelegate {
 public:
     HVAgreementAlertView();
     explicit HVAgreementAlertView(const ui::Rect& frame);
@@ -31,6 +35,11 @@ public:
     // the link's scheme and the game; none for a link it does not know.
     static std::optional<std::string> agreementAddress(const std::string& link);
 
+    // The agreement page shown over the alert; null while none is.
+    const std::shared_ptr<HVBackWebView>& agreementPage() const { return m_agreementPage; }
+    // Back from the agreement page: flips back to the alert.
+    void webViewDidTapBack(HVBackWebView& page) override;
+
     void layoutSubviews() override;
 
 private:
@@ -44,6 +53,7 @@ private:
     std::shared_ptr<ui::Button> m_rejectButton = std::make_shared<ui::Button>();
     std::shared_ptr<ui::Button> m_acceptButton = std::make_shared<ui::Button>();
     std::function<void()> m_acceptBlock;
+    std::shared_ptr<HVBackWebView> m_agreementPage;
     // Set by the first answer: agreeing starts the login once, and refusing
     // fades out once; later taps on either button do nothing.
     bool m_answered = false;

@@ -5,10 +5,16 @@
 #include "platform/core/HVUserDefault.h"
 
 #include "../core/PlatformCoreTestSupport.h"
+#include "tools/standin-server/PlatformService.h"
+#include "tools/standin-server/Router.h"
+#include "tools/standin-server/RunningServer.h"
 
 #include "os/foundation/Clock.h"
 #include "os/foundation/RunLoop.h"
+#include "os/foundation/Settings.h"
+#include "os/ui/WebView.h"
 #include "os/ui/Application.h"
+#include "os/ui/Transition.h"
 #include "os/ui/Window.h"
 
 #include <gtest/gtest.h>
@@ -28,6 +34,11 @@ protected:
     void SetUp() override
     {
         foundation::setClock(&m_clock);
+        standin::Router router;
+        ASSERT_TRUE(standin::mountPlatformService(router, m_service));
+        m_server = std::make_unique<standin::test::RunningServer>(std::move(router));
+        ASSERT_TRUE(m_server->listening());
+        foundation::Settings::shared().setOverride("platform.apiHost", "127.0.0.1:" + std::to_string(m_server->port()));
         HVConfigure::setGameId("123");
         ui::Application::shared().setTerminateHandler([this](int status) { m_exitStatus = status; });
         m_controller->setAcceptBlock([this] {
@@ -43,6 +54,8 @@ protected:
         runFor(1s);
         m_window->setHidden(true);
         ui::Application::shared().setTerminateHandler(nullptr);
+        foundation::Settings::shared().setOverride("platform.apiHost", nullptr);
+        m_server.reset();
         HVConfigure::resetForTesting();
         foundation::setClock(nullptr);
     }
@@ -56,6 +69,25 @@ protected:
     }
     HVAgreementAlertView& alert() { return *m_controller->alertView(); }
 
+    // Taps the text view where it shows the link, as a player would.
+    bool tapLink(const std::string& url)
+    {
+        ui::TextView& text = *alert().textView();
+        const ui::Size size = text.bounds().size;
+        for (double y = 1; y < size.height; y += 2) {
+            for (double x = 1; x < size.width; x += 2) {
+                const ui::TextLink* link = text.linkAtPoint({ x, y });
+                if (!link || link->url != url)
+                    continue;
+                const ui::Point point = text.convertPoint({ x, y }, nullptr);
+                ui::Application::shared().sendTouch(7, ui::TouchPhase::Began, point, 0);
+                ui::Application::shared().sendTouch(7, ui::TouchPhase::Ended, point, 0.05);
+                return true;
+            }
+        }
+        return false;
+    }
+
     platformtest::ScreenScope m_screen { { 390, 844 }, 3 };
     platformtest::SandboxScope m_sandbox;
     foundation::ManualClock m_clock;
@@ -64,6 +96,9 @@ protected:
     int m_accepts = 0;
     nlohmann::json m_flagDuringBlock;
     std::optional<int> m_exitStatus;
+    std::shared_ptr<standin::PlatformService> m_service = std::make_shared<standin::PlatformService>(
+        nlohmann::json::object(), standin::PlatformCipher("Kq7WmZx2Rb9TfLp4Yc8NvHs3Ja6DgUe5", "3a91c7e52b84f16d9e2c5a73b18f4d62"));
+    std::unique_ptr<standin::test::RunningServer> m_server;
 };
 
 TEST_F(HVAgreementTest, TheAlertIsACentredSquareWithItsButtonsAlongTheBottom)
@@ -130,6 +165,27 @@ TEST_F(HVAgreementTest, EachTitleInTheTextLinksToItsAgreementPage)
             HVNetworkHelper::baseUrl() + row.page + "&gameId=123");
     }
     EXPECT_FALSE(HVAgreementAlertView::agreementAddress("other://"));
+}
+
+TEST_F(HVAgreementTest, ALinkFlipsToItsAgreementPageAndBackReturnsToTheAlert)
+{
+    ASSERT_TRUE(tapLink("child://"));
+    auto page = alert().agreementPage();
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->superview(), &alert());
+    EXPECT_EQ(page->frame(), alert().bounds());
+    EXPECT_TRUE(ui::hasRunningTransition(alert()));
+    ui::WebView& web = *page->webView()->webView();
+    ASSERT_TRUE(foundation::RunLoop::main().runUntil([&] { return !web.url().empty(); }, std::chrono::seconds(20)));
+    EXPECT_EQ(web.url(), HVNetworkHelper::baseUrl() + "v1/Agreement/index?type=childPrivacy&gameId=123");
+    runFor(1s);
+
+    page->backButton()->sendTouchUpInside();
+    EXPECT_EQ(page->superview(), nullptr);
+    EXPECT_FALSE(alert().agreementPage());
+    runFor(1s);
+    EXPECT_EQ(m_accepts, 0);
+    EXPECT_FALSE(m_exitStatus);
 }
 
 } // namespace

@@ -5,7 +5,11 @@
 #include "platform/usercenter/HVSuspensionController.h"
 #include "platform/usercenter/HVWindow.h"
 
+#include "platform/core/HVSDKResource.h"
+
+#include "os/foundation/Bundle.h"
 #include "os/ui/Automation.h"
+#include "os/ui/Surface.h"
 
 namespace platformtest {
 namespace {
@@ -171,6 +175,24 @@ TEST_F(HVWindowTest, ATapOpensThePanelAndADragDoesNot)
     EXPECT_FALSE(m_panel->isHidden());
     EXPECT_EQ(shows, 1);
     HVNotification::unRegisterAllNotificationObserver(&observer);
+}
+
+TEST_F(HVWindowTest, TheBallIsTheBallImageStretchedOverTheWindow)
+{
+    foundation::Bundle::setMainBundlePath(OSTREL_BUNDLE_DIR);
+    hv_resetSDKResourceBundleForTesting();
+    const int side = static_cast<int>(dp(50));
+    const ui::Surface drawn = m_hvBall->snapshot(1);
+    ASSERT_EQ(drawn.width(), side);
+    const auto image = hv_imagePathForResource("hv_suspension_icon");
+    ASSERT_TRUE(image);
+    const ui::Color centre = drawn.pixelAt(side / 2, side / 2);
+    EXPECT_GT(centre.alpha, 0.5);
+    // A window without the image draws nothing there.
+    const ui::Surface plain = m_ball->snapshot(1);
+    EXPECT_EQ(plain.pixelAt(side / 2, side / 2).alpha, 0);
+    foundation::Bundle::setMainBundlePath("");
+    hv_resetSDKResourceBundleForTesting();
 }
 
 TEST_F(HVWindowTest, ABallThePlayerPutAwayStaysInvisibleWhenShown)

@@ -50,7 +50,9 @@ const LayerTable& treeLayers()
         // engine, the channel or the app. platform/core stands on no other
         // platform folder.
         { "platform/core", { "os/host", "vendors/im", "vendors/voice_scenario", "vendors/analytics" } },
-        { "platform/login", { "platform/core" } },
+        { "platform/login", { "platform/core", "platform/usercenter" } },
+        { "platform/pay", { "platform/core" } },
+        { "platform/touch_tools", { "platform/core" } },
         { "platform/usercenter", { "platform/core" } },
 
         // The app sits on top: the shell joins the channel SDK and the engine.

@@ -14,6 +14,7 @@
 #include "channel/TarvoSDKRewardAdDelegate.h"
 #include "channel/TarvoSDKRewardAdModel.h"
 #include "channel/TarvoSDKRewardAdProxy.h"
+#include "channel/TarvoSDKStringUtil.h"
 #include "channel/TarvoSDKUtils.h"
 
 #include "os/foundation/RunLoop.h"

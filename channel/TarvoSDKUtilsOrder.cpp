@@ -4,6 +4,7 @@
 #include "channel/TarvoSDKBranch.h"
 #include "channel/TarvoSDKReply.h"
 #include "channel/TarvoSDKStatus.h"
+#include "channel/TarvoSDKStringUtil.h"
 #include "channel/TarvoSDKUtils.h"
 
 #include "os/foundation/RunLoop.h"

@@ -2,6 +2,7 @@
 // path of its kind.
 
 #include "channel/TarvoSDKReply.h"
+#include "channel/TarvoSDKStringUtil.h"
 #include "channel/TarvoSDKUtils.h"
 
 #include "os/foundation/SystemLog.h"

@@ -40,12 +40,16 @@ const LayerTable& treeLayers()
         // Tests only: the channel SDK run by the host, as the app shell will.
         { "channel-host", { "channel", "os/host" } },
 
-        // The platform SDK stands on every os/ folder (and on vendors/ when it
-        // comes); its area folders stand on platform/core, never on the
+        // The vendor SDKs' stand-ins sit on os/, below the platform SDK.
+        { "vendors/im", { "os/ui" } },
+        { "vendors/voice_scenario", { "os/foundation" } },
+        { "vendors/analytics", { "os/foundation" } },
+
+        // The platform SDK stands on every os/ folder and on the vendor
+        // stand-ins; its area folders stand on platform/core, never on the
         // engine, the channel or the app. platform/core stands on no other
         // platform folder.
-        { "vendors/analytics", { "os/foundation" } },
-        { "platform/core", { "os/host", "vendors/analytics" } },
+        { "platform/core", { "os/host", "vendors/im", "vendors/voice_scenario", "vendors/analytics" } },
         { "platform/login", { "platform/core" } },
         { "platform/usercenter", { "platform/core" } },
 

@@ -1,5 +1,7 @@
 #include "tools/standin-server/ChannelService.h"
 
+#include "tools/standin-server/SharedMount.h"
+
 #include "tools/standin-server/ChannelInitReply.h"
 #include "tools/standin-server/ResourceRoot.h"
 #include "tools/standin-server/Router.h"

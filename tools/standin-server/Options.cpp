@@ -91,7 +91,8 @@ std::string usageText()
            "writes the port to PATH. Cache-Control defaults to \"no-cache\". Stops on SIGINT or SIGTERM.\n"
            "With the channel options the channel SDK's server answers beside the resources, its paths\n"
            "taken from the string table and its answers from the scenario. With --platform-scenario the\n"
-           "platform API answers under /sdk/, sealing with the key and IV of the --settings file.\n";
+           "platform API answers under /sdk/, sealing with the key and IV of the --settings file, and\n"
+           "the scenario's \"im\" object adds the IM service at /im/ws.\n";
 }
 
 } // namespace standin

@@ -2,6 +2,7 @@
 
 #include "tools/standin-server/ChannelService.h"
 #include "tools/standin-server/EchoService.h"
+#include "tools/standin-server/ImService.h"
 #include "tools/standin-server/Options.h"
 #include "tools/standin-server/PlatformService.h"
 #include "tools/standin-server/RequestLog.h"
@@ -70,6 +71,15 @@ bool mountServices(Router& router, const Options& options, std::ostream& err)
         }
         if (!mountPlatformService(router, platform.service)) {
             err << "standin-server: cannot mount the platform module\n";
+            return false;
+        }
+        ImServiceResult im = loadImService(options.platformScenario);
+        if (!im.error.empty()) {
+            err << "standin-server: " << im.error << "\n";
+            return false;
+        }
+        if (im.service && !mountImService(router, im.service)) {
+            err << "standin-server: cannot mount the IM service\n";
             return false;
         }
     }

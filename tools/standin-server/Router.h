@@ -9,6 +9,8 @@
 
 namespace standin {
 
+class ImService;
+
 // Hands each request to the service mounted under the longest prefix of its
 // target path. Prefixes start and end with '/', so "/game/" matches
 // "/game/a.png" but not "/gameplay". Requests no service takes get 404.
@@ -22,6 +24,11 @@ public:
 
     [[nodiscard]] Response route(const Request& request) const;
 
+    // The IM service whose WebSocket endpoint the server offers; none by
+    // default.
+    void setImService(std::shared_ptr<ImService> service) { m_imService = std::move(service); }
+    [[nodiscard]] const std::shared_ptr<ImService>& imService() const { return m_imService; }
+
 private:
     struct Mount {
         std::string prefix;
@@ -29,6 +36,7 @@ private:
     };
 
     std::vector<Mount> m_mounts; // longest prefix first
+    std::shared_ptr<ImService> m_imService;
 };
 
 } // namespace standin

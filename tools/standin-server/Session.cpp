@@ -45,7 +45,7 @@ void Session::onRead(boost::beast::error_code ec)
         return;
     }
     // A WebSocket endpoint takes the connection over; this session ends.
-    if (handOverWebSocketUpgrade(m_stream, m_request))
+    if (handOverWebSocketUpgrade(m_stream, m_request, m_router))
         return;
     m_response = m_router.route(m_request);
     m_log.record({m_request.method_string().data(), m_request.method_string().size()}, targetPath(m_request),

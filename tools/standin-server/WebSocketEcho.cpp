@@ -1,5 +1,9 @@
 #include "tools/standin-server/WebSocketEcho.h"
 
+#include "tools/standin-server/ImService.h"
+#include "tools/standin-server/ImSession.h"
+#include "tools/standin-server/Router.h"
+
 #include <boost/beast/websocket/rfc6455.hpp>
 
 #include <chrono>
@@ -9,12 +13,20 @@ namespace standin {
 
 namespace websocket = boost::beast::websocket;
 
-bool handOverWebSocketUpgrade(boost::beast::tcp_stream& stream, Request& request)
+bool handOverWebSocketUpgrade(boost::beast::tcp_stream& stream, Request& request, const Router& router)
 {
-    if (!websocket::is_upgrade(request) || targetPath(request) != kWebSocketEchoPath)
+    if (!websocket::is_upgrade(request))
         return false;
-    std::make_shared<WebSocketEchoSession>(std::move(stream))->start(std::move(request));
-    return true;
+    const std::string_view path = targetPath(request);
+    if (path == kWebSocketEchoPath) {
+        std::make_shared<WebSocketEchoSession>(std::move(stream))->start(std::move(request));
+        return true;
+    }
+    if (path == kImWebSocketPath && router.imService()) {
+        std::make_shared<ImSession>(std::move(stream), router.imService())->start(std::move(request));
+        return true;
+    }
+    return false;
 }
 
 WebSocketEchoSession::WebSocketEchoSession(boost::beast::tcp_stream stream)

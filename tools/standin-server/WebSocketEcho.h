@@ -14,12 +14,15 @@ namespace standin {
 // The path of the echo endpoint that the WebSocket tests connect to.
 inline constexpr std::string_view kWebSocketEchoPath = "/ws/echo";
 
+class Router;
+
 // Takes over a connection whose request asks for a WebSocket upgrade to an
-// endpoint this server offers, answers the handshake and serves the
-// endpoint on the server's thread. Returns false, touching nothing, when the
+// endpoint this server offers (the echo, and the router's IM service when it
+// has one), answers the handshake and serves the endpoint on the server's
+// thread. Returns false, touching nothing, when the
 // request is no upgrade or names no WebSocket endpoint; the caller then
 // answers it as an ordinary request.
-[[nodiscard]] bool handOverWebSocketUpgrade(boost::beast::tcp_stream& stream, Request& request);
+[[nodiscard]] bool handOverWebSocketUpgrade(boost::beast::tcp_stream& stream, Request& request, const Router& router);
 
 // One echo connection: every text or binary message comes back unchanged and
 // of the same kind; a close frame is answered with the same code. Lives as

@@ -1,0 +1,308 @@
+#include "tools/standin-server/ImService.h"
+
+#include "tools/standin-server/ImSession.h"
+#include "tools/standin-server/Router.h"
+#include "tools/standin-server/SharedMount.h"
+
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
+#include <openssl/hmac.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+
+namespace standin {
+
+namespace {
+
+// The IM SDK's codes for the failures the service reports.
+constexpr int kInvalidSignature = 70001;
+constexpr int kNotLoggedIn = 6014;
+
+const char* const kProfileFields[] = { "nickName", "faceURL", "selfSignature" };
+
+nlohmann::json ok()
+{
+    return { { "code", 0 }, { "desc", "" } };
+}
+
+nlohmann::json failure(int code, std::string desc)
+{
+    return { { "code", code }, { "desc", std::move(desc) } };
+}
+
+bool sameText(const std::string& a, const std::string& b)
+{
+    return a.size() == b.size() && CRYPTO_memcmp(a.data(), b.data(), a.size()) == 0;
+}
+
+} // namespace
+
+ImService::ImService(nlohmann::json scenario)
+{
+    if (!scenario.is_object())
+        return;
+    if (scenario.contains("secret") && scenario["secret"].is_string())
+        m_secret = scenario["secret"];
+    if (scenario.contains("profiles") && scenario["profiles"].is_object())
+        m_profiles = scenario["profiles"];
+}
+
+std::string ImService::signatureFor(const std::string& secret, const std::string& userId)
+{
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (!HMAC(EVP_sha256(), secret.data(), static_cast<int>(secret.size()),
+            reinterpret_cast<const unsigned char*>(userId.data()), userId.size(), digest, &length))
+        return {};
+    std::string hex;
+    char pair[3];
+    for (unsigned int i = 0; i < length; ++i) {
+        std::snprintf(pair, sizeof pair, "%02x", digest[i]);
+        hex += pair;
+    }
+    return hex;
+}
+
+nlohmann::json ImService::login(const std::shared_ptr<ImSession>& session, const std::string& userId,
+    const std::string& userSig)
+{
+    std::lock_guard lock(m_mutex);
+    Connection& connection = m_connections[session.get()];
+    connection.session = session;
+    // The same user again on this connection is still logged in.
+    if (!userId.empty() && connection.userId == userId) {
+        m_attempts.push_back({ { "userId", userId }, { "code", 0 } });
+        return ok();
+    }
+    nlohmann::json result = ok();
+    for (auto rule = m_failRules.begin(); rule != m_failRules.end(); ++rule) {
+        if (!rule->contains("userId") || (*rule)["userId"] == userId) {
+            result = failure((*rule)["code"].get<int>(), imTextField(*rule, "desc", "login refused"));
+            m_failRules.erase(rule);
+            break;
+        }
+    }
+    if (result["code"] == 0 && (userId.empty() || m_secret.empty() || !sameText(userSig, signatureFor(m_secret, userId))))
+        result = failure(kInvalidSignature, "userSig is not valid for this user");
+    m_attempts.push_back({ { "userId", userId }, { "code", result["code"] } });
+    if (result["code"] == 0)
+        connection.userId = userId;
+    return result;
+}
+
+void ImService::logout(const ImSession& session)
+{
+    std::lock_guard lock(m_mutex);
+    auto found = m_connections.find(&session);
+    if (found != m_connections.end())
+        found->second.userId.clear();
+}
+
+void ImService::sessionEnded(const ImSession& session)
+{
+    std::lock_guard lock(m_mutex);
+    m_connections.erase(&session);
+}
+
+nlohmann::json ImService::profileLocked(const std::string& userId) const
+{
+    nlohmann::json profile = { { "userID", userId }, { "nickName", "" }, { "faceURL", "" }, { "selfSignature", "" },
+        { "customInfo", nlohmann::json::object() } };
+    if (m_profiles.contains(userId) && m_profiles[userId].is_object())
+        profile.update(m_profiles[userId]);
+    profile["userID"] = userId;
+    return profile;
+}
+
+std::optional<nlohmann::json> ImService::profileOf(const std::string& userId) const
+{
+    std::lock_guard lock(m_mutex);
+    if (!m_profiles.contains(userId))
+        return std::nullopt;
+    return profileLocked(userId);
+}
+
+nlohmann::json ImService::usersInfo(const nlohmann::json& userIds) const
+{
+    if (!userIds.is_array())
+        return failure(6017, "userIds is not a list");
+    std::lock_guard lock(m_mutex);
+    nlohmann::json users = nlohmann::json::array();
+    for (const auto& id : userIds) {
+        if (id.is_string())
+            users.push_back(profileLocked(id));
+    }
+    nlohmann::json reply = ok();
+    reply["users"] = users;
+    return reply;
+}
+
+nlohmann::json ImService::setSelfInfo(const ImSession& session, const nlohmann::json& info)
+{
+    if (!info.is_object())
+        return failure(6017, "info is not an object");
+    std::lock_guard lock(m_mutex);
+    auto found = m_connections.find(&session);
+    if (found == m_connections.end() || found->second.userId.empty())
+        return failure(kNotLoggedIn, "not logged in");
+    nlohmann::json& profile = m_profiles[found->second.userId];
+    if (!profile.is_object())
+        profile = nlohmann::json::object();
+    for (const char* field : kProfileFields) {
+        if (info.contains(field) && info[field].is_string())
+            profile[field] = info[field];
+    }
+    if (info.contains("customInfo") && info["customInfo"].is_object()) {
+        nlohmann::json& custom = profile["customInfo"];
+        if (!custom.is_object())
+            custom = nlohmann::json::object();
+        for (const auto& [key, value] : info["customInfo"].items()) {
+            if (value.is_string())
+                custom[key] = value;
+        }
+    }
+    return ok();
+}
+
+std::vector<std::shared_ptr<ImSession>> ImService::sessionsOf(const std::optional<std::string>& userId) const
+{
+    std::vector<std::shared_ptr<ImSession>> sessions;
+    for (const auto& [key, connection] : m_connections) {
+        if (connection.userId.empty() || (userId && connection.userId != *userId))
+            continue;
+        if (auto session = connection.session.lock())
+            sessions.push_back(std::move(session));
+    }
+    return sessions;
+}
+
+bool ImService::failNextLogin(const nlohmann::json& rule)
+{
+    if (!rule.is_object() || !rule.value("code", nlohmann::json()).is_number_integer()
+        || (rule.contains("userId") && !rule["userId"].is_string()))
+        return false;
+    std::lock_guard lock(m_mutex);
+    m_failRules.push_back(rule);
+    return true;
+}
+
+bool ImService::raiseUserStatus(const std::string& userId, int status)
+{
+    std::vector<std::shared_ptr<ImSession>> sessions;
+    {
+        std::lock_guard lock(m_mutex);
+        sessions = sessionsOf(userId);
+    }
+    for (const auto& session : sessions)
+        session->deliver({ { "event", "userStatus" }, { "status", status } });
+    return true;
+}
+
+bool ImService::postMessage(const nlohmann::json& message)
+{
+    if (!message.is_object() || !message.value("sender", nlohmann::json()).is_string()
+        || (message.contains("receiver") && !message["receiver"].is_string())
+        || (message.contains("elemType") && !message["elemType"].is_string()))
+        return false;
+    const std::string elemType = imTextField(message, "elemType", "text");
+    if (elemType != "text" && elemType != "custom")
+        return false;
+    std::vector<std::shared_ptr<ImSession>> sessions;
+    nlohmann::json frame;
+    {
+        std::lock_guard lock(m_mutex);
+        const std::optional<std::string> receiver
+            = message.contains("receiver") ? std::optional<std::string>(message["receiver"]) : std::nullopt;
+        sessions = sessionsOf(receiver);
+        const nlohmann::json sender = profileLocked(message["sender"]);
+        const auto now = std::chrono::system_clock::now().time_since_epoch();
+        frame = { { "msgID", "msg-" + std::to_string(m_nextMessageId++) }, { "sender", message["sender"] },
+            { "nickName", sender["nickName"] }, { "faceURL", sender["faceURL"] },
+            { "timestamp", std::chrono::duration_cast<std::chrono::seconds>(now).count() },
+            { "elemType", elemType } };
+        if (elemType == "text")
+            frame["text"] = imTextField(message, "text");
+        else
+            frame["data"] = imTextField(message, "data");
+    }
+    for (const auto& session : sessions)
+        session->deliver({ { "event", "newMessage" }, { "message", frame } });
+    return true;
+}
+
+nlohmann::json ImService::loginAttempts() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_attempts;
+}
+
+Response ImService::handle(const Request& request, std::string_view subPath)
+{
+    return handleControl(request, subPath);
+}
+
+Response ImService::handleControl(const Request& request, std::string_view subPath)
+{
+    StringResponse response { http::status::ok, request.version() };
+    response.keep_alive(request.keep_alive());
+    response.set(http::field::content_type, "application/json");
+    if (subPath == "logins" && request.method() == http::verb::get) {
+        response.body() = loginAttempts().dump();
+        response.prepare_payload();
+        return response;
+    }
+    if (request.method() != http::verb::post)
+        return makeStatusResponse(request, http::status::not_found);
+    const nlohmann::json body = nlohmann::json::parse(request.body(), nullptr, false);
+    bool done = false;
+    if (subPath == "failLogin") {
+        done = failNextLogin(body);
+    } else if (subPath == "userStatus") {
+        done = body.is_object() && body.value("userId", nlohmann::json()).is_string()
+            && body.value("status", nlohmann::json()).is_number_integer()
+            && raiseUserStatus(body["userId"], body["status"]);
+    } else if (subPath == "message") {
+        done = postMessage(body);
+    } else {
+        return makeStatusResponse(request, http::status::not_found);
+    }
+    if (!done)
+        return makeStatusResponse(request, http::status::bad_request);
+    response.body() = "{}";
+    response.prepare_payload();
+    return response;
+}
+
+std::string imTextField(const nlohmann::json& object, const char* key, std::string fallback)
+{
+    if (!object.is_object())
+        return fallback;
+    const auto found = object.find(key);
+    return found != object.end() && found->is_string() ? found->get<std::string>() : fallback;
+}
+
+ImServiceResult loadImService(const std::string& platformScenarioPath)
+{
+    std::ifstream in(platformScenarioPath);
+    if (!in)
+        return { nullptr, "cannot read the platform scenario '" + platformScenarioPath + "'" };
+    const nlohmann::json scenario = nlohmann::json::parse(in, nullptr, false);
+    if (scenario.is_discarded() || !scenario.is_object())
+        return { nullptr, "the platform scenario '" + platformScenarioPath + "' is no JSON object" };
+    const auto im = scenario.find("im");
+    if (im == scenario.end())
+        return {};
+    if (!im->is_object())
+        return { nullptr, "the platform scenario's \"im\" is no object" };
+    return { std::make_shared<ImService>(*im), {} };
+}
+
+bool mountImService(Router& router, const std::shared_ptr<ImService>& service)
+{
+    router.setImService(service);
+    return router.mount(std::string(kImControlPrefix), std::make_unique<SharedMount>(service));
+}
+
+} // namespace standin

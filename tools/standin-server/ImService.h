@@ -1,0 +1,120 @@
+#pragma once
+
+#include "tools/standin-server/Service.h"
+
+#include <nlohmann/json.hpp>
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace standin {
+
+class ImSession;
+class Router;
+
+// The path of the IM service's WebSocket endpoint.
+inline constexpr std::string_view kImWebSocketPath = "/im/ws";
+// The IM service's part of the stand-in's control endpoint.
+inline constexpr std::string_view kImControlPrefix = "/channel-control/im/";
+
+// The IM service the client SDK's IM stand-in talks to over one WebSocket per
+// client, in JSON text frames.
+//
+// Requests carry an "id" that the reply repeats, with "code" (0 on success)
+// and "desc":
+//   {"id", "op": "login", "userId", "userSig"}
+//   {"id", "op": "logout"}
+//   {"id", "op": "getUsersInfo", "userIds": [...]}  → "users": [profile...]
+//   {"id", "op": "setSelfInfo", "info": {profile fields}}
+// A profile is {"userID", "nickName", "faceURL", "selfSignature",
+// "customInfo": {key: text}}. Events come unasked:
+//   {"event": "userStatus", "status": 0 kicked offline | 2 signature expired}
+//   {"event": "newMessage", "message": {"msgID", "sender", "nickName",
+//     "faceURL", "timestamp", "elemType": "text" | "custom", "text", "data"}}
+//
+// A login is accepted when its signature is the one the login model issues
+// for the user with the scenario's secret (signatureFor). A repeated login of
+// the same user on one connection succeeds at once; a login of another user
+// on it moves the connection to that user.
+//
+// Scenario: {"secret": "…", "profiles": {userId: {profile fields}}}; the
+// stand-in program takes it from the "im" object of the platform scenario.
+//
+// The control endpoint (mounted at kImControlPrefix), each a POST of a JSON
+// object, answered {} or 400:
+//   "failLogin" {"userId" (any user when absent), "code", "desc"}: the next
+//     fresh login of that user fails with that code;
+//   "userStatus" {"userId", "status"}: every connection of the user gets the
+//     status event;
+//   "message" {"sender", "receiver" (every logged-in connection when absent),
+//     "elemType", "text" or "data"}: a message as any user.
+// GET "logins" lists the login attempts {"userId", "code"}.
+//
+// Sessions call in on the server's thread; the control methods may be called
+// from any thread.
+class ImService final : public Service {
+public:
+    explicit ImService(nlohmann::json scenario);
+
+    // The signature the login model issues for an IM user: lower-case hex
+    // HMAC-SHA256 of the user id under the secret.
+    [[nodiscard]] static std::string signatureFor(const std::string& secret, const std::string& userId);
+
+    [[nodiscard]] Response handle(const Request& request, std::string_view subPath) override;
+
+    // Control operations; any thread. False when the arguments are unusable.
+    bool failNextLogin(const nlohmann::json& rule);
+    bool raiseUserStatus(const std::string& userId, int status);
+    bool postMessage(const nlohmann::json& message);
+    [[nodiscard]] nlohmann::json loginAttempts() const;
+    [[nodiscard]] std::optional<nlohmann::json> profileOf(const std::string& userId) const;
+
+    // For the sessions; server thread. The reply frame's fields.
+    nlohmann::json login(const std::shared_ptr<ImSession>& session, const std::string& userId,
+        const std::string& userSig);
+    void logout(const ImSession& session);
+    nlohmann::json usersInfo(const nlohmann::json& userIds) const;
+    nlohmann::json setSelfInfo(const ImSession& session, const nlohmann::json& info);
+    void sessionEnded(const ImSession& session);
+
+private:
+    struct Connection {
+        std::weak_ptr<ImSession> session;
+        std::string userId;
+    };
+    std::vector<std::shared_ptr<ImSession>> sessionsOf(const std::optional<std::string>& userId) const;
+    nlohmann::json profileLocked(const std::string& userId) const;
+    Response handleControl(const Request& request, std::string_view subPath);
+
+    mutable std::mutex m_mutex;
+    std::string m_secret;
+    nlohmann::json m_profiles = nlohmann::json::object();
+    std::vector<nlohmann::json> m_failRules;
+    nlohmann::json m_attempts = nlohmann::json::array();
+    std::map<const ImSession*, Connection> m_connections;
+    unsigned long m_nextMessageId = 1;
+};
+
+// The text under key in a JSON object; fallback when the value is absent or
+// no text.
+[[nodiscard]] std::string imTextField(const nlohmann::json& object, const char* key, std::string fallback = {});
+
+// The IM service of the platform scenario file's "im" object; null with an
+// error text when the file cannot be read, and null without one when the
+// scenario has no "im" object.
+struct ImServiceResult {
+    std::shared_ptr<ImService> service;
+    std::string error;
+};
+[[nodiscard]] ImServiceResult loadImService(const std::string& platformScenarioPath);
+
+// Serves the IM service's WebSocket endpoint from the router and mounts its
+// control endpoint; false when the control prefix is taken.
+[[nodiscard]] bool mountImService(Router& router, const std::shared_ptr<ImService>& service);
+
+} // namespace standin

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "tools/standin-server/Response.h"
+
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/core/tcp_stream.hpp>
+#include <boost/beast/websocket/stream.hpp>
+
+#include <nlohmann/json.hpp>
+
+#include <deque>
+#include <memory>
+#include <string>
+
+namespace standin {
+
+class ImService;
+
+// One client connection of the IM service: reads JSON request frames,
+// answers each through the service, and writes events the service hands it.
+// Lives as long as one of its asynchronous operations is pending, all of them
+// on the server's thread.
+class ImSession : public std::enable_shared_from_this<ImSession> {
+public:
+    ImSession(boost::beast::tcp_stream stream, std::shared_ptr<ImService> service);
+    ~ImSession();
+
+    // Completes the handshake for the upgrade request, then serves.
+    void start(Request request);
+    // Queues a frame for the client. Any thread.
+    void deliver(const nlohmann::json& frame);
+
+private:
+    void onAccept(boost::beast::error_code ec);
+    void read();
+    void onRead(boost::beast::error_code ec);
+    nlohmann::json answer(const std::string& text);
+    void queueWrite(std::string text);
+    void writeNext();
+    void onWrite(boost::beast::error_code ec);
+
+    boost::beast::websocket::stream<boost::beast::tcp_stream> m_ws;
+    boost::beast::flat_buffer m_buffer;
+    std::shared_ptr<ImService> m_service;
+    std::deque<std::string> m_outgoing;
+    bool m_writing = false;
+    bool m_ended = false;
+};
+
+} // namespace standin

@@ -1,0 +1,221 @@
+#include "vendors/im/V2TIMManager.h"
+
+#include "vendors/im/ImTransport.h"
+
+#include "os/foundation/RunLoop.h"
+#include "os/foundation/Settings.h"
+#include "os/foundation/Transcript.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+
+namespace vendors::im {
+
+namespace {
+
+// The service's status event values.
+constexpr int kStatusKickedOffline = 0;
+constexpr int kStatusUserSigExpired = 2;
+
+int codeOf(const nlohmann::json& reply)
+{
+    const auto code = reply.find("code");
+    // A reply without a readable code is no success.
+    return code != reply.end() && code->is_number_integer() ? code->get<int>() : V2TIMManager::kErrInvalidParameters;
+}
+
+std::string descOf(const nlohmann::json& reply)
+{
+    const auto desc = reply.find("desc");
+    return desc != reply.end() && desc->is_string() ? desc->get<std::string>() : std::string();
+}
+
+// Calls succ on a zero code, fail with the code and description otherwise.
+void finish(const nlohmann::json& reply, const V2TIMSucc& succ, const V2TIMFail& fail)
+{
+    const int code = codeOf(reply);
+    if (code == 0) {
+        if (succ)
+            succ();
+    } else if (fail) {
+        fail(code, descOf(reply));
+    }
+}
+
+template<class Listener>
+void removeFrom(std::vector<Listener*>& listeners, Listener* listener)
+{
+    listeners.erase(std::remove(listeners.begin(), listeners.end(), listener), listeners.end());
+}
+
+} // namespace
+
+V2TIMManager& V2TIMManager::sharedInstance()
+{
+    static V2TIMManager manager;
+    return manager;
+}
+
+void V2TIMManager::resetForTesting()
+{
+    V2TIMManager& manager = sharedInstance();
+    if (manager.m_transport)
+        manager.m_transport->close();
+    manager = V2TIMManager();
+}
+
+bool V2TIMManager::initSDK(int32_t sdkAppID, const V2TIMSDKConfig&)
+{
+    if (m_initialized)
+        return true;
+    m_serviceUrl = foundation::Settings::shared().stringForKey("im.serviceUrl");
+    if (m_serviceUrl.empty())
+        return false;
+    m_sdkAppID = sdkAppID;
+    m_initialized = true;
+    return true;
+}
+
+void V2TIMManager::addSDKListener(V2TIMSDKListener* listener)
+{
+    if (listener && std::find(m_sdkListeners.begin(), m_sdkListeners.end(), listener) == m_sdkListeners.end())
+        m_sdkListeners.push_back(listener);
+}
+
+void V2TIMManager::removeSDKListener(V2TIMSDKListener* listener)
+{
+    removeFrom(m_sdkListeners, listener);
+}
+
+void V2TIMManager::addAdvancedMsgListener(V2TIMAdvancedMsgListener* listener)
+{
+    if (listener && std::find(m_messageListeners.begin(), m_messageListeners.end(), listener) == m_messageListeners.end())
+        m_messageListeners.push_back(listener);
+}
+
+void V2TIMManager::removeAdvancedMsgListener(V2TIMAdvancedMsgListener* listener)
+{
+    removeFrom(m_messageListeners, listener);
+}
+
+ImTransport* V2TIMManager::transport()
+{
+    if (!m_initialized)
+        return nullptr;
+    if (!m_transport) {
+        m_transport = std::make_shared<ImTransport>(m_serviceUrl);
+        m_transport->setEventHandler([this](const nlohmann::json& event) { handleEvent(event); });
+    }
+    return m_transport.get();
+}
+
+void V2TIMManager::failLater(const V2TIMFail& fail, int code, std::string desc)
+{
+    foundation::dispatchMainAsync([fail, code, desc = std::move(desc)] {
+        if (fail)
+            fail(code, desc);
+    });
+}
+
+void V2TIMManager::login(const std::string& userID, const std::string& userSig, V2TIMSucc succ, V2TIMFail fail)
+{
+    ImTransport* link = transport();
+    if (!link || userID.empty()) {
+        if (link)
+            failLater(fail, kErrInvalidParameters, "empty user id");
+        else
+            failLater(fail, kErrSdkNotInitialized, "sdk not initialized");
+        return;
+    }
+    link->request({ { "op", "login" }, { "userId", userID }, { "userSig", userSig } },
+        [this, userID, succ, fail](const nlohmann::json& reply) {
+            const int code = codeOf(reply);
+            if (code == 0)
+                m_loginUser = userID;
+            // The signature is a credential: the line names only the user.
+            foundation::Transcript::shared().record("imLogin", { { "userId", userID }, { "code", code } });
+            finish(reply, succ, fail);
+        });
+}
+
+void V2TIMManager::logout(V2TIMSucc succ, V2TIMFail fail)
+{
+    ImTransport* link = transport();
+    if (!link) {
+        failLater(fail, kErrSdkNotInitialized, "sdk not initialized");
+        return;
+    }
+    m_loginUser.clear();
+    link->request({ { "op", "logout" } }, [succ, fail](const nlohmann::json& reply) { finish(reply, succ, fail); });
+}
+
+void V2TIMManager::getUsersInfo(const std::vector<std::string>& userIDList,
+    std::function<void(const std::vector<V2TIMUserFullInfo>&)> succ, V2TIMFail fail)
+{
+    ImTransport* link = transport();
+    if (!link) {
+        failLater(fail, kErrSdkNotInitialized, "sdk not initialized");
+        return;
+    }
+    link->request({ { "op", "getUsersInfo" }, { "userIds", userIDList } }, [succ, fail](const nlohmann::json& reply) {
+        if (codeOf(reply) != 0) {
+            finish(reply, nullptr, fail);
+            return;
+        }
+        std::vector<V2TIMUserFullInfo> users;
+        const auto list = reply.find("users");
+        if (list != reply.end() && list->is_array()) {
+            for (const auto& profile : *list)
+                users.push_back(V2TIMUserFullInfo::fromJson(profile));
+        }
+        if (succ)
+            succ(users);
+    });
+}
+
+void V2TIMManager::setSelfInfo(const V2TIMUserFullInfo& info, V2TIMSucc succ, V2TIMFail fail)
+{
+    ImTransport* link = transport();
+    if (!link || m_loginUser.empty()) {
+        if (link)
+            failLater(fail, kErrSdkNotLoggedIn, "not logged in");
+        else
+            failLater(fail, kErrSdkNotInitialized, "sdk not initialized");
+        return;
+    }
+    nlohmann::json fields = info.toJson();
+    // The own profile is the logged-in user's, whatever id info carries.
+    fields.erase("userID");
+    link->request({ { "op", "setSelfInfo" }, { "info", fields } },
+        [succ, fail](const nlohmann::json& reply) { finish(reply, succ, fail); });
+}
+
+void V2TIMManager::handleEvent(const nlohmann::json& event)
+{
+    const std::string kind = event.value("event", nlohmann::json()).is_string() ? event["event"].get<std::string>() : "";
+    if (kind == "userStatus") {
+        const auto status = event.find("status");
+        if (status == event.end() || !status->is_number_integer())
+            return;
+        // Listeners may remove themselves while called.
+        const std::vector<V2TIMSDKListener*> listeners = m_sdkListeners;
+        for (V2TIMSDKListener* listener : listeners) {
+            if (*status == kStatusKickedOffline)
+                listener->onKickedOffline();
+            else if (*status == kStatusUserSigExpired)
+                listener->onUserSigExpired();
+        }
+        if (*status == kStatusKickedOffline || *status == kStatusUserSigExpired)
+            m_loginUser.clear();
+    } else if (kind == "newMessage") {
+        const std::optional<V2TIMMessage> message = V2TIMMessage::fromJson(event.value("message", nlohmann::json()));
+        if (!message)
+            return;
+        const std::vector<V2TIMAdvancedMsgListener*> listeners = m_messageListeners;
+        for (V2TIMAdvancedMsgListener* listener : listeners)
+            listener->onRecvNewMessage(*message);
+    }
+}
+
+} // namespace vendors::im

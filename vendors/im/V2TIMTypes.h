@@ -1,0 +1,85 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json_fwd.hpp>
+
+namespace vendors::im {
+
+// Failure blocks get the IM SDK's code and a description.
+using V2TIMSucc = std::function<void()>;
+using V2TIMFail = std::function<void(int code, const std::string& desc)>;
+
+// The set-up of the IM SDK.
+struct V2TIMSDKConfig {
+    int logLevel = 0;
+};
+
+// A user's profile. Fields left unset are not written by setSelfInfo; a
+// profile read from the service has every field set. Custom info holds bytes
+// under keys the app chooses.
+struct V2TIMUserFullInfo {
+    std::string userID;
+    std::optional<std::string> nickName;
+    std::optional<std::string> faceURL;
+    std::optional<std::string> selfSignature;
+    std::map<std::string, std::string> customInfo;
+
+    // From and to the service's profile object; a read field of another type
+    // is left unset.
+    static V2TIMUserFullInfo fromJson(const nlohmann::json& profile);
+    nlohmann::json toJson() const;
+};
+
+enum V2TIMElemType {
+    V2TIM_ELEM_TYPE_NONE = 0,
+    V2TIM_ELEM_TYPE_TEXT = 1,
+    V2TIM_ELEM_TYPE_CUSTOM = 2,
+};
+
+struct V2TIMTextElem {
+    std::string text;
+};
+
+struct V2TIMCustomElem {
+    std::string data; // bytes, as sent
+};
+
+// A received message: its sender's id and profile names, the send time in
+// seconds since 1970 and one element.
+struct V2TIMMessage {
+    std::string msgID;
+    std::string sender;
+    std::string nickName;
+    std::string faceURL;
+    int64_t timestamp = 0;
+    V2TIMElemType elemType = V2TIM_ELEM_TYPE_NONE;
+    std::optional<V2TIMTextElem> textElem;
+    std::optional<V2TIMCustomElem> customElem;
+
+    // From the service's message object; nullopt when it is no object.
+    static std::optional<V2TIMMessage> fromJson(const nlohmann::json& message);
+};
+
+// The account's status: kicked offline by a login elsewhere, or its
+// signature expired. Called on the main thread.
+class V2TIMSDKListener {
+public:
+    virtual ~V2TIMSDKListener() = default;
+    virtual void onKickedOffline() {}
+    virtual void onUserSigExpired() {}
+};
+
+// New messages for the logged-in user. Called on the main thread.
+class V2TIMAdvancedMsgListener {
+public:
+    virtual ~V2TIMAdvancedMsgListener() = default;
+    virtual void onRecvNewMessage(const V2TIMMessage& message) = 0;
+};
+
+} // namespace vendors::im

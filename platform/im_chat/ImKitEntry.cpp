@@ -3,48 +3,10 @@
 #include "platform/login/HVLoginHelper.h"
 
 #include "os/foundation/NotificationCenter.h"
-#include "os/foundation/RunLoop.h"
 
 #include <any>
 
-namespace {
-
-const char* const kNotSetUpDesc = "IM SDK not set up";
-
-// The IM client may answer on any thread; the SDK's blocks change pages, so
-// they always run on the main queue.
-ImKitService::Success onMain(ImKitService::Success block)
-{
-    if (!block)
-        return nullptr;
-    return [block = std::move(block)] { foundation::RunLoop::main().post(block); };
-}
-
-ImKitService::Failure onMain(ImKitService::Failure block)
-{
-    if (!block)
-        return nullptr;
-    return [block = std::move(block)](int code, const std::string& desc) {
-        foundation::RunLoop::main().post([block, code, desc] { block(code, desc); });
-    };
-}
-
-ImKitService::ProfilesSuccess onMain(ImKitService::ProfilesSuccess block)
-{
-    if (!block)
-        return nullptr;
-    return [block = std::move(block)](const std::vector<ImUserFullInfo>& profiles) {
-        foundation::RunLoop::main().post([block, profiles] { block(profiles); });
-    };
-}
-
-void failNotSetUp(const ImKitService::Failure& fail)
-{
-    if (fail)
-        onMain(fail)(ImKitEntry::kNotSetUp, kNotSetUpDesc);
-}
-
-} // namespace
+using vendors::im::V2TIMManager;
 
 ImKitEntry& ImKitEntry::sharedInstance()
 {
@@ -54,60 +16,54 @@ ImKitEntry& ImKitEntry::sharedInstance()
 
 void ImKitEntry::setupWithAppId(int32_t appId, int logLevel)
 {
-    if (m_service)
-        m_service->initSDK(appId, logLevel);
+    vendors::im::V2TIMSDKConfig config;
+    config.logLevel = logLevel;
+    V2TIMManager& manager = V2TIMManager::sharedInstance();
+    manager.initSDK(appId, config);
+    if (m_listening)
+        return;
+    m_listening = true;
+    manager.addSDKListener(this);
+    manager.addAdvancedMsgListener(this);
 }
 
-void ImKitEntry::login(const std::string& userId, const std::string& userSig, ImKitService::Success succ,
-    ImKitService::Failure fail)
+void ImKitEntry::login(const std::string& userId, const std::string& userSig, vendors::im::V2TIMSucc succ,
+    vendors::im::V2TIMFail fail)
 {
     m_userId = userId;
     m_userSig = userSig;
-    if (!m_service)
-        return failNotSetUp(fail);
-    auto success = [this, succ = std::move(succ)] {
-        readOwnProfile();
-        if (succ)
-            succ();
-    };
-    m_service->login(userId, userSig, onMain(ImKitService::Success(std::move(success))), onMain(std::move(fail)));
+    V2TIMManager::sharedInstance().login(userId, userSig,
+        [this, succ = std::move(succ)] {
+            readOwnProfile();
+            if (succ)
+                succ();
+        },
+        [fail = std::move(fail)](int code, const std::string& desc) {
+            if (fail)
+                fail(code, desc);
+        });
 }
 
-void ImKitEntry::logout(ImKitService::Success succ, ImKitService::Failure fail)
+void ImKitEntry::logout(vendors::im::V2TIMSucc succ, vendors::im::V2TIMFail fail)
 {
-    if (!m_service)
-        return failNotSetUp(fail);
-    m_service->logout(onMain(std::move(succ)), onMain(std::move(fail)));
-}
-
-void ImKitEntry::getUsersInfo(const std::vector<std::string>& userIds, ImKitService::ProfilesSuccess succ,
-    ImKitService::Failure fail)
-{
-    if (!m_service)
-        return failNotSetUp(fail);
-    m_service->getUsersInfo(userIds, onMain(std::move(succ)), onMain(std::move(fail)));
-}
-
-void ImKitEntry::setSelfInfo(const ImUserFullInfo& info, ImKitService::Success succ, ImKitService::Failure fail)
-{
-    if (!m_service)
-        return failNotSetUp(fail);
-    m_service->setSelfInfo(info, onMain(std::move(succ)), onMain(std::move(fail)));
+    V2TIMManager::sharedInstance().logout(std::move(succ), std::move(fail));
 }
 
 void ImKitEntry::readOwnProfile()
 {
     const std::string userId = m_userId;
-    getUsersInfo({ userId }, [this, userId](const std::vector<ImUserFullInfo>& profiles) {
-        // A later login for another user makes this answer stale.
-        if (profiles.empty() || userId != m_userId)
-            return;
-        m_nickName = profiles.front().nickName.value_or("");
-        m_faceURL = profiles.front().faceURL.value_or("");
-    }, nullptr);
+    V2TIMManager::sharedInstance().getUsersInfo({ userId },
+        [this, userId](const std::vector<vendors::im::V2TIMUserFullInfo>& profiles) {
+            // A later login of another user makes this answer stale.
+            if (profiles.empty() || userId != m_userId)
+                return;
+            m_nickName = profiles.front().nickName.value_or("");
+            m_faceURL = profiles.front().faceURL.value_or("");
+        },
+        nullptr);
 }
 
-void ImKitEntry::onRecvNewMessage(const std::shared_ptr<const ImMessage>& message)
+void ImKitEntry::onRecvNewMessage(const vendors::im::V2TIMMessage& message)
 {
     foundation::NotificationCenter::defaultCenter().post(ImKitNotification_TIMMessageListener, std::any(message));
     HVLoginHelper::dealNewMessage(message);
@@ -125,7 +81,11 @@ void ImKitEntry::onUserSigExpired()
 
 void ImKitEntry::resetForTesting()
 {
-    m_service.reset();
+    if (m_listening) {
+        V2TIMManager::sharedInstance().removeSDKListener(this);
+        V2TIMManager::sharedInstance().removeAdvancedMsgListener(this);
+        m_listening = false;
+    }
     m_config = {};
     m_userId.clear();
     m_userSig.clear();

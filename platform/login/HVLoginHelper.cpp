@@ -18,6 +18,9 @@
 #include "platform/usercenter/HVNoticeView.h"
 #include "platform/usercenter/HVUserController.h"
 
+#include "vendors/im/V2TIMManager.h"
+#include "vendors/voice_scenario/VoiceRoomClient.h"
+
 #include "os/foundation/RunLoop.h"
 #include "os/foundation/SerialQueue.h"
 #include "os/foundation/Transcript.h"
@@ -31,7 +34,6 @@ namespace {
 
 // True while a game entry waits for its IM login.
 bool s_entering = false;
-HVLoginHelper::VoiceRoomLogin s_voiceRoomLogin;
 
 // The integer value of a text, 0 when it has none (as the real-name type is
 // compared).
@@ -63,8 +65,8 @@ void enterGame(const std::shared_ptr<HVUserInfo>& user, const std::shared_ptr<HV
 {
     HVLoginHelper::TIMDealUserCustomInfo();
     HVLoginHelper::TIMUseInfoWithUserInfo(*user);
-    if (s_voiceRoomLogin)
-        s_voiceRoomLogin(HVConfigure::TIMAppId(), user->userId, user->userSig);
+    vendors::voice_scenario::VoiceRoomClient::sharedInstance().login(HVConfigure::TIMAppId(), user->userId,
+        user->userSig);
     user->accountUserName = account->username;
     if (auto panel = HVInterfaceHelper::hv_interfaceWindow())
         panel->setHidden(true);
@@ -175,8 +177,8 @@ void HVLoginHelper::TIMDealUserCustomInfo()
     const auto user = HVGlobal::global().userInfo();
     if (!user || user->userId.empty())
         return;
-    ImKitEntry::sharedInstance().getUsersInfo({ user->userId },
-        [user](const std::vector<ImUserFullInfo>& profiles) {
+    vendors::im::V2TIMManager::sharedInstance().getUsersInfo({ user->userId },
+        [user](const std::vector<vendors::im::V2TIMUserFullInfo>& profiles) {
             if (profiles.empty())
                 return;
             const auto found = profiles.front().customInfo.find("RLevel");
@@ -194,34 +196,31 @@ void HVLoginHelper::TIMDealUserCustomInfo()
 
 void HVLoginHelper::TIMUseInfoWithUserInfo(const HVUserInfo& user)
 {
-    ImUserFullInfo info;
+    vendors::im::V2TIMUserFullInfo info;
     // The user signature is the IM login credential and profiles are public,
     // so it is never written into the profile.
     info.faceURL = user.avatar;
     info.nickName = user.safeNickName();
-    ImKitEntry::sharedInstance().setSelfInfo(info, nullptr, nullptr);
+    vendors::im::V2TIMManager::sharedInstance().setSelfInfo(info, nullptr, nullptr);
 }
 
-void HVLoginHelper::dealNewMessage(const std::shared_ptr<const ImMessage>& message)
+void HVLoginHelper::dealNewMessage(const vendors::im::V2TIMMessage& message)
 {
-    if (!message)
+    // Only the notice administrator's custom messages carry titles. The
+    // record lives on the main queue, so its administrator is read here.
+    const auto user = HVGlobal::global().userInfo();
+    if (!user || user->noticeAdmin.empty() || user->noticeAdmin != message.sender
+        || message.elemType != vendors::im::V2TIM_ELEM_TYPE_CUSTOM || !message.customElem)
         return;
-    // The administrator is read on the main queue, where the record lives.
-    foundation::RunLoop::main().post([message] {
-        const auto user = HVGlobal::global().userInfo();
-        if (!user || user->noticeAdmin.empty() || user->noticeAdmin != message->sender)
+    foundation::GlobalQueue::shared().async([data = message.customElem->data, user] {
+        const auto json = nlohmann::json::parse(data, nullptr, false);
+        if (!json.is_object() || !json.contains("customMsg_type") || json["customMsg_type"] != "rechargeLevel")
             return;
-        foundation::GlobalQueue::shared().async([message, user] {
-            if (message->elemType != ImMessage::kElemTypeCustom || !message->customData)
-                return;
-            const auto json = nlohmann::json::parse(*message->customData, nullptr, false);
-            if (!json.is_object() || !json.contains("customMsg_type") || json["customMsg_type"] != "rechargeLevel")
-                return;
-            auto parsed = std::make_shared<HVRechargeLevelMsg>(json.get<HVRechargeLevelMsg>());
-            foundation::RunLoop::main().post([parsed, user] {
-                if (HVGlobal::global().userInfo() == user)
-                    dealRechargeMessageWithMsg(*parsed);
-            });
+        auto parsed = std::make_shared<HVRechargeLevelMsg>(json.get<HVRechargeLevelMsg>());
+        foundation::RunLoop::main().post([parsed, user] {
+            // A title for a user who has since signed out is dropped.
+            if (HVGlobal::global().userInfo() == user)
+                dealRechargeMessageWithMsg(*parsed);
         });
     });
 }
@@ -234,13 +233,7 @@ void HVLoginHelper::dealRechargeMessageWithMsg(const HVRechargeLevelMsg& message
     }
 }
 
-void HVLoginHelper::setVoiceRoomLogin(VoiceRoomLogin login)
-{
-    s_voiceRoomLogin = std::move(login);
-}
-
 void HVLoginHelper::resetForTesting()
 {
     s_entering = false;
-    s_voiceRoomLogin = nullptr;
 }

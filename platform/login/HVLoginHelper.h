@@ -7,12 +7,14 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 
-struct ImMessage;
 struct HVRechargeLevelMsg;
+
+namespace vendors::im {
+struct V2TIMMessage;
+}
 
 // The common end of every login and registration: stores the login, runs
 // the admin check and the analytics events, puts the real-name form, the
@@ -46,16 +48,11 @@ public:
     static void TIMUseInfoWithUserInfo(const HVUserInfo& user);
 
     // The IM new-message hook: a "rechargeLevel" custom message from the
-    // user's notice administrator updates the title. Examined off the main
-    // queue; the record is updated on it. Any thread.
-    static void dealNewMessage(const std::shared_ptr<const ImMessage>& message);
+    // user's notice administrator updates the title. Its data is examined
+    // off the main queue; the record is updated back on it.
+    static void dealNewMessage(const vendors::im::V2TIMMessage& message);
     static void dealRechargeMessageWithMsg(const HVRechargeLevelMsg& message);
 
-    // The voice-room client's login (IM app id, user id, user signature); its
-    // outcome is not looked at. Installed by the app; none: skipped.
-    using VoiceRoomLogin = std::function<void(int32_t appId, const std::string& userId, const std::string& userSig)>;
-    static void setVoiceRoomLogin(VoiceRoomLogin login);
-
-    // Forgets a game entry under way and the voice-room login. Test only.
+    // Forgets a game entry under way. Test only.
     static void resetForTesting();
 };

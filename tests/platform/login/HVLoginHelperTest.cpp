@@ -9,6 +9,7 @@
 
 #include "os/foundation/NotificationCenter.h"
 
+#include <algorithm>
 #include <any>
 
 namespace {
@@ -27,42 +28,62 @@ protected:
         panel->layoutIfNeeded();
     }
 
-    size_t imLogins() const
+    bool waitForLoginCalls(size_t count)
     {
-        return static_cast<size_t>(std::count_if(im->log.begin(), im->log.end(),
-            [](const std::string& line) { return line.rfind("login ", 0) == 0; }));
+        return waitFor([&] { return loginCalls.size() >= count; });
+    }
+
+    bool toastShown(const std::string& text) const
+    {
+        const auto shown = panelToasts();
+        return std::find(shown.begin(), shown.end(), text) != shown.end();
+    }
+
+    // Closes the advert page that a login with an advert due shows.
+    std::shared_ptr<HVAdvertView> loginToAdvert(nlohmann::json data = userData())
+    {
+        data["isAdverts"] = true;
+        login(data);
+        return rootAs<HVAdvertView>();
     }
 };
 
 TEST_F(HVLoginHelperTest, EnteringTheGameRunsItsStepsInOrderAndStoresTheLogin)
 {
-    im->profiles = { ImUserFullInfo { "u1", std::nullopt, std::nullopt, std::nullopt,
-        { { "RLevel", R"({"name":"王者","background":"http://bg/1.png"})" } } } };
     std::vector<std::string> atNotice;
     auto token = foundation::NotificationCenter::defaultCenter().addObserver(HVNotification_suspensionWindow_create,
         [&](const foundation::Notification&) {
             atNotice.push_back(std::string(panel->isHidden() ? "panel hidden" : "panel shown") + ", state "
-                + std::to_string(HVGlobal::global().loginState()) + ", logins " + std::to_string(loginCalls.size()));
+                + std::to_string(HVGlobal::global().loginState()) + ", logins " + std::to_string(loginCalls.size())
+                + ", voice " + std::to_string(vendors::voice_scenario::VoiceRoomClient::sharedInstance().logins().size()));
         });
-
     auto data = userData();
     data["username"] = "";
     login(data, "13800138000");
+    ASSERT_TRUE(waitForLoginCalls(1));
     foundation::NotificationCenter::defaultCenter().removeObserver(token);
 
-    // The title is read (after the entry's own profile read), then the own
-    // profile is written without the user signature.
-    EXPECT_EQ(im->log, (std::vector<std::string> { "login u1 sig1", "getUsersInfo u1", "getUsersInfo u1",
-                           "setSelfInfo http://face/1.png|Nick|<unset>" }));
-    EXPECT_EQ(atNotice, (std::vector<std::string> { "panel hidden, state 2, logins 0" }));
+    EXPECT_EQ(atNotice, (std::vector<std::string> { "panel hidden, state 2, logins 0, voice 1" }));
     EXPECT_EQ(loginCalls, (std::vector<std::string> { "1700000000|alt1|s1" }));
     EXPECT_EQ(HVGlobal::global().loginState(), HVLoginStateInGame);
     EXPECT_TRUE(rootAs<HVMainPageView>());
-    const auto& user = HVGlobal::global().userInfo();
+    const auto voice = vendors::voice_scenario::VoiceRoomClient::sharedInstance().logins();
+    ASSERT_EQ(voice.size(), 1u);
+    EXPECT_EQ(voice[0].userId, "u1");
+    EXPECT_EQ(voice[0].sdkAppID, HVConfigure::TIMAppId());
+
+    const auto user = HVGlobal::global().userInfo();
     ASSERT_TRUE(user);
     EXPECT_EQ(user->accountUserName, "alt1");
+    ASSERT_TRUE(waitFor([&] { return !user->rLevel.empty(); }));
     EXPECT_EQ(user->rLevel, "王者");
     EXPECT_EQ(user->rLevelBackground, "http://bg/1.png");
+    // The own profile gets the face and name, but never the IM credential.
+    ASSERT_TRUE(waitFor([&] { return im->service().profileOf("u1").value_or(nullptr).value("nickName", "") == "Nick"; }));
+    const auto profile = *im->service().profileOf("u1");
+    EXPECT_EQ(profile.value("faceURL", ""), "http://face/1.png");
+    EXPECT_EQ(profile.value("selfSignature", ""), "my own words");
+
     // An empty user name in the reply keeps the account the page passed.
     EXPECT_EQ(HVGlobal::global().loginAccount(), "13800138000");
     EXPECT_EQ(HVGlobal::global().loginStyle(), HVLoginStyleMobile);
@@ -77,28 +98,30 @@ TEST_F(HVLoginHelperTest, TheUserRecordDecidesWhichPageComesAfterTheLogin)
         nlohmann::json changes;
         std::string page;
         HVLoginState state;
-        size_t imLogins;
     };
     const Row rows[] = {
         { "no alt account beats notice and advert",
             { { "altaccount", nullptr }, { "noticeStatus", true }, { "isAdverts", true } }, "select",
-            HVLoginStateVerified, 0 },
-        { "notice before advert", { { "noticeStatus", true }, { "isAdverts", true } }, "notice", HVLoginStateVerified,
-            0 },
-        { "advert alone", { { "isAdverts", true } }, "advert", HVLoginStateVerified, 0 },
-        { "type 0 unverified", { { "realType", "0" } }, "realname", HVLoginStateRequesting, 0 },
-        { "no type, unverified", { { "realType", nullptr } }, "realname", HVLoginStateRequesting, 0 },
-        { "type 1 verified", { { "realType", "1" }, { "isrealname", true } }, "main", HVLoginStateInGame, 1 },
-        { "type 2 unverified", nlohmann::json::object(), "main", HVLoginStateInGame, 1 },
+            HVLoginStateVerified },
+        { "notice before advert", { { "noticeStatus", true }, { "isAdverts", true } }, "notice", HVLoginStateVerified },
+        { "advert alone", { { "isAdverts", true } }, "advert", HVLoginStateVerified },
+        { "type 0 unverified", { { "realType", "0" } }, "realname", HVLoginStateRequesting },
+        { "no type, unverified", { { "realType", nullptr } }, "realname", HVLoginStateRequesting },
+        { "type 1 verified", { { "realType", "1" }, { "isrealname", true } }, "main", HVLoginStateInGame },
+        { "type 2 unverified", nlohmann::json::object(), "main", HVLoginStateInGame },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        HVLoginHelper::resetForTesting();
-        im->log.clear();
         controller->setIsSwitchAccount(true);
+        panel->setHidden(false);
+        const size_t before = imLogins();
         auto data = userData();
         data.update(row.changes);
         login(data);
+        const bool entersGame = row.page == "main";
+        if (entersGame) {
+            ASSERT_TRUE(waitFor([&] { return HVGlobal::global().loginState() == HVLoginStateInGame; }));
+        }
 
         std::string page = "other";
         if (rootAs<HVSelectAccountView>())
@@ -113,11 +136,10 @@ TEST_F(HVLoginHelperTest, TheUserRecordDecidesWhichPageComesAfterTheLogin)
             page = "main";
         EXPECT_EQ(page, row.page);
         EXPECT_EQ(HVGlobal::global().loginState(), row.state);
-        EXPECT_EQ(imLogins(), row.imLogins);
+        EXPECT_EQ(imLogins() - before, entersGame ? 1u : 0u);
         if (row.page == "select") {
             EXPECT_FALSE(controller->isSwitchAccount());
         }
-        panel->setHidden(false);
     }
 }
 
@@ -147,50 +169,42 @@ TEST_F(HVLoginHelperTest, TheAccountPickedBeforeTheNoticeReachesTheAdvertAndTheG
     EXPECT_EQ(imLogins(), 0u);
 
     advert->closeEvent();
-    settle(100ms);
+    ASSERT_TRUE(waitForLoginCalls(1));
     EXPECT_EQ(loginCalls, (std::vector<std::string> { "1700000002|alt2|s2" }));
 }
 
 TEST_F(HVLoginHelperTest, AnImFailureOnlyToastsAndTheNextTryMayEnter)
 {
-    im->loginAnswer = RecordingImService::LoginAnswer::Fail;
-    auto data = userData();
-    data["isAdverts"] = true;
-    login(data);
-    auto advert = rootAs<HVAdvertView>();
+    ASSERT_EQ(im->control("failLogin", R"({"userId":"u1","code":6206,"desc":"UserSig is expired"})"), 200u);
+    auto advert = loginToAdvert();
     ASSERT_TRUE(advert);
 
     advert->closeEvent();
+    ASSERT_TRUE(waitFor([&] { return toastShown("UserSig is expired"); }));
     settle(100ms);
-    EXPECT_EQ(panelToasts(), (std::vector<std::string> { "UserSig is expired" }));
     EXPECT_TRUE(loginCalls.empty());
     EXPECT_FALSE(panel->isHidden());
     EXPECT_EQ(controller->rootView(), advert);
     EXPECT_EQ(HVGlobal::global().loginState(), HVLoginStateVerified);
-    EXPECT_EQ(im->log.size(), 1u) << "no profile calls after a failed IM login";
+    EXPECT_TRUE(vendors::voice_scenario::VoiceRoomClient::sharedInstance().logins().empty());
 
-    im->loginAnswer = RecordingImService::LoginAnswer::Succeed;
     advert->closeEvent();
-    settle(100ms);
-    EXPECT_EQ(loginCalls.size(), 1u);
+    ASSERT_TRUE(waitForLoginCalls(1));
+    EXPECT_EQ(imLogins(), 2u);
 }
 
 TEST_F(HVLoginHelperTest, ASecondEntryWhileTheImLoginRunsIsIgnored)
 {
-    im->loginAnswer = RecordingImService::LoginAnswer::Hold;
-    auto data = userData();
-    data["isAdverts"] = true;
-    login(data);
-    auto advert = rootAs<HVAdvertView>();
+    auto advert = loginToAdvert();
     ASSERT_TRUE(advert);
 
     advert->closeEvent();
     advert->closeEvent();
     HVLoginHelper::processLoginWithSelectAccount(HVGlobal::global().userInfo()->altaccount);
-    ASSERT_EQ(im->held.size(), 1u);
-    im->held.front().first();
-    settle(100ms);
+    ASSERT_TRUE(waitForLoginCalls(1));
+    settle(500ms);
     EXPECT_EQ(loginCalls.size(), 1u);
+    EXPECT_EQ(imLogins(), 1u);
 }
 
 TEST_F(HVLoginHelperTest, AnAdminAnswerForAnEarlierUserLeavesTheNewUserAlone)
@@ -201,18 +215,11 @@ TEST_F(HVLoginHelperTest, AnAdminAnswerForAnEarlierUserLeavesTheNewUserAlone)
                   { "json", { { "code", 200 }, { "msg", "ok" }, { "data", { { "isAdmin", "1" } } } } } },
                 { { "match", { { "userId", "u2" } } }, { "delayMs", 2000 },
                     { "json", { { "code", 500 }, { "msg", "u2 answered" } } } } } } } } });
-    im->loginAnswer = RecordingImService::LoginAnswer::Hold;
-    login(userData());
-    auto second = userData();
-    second["id"] = "u2";
-    HVLoginHelper::resetForTesting();
-    login(second);
+    loginToAdvert(userData("u1"));
+    loginToAdvert(userData("u2"));
 
     // u2's answer comes well after u1's.
-    ASSERT_TRUE(waitFor([&] {
-        const auto shown = panelToasts();
-        return std::find(shown.begin(), shown.end(), "u2 answered") != shown.end();
-    }));
+    ASSERT_TRUE(waitFor([&] { return toastShown("u2 answered"); }));
     ASSERT_EQ(HVGlobal::global().userInfo()->userId, "u2");
     EXPECT_FALSE(HVGlobal::global().userInfo()->isManager);
 }
@@ -221,45 +228,36 @@ TEST_F(HVLoginHelperTest, OnlyATitleMessageOfTheNoticeAdministratorChangesTheTit
 {
     auto data = userData();
     data["noticeAdmin"] = "admin";
-    data["rLevel"] = "old";
-    im->loginAnswer = RecordingImService::LoginAnswer::Hold;
     login(data);
+    ASSERT_TRUE(waitForLoginCalls(1));
     const auto user = HVGlobal::global().userInfo();
-    const std::string title = R"({"customMsg_type":"rechargeLevel","data":{"name":"%s","background":"b"}})";
-    auto message = [&](std::string sender, int type, std::optional<std::string> body) {
-        auto msg = std::make_shared<ImMessage>();
-        msg->sender = std::move(sender);
-        msg->elemType = type;
-        msg->customData = std::move(body);
-        return msg;
-    };
-    auto titled = [&](const std::string& name) {
-        std::string text = title;
-        return text.replace(text.find("%s"), 2, name);
-    };
+    ASSERT_TRUE(waitFor([&] { return user->rLevel == "王者"; }));
 
-    std::vector<std::shared_ptr<const ImMessage>> posted;
+    std::vector<vendors::im::V2TIMMessage> posted;
     auto token = foundation::NotificationCenter::defaultCenter().addObserver(ImKitNotification_TIMMessageListener,
         [&](const foundation::Notification& note) {
-            posted.push_back(std::any_cast<std::shared_ptr<const ImMessage>>(note.object));
+            posted.push_back(std::any_cast<vendors::im::V2TIMMessage>(note.object));
         });
-    const std::shared_ptr<const ImMessage> ignored[] = {
-        message("someone", ImMessage::kElemTypeCustom, titled("other sender")),
-        message("admin", 1, titled("not custom")),
-        message("admin", ImMessage::kElemTypeCustom, std::nullopt),
-        message("admin", ImMessage::kElemTypeCustom, "not json"),
-        message("admin", ImMessage::kElemTypeCustom, R"({"customMsg_type":"gift","data":{"name":"gift"}})"),
+    auto titled = [](const std::string& name) {
+        return nlohmann::json { { "customMsg_type", "rechargeLevel" }, { "data", { { "name", name }, { "background", "b" } } } }
+            .dump();
     };
-    for (const auto& msg : ignored)
-        ImKitEntry::sharedInstance().onRecvNewMessage(msg);
-    settle(50ms);
-    ImKitEntry::sharedInstance().onRecvNewMessage(message("admin", ImMessage::kElemTypeCustom, titled("new")));
-    ASSERT_TRUE(waitFor([&] { return user->rLevel != "old"; }));
+    const nlohmann::json messages[] = {
+        { { "sender", "someone" }, { "elemType", "custom" }, { "data", titled("other sender") } },
+        { { "sender", "admin" }, { "elemType", "text" }, { "text", titled("as text") } },
+        { { "sender", "admin" }, { "elemType", "custom" }, { "data", "not json" } },
+        { { "sender", "admin" }, { "elemType", "custom" }, { "data", R"({"customMsg_type":"gift","data":{"name":"gift"}})" } },
+        { { "sender", "admin" }, { "elemType", "custom" }, { "data", titled("new") } },
+    };
+    for (const auto& message : messages)
+        ASSERT_EQ(im->control("message", message.dump()), 200u);
+    ASSERT_TRUE(waitFor([&] { return posted.size() == std::size(messages) && user->rLevel != "王者"; }));
+    settle(100ms);
     foundation::NotificationCenter::defaultCenter().removeObserver(token);
 
     EXPECT_EQ(user->rLevel, "new");
     EXPECT_EQ(user->rLevelBackground, "b");
-    EXPECT_EQ(posted.size(), std::size(ignored) + 1) << "every message is posted";
+    EXPECT_EQ(posted.front().sender, "someone") << "every message is posted, the sender's too";
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "../core/PlatformApiTestSupport.h"
+#include "../../vendors/im/ImServiceTestSupport.h"
 
 #include "platform/core/HVConfigure.h"
 #include "platform/core/HVFeature.h"
@@ -18,6 +19,8 @@
 #include "os/ui/TextField.h"
 #include "os/ui/Window.h"
 #include "vendors/analytics/Analytics.h"
+#include "vendors/im/V2TIMManager.h"
+#include "vendors/voice_scenario/VoiceRoomClient.h"
 
 #include <nlohmann/json.hpp>
 
@@ -28,47 +31,12 @@
 
 namespace platformtest {
 
-// An IM client that writes each call into a log ("login u1 sig1",
-// "getUsersInfo u1", "setSelfInfo face|nick|signature") and answers a login
-// as told: at once with success or failure, or held until the test answers.
-class RecordingImService : public ImKitService {
-public:
-    enum class LoginAnswer { Succeed, Fail, Hold };
+inline constexpr const char* kImSecret = "im-secret";
 
-    void initSDK(int32_t, int) override { log.push_back("initSDK"); }
-    void login(const std::string& userId, const std::string& userSig, Success succ, Failure fail) override
-    {
-        log.push_back("login " + userId + " " + userSig);
-        if (loginAnswer == LoginAnswer::Succeed)
-            succ();
-        else if (loginAnswer == LoginAnswer::Fail)
-            fail(6206, "UserSig is expired");
-        else
-            held.push_back({ std::move(succ), std::move(fail) });
-    }
-    void logout(Success, Failure) override { log.push_back("logout"); }
-    void getUsersInfo(const std::vector<std::string>& ids, ProfilesSuccess succ, Failure) override
-    {
-        log.push_back("getUsersInfo " + (ids.empty() ? std::string() : ids.front()));
-        if (succ)
-            succ(profiles);
-    }
-    void setSelfInfo(const ImUserFullInfo& info, Success, Failure) override
-    {
-        log.push_back("setSelfInfo " + info.faceURL.value_or("") + "|" + info.nickName.value_or("") + "|"
-            + (info.selfSignature ? *info.selfSignature : "<unset>"));
-    }
-
-    LoginAnswer loginAnswer = LoginAnswer::Succeed;
-    std::vector<std::pair<Success, Failure>> held;
-    std::vector<ImUserFullInfo> profiles;
-    std::vector<std::string> log;
-};
-
-// The platform API stand-in, the manual clock, the game window, a hidden
-// floating-ball window and the panel with its navigator, and a recording IM
-// client behind the IM entry. The login block writes its calls into
-// loginCalls.
+// The platform API stand-in, the IM stand-in service (user "u1" with a
+// title and a self signature of its own), the manual clock, the game window,
+// a hidden floating-ball window and the panel with its navigator; the IM
+// entry is set up. The login block writes its calls into loginCalls.
 class LoginRoadTest : public PlatformApiTest {
 protected:
     void SetUp() override
@@ -77,8 +45,14 @@ protected:
         foundation::setClock(&m_clock);
         HVGlobal::resetForTesting();
         HVLoginHelper::resetForTesting();
-        ImKitEntry::sharedInstance().resetForTesting();
-        ImKitEntry::sharedInstance().setService(im);
+        im = std::make_unique<imtest::InProcessImServer>(nlohmann::json { { "secret", kImSecret },
+            { "profiles",
+                { { "u1",
+                    { { "selfSignature", "my own words" },
+                        { "customInfo", { { "RLevel", R"({"name":"王者","background":"http://bg/1.png"})" } } } } } } } });
+        ASSERT_TRUE(im->ready());
+        foundation::Settings::shared().setOverride("platform.apiHost", "127.0.0.1:" + std::to_string(server->port()));
+        ImKitEntry::sharedInstance().setupWithAppId(HVConfigure::TIMAppId(), 0);
         vendors::analytics::Analytics::shared().reset();
         HVFeatureSettingHelper::defaultFeature().setFeature(HVFeature::feature());
 
@@ -103,6 +77,9 @@ protected:
         ball.reset();
         settle(std::chrono::seconds(3));
         ImKitEntry::sharedInstance().resetForTesting();
+        vendors::im::V2TIMManager::resetForTesting();
+        vendors::voice_scenario::VoiceRoomClient::resetForTesting();
+        im.reset();
         HVLoginHelper::resetForTesting();
         HVGlobal::resetForTesting();
         HVFeatureSettingHelper::defaultFeature().setFeature(nullptr);
@@ -166,17 +143,21 @@ protected:
         return names;
     }
 
+    // The IM login attempts the stand-in saw.
+    size_t imLogins() const { return im->service().loginAttempts().size(); }
+
     // A login reply's data for a user that enters the game at once.
-    static nlohmann::json userData()
+    static nlohmann::json userData(const std::string& id = "u1")
     {
-        return { { "id", "u1" }, { "username", "user1" }, { "auto_token", "tok1" }, { "userSig", "sig1" },
+        return { { "id", id }, { "username", "user1" }, { "auto_token", "tok1" },
+            { "userSig", standin::ImService::signatureFor(kImSecret, id) },
             { "avatar", "http://face/1.png" }, { "nicename", "Nick" }, { "realType", "2" },
             { "isrealname", false }, { "noticeStatus", false }, { "isAdverts", false },
             { "altaccount", { { "username", "alt1" }, { "login_time", "1700000000" }, { "sign", "s1" } } } };
     }
 
     foundation::ManualClock m_clock;
-    std::shared_ptr<RecordingImService> im = std::make_shared<RecordingImService>();
+    std::unique_ptr<imtest::InProcessImServer> im;
     std::shared_ptr<ui::Window> ball;
     std::shared_ptr<ui::Window> panel;
     std::shared_ptr<HVUserController> controller;

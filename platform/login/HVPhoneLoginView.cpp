@@ -157,10 +157,12 @@ void HVPhoneLoginView::layoutSubviews()
     const double w = bounds().size.width;
     const double side = 50;
     const ui::Size versionSize = fitting(*m_versionLabel);
-    m_versionLabel->setFrame(ui::Rect(w - dp(10) - versionSize.width, dp(5), versionSize.width, versionSize.height));
+    // Offsets from the right edge are negative design points, which round
+    // toward zero when scaled.
+    m_versionLabel->setFrame(ui::Rect(w + dp(-10) - versionSize.width, dp(5), versionSize.width, versionSize.height));
     m_logoImageView->setFrame(ui::Rect((w - dp(side)) / 2, m_versionLabel->frame().maxY() + dp(10), dp(side), dp(side)));
     placeCentred(*m_titleLabel, w / 2, m_logoImageView->frame().maxY() + dp(8));
-    const double fieldWidth = w - 2 * dp(50);
+    const double fieldWidth = w + dp(-50) - dp(50);
     m_phoneTextField->setFrame(ui::Rect(dp(50), m_titleLabel->frame().maxY() + dp(8), fieldWidth, dp(40)));
     m_codeTextField->setFrame(ui::Rect(dp(50), m_phoneTextField->frame().maxY(), fieldWidth, dp(40)));
     for (const auto& field : { m_phoneTextField, m_codeTextField })

@@ -245,6 +245,9 @@ public:
     void showTarvoSDKPlayTimeStop(const nlohmann::json& data);
     // Tests only: ends the task so the next login starts a new one.
     void resetTarvoSDKHeartTaskForTesting();
+    // Tests only: answers still on their way (a server selection, a login
+    // step) are dropped when they arrive, so none reaches a later test.
+    void dropTarvoSDKPendingAnswersForTesting() { m_alive = std::make_shared<int>(0); }
 
     // The server logout; stops heartbeats first. The block gets {code,
     // message} once, on the main queue.

@@ -110,6 +110,7 @@ protected:
     static void resetUtils()
     {
         TarvoSDKUtils& u = utils();
+        u.dropTarvoSDKPendingAnswersForTesting();
         u.resetTarvoSDKHeartTaskForTesting();
         u.isTarvoSDKShiMing = false;
         u.isTarvoSDKChengNian = false;

@@ -15,6 +15,9 @@ public:
     const std::shared_ptr<HVGameAccountModel>& altaccount() const { return m_altaccount; }
     void setAltaccount(std::shared_ptr<HVGameAccountModel> account) { m_altaccount = std::move(account); }
 
+    // Leaves the advert: its account enters the game.
+    void closeEvent();
+
 private:
     std::shared_ptr<HVGameAccountModel> m_altaccount;
 };

@@ -2,6 +2,7 @@
 
 #include "platform/core/HVGlobal.h"
 #include "platform/core/HVInterfaceHelper.h"
+#include "platform/login/HVLoginHelper.h"
 #include "platform/usercenter/HVAdvertView.h"
 #include "platform/usercenter/HVUserController.h"
 
@@ -16,11 +17,12 @@ void HVNoticeView::closeEvent()
     if (user && user->isAdverts) {
         HVGlobal::global().setLoginState(HVLoginStateVerified);
         auto advert = std::make_shared<HVAdvertView>();
-        advert->setAltaccount(user->altaccount);
+        // The account picked for this login, not the user's default: the
+        // notice may have been opened from the alt-account page.
+        advert->setAltaccount(m_altaccount);
         if (auto controller = HVInterfaceHelper::userController())
             controller->setRootView(advert, true);
         return;
     }
-    // FIXME: hand m_altaccount to the post-login routing once it exists;
-    // until then the notice stays open.
+    HVLoginHelper::processLoginWithSelectAccount(m_altaccount);
 }

@@ -17,8 +17,9 @@ public:
     void setAltaccount(std::shared_ptr<HVGameAccountModel> account) { m_altaccount = std::move(account); }
 
     // Leaves the notice: when the user is due an advert, the login state
-    // becomes 3 and a new advert page for the user's alt account becomes the
-    // panel's root.
+    // becomes 3 and a new advert page becomes the
+    // panel's root, given this page's account; otherwise this page's account
+    // enters the game.
     void closeEvent();
 
 private:

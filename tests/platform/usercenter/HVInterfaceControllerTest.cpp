@@ -161,13 +161,16 @@ TEST_F(HVInterfaceControllerTest, BarButtonsOpenTheServicePageAndCloseTheNotice)
     EXPECT_EQ(m_controller->topView(), root) << "the service page's back button pops it";
 
     // Docked right in landscape, the arrow stands beside the notice's close
-    // button; closing a notice for a user due an advert shows the advert.
+    // button; closing a notice for a user due an advert shows the advert,
+    // given the notice's account rather than the user's default.
     m_controller->arrowButton()->sendTouchUpInside();
     auto user = std::make_shared<HVUserInfo>();
     user->isAdverts = true;
     user->altaccount = std::make_shared<HVGameAccountModel>();
     HVGlobal::global().setUserInfo(user);
     auto notice = std::make_shared<HVNoticeView>();
+    auto picked = std::make_shared<HVGameAccountModel>();
+    notice->setAltaccount(picked);
     m_controller->pushView(notice, false);
     const auto& close = *m_controller->closeButton();
     EXPECT_EQ(hv_right(close), hv_left(*notice) - dp(10));
@@ -177,7 +180,7 @@ TEST_F(HVInterfaceControllerTest, BarButtonsOpenTheServicePageAndCloseTheNotice)
     auto advert = std::dynamic_pointer_cast<HVAdvertView>(m_controller->topView());
     ASSERT_TRUE(advert);
     EXPECT_EQ(m_controller->views().size(), 1u);
-    EXPECT_EQ(advert->altaccount(), user->altaccount);
+    EXPECT_EQ(advert->altaccount(), picked);
     EXPECT_EQ(HVGlobal::global().loginState(), HVLoginStateVerified);
 }
 

@@ -1,0 +1,8 @@
+#include "platform/account/HVRealNameView.h"
+
+#include "platform/core/HVColor.h"
+
+HVRealNameView::HVRealNameView()
+{
+    setBackgroundColor(hv_themeBgColor());
+}

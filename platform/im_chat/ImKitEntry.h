@@ -1,0 +1,59 @@
+#pragma once
+
+#include "vendors/im/ImKitConfig.h"
+#include "vendors/im/V2TIMManager.h"
+#include "vendors/im/V2TIMTypes.h"
+
+#include <cstdint>
+#include <string>
+
+// Posted on the default centre with the received message
+// (vendors::im::V2TIMMessage) as object.
+inline constexpr const char* ImKitNotification_TIMMessageListener = "ImKitNotification_TIMMessageListener";
+// Posted on the default centre with an int64_t object: 0 when the account
+// was logged in on another device, 2 when the user signature expired.
+inline constexpr const char* ImKitNotification_TIMUserStatusListener = "ImKitNotification_TIMUserStatusListener";
+
+// The SDK's door to the IM SDK: set-up, login and logout, and the listeners
+// that pass the IM SDK's news on as notifications. Every block it is given
+// runs on the main queue. Main thread.
+class ImKitEntry final : public vendors::im::V2TIMSDKListener, public vendors::im::V2TIMAdvancedMsgListener {
+public:
+    static ImKitEntry& sharedInstance();
+
+    // Sets the IM SDK up and listens to it. Called once at the first start.
+    void setupWithAppId(int32_t appId, int logLevel);
+    vendors::im::ImKitConfig& config() { return m_config; }
+
+    // Logs in; on success starts reading the own profile (nick name and face
+    // for the chat pages) and calls succ without waiting for it.
+    void login(const std::string& userId, const std::string& userSig, vendors::im::V2TIMSucc succ,
+        vendors::im::V2TIMFail fail);
+    void logout(vendors::im::V2TIMSucc succ, vendors::im::V2TIMFail fail);
+
+    const std::string& userId() const { return m_userId; }
+    const std::string& nickName() const { return m_nickName; }
+    const std::string& faceURL() const { return m_faceURL; }
+
+    // Posts ImKitNotification_TIMMessageListener, then hands the message to
+    // the login helper's title check.
+    void onRecvNewMessage(const vendors::im::V2TIMMessage& message) override;
+    // Post ImKitNotification_TIMUserStatusListener with 0 and 2.
+    void onKickedOffline() override;
+    void onUserSigExpired() override;
+
+    // Stops listening and forgets the user and the configuration; the IM
+    // SDK itself is reset by its own call. Test only.
+    void resetForTesting();
+
+private:
+    ImKitEntry() = default;
+    void readOwnProfile();
+
+    bool m_listening = false;
+    vendors::im::ImKitConfig m_config;
+    std::string m_userId;
+    std::string m_userSig;
+    std::string m_nickName;
+    std::string m_faceURL;
+};

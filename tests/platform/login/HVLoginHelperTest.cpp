@@ -1,0 +1,263 @@
+#include "LoginRoadTestSupport.h"
+
+#include "platform/account/HVRealNameView.h"
+#include "platform/account/HVSelectAccountView.h"
+#include "platform/core/HVNotificationNames.h"
+#include "platform/usercenter/HVAdvertView.h"
+#include "platform/usercenter/HVMainPageView.h"
+#include "platform/usercenter/HVNoticeView.h"
+
+#include "os/foundation/NotificationCenter.h"
+
+#include <algorithm>
+#include <any>
+
+namespace {
+
+using namespace platformtest;
+using namespace std::chrono_literals;
+
+class HVLoginHelperTest : public LoginRoadTest {
+protected:
+    // The login as a page hands it over, with login state 2 set first.
+    void login(const nlohmann::json& data, const std::string& account = "13800138000", bool isRegister = false)
+    {
+        HVGlobal::global().setLoginState(HVLoginStateRequesting);
+        HVLoginHelper::processWithUserInfo(data, account, HVLoginStyleMobile, isRegister);
+        settle(100ms);
+        panel->layoutIfNeeded();
+    }
+
+    bool waitForLoginCalls(size_t count)
+    {
+        return waitFor([&] { return loginCalls.size() >= count; });
+    }
+
+    bool toastShown(const std::string& text) const
+    {
+        const auto shown = panelToasts();
+        return std::find(shown.begin(), shown.end(), text) != shown.end();
+    }
+
+    // Closes the advert page that a login with an advert due shows.
+    std::shared_ptr<HVAdvertView> loginToAdvert(nlohmann::json data = userData())
+    {
+        data["isAdverts"] = true;
+        login(data);
+        return rootAs<HVAdvertView>();
+    }
+};
+
+TEST_F(HVLoginHelperTest, EnteringTheGameRunsItsStepsInOrderAndStoresTheLogin)
+{
+    std::vector<std::string> atNotice;
+    auto token = foundation::NotificationCenter::defaultCenter().addObserver(HVNotification_suspensionWindow_create,
+        [&](const foundation::Notification&) {
+            atNotice.push_back(std::string(panel->isHidden() ? "panel hidden" : "panel shown") + ", state "
+                + std::to_string(HVGlobal::global().loginState()) + ", logins " + std::to_string(loginCalls.size())
+                + ", voice " + std::to_string(vendors::voice_scenario::VoiceRoomClient::sharedInstance().logins().size()));
+        });
+    auto data = userData();
+    data["username"] = "";
+    login(data, "13800138000");
+    ASSERT_TRUE(waitForLoginCalls(1));
+    foundation::NotificationCenter::defaultCenter().removeObserver(token);
+
+    EXPECT_EQ(atNotice, (std::vector<std::string> { "panel hidden, state 2, logins 0, voice 1" }));
+    EXPECT_EQ(loginCalls, (std::vector<std::string> { "1700000000|alt1|s1" }));
+    EXPECT_EQ(HVGlobal::global().loginState(), HVLoginStateInGame);
+    EXPECT_TRUE(rootAs<HVMainPageView>());
+    const auto voice = vendors::voice_scenario::VoiceRoomClient::sharedInstance().logins();
+    ASSERT_EQ(voice.size(), 1u);
+    EXPECT_EQ(voice[0].userId, "u1");
+    EXPECT_EQ(voice[0].sdkAppID, HVConfigure::TIMAppId());
+
+    const auto user = HVGlobal::global().userInfo();
+    ASSERT_TRUE(user);
+    EXPECT_EQ(user->accountUserName, "alt1");
+    ASSERT_TRUE(waitFor([&] { return !user->rLevel.empty(); }));
+    EXPECT_EQ(user->rLevel, "王者");
+    EXPECT_EQ(user->rLevelBackground, "http://bg/1.png");
+    // The own profile gets the face and name, but never the IM credential.
+    ASSERT_TRUE(waitFor([&] { return im->service().profileOf("u1").value_or(nullptr).value("nickName", "") == "Nick"; }));
+    const auto profile = *im->service().profileOf("u1");
+    EXPECT_EQ(profile.value("faceURL", ""), "http://face/1.png");
+    EXPECT_EQ(profile.value("selfSignature", ""), "my own words");
+
+    // An empty user name in the reply keeps the account the page passed.
+    EXPECT_EQ(HVGlobal::global().loginAccount(), "13800138000");
+    EXPECT_EQ(HVGlobal::global().loginStyle(), HVLoginStyleMobile);
+    EXPECT_EQ(HVGlobal::global().loginToken(), "tok1");
+    EXPECT_EQ(analyticsEvents().size(), 1u) << "a plain login sends only the login event";
+}
+
+TEST_F(HVLoginHelperTest, TheUserRecordDecidesWhichPageComesAfterTheLogin)
+{
+    struct Row {
+        const char* name;
+        nlohmann::json changes;
+        std::string page;
+        HVLoginState state;
+    };
+    const Row rows[] = {
+        { "no alt account beats notice and advert",
+            { { "altaccount", nullptr }, { "noticeStatus", true }, { "isAdverts", true } }, "select",
+            HVLoginStateVerified },
+        { "notice before advert", { { "noticeStatus", true }, { "isAdverts", true } }, "notice", HVLoginStateVerified },
+        { "advert alone", { { "isAdverts", true } }, "advert", HVLoginStateVerified },
+        { "type 0 unverified", { { "realType", "0" } }, "realname", HVLoginStateRequesting },
+        { "no type, unverified", { { "realType", nullptr } }, "realname", HVLoginStateRequesting },
+        { "type 1 verified", { { "realType", "1" }, { "isrealname", true } }, "main", HVLoginStateInGame },
+        { "type 2 unverified", nlohmann::json::object(), "main", HVLoginStateInGame },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        controller->setIsSwitchAccount(true);
+        panel->setHidden(false);
+        const size_t before = imLogins();
+        auto data = userData();
+        data.update(row.changes);
+        login(data);
+        const bool entersGame = row.page == "main";
+        if (entersGame) {
+            ASSERT_TRUE(waitFor([&] { return HVGlobal::global().loginState() == HVLoginStateInGame; }));
+        }
+
+        std::string page = "other";
+        if (rootAs<HVSelectAccountView>())
+            page = "select";
+        else if (rootAs<HVNoticeView>())
+            page = "notice";
+        else if (rootAs<HVAdvertView>())
+            page = "advert";
+        else if (auto realName = rootAs<HVRealNameView>())
+            page = realName->toType() == 1 ? "realname" : "realname of another type";
+        else if (rootAs<HVMainPageView>())
+            page = "main";
+        EXPECT_EQ(page, row.page);
+        EXPECT_EQ(HVGlobal::global().loginState(), row.state);
+        EXPECT_EQ(imLogins() - before, entersGame ? 1u : 0u);
+        if (row.page == "select") {
+            EXPECT_FALSE(controller->isSwitchAccount());
+        }
+    }
+}
+
+TEST_F(HVLoginHelperTest, TheAccountPickedBeforeTheNoticeReachesTheAdvertAndTheGame)
+{
+    auto data = userData();
+    data.erase("altaccount");
+    data["noticeStatus"] = true;
+    data["isAdverts"] = true;
+    login(data);
+    auto select = rootAs<HVSelectAccountView>();
+    ASSERT_TRUE(select);
+
+    auto picked = std::make_shared<HVGameAccountModel>();
+    picked->username = "alt2";
+    picked->login_time = "1700000002";
+    picked->sign = "s2";
+    select->selectAccount(picked);
+    auto notice = topAs<HVNoticeView>();
+    ASSERT_TRUE(notice);
+    EXPECT_EQ(notice->altaccount(), picked);
+
+    controller->closeButtonEvent();
+    auto advert = rootAs<HVAdvertView>();
+    ASSERT_TRUE(advert);
+    EXPECT_EQ(advert->altaccount(), picked);
+    EXPECT_EQ(imLogins(), 0u);
+
+    advert->closeEvent();
+    ASSERT_TRUE(waitForLoginCalls(1));
+    EXPECT_EQ(loginCalls, (std::vector<std::string> { "1700000002|alt2|s2" }));
+}
+
+TEST_F(HVLoginHelperTest, AnImFailureOnlyToastsAndTheNextTryMayEnter)
+{
+    ASSERT_EQ(im->control("failLogin", R"({"userId":"u1","code":6206,"desc":"UserSig is expired"})"), 200u);
+    auto advert = loginToAdvert();
+    ASSERT_TRUE(advert);
+
+    advert->closeEvent();
+    ASSERT_TRUE(waitFor([&] { return toastShown("UserSig is expired"); }));
+    settle(100ms);
+    EXPECT_TRUE(loginCalls.empty());
+    EXPECT_FALSE(panel->isHidden());
+    EXPECT_EQ(controller->rootView(), advert);
+    EXPECT_EQ(HVGlobal::global().loginState(), HVLoginStateVerified);
+    EXPECT_TRUE(vendors::voice_scenario::VoiceRoomClient::sharedInstance().logins().empty());
+
+    advert->closeEvent();
+    ASSERT_TRUE(waitForLoginCalls(1));
+    EXPECT_EQ(imLogins(), 2u);
+}
+
+TEST_F(HVLoginHelperTest, ASecondEntryWhileTheImLoginRunsIsIgnored)
+{
+    auto advert = loginToAdvert();
+    ASSERT_TRUE(advert);
+
+    advert->closeEvent();
+    advert->closeEvent();
+    HVLoginHelper::processLoginWithSelectAccount(HVGlobal::global().userInfo()->altaccount);
+    ASSERT_TRUE(waitForLoginCalls(1));
+    settle(500ms);
+    EXPECT_EQ(loginCalls.size(), 1u);
+    EXPECT_EQ(imLogins(), 1u);
+}
+
+TEST_F(HVLoginHelperTest, AnAdminAnswerForAnEarlierUserLeavesTheNewUserAlone)
+{
+    service->loadScenario({ { "replies",
+        { { "v1/Login/isAdmin",
+            { { { "match", { { "userId", "u1" } } }, { "delayMs", 200 },
+                  { "json", { { "code", 200 }, { "msg", "ok" }, { "data", { { "isAdmin", "1" } } } } } },
+                { { "match", { { "userId", "u2" } } }, { "delayMs", 2000 },
+                    { "json", { { "code", 500 }, { "msg", "u2 answered" } } } } } } } } });
+    loginToAdvert(userData("u1"));
+    loginToAdvert(userData("u2"));
+
+    // u2's answer comes well after u1's.
+    ASSERT_TRUE(waitFor([&] { return toastShown("u2 answered"); }));
+    ASSERT_EQ(HVGlobal::global().userInfo()->userId, "u2");
+    EXPECT_FALSE(HVGlobal::global().userInfo()->isManager);
+}
+
+TEST_F(HVLoginHelperTest, OnlyATitleMessageOfTheNoticeAdministratorChangesTheTitle)
+{
+    auto data = userData();
+    data["noticeAdmin"] = "admin";
+    login(data);
+    ASSERT_TRUE(waitForLoginCalls(1));
+    const auto user = HVGlobal::global().userInfo();
+    ASSERT_TRUE(waitFor([&] { return user->rLevel == "王者"; }));
+
+    std::vector<vendors::im::V2TIMMessage> posted;
+    auto token = foundation::NotificationCenter::defaultCenter().addObserver(ImKitNotification_TIMMessageListener,
+        [&](const foundation::Notification& note) {
+            posted.push_back(std::any_cast<vendors::im::V2TIMMessage>(note.object));
+        });
+    auto titled = [](const std::string& name) {
+        return nlohmann::json { { "customMsg_type", "rechargeLevel" }, { "data", { { "name", name }, { "background", "b" } } } }
+            .dump();
+    };
+    const nlohmann::json messages[] = {
+        { { "sender", "someone" }, { "elemType", "custom" }, { "data", titled("other sender") } },
+        { { "sender", "admin" }, { "elemType", "text" }, { "text", titled("as text") } },
+        { { "sender", "admin" }, { "elemType", "custom" }, { "data", "not json" } },
+        { { "sender", "admin" }, { "elemType", "custom" }, { "data", R"({"customMsg_type":"gift","data":{"name":"gift"}})" } },
+        { { "sender", "admin" }, { "elemType", "custom" }, { "data", titled("new") } },
+    };
+    for (const auto& message : messages)
+        ASSERT_EQ(im->control("message", message.dump()), 200u);
+    ASSERT_TRUE(waitFor([&] { return posted.size() == std::size(messages) && user->rLevel != "王者"; }));
+    settle(100ms);
+    foundation::NotificationCenter::defaultCenter().removeObserver(token);
+
+    EXPECT_EQ(user->rLevel, "new");
+    EXPECT_EQ(user->rLevelBackground, "b");
+    EXPECT_EQ(posted.front().sender, "someone") << "every message is posted, the sender's too";
+}
+
+} // namespace

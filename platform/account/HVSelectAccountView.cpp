@@ -3,7 +3,7 @@
 #include "platform/core/HVColor.h"
 #include "platform/core/HVGlobal.h"
 #include "platform/core/HVInterfaceHelper.h"
-#include "platform/login/HVLoginHelper.h"
+#include "platform/core/HVLoginRoute.h"
 #include "platform/usercenter/HVNoticeView.h"
 #include "platform/usercenter/HVUserController.h"
 
@@ -23,5 +23,5 @@ void HVSelectAccountView::selectAccount(std::shared_ptr<HVGameAccountModel> acco
             controller->pushView(notice, true);
         return;
     }
-    HVLoginHelper::processLoginWithSelectAccount(account);
+    HVLoginRoute::processLoginWithSelectAccount(account);
 }

@@ -1,6 +1,6 @@
 #include "platform/im_chat/ImKitEntry.h"
 
-#include "platform/login/HVLoginHelper.h"
+#include "platform/core/HVLoginRoute.h"
 
 #include "os/foundation/NotificationCenter.h"
 
@@ -66,7 +66,7 @@ void ImKitEntry::readOwnProfile()
 void ImKitEntry::onRecvNewMessage(const vendors::im::V2TIMMessage& message)
 {
     foundation::NotificationCenter::defaultCenter().post(ImKitNotification_TIMMessageListener, std::any(message));
-    HVLoginHelper::dealNewMessage(message);
+    HVLoginRoute::dealNewMessage(message);
 }
 
 void ImKitEntry::onKickedOffline()

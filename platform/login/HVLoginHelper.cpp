@@ -6,6 +6,7 @@
 #include "platform/core/HVAdEventHelper.h"
 #include "platform/core/HVConfigure.h"
 #include "platform/core/HVInterfaceHelper.h"
+#include "platform/core/HVLoginRoute.h"
 #include "platform/core/HVMobClickHelper.h"
 #include "platform/core/HVNotification.h"
 #include "platform/core/HVNotificationNames.h"
@@ -31,6 +32,14 @@
 #include <charconv>
 
 namespace {
+
+// The pages and the IM entry below the login area reach the road here.
+[[maybe_unused]] const bool kRouteInstalled = [] {
+    HVLoginRoute::install(
+        [](const std::shared_ptr<HVGameAccountModel>& account) { HVLoginHelper::processLoginWithSelectAccount(account); },
+        [](const vendors::im::V2TIMMessage& message) { HVLoginHelper::dealNewMessage(message); });
+    return true;
+}();
 
 // True while a game entry waits for its IM login.
 bool s_entering = false;
@@ -160,7 +169,6 @@ void HVLoginHelper::processLoginWithSelectAccount(const std::shared_ptr<HVGameAc
     if (!user || !account || s_entering)
         return;
     s_entering = true;
-    record("im-login", { { "userId", user->userId } });
     ImKitEntry::sharedInstance().login(user->userId, user->userSig,
         [user, account] {
             s_entering = false;

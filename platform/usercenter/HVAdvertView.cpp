@@ -1,6 +1,6 @@
 #include "platform/usercenter/HVAdvertView.h"
 
-#include "platform/login/HVLoginHelper.h"
+#include "platform/core/HVLoginRoute.h"
 
 HVAdvertView::HVAdvertView()
 {
@@ -9,5 +9,5 @@ HVAdvertView::HVAdvertView()
 
 void HVAdvertView::closeEvent()
 {
-    HVLoginHelper::processLoginWithSelectAccount(m_altaccount);
+    HVLoginRoute::processLoginWithSelectAccount(m_altaccount);
 }

@@ -2,7 +2,7 @@
 
 #include "platform/core/HVGlobal.h"
 #include "platform/core/HVInterfaceHelper.h"
-#include "platform/login/HVLoginHelper.h"
+#include "platform/core/HVLoginRoute.h"
 #include "platform/usercenter/HVAdvertView.h"
 #include "platform/usercenter/HVUserController.h"
 
@@ -24,5 +24,5 @@ void HVNoticeView::closeEvent()
             controller->setRootView(advert, true);
         return;
     }
-    HVLoginHelper::processLoginWithSelectAccount(m_altaccount);
+    HVLoginRoute::processLoginWithSelectAccount(m_altaccount);
 }

@@ -50,8 +50,10 @@ const LayerTable& treeLayers()
         // engine, the channel or the app. platform/core stands on no other
         // platform folder.
         { "platform/core", { "os/host", "vendors/im", "vendors/voice_scenario", "vendors/analytics" } },
-        { "platform/login", { "platform/core" } },
         { "platform/usercenter", { "platform/core" } },
+        { "platform/account", { "platform/usercenter" } },
+        { "platform/im_chat", { "platform/core" } },
+        { "platform/login", { "platform/usercenter", "platform/account", "platform/im_chat" } },
 
         { "tools/embed-scripts", {} },
         { "tools/standin-server", {} },

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "os/ui/AttributedString.h"
+#include "os/ui/Button.h"
+#include "os/ui/Label.h"
+#include "os/ui/TextField.h"
+#include "os/ui/TextView.h"
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+// The controls the login pages share, styled as those pages draw them.
+// Main thread.
+
+// "版本号 <SDK version>" or, with a game version, "版本号 <SDK>(<game>)";
+// regular 10, medium white, right-aligned.
+std::shared_ptr<ui::Label> hv_makeVersionLabel();
+// A label of the text in the font and colour.
+std::shared_ptr<ui::Label> hv_makeLabel(const std::string& text, const ui::Font& font, const ui::Color& color,
+    ui::TextAlignment alignment = ui::TextAlignment::Left);
+// A button with a theme-coloured background and white title, rounded.
+std::shared_ptr<ui::Button> hv_makeThemeButton(const std::string& title, const ui::Font& font, double cornerRadius);
+// A borderless button with a theme-coloured title in regular 13.
+std::shared_ptr<ui::Button> hv_makeLinkButton(const std::string& title);
+// The agreement tick: "unselect" / "select" of the SDK bundle at side × side,
+// unselected; a tap toggles it.
+std::shared_ptr<ui::Button> hv_makeTickButton(double side);
+// A text field with white text in regular 13, theme tint and a medium-white
+// placeholder.
+std::shared_ptr<ui::TextField> hv_makeTextField(const std::string& placeholder);
+
+// A non-editable agreement line: prefix in light white, then each
+// {text, url} piece as a link in theme colour; regular 11, paragraph spacing
+// given.
+std::shared_ptr<ui::TextView> hv_makeAgreementTextView(const std::string& prefix,
+    const std::vector<std::pair<std::string, std::string>>& links, double paragraphSpacing);
+// The scheme of a URL ("register" of "register://"), "" when it has none.
+std::string hv_urlScheme(const std::string& url);

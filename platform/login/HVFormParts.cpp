@@ -4,7 +4,6 @@
 #include "platform/core/HVConfigure.h"
 #include "platform/core/HVFont.h"
 #include "platform/core/HVGlobal.h"
-#include "platform/core/HVImage.h"
 #include "platform/core/HVInterfaceHelper.h"
 #include "platform/core/HVNetworkHelper.h"
 #include "platform/core/HVProgressHUD.h"
@@ -12,6 +11,7 @@
 #include "platform/core/HVUnicode.h"
 #include "platform/core/HVViewLayers.h"
 #include "platform/login/HVCodeButton.h"
+#include "platform/login/HVLoginControls.h"
 #include "platform/usercenter/HVBackWebView.h"
 #include "platform/usercenter/HVUserController.h"
 
@@ -48,26 +48,21 @@ std::shared_ptr<ui::Button> backButton(std::function<void()> action)
 
 std::shared_ptr<ui::Label> titleLabel(const std::string& text)
 {
-    auto label = std::make_shared<ui::Label>();
-    label->setText(text);
-    label->setFont(hv_mediumFontOfSize(15));
-    label->setTextColor(hv_themeColor());
-    label->setTextAlignment(ui::TextAlignment::Center);
-    return label;
+    return hv_makeLabel(text, hv_mediumFontOfSize(15), hv_themeColor(), ui::TextAlignment::Center);
 }
 
 std::shared_ptr<ui::TextField> textField(const std::string& placeholder, double fontSize)
 {
-    auto field = std::make_shared<ui::TextField>();
-    field->setFont(hv_regularFontOfSize(fontSize));
-    field->setTextColor(ui::Color::whiteColor());
-    field->setTintColor(hv_themeColor());
+    auto field = hv_makeTextField(placeholder);
+    if (fontSize != 13) {
+        field->setFont(hv_regularFontOfSize(fontSize));
+        field->setAttributedPlaceholder(
+            ui::AttributedString(placeholder, hv_mediumWhiteColor(), hv_regularFontOfSize(fontSize)));
+    }
     field->setBackgroundColor(hv_mediumDarkBgColor());
     field->setCornerRadius(dp(5));
     field->setClipsToBounds(true);
     field->setTextAlignment(ui::TextAlignment::Left);
-    field->setAttributedPlaceholder(
-        ui::AttributedString(placeholder, hv_mediumWhiteColor(), hv_regularFontOfSize(fontSize)));
     field->setLeftView(spacer());
     field->setLeftViewMode(ui::TextFieldViewMode::Always);
     field->setRightView(spacer());
@@ -109,46 +104,21 @@ std::shared_ptr<ui::View> codeButtonHolder(std::function<void(HVCodeButton&)> ac
 
 std::shared_ptr<ui::Button> submitButton(const std::string& title, double fontSize, std::function<void()> action)
 {
-    auto button = std::make_shared<ui::Button>();
-    button->setTitle(title);
-    button->setTitleFont(hv_mediumFontOfSize(fontSize));
-    button->setBackgroundColor(hv_themeColor());
-    button->setCornerRadius(dp(8));
-    button->setClipsToBounds(true);
+    auto button = hv_makeThemeButton(title, hv_mediumFontOfSize(fontSize), dp(8));
     button->addTouchUpInsideAction([action = std::move(action)](ui::Button&) { action(); });
     return button;
 }
 
 std::shared_ptr<ui::Button> agreementTick()
 {
-    auto button = std::make_shared<ui::Button>();
-    const ui::Size size(dp(15), dp(15));
-    if (auto image = hv_imagePathForResource("unselect"))
-        button->setImage(*hv_imageResizeTo(*image, size));
-    if (auto image = hv_imagePathForResource("select"))
-        button->setImage(*hv_imageResizeTo(*image, size), ui::ControlState::Selected);
-    button->addTouchUpInsideAction([](ui::Button& sender) { sender.setSelected(!sender.isSelected()); });
-    return button;
+    return hv_makeTickButton(dp(15));
 }
 
 std::shared_ptr<ui::TextView> agreementLine()
 {
-    auto line = std::make_shared<ui::TextView>();
-    line->setEditable(false);
-    line->setBackgroundColor(ui::Color::clearColor());
-    line->setTintColor(hv_themeColor());
-    line->setLinkTextColor(hv_themeColor());
-    const std::string lead = "同意";
-    const std::string link = "《用户注册协议》";
-    ui::AttributedString text(lead + link, hv_LightWhiteColor(), hv_regularFontOfSize(11));
-    ui::ParagraphStyle style;
-    style.alignment = ui::TextAlignment::Natural;
-    style.paragraphSpacing = dp(4);
-    text.setParagraphStyle(style);
-    text.addLink("register://", hvUtf16(lead).size(), hvUtf16(link).size());
-    line->setAttributedText(text);
+    auto line = hv_makeAgreementTextView("同意", { { "《用户注册协议》", "register://" } }, dp(4));
     line->setShouldInteractWithURLHandler([](ui::TextView&, const std::string& url, const ui::TextRange&) {
-        if (!url.starts_with("register:"))
+        if (hv_urlScheme(url) != "register")
             return true;
         pushPage(HVBackWebView::initWithURL(HVNetworkHelper::agreementUrl("v1/Agreement/index?type=userRegister")));
         return false;

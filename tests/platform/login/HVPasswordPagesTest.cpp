@@ -79,6 +79,7 @@ TEST_F(HVPasswordPagesTest, StepOneRefusesABlankNumberAndAShortCode)
     EXPECT_EQ(requestsTo("v1/Login/changeSmsCheck")[0]["parameters"],
         (nlohmann::ordered_json { { "mobile", "13800000002" }, { "smsCode", "    " } }));
     EXPECT_TRUE(requestsTo("v1/Toolbox/send").empty());
+    ASSERT_TRUE(waitFor([&] { return toastShown("验证码错误"); }));
 }
 
 TEST_F(HVPasswordPagesTest, EachTokenPushesAStepTwoThatSendsItAndTheAccountPageReplacesTheStackLater)
@@ -244,7 +245,7 @@ TEST_F(HVResetPasswordViewTest, ASuccessPopsAfterTheToastAndKeepsTheLogin)
     panel->layoutIfNeeded();
 
     tap(page->codeButton());
-    ASSERT_TRUE(waitForRequests("v1/Toolbox/send", 1));
+    ASSERT_TRUE(waitFor([&] { return page->codeButton().isSelected(); }));
     change(page, "2468", "changed-pw", "changed-pw");
     EXPECT_TRUE(toastShown("修改中..."));
     EXPECT_FALSE(page->confirmButton()->isUserInteractionEnabled());
@@ -269,7 +270,7 @@ TEST_F(HVResetPasswordViewTest, ABackTapBeforeTheDelayMeansNoSecondPop)
     settle(1s);
     panel->layoutIfNeeded();
     tap(page->codeButton());
-    ASSERT_TRUE(waitForRequests("v1/Toolbox/send", 1));
+    ASSERT_TRUE(waitFor([&] { return page->codeButton().isSelected(); }));
     change(page, "2468", "changed-pw", "changed-pw");
     ASSERT_TRUE(waitFor([&] { return toastShown("密码修改成功"); }));
     tap(*page->backButton());

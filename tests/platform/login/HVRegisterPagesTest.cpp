@@ -4,6 +4,8 @@
 #include "platform/core/HVNetworkHelper.h"
 #include "platform/login/HVAccountRegisterView.h"
 #include "platform/login/HVCodeButton.h"
+#include "platform/login/HVForgetPasswordSmsView.h"
+#include "platform/login/HVPhoneLoginView.h"
 #include "platform/login/HVPhoneRegisterView.h"
 #include "platform/usercenter/HVBackWebView.h"
 
@@ -59,8 +61,7 @@ TEST_F(HVPhoneRegisterViewTest, TheCodeButtonNeedsANumberAndAsksForARegisterCode
     // A refused number leaves the button as it was.
     auto second = open<HVPhoneRegisterView>();
     askForCode(second, "12345");
-    ASSERT_TRUE(waitForRequests("v1/Toolbox/send", 2));
-    settle(100ms);
+    ASSERT_TRUE(waitFor([&] { return toastShown("手机号格式错误"); }));
     EXPECT_FALSE(second->codeButton().isSelected());
     EXPECT_TRUE(second->codeButton().isUserInteractionEnabled());
 }
@@ -101,7 +102,7 @@ TEST_F(HVPhoneRegisterViewTest, ARegistrationSavesThePasswordAndLogsInAsAPhoneRe
 {
     auto page = open<HVPhoneRegisterView>();
     askForCode(page, "13900000007");
-    ASSERT_TRUE(waitForRequests("v1/Toolbox/send", 1));
+    ASSERT_TRUE(waitFor([&] { return page->codeButton().isSelected(); }));
     fill(page, "13900000007", "2468", "pw123456", true);
     tap(*page->registerButton());
     EXPECT_TRUE(toastShown("注册中..."));
@@ -131,7 +132,7 @@ TEST_F(HVPhoneRegisterViewTest, ARefusalLeavesStateOneAndTheButtonUsable)
 {
     auto page = open<HVPhoneRegisterView>();
     askForCode(page, "13800000002");
-    ASSERT_TRUE(waitForRequests("v1/Toolbox/send", 1));
+    ASSERT_TRUE(waitFor([&] { return page->codeButton().isSelected(); }));
     fill(page, "13800000002", "2468", "pw123456", true);
     tap(*page->registerButton());
     ASSERT_TRUE(waitFor([&] { return page->registerButton()->isUserInteractionEnabled(); }));
@@ -188,6 +189,24 @@ TEST_F(HVPhoneRegisterViewTest, TheLinksLeadToTheAccountRegistrationAndTheAgreem
     settle(1s);
     EXPECT_EQ(controller->topView(), page);
     EXPECT_EQ(page->phoneTextField()->text(), "139");
+}
+
+TEST_F(HVPhoneRegisterViewTest, ThePhoneLoginLinksOpenTheRegistrationAndTheForgottenPassword)
+{
+    controller->setRootView(std::make_shared<HVPhoneLoginView>());
+    settle(1s);
+    const std::pair<const char*, std::function<bool()>> links[] = {
+        { "注册账号", [&] { return topAs<HVPhoneRegisterView>() != nullptr; } },
+        { "忘记密码", [&] { return topAs<HVForgetPasswordSmsView>() != nullptr; } },
+    };
+    for (const auto& [title, opened] : links) {
+        panel->layoutIfNeeded();
+        ASSERT_TRUE(ui::Automation::tap({ ui::ViewQuery::By::Text, title })) << title;
+        settle(1s);
+        EXPECT_TRUE(opened()) << title;
+        controller->popViewAnimated(false);
+        settle(1s);
+    }
 }
 
 class HVAccountRegisterViewTest : public RegisterPageTest {
@@ -256,6 +275,8 @@ TEST_F(HVAccountRegisterViewTest, TheNameIsCheckedHalfASecondAfterEditingEndsWit
     ASSERT_TRUE(waitForRequests("v1/Login/accountRegister", 1));
     EXPECT_EQ(requestsTo("v1/Login/checkUser").size(), 3u);
     EXPECT_EQ(requestsTo("v1/Login/checkUser")[2]["parameters"]["userName"], "abc123");
+    // The login the registration starts ends here, not in a later test.
+    ASSERT_TRUE(waitFor([&] { return topAs<HVSelectAccountView>() != nullptr; }));
 }
 
 TEST_F(HVAccountRegisterViewTest, TheFirstBrokenRuleWarnsAndNothingIsSent)

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the tree, then plays the demo game: the
-# stand-in server serves demo/game/ on a free loopback port and ostrel-player
-# runs it, in a window when a display is present, otherwise headless for a few
-# seconds with a snapshot in out/. The server is stopped afterwards.
-# Arguments are passed to ostrel-player (for example: --seconds 10).
+# Installs what is missing, builds the tree, then plays the demo game in the
+# app: the stand-in server serves demo/game/ as the game's site and answers as
+# the channel SDK's server, on one free loopback port, and game-client runs it
+# with a copy of the assembled bundle whose string table names that port; in a
+# window when a display is present, otherwise headless for a few seconds with
+# a snapshot in out/. The server is stopped afterwards.
+# Arguments are passed to game-client (for example: --seconds 10).
 set -euo pipefail
 cd "$(dirname "$0")"
 ./scripts/install-deps.sh
@@ -11,25 +13,19 @@ cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j "$(nproc)"
 
 mkdir -p out
-port_file=$(mktemp)
+run_dir=$(mktemp -d)
+port_file="$run_dir/port"
 server_pid=
 cleanup() {
   if [[ -n "$server_pid" ]]; then
     kill "$server_pid" 2>/dev/null || true
     wait "$server_pid" 2>/dev/null || true
   fi
-  rm -f "$port_file"
-  # The bundle's string table goes back to the built one, so tests run after
-  # the demo read the table they expect.
-  if [[ -n "$table_pointed" ]]; then
-    build/bin/tarvo-strings --input resources/channel/strings.json --settings resources/Settings.json \
-      --output build/bin/resources/TarvoSDKAesString.txt >/dev/null || true
-  fi
+  rm -rf "$run_dir"
 }
-table_pointed=
 trap cleanup EXIT
 
-build/bin/standin-server --root demo/game --port 0 --port-file "$port_file" --quiet \
+build/bin/standin-server --root demo/game --resource-prefix /p1branch1/normal/ --port 0 --port-file "$port_file" --quiet \
   --channel-strings resources/channel/strings.json --channel-scenario tools/standin-server/data/channel-scenario.json >/dev/null &
 server_pid=$!
 for _ in $(seq 1 100); do
@@ -46,11 +42,12 @@ if [[ -z "$port" ]]; then
   exit 1
 fi
 
-# The channel SDK's server is the stand-in as well: the bundle's string table
-# gets its port for this run.
-table_pointed=1
+# The channel SDK's server is the stand-in as well: a copy of the bundle gets
+# a string table that names its port for this run; the built bundle is left
+# as the tests expect it.
+cp -r build/bin/resources "$run_dir/bundle"
 build/bin/tarvo-strings --input resources/channel/strings.json --settings resources/Settings.json \
-  --output build/bin/resources/TarvoSDKAesString.txt --set "TarvoSDKServerUrl1=http://127.0.0.1:${port}/cs"
+  --output "$run_dir/bundle/TarvoSDKAesString.txt" --set "TarvoSDKServerUrl1=http://127.0.0.1:${port}/cs"
 
 # Without a sound card or sound server the game plays silently (OpenAL's null
 # output) instead of failing to load its sounds.
@@ -60,10 +57,11 @@ if [[ -z "${ALSOFT_DRIVERS:-}" && ! -e /dev/snd && -z "${PULSE_SERVER:-}" \
   export ALSOFT_DRIVERS=null
 fi
 
-player=(build/bin/ostrel-player --entry "http://127.0.0.1:${port}/index.html" --home out/home)
+client=(build/bin/game-client --bundle "$run_dir/bundle" --setting "GameResourceHost=http://127.0.0.1:${port}"
+  --home out/home)
 if [[ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" && "${OSTREL_HEADLESS:-0}" != 1 ]]; then
-  "${player[@]}" "$@"
+  "${client[@]}" "$@"
 else
-  "${player[@]}" --headless --seconds 5 --snapshot out/ostrel-player.png "$@"
-  echo "run.sh: snapshot written to out/ostrel-player.png"
+  "${client[@]}" --headless --seconds 5 --snapshot out/game-client.png "$@"
+  echo "run.sh: snapshot written to out/game-client.png"
 fi

@@ -4,6 +4,7 @@
 #include "engine/base/Log.h"
 #include "engine/base/Utf.h"
 #include "os/foundation/Bundle.h"
+#include "os/foundation/PhotoLibrary.h"
 #include "os/foundation/RootFolder.h"
 #include "os/foundation/Sandbox.h"
 
@@ -212,68 +213,6 @@ ByteBuffer readAll(FileHandle file)
     return buffer;
 }
 
-// The file name extension for encoded image bytes, or null when they are not
-// an image the photo album takes.
-const char* imageExtension(const uint8_t* bytes, size_t size)
-{
-    const auto startsWith = [&](const char* signature, size_t length, size_t at = 0) {
-        return size >= at + length && std::memcmp(bytes + at, signature, length) == 0;
-    };
-    if (startsWith("\x89PNG\r\n\x1a\n", 8))
-        return "png";
-    if (startsWith("\xff\xd8\xff", 3))
-        return "jpg";
-    if (startsWith("GIF87a", 6) || startsWith("GIF89a", 6))
-        return "gif";
-    if (startsWith("BM", 2))
-        return "bmp";
-    if (startsWith("RIFF", 4) && startsWith("WEBP", 4, 8))
-        return "webp";
-    return nullptr;
-}
-
-bool writeAll(int descriptor, const uint8_t* bytes, size_t size)
-{
-    while (size > 0) {
-        const ssize_t count = write(descriptor, bytes, size);
-        if (count < 0 && errno == EINTR)
-            continue;
-        if (count <= 0)
-            return false;
-        bytes += count;
-        size -= static_cast<size_t>(count);
-    }
-    return true;
-}
-
-// The photo album stands in as the folder "PhotoAlbum" in the sandbox's
-// Library; each picture is a new file there. (This moves into the foundation
-// layer once it has a photo-album interface.)
-bool writeToPhotoAlbum(const uint8_t* bytes, size_t size, const char* extension)
-{
-    static std::atomic<unsigned> sequence { 0 };
-    const std::string folder = foundation::libraryDirectory() + "/PhotoAlbum";
-    if (!FileUtils::createDirectories(folder))
-        return false;
-    const auto now = std::chrono::system_clock::now().time_since_epoch();
-    const long long millis = std::chrono::duration_cast<std::chrono::milliseconds>(now).count();
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const std::string path = folder + "/IMG_" + std::to_string(millis) + "_" + std::to_string(sequence++) + "." + extension;
-        const int descriptor = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-        if (descriptor < 0 && errno == EEXIST)
-            continue;
-        if (descriptor < 0)
-            return false;
-        const bool written = writeAll(descriptor, bytes, size);
-        const bool closed = ::close(descriptor) == 0;
-        if (written && closed)
-            return true;
-        unlink(path.c_str());
-        return false;
-    }
-    return false;
-}
-
 } // namespace
 
 FileUtils& FileUtils::shared()
@@ -471,12 +410,14 @@ void FileUtils::removeAllPackages()
 void FileUtils::saveImageToPhotosAlbum(const std::string&, const void* bytes, size_t size)
 {
     const auto* image = static_cast<const uint8_t*>(bytes);
-    const char* extension = image ? imageExtension(image, size) : nullptr;
     // Bytes that are not an image are not a picture the album could take;
     // the script interface reports nothing back either way.
-    if (!extension)
+    if (!image || !foundation::PhotoLibrary::imageExtension(image, size))
         return;
-    if (!writeToPhotoAlbum(image, size, extension))
+    foundation::PhotoChangeRequest request;
+    request.imageData.assign(image, image + size);
+    std::string error;
+    if (!foundation::PhotoLibrary::shared().performChangesAndWait(request, error))
         logMessage(kLogWarning, "save image to photo album failed");
 }
 

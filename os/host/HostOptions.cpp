@@ -102,6 +102,15 @@ std::string parseStartOption(HostOptions& options, const std::string& value)
     return {};
 }
 
+std::string parseSetting(HostOptions& options, const std::string& value)
+{
+    auto equals = value.find('=');
+    if (equals == std::string::npos || equals == 0)
+        return "--setting expects KEY=VALUE" + quoted(value);
+    options.settings.emplace_back(value.substr(0, equals), value.substr(equals + 1));
+    return {};
+}
+
 std::string parseDrive(HostOptions& options, const std::string& path)
 {
     if (path.empty())
@@ -132,6 +141,9 @@ const std::vector<OptionSpec>& optionSpecs()
     static const std::vector<OptionSpec> specs = {
         { "--entry", true, [](HostOptions& o, const std::string& v) { return requireText(o.entry, "--entry", v); },
             "URL", "the game's entry page" },
+        { "--bundle", true, [](HostOptions& o, const std::string& v) { return requireText(o.bundle, "--bundle", v); },
+            "DIR", "the app bundle (default: the assembled one beside the program)" },
+        { "--setting", true, parseSetting, "KEY=VALUE", "a value of the bundle's settings (repeatable)" },
         { "--home", true, [](HostOptions& o, const std::string& v) { return requireText(o.home, "--home", v); },
             "DIR", "the sandbox folder (default under $XDG_DATA_HOME)" },
         { "--headless", false, [](HostOptions& o, const std::string&) { o.headless = true; return std::string(); },

@@ -18,6 +18,12 @@ namespace host {
 struct HostOptions {
     // --entry URL: the game's entry page; required by the player.
     std::string entry;
+    // --bundle DIR: the app bundle (Info, settings, string table, images);
+    // empty keeps the assembled bundle beside the program.
+    std::string bundle;
+    // --setting KEY=VALUE, in command-line order: answers for that key of the
+    // bundle's Settings.json (a later one wins). Only the game client takes it.
+    std::vector<std::pair<std::string, std::string>> settings;
     // --home DIR: the sandbox folder; empty keeps the sandbox's default
     // (under $XDG_DATA_HOME).
     std::string home;

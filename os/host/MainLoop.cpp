@@ -1,9 +1,11 @@
 #include "os/host/MainLoop.h"
 
+#include "os/foundation/Bundle.h"
 #include "os/foundation/Clock.h"
 #include "os/foundation/Reachability.h"
 #include "os/foundation/RunLoop.h"
 #include "os/foundation/Sandbox.h"
+#include "os/foundation/Settings.h"
 #include "os/foundation/SystemLog.h"
 #include "os/foundation/Transcript.h"
 #include "os/host/DisplayLink.h"
@@ -77,6 +79,10 @@ void MainLoop::applyStartOptions()
     ui::Application::shared().setTerminateHandler([this](int status) { stopWithStatus(status); });
     if (!m_options.home.empty())
         foundation::setHomeDirectory(m_options.home);
+    if (!m_options.bundle.empty())
+        foundation::Bundle::setMainBundlePath(m_options.bundle);
+    for (const auto& [key, value] : m_options.settings)
+        foundation::Settings::shared().setOverride(key, value);
     if (m_options.noNetwork)
         foundation::ReachabilitySource::shared().setFlags(0);
 }

@@ -12,3 +12,5 @@ using HVLoginCallBack = std::function<void(const std::string& loginTime, const s
     const std::string& sign)>;
 // The player was signed out, with a code and a message.
 using HVSignoutCallBack = std::function<void(long code, const std::string& msg)>;
+// A payment ended: code (1 paid), message and the platform's order number.
+using HVPayCallBack = std::function<void(long code, const std::string& msg, const std::string& orderNumber)>;

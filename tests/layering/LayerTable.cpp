@@ -34,7 +34,7 @@ const LayerTable& treeLayers()
         { "engine/render/displaylist", { "engine/render/canvas", "engine/render/webgl" } },
         { "engine/runtime",
             { "engine/render/canvas", "engine/render/webgl", "engine/render/displaylist", "engine/media", "engine/input" } },
-        { "engine/player", { "engine/runtime" } },
+        { "engine/player", { "engine/runtime", "os/host" } },
 
         { "channel", { "os/ui" } },
         // Tests only: the channel SDK run by the host, as the app shell will.
@@ -50,10 +50,16 @@ const LayerTable& treeLayers()
         // engine, the channel or the app. platform/core stands on no other
         // platform folder.
         { "platform/core", { "os/host", "vendors/im", "vendors/voice_scenario", "vendors/analytics" } },
+        { "platform/pay", { "platform/core" } },
+        { "platform/touch_tools", { "platform/core" } },
         { "platform/usercenter", { "platform/core" } },
         { "platform/account", { "platform/usercenter" } },
         { "platform/im_chat", { "platform/core" } },
         { "platform/login", { "platform/usercenter", "platform/account", "platform/im_chat" } },
+
+        // The app sits on top: the shell joins the channel SDK and the engine.
+        { "app", { "engine/player", "channel", "os/host" } },
+        { "app/main", { "app" } },
 
         { "tools/embed-scripts", {} },
         { "tools/standin-server", {} },

@@ -231,6 +231,7 @@ std::vector<DrawnImage> hvSDKResourceImages()
         { b + "arrow_left", 28, 28, chevron(-1, 0) },
         { b + "arrow_right", 28, 28, chevron(1, 0) },
         { b + "arrow_down_black", 16, 16, chevron(0, 1) },
+        { b + "arrow_up", 32, 32, chevron(0, -1) },
         { b + "cell_arrow_right", 16, 16, chevron(1, 0) },
         { b + "notice_next_left", 19, 11.5, chevron(-1, 0) },
         { b + "notice_next_right", 19, 11.5, chevron(1, 0) },

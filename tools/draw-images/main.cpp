@@ -71,10 +71,38 @@ void drawPayClose(cairo_t* context, double width, double height)
     cairo_stroke(context);
 }
 
+// The launch picture shown while the game loads: a deep blue ground with a
+// lighter band and a ring in the middle.
+void drawSplash(cairo_t* context, double width, double height)
+{
+    cairo_set_source_rgb(context, 0.07, 0.12, 0.27);
+    cairo_paint(context);
+    cairo_set_source_rgb(context, 0.13, 0.22, 0.45);
+    cairo_rectangle(context, 0, height * 0.42, width, height * 0.16);
+    cairo_fill(context);
+    cairo_set_source_rgb(context, 0.95, 0.78, 0.3);
+    cairo_set_line_width(context, height * 0.03);
+    cairo_arc(context, width / 2, height / 2, height * 0.14, 0, 2 * 3.14159265358979);
+    cairo_stroke(context);
+}
+
+// The picture the game saves to the photo library: a gold card with a darker
+// border.
+void drawVipBackground(cairo_t* context, double width, double height)
+{
+    cairo_set_source_rgb(context, 0.55, 0.38, 0.1);
+    cairo_paint(context);
+    cairo_set_source_rgb(context, 0.93, 0.76, 0.35);
+    cairo_rectangle(context, width * 0.05, height * 0.08, width * 0.9, height * 0.84);
+    cairo_fill(context);
+}
+
 constexpr BundleImage kImages[] = {
     { "TarvoSDK.bundle/TarvoSDKCheckmark", 37, 37, drawCheckmark },
     { "TarvoSDK.bundle/TarvoSDK_title", 375, 40, drawPayTitle },
     { "TarvoSDK.bundle/TarvoSDK_notice_close", 25, 25, drawPayClose },
+    { "splash", 812, 375, drawSplash },
+    { "vipService_bg2", 300, 180, drawVipBackground },
 };
 
 constexpr int kScales[] = { 2, 3 };

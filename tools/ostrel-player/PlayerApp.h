@@ -1,15 +1,13 @@
 #pragma once
 
-#include "UiOverlay.h"
 #include "os/host/ApplicationLifecycle.h"
+#include "os/host/ViewLayerHost.h"
 
 #include <memory>
 #include <string>
 
 namespace host {
-class DisplayLink;
 class MainLoop;
-class TextInputHandler;
 }
 namespace ui {
 class View;
@@ -48,29 +46,18 @@ public:
 private:
     void configureEngine();
     void showGameView();
-    // Sends the host's touches to the view layer's touch dispatch.
-    void connectTouches();
     void registerHostEvents();
     void startWhenReachable();
     // With the start option "jsConsole" on, a console view that shows the
     // script's console lines, for the engine's console button.
     void makeConsoleView();
-    void onRotation();
+    void onRotation(const ui::Rect& bounds);
 
     host::MainLoop& m_loop;
-    UiOverlay m_overlay;
+    host::ViewLayerHost m_viewLayer;
     std::unique_ptr<ostrel::OstrelNativeIOS> m_engine;
     std::shared_ptr<ui::ViewController> m_contentController;
     std::shared_ptr<ui::View> m_contentView;
-    std::shared_ptr<host::DisplayLink> m_layoutLink;
-    // Sends the host's keyboard input to the view layer's first responder.
-    std::unique_ptr<host::TextInputHandler> m_textInput;
 };
-
-// Makes the engine's frame ticker run on the host's display links.
-void installHostDisplayLinkClass();
-
-// Sets the view layer's main screen from the host's screen.
-void configureMainScreen(const host::MainLoop& loop);
 
 } // namespace player

@@ -4,6 +4,7 @@
 #include "PlayerApp.h"
 
 #include "engine/base/Log.h"
+#include "engine/player/HostPlayerWiring.h"
 #include "os/host/HostOptions.h"
 #include "os/host/MainLoop.h"
 
@@ -16,6 +17,11 @@ int main(int argc, char** argv)
         std::fputs(host::hostOptionsHelp("ostrel-player").c_str(), stdout);
         return 0;
     }
+    if (parse.ok() && !parse.options.settings.empty()) {
+        // The player runs no SDK, so it has no settings to change.
+        std::fputs("ostrel-player: --setting is taken only by game-client\n", stderr);
+        return 2;
+    }
     if (!parse.ok() || parse.options.entry.empty()) {
         std::fprintf(stderr, "ostrel-player: %s\n", parse.ok() ? "--entry URL is required" : parse.error.c_str());
         std::fputs(host::hostOptionsHelp("ostrel-player").c_str(), stderr);
@@ -25,8 +31,8 @@ int main(int argc, char** argv)
         ostrel::setLogLevel(*parse.options.logLevel);
 
     host::MainLoop loop(parse.options, "Ostrel Player");
-    player::configureMainScreen(loop);
-    player::installHostDisplayLinkClass();
+    host::configureMainScreen(loop);
+    ostrel::installHostDisplayLinkClass();
     player::PlayerApp app(loop);
     loop.setDelegate(&app);
     return loop.run();

@@ -152,6 +152,8 @@ nlohmann::json PlatformService::nextReply(const std::string& path, const nlohman
             if (auto modelled = m_loginModel->reply(path, parameters))
                 return { { "json", std::move(*modelled) } };
         }
+        if (auto recorded = m_records.answer(path, parameters))
+            return { { "json", std::move(*recorded) } };
         return kDefaultReply;
     }
     size_t& place = m_places[path];
@@ -234,7 +236,14 @@ void PlatformService::loadScenario(nlohmann::json scenario)
     std::lock_guard lock(m_mutex);
     m_scenario = std::move(scenario);
     m_loginModel = PlatformLoginModel::fromScenario(m_scenario);
+    m_records = PlatformGameRecords(m_scenario);
     m_places.clear();
+}
+
+nlohmann::json PlatformService::uploadedRoles() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_records.roles();
 }
 
 PlatformServiceResult loadPlatformService(const std::string& scenarioPath, const std::string& settingsPath)

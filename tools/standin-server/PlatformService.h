@@ -1,6 +1,7 @@
 #pragma once
 
 #include "tools/standin-server/PlatformCipher.h"
+#include "tools/standin-server/PlatformGameRecords.h"
 #include "tools/standin-server/PlatformLoginModel.h"
 #include "tools/standin-server/Service.h"
 
@@ -41,7 +42,9 @@ inline constexpr std::string_view kPlatformControlPrefix = "/channel-control/pla
 // answer back without stalling the server. A path without a fitting reply
 // gets {"code": 200, "msg": "成功", "data": {}}, unless the scenario's "login"
 // section sets up accounts (PlatformLoginModel): then the login, SMS,
-// registration, admin and real-name paths it serves answer from them. GET
+// registration, admin and real-name paths it serves answer from them; or
+// the game records (PlatformGameRecords.h) keep something for it: the update
+// check, game info, channel id, orders and role uploads. GET
 // "v1/Agreement/…?type=…" answers the agreement page of the type.
 //
 // The control endpoint (kPlatformControlPrefix): GET "requests" lists the
@@ -60,6 +63,8 @@ public:
     // in the order sent), "body" (as received)}.
     [[nodiscard]] nlohmann::ordered_json receivedRequests() const;
     void loadScenario(nlohmann::json scenario);
+    // The roles the game uploaded (PlatformGameRecords::roles). Any thread.
+    [[nodiscard]] nlohmann::json uploadedRoles() const;
 
 private:
     Response handleApi(const Request& request, std::string_view path);
@@ -72,6 +77,7 @@ private:
     mutable std::mutex m_mutex;
     nlohmann::json m_scenario;
     std::optional<PlatformLoginModel> m_loginModel;
+    PlatformGameRecords m_records { m_scenario };
     std::map<std::string, size_t> m_places;
     nlohmann::ordered_json m_requests = nlohmann::ordered_json::array();
 };

@@ -260,4 +260,19 @@ TEST_F(HVLoginHelperTest, OnlyATitleMessageOfTheNoticeAdministratorChangesTheTit
     EXPECT_EQ(posted.front().sender, "someone") << "every message is posted, the sender's too";
 }
 
+TEST_F(HVLoginHelperTest, TheImEntryPostsTheAccountStatusTheServiceRaises)
+{
+    login(userData());
+    ASSERT_TRUE(waitForLoginCalls(1));
+    std::vector<int64_t> statuses;
+    auto token = foundation::NotificationCenter::defaultCenter().addObserver(ImKitNotification_TIMUserStatusListener,
+        [&](const foundation::Notification& note) { statuses.push_back(std::any_cast<int64_t>(note.object)); });
+    for (int status : { 2, 0 })
+        ASSERT_EQ(im->control("userStatus", nlohmann::json { { "userId", "u1" }, { "status", status } }.dump()), 200u);
+    const bool both = waitFor([&] { return statuses.size() == 2; });
+    foundation::NotificationCenter::defaultCenter().removeObserver(token);
+    ASSERT_TRUE(both);
+    EXPECT_EQ(statuses, (std::vector<int64_t> { 2, 0 }));
+}
+
 } // namespace

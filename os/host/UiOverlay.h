@@ -3,13 +3,13 @@
 #include "os/host/FramePresenter.h"
 #include "os/ui/ScreenCompositor.h"
 
-namespace player {
+namespace host {
 
 // Lays the view layer's windows (the game's root view with the FPS board,
 // anything the host shows) over each game frame, on an opaque screen.
 //
 // Thread: main thread, from the host's refresh.
-class UiOverlay final : public host::OverlayCompositor {
+class UiOverlay final : public OverlayCompositor {
 public:
     // `scale` is the screen's pixels per point.
     explicit UiOverlay(double scale)
@@ -27,4 +27,4 @@ private:
     ui::ScreenCompositor m_compositor;
 };
 
-} // namespace player
+} // namespace host

@@ -1,6 +1,6 @@
-#include "UiOverlay.h"
+#include "os/host/UiOverlay.h"
 
-namespace player {
+namespace host {
 
 void UiOverlay::composite(gl::RgbaImage& screen)
 {
@@ -10,4 +10,4 @@ void UiOverlay::composite(gl::RgbaImage& screen)
     m_compositor.composite(screen.pixels.data(), screen.width, screen.height, m_scale);
 }
 
-} // namespace player
+} // namespace host

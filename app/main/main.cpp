@@ -1,0 +1,47 @@
+// game-client: the app. It launches the channel SDK and the engine, runs the
+// game from the resource host named in the bundle's settings, and carries
+// login, logout, purchases and role data between the game and the channel SDK;
+// in a window when a display is present and headless otherwise.
+
+#include "app/AppDelegate.h"
+
+#include "engine/base/Log.h"
+#include "engine/player/HostPlayerWiring.h"
+#include "os/host/HostOptions.h"
+#include "os/host/MainLoop.h"
+#include "os/host/ViewLayerHost.h"
+
+#include <cstdio>
+#include <memory>
+
+int main(int argc, char** argv)
+{
+    const host::HostOptionsParse parse = host::parseHostOptions(argc, argv);
+    if (parse.helpRequested) {
+        std::fputs(host::hostOptionsHelp("game-client").c_str(), stdout);
+        return 0;
+    }
+    if (!parse.ok()) {
+        std::fprintf(stderr, "game-client: %s\n", parse.error.c_str());
+        std::fputs(host::hostOptionsHelp("game-client").c_str(), stderr);
+        return 2;
+    }
+    if (!parse.options.entry.empty()) {
+        // The game's address is the app's own: the resource host of the
+        // settings (--setting GameResourceHost=URL changes it).
+        std::fputs("game-client: --entry is not taken; the entry page follows from the GameResourceHost setting\n",
+            stderr);
+        return 2;
+    }
+    if (parse.options.logLevel)
+        ostrel::setLogLevel(*parse.options.logLevel);
+
+    host::MainLoop loop(parse.options, "Game Client");
+    host::configureMainScreen(loop);
+    ostrel::installHostDisplayLinkClass();
+    auto app = std::make_shared<app::AppDelegate>(&loop);
+    loop.setDelegate(app.get());
+    const int status = loop.run();
+    loop.setDelegate(nullptr);
+    return status;
+}

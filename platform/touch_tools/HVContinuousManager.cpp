@@ -1,0 +1,7 @@
+#include "platform/touch_tools/HVContinuousManager.h"
+
+HVContinuousManager& HVContinuousManager::sharedInstance()
+{
+    static HVContinuousManager manager;
+    return manager;
+}

@@ -1,0 +1,172 @@
+#include "GameClientTestSupport.h"
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <algorithm>
+#include <string>
+
+namespace {
+
+using gameclienttest::GameClientRun;
+using gameclienttest::gameResults;
+using gameclienttest::transcriptLines;
+using gameclienttest::waitUntil;
+
+// The shown flags of the loading image, in the order the transcript has them.
+std::vector<bool> loadingImageSteps(const std::filesystem::path& transcript)
+{
+    std::vector<bool> steps;
+    for (const nlohmann::json& line : transcriptLines(transcript)) {
+        if (line.value("kind", "") == "loading-image")
+            steps.push_back(line.value("shown", false));
+    }
+    return steps;
+}
+
+// The init answer the game got, or null.
+nlohmann::json initAnswer(const std::filesystem::path& transcript)
+{
+    for (const nlohmann::json& result : gameResults(transcript, "sdkLoginResultListener")) {
+        if (result.is_object() && result.value("loginstate", 0) == 6)
+            return result;
+    }
+    return nullptr;
+}
+
+bool initAnswered(const std::filesystem::path& transcript)
+{
+    return !initAnswer(transcript).is_null();
+}
+
+TEST(GameClientProgramTest, TheDemoGameStartsInTheAppWhichInitialisesTheChannelAndAnswersInit)
+{
+    GameClientRun run;
+    ASSERT_TRUE(run.prepare());
+    run.start({});
+    const bool answered = waitUntil([&] {
+        return initAnswered(run.transcript()) && run.logText().find("initSuccess") != std::string::npos
+            && loadingImageSteps(run.transcript()).size() >= 2;
+    });
+    ASSERT_TRUE(answered) << run.logText();
+    EXPECT_EQ(run.stop(), 0);
+
+    // The loading image shows while the game loads and goes once it runs.
+    EXPECT_EQ(loadingImageSteps(run.transcript()), (std::vector<bool> { true, false }));
+    // The game's message comes back on "sendToJS".
+    const auto echoes = gameResults(run.transcript(), "sendToJS");
+    ASSERT_FALSE(echoes.empty());
+    EXPECT_EQ(echoes.front(), "hello from the demo");
+    // Init answers with the bundle's identifier.
+    EXPECT_EQ(initAnswer(run.transcript()), (nlohmann::json { { "loginstate", 6 }, { "sessid", "com.hovane.gameclient" } }));
+    const std::string log = run.logText();
+    EXPECT_NE(log.find("Get @onState: {\"state\":\"running\"}"), std::string::npos) << log;
+    EXPECT_TRUE(std::filesystem::exists(run.snapshot()));
+}
+
+TEST(GameClientProgramTest, WithoutANetworkTheGameWaitsWithNoLoadingImageAndBothGoOnWhenItComes)
+{
+    GameClientRun run;
+    ASSERT_TRUE(run.prepare());
+    run.start({ "--no-network", "--network-up-after", "60" });
+    const bool answered = waitUntil([&] {
+        return initAnswered(run.transcript()) && run.logText().find("initSuccess") != std::string::npos;
+    });
+    ASSERT_TRUE(answered) << run.logText();
+    EXPECT_EQ(run.stop(), 0);
+    EXPECT_TRUE(loadingImageSteps(run.transcript()).empty());
+    // The channel's network notice showed before the game got its first
+    // answer.
+    const nlohmann::json table = nlohmann::json::parse(
+        gameclienttest::readFile(std::string(OSTREL_SOURCE_DIR) + "/resources/channel/strings.json"), nullptr, false);
+    const std::string notice = table.value("TarvoSDKNetWorkFailed", "");
+    ASSERT_FALSE(notice.empty());
+    std::vector<std::string> order;
+    for (const nlohmann::json& line : transcriptLines(run.transcript())) {
+        if (line.value("kind", "") == "hud" && line.value("text", "") == notice)
+            order.push_back("notice");
+        else if (line.value("kind", "") == "game-result")
+            order.push_back("game");
+    }
+    ASSERT_FALSE(order.empty());
+    EXPECT_EQ(order.front(), "notice");
+    EXPECT_NE(std::find(order.begin(), order.end(), "game"), order.end());
+}
+
+// The requests the stand-in's channel module received, from its control
+// endpoint.
+nlohmann::json channelRequests(const std::string& origin)
+{
+    httplib::Client client(origin);
+    const auto reply = client.Get("/channel-control/requests");
+    if (!reply || reply->status != 200)
+        return nlohmann::json::array();
+    return nlohmann::json::parse(reply->body, nullptr, false);
+}
+
+size_t requestsEndingWith(const nlohmann::json& requests, const std::string& path)
+{
+    size_t count = 0;
+    for (const nlohmann::json& request : requests) {
+        if (request.is_object() && request.value("path", "").ends_with(path))
+            ++count;
+    }
+    return count;
+}
+
+TEST(GameClientProgramTest, TheShopCornerReportsTheRoleAndShowsTheWebRechargePageWhoseCloseQueriesTheOrder)
+{
+    // The server routes payments to the web page.
+    GameClientRun run(nlohmann::json { { "pay", { { "route", 2 } } } });
+    ASSERT_TRUE(run.prepare());
+    // Taps on the shop corner until the game runs and opens the page (the
+    // game takes one purchase at a time); then the page is closed.
+    std::string drive;
+    for (int tap = 0; tap < 30; ++tap)
+        drive += R"({"frame": )" + std::to_string(30 + tap * 20) + R"(, "tap": [40, 340]})" "\n";
+    drive += R"({"after": 1, "wait": {"text": "game_center", "frames": 3600}})" "\n"
+             R"({"after": 30, "tap": {"id": "TarvoSDKLoopUpClose"}})" "\n"
+             R"({"after": 1, "wait": {"gone": "game_center", "frames": 3600}})" "\n";
+    run.start({ "--drive", run.writeFile("drive.jsonl", drive).string() });
+
+    const auto orderQueried = [&] {
+        for (const nlohmann::json& line : transcriptLines(run.transcript())) {
+            if (line.value("kind", "") == "http" && line.value("url", "").ends_with("/order/query"))
+                return true;
+        }
+        return false;
+    };
+    ASSERT_TRUE(waitUntil(orderQueried)) << run.logText();
+    const nlohmann::json requests = channelRequests(run.origin());
+    EXPECT_EQ(run.stop(), 0);
+    EXPECT_GE(requestsEndingWith(requests, "/role_login"), 1u) << requests.dump();
+    EXPECT_GE(requestsEndingWith(requests, "/order/create"), 1u) << requests.dump();
+}
+
+TEST(GameClientProgramTest, AnOpenUrlStepWithTheBoxSchemeWritesTheBoxFlag)
+{
+    GameClientRun run;
+    ASSERT_TRUE(run.prepare());
+    // The box's scheme is its table prefix followed by the app's bundle id.
+    const std::filesystem::path drive = run.writeFile("drive.jsonl",
+        R"({"frame": 30, "open-url": "other://launch"})" "\n"
+        R"({"frame": 31, "open-url": "tarvoboxcom.hovane.gameclient://launch"})" "\n");
+    run.start({ "--drive", drive.string() });
+    const std::filesystem::path flag = run.home() / "Documents" / "TarvoSDKBox.plist";
+    ASSERT_TRUE(waitUntil([&] { return std::filesystem::exists(flag); })) << run.logText();
+    EXPECT_EQ(run.stop(), 0);
+    const std::string log = run.logText();
+    EXPECT_NE(log.find("url.scheme = other,"), std::string::npos) << log;
+}
+
+TEST(GameClientProgramTest, AnEntryOptionIsRefusedWithAMessage)
+{
+    testsupport::ScopedTempDir folder("entry");
+    const std::filesystem::path log = std::filesystem::path(folder.path()) / "log";
+    testsupport::ChildProcess client({ GAME_CLIENT_PROGRAM, "--headless", "--entry", "http://127.0.0.1:1/index.html" },
+        log);
+    EXPECT_EQ(client.wait(60), 2);
+    EXPECT_NE(gameclienttest::readFile(log).find("--entry"), std::string::npos);
+}
+
+} // namespace

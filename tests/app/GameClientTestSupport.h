@@ -1,0 +1,152 @@
+#pragma once
+
+#include "support/ChildProcess.h"
+#include "support/ScopedTempDir.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace gameclienttest {
+
+inline std::string readFile(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The transcript's lines as JSON objects (a line being written is skipped).
+inline std::vector<nlohmann::json> transcriptLines(const std::filesystem::path& path)
+{
+    std::vector<nlohmann::json> lines;
+    std::istringstream in(readFile(path));
+    for (std::string line; std::getline(in, line);) {
+        nlohmann::json parsed = nlohmann::json::parse(line, nullptr, false);
+        if (parsed.is_object())
+            lines.push_back(std::move(parsed));
+    }
+    return lines;
+}
+
+// The values the game was handed on that interface, in order.
+inline std::vector<nlohmann::json> gameResults(const std::filesystem::path& transcript, const std::string& name)
+{
+    std::vector<nlohmann::json> results;
+    for (const nlohmann::json& line : transcriptLines(transcript)) {
+        if (line.value("kind", "") == "game-result" && line.value("interface", "") == name)
+            results.push_back(line.value("value", nlohmann::json()));
+    }
+    return results;
+}
+
+// Waits until `done` holds; false when it did not within the bound, which
+// only ends a wait for what never comes.
+inline bool waitUntil(const std::function<bool()>& done, std::chrono::seconds bound = std::chrono::seconds(90))
+{
+    const auto deadline = std::chrono::steady_clock::now() + bound;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+// A game-client run as run.sh makes it: the stand-in server program serving
+// the demo game as the game's site and answering as the channel server on
+// one loopback port, and a copy of the assembled bundle whose string table
+// names that port. start() runs the program headless with extra arguments;
+// its log, transcript and snapshot land in the run's folder.
+class GameClientRun {
+public:
+    // `scenario` is merged over the stand-in's channel scenario.
+    explicit GameClientRun(const nlohmann::json& scenario = nlohmann::json::object())
+        : m_server(serverArguments(folder(), scenario), folder() / "server.log")
+    {
+        const std::string line = m_server.readLine();
+        const std::string announced = "listening on 127.0.0.1:";
+        if (line.rfind(announced, 0) == 0)
+            m_origin = "http://127.0.0.1:" + line.substr(announced.size());
+    }
+
+    // Copies the bundle and points its table at the server; false when the
+    // server did not come up or the table tool failed.
+    bool prepare()
+    {
+        if (m_origin.empty())
+            return false;
+        std::filesystem::copy(OSTREL_BUNDLE_DIR, bundle(), std::filesystem::copy_options::recursive);
+        testsupport::ChildProcess tool({ TARVO_STRINGS_PROGRAM, "--input",
+                                           std::string(OSTREL_SOURCE_DIR) + "/resources/channel/strings.json",
+                                           "--settings", std::string(OSTREL_SOURCE_DIR) + "/resources/Settings.json",
+                                           "--output", (bundle() / "TarvoSDKAesString.txt").string(), "--set",
+                                           "TarvoSDKServerUrl1=" + m_origin + "/cs" },
+            folder() / "tool.log");
+        return tool.wait(60) == 0;
+    }
+
+    void start(const std::vector<std::string>& extra)
+    {
+        std::vector<std::string> arguments = { GAME_CLIENT_PROGRAM, "--headless", "--frames", "7200", "--bundle",
+            bundle().string(), "--home", home().string(), "--setting",
+            "GameResourceHost=" + m_origin, "--transcript", transcript().string(), "--snapshot", snapshot().string() };
+        arguments.insert(arguments.end(), extra.begin(), extra.end());
+        m_client = std::make_unique<testsupport::ChildProcess>(arguments, log());
+    }
+
+    // Stops the program as an interrupt would; its exit status.
+    int stop() { return m_client->stopWith(SIGTERM); }
+
+    std::filesystem::path bundle() const { return folder() / "bundle"; }
+    std::filesystem::path log() const { return folder() / "client.log"; }
+    std::filesystem::path transcript() const { return folder() / "transcript.jsonl"; }
+    std::filesystem::path snapshot() const { return folder() / "snapshot.png"; }
+    std::filesystem::path home() const { return folder() / "home"; }
+    // A file in the run's folder with that text.
+    std::filesystem::path writeFile(const std::string& name, const std::string& text) const
+    {
+        const std::filesystem::path path = folder() / name;
+        std::ofstream(path) << text;
+        return path;
+    }
+    std::string logText() const { return readFile(log()); }
+    // "http://127.0.0.1:PORT" of the stand-in server.
+    const std::string& origin() const { return m_origin; }
+
+private:
+    std::filesystem::path folder() const { return m_folder.path(); }
+
+    static std::vector<std::string> serverArguments(const std::filesystem::path& folder, const nlohmann::json& patch)
+    {
+        const std::string source = OSTREL_SOURCE_DIR;
+        const std::string data = source + "/tools/standin-server/data/";
+        nlohmann::json scenario = nlohmann::json::parse(readFile(data + "channel-scenario.json"), nullptr, false);
+        scenario.merge_patch(patch);
+        // The scenario's page files are named relative to its folder.
+        for (auto& [name, page] : scenario["pages"].items())
+            page["file"] = data + page["file"].get<std::string>();
+        const std::filesystem::path scenarioPath = folder / "channel-scenario.json";
+        std::ofstream(scenarioPath) << scenario.dump();
+        return { STANDIN_SERVER_PROGRAM, "--port", "0", "--root", source + "/demo/game", "--resource-prefix",
+            "/p1branch1/normal/", "--channel-strings", source + "/resources/channel/strings.json",
+            "--channel-scenario", scenarioPath.string(), "--quiet" };
+    }
+
+    testsupport::ScopedTempDir m_folder { "game-client" };
+    testsupport::ChildProcess m_server;
+    std::string m_origin;
+    std::unique_ptr<testsupport::ChildProcess> m_client;
+};
+
+} // namespace gameclienttest

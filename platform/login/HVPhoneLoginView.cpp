@@ -10,9 +10,12 @@
 #include "platform/core/HVProgressHUD.h"
 #include "platform/core/HVString.h"
 #include "platform/core/HVViewLayers.h"
+#include "platform/login/HVForgetPasswordSmsView.h"
+#include "platform/login/HVFormParts.h"
 #include "platform/login/HVLoginControls.h"
 #include "platform/login/HVLoginHelper.h"
 #include "platform/login/HVMobileRegisterView.h"
+#include "platform/login/HVPhoneRegisterView.h"
 #include "platform/usercenter/HVUserController.h"
 
 #include "os/ui/Image.h"
@@ -145,9 +148,12 @@ void HVPhoneLoginView::makeLinks()
     m_registerButton = hv_makeLinkButton("注册账号");
     m_phoneLoginButton = hv_makeLinkButton("密码登录");
     m_forgetButton = hv_makeLinkButton("忘记密码");
-    // FIXME: "注册账号", "密码登录" and "忘记密码" push the phone
-    // registration, account login and forgotten-password pages once those
-    // pages exist; until then the buttons do nothing.
+    m_registerButton->addTouchUpInsideAction(
+        [](ui::Button&) { hvform::pushPage(std::make_shared<HVPhoneRegisterView>()); });
+    m_forgetButton->addTouchUpInsideAction(
+        [](ui::Button&) { hvform::pushPage(std::make_shared<HVForgetPasswordSmsView>()); });
+    // FIXME: "密码登录" pushes the account login page once that page exists;
+    // until then the button does nothing.
     m_line1 = makeSeparator();
     m_line2 = makeSeparator();
 }

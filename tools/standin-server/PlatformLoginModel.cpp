@@ -3,6 +3,7 @@
 #include "tools/standin-server/ImService.h"
 #include "tools/standin-server/ResourceRoot.h"
 
+#include <openssl/evp.h>
 #include <openssl/rand.h>
 
 #include <algorithm>
@@ -14,7 +15,7 @@ namespace standin {
 namespace {
 
 // Members of a scenario user that only the stand-in reads.
-constexpr const char* kPrivateMembers[] = { "isAdmin", "onlineStatus", "password" };
+constexpr const char* kPrivateMembers[] = { "isAdmin", "onlineStatus", "password", "passwordDigest" };
 
 nlohmann::json ok(const std::string& msg, nlohmann::json data = nlohmann::json::object())
 {
@@ -76,11 +77,25 @@ bool isTrue(const nlohmann::json& user, const char* key)
 PlatformLoginModel::PlatformLoginModel(const nlohmann::json& section)
     : m_secret(section.value("secret", std::string()))
     , m_smsCode(section.value("smsCode", std::string("1234")))
+    , m_salt(freshToken())
 {
     if (const auto users = section.find("users"); users != section.end() && users->is_array()) {
         for (const auto& user : *users) {
-            if (user.is_object() && user.contains("id"))
-                m_users.push_back(user);
+            if (!user.is_object() || !user.contains("id"))
+                continue;
+            nlohmann::json& kept = m_users.emplace_back(user);
+            if (const auto password = kept.find("password"); password != kept.end()) {
+                const std::string clear = password->is_string() ? password->get<std::string>() : std::string();
+                kept.erase(password);
+                if (!clear.empty())
+                    setPassword(kept, clear);
+            }
+        }
+    }
+    if (const auto taken = section.find("takenNames"); taken != section.end() && taken->is_array()) {
+        for (const auto& name : *taken) {
+            if (name.is_string())
+                m_takenNames.push_back(name);
         }
     }
 }
@@ -102,6 +117,12 @@ std::optional<nlohmann::json> PlatformLoginModel::reply(std::string_view path, c
         { "v1/Login/mobileOneRegister", &PlatformLoginModel::mobileRegisterWithToken },
         { "v1/Login/mobileRegister", &PlatformLoginModel::mobileRegister },
         { "v1/Login/autoLogin", &PlatformLoginModel::autoLogin },
+        { "v1/Login/accountLogin", &PlatformLoginModel::accountLogin },
+        { "v1/Login/checkUser", &PlatformLoginModel::checkUser },
+        { "v1/Login/accountRegister", &PlatformLoginModel::accountRegister },
+        { "v1/Login/changeSmsCheck", &PlatformLoginModel::changeSmsCheck },
+        { "v1/Login/changePasswordSms", &PlatformLoginModel::changePasswordSms },
+        { "v1/Login/changePassword", &PlatformLoginModel::changePassword },
         { "v1/Login/isAdmin", &PlatformLoginModel::isAdmin },
         { "v1/RealName/check", &PlatformLoginModel::realNameCheck },
         { "v1/RealName/getRealName", &PlatformLoginModel::realNameInfo },
@@ -158,9 +179,12 @@ nlohmann::json PlatformLoginModel::mobileRegisterWithToken(const nlohmann::order
         return refused(400, "请设置密码");
     const std::string mobile = token->second;
     m_regTokens.erase(token);
+    const std::string password = text(parameters, "passWord");
     nlohmann::json* user = userWithMobile(mobile);
-    if (!user)
-        user = &addUser(mobile);
+    if (user)
+        setPassword(*user, password);
+    else
+        user = &addUser(mobile, mobile, password);
     return ok("注册成功", loginRecord(*user));
 }
 
@@ -171,9 +195,10 @@ nlohmann::json PlatformLoginModel::mobileRegister(const nlohmann::ordered_json& 
         return refused(400, "验证码错误");
     if (userWithMobile(mobile))
         return refused(400, "该手机号已注册");
-    if (text(parameters, "passWord").empty())
+    const std::string password = text(parameters, "passWord");
+    if (password.empty())
         return refused(400, "请设置密码");
-    return ok("注册成功", loginRecord(addUser(mobile)));
+    return ok("注册成功", loginRecord(addUser(mobile, mobile, password)));
 }
 
 nlohmann::json PlatformLoginModel::autoLogin(const nlohmann::ordered_json& parameters)
@@ -183,6 +208,84 @@ nlohmann::json PlatformLoginModel::autoLogin(const nlohmann::ordered_json& param
     if (!user)
         return refused(500, "登录已失效，请重新登录");
     return ok("登录成功", loginRecord(*user));
+}
+
+nlohmann::json PlatformLoginModel::accountLogin(const nlohmann::ordered_json& parameters)
+{
+    const std::string name = text(parameters, "userName");
+    nlohmann::json* user = userWithName(name);
+    if (!user)
+        user = userWithMobile(name);
+    const std::string password = text(parameters, "passWord");
+    const std::string kept = user ? user->value("passwordDigest", std::string()) : std::string();
+    if (kept.empty() || password.empty() || kept != passwordDigest(password))
+        return refused(400, "账号或密码错误");
+    return ok("登录成功", loginRecord(*user));
+}
+
+nlohmann::json PlatformLoginModel::checkUser(const nlohmann::ordered_json& parameters)
+{
+    const std::string name = text(parameters, "userName");
+    if (name.empty())
+        return refused(400, "请输入账号名");
+    if (isNameTaken(name))
+        return refused(400, "该账号已被注册");
+    return ok("账号可以使用");
+}
+
+nlohmann::json PlatformLoginModel::accountRegister(const nlohmann::ordered_json& parameters)
+{
+    const std::string name = text(parameters, "userName");
+    if (name.empty())
+        return refused(400, "请输入账号名");
+    if (isNameTaken(name))
+        return refused(400, "该账号已被注册");
+    const std::string password = text(parameters, "passWord");
+    if (password.empty())
+        return refused(400, "请设置密码");
+    return ok("注册成功", loginRecord(addUser("", name, password)));
+}
+
+nlohmann::json PlatformLoginModel::changeSmsCheck(const nlohmann::ordered_json& parameters)
+{
+    const std::string mobile = text(parameters, "mobile");
+    if (!takeSmsCode(mobile, "change", text(parameters, "smsCode")))
+        return refused(400, "验证码错误");
+    if (!userWithMobile(mobile))
+        return refused(400, "该手机号未注册");
+    std::erase_if(m_changeTokens, [&](const auto& entry) { return entry.second == mobile; });
+    const std::string token = freshToken();
+    m_changeTokens[token] = mobile;
+    return ok("验证成功", { { "changeToken", token } });
+}
+
+nlohmann::json PlatformLoginModel::changePasswordSms(const nlohmann::ordered_json& parameters)
+{
+    const auto token = m_changeTokens.find(text(parameters, "changeToken"));
+    nlohmann::json* user = token == m_changeTokens.end() ? nullptr : userWithMobile(token->second);
+    if (!user)
+        return refused(400, "验证已失效，请重新获取验证码");
+    const std::string password = text(parameters, "passWord");
+    if (password.empty())
+        return refused(400, "请设置密码");
+    setPassword(*user, password);
+    m_changeTokens.erase(token);
+    return ok("密码修改成功");
+}
+
+nlohmann::json PlatformLoginModel::changePassword(const nlohmann::ordered_json& parameters)
+{
+    nlohmann::json* user = userWithId(text(parameters, "userId"));
+    if (!user)
+        return refused(400, "用户不存在");
+    const std::string mobile = user->value("mobile", std::string());
+    if (mobile.empty() || !takeSmsCode(mobile, "change", text(parameters, "smsCode")))
+        return refused(400, "验证码错误");
+    const std::string password = text(parameters, "passWord");
+    if (password.empty())
+        return refused(400, "请设置密码");
+    setPassword(*user, password);
+    return ok("密码修改成功");
 }
 
 nlohmann::json PlatformLoginModel::isAdmin(const nlohmann::ordered_json& parameters)
@@ -247,15 +350,45 @@ nlohmann::json* PlatformLoginModel::userWithMobile(const std::string& mobile)
     return nullptr;
 }
 
-nlohmann::json& PlatformLoginModel::addUser(const std::string& mobile)
+nlohmann::json* PlatformLoginModel::userWithName(const std::string& name)
+{
+    for (auto& user : m_users) {
+        if (!name.empty() && user.value("username", std::string()) == name)
+            return &user;
+    }
+    return nullptr;
+}
+
+bool PlatformLoginModel::isNameTaken(const std::string& name)
+{
+    return userWithName(name) || std::find(m_takenNames.begin(), m_takenNames.end(), name) != m_takenNames.end();
+}
+
+nlohmann::json& PlatformLoginModel::addUser(const std::string& mobile, const std::string& userName,
+    const std::string& password)
 {
     // A new account starts with no alt account and no real-name check, as
-    // the platform makes it. The password is not kept: nothing here signs in
-    // with it.
-    m_users.push_back({ { "id", std::to_string(m_nextUserId++) }, { "username", mobile }, { "nicename", "" },
-        { "mobile", mobile }, { "isrealname", false }, { "noticeStatus", false },
-        { "isAdverts", false }, { "realType", "2" } });
-    return m_users.back();
+    // the platform makes it.
+    nlohmann::json& user = m_users.emplace_back(nlohmann::json { { "id", std::to_string(m_nextUserId++) },
+        { "username", userName }, { "nicename", "" }, { "mobile", mobile }, { "isrealname", false },
+        { "noticeStatus", false }, { "isAdverts", false }, { "realType", "2" } });
+    setPassword(user, password);
+    return user;
+}
+
+std::string PlatformLoginModel::passwordDigest(const std::string& password) const
+{
+    const std::string salted = m_salt + password;
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int size = 0;
+    if (EVP_Digest(salted.data(), salted.size(), digest, &size, EVP_sha256(), nullptr) != 1)
+        return {};
+    return hex(digest, size);
+}
+
+void PlatformLoginModel::setPassword(nlohmann::json& user, const std::string& password) const
+{
+    user["passwordDigest"] = passwordDigest(password);
 }
 
 nlohmann::json PlatformLoginModel::loginRecord(nlohmann::json& user)

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace standin {
 
@@ -20,8 +21,10 @@ namespace standin {
 //                         "realType": "2", "noticeAdmin": "…",
 //                         "altaccount": {"id", "username", "nickname",
 //                                        "show_username", "login_time", "sign"},
+//                         "password": "…",        // for account logins
 //                         "isAdmin": false,       // answered by the admin check
-//                         "onlineStatus": 1}]}}   // answered by the play-time upload
+//                         "onlineStatus": 1}]}},  // answered by the play-time upload
+//              "takenNames": ["…"]}}              // refused by the name check
 //
 // A user's members go out as the login reply's user record, except "isAdmin"
 // and "onlineStatus", with a fresh "auto_token" and the IM signature
@@ -30,8 +33,17 @@ namespace standin {
 // registration with that token (and a password) makes the user. An auto-login
 // with a token handed out before answers the record with a new token; any
 // other token gets code 500. SMS codes are checked against the last code sent
-// to the number. Not thread-safe: the platform service calls it under its
-// lock.
+// to the number.
+//
+// Account names: a name is taken when a user has it or the scenario lists it
+// under "takenNames"; the name check and the account registration refuse it.
+// The account login takes a user name or a mobile number with the password.
+// Passwords (from the scenario, a registration or a change) are kept only as
+// salted SHA-256 digests. A forgotten password is reset with a change token,
+// handed out for a number and an SMS code of the event "change" (one token
+// per number, good until it is used); a logged-in user changes it with such a
+// code sent to the user's own number. Not thread-safe: the platform service
+// calls it under its lock.
 class PlatformLoginModel {
 public:
     explicit PlatformLoginModel(const nlohmann::json& section);
@@ -55,6 +67,12 @@ private:
     nlohmann::json mobileRegisterWithToken(const nlohmann::ordered_json& parameters);
     nlohmann::json mobileRegister(const nlohmann::ordered_json& parameters);
     nlohmann::json autoLogin(const nlohmann::ordered_json& parameters);
+    nlohmann::json accountLogin(const nlohmann::ordered_json& parameters);
+    nlohmann::json checkUser(const nlohmann::ordered_json& parameters);
+    nlohmann::json accountRegister(const nlohmann::ordered_json& parameters);
+    nlohmann::json changeSmsCheck(const nlohmann::ordered_json& parameters);
+    nlohmann::json changePasswordSms(const nlohmann::ordered_json& parameters);
+    nlohmann::json changePassword(const nlohmann::ordered_json& parameters);
     nlohmann::json isAdmin(const nlohmann::ordered_json& parameters);
     nlohmann::json realNameCheck(const nlohmann::ordered_json& parameters);
     nlohmann::json realNameInfo(const nlohmann::ordered_json& parameters);
@@ -65,7 +83,12 @@ private:
     bool takeSmsCode(const std::string& mobile, const std::string& event, const std::string& code);
     nlohmann::json* userWithId(const std::string& id);
     nlohmann::json* userWithMobile(const std::string& mobile);
-    nlohmann::json& addUser(const std::string& mobile);
+    nlohmann::json* userWithName(const std::string& name);
+    bool isNameTaken(const std::string& name);
+    nlohmann::json& addUser(const std::string& mobile, const std::string& userName, const std::string& password);
+    // The salted digest a password is kept as.
+    std::string passwordDigest(const std::string& password) const;
+    void setPassword(nlohmann::json& user, const std::string& password) const;
     // The user's record as a login reply carries it, with a new auto-login
     // token that replaces the user's earlier one.
     nlohmann::json loginRecord(nlohmann::json& user);
@@ -79,6 +102,10 @@ private:
     std::map<std::string, std::string> m_regTokens;
     // Auto-login tokens → the user id.
     std::map<std::string, std::string> m_autoTokens;
+    // Change tokens → the mobile they stand for.
+    std::map<std::string, std::string> m_changeTokens;
+    std::vector<std::string> m_takenNames;
+    std::string m_salt;
     int m_nextUserId = 9001;
 };
 

@@ -17,7 +17,9 @@ const nlohmann::json kSection = {
               { "noticeStatus", true }, { "isAdverts", false }, { "realType", "1" }, { "isAdmin", true },
               { "onlineStatus", "2" },
               { "altaccount", { { "id", "7" }, { "username", "zoe_1" }, { "login_time", "1700000000" }, { "sign", "s1" } } } },
-            { { "id", 502 }, { "username", "ann" }, { "mobile", "13800000002" }, { "onlineStatus", 0 } } } },
+            { { "id", 502 }, { "username", "ann" }, { "mobile", "13800000002" }, { "onlineStatus", 0 },
+                { "password", "ann-old-pw" } } } },
+    { "takenNames", { "taken1" } },
 };
 
 nlohmann::json call(PlatformLoginModel& model, std::string_view path, const nlohmann::ordered_json& parameters)
@@ -132,6 +134,102 @@ TEST(PlatformLoginModel, AdminRealNameAndOnlineStatusAnswerPerUser)
     EXPECT_EQ(call(model, "v1/RealName/getRealName", { { "userId", "501" } })["data"]["realname"], "张三");
 
     EXPECT_FALSE(model.reply("v1/Pay/index", {}));
+}
+
+nlohmann::json accountLogin(PlatformLoginModel& model, const std::string& name, const std::string& password)
+{
+    return call(model, "v1/Login/accountLogin", { { "userName", name }, { "passWord", password } });
+}
+
+TEST(PlatformLoginModel, AccountNamesAreCheckedAndRegisteredOnceThenLogInWithTheirPassword)
+{
+    PlatformLoginModel model(kSection);
+    const std::pair<const char*, int> checks[] = { { "taken1", 400 }, { "zoe", 400 }, { "", 400 }, { "abc123", 200 } };
+    for (const auto& [name, code] : checks)
+        EXPECT_EQ(call(model, "v1/Login/checkUser", { { "userName", name }, { "type", "account" } })["code"], code) << name;
+
+    EXPECT_EQ(call(model, "v1/Login/accountRegister", { { "userName", "taken1" }, { "passWord", "pw123456" } })["code"], 400);
+    EXPECT_EQ(call(model, "v1/Login/accountRegister", { { "userName", "abc123" }, { "passWord", "" } })["code"], 400);
+    const nlohmann::json made = call(model, "v1/Login/accountRegister", { { "userName", "abc123" }, { "passWord", "pw123456" } });
+    ASSERT_EQ(made["code"], 200);
+    EXPECT_EQ(made["data"]["username"], "abc123");
+    EXPECT_EQ(made["data"]["mobile"], "");
+    EXPECT_FALSE(made["data"].contains("passwordDigest"));
+    EXPECT_FALSE(made["data"].contains("password"));
+    EXPECT_EQ(call(model, "v1/Login/checkUser", { { "userName", "abc123" } })["code"], 400);
+    EXPECT_EQ(call(model, "v1/Login/accountRegister", { { "userName", "abc123" }, { "passWord", "other-pw" } })["code"], 400);
+
+    EXPECT_EQ(accountLogin(model, "abc123", "pw123456")["data"]["id"], made["data"]["id"]);
+    EXPECT_EQ(accountLogin(model, "abc123", "pw12345")["code"], 400);
+    EXPECT_EQ(accountLogin(model, "abc123", "")["code"], 400);
+    // A scenario user without a password cannot log in by account.
+    EXPECT_EQ(accountLogin(model, "zoe", "")["code"], 400);
+    EXPECT_EQ(accountLogin(model, "zoe", "anything")["code"], 400);
+}
+
+TEST(PlatformLoginModel, APhoneRegistrationLogsInByAccountWithTheNumberAndPassword)
+{
+    PlatformLoginModel model(kSection);
+    call(model, "v1/Toolbox/send", { { "mobile", "13900000007" }, { "event", "register" } });
+    const nlohmann::json made = call(model, "v1/Login/mobileRegister",
+        { { "mobile", "13900000007" }, { "passWord", "pw123456" }, { "smsCode", "2468" } });
+    ASSERT_EQ(made["code"], 200);
+    EXPECT_EQ(accountLogin(model, "13900000007", "pw123456")["data"]["id"], made["data"]["id"]);
+
+    call(model, "v1/Toolbox/send", { { "mobile", "13800000002" }, { "event", "register" } });
+    const nlohmann::json known = call(model, "v1/Login/mobileRegister",
+        { { "mobile", "13800000002" }, { "passWord", "pw123456" }, { "smsCode", "2468" } });
+    EXPECT_EQ(known["code"], 400);
+    EXPECT_EQ(known["msg"], "该手机号已注册");
+    EXPECT_EQ(accountLogin(model, "ann", "ann-old-pw")["code"], 200) << "the refused registration changed nothing";
+}
+
+TEST(PlatformLoginModel, AForgottenPasswordIsResetWithTheLatestChangeTokenOnce)
+{
+    PlatformLoginModel model(kSection);
+    auto check = [&](const std::string& mobile) {
+        call(model, "v1/Toolbox/send", { { "mobile", mobile }, { "event", "change" } });
+        return call(model, "v1/Login/changeSmsCheck", { { "mobile", mobile }, { "smsCode", "2468" } });
+    };
+    auto reset = [&](const nlohmann::json& token, const std::string& password) {
+        return call(model, "v1/Login/changePasswordSms", { { "changeToken", token }, { "passWord", password } })["code"];
+    };
+    call(model, "v1/Toolbox/send", { { "mobile", "13800000002" }, { "event", "login" } });
+    EXPECT_EQ(call(model, "v1/Login/changeSmsCheck", { { "mobile", "13800000002" }, { "smsCode", "2468" } })["code"], 400)
+        << "a code of another event";
+    EXPECT_EQ(check("13900000008")["code"], 400) << "an unknown number";
+
+    const nlohmann::json first = check("13800000002")["data"]["changeToken"];
+    const nlohmann::json second = check("13800000002")["data"]["changeToken"];
+    ASSERT_TRUE(second.is_string());
+    EXPECT_NE(first, second);
+    EXPECT_EQ(reset(first, "new-pw"), 400) << "a later check replaces the number's token";
+    EXPECT_EQ(reset("forged", "new-pw"), 400);
+    EXPECT_EQ(reset(second, ""), 400);
+    EXPECT_EQ(reset(second, "new-pw"), 200);
+    EXPECT_EQ(reset(second, "newer-pw"), 400) << "a token serves once";
+
+    EXPECT_EQ(accountLogin(model, "ann", "ann-old-pw")["code"], 400);
+    EXPECT_EQ(accountLogin(model, "ann", "new-pw")["data"]["id"], "502");
+    EXPECT_EQ(accountLogin(model, "13800000002", "new-pw")["data"]["id"], "502");
+}
+
+TEST(PlatformLoginModel, ALoggedInUserChangesThePasswordWithACodeSentToTheOwnNumber)
+{
+    PlatformLoginModel model(kSection);
+    auto change = [&](const char* userId, const char* code) {
+        return call(model, "v1/Login/changePassword", { { "smsCode", code }, { "passWord", "changed-pw" }, { "userId", userId } })["code"];
+    };
+    call(model, "v1/Toolbox/send", { { "mobile", "13800000001" }, { "event", "change" } });
+    EXPECT_EQ(change("502", "2468"), 400) << "the code went to another user's number";
+    EXPECT_EQ(change("999", "2468"), 400);
+    call(model, "v1/Toolbox/send", { { "mobile", "13800000002" }, { "event", "register" } });
+    EXPECT_EQ(change("502", "2468"), 400) << "a code of another event";
+    call(model, "v1/Toolbox/send", { { "mobile", "13800000002" }, { "event", "change" } });
+    EXPECT_EQ(change("502", "1111"), 400);
+    EXPECT_EQ(change("502", "2468"), 200);
+    EXPECT_EQ(accountLogin(model, "ann", "ann-old-pw")["code"], 400);
+    EXPECT_EQ(accountLogin(model, "ann", "changed-pw")["code"], 200);
 }
 
 StringResponse get(PlatformService& service, const std::string& target)

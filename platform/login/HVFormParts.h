@@ -1,0 +1,72 @@
+#pragma once
+
+#include "platform/core/HVBaseView.h"
+#include "platform/core/HVNetworkHelper.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace ui {
+class Button;
+class Label;
+class TextField;
+class TextView;
+}
+
+class HVCodeButton;
+
+// The controls the registration and password pages share, made as those
+// pages show them (sizes in design points, scaled with dp()). Main thread.
+namespace hvform {
+
+// The round back button with the bundle's arrow; a tap calls action.
+std::shared_ptr<ui::Button> backButton(std::function<void()> action);
+// A page title in the theme colour.
+std::shared_ptr<ui::Label> titleLabel(const std::string& text);
+// A dark rounded field with white text, the placeholder in half white and
+// empty 20 × 50 views on both sides, always shown.
+std::shared_ptr<ui::TextField> textField(const std::string& placeholder, double fontSize);
+// The "+86中国" label with its right-hand line, as a phone field's left view.
+std::shared_ptr<ui::View> countryLabelHolder();
+// A 90 × 40 holder with a 60-second code button "获取验证码" in it, as a code
+// field's side view; a tap calls action with the button.
+std::shared_ptr<ui::View> codeButtonHolder(std::function<void(HVCodeButton&)> action);
+// The theme-coloured submit button.
+std::shared_ptr<ui::Button> submitButton(const std::string& title, double fontSize, std::function<void()> action);
+// The agreement tick, unselected; a tap flips it.
+std::shared_ptr<ui::Button> agreementTick();
+// "同意《用户注册协议》" with the link "register://", which pushes the
+// registration agreement page; other links are left to the text view.
+std::shared_ptr<ui::TextView> agreementLine();
+
+// Asks for an SMS code for the number and event. On success: a toast with
+// the server's message, the button's countdown and the code field first
+// responder. The reply holds the page and the button.
+void sendSmsCode(const std::string& mobile, const std::string& event, std::shared_ptr<ui::View> page,
+    HVCodeButton& button, std::shared_ptr<ui::TextField> codeField);
+
+// Sends a registration: the loading HUD "注册中...", login state 2, the
+// sender ignoring touches until the reply. A refusal or a failure sets state
+// 1; a success hides the HUD and calls loggedIn with the reply's data.
+using RegisterRequest = HVRequestTask (*)(const HVParameters&, HVRequestSuccessBlock, HVRequestFailureBlock);
+HVRequestTask sendRegistration(RegisterRequest request, const HVParameters& parameters, ui::Button& sender,
+    std::function<void(const nlohmann::json& data)> loggedIn);
+
+// Text lengths as the form rules count them: UTF-16 units.
+size_t utf16Length(const std::string& text);
+// "deviceType", "gameId", "imei" (empty when none) and "cpsName".
+HVParameters deviceParameters();
+
+// The panel navigator's push and pop, animated; nothing without a panel.
+void pushPage(std::shared_ptr<HVBaseView> page);
+void popPage();
+// True while the page is on the panel's stack, or on top of it.
+bool isOnPanelStack(const HVBaseView& page);
+bool isTopPage(const HVBaseView& page);
+
+// Centres the label's fitting size horizontally in width, on the back
+// button's centre line.
+void layoutTitle(ui::Label& title, const ui::Button& back, double width);
+
+} // namespace hvform

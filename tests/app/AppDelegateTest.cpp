@@ -11,6 +11,7 @@
 #include "os/foundation/Settings.h"
 #include "os/foundation/Transcript.h"
 #include "support/ScopedTempDir.h"
+#include "tools/standin-server/ChannelService.h"
 
 #include <filesystem>
 #include <fstream>
@@ -80,6 +81,19 @@ protected:
                 values.push_back(parsed["value"]);
         }
         return values;
+    }
+
+    // The texts of the toasts and progress HUDs shown, in order.
+    std::vector<std::string> toasts() const
+    {
+        std::vector<std::string> texts;
+        std::ifstream in(transcriptPath());
+        for (std::string line; std::getline(in, line);) {
+            const nlohmann::json parsed = nlohmann::json::parse(line, nullptr, false);
+            if (parsed.is_object() && parsed.value("kind", "") == "hud")
+                texts.push_back(parsed.value("text", ""));
+        }
+        return texts;
     }
 
     size_t platformLogins() const
@@ -297,6 +311,15 @@ TEST_F(AppDelegateTest, ARechargeOrdersByPriceWithTheJoinedOrderIdAndATextThatIs
     const nlohmann::json bare = received("TarvoSDKApiOrderCreate")[1];
     EXPECT_TRUE(std::regex_match(bare.value(tarvoSDKStr("TarvoSDKCpOrderId"), ""), std::regex("___[0-9]{14}")))
         << bare.dump();
+    // The server refuses an order without an amount, and the player sees its
+    // message.
+    const auto refusals = [&] {
+        const std::vector<std::string> shown = toasts();
+        return std::count(shown.begin(), shown.end(), standin::ChannelService::kIncompleteOrderMessage);
+    };
+    ASSERT_TRUE(ChannelServerScope::runMainUntil([&] { return refusals() > 0; })) << nlohmann::json(toasts());
+    settle();
+    EXPECT_EQ(refusals(), 1) << "only the order without an amount is refused";
 }
 
 } // namespace

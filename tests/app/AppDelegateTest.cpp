@@ -2,6 +2,7 @@
 
 #include "tests/channel/LoginTestSupport.h"
 
+#include "channel/TarvoSDKBranch_Pellin.h"
 #include "engine/player/OstrelNativeIOS.h"
 #include "engine/runtime/ExternalInterface.h"
 #include "engine/runtime/NativeContext.h"
@@ -203,8 +204,20 @@ TEST_F(AppDelegateTest, AFailedLoginSendsStateTwo)
     EXPECT_EQ(handed().back(), (nlohmann::json { { "loginstate", 2 } }));
 }
 
-TEST_F(AppDelegateTest, APlatformSignOutSendsStateThreeAlsoWhenTheServerLogoutFails)
+// The platform branch, noting whether the channel's floating view is shown.
+class FloatViewNotingBranch final : public TarvoSDKBranch_Pellin {
+public:
+    void doChannelshowTarvoSDKFloatView() override { floatViewShown = true; }
+    void doChannelhideTarvoSDKFloatView() override { floatViewShown = false; }
+
+    bool floatViewShown = false;
+};
+
+TEST_F(AppDelegateTest, APlatformSignOutSendsStateThreeAndHidesTheFloatViewAlsoWhenTheServerLogoutFails)
 {
+    auto pellin = std::make_shared<FloatViewNotingBranch>();
+    auto ownFacade = std::make_shared<TarvoSDK>([pellin] { return std::static_pointer_cast<TarvoSDKBranch>(pellin); });
+    shell = std::make_shared<app::AppDelegate>(nullptr, ownFacade);
     for (const bool serverFails : { false, true }) {
         SCOPED_TRACE(serverFails ? "server logout fails" : "server logout succeeds");
         if (serverFails) {
@@ -218,16 +231,19 @@ TEST_F(AppDelegateTest, APlatformSignOutSendsStateThreeAlsoWhenTheServerLogoutFa
         hovane->loginBlock("1700000000", "alice", "sig-alice");
         ASSERT_TRUE(ChannelServerScope::runMainUntil(
             [&] { return !handed().empty() && handed().back().value("loginstate", 0) == 1; }));
+        ASSERT_TRUE(ChannelServerScope::runMainUntil([&] { return pellin->floatViewShown; }));
         ASSERT_TRUE(hovane->signoutBlock);
         hovane->signoutBlock(1, "signed out");
         ASSERT_TRUE(ChannelServerScope::runMainUntil(
             [&] { return handed().back().value("loginstate", 0) == 3; }));
         EXPECT_EQ(handed().back(), (nlohmann::json { { "loginstate", 3 } }));
+        ASSERT_TRUE(ChannelServerScope::runMainUntil([&] { return !pellin->floatViewShown; }));
         bool failureReported = false;
         for (const std::string& line : log.lines())
             failureReported = failureReported || line.find("logoutFail , result") != std::string::npos;
         EXPECT_EQ(failureReported, serverFails);
     }
+    ownFacade->setTarvoSDKDelegate(nullptr);
 }
 
 TEST_F(AppDelegateTest, TheGamesMessagePasteboardAndPictureCalls)

@@ -103,20 +103,24 @@ protected:
             [](const nlohmann::json& call) { return call["call"] == "login"; }));
     }
 
-    // Runs the channel's initialisation on the manual clock until the shell
-    // has heard its success.
-    bool runUntilChannelReady()
+    // Runs the channel's work on the manual clock until the log has `count`
+    // lines with the text.
+    bool runUntilLogged(const std::string& text, size_t count)
     {
         for (int step = 0; step < 400; ++step) {
-            for (const std::string& line : log.lines()) {
-                if (line.find("initSuccess : ") != std::string::npos)
-                    return true;
-            }
+            size_t found = 0;
+            for (const std::string& line : log.lines())
+                found += line.find(text) != std::string::npos ? 1 : 0;
+            if (found >= count)
+                return true;
             clock.advance(100ms);
             foundation::RunLoop::main().runUntil([] { return false; }, 50ms);
         }
         return false;
     }
+
+    // Runs the channel's initialisation until the shell has heard its success.
+    bool runUntilChannelReady() { return runUntilLogged("initSuccess : ", 1); }
 
     // A launched shell whose channel is ready and whose game asked to log in;
     // the platform's login page is open.
@@ -153,19 +157,29 @@ TEST_F(AppDelegateTest, TheLaunchStartsTheChannelFirstAndRegistersEveryInterface
 
 TEST_F(AppDelegateTest, InitAnswersSixAndALoginWaitsForTheChannelThenEveryInitSuccessStartsAnother)
 {
+    // An offline start: the channel initialises once the network comes, and
+    // again whenever it comes back.
+    foundation::ReachabilitySource& network = foundation::ReachabilitySource::shared();
+    network.setFlags(0);
     shell->didFinishLaunching();
     game("init");
     ASSERT_EQ(handed().size(), 1u);
     EXPECT_EQ(handed()[0], (nlohmann::json { { "loginstate", 6 }, { "sessid", "com.example.game" } }));
 
     game("login");
+    // The channel finds no network and waits for it.
+    ASSERT_TRUE(runUntilLogged("TarvoSDK ======== 2", 1));
     EXPECT_EQ(platformLogins(), 0u) << "the channel is not ready yet";
+    network.setFlags(foundation::kReachabilityReachable);
     ASSERT_TRUE(runUntilChannelReady());
     ASSERT_TRUE(ChannelServerScope::runMainUntil([&] { return platformLogins() == 1; }));
 
-    // A second init report (the channel makes one when the network comes
-    // back after an offline start) starts another login.
-    shell->initTarvoSDKSuccess({ { "code", "0" } });
+    // The network drops and returns: the channel reports its init success a
+    // second time, which starts another login.
+    network.setFlags(0);
+    settle();
+    network.setFlags(foundation::kReachabilityReachable);
+    ASSERT_TRUE(runUntilLogged("initSuccess : ", 2));
     ASSERT_TRUE(ChannelServerScope::runMainUntil([&] { return platformLogins() == 2; }));
 }
 

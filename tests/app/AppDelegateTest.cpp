@@ -2,6 +2,7 @@
 
 #include "tests/channel/LoginTestSupport.h"
 
+#include "channel/TarvoSDKBranch_Pellin.h"
 #include "engine/player/OstrelNativeIOS.h"
 #include "engine/runtime/ExternalInterface.h"
 #include "engine/runtime/NativeContext.h"
@@ -11,6 +12,7 @@
 #include "os/foundation/Settings.h"
 #include "os/foundation/Transcript.h"
 #include "support/ScopedTempDir.h"
+#include "tools/standin-server/ChannelService.h"
 
 #include <filesystem>
 #include <fstream>
@@ -82,26 +84,43 @@ protected:
         return values;
     }
 
+    // The texts of the toasts and progress HUDs shown, in order.
+    std::vector<std::string> toasts() const
+    {
+        std::vector<std::string> texts;
+        std::ifstream in(transcriptPath());
+        for (std::string line; std::getline(in, line);) {
+            const nlohmann::json parsed = nlohmann::json::parse(line, nullptr, false);
+            if (parsed.is_object() && parsed.value("kind", "") == "hud")
+                texts.push_back(parsed.value("text", ""));
+        }
+        return texts;
+    }
+
     size_t platformLogins() const
     {
         return static_cast<size_t>(std::count_if(hovane->calls.begin(), hovane->calls.end(),
             [](const nlohmann::json& call) { return call["call"] == "login"; }));
     }
 
-    // Runs the channel's initialisation on the manual clock until the shell
-    // has heard its success.
-    bool runUntilChannelReady()
+    // Runs the channel's work on the manual clock until the log has `count`
+    // lines with the text.
+    bool runUntilLogged(const std::string& text, size_t count)
     {
         for (int step = 0; step < 400; ++step) {
-            for (const std::string& line : log.lines()) {
-                if (line.find("initSuccess : ") != std::string::npos)
-                    return true;
-            }
+            size_t found = 0;
+            for (const std::string& line : log.lines())
+                found += line.find(text) != std::string::npos ? 1 : 0;
+            if (found >= count)
+                return true;
             clock.advance(100ms);
             foundation::RunLoop::main().runUntil([] { return false; }, 50ms);
         }
         return false;
     }
+
+    // Runs the channel's initialisation until the shell has heard its success.
+    bool runUntilChannelReady() { return runUntilLogged("initSuccess : ", 1); }
 
     // A launched shell whose channel is ready and whose game asked to log in;
     // the platform's login page is open.
@@ -138,19 +157,29 @@ TEST_F(AppDelegateTest, TheLaunchStartsTheChannelFirstAndRegistersEveryInterface
 
 TEST_F(AppDelegateTest, InitAnswersSixAndALoginWaitsForTheChannelThenEveryInitSuccessStartsAnother)
 {
+    // An offline start: the channel initialises once the network comes, and
+    // again whenever it comes back.
+    foundation::ReachabilitySource& network = foundation::ReachabilitySource::shared();
+    network.setFlags(0);
     shell->didFinishLaunching();
     game("init");
     ASSERT_EQ(handed().size(), 1u);
     EXPECT_EQ(handed()[0], (nlohmann::json { { "loginstate", 6 }, { "sessid", "com.example.game" } }));
 
     game("login");
+    // The channel finds no network and waits for it.
+    ASSERT_TRUE(runUntilLogged("TarvoSDK ======== 2", 1));
     EXPECT_EQ(platformLogins(), 0u) << "the channel is not ready yet";
+    network.setFlags(foundation::kReachabilityReachable);
     ASSERT_TRUE(runUntilChannelReady());
     ASSERT_TRUE(ChannelServerScope::runMainUntil([&] { return platformLogins() == 1; }));
 
-    // A second init report (the channel makes one when the network comes
-    // back after an offline start) starts another login.
-    shell->initTarvoSDKSuccess({ { "code", "0" } });
+    // The network drops and returns: the channel reports its init success a
+    // second time, which starts another login.
+    network.setFlags(0);
+    settle();
+    network.setFlags(foundation::kReachabilityReachable);
+    ASSERT_TRUE(runUntilLogged("initSuccess : ", 2));
     ASSERT_TRUE(ChannelServerScope::runMainUntil([&] { return platformLogins() == 2; }));
 }
 
@@ -189,8 +218,20 @@ TEST_F(AppDelegateTest, AFailedLoginSendsStateTwo)
     EXPECT_EQ(handed().back(), (nlohmann::json { { "loginstate", 2 } }));
 }
 
-TEST_F(AppDelegateTest, APlatformSignOutSendsStateThreeAlsoWhenTheServerLogoutFails)
+// The platform branch, noting whether the channel's floating view is shown.
+class FloatViewNotingBranch final : public TarvoSDKBranch_Pellin {
+public:
+    void doChannelshowTarvoSDKFloatView() override { floatViewShown = true; }
+    void doChannelhideTarvoSDKFloatView() override { floatViewShown = false; }
+
+    bool floatViewShown = false;
+};
+
+TEST_F(AppDelegateTest, APlatformSignOutSendsStateThreeAndHidesTheFloatViewAlsoWhenTheServerLogoutFails)
 {
+    auto pellin = std::make_shared<FloatViewNotingBranch>();
+    auto ownFacade = std::make_shared<TarvoSDK>([pellin] { return std::static_pointer_cast<TarvoSDKBranch>(pellin); });
+    shell = std::make_shared<app::AppDelegate>(nullptr, ownFacade);
     for (const bool serverFails : { false, true }) {
         SCOPED_TRACE(serverFails ? "server logout fails" : "server logout succeeds");
         if (serverFails) {
@@ -204,16 +245,19 @@ TEST_F(AppDelegateTest, APlatformSignOutSendsStateThreeAlsoWhenTheServerLogoutFa
         hovane->loginBlock("1700000000", "alice", "sig-alice");
         ASSERT_TRUE(ChannelServerScope::runMainUntil(
             [&] { return !handed().empty() && handed().back().value("loginstate", 0) == 1; }));
+        ASSERT_TRUE(ChannelServerScope::runMainUntil([&] { return pellin->floatViewShown; }));
         ASSERT_TRUE(hovane->signoutBlock);
         hovane->signoutBlock(1, "signed out");
         ASSERT_TRUE(ChannelServerScope::runMainUntil(
             [&] { return handed().back().value("loginstate", 0) == 3; }));
         EXPECT_EQ(handed().back(), (nlohmann::json { { "loginstate", 3 } }));
+        ASSERT_TRUE(ChannelServerScope::runMainUntil([&] { return !pellin->floatViewShown; }));
         bool failureReported = false;
         for (const std::string& line : log.lines())
             failureReported = failureReported || line.find("logoutFail , result") != std::string::npos;
         EXPECT_EQ(failureReported, serverFails);
     }
+    ownFacade->setTarvoSDKDelegate(nullptr);
 }
 
 TEST_F(AppDelegateTest, TheGamesMessagePasteboardAndPictureCalls)
@@ -297,6 +341,15 @@ TEST_F(AppDelegateTest, ARechargeOrdersByPriceWithTheJoinedOrderIdAndATextThatIs
     const nlohmann::json bare = received("TarvoSDKApiOrderCreate")[1];
     EXPECT_TRUE(std::regex_match(bare.value(tarvoSDKStr("TarvoSDKCpOrderId"), ""), std::regex("___[0-9]{14}")))
         << bare.dump();
+    // The server refuses an order without an amount, and the player sees its
+    // message.
+    const auto refusals = [&] {
+        const std::vector<std::string> shown = toasts();
+        return std::count(shown.begin(), shown.end(), standin::ChannelService::kIncompleteOrderMessage);
+    };
+    ASSERT_TRUE(ChannelServerScope::runMainUntil([&] { return refusals() > 0; })) << nlohmann::json(toasts());
+    settle();
+    EXPECT_EQ(refusals(), 1) << "only the order without an amount is refused";
 }
 
 } // namespace

@@ -1,9 +1,11 @@
 #include "GameClientTestSupport.h"
+#include "tests/tools/ostrel-player/DemoPicture.h"
 
 #include <gtest/gtest.h>
 #include <httplib.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 
 namespace {
@@ -43,10 +45,13 @@ TEST(GameClientProgramTest, TheDemoGameStartsInTheAppWhichInitialisesTheChannelA
 {
     GameClientRun run;
     ASSERT_TRUE(run.prepare());
-    run.start({});
+    // The screen on which the demo's picture is known.
+    run.start({ "--screen", "400x300", "--scale", "1" });
+    // The game has drawn its whole scene once the hearts show.
     const bool answered = waitUntil([&] {
         return initAnswered(run.transcript()) && run.logText().find("initSuccess") != std::string::npos
-            && loadingImageSteps(run.transcript()).size() >= 2;
+            && loadingImageSteps(run.transcript()).size() >= 2
+            && run.logText().find("demo: hearts shown") != std::string::npos;
     });
     ASSERT_TRUE(answered) << run.logText();
     EXPECT_EQ(run.stop(), 0);
@@ -61,7 +66,10 @@ TEST(GameClientProgramTest, TheDemoGameStartsInTheAppWhichInitialisesTheChannelA
     EXPECT_EQ(initAnswer(run.transcript()), (nlohmann::json { { "loginstate", 6 }, { "sessid", "com.hovane.gameclient" } }));
     const std::string log = run.logText();
     EXPECT_NE(log.find("Get @onState: {\"state\":\"running\"}"), std::string::npos) << log;
-    EXPECT_TRUE(std::filesystem::exists(run.snapshot()));
+    // The last frame shows the game, with nothing of the app over it.
+    const std::optional<gl::RgbaImage> picture = gl::readPngFile(run.snapshot().string());
+    ASSERT_TRUE(picture.has_value()) << "no snapshot";
+    demopicture::expectDemoScene(*picture);
 }
 
 TEST(GameClientProgramTest, WithoutANetworkTheGameWaitsWithNoLoadingImageAndBothGoOnWhenItComes)

@@ -5,6 +5,7 @@
 
 #include "tools/standin-server/ChannelService.h"
 
+#include <cstdlib>
 #include <vector>
 
 namespace standin {
@@ -43,6 +44,13 @@ std::vector<const char*> joined(std::vector<const char*> a, const std::vector<co
 std::string fieldText(const nlohmann::json& fields, const std::string& name)
 {
     return fields.contains(name) && fields[name].is_string() ? fields[name].get<std::string>() : std::string();
+}
+
+bool isPositiveAmount(const std::string& text)
+{
+    char* end = nullptr;
+    const double amount = std::strtod(text.c_str(), &end);
+    return !text.empty() && end == text.c_str() + text.size() && amount > 0;
 }
 
 std::string textOf(const nlohmann::json& value)
@@ -152,6 +160,11 @@ std::optional<Response> ChannelService::handlePayRequest(const Request& request,
         reply[data] = { { str("TarvoSDKwwlhxh"), pay.value("route", nlohmann::json(1)) },
             { str("TarvoSDKwwlhxhName"), pay.value("routeName", nlohmann::json("platform")) } };
     } else if (key == "TarvoSDKApiOrderCreate") {
+        // Like the real server, an order must carry an amount to pay (a
+        // client sends a missing value as "(null)").
+        if (!isPositiveAmount(f("TarvoSDKMoney")))
+            return channelAnswer(request, { { "json", { { str("TarvoSDKsuccess"), 0 }, { str("TarvoSDKcode"), 4002 },
+                                                          { str("TarvoSDKmessage"), kIncompleteOrderMessage } } } });
         std::string orderId;
         {
             std::lock_guard lock(m_mutex);

@@ -62,6 +62,9 @@ inline constexpr std::string_view kChannelControlPrefix = "/channel-control/";
 // prefix) holds WeChat, Alipay and plain links and the close message.
 class ChannelService final : public Service {
 public:
+    // The message of the refusal of an order without a positive amount.
+    static constexpr const char* kIncompleteOrderMessage = "订单信息不完整";
+
     ChannelService(nlohmann::json strings, nlohmann::json scenario);
 
     [[nodiscard]] Response handle(const Request& request, std::string_view subPath) override;

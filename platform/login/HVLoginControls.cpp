@@ -4,7 +4,10 @@
 #include "platform/core/HVConfigure.h"
 #include "platform/core/HVFont.h"
 #include "platform/core/HVImage.h"
+#include "platform/core/HVNetworkHelper.h"
 #include "platform/core/HVSDKResource.h"
+#include "platform/login/HVFormParts.h"
+#include "platform/usercenter/HVBackWebView.h"
 
 namespace {
 
@@ -95,7 +98,8 @@ std::shared_ptr<ui::TextView> hv_makeAgreementTextView(const std::string& prefix
     ui::AttributedString text(prefix, hv_LightWhiteColor(), font);
     std::vector<std::pair<std::string, std::pair<size_t, size_t>>> ranges;
     for (const auto& [piece, url] : links) {
-        ranges.push_back({ url, { utf16Length(text.string()), utf16Length(piece) } });
+        if (!url.empty())
+            ranges.push_back({ url, { utf16Length(text.string()), utf16Length(piece) } });
         text.append(piece, hv_LightWhiteColor(), font);
     }
     ui::ParagraphStyle style;
@@ -120,4 +124,21 @@ std::string hv_urlScheme(const std::string& url)
     if (colon == std::string::npos || colon == 0)
         return {};
     return url.substr(0, colon);
+}
+
+bool hv_openLoginAgreementLink(const std::string& url)
+{
+    static const std::pair<const char*, const char*> kPages[] = {
+        { "thirdList", "v1/Agreement/index?type=thirdInfo" },
+        { "child", "v1/Agreement/index?type=childPrivacy" },
+        { "user", "v1/Agreement/index?type=userPrivacy" },
+    };
+    const std::string scheme = hv_urlScheme(url);
+    if (scheme.empty())
+        return true;
+    for (const auto& [name, path] : kPages) {
+        if (scheme == name)
+            hvform::pushPage(HVBackWebView::initWithURL(HVNetworkHelper::agreementUrl(path)));
+    }
+    return false;
 }

@@ -32,9 +32,15 @@ std::shared_ptr<ui::Button> hv_makeTickButton(double side);
 std::shared_ptr<ui::TextField> hv_makeTextField(const std::string& placeholder);
 
 // A non-editable agreement line: prefix in light white, then each
-// {text, url} piece as a link in theme colour; regular 11, paragraph spacing
+// {text, url} piece as a link in theme colour (a piece with an empty url is
+// plain text); regular 11, paragraph spacing
 // given.
 std::shared_ptr<ui::TextView> hv_makeAgreementTextView(const std::string& prefix,
     const std::vector<std::pair<std::string, std::string>>& links, double paragraphSpacing);
 // The scheme of a URL ("register" of "register://"), "" when it has none.
 std::string hv_urlScheme(const std::string& url);
+// An agreement link of the login pages' line ("thirdList://", "child://",
+// "user://"): pushes the agreement's web page on the panel and answers false,
+// so the text view opens nothing itself. A URL without a scheme is left to
+// the text view (true); another scheme opens nothing.
+bool hv_openLoginAgreementLink(const std::string& url);

@@ -10,6 +10,7 @@
 #include "platform/core/HVProgressHUD.h"
 #include "platform/core/HVString.h"
 #include "platform/core/HVViewLayers.h"
+#include "platform/login/HVAccountLoginView.h"
 #include "platform/login/HVForgetPasswordSmsView.h"
 #include "platform/login/HVFormParts.h"
 #include "platform/login/HVLoginControls.h"
@@ -152,8 +153,8 @@ void HVPhoneLoginView::makeLinks()
         [](ui::Button&) { hvform::pushPage(std::make_shared<HVPhoneRegisterView>()); });
     m_forgetButton->addTouchUpInsideAction(
         [](ui::Button&) { hvform::pushPage(std::make_shared<HVForgetPasswordSmsView>()); });
-    // FIXME: "密码登录" pushes the account login page once that page exists;
-    // until then the button does nothing.
+    m_phoneLoginButton->addTouchUpInsideAction(
+        [](ui::Button&) { hvform::pushPage(std::make_shared<HVAccountLoginView>()); });
     m_line1 = makeSeparator();
     m_line2 = makeSeparator();
 }
@@ -259,10 +260,5 @@ void HVPhoneLoginView::handleLoginReply(const nlohmann::json& data)
 
 bool HVPhoneLoginView::textViewShouldInteractWithURL(const std::string& url)
 {
-    const std::string scheme = hv_urlScheme(url);
-    if (scheme.empty())
-        return true;
-    // FIXME: push the agreement web page for the link (the type per scheme
-    // below) once the web pages are on this branch.
-    return false;
+    return hv_openLoginAgreementLink(url);
 }

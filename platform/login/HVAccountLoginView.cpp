@@ -22,41 +22,11 @@
 #include "platform/usercenter/HVUserController.h"
 
 #include "os/ui/Image.h"
-#include "os/ui/Screen.h"
 #include "os/ui/Window.h"
 
 #include <nlohmann/json.hpp>
 
 namespace {
-
-void showWarn(const std::string& text)
-{
-    HVProgressHUD::hv_showWarn(text, HVInterfaceHelper::hv_topVisibleWindow().get());
-}
-
-ui::Size fitting(const ui::View& view)
-{
-    return view.sizeThatFits(ui::Size(0, 0));
-}
-
-void placeCentred(ui::View& view, double centerX, double top)
-{
-    const ui::Size size = fitting(view);
-    view.setFrame(ui::Rect(centerX - size.width / 2, top, size.width, size.height));
-}
-
-void placeOnLine(ui::View& view, double x, double centerY)
-{
-    const ui::Size size = fitting(view);
-    view.setFrame(ui::Rect(x, centerY - size.height / 2, size.width, size.height));
-}
-
-std::shared_ptr<ui::View> makeSeparator()
-{
-    auto line = std::make_shared<ui::View>();
-    line->setBackgroundColor(ui::Color(1, 1, 1, 0.3));
-    return line;
-}
 
 // The bundle image redrawn at 0.6 of its own size for the state.
 void setSmallImage(ui::Button& button, const std::string& name, ui::ControlState state)
@@ -155,8 +125,8 @@ void HVAccountLoginView::makeLinks()
         [](ui::Button&) { hvform::pushPage(std::make_shared<HVPhoneRegisterView>()); });
     m_forgetButton->addTouchUpInsideAction(
         [](ui::Button&) { hvform::pushPage(std::make_shared<HVForgetPasswordSmsView>()); });
-    m_line1 = makeSeparator();
-    m_line2 = makeSeparator();
+    m_line1 = hv_makeLinkSeparator();
+    m_line2 = hv_makeLinkSeparator();
 }
 
 const std::shared_ptr<HVPasswordMenuView>& HVAccountLoginView::menuView()
@@ -173,14 +143,9 @@ const std::shared_ptr<HVPasswordMenuView>& HVAccountLoginView::menuView()
 void HVAccountLoginView::layoutSubviews()
 {
     const double w = bounds().size.width;
-    const ui::Size versionSize = fitting(*m_versionLabel);
-    // Offsets from the right edge are negative design points, which round
-    // toward zero when scaled.
-    m_versionLabel->setFrame(ui::Rect(w + dp(-10) - versionSize.width, dp(5), versionSize.width, versionSize.height));
-    m_logoImageView->setFrame(ui::Rect((w - dp(50)) / 2, m_versionLabel->frame().maxY() + dp(10), dp(50), dp(50)));
-    placeCentred(*m_titleLabel, w / 2, m_logoImageView->frame().maxY() + dp(8));
+    const double titleBottom = hv_layoutLoginHead(*m_versionLabel, *m_logoImageView, *m_titleLabel, w);
     const double fieldWidth = w + dp(-50) - dp(50);
-    m_accountTextField->setFrame(ui::Rect(dp(50), m_titleLabel->frame().maxY() + dp(8), fieldWidth, dp(40)));
+    m_accountTextField->setFrame(ui::Rect(dp(50), titleBottom + dp(8), fieldWidth, dp(40)));
     m_passWordTextField->setFrame(ui::Rect(dp(50), m_accountTextField->frame().maxY(), fieldWidth, dp(40)));
     for (const auto& field : { m_accountTextField, m_passWordTextField })
         hv_borderForColor(*field, hv_mediumWhiteColor(), 0.5, HVBorderLineTypeBottom);
@@ -189,14 +154,8 @@ void HVAccountLoginView::layoutSubviews()
     const double textHeight = HVInterfaceHelper::hv_isHorizontalScreenGame() ? dp(40) : dp(50);
     m_textView->setFrame(ui::Rect(textLeft, m_selectButton->frame().minY(), dp(50) + fieldWidth - textLeft, textHeight));
     m_loginButton->setFrame(ui::Rect(dp(50), m_textView->frame().maxY() + dp(10), fieldWidth, dp(42)));
-    placeCentred(*m_registerButton, w / 2, m_loginButton->frame().maxY() + dp(8));
-    const double lineY = m_registerButton->center().y;
-    const double hairline = 2 / std::max(1.0, ui::Screen::mainScreen().scale());
-    m_line1->setFrame(ui::Rect(m_registerButton->frame().minX() - dp(8) - hairline, lineY - dp(7), hairline, dp(14)));
-    m_line2->setFrame(ui::Rect(m_registerButton->frame().maxX() + dp(8), lineY - dp(7), hairline, dp(14)));
-    const double phoneWidth = fitting(*m_phoneLoginButton).width;
-    placeOnLine(*m_phoneLoginButton, m_line1->frame().minX() - dp(8) - phoneWidth, lineY);
-    placeOnLine(*m_forgetButton, m_line2->frame().maxX() + dp(8), lineY);
+    hv_layoutLinkRow(*m_phoneLoginButton, *m_line1, *m_registerButton, *m_line2, *m_forgetButton, w,
+        m_loginButton->frame().maxY() + dp(8));
     m_backButton->setFrame(ui::Rect(dp(20), dp(20), dp(30), dp(30)));
 }
 
@@ -205,11 +164,11 @@ void HVAccountLoginView::sendAccountLoginRequest()
     const std::string account = m_accountTextField->text();
     const std::string password = m_passWordTextField->text();
     if (account.empty())
-        return showWarn("请填写您的账号！");
+        return hv_showLoginWarn("请填写您的账号！");
     if (password.empty())
-        return showWarn("请填写您的密码！");
+        return hv_showLoginWarn("请填写您的密码！");
     if (!m_selectButton->isSelected())
-        return showWarn("请仔细阅读并同意相关协议");
+        return hv_showLoginWarn("请仔细阅读并同意相关协议");
 
     HVProgressHUD::hv_showLoading("登录中...", HVInterfaceHelper::hv_topVisibleWindow().get());
     HVGlobal::global().setLoginState(HVLoginStateRequesting);

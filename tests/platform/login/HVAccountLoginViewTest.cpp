@@ -121,7 +121,6 @@ TEST_F(HVAccountLoginViewTest, ANameOrTheBoundNumberLogsInSavesTheTypedPasswordA
         const size_t sent = requestsTo(kAccountLogin).size();
         fill(*page, account, "ann-old-pw", true);
         tap(*page->loginButton());
-        settle(10ms);
         EXPECT_EQ(HVGlobal::global().loginState(), HVLoginStateRequesting);
         ASSERT_TRUE(waitFor([&] { return HVGlobal::global().loginStyle() == HVLoginStyleAccount; }));
 

@@ -183,15 +183,23 @@ TEST_F(HVAccountLoginViewTest, TheMenuListsTheSavedAccountsAfreshAndAChoiceFills
     EXPECT_EQ(page->passWordTextField()->text(), "pw-a");
     EXPECT_FALSE(page->selectButton()->isSelected()) << "the tick is left alone";
 
-    // A password saved since shows at the next opening; the close arrow
-    // hides the menu and unselects the drop-down arrow.
+    // A password saved since shows at the next opening. One gone from the
+    // keychain after the menu opened leaves the password field empty.
     ASSERT_TRUE(HVKeychainHelper::setPassword("pw-b", "bob"));
     openMenu(*page);
     EXPECT_EQ(menuRows(), (std::vector<std::string> { "alice", "bob" }));
+    ASSERT_TRUE(HVKeychainHelper::deletePasswordForAccount("bob"));
+    ASSERT_TRUE(ui::Automation::tap({ ui::ViewQuery::By::Text, "bob" }));
+    EXPECT_EQ(page->accountTextField()->text(), "bob");
+    EXPECT_EQ(page->passWordTextField()->text(), "");
+
+    // The close arrow hides the menu and unselects the drop-down arrow.
+    openMenu(*page);
+    EXPECT_EQ(menuRows(), (std::vector<std::string> { "alice" }));
     tap(*page->menuView()->closeButton());
     EXPECT_TRUE(page->menuView()->isHidden());
     EXPECT_FALSE(page->arrowButton()->isSelected());
-    EXPECT_EQ(page->accountTextField()->text(), "alice");
+    EXPECT_EQ(page->accountTextField()->text(), "bob");
 }
 
 TEST_F(HVAccountLoginViewTest, TheEyeShowsThePasswordWhileSelected)

@@ -2,6 +2,7 @@
 
 #include "platform/core/HVKeychainHelper.h"
 #include "platform/core/HVNetworkHelper.h"
+#include "platform/core/HVSDKResource.h"
 #include "platform/login/HVAccountLoginView.h"
 #include "platform/login/HVForgetPasswordSmsView.h"
 #include "platform/login/HVMobileRegisterView.h"
@@ -10,6 +11,7 @@
 #include "platform/login/HVPhoneRegisterView.h"
 #include "platform/usercenter/HVBackWebView.h"
 
+#include "os/foundation/Bundle.h"
 #include "os/ui/Application.h"
 #include "os/ui/Label.h"
 #include "os/ui/TextView.h"
@@ -204,8 +206,26 @@ TEST_F(HVAccountLoginViewTest, TheMenuListsTheSavedAccountsAfreshAndAChoiceFills
 
 TEST_F(HVAccountLoginViewTest, TheEyeShowsThePasswordWhileSelected)
 {
+    // The bundle the build draws has the pictures of both eyes and of the
+    // drop-down arrow.
+    struct BuiltBundle {
+        BuiltBundle()
+        {
+            foundation::Bundle::setMainBundlePath(OSTREL_BUNDLE_DIR);
+            hv_resetSDKResourceBundleForTesting();
+        }
+        ~BuiltBundle()
+        {
+            foundation::Bundle::setMainBundlePath("");
+            hv_resetSDKResourceBundleForTesting();
+        }
+    } bundle;
     auto page = openFromPhoneLogin();
     ASSERT_TRUE(page);
+    for (const auto state : { ui::ControlState::Normal, ui::ControlState::Selected }) {
+        EXPECT_TRUE(page->secureButton()->image(state));
+        EXPECT_TRUE(page->arrowButton()->image(state));
+    }
     EXPECT_TRUE(page->passWordTextField()->isSecureTextEntry());
     tap(*page->secureButton());
     EXPECT_TRUE(page->secureButton()->isSelected());

@@ -6,6 +6,7 @@
 #include "platform/core/HVNetworkHelper.h"
 #include "platform/core/HVProgressHUD.h"
 #include "platform/core/HVString.h"
+#include "platform/login/HVAccountLoginView.h"
 #include "platform/login/HVFormParts.h"
 #include "platform/usercenter/HVUserController.h"
 
@@ -18,9 +19,7 @@
 
 std::shared_ptr<HVBaseView> hvAccountLoginPage()
 {
-    auto page = std::make_shared<HVBaseView>();
-    page->setAccessibilityIdentifier("hv_account_login");
-    return page;
+    return std::make_shared<HVAccountLoginView>();
 }
 
 HVForgetPasswordView::HVForgetPasswordView()

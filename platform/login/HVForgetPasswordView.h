@@ -12,7 +12,7 @@ class TextField;
 }
 
 // The page the panel shows as its only page once a forgotten password is
-// reset: the account login page. Made here until that page exists.
+// reset: a new account login page.
 std::shared_ptr<HVBaseView> hvAccountLoginPage();
 
 // The second step of a forgotten password: the new password twice, sent

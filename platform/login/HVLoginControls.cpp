@@ -4,7 +4,17 @@
 #include "platform/core/HVConfigure.h"
 #include "platform/core/HVFont.h"
 #include "platform/core/HVImage.h"
+#include "platform/core/HVInterfaceHelper.h"
+#include "platform/core/HVNetworkHelper.h"
+#include "platform/core/HVProgressHUD.h"
 #include "platform/core/HVSDKResource.h"
+#include "platform/login/HVFormParts.h"
+#include "platform/usercenter/HVBackWebView.h"
+
+#include "os/ui/Screen.h"
+#include "os/ui/Window.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -24,6 +34,25 @@ void setResizedImage(ui::Button& button, const std::string& name, double side, u
         if (auto resized = hv_imageResizeTo(*image, ui::Size(side, side)))
             button.setImage(*resized, state);
     }
+}
+
+ui::Size fitting(const ui::View& view)
+{
+    return view.sizeThatFits(ui::Size(0, 0));
+}
+
+// The view with its fitting size, centred on centerX, its top at top.
+void placeCentred(ui::View& view, double centerX, double top)
+{
+    const ui::Size size = fitting(view);
+    view.setFrame(ui::Rect(centerX - size.width / 2, top, size.width, size.height));
+}
+
+// The view with its fitting size, vertically centred on centerY.
+void placeOnLine(ui::View& view, double x, double centerY)
+{
+    const ui::Size size = fitting(view);
+    view.setFrame(ui::Rect(x, centerY - size.height / 2, size.width, size.height));
 }
 
 } // namespace
@@ -95,7 +124,8 @@ std::shared_ptr<ui::TextView> hv_makeAgreementTextView(const std::string& prefix
     ui::AttributedString text(prefix, hv_LightWhiteColor(), font);
     std::vector<std::pair<std::string, std::pair<size_t, size_t>>> ranges;
     for (const auto& [piece, url] : links) {
-        ranges.push_back({ url, { utf16Length(text.string()), utf16Length(piece) } });
+        if (!url.empty())
+            ranges.push_back({ url, { utf16Length(text.string()), utf16Length(piece) } });
         text.append(piece, hv_LightWhiteColor(), font);
     }
     ui::ParagraphStyle style;
@@ -120,4 +150,57 @@ std::string hv_urlScheme(const std::string& url)
     if (colon == std::string::npos || colon == 0)
         return {};
     return url.substr(0, colon);
+}
+
+bool hv_openLoginAgreementLink(const std::string& url)
+{
+    static const std::pair<const char*, const char*> kPages[] = {
+        { "thirdList", "v1/Agreement/index?type=thirdInfo" },
+        { "child", "v1/Agreement/index?type=childPrivacy" },
+        { "user", "v1/Agreement/index?type=userPrivacy" },
+    };
+    const std::string scheme = hv_urlScheme(url);
+    if (scheme.empty())
+        return true;
+    for (const auto& [name, path] : kPages) {
+        if (scheme == name)
+            hvform::pushPage(HVBackWebView::initWithURL(HVNetworkHelper::agreementUrl(path)));
+    }
+    return false;
+}
+
+void hv_showLoginWarn(const std::string& text)
+{
+    HVProgressHUD::hv_showWarn(text, HVInterfaceHelper::hv_topVisibleWindow().get());
+}
+
+std::shared_ptr<ui::View> hv_makeLinkSeparator()
+{
+    auto line = std::make_shared<ui::View>();
+    line->setBackgroundColor(ui::Color(1, 1, 1, 0.3));
+    return line;
+}
+
+double hv_layoutLoginHead(ui::View& version, ui::View& logo, ui::View& title, double width)
+{
+    const ui::Size versionSize = fitting(version);
+    // Offsets from the right edge are negative design points, which round
+    // toward zero when scaled.
+    version.setFrame(ui::Rect(width + dp(-10) - versionSize.width, dp(5), versionSize.width, versionSize.height));
+    logo.setFrame(ui::Rect((width - dp(50)) / 2, version.frame().maxY() + dp(10), dp(50), dp(50)));
+    placeCentred(title, width / 2, logo.frame().maxY() + dp(8));
+    return title.frame().maxY();
+}
+
+void hv_layoutLinkRow(ui::View& left, ui::View& line1, ui::View& centre, ui::View& line2, ui::View& right,
+    double width, double top)
+{
+    placeCentred(centre, width / 2, top);
+    const double lineY = centre.center().y;
+    // Two device pixels, whatever the screen's size.
+    const double hairline = 2 / std::max(1.0, ui::Screen::mainScreen().scale());
+    line1.setFrame(ui::Rect(centre.frame().minX() - dp(8) - hairline, lineY - dp(7), hairline, dp(14)));
+    line2.setFrame(ui::Rect(centre.frame().maxX() + dp(8), lineY - dp(7), hairline, dp(14)));
+    placeOnLine(left, line1.frame().minX() - dp(8) - fitting(left).width, lineY);
+    placeOnLine(right, line2.frame().maxX() + dp(8), lineY);
 }

@@ -32,9 +32,28 @@ std::shared_ptr<ui::Button> hv_makeTickButton(double side);
 std::shared_ptr<ui::TextField> hv_makeTextField(const std::string& placeholder);
 
 // A non-editable agreement line: prefix in light white, then each
-// {text, url} piece as a link in theme colour; regular 11, paragraph spacing
+// {text, url} piece as a link in theme colour (a piece with an empty url is
+// plain text); regular 11, paragraph spacing
 // given.
 std::shared_ptr<ui::TextView> hv_makeAgreementTextView(const std::string& prefix,
     const std::vector<std::pair<std::string, std::string>>& links, double paragraphSpacing);
 // The scheme of a URL ("register" of "register://"), "" when it has none.
 std::string hv_urlScheme(const std::string& url);
+// An agreement link of the login pages' line ("thirdList://", "child://",
+// "user://"): pushes the agreement's web page on the panel and answers false,
+// so the text view opens nothing itself. A URL without a scheme is left to
+// the text view (true); another scheme opens nothing.
+bool hv_openLoginAgreementLink(const std::string& url);
+
+// The warning toast on the top visible window.
+void hv_showLoginWarn(const std::string& text);
+// A link row separator: white at 0.3.
+std::shared_ptr<ui::View> hv_makeLinkSeparator();
+// The login pages' head in a page of the width: the version label at the top
+// right, the 50-point logo centred below it and the title centred below the
+// logo. Answers the title's bottom.
+double hv_layoutLoginHead(ui::View& version, ui::View& logo, ui::View& title, double width);
+// The login pages' link row: the centre link centred at top, the separators
+// 8 points to each side of it and the side links 8 points beyond them.
+void hv_layoutLinkRow(ui::View& left, ui::View& line1, ui::View& centre, ui::View& line2, ui::View& right,
+    double width, double top);

@@ -14,6 +14,7 @@
 #include "platform/im_chat/HVRechargeLevel.h"
 #include "platform/im_chat/HVRechargeLevelMsg.h"
 #include "platform/im_chat/ImKitEntry.h"
+#include "platform/login/HVGameOnlieHelper.h"
 #include "platform/usercenter/HVAdvertView.h"
 #include "platform/usercenter/HVMainPageView.h"
 #include "platform/usercenter/HVNoticeView.h"
@@ -87,10 +88,8 @@ void enterGame(const std::shared_ptr<HVUserInfo>& user, const std::shared_ptr<HV
         return;
     record("login-block", { { "loginTime", account->login_time }, { "userName", account->username } });
     controller->loginCallBack()(account->login_time, account->username, account->sign);
-    if (integerValue(user->realType) == 1 && user->isrealname) {
-        // FIXME: report the start of real-name play (the play-time helper's
-        // gameLogin) once that helper is on this branch.
-    }
+    if (integerValue(user->realType) == 1 && user->isrealname)
+        HVGameOnlieHelper::gameLogin();
 }
 
 } // namespace

@@ -10,8 +10,10 @@
 #include "platform/core/HVProgressHUD.h"
 #include "platform/core/HVSDKResource.h"
 #include "platform/core/HVString.h"
+#include "platform/login/HVFormParts.h"
 #include "platform/login/HVLoginControls.h"
 #include "platform/login/HVLoginHelper.h"
+#include "platform/usercenter/HVBackWebView.h"
 #include "platform/usercenter/HVUserController.h"
 
 #include "os/ui/Window.h"
@@ -155,7 +157,6 @@ bool HVMobileRegisterView::textViewShouldInteractWithURL(const std::string& url)
 {
     if (hv_urlScheme(url) != "register")
         return true;
-    // FIXME: push the registration agreement's web page once the web pages
-    // are on this branch.
+    hvform::pushPage(HVBackWebView::initWithURL(HVNetworkHelper::agreementUrl("v1/Agreement/index?type=userRegister")));
     return false;
 }

@@ -32,6 +32,7 @@ public:
     const std::shared_ptr<ui::TextField>& passwordTextField() const { return m_passwordTextField; }
     const std::shared_ptr<ui::TextField>& confirmPasswordTextField() const { return m_confirmPasswordTextField; }
     const std::shared_ptr<ui::Button>& selectButton() const { return m_selectButton; }
+    const std::shared_ptr<ui::TextView>& textView() const { return m_textView; }
     const std::shared_ptr<ui::Button>& submitButton() const { return m_submitButton; }
 
     // Checks the form and sends the registration. While one is under way,

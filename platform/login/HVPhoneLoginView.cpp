@@ -10,6 +10,7 @@
 #include "platform/core/HVProgressHUD.h"
 #include "platform/core/HVString.h"
 #include "platform/core/HVViewLayers.h"
+#include "platform/login/HVAccountLoginView.h"
 #include "platform/login/HVForgetPasswordSmsView.h"
 #include "platform/login/HVFormParts.h"
 #include "platform/login/HVLoginControls.h"
@@ -19,7 +20,6 @@
 #include "platform/usercenter/HVUserController.h"
 
 #include "os/ui/Image.h"
-#include "os/ui/Screen.h"
 #include "os/ui/Window.h"
 
 namespace {
@@ -27,35 +27,9 @@ namespace {
 constexpr int32_t kCodeTimeOut = 60;
 constexpr size_t kMinimumCodeLength = 4;
 
-void showWarn(const std::string& text)
-{
-    HVProgressHUD::hv_showWarn(text, HVInterfaceHelper::hv_topVisibleWindow().get());
-}
-
 ui::Size fitting(const ui::View& view)
 {
     return view.sizeThatFits(ui::Size(0, 0));
-}
-
-// The view placed with its fitting size, centred on x, its top at top.
-void placeCentred(ui::View& view, double centerX, double top)
-{
-    const ui::Size size = fitting(view);
-    view.setFrame(ui::Rect(centerX - size.width / 2, top, size.width, size.height));
-}
-
-// The view with its fitting size, vertically centred on centerY.
-void placeOnLine(ui::View& view, double x, double centerY)
-{
-    const ui::Size size = fitting(view);
-    view.setFrame(ui::Rect(x, centerY - size.height / 2, size.width, size.height));
-}
-
-std::shared_ptr<ui::View> makeSeparator()
-{
-    auto line = std::make_shared<ui::View>();
-    line->setBackgroundColor(ui::Color(1, 1, 1, 0.3));
-    return line;
 }
 
 std::string textOf(const ui::TextField& field)
@@ -152,24 +126,18 @@ void HVPhoneLoginView::makeLinks()
         [](ui::Button&) { hvform::pushPage(std::make_shared<HVPhoneRegisterView>()); });
     m_forgetButton->addTouchUpInsideAction(
         [](ui::Button&) { hvform::pushPage(std::make_shared<HVForgetPasswordSmsView>()); });
-    // FIXME: "密码登录" pushes the account login page once that page exists;
-    // until then the button does nothing.
-    m_line1 = makeSeparator();
-    m_line2 = makeSeparator();
+    m_phoneLoginButton->addTouchUpInsideAction(
+        [](ui::Button&) { hvform::pushPage(std::make_shared<HVAccountLoginView>()); });
+    m_line1 = hv_makeLinkSeparator();
+    m_line2 = hv_makeLinkSeparator();
 }
 
 void HVPhoneLoginView::layoutSubviews()
 {
     const double w = bounds().size.width;
-    const double side = 50;
-    const ui::Size versionSize = fitting(*m_versionLabel);
-    // Offsets from the right edge are negative design points, which round
-    // toward zero when scaled.
-    m_versionLabel->setFrame(ui::Rect(w + dp(-10) - versionSize.width, dp(5), versionSize.width, versionSize.height));
-    m_logoImageView->setFrame(ui::Rect((w - dp(side)) / 2, m_versionLabel->frame().maxY() + dp(10), dp(side), dp(side)));
-    placeCentred(*m_titleLabel, w / 2, m_logoImageView->frame().maxY() + dp(8));
+    const double titleBottom = hv_layoutLoginHead(*m_versionLabel, *m_logoImageView, *m_titleLabel, w);
     const double fieldWidth = w + dp(-50) - dp(50);
-    m_phoneTextField->setFrame(ui::Rect(dp(50), m_titleLabel->frame().maxY() + dp(8), fieldWidth, dp(40)));
+    m_phoneTextField->setFrame(ui::Rect(dp(50), titleBottom + dp(8), fieldWidth, dp(40)));
     m_codeTextField->setFrame(ui::Rect(dp(50), m_phoneTextField->frame().maxY(), fieldWidth, dp(40)));
     for (const auto& field : { m_phoneTextField, m_codeTextField })
         hv_borderForColor(*field, hv_mediumWhiteColor(), 0.5, HVBorderLineTypeBottom);
@@ -180,20 +148,14 @@ void HVPhoneLoginView::layoutSubviews()
     const double textHeight = HVInterfaceHelper::hv_isHorizontalScreenGame() ? dp(40) : dp(50);
     m_textView->setFrame(ui::Rect(textLeft, m_selectButton->frame().minY(), dp(50) + fieldWidth - textLeft, textHeight));
     m_loginButton->setFrame(ui::Rect(dp(50), m_textView->frame().maxY() + dp(10), fieldWidth, dp(42)));
-    placeCentred(*m_registerButton, w / 2, m_loginButton->frame().maxY() + dp(8));
-    const double lineY = m_registerButton->center().y;
-    const double hairline = 2 / std::max(1.0, ui::Screen::mainScreen().scale());
-    m_line1->setFrame(ui::Rect(m_registerButton->frame().minX() - dp(8) - hairline, lineY - dp(7), hairline, dp(14)));
-    m_line2->setFrame(ui::Rect(m_registerButton->frame().maxX() + dp(8), lineY - dp(7), hairline, dp(14)));
-    const double loginWidth = fitting(*m_phoneLoginButton).width;
-    placeOnLine(*m_phoneLoginButton, m_line1->frame().minX() - dp(8) - loginWidth, lineY);
-    placeOnLine(*m_forgetButton, m_line2->frame().maxX() + dp(8), lineY);
+    hv_layoutLinkRow(*m_phoneLoginButton, *m_line1, *m_registerButton, *m_line2, *m_forgetButton, w,
+        m_loginButton->frame().maxY() + dp(8));
 }
 
 void HVPhoneLoginView::sendSmsRequestWithSender(HVCodeButton& sender)
 {
     if (hv_isEmptyString(textOf(*m_phoneTextField)))
-        return showWarn("请填写您的手机号");
+        return hv_showLoginWarn("请填写您的手机号");
     HVParameters parameters = { { "mobile", textOf(*m_phoneTextField) }, { "event", "login" } };
     std::weak_ptr<HVPhoneLoginView> weak = std::static_pointer_cast<HVPhoneLoginView>(shared_from_this());
     std::weak_ptr<ui::View> button = sender.shared_from_this();
@@ -214,11 +176,11 @@ void HVPhoneLoginView::sendPhoneLoginRequest()
     const std::string mobile = textOf(*m_phoneTextField);
     const std::string code = textOf(*m_codeTextField);
     if (hv_isEmptyString(mobile))
-        return showWarn("请填写您的手机号");
+        return hv_showLoginWarn("请填写您的手机号");
     if (code.size() < kMinimumCodeLength)
-        return showWarn("请正确填写您的验证码！");
+        return hv_showLoginWarn("请正确填写您的验证码！");
     if (!m_selectButton->isSelected())
-        return showWarn("请仔细阅读并同意相关协议");
+        return hv_showLoginWarn("请仔细阅读并同意相关协议");
 
     HVProgressHUD::hv_showLoading("登录中...", HVInterfaceHelper::hv_topVisibleWindow().get());
     HVGlobal::global().setLoginState(HVLoginStateRequesting);
@@ -259,10 +221,5 @@ void HVPhoneLoginView::handleLoginReply(const nlohmann::json& data)
 
 bool HVPhoneLoginView::textViewShouldInteractWithURL(const std::string& url)
 {
-    const std::string scheme = hv_urlScheme(url);
-    if (scheme.empty())
-        return true;
-    // FIXME: push the agreement web page for the link (the type per scheme
-    // below) once the web pages are on this branch.
-    return false;
+    return hv_openLoginAgreementLink(url);
 }

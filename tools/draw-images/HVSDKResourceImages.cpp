@@ -51,6 +51,32 @@ std::function<void(cairo_t*, double, double)> chevron(double dx, double dy)
     };
 }
 
+// An eye: open, the almond outline with its pupil; closed, the lower lid
+// with three lashes.
+std::function<void(cairo_t*, double, double)> eye(bool open)
+{
+    return [open](cairo_t* cr, double w, double h) {
+        white(cr, 0.8);
+        pen(cr, std::min(w, h) * 0.07);
+        const double left = w * 0.18, right = w * 0.82, cy = h / 2;
+        cairo_move_to(cr, left, cy);
+        cairo_curve_to(cr, w * 0.35, h * 0.78, w * 0.65, h * 0.78, right, cy);
+        if (open) {
+            cairo_move_to(cr, left, cy);
+            cairo_curve_to(cr, w * 0.35, h * 0.22, w * 0.65, h * 0.22, right, cy);
+            cairo_stroke(cr);
+            cairo_arc(cr, w / 2, cy, std::min(w, h) * 0.1, 0, 2 * std::numbers::pi);
+            cairo_fill(cr);
+            return;
+        }
+        for (const double x : { 0.32, 0.5, 0.68 }) {
+            cairo_move_to(cr, w * x, h * 0.63);
+            cairo_line_to(cr, w * (x + (x - 0.5) * 0.4), h * 0.76);
+        }
+        cairo_stroke(cr);
+    };
+}
+
 void cross(cairo_t* cr, double w, double h)
 {
     white(cr);
@@ -231,6 +257,9 @@ std::vector<DrawnImage> hvSDKResourceImages()
         { b + "arrow_left", 28, 28, chevron(-1, 0) },
         { b + "arrow_right", 28, 28, chevron(1, 0) },
         { b + "arrow_down_black", 16, 16, chevron(0, 1) },
+        { b + "arrow_down", 32, 32, chevron(0, 1) },
+        { b + "eye_open", 32, 32, eye(true) },
+        { b + "eye_close", 32, 32, eye(false) },
         { b + "arrow_up", 32, 32, chevron(0, -1) },
         { b + "cell_arrow_right", 16, 16, chevron(1, 0) },
         { b + "notice_next_left", 19, 11.5, chevron(-1, 0) },

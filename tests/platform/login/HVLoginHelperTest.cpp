@@ -143,6 +143,48 @@ TEST_F(HVLoginHelperTest, TheUserRecordDecidesWhichPageComesAfterTheLogin)
     }
 }
 
+TEST_F(HVLoginHelperTest, OnlyAVerifiedPlayerOfRealNameTypeOneReportsThePlayStartAfterTheLoginBlock)
+{
+    struct Row {
+        const char* name;
+        nlohmann::json changes;
+        bool withBlock;
+    };
+    // The entry that reports comes last: the stand-in has long received any
+    // report of the entries before it when the awaited one arrives.
+    const Row rows[] = {
+        { "type 1 verified, no login block", { { "realType", "1" }, { "isrealname", true } }, false },
+        { "type 2 verified", { { "realType", "2" }, { "isrealname", true } }, true },
+        { "type 1 verified", { { "realType", "1" }, { "isrealname", true } }, true },
+    };
+    std::vector<size_t> reportsAtBlock;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        controller->setIsSwitchAccount(true);
+        panel->setHidden(false);
+        if (row.withBlock) {
+            controller->setLoginCallBack([&](const std::string&, const std::string&, const std::string&) {
+                reportsAtBlock.push_back(requestsTo("v1/RealName/login").size());
+            });
+        } else {
+            controller->setLoginCallBack(nullptr);
+        }
+        const size_t before = imLogins();
+        auto data = userData();
+        data.update(row.changes);
+        login(data);
+        ASSERT_TRUE(waitFor([&] { return imLogins() > before; }));
+        ASSERT_TRUE(waitFor([&] { return HVGlobal::global().loginState() == HVLoginStateInGame; }));
+        settle(100ms);
+    }
+    ASSERT_TRUE(waitForRequests("v1/RealName/login", 1));
+    settle(100ms);
+    const auto reports = requestsTo("v1/RealName/login");
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0]["parameters"]["userId"], "u1");
+    EXPECT_EQ(reportsAtBlock, (std::vector<size_t> { 0, 0 })) << "the report follows the login block";
+}
+
 TEST_F(HVLoginHelperTest, TheAccountPickedBeforeTheNoticeReachesTheAdvertAndTheGame)
 {
     auto data = userData();

@@ -227,7 +227,10 @@ TEST_F(HVLoginPagesTest, AnUnknownNumberSetsAPasswordRegistersOnceAndLogsIn)
 
 TEST_F(HVLoginPagesTest, AutoLoginSendsTheTokenAtTwoSecondsAndAFailureOpensThePhonePage)
 {
-    setReplies(kAutoLogin, { { { "json", { { "code", 500 }, { "msg", "登录已过期" } } } } });
+    // The reply is held back so that the state while it is under way can be
+    // read on a busy machine too.
+    setReplies(kAutoLogin,
+        { { { "json", { { "code", 500 }, { "msg", "登录已过期" } } }, { "delayMs", 2000 } } });
     useSavedLogin("tok0");
     auto page = showRoot<HVAutoLoginView>();
     EXPECT_EQ(page->accountLabel()->text(), "saved");

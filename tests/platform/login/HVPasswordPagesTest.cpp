@@ -2,6 +2,7 @@
 
 #include "platform/core/HVNetworkHelper.h"
 #include "platform/core/HVUserInfo.h"
+#include "platform/login/HVAccountLoginView.h"
 #include "platform/login/HVCodeButton.h"
 #include "platform/login/HVForgetPasswordSmsView.h"
 #include "platform/login/HVForgetPasswordView.h"
@@ -117,7 +118,7 @@ TEST_F(HVPasswordPagesTest, EachTokenPushesAStepTwoThatSendsItAndTheAccountPageR
     EXPECT_EQ(controller->topView(), stepTwo);
     settle(200ms);
     ASSERT_EQ(controller->views().size(), 1u);
-    EXPECT_EQ(controller->topView()->accessibilityIdentifier(), "hv_account_login");
+    EXPECT_TRUE(std::dynamic_pointer_cast<HVAccountLoginView>(controller->topView()));
     EXPECT_EQ(HVGlobal::global().loginState(), HVLoginStateLoggedOut);
     EXPECT_EQ(HVKeychainHelper::passwordForAccount("13800000002"), "kept");
 }

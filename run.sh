@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the tree, then plays the demo game in the
 # app: the stand-in server serves demo/game/ as the game's site and answers as
-# the channel SDK's server, on one free loopback port, and game-client runs it
-# with a copy of the assembled bundle whose string table names that port; in a
+# the channel SDK's and the platform SDK's server, on one free loopback port,
+# and game-client runs it with a copy of the assembled bundle whose string
+# table names that port (and with the platform API host set to it); in a
 # window when a display is present, otherwise headless for a few seconds with
 # a snapshot in out/. The server is stopped afterwards.
 # Arguments are passed to game-client (for example: --seconds 10).
@@ -26,7 +27,8 @@ cleanup() {
 trap cleanup EXIT
 
 build/bin/standin-server --root demo/game --resource-prefix /p1branch1/normal/ --port 0 --port-file "$port_file" --quiet \
-  --channel-strings resources/channel/strings.json --channel-scenario tools/standin-server/data/channel-scenario.json >/dev/null &
+  --channel-strings resources/channel/strings.json --channel-scenario tools/standin-server/data/channel-scenario.json \
+  --platform-scenario tools/standin-server/scenarios/platform-default.json --settings resources/Settings.json >/dev/null &
 server_pid=$!
 for _ in $(seq 1 100); do
   [[ -s "$port_file" ]] && break
@@ -57,7 +59,10 @@ if [[ -z "${ALSOFT_DRIVERS:-}" && ! -e /dev/snd && -z "${PULSE_SERVER:-}" \
   export ALSOFT_DRIVERS=null
 fi
 
+# The platform SDK's API and its IM service are the stand-in too, on the same
+# port.
 client=(build/bin/game-client --bundle "$run_dir/bundle" --setting "GameResourceHost=http://127.0.0.1:${port}"
+  --setting "platform.apiHost=127.0.0.1:${port}" --setting "im.serviceUrl=ws://127.0.0.1:${port}/im/ws"
   --home out/home)
 if [[ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" && "${OSTREL_HEADLESS:-0}" != 1 ]]; then
   "${client[@]}" "$@"

@@ -4,6 +4,7 @@
 // in a window when a display is present and headless otherwise.
 
 #include "app/AppDelegate.h"
+#include "app/HovaneSDKBinding.h"
 
 #include "engine/base/Log.h"
 #include "engine/player/HostPlayerWiring.h"
@@ -39,6 +40,8 @@ int main(int argc, char** argv)
     host::MainLoop loop(parse.options, "Game Client");
     host::configureMainScreen(loop);
     ostrel::installHostDisplayLinkClass();
+    // The channel reaches the platform SDK through its binding.
+    app::HovaneSDKBinding::install();
     auto app = std::make_shared<app::AppDelegate>(&loop);
     loop.setDelegate(app.get());
     const int status = loop.run();

@@ -172,6 +172,13 @@ std::unique_ptr<Reachability> Reachability::createWithAddress(const sockaddr* ad
     return std::unique_ptr<Reachability>(new Reachability);
 }
 
+std::unique_ptr<Reachability> Reachability::createWithName(const std::string& hostName)
+{
+    if (hostName.empty())
+        return nullptr;
+    return std::unique_ptr<Reachability>(new Reachability);
+}
+
 Reachability::~Reachability()
 {
     unscheduleFromRunLoop();

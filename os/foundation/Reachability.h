@@ -119,6 +119,10 @@ public:
     // A reference for an IPv4 or IPv6 socket address; none for a null address
     // or another family. The caller owns the result.
     static std::unique_ptr<Reachability> createWithAddress(const sockaddr* address);
+    // A reference for a host name (with or without a port); none for an
+    // empty name. The name is not resolved: like every target, it answers
+    // with the default route's state.
+    static std::unique_ptr<Reachability> createWithName(const std::string& hostName);
 
     // Unschedules the reference.
     ~Reachability();

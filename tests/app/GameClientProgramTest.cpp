@@ -127,11 +127,12 @@ TEST(GameClientProgramTest, TheShopCornerReportsTheRoleAndShowsTheWebRechargePag
     // The server routes payments to the web page.
     GameClientRun run(nlohmann::json { { "pay", { { "route", 2 } } } });
     ASSERT_TRUE(run.prepare());
-    // Taps on the shop corner until the game runs and opens the page (the
-    // game takes one purchase at a time); then the page is closed.
-    std::string drive;
+    // Once the player is through the platform's login, taps on the shop
+    // corner until the game opens the page (the game takes one purchase at a
+    // time); then the page is closed.
+    std::string drive = GameClientRun::platformLoginSteps();
     for (int tap = 0; tap < 30; ++tap)
-        drive += R"({"frame": )" + std::to_string(30 + tap * 20) + R"(, "tap": [40, 340]})" "\n";
+        drive += R"({"after": 20, "tap": [40, 340]})" "\n";
     drive += R"({"after": 1, "wait": {"text": "game_center", "frames": 3600}})" "\n"
              R"({"after": 30, "tap": {"id": "TarvoSDKLoopUpClose"}})" "\n"
              R"({"after": 1, "wait": {"gone": "game_center", "frames": 3600}})" "\n";
@@ -149,6 +150,45 @@ TEST(GameClientProgramTest, TheShopCornerReportsTheRoleAndShowsTheWebRechargePag
     EXPECT_EQ(run.stop(), 0);
     EXPECT_GE(requestsEndingWith(requests, "/role_login"), 1u) << requests.dump();
     EXPECT_GE(requestsEndingWith(requests, "/order/create"), 1u) << requests.dump();
+}
+
+// The game's login goes through the channel to the platform: the agreement
+// and the phone login on the platform's panel, the game entered with the
+// floating ball shown and the panel hidden, and the channel's verification of
+// the alt account handing the game loginstate 1.
+TEST(GameClientProgramTest, TheGamesLoginRunsThroughThePlatformsPanelIntoTheGame)
+{
+    GameClientRun run(nlohmann::json { { "users", { { "demo_alt1", nlohmann::json::object() } } } });
+    ASSERT_TRUE(run.prepare());
+    run.start({ "--drive", run.writeFile("drive.jsonl", GameClientRun::platformLoginSteps()).string() });
+
+    const auto loggedIn = [&] {
+        for (const nlohmann::json& result : gameResults(run.transcript(), "sdkLoginResultListener")) {
+            if (result.value("loginstate", 0) == 1)
+                return true;
+        }
+        return false;
+    };
+    ASSERT_TRUE(waitUntil(loggedIn)) << run.logText();
+    EXPECT_EQ(run.stop(), 0);
+
+    std::vector<std::string> paths;
+    for (const nlohmann::json& line : transcriptLines(run.transcript())) {
+        const std::string url = line.value("url", "");
+        if (line.value("kind", "") == "http" && url.find("/sdk/") != std::string::npos)
+            paths.push_back(url.substr(url.find("/sdk/") + 5));
+    }
+    const auto position = [&](const std::string& path) {
+        return std::find(paths.begin(), paths.end(), path) - paths.begin();
+    };
+    for (const char* path : { "v1/Toolbox/setting", "v1/Login/forceUpdate", "v1/Toolbox/send", "v1/Login/mobileOneLogin",
+             "v1/RealName/setTime" })
+        EXPECT_LT(position(path), static_cast<long>(paths.size())) << path;
+    // The agreement comes before the switches, the update check before the
+    // login, and the game entry (the ball's first report) after it.
+    EXPECT_LT(position("v1/Toolbox/setting"), position("v1/Login/forceUpdate"));
+    EXPECT_LT(position("v1/Login/forceUpdate"), position("v1/Login/mobileOneLogin"));
+    EXPECT_LT(position("v1/Login/mobileOneLogin"), position("v1/RealName/setTime"));
 }
 
 TEST(GameClientProgramTest, AnOpenUrlStepWithTheBoxSchemeWritesTheBoxFlag)

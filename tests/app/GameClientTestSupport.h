@@ -64,8 +64,8 @@ inline bool waitUntil(const std::function<bool()>& done, std::chrono::seconds bo
 }
 
 // A game-client run as run.sh makes it: the stand-in server program serving
-// the demo game as the game's site and answering as the channel server on
-// one loopback port, and a copy of the assembled bundle whose string table
+// the demo game as the game's site and answering as the channel server and
+// the platform's API and IM service on one loopback port, and a copy of the assembled bundle whose string table
 // names that port. start() runs the program headless with extra arguments;
 // its log, transcript and snapshot land in the run's folder.
 class GameClientRun {
@@ -98,9 +98,11 @@ public:
 
     void start(const std::vector<std::string>& extra)
     {
+        const std::string host = m_origin.substr(std::string("http://").size());
         std::vector<std::string> arguments = { GAME_CLIENT_PROGRAM, "--headless", "--frames", "7200", "--bundle",
-            bundle().string(), "--home", home().string(), "--setting",
-            "GameResourceHost=" + m_origin, "--transcript", transcript().string(), "--snapshot", snapshot().string() };
+            bundle().string(), "--home", home().string(), "--setting", "GameResourceHost=" + m_origin, "--setting",
+            "platform.apiHost=" + host, "--setting", "im.serviceUrl=ws://" + host + "/im/ws", "--transcript",
+            transcript().string(), "--snapshot", snapshot().string() };
         arguments.insert(arguments.end(), extra.begin(), extra.end());
         m_client = std::make_unique<testsupport::ChildProcess>(arguments, log());
     }
@@ -121,6 +123,25 @@ public:
         return path;
     }
     std::string logText() const { return readFile(log()); }
+
+    // The drive steps of a first launch through the platform's panel: the
+    // agreement, then the phone login of the stand-in's demo player with its
+    // SMS code; the panel then gives way to the game. Generous pauses let
+    // each page finish coming in before it is touched.
+    static std::string platformLoginSteps()
+    {
+        return R"({"after": 1, "wait": {"text": "同意", "frames": 3600}})" "\n"
+               R"({"after": 5, "tap": {"text": "同意"}})" "\n"
+               R"({"after": 1, "wait": {"text": "获取验证码", "frames": 3600}})" "\n"
+               R"({"after": 60, "tap": [200, 129]})" "\n"
+               R"({"after": 5, "type": "13800138000"})" "\n"
+               R"({"after": 5, "tap": {"text": "获取验证码"}})" "\n"
+               R"({"after": 60, "tap": [220, 169]})" "\n"
+               R"({"after": 5, "type": "1234"})" "\n"
+               R"({"after": 5, "tap": [65, 226]})" "\n"
+               R"({"after": 5, "tap": {"text": "立即登陆"}})" "\n"
+               R"({"after": 1, "wait": {"gone": "立即登陆", "frames": 3600}})" "\n";
+    }
     // "http://127.0.0.1:PORT" of the stand-in server.
     const std::string& origin() const { return m_origin; }
 
@@ -140,7 +161,9 @@ private:
         std::ofstream(scenarioPath) << scenario.dump();
         return { STANDIN_SERVER_PROGRAM, "--port", "0", "--root", source + "/demo/game", "--resource-prefix",
             "/p1branch1/normal/", "--channel-strings", source + "/resources/channel/strings.json",
-            "--channel-scenario", scenarioPath.string(), "--quiet" };
+            "--channel-scenario", scenarioPath.string(), "--platform-scenario",
+            source + "/tools/standin-server/scenarios/platform-default.json", "--settings",
+            source + "/resources/Settings.json", "--quiet" };
     }
 
     testsupport::ScopedTempDir m_folder { "game-client" };

@@ -56,9 +56,11 @@ const LayerTable& treeLayers()
         { "platform/account", { "platform/usercenter" } },
         { "platform/im_chat", { "platform/core" } },
         { "platform/login", { "platform/usercenter", "platform/account", "platform/im_chat" } },
+        // The entry sits on top of the platform SDK: it calls every area.
+        { "platform/sdk", { "platform/login", "platform/pay", "platform/touch_tools" } },
 
         // The app sits on top: the shell joins the channel SDK and the engine.
-        { "app", { "engine/player", "channel", "os/host" } },
+        { "app", { "engine/player", "channel", "platform/sdk", "os/host" } },
         { "app/main", { "app" } },
 
         { "tools/embed-scripts", {} },

@@ -54,7 +54,8 @@ std::optional<nlohmann::json> PlatformGameRecords::answer(const std::string& pat
         return envelope(200, "成功", update.empty() ? nlohmann::json { { "status", 0 } } : update);
     }
     if (path == "v1/ChatTools/gameInfo" && m_game.contains("info"))
-        return isOtherGame(parameters) ? envelope(400, "游戏不存在") : envelope(200, "成功", objectAt(m_game, "info"));
+        return isOtherGame(parameters) ? envelope(400, "游戏不存在")
+                                       : envelope(200, "成功", { { "info", objectAt(m_game, "info") } });
     if (path == "v1/Login/getCpsName" && m_game.contains("channelId"))
         return envelope(200, "成功", { { "cpsid", m_game["channelId"] } });
     return std::nullopt;

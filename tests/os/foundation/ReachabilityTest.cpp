@@ -149,6 +149,17 @@ TEST_F(ReachabilityTest, ReferencesAreMadeOnlyForIpAddresses)
     EXPECT_FALSE(Reachability::createWithAddress(nullptr));
 }
 
+TEST_F(ReachabilityTest, AHostNameAnswersWithTheDefaultRoutesState)
+{
+    EXPECT_FALSE(Reachability::createWithName(""));
+    auto host = Reachability::createWithName("api.example.test:8600");
+    ASSERT_TRUE(host);
+    ReachabilitySource::shared().setFlags(0);
+    EXPECT_EQ(host->flags(), ReachabilityFlags(0));
+    ReachabilitySource::shared().setFlags(kReachabilityReachable);
+    EXPECT_EQ(host->flags(), kReachabilityReachable);
+}
+
 TEST_F(ReachabilityTest, FixedFlagsSurviveRefreshesUntilDetectionResumes)
 {
     auto& source = ReachabilitySource::shared();

@@ -26,7 +26,7 @@ TEST(PlatformGameRecords, AnswersTheGameAndOrderPathsFromTheScenario)
         { "update for another game", "v1/Login/forceUpdate", { { "gameId", "9" } },
             { { "code", 400 }, { "msg", "游戏不存在" }, { "data", nlohmann::json::object() } } },
         { "game info", "v1/ChatTools/gameInfo", { { "gameId", "123" } },
-            { { "code", 200 }, { "msg", "成功" }, { "data", kScenario["game"]["info"] } } },
+            { { "code", 200 }, { "msg", "成功" }, { "data", { { "info", kScenario["game"]["info"] } } } } },
         { "channel id", "v1/Login/getCpsName", { { "gameId", "123" } },
             { { "code", 200 }, { "msg", "成功" }, { "data", { { "cpsid", "cps101" } } } } },
         { "own order", "v1/Pay/getTradeNo", { { "userId", "u1" }, { "tradeNo", "T1" } },

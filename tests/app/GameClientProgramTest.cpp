@@ -5,6 +5,7 @@
 #include <httplib.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -45,13 +46,20 @@ TEST(GameClientProgramTest, TheDemoGameStartsInTheAppWhichInitialisesTheChannelA
 {
     GameClientRun run;
     ASSERT_TRUE(run.prepare());
-    // The screen on which the demo's picture is known.
-    run.start({ "--screen", "400x300", "--scale", "1" });
+    // The screen on which the demo's picture is known. The game's login
+    // brings up the platform's first-launch agreement over it; the drive
+    // notes, a second after it shows, that its growing has ended.
+    const std::filesystem::path agreementShown = run.writeFile("agreement-shown.png", "");
+    std::filesystem::remove(agreementShown);
+    const std::string drive = R"({"after": 1, "wait": {"text": "同意", "frames": 3600}})" "\n"
+                              R"({"after": 60, "snapshot": ")" + agreementShown.string() + "\"}\n";
+    run.start({ "--screen", "400x300", "--scale", "1", "--drive", run.writeFile("drive.jsonl", drive).string() });
     // The game has drawn its whole scene once the hearts show.
     const bool answered = waitUntil([&] {
         return initAnswered(run.transcript()) && run.logText().find("initSuccess") != std::string::npos
             && loadingImageSteps(run.transcript()).size() >= 2
-            && run.logText().find("demo: hearts shown") != std::string::npos;
+            && run.logText().find("demo: hearts shown") != std::string::npos
+            && gl::readPngFile(agreementShown.string()).has_value();
     });
     ASSERT_TRUE(answered) << run.logText();
     EXPECT_EQ(run.stop(), 0);
@@ -66,10 +74,11 @@ TEST(GameClientProgramTest, TheDemoGameStartsInTheAppWhichInitialisesTheChannelA
     EXPECT_EQ(initAnswer(run.transcript()), (nlohmann::json { { "loginstate", 6 }, { "sessid", "com.hovane.gameclient" } }));
     const std::string log = run.logText();
     EXPECT_NE(log.find("Get @onState: {\"state\":\"running\"}"), std::string::npos) << log;
-    // The last frame shows the game, with nothing of the app over it.
+    // The last frame shows the game around the platform's agreement card,
+    // which stands in the middle of the screen.
     const std::optional<gl::RgbaImage> picture = gl::readPngFile(run.snapshot().string());
     ASSERT_TRUE(picture.has_value()) << "no snapshot";
-    demopicture::expectDemoScene(*picture);
+    demopicture::expectDemoSceneAroundACentredCard(*picture);
 }
 
 TEST(GameClientProgramTest, WithoutANetworkTheGameWaitsWithNoLoadingImageAndBothGoOnWhenItComes)

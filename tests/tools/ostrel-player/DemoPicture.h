@@ -103,5 +103,27 @@ inline void expectDemoScene(const gl::RgbaImage& image)
     expectWebGLQuad(image, 1);
 }
 
+// The demo's scene on a 400 × 300 screen where a card of the app stands in
+// the middle (x 82 to 318, y 32 to 268): the sky, the hills, the hearts and
+// the WebGL quad show around it, and the card itself is dark.
+inline void expectDemoSceneAroundACentredCard(const gl::RgbaImage& image)
+{
+    ASSERT_EQ(image.width, 400);
+    ASSERT_EQ(image.height, 300);
+
+    const Pixel top = pixelAt(image, 4, 2);
+    EXPECT_TRUE(top.b > 110 && top.r < 70 && top.b > top.r + 60) << describe(top);
+    const Pixel low = pixelAt(image, 4, 235);
+    EXPECT_TRUE(low.r > 150 && low.r > top.r + 100) << describe(low);
+    const Pixel hill = pixelAt(image, 200, 290);
+    EXPECT_TRUE(hill.g > hill.r + 40 && hill.g > hill.b + 40) << describe(hill);
+
+    auto red = [](const Pixel& p) { return p.r > 170 && p.g < 80 && p.b < 110; };
+    EXPECT_GT(countIn(image, 325, 6, 400, 40, red), 300) << "no hearts";
+    expectWebGLQuad(image, 1);
+
+    auto dark = [](const Pixel& p) { return p.r < 90 && p.g < 90 && p.b < 90; };
+    EXPECT_GT(countIn(image, 90, 40, 310, 260, dark), 220 * 220 / 2) << "no card in the middle";
+}
 
 } // namespace demopicture

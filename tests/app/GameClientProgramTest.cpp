@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -161,25 +162,87 @@ TEST(GameClientProgramTest, TheShopCornerReportsTheRoleAndShowsTheWebRechargePag
     EXPECT_GE(requestsEndingWith(requests, "/order/create"), 1u) << requests.dump();
 }
 
+// Whether the game was handed that login state.
+bool gameGotLoginState(const std::filesystem::path& transcript, int state)
+{
+    for (const nlohmann::json& result : gameResults(transcript, "sdkLoginResultListener")) {
+        if (result.is_object() && result.value("loginstate", 0) == state)
+            return true;
+    }
+    return false;
+}
+
+// The first transcript line of that kind for which `matches` holds, or null.
+nlohmann::json firstLine(const std::filesystem::path& transcript, const std::string& kind,
+    const std::function<bool(const nlohmann::json&)>& matches)
+{
+    for (const nlohmann::json& line : transcriptLines(transcript)) {
+        if (line.value("kind", "") == kind && matches(line))
+            return line;
+    }
+    return nullptr;
+}
+
+// The platform's sign-out lines the binding wrote, as "code msg".
+std::vector<std::string> platformSignouts(const std::filesystem::path& transcript)
+{
+    std::vector<std::string> signouts;
+    for (const nlohmann::json& line : transcriptLines(transcript)) {
+        if (line.value("kind", "") == "platform-signout")
+            signouts.push_back(std::to_string(line.value("code", 0)) + " " + line.value("msg", ""));
+    }
+    return signouts;
+}
+
+// The user the stand-in's IM service logged in, once one is; "" before.
+std::string imLoggedInUser(const std::string& origin)
+{
+    httplib::Client client(origin);
+    const auto reply = client.Get("/channel-control/im/logins");
+    if (!reply || reply->status != 200)
+        return {};
+    const nlohmann::json attempts = nlohmann::json::parse(reply->body, nullptr, false);
+    if (!attempts.is_array())
+        return {};
+    for (const nlohmann::json& attempt : attempts) {
+        if (attempt.is_object() && attempt.value("code", -1) == 0 && attempt.value("userId", nlohmann::json()).is_string())
+            return attempt["userId"];
+    }
+    return {};
+}
+
 // The game's login goes through the channel to the platform: the agreement
 // and the phone login on the platform's panel, the game entered with the
 // floating ball shown and the panel hidden, and the channel's verification of
-// the alt account handing the game loginstate 1.
+// the alt account handing the game loginstate 1. Then the IM service tells
+// the player the account was taken on another device: the warning shows and
+// the platform signs out a second later, which the game sees as a logout.
 TEST(GameClientProgramTest, TheGamesLoginRunsThroughThePlatformsPanelIntoTheGame)
 {
     GameClientRun run(nlohmann::json { { "users", { { "demo_alt1", nlohmann::json::object() } } } });
     ASSERT_TRUE(run.prepare());
     run.start({ "--drive", run.writeFile("drive.jsonl", GameClientRun::platformLoginSteps()).string() });
 
-    const auto loggedIn = [&] {
-        for (const nlohmann::json& result : gameResults(run.transcript(), "sdkLoginResultListener")) {
-            if (result.value("loginstate", 0) == 1)
-                return true;
-        }
-        return false;
-    };
-    ASSERT_TRUE(waitUntil(loggedIn)) << run.logText();
+    ASSERT_TRUE(waitUntil([&] { return gameGotLoginState(run.transcript(), 1); })) << run.logText();
+    std::string imUser;
+    ASSERT_TRUE(waitUntil([&] { return !(imUser = imLoggedInUser(run.origin())).empty(); })) << run.logText();
+    EXPECT_TRUE(platformSignouts(run.transcript()).empty());
+    httplib::Client control(run.origin());
+    const auto raised = control.Post("/channel-control/im/userStatus",
+        nlohmann::json { { "userId", imUser }, { "status", 0 } }.dump(), "application/json");
+    ASSERT_TRUE(raised && raised->status == 200);
+    ASSERT_TRUE(waitUntil([&] { return gameGotLoginState(run.transcript(), 3); })) << run.logText();
     EXPECT_EQ(run.stop(), 0);
+
+    const nlohmann::json warning = firstLine(run.transcript(), "hud",
+        [](const nlohmann::json& line) { return line.value("text", "") == "您的帐号于另一台设备上登录!"; });
+    const nlohmann::json signout = firstLine(run.transcript(), "platform-signout", [](const nlohmann::json&) { return true; });
+    ASSERT_FALSE(warning.is_null());
+    ASSERT_FALSE(signout.is_null());
+    EXPECT_EQ(platformSignouts(run.transcript()), (std::vector<std::string> { "-1 账号注销" }));
+    // The sign-out waits its second after the warning (the clock only bounds
+    // it from below).
+    EXPECT_GE(signout.value("t", 0.0) - warning.value("t", 0.0), 0.9);
 
     std::vector<std::string> paths;
     for (const nlohmann::json& line : transcriptLines(run.transcript())) {
@@ -198,6 +261,31 @@ TEST(GameClientProgramTest, TheGamesLoginRunsThroughThePlatformsPanelIntoTheGame
     EXPECT_LT(position("v1/Toolbox/setting"), position("v1/Login/forceUpdate"));
     EXPECT_LT(position("v1/Login/forceUpdate"), position("v1/Login/mobileOneLogin"));
     EXPECT_LT(position("v1/Login/mobileOneLogin"), position("v1/RealName/setTime"));
+}
+
+// The online-time report the game entry sends at once answers status 0
+// (play time used up): the platform signs out, the anti-addiction notice
+// shows, and the game is told it was logged out.
+TEST(GameClientProgramTest, AnOnlineTimeStopAtGameEntrySignsOutWithTheAntiAddictionNotice)
+{
+    const nlohmann::json stop = { { "json", { { "code", 200 }, { "msg", "成功" }, { "data", { { "status", 0 } } } } } };
+    GameClientRun run(nlohmann::json { { "users", { { "demo_alt1", nlohmann::json::object() } } } },
+        nlohmann::json { { "replies", { { "v1/RealName/setTime", nlohmann::json::array({ stop }) } } } });
+    ASSERT_TRUE(run.prepare());
+    run.start({ "--drive", run.writeFile("drive.jsonl", GameClientRun::platformLoginSteps()).string() });
+
+    const auto noticeShown = [&] {
+        return !firstLine(run.transcript(), "popup", [](const nlohmann::json& line) {
+            const nlohmann::json texts = line.value("texts", nlohmann::json::array());
+            return std::find(texts.begin(), texts.end(), "防沉迷提示") != texts.end();
+        }).is_null();
+    };
+    ASSERT_TRUE(waitUntil([&] { return noticeShown() && gameGotLoginState(run.transcript(), 3); })) << run.logText();
+    EXPECT_EQ(run.stop(), 0);
+    EXPECT_EQ(platformSignouts(run.transcript()), (std::vector<std::string> { "-1 账号注销" }));
+    const nlohmann::json report = firstLine(run.transcript(), "http",
+        [](const nlohmann::json& line) { return line.value("url", "").ends_with("/v1/RealName/setTime"); });
+    EXPECT_FALSE(report.is_null());
 }
 
 TEST(GameClientProgramTest, AnOpenUrlStepWithTheBoxSchemeWritesTheBoxFlag)

@@ -70,9 +70,12 @@ inline bool waitUntil(const std::function<bool()>& done, std::chrono::seconds bo
 // its log, transcript and snapshot land in the run's folder.
 class GameClientRun {
 public:
-    // `scenario` is merged over the stand-in's channel scenario.
-    explicit GameClientRun(const nlohmann::json& scenario = nlohmann::json::object())
-        : m_server(serverArguments(folder(), scenario), folder() / "server.log")
+    // `scenario` is merged over the stand-in's channel scenario,
+    // `platformScenario` over its default platform scenario (its "replies"
+    // answer a path before the login model does).
+    explicit GameClientRun(const nlohmann::json& scenario = nlohmann::json::object(),
+        const nlohmann::json& platformScenario = nlohmann::json::object())
+        : m_server(serverArguments(folder(), scenario, platformScenario), folder() / "server.log")
     {
         const std::string line = m_server.readLine();
         const std::string announced = "listening on 127.0.0.1:";
@@ -148,7 +151,8 @@ public:
 private:
     std::filesystem::path folder() const { return m_folder.path(); }
 
-    static std::vector<std::string> serverArguments(const std::filesystem::path& folder, const nlohmann::json& patch)
+    static std::vector<std::string> serverArguments(const std::filesystem::path& folder, const nlohmann::json& patch,
+        const nlohmann::json& platformPatch)
     {
         const std::string source = OSTREL_SOURCE_DIR;
         const std::string data = source + "/tools/standin-server/data/";
@@ -159,10 +163,15 @@ private:
             page["file"] = data + page["file"].get<std::string>();
         const std::filesystem::path scenarioPath = folder / "channel-scenario.json";
         std::ofstream(scenarioPath) << scenario.dump();
+        nlohmann::json platform = nlohmann::json::parse(
+            readFile(source + "/tools/standin-server/scenarios/platform-default.json"), nullptr, false);
+        platform.merge_patch(platformPatch);
+        const std::filesystem::path platformPath = folder / "platform-scenario.json";
+        std::ofstream(platformPath) << platform.dump();
         return { STANDIN_SERVER_PROGRAM, "--port", "0", "--root", source + "/demo/game", "--resource-prefix",
             "/p1branch1/normal/", "--channel-strings", source + "/resources/channel/strings.json",
             "--channel-scenario", scenarioPath.string(), "--platform-scenario",
-            source + "/tools/standin-server/scenarios/platform-default.json", "--settings",
+            platformPath.string(), "--settings",
             source + "/resources/Settings.json", "--quiet" };
     }
 

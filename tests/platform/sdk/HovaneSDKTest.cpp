@@ -18,6 +18,7 @@
 #include "platform/usercenter/HVWindow.h"
 
 #include "../core/PlatformApiTestSupport.h"
+#include "../../vendors/im/ImServiceTestSupport.h"
 
 #include "os/foundation/Clock.h"
 #include "os/foundation/NotificationCenter.h"
@@ -215,12 +216,19 @@ TEST_F(HovaneSDKTest, SignoutClearsTheLoginAndCallsTheBlockOnce)
 
 TEST_F(HovaneSDKTest, DefaultAccountSwitchKeepsTheTokenAndRootsTheAutoLoginPage)
 {
+    // The IM service the registration sets the IM entry up against; the
+    // player is logged in there, and the switch must leave it so.
+    imtest::InProcessImServer im(nlohmann::json { { "secret", "im-secret" } });
+    ASSERT_TRUE(im.ready());
     HVUserDefault::hv_setObject("1", "hovanesdk.agreement");
     HovaneSDK::registerAppId("1001", "123", 2);
     // A second registration must not double the observations.
     HovaneSDK::registerAppId("1001", "123", 2);
     enterLogin();
     enterGame();
+    auto& imUser = vendors::im::V2TIMManager::sharedInstance();
+    ImKitEntry::sharedInstance().login("u1", standin::ImService::signatureFor("im-secret", "u1"), nullptr, nullptr);
+    ASSERT_TRUE(waitFor([&] { return imUser.getLoginUser() == "u1"; }));
     controller()->setIsSwitchAccount(true);
 
     HVNotification::postNotificationName(HVNotification_defaultAccount_switch);
@@ -234,6 +242,48 @@ TEST_F(HovaneSDKTest, DefaultAccountSwitchKeepsTheTokenAndRootsTheAutoLoginPage)
     EXPECT_EQ(HVGlobal::global().loginAccount(), "13800000000");
     EXPECT_FALSE(HVGlobal::global().userInfo());
     EXPECT_EQ(signouts, (std::vector<std::string> { "-1 账号注销" }));
+    settle(2s);
+    EXPECT_EQ(imUser.getLoginUser(), "u1");
+}
+
+// The ball's online-time report through the entry's own upload: at once on
+// game entry, then every 300 s; a second create restarts the one timer
+// rather than adding another.
+TEST_F(HovaneSDKTest, GameEntryReportsOnlineTimeAtOnceThenEvery300SecondsOnOneTimer)
+{
+    HVUserDefault::hv_setObject("1", "hovanesdk.agreement");
+    HovaneSDK::registerAppId("1001", "123", 2);
+    enterLogin();
+    const auto reports = [&] { return requestsTo("v1/RealName/setTime").size(); };
+    // Each beat: nothing just before it, one report once it is due. The
+    // report must have reached the stand-in before the clock moves on.
+    const auto expectBeat = [&](size_t before) {
+        settle(299s);
+        EXPECT_EQ(reports(), before);
+        settle(std::chrono::milliseconds(1s + 10ms));
+        EXPECT_TRUE(waitFor([&] { return reports() == before + 1; })) << reports();
+    };
+    enterGame();
+    // The alt account the game entered on, which the report names.
+    HVGlobal::global().userInfo()->userId = "501";
+    HVGlobal::global().userInfo()->accountUserName = "alt1";
+    ASSERT_TRUE(waitFor([&] { return reports() == 1; }));
+    const nlohmann::ordered_json parameters = requestsTo("v1/RealName/setTime").front()["parameters"];
+    EXPECT_EQ(parameters.value("userId", ""), "501");
+    EXPECT_EQ(parameters.value("gameId", ""), "123");
+    EXPECT_EQ(parameters.value("altAccount", ""), "alt1");
+    expectBeat(1); // 300 s
+    expectBeat(2); // 600 s
+    auto ball = HovaneSDK::defaultService().currentSuspensionWindow();
+    ASSERT_TRUE(ball);
+    auto first = ball->timer();
+
+    HVNotification::postNotificationName(HVNotification_suspensionWindow_create);
+    EXPECT_EQ(HovaneSDK::defaultService().currentSuspensionWindow(), ball);
+    EXPECT_FALSE(first->isValid());
+    ASSERT_TRUE(ball->timer() && ball->timer()->isValid());
+    ASSERT_TRUE(waitFor([&] { return reports() == 4; }));
+    expectBeat(4);
 }
 
 TEST_F(HovaneSDKTest, ImAccountStatusWarnsAndSignsOutASecondLater)

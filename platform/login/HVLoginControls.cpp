@@ -8,6 +8,7 @@
 #include "platform/core/HVNetworkHelper.h"
 #include "platform/core/HVProgressHUD.h"
 #include "platform/core/HVSDKResource.h"
+#include "platform/core/HVString.h"
 #include "platform/login/HVFormParts.h"
 #include "platform/usercenter/HVBackWebView.h"
 
@@ -64,6 +65,17 @@ std::shared_ptr<ui::Label> hv_makeVersionLabel()
     if (!gameVersion.empty())
         text += "(" + gameVersion + ")";
     return hv_makeLabel(text, hv_regularFontOfSize(10), hv_mediumWhiteColor(), ui::TextAlignment::Right);
+}
+
+std::shared_ptr<ui::ImageView> hv_makeLoginLogo()
+{
+    auto logo = std::make_shared<ui::ImageView>();
+    if (auto icon = ui::Image::imageNamed(hv_appIconName()))
+        logo->setImage(icon);
+    logo->setCornerRadius(8);
+    logo->setClipsToBounds(true);
+    logo->setContentMode(ui::ContentMode::ScaleToFill);
+    return logo;
 }
 
 std::shared_ptr<ui::Label> hv_makeLabel(const std::string& text, const ui::Font& font, const ui::Color& color,

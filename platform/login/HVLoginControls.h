@@ -2,6 +2,7 @@
 
 #include "os/ui/AttributedString.h"
 #include "os/ui/Button.h"
+#include "os/ui/ImageView.h"
 #include "os/ui/Label.h"
 #include "os/ui/TextField.h"
 #include "os/ui/TextView.h"
@@ -17,6 +18,8 @@
 // "版本号 <SDK version>" or, with a game version, "版本号 <SDK>(<game>)";
 // regular 10, medium white, right-aligned.
 std::shared_ptr<ui::Label> hv_makeVersionLabel();
+// The game's icon with rounded corners, at the head of the login pages.
+std::shared_ptr<ui::ImageView> hv_makeLoginLogo();
 // A label of the text in the font and colour.
 std::shared_ptr<ui::Label> hv_makeLabel(const std::string& text, const ui::Font& font, const ui::Color& color,
     ui::TextAlignment alignment = ui::TextAlignment::Left);

@@ -54,12 +54,7 @@ HVPhoneLoginView::HVPhoneLoginView(const ui::Rect& frame)
 void HVPhoneLoginView::setupUI()
 {
     m_versionLabel = hv_makeVersionLabel();
-    m_logoImageView = std::make_shared<ui::ImageView>();
-    if (auto icon = ui::Image::imageNamed(hv_appIconName()))
-        m_logoImageView->setImage(icon);
-    m_logoImageView->setCornerRadius(8);
-    m_logoImageView->setClipsToBounds(true);
-    m_logoImageView->setContentMode(ui::ContentMode::ScaleToFill);
+    m_logoImageView = hv_makeLoginLogo();
     m_titleLabel = hv_makeLabel("登录" + hv_appName(), hv_regularFontOfSize(13), hv_themeColor(), ui::TextAlignment::Center);
     makeFields();
     m_selectButton = hv_makeTickButton(15);

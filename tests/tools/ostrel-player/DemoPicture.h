@@ -66,21 +66,24 @@ inline void expectWebGLQuad(const gl::RgbaImage& image, int k)
 }
 
 // The whole scene, once the demo has logged that the hearts are shown.
-inline void expectDemoScene(const gl::RgbaImage& image)
+// The sky runs from deep blue at the top to a warm sand colour just above
+// the hills (the left edge stays clear of clouds, sun and sprites), and the
+// hills are green along the bottom. On the 400 × 300 screen.
+inline void expectSkyAndHills(const gl::RgbaImage& image)
 {
-    ASSERT_EQ(image.width, 400);
-    ASSERT_EQ(image.height, 300);
-
-    // The sky runs from deep blue at the top to a warm sand colour just above
-    // the hills (the left edge stays clear of clouds, sun and sprites).
     const Pixel top = pixelAt(image, 4, 2);
     EXPECT_TRUE(top.b > 110 && top.r < 70 && top.b > top.r + 60) << describe(top);
     const Pixel low = pixelAt(image, 4, 235);
     EXPECT_TRUE(low.r > 150 && low.r > top.r + 100) << describe(low);
-
-    // The hills are green along the bottom.
     const Pixel hill = pixelAt(image, 200, 290);
     EXPECT_TRUE(hill.g > hill.r + 40 && hill.g > hill.b + 40) << describe(hill);
+}
+
+inline void expectDemoScene(const gl::RgbaImage& image)
+{
+    ASSERT_EQ(image.width, 400);
+    ASSERT_EQ(image.height, 300);
+    expectSkyAndHills(image);
 
     // The title "Ostrel 演示 Demo" is white on the blue sky, centred near the
     // top; its middle part is the two Chinese characters.
@@ -110,13 +113,7 @@ inline void expectDemoSceneAroundACentredCard(const gl::RgbaImage& image)
 {
     ASSERT_EQ(image.width, 400);
     ASSERT_EQ(image.height, 300);
-
-    const Pixel top = pixelAt(image, 4, 2);
-    EXPECT_TRUE(top.b > 110 && top.r < 70 && top.b > top.r + 60) << describe(top);
-    const Pixel low = pixelAt(image, 4, 235);
-    EXPECT_TRUE(low.r > 150 && low.r > top.r + 100) << describe(low);
-    const Pixel hill = pixelAt(image, 200, 290);
-    EXPECT_TRUE(hill.g > hill.r + 40 && hill.g > hill.b + 40) << describe(hill);
+    expectSkyAndHills(image);
 
     auto red = [](const Pixel& p) { return p.r > 170 && p.g < 80 && p.b < 110; };
     EXPECT_GT(countIn(image, 325, 6, 400, 40, red), 300) << "no hearts";

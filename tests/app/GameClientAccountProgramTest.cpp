@@ -44,11 +44,12 @@ bool panelRootIs(const std::filesystem::path& transcript, const std::string& pag
 // A new player registers by phone on the platform's panel: from the phone
 // login page to "注册账号", the number, the SMS code of the "register" event,
 // a password and the agreement tick. The stand-in takes the number as a new
-// user and the panel goes on to the account choice of a logged-in player.
+// user and the panel goes on to the alt-account page of a logged-in player
+// who has none yet.
 // The password and the SMS code go out masked in the transcript, and the
 // password shows nowhere in it nor in the log.
 //
-// The game and the platform's panel offer no sign-out once logged in, so
+// Neither the game, the floating ball nor that page offers a sign-out, so
 // the drive ends here; the account login, the password reset and the login
 // with the new password follow once a sign-out can be reached.
 TEST(GameClientAccountProgramTest, ANewPlayerRegistersByPhoneOnThePlatformsPanel)
@@ -92,8 +93,9 @@ TEST(GameClientAccountProgramTest, ANewPlayerRegistersByPhoneOnThePlatformsPanel
     EXPECT_EQ(registration->parameters.value("mobile", ""), number);
     EXPECT_EQ(registration->parameters.value("passWord", ""), "***");
     EXPECT_EQ(registration->parameters.value("smsCode", ""), "***");
-    EXPECT_EQ(std::count_if(requests.begin(), requests.end(), [](const auto& r) { return r.path == "v1/Login/mobileRegister"; }),
-        1);
+    const auto registrations = std::count_if(
+        requests.begin(), requests.end(), [](const auto& r) { return r.path == "v1/Login/mobileRegister"; });
+    EXPECT_EQ(registrations, 1);
     // The stand-in took the number as a new user: the login that follows
     // checks a user id of its own.
     const auto admin = find("v1/Login/isAdmin");

@@ -176,9 +176,14 @@ void TextField::layoutSubviews()
     updateSideViews();
 }
 
+std::string TextField::shownText() const
+{
+    return m_secure ? dots(graphemeCount(text())) : text();
+}
+
 Size TextField::sizeThatFits(Size) const
 {
-    const std::string shown = m_secure ? dots(graphemeCount(text())) : text();
+    const std::string shown = shownText();
     EditableTextLayout::Options options;
     options.font = m_font;
     const EditableTextLayout layout(nullptr, shown, options);

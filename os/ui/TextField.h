@@ -75,6 +75,8 @@ public:
 
     bool isSecureTextEntry() const { return m_secure; }
     void setSecureTextEntry(bool secure) { m_secure = secure; }
+    // The text as the field draws it: a secure field's dots, never its text.
+    std::string shownText() const;
     KeyboardType keyboardType() const override { return m_keyboardType; }
     void setKeyboardType(KeyboardType type);
     ReturnKeyType returnKeyType() const { return m_returnKeyType; }

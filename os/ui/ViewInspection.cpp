@@ -57,7 +57,7 @@ std::optional<std::string> ownText(const View& view)
     else if (const auto* button = dynamic_cast<const Button*>(&view))
         text = button->title(button->state());
     else if (const auto* field = dynamic_cast<const TextField*>(&view))
-        text = field->text();
+        text = field->shownText();
     else if (const auto* textView = dynamic_cast<const TextView*>(&view))
         text = textView->text();
     if (text.empty())

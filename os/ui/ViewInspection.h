@@ -16,8 +16,9 @@ std::string className(const std::type_info& type);
 // The view's class name.
 std::string viewClassName(const View& view);
 // The text the view itself shows: a label's text, a button's title in its
-// current state, a text field's or text view's text. None for other views
-// and for an empty text.
+// current state, a text field's or text view's text (a secure field's dots,
+// so a password never reaches a dump or transcript). None for other views and
+// for an empty text.
 std::optional<std::string> ownText(const View& view);
 // Whether the view and every view above it are shown: not hidden and not
 // nearly transparent (alpha below 0.01).

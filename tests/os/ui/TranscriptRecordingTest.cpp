@@ -3,6 +3,7 @@
 #include "os/ui/Application.h"
 #include "os/ui/Label.h"
 #include "os/ui/ProgressHUD.h"
+#include "os/ui/TextField.h"
 #include "os/ui/ViewController.h"
 #include "os/ui/Window.h"
 
@@ -12,6 +13,8 @@
 
 #include <chrono>
 #include <fstream>
+#include <iterator>
+#include <sstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -88,6 +91,48 @@ TEST(TranscriptRecording, ShownViewsControllersHudsUrlsAndQuitsAreRecordedWithTh
     EXPECT_EQ(lines[9]["url"], "weixin://pay?token=***");
     EXPECT_EQ(lines[9]["opened"], false);
     EXPECT_EQ(lines[10]["status"], 0);
+}
+
+// A page taken away with a password typed in its secure field records the
+// dots the field draws; the password itself never reaches the transcript.
+TEST(TranscriptRecording, ASecureFieldsTextIsRecordedAsItsDots)
+{
+    test::TempFolder folder;
+    const std::string path = folder.file("transcript.jsonl");
+    foundation::Transcript& transcript = foundation::Transcript::shared();
+    ASSERT_TRUE(transcript.open(path));
+    {
+        auto window = std::make_shared<Window>();
+        auto root = std::make_shared<ViewController>();
+        window->setRootViewController(root);
+        window->makeKeyAndVisible();
+
+        auto page = std::make_shared<View>(Rect(0, 0, 200, 100));
+        auto phone = std::make_shared<TextField>();
+        phone->setText("13900139000");
+        auto password = std::make_shared<TextField>();
+        password->setSecureTextEntry(true);
+        password->setText("pässwörd1");
+        page->addSubview(phone);
+        page->addSubview(password);
+        root->view()->addSubview(page);
+        page->removeFromSuperview();
+    }
+    transcript.close();
+
+    std::ifstream file(path);
+    std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text.find("pässwörd1"), std::string::npos) << text;
+    std::vector<nlohmann::json> removed;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        const nlohmann::json parsed = nlohmann::json::parse(line);
+        if (parsed["kind"] == "view-removed")
+            removed.push_back(parsed);
+    }
+    ASSERT_EQ(removed.size(), 1u) << text;
+    // One dot per character the player sees, not per byte.
+    EXPECT_EQ(removed[0]["texts"], nlohmann::json({"13900139000", "•••••••••"}));
 }
 
 } // namespace

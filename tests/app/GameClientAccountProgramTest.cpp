@@ -1,6 +1,7 @@
 #include "GameClientTestSupport.h"
 
 #include <gtest/gtest.h>
+#include <httplib.h>
 
 #include <algorithm>
 #include <string>
@@ -41,51 +42,141 @@ bool panelRootIs(const std::filesystem::path& transcript, const std::string& pag
     return false;
 }
 
-// A new player registers by phone on the platform's panel: from the phone
-// login page to "注册账号", the number, the SMS code of the "register" event,
-// a password and the agreement tick. The stand-in takes the number as a new
-// user and the panel goes on to the alt-account page of a logged-in player
-// who has none yet.
-// The password and the SMS code go out masked in the transcript, and the
-// password shows nowhere in it nor in the log.
-//
-// Neither the game, the floating ball nor that page offers a sign-out, so
-// the drive ends here; the account login, the password reset and the login
-// with the new password follow once a sign-out can be reached.
-TEST(GameClientAccountProgramTest, ANewPlayerRegistersByPhoneOnThePlatformsPanel)
+// How many times the game was handed loginstate 1 (the player entered it).
+size_t gameEntries(const std::filesystem::path& transcript)
+{
+    size_t entries = 0;
+    for (const nlohmann::json& result : gameclienttest::gameResults(transcript, "sdkLoginResultListener")) {
+        if (result.is_object() && result.value("loginstate", 0) == 1)
+            ++entries;
+    }
+    return entries;
+}
+
+// The users of the stand-in IM service's successful logins, in order.
+std::vector<std::string> imLogins(const std::string& origin)
+{
+    std::vector<std::string> users;
+    httplib::Client client(origin);
+    const auto reply = client.Get("/channel-control/im/logins");
+    if (!reply || reply->status != 200)
+        return users;
+    const nlohmann::json attempts = nlohmann::json::parse(reply->body, nullptr, false);
+    if (!attempts.is_array())
+        return users;
+    for (const nlohmann::json& attempt : attempts) {
+        if (attempt.is_object() && attempt.value("code", -1) == 0 && attempt.value("userId", nlohmann::json()).is_string())
+            users.push_back(attempt["userId"]);
+    }
+    return users;
+}
+
+// Once the player has entered the game for the entry-th time and the IM
+// service holds that login, the service tells the player the account is in
+// use elsewhere (status 0), which signs the platform out.
+bool signOutAfterEntry(GameClientRun& run, size_t entry)
+{
+    std::vector<std::string> logins;
+    if (!waitUntil([&] { return gameEntries(run.transcript()) >= entry && (logins = imLogins(run.origin())).size() >= entry; }))
+        return false;
+    httplib::Client control(run.origin());
+    const auto raised = control.Post("/channel-control/im/userStatus",
+        nlohmann::json { { "userId", logins.back() }, { "status", 0 } }.dump(), "application/json");
+    return raised && raised->status == 200;
+}
+
+// The steps that log in on the account page with a name and a password.
+std::string accountLoginSteps(const std::string& name, const std::string& password)
+{
+    return R"({"after": 1, "wait": {"text": "验证码登录", "frames": 3600}})" "\n"
+           R"({"after": 60, "tap": [200, 129]})" "\n"
+           R"({"after": 5, "type": ")" + name + "\"}\n"
+           R"({"after": 5, "tap": [200, 169]})" "\n"
+           R"({"after": 5, "type": ")" + password + "\"}\n"
+           R"({"after": 5, "tap": [65, 204]})" "\n"
+           R"({"after": 5, "tap": {"text": "立即登陆"}})" "\n"
+           R"({"after": 1, "wait": {"gone": "立即登陆", "frames": 3600}})" "\n";
+}
+
+// After a sign-out the phone login page comes back as the panel's root; the
+// steps that wait for it and open the account page from it. The wait is long:
+// the sign-out is raised from outside once the game has been entered.
+const char* const kBackToAccountLogin = R"({"after": 1, "wait": {"text": "密码登录", "frames": 36000}})" "\n"
+                                        R"({"after": 60, "tap": {"text": "密码登录"}})" "\n";
+
+// A new player's whole account road on the platform's panel, in one run:
+// - registers by phone (from the phone login page to "注册账号", the number,
+//   the SMS code of the "register" event, a password and the agreement tick)
+//   and enters the game with the default alt account the stand-in gives a
+//   new user;
+// - is signed out and logs in by account with the number and that password;
+// - is signed out again, resets the password through "忘记密码" (the SMS
+//   check of the "change" event, then the new password), lands on the
+//   account page as the panel's root and logs in with the new password.
+// Passwords and SMS codes go out masked in the transcript, and neither
+// password shows anywhere in it nor in the log.
+TEST(GameClientAccountProgramTest, ANewPlayerRegistersLogsInByAccountAndResetsThePassword)
 {
     const std::string number = "13900139000";
     const std::string password = "first-pass-1";
-    GameClientRun run;
+    const std::string newPassword = "second-pass-2";
+    // The stand-in numbers new users from 9001; the channel knows the first
+    // one's default alt account.
+    GameClientRun run(nlohmann::json { { "users", { { "alt9001", nlohmann::json::object() } } } });
     ASSERT_TRUE(run.prepare());
-    // The register page's fields stand one under the other below its title;
+    // The form pages' fields stand one under the other below their titles;
     // generous pauses let each page finish coming in before it is touched.
-    const std::string drive = R"({"after": 1, "wait": {"text": "同意", "frames": 3600}})" "\n"
-                              R"({"after": 5, "tap": {"text": "同意"}})" "\n"
-                              R"({"after": 1, "wait": {"text": "注册账号", "frames": 3600}})" "\n"
-                              R"({"after": 60, "tap": {"text": "注册账号"}})" "\n"
-                              R"({"after": 1, "wait": {"text": "手机号注册", "frames": 3600}})" "\n"
-                              R"({"after": 60, "tap": [200, 84]})" "\n"
-                              R"({"after": 5, "type": ")" + number + "\"}\n"
-                              R"({"after": 5, "tap": {"id": "hv_code_button"}})" "\n"
-                              R"({"after": 60, "tap": [220, 134]})" "\n"
-                              R"({"after": 5, "type": "1234"})" "\n"
-                              R"({"after": 5, "tap": [200, 184]})" "\n"
-                              R"({"after": 5, "type": ")" + password + "\"}\n"
-                              R"({"after": 5, "tap": [65, 229]})" "\n"
-                              R"({"after": 5, "tap": {"text": "立即注册"}})" "\n"
-                              R"({"after": 1, "wait": {"gone": "立即注册", "frames": 3600}})" "\n";
+    std::string drive = R"({"after": 1, "wait": {"text": "同意", "frames": 3600}})" "\n"
+                        R"({"after": 5, "tap": {"text": "同意"}})" "\n"
+                        R"({"after": 1, "wait": {"text": "注册账号", "frames": 3600}})" "\n"
+                        R"({"after": 60, "tap": {"text": "注册账号"}})" "\n"
+                        R"({"after": 1, "wait": {"text": "手机号注册", "frames": 3600}})" "\n"
+                        R"({"after": 60, "tap": [200, 84]})" "\n"
+                        R"({"after": 5, "type": ")" + number + "\"}\n"
+                        R"({"after": 5, "tap": {"id": "hv_code_button"}})" "\n"
+                        R"({"after": 60, "tap": [220, 134]})" "\n"
+                        R"({"after": 5, "type": "1234"})" "\n"
+                        R"({"after": 5, "tap": [200, 184]})" "\n"
+                        R"({"after": 5, "type": ")" + password + "\"}\n"
+                        R"({"after": 5, "tap": [65, 229]})" "\n"
+                        R"({"after": 5, "tap": {"text": "立即注册"}})" "\n"
+                        R"({"after": 1, "wait": {"gone": "立即注册", "frames": 3600}})" "\n";
+    drive += kBackToAccountLogin + accountLoginSteps(number, password);
+    drive += std::string(kBackToAccountLogin)
+        + R"({"after": 1, "wait": {"text": "验证码登录", "frames": 3600}})" "\n"
+          R"({"after": 60, "tap": {"text": "忘记密码"}})" "\n"
+          R"({"after": 1, "wait": {"text": "下一步", "frames": 3600}})" "\n"
+          R"({"after": 60, "tap": [200, 84]})" "\n"
+          R"({"after": 5, "type": ")" + number + "\"}\n"
+          R"({"after": 5, "tap": {"id": "hv_code_button"}})" "\n"
+          R"({"after": 60, "tap": [220, 134]})" "\n"
+          R"({"after": 5, "type": "1234"})" "\n"
+          R"({"after": 5, "tap": {"text": "下一步"}})" "\n"
+          R"({"after": 1, "wait": {"text": "确定提交", "frames": 3600}})" "\n"
+          R"({"after": 60, "tap": [200, 84]})" "\n"
+          R"({"after": 5, "type": ")" + newPassword + "\"}\n"
+          R"({"after": 5, "tap": [200, 134]})" "\n"
+          R"({"after": 5, "type": ")" + newPassword + "\"}\n"
+          R"({"after": 5, "tap": {"text": "确定提交"}})" "\n"
+          R"({"after": 1, "wait": {"gone": "确定提交", "frames": 3600}})" "\n";
+    drive += accountLoginSteps(number, newPassword);
     run.start({ "--drive", run.writeFile("drive.jsonl", drive).string() });
 
-    ASSERT_TRUE(waitUntil([&] { return panelRootIs(run.transcript(), "HVSelectAccountView"); })) << run.logText();
+    ASSERT_TRUE(signOutAfterEntry(run, 1)) << run.logText();
+    ASSERT_TRUE(signOutAfterEntry(run, 2)) << run.logText();
+    ASSERT_TRUE(waitUntil([&] { return gameEntries(run.transcript()) >= 3; })) << run.logText();
     EXPECT_EQ(run.stop(), 0);
 
     const std::vector<PlatformRequest> requests = platformRequests(run.transcript());
-    const auto find = [&](const std::string& path) {
-        return std::find_if(requests.begin(), requests.end(), [&](const auto& r) { return r.path == path; });
+    const auto find = [&](const std::string& path, auto from) {
+        return std::find_if(from, requests.end(), [&](const auto& r) { return r.path == path; });
     };
-    const auto sms = find("v1/Toolbox/send");
-    const auto registration = find("v1/Login/mobileRegister");
+    const auto count = [&](const std::string& path) {
+        return std::count_if(requests.begin(), requests.end(), [&](const auto& r) { return r.path == path; });
+    };
+    // Registration: the SMS code of "register", then the registration.
+    const auto sms = find("v1/Toolbox/send", requests.begin());
+    const auto registration = find("v1/Login/mobileRegister", requests.begin());
     ASSERT_NE(sms, requests.end());
     ASSERT_NE(registration, requests.end());
     EXPECT_LT(sms, registration);
@@ -93,15 +184,37 @@ TEST(GameClientAccountProgramTest, ANewPlayerRegistersByPhoneOnThePlatformsPanel
     EXPECT_EQ(registration->parameters.value("mobile", ""), number);
     EXPECT_EQ(registration->parameters.value("passWord", ""), "***");
     EXPECT_EQ(registration->parameters.value("smsCode", ""), "***");
-    const auto registrations = std::count_if(
-        requests.begin(), requests.end(), [](const auto& r) { return r.path == "v1/Login/mobileRegister"; });
-    EXPECT_EQ(registrations, 1);
+    EXPECT_EQ(count("v1/Login/mobileRegister"), 1);
     // The stand-in took the number as a new user: the login that follows
     // checks a user id of its own.
-    const auto admin = find("v1/Login/isAdmin");
+    const auto admin = find("v1/Login/isAdmin", registration);
     ASSERT_NE(admin, requests.end());
-    EXPECT_GT(admin, registration);
-    EXPECT_NE(admin->parameters.value("userId", ""), "501");
+    EXPECT_EQ(admin->parameters.value("userId", ""), "9001");
+
+    // Two account logins with the number, one before the reset and one
+    // after it; the reset between them checks the SMS code of "change" and
+    // sends the change token it got with the new password.
+    ASSERT_EQ(count("v1/Login/accountLogin"), 2);
+    const auto firstLogin = find("v1/Login/accountLogin", admin);
+    const auto changeSms = find("v1/Toolbox/send", firstLogin);
+    const auto check = find("v1/Login/changeSmsCheck", firstLogin);
+    const auto reset = find("v1/Login/changePasswordSms", check);
+    const auto secondLogin = find("v1/Login/accountLogin", reset);
+    ASSERT_NE(secondLogin, requests.end());
+    for (const auto& login : { firstLogin, secondLogin }) {
+        EXPECT_EQ(login->parameters.value("userName", ""), number);
+        EXPECT_EQ(login->parameters.value("passWord", ""), "***");
+    }
+    EXPECT_EQ(changeSms->parameters, (nlohmann::json { { "event", "change" }, { "mobile", number } }));
+    EXPECT_LT(changeSms, check);
+    EXPECT_EQ(check->parameters.value("mobile", ""), number);
+    EXPECT_EQ(check->parameters.value("smsCode", ""), "***");
+    EXPECT_FALSE(reset->parameters.value("changeToken", "").empty());
+    EXPECT_EQ(reset->parameters.value("passWord", ""), "***");
+    // Each login led into the game: the three entries and the two sign-outs.
+    EXPECT_EQ(gameEntries(run.transcript()), 3u);
+    EXPECT_EQ(count("v1/Login/isAdmin"), 3);
+    EXPECT_TRUE(panelRootIs(run.transcript(), "HVAccountLoginView"));
 
     bool registeredByPhone = false;
     for (const nlohmann::json& line : transcriptLines(run.transcript())) {
@@ -110,8 +223,12 @@ TEST(GameClientAccountProgramTest, ANewPlayerRegistersByPhoneOnThePlatformsPanel
                 && line["attributes"].value("userName", "") == number;
     }
     EXPECT_TRUE(registeredByPhone);
-    EXPECT_EQ(gameclienttest::readFile(run.transcript()).find(password), std::string::npos);
-    EXPECT_EQ(run.logText().find(password), std::string::npos);
+    const std::string transcript = gameclienttest::readFile(run.transcript());
+    const std::string log = run.logText();
+    for (const std::string& secret : { password, newPassword }) {
+        EXPECT_EQ(transcript.find(secret), std::string::npos) << secret;
+        EXPECT_EQ(log.find(secret), std::string::npos) << secret;
+    }
 }
 
 } // namespace

@@ -367,11 +367,15 @@ bool PlatformLoginModel::isNameTaken(const std::string& name)
 nlohmann::json& PlatformLoginModel::addUser(const std::string& mobile, const std::string& userName,
     const std::string& password)
 {
-    // A new account starts with no alt account and no real-name check, as
-    // the platform makes it.
-    nlohmann::json& user = m_users.emplace_back(nlohmann::json { { "id", std::to_string(m_nextUserId++) },
-        { "username", userName }, { "nicename", "" }, { "mobile", mobile }, { "isrealname", false },
-        { "noticeStatus", false }, { "isAdverts", false }, { "realType", "2" } });
+    // A new account starts with no real-name check and a default alt
+    // account "alt<id>", so its login goes on into the game as a known
+    // user's does.
+    const std::string id = std::to_string(m_nextUserId++);
+    const nlohmann::json alt = { { "id", "7" + id }, { "username", "alt" + id }, { "nickname", "alt" + id },
+        { "login_time", "1700000000" }, { "sign", "sign-" + id } };
+    nlohmann::json& user = m_users.emplace_back(nlohmann::json { { "id", id }, { "username", userName },
+        { "nicename", "" }, { "mobile", mobile }, { "isrealname", false }, { "noticeStatus", false },
+        { "isAdverts", false }, { "realType", "2" }, { "altaccount", alt } });
     setPassword(user, password);
     return user;
 }

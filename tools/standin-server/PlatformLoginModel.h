@@ -30,9 +30,10 @@ namespace standin {
 // and "onlineStatus", with a fresh "auto_token" and the IM signature
 // ("userSig") of the user id. An SMS login of a known number answers that
 // record; of an unknown number {"register": 1, "mobile", "regToken"}, and the
-// registration with that token (and a password) makes the user. An auto-login
-// with a token handed out before answers the record with a new token; any
-// other token gets code 500. SMS codes are checked against the last code sent
+// registration with that token (and a password) makes the user; every
+// registration gives the new user (id N) the default alt account "altN". An
+// auto-login with a token handed out before answers the record with a new
+// token; any other token gets code 500. SMS codes are checked against the last code sent
 // to the number.
 //
 // Account names: a name is taken when a user has it or the scenario lists it

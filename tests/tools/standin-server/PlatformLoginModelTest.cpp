@@ -156,6 +156,7 @@ TEST(PlatformLoginModel, AccountNamesAreCheckedAndRegisteredOnceThenLogInWithThe
     ASSERT_EQ(made["code"], 200);
     EXPECT_EQ(made["data"]["username"], "abc123");
     EXPECT_EQ(made["data"]["mobile"], "");
+    EXPECT_EQ(made["data"]["altaccount"]["username"], "alt" + made["data"]["id"].get<std::string>());
     EXPECT_FALSE(made["data"].contains("passwordDigest"));
     EXPECT_FALSE(made["data"].contains("password"));
     EXPECT_EQ(call(model, "v1/Login/checkUser", { { "userName", "abc123" } })["code"], 400);

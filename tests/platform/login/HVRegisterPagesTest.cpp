@@ -1,6 +1,5 @@
 #include "RegisterPageTestSupport.h"
 
-#include "platform/account/HVSelectAccountView.h"
 #include "platform/core/HVNetworkHelper.h"
 #include "platform/login/HVAccountRegisterView.h"
 #include "platform/login/HVCodeButton.h"
@@ -108,7 +107,8 @@ TEST_F(HVPhoneRegisterViewTest, ARegistrationSavesThePasswordAndLogsInAsAPhoneRe
     EXPECT_TRUE(toastShown("注册中..."));
     EXPECT_EQ(HVGlobal::global().loginState(), HVLoginStateRequesting);
     EXPECT_FALSE(page->registerButton()->isUserInteractionEnabled());
-    ASSERT_TRUE(waitFor([&] { return topAs<HVSelectAccountView>() != nullptr; }));
+    ASSERT_TRUE(waitFor([&] { return loginCalls.size() == 1; }));
+    EXPECT_EQ(loginCalls[0], "1700000000|alt9001|sign-9001");
 
     const auto sent = requestsTo("v1/Login/mobileRegister");
     ASSERT_EQ(sent.size(), 1u);
@@ -276,7 +276,8 @@ TEST_F(HVAccountRegisterViewTest, TheNameIsCheckedHalfASecondAfterEditingEndsWit
     EXPECT_EQ(requestsTo("v1/Login/checkUser").size(), 3u);
     EXPECT_EQ(requestsTo("v1/Login/checkUser")[2]["parameters"]["userName"], "abc123");
     // The login the registration starts ends here, not in a later test.
-    ASSERT_TRUE(waitFor([&] { return topAs<HVSelectAccountView>() != nullptr; }));
+    ASSERT_TRUE(waitFor([&] { return loginCalls.size() == 1; }));
+    EXPECT_EQ(loginCalls[0], "1700000000|alt9001|sign-9001");
 }
 
 TEST_F(HVAccountRegisterViewTest, TheFirstBrokenRuleWarnsAndNothingIsSent)
@@ -317,7 +318,8 @@ TEST_F(HVAccountRegisterViewTest, ARegistrationSendsTheTrimmedNameAndLogsInAsAnA
     tap(*page->registerButton());
     EXPECT_TRUE(toastShown("注册中..."));
     EXPECT_FALSE(page->registerButton()->isUserInteractionEnabled());
-    ASSERT_TRUE(waitFor([&] { return topAs<HVSelectAccountView>() != nullptr; }));
+    ASSERT_TRUE(waitFor([&] { return loginCalls.size() == 1; }));
+    EXPECT_EQ(loginCalls[0], "1700000000|alt9001|sign-9001");
 
     const auto sent = requestsTo("v1/Login/accountRegister");
     ASSERT_EQ(sent.size(), 1u);

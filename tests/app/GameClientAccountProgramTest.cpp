@@ -201,12 +201,12 @@ TEST(GameClientAccountProgramTest, ANewPlayerRegistersLogsInByAccountAndResetsTh
     const auto reset = find("v1/Login/changePasswordSms", check);
     const auto secondLogin = find("v1/Login/accountLogin", reset);
     ASSERT_NE(secondLogin, requests.end());
+    ASSERT_LT(changeSms, check);
     for (const auto& login : { firstLogin, secondLogin }) {
         EXPECT_EQ(login->parameters.value("userName", ""), number);
         EXPECT_EQ(login->parameters.value("passWord", ""), "***");
     }
     EXPECT_EQ(changeSms->parameters, (nlohmann::json { { "event", "change" }, { "mobile", number } }));
-    EXPECT_LT(changeSms, check);
     EXPECT_EQ(check->parameters.value("mobile", ""), number);
     EXPECT_EQ(check->parameters.value("smsCode", ""), "***");
     EXPECT_FALSE(reset->parameters.value("changeToken", "").empty());

@@ -167,10 +167,7 @@ void HVAccountLoginView::sendAccountLoginRequest()
 
     HVProgressHUD::hv_showLoading("登录中...", HVInterfaceHelper::hv_topVisibleWindow().get());
     HVGlobal::global().setLoginState(HVLoginStateRequesting);
-    HVParameters parameters = { { "userName", account }, { "passWord", password },
-        { "deviceType", HVConfigure::deviceType() }, { "gameId", HVConfigure::gameId().value_or("") },
-        { "imei", HVConfigure::imei().value_or("") }, { "cpsName", HVConfigure::chanelName() },
-        { "appId", HVConfigure::appId().value_or("") } };
+    const HVParameters parameters = hvform::loginParameters({ { "userName", account }, { "passWord", password } });
     std::weak_ptr<HVAccountLoginView> weak = std::static_pointer_cast<HVAccountLoginView>(shared_from_this());
     HVNetworkHelper::requestAccountLoginWithParameters(parameters,
         [weak, account, password](bool success, int, const std::string&, const nlohmann::json&,

@@ -7,6 +7,7 @@
 #include "platform/core/HVInterfaceHelper.h"
 #include "platform/core/HVNetworkHelper.h"
 #include "platform/core/HVSDKResource.h"
+#include "platform/login/HVFormParts.h"
 #include "platform/login/HVLoginControls.h"
 #include "platform/login/HVLoginHelper.h"
 #include "platform/login/HVPhoneLoginView.h"
@@ -110,10 +111,7 @@ void HVAutoLoginView::autoLoginRequest()
         return;
     HVGlobal& global = HVGlobal::global();
     global.setLoginState(HVLoginStateRequesting);
-    HVParameters parameters = { { "autoToken", global.loginToken().value_or("") },
-        { "deviceType", HVConfigure::deviceType() }, { "gameId", HVConfigure::gameId().value_or("") },
-        { "imei", HVConfigure::imei().value_or("") }, { "cpsName", HVConfigure::chanelName() },
-        { "appId", HVConfigure::appId().value_or("") } };
+    const HVParameters parameters = hvform::loginParameters({ { "autoToken", global.loginToken().value_or("") } });
     std::weak_ptr<HVAutoLoginView> weak = std::static_pointer_cast<HVAutoLoginView>(shared_from_this());
     HVNetworkHelper::requestAutoLoginWithParameters(parameters,
         [weak](bool success, int, const std::string&, const nlohmann::json&, const nlohmann::json& data) {

@@ -176,6 +176,15 @@ HVParameters deviceParameters()
         { "imei", HVConfigure::imei().value_or("") }, { "cpsName", HVConfigure::chanelName() } };
 }
 
+HVParameters loginParameters(HVParameters fields)
+{
+    const HVParameters device = deviceParameters();
+    for (const auto& [key, value] : device.items())
+        fields[key] = value;
+    fields["appId"] = HVConfigure::appId().value_or("");
+    return fields;
+}
+
 void pushPage(std::shared_ptr<HVBaseView> page)
 {
     if (auto controller = HVInterfaceHelper::userController())

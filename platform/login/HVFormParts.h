@@ -57,6 +57,9 @@ HVRequestTask sendRegistration(RegisterRequest request, const HVParameters& para
 size_t utf16Length(const std::string& text);
 // "deviceType", "gameId", "imei" (empty when none) and "cpsName".
 HVParameters deviceParameters();
+// A login request's fields: the page's own first, then the device's and
+// "appId" (empty when none).
+HVParameters loginParameters(HVParameters fields);
 
 // The panel navigator's push and pop, animated; nothing without a panel.
 void pushPage(std::shared_ptr<HVBaseView> page);

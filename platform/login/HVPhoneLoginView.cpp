@@ -179,10 +179,7 @@ void HVPhoneLoginView::sendPhoneLoginRequest()
 
     HVProgressHUD::hv_showLoading("登录中...", HVInterfaceHelper::hv_topVisibleWindow().get());
     HVGlobal::global().setLoginState(HVLoginStateRequesting);
-    HVParameters parameters = { { "mobile", mobile }, { "smsCode", code },
-        { "deviceType", HVConfigure::deviceType() }, { "gameId", HVConfigure::gameId().value_or("") },
-        { "imei", HVConfigure::imei().value_or("") }, { "cpsName", HVConfigure::chanelName() },
-        { "appId", HVConfigure::appId().value_or("") } };
+    const HVParameters parameters = hvform::loginParameters({ { "mobile", mobile }, { "smsCode", code } });
     std::weak_ptr<HVPhoneLoginView> weak = std::static_pointer_cast<HVPhoneLoginView>(shared_from_this());
     HVNetworkHelper::requestMobileLoginNewWithParameters(parameters,
         [weak](bool success, int, const std::string&, const nlohmann::json&, const nlohmann::json& data) {

@@ -25,9 +25,6 @@
 #include "os/ui/ViewController.h"
 #include "os/ui/Window.h"
 
-#include <netinet/in.h>
-#include <sys/socket.h>
-
 #include <chrono>
 #include <cstdlib>
 #include <sstream>
@@ -198,10 +195,7 @@ void TarvoSDK::watchTarvoSDKNetwork()
                                         self->networkStateChangeTarvoSDK();
                                 })
                             .id;
-    // The internet address, 0.0.0.0: the default route.
-    sockaddr_in address {};
-    address.sin_family = AF_INET;
-    m_reachability = foundation::Reachability::createWithAddress(reinterpret_cast<const sockaddr*>(&address));
+    m_reachability = foundation::Reachability::createForInternetAddress();
     if (!m_reachability)
         return;
     m_reachability->setCallback(&postReachabilityChange);

@@ -4,8 +4,6 @@
 #include "os/foundation/SystemLog.h"
 
 #include <cstdio>
-#include <netinet/in.h>
-#include <sys/socket.h>
 
 namespace ostrel {
 namespace {
@@ -70,10 +68,7 @@ void ReachabilityMonitor::install(std::unique_ptr<ReachabilityMonitor> monitor)
 
 ReachabilityMonitor::ReachabilityMonitor(foundation::RunLoop& runLoop)
 {
-    // The default route: an all-zero IPv4 address.
-    sockaddr_in zeroAddress {};
-    zeroAddress.sin_family = AF_INET;
-    m_reachability = foundation::Reachability::createWithAddress(reinterpret_cast<const sockaddr*>(&zeroAddress));
+    m_reachability = foundation::Reachability::createForInternetAddress();
     m_reachability->setCallback([this](foundation::ReachabilityFlags flags) { reachabilityChanged(flags); });
     m_reachability->scheduleWithRunLoop(runLoop);
     if (auto flags = m_reachability->flags())

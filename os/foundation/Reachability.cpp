@@ -172,6 +172,13 @@ std::unique_ptr<Reachability> Reachability::createWithAddress(const sockaddr* ad
     return std::unique_ptr<Reachability>(new Reachability);
 }
 
+std::unique_ptr<Reachability> Reachability::createForInternetAddress()
+{
+    sockaddr_in zeroAddress {};
+    zeroAddress.sin_family = AF_INET;
+    return createWithAddress(reinterpret_cast<const sockaddr*>(&zeroAddress));
+}
+
 std::unique_ptr<Reachability> Reachability::createWithName(const std::string& hostName)
 {
     if (hostName.empty())

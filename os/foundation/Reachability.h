@@ -123,6 +123,9 @@ public:
     // empty name. The name is not resolved: like every target, it answers
     // with the default route's state.
     static std::unique_ptr<Reachability> createWithName(const std::string& hostName);
+    // A reference for the internet at large: the all-zero IPv4 address,
+    // which stands for the default route.
+    static std::unique_ptr<Reachability> createForInternetAddress();
 
     // Unschedules the reference.
     ~Reachability();

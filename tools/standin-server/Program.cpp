@@ -10,6 +10,7 @@
 #include "tools/standin-server/Router.h"
 #include "tools/standin-server/Server.h"
 
+#include <boost/asio/io_context.hpp>
 #include <boost/asio/signal_set.hpp>
 
 #include <csignal>

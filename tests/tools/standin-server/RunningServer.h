@@ -37,7 +37,7 @@ private:
     Router m_router;
     RequestLog m_log{std::cerr, RequestLog::Verbosity::Quiet};
     Server m_server{m_router, m_log};
-    boost::system::error_code m_listenError;
+    std::error_code m_listenError;
     std::thread m_thread;
 };
 

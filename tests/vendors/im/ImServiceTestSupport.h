@@ -58,7 +58,7 @@ private:
     standin::RequestLog m_log { std::cerr, standin::RequestLog::Verbosity::Quiet };
     standin::Server m_server { m_router, m_log };
     bool m_mounted = false;
-    boost::system::error_code m_listenError;
+    std::error_code m_listenError;
     std::thread m_thread;
 };
 

@@ -1,23 +1,6 @@
 #include "engine/base/FileName.h"
 
 namespace ostrel {
-namespace {
-
-bool startsWithIgnoringCase(std::string_view text, std::string_view lowerPrefix)
-{
-    if (text.size() < lowerPrefix.size())
-        return false;
-    for (size_t i = 0; i < lowerPrefix.size(); ++i) {
-        char c = text[i];
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-        if (c != lowerPrefix[i])
-            return false;
-    }
-    return true;
-}
-
-} // namespace
 
 std::string_view getFileExtension(std::string_view path)
 {
@@ -39,6 +22,20 @@ std::string_view getFileName(std::string_view path)
 bool startsWith(std::string_view text, std::string_view prefix)
 {
     return text.starts_with(prefix);
+}
+
+bool startsWithIgnoringCase(std::string_view text, std::string_view lowerPrefix)
+{
+    if (text.size() < lowerPrefix.size())
+        return false;
+    for (size_t i = 0; i < lowerPrefix.size(); ++i) {
+        char c = text[i];
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+        if (c != lowerPrefix[i])
+            return false;
+    }
+    return true;
 }
 
 bool isHttpUrl(std::string_view text)

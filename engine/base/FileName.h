@@ -17,6 +17,10 @@ namespace ostrel {
 // True when the text begins with the prefix, compared byte by byte.
 [[nodiscard]] bool startsWith(std::string_view text, std::string_view prefix);
 
+// True when the text begins with the prefix in any ASCII letter case; the
+// prefix is given in lower case.
+[[nodiscard]] bool startsWithIgnoringCase(std::string_view text, std::string_view lowerPrefix);
+
 // True when the text begins with "http://" or "https://" in any letter case.
 [[nodiscard]] bool isHttpUrl(std::string_view text);
 

@@ -1,5 +1,7 @@
 #include "engine/base/Url.h"
 
+#include "engine/base/FileName.h"
+
 #include <vector>
 
 namespace ostrel {
@@ -31,17 +33,6 @@ std::string_view skipLeadingSpace(std::string_view text)
     while (i < text.size() && isAsciiSpace(text[i]))
         ++i;
     return text.substr(i);
-}
-
-bool startsWithIgnoringCase(std::string_view text, std::string_view prefix)
-{
-    if (text.size() < prefix.size())
-        return false;
-    for (size_t i = 0; i < prefix.size(); ++i) {
-        if (toAsciiLower(text[i]) != prefix[i])
-            return false;
-    }
-    return true;
 }
 
 // Removes "." segments and ".." segments with the segment before them. A dot

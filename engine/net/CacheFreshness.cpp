@@ -16,18 +16,9 @@ namespace {
 
 constexpr int64_t kMicrosPerSecond = 1000000;
 
-std::string_view trim(std::string_view text)
-{
-    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front())))
-        text.remove_prefix(1);
-    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back())))
-        text.remove_suffix(1);
-    return text;
-}
-
 int32_t readMaxAge(std::string_view text)
 {
-    const std::string digits(trim(text));
+    const std::string digits(trimWhitespace(text));
     errno = 0;
     const long value = std::strtol(digits.c_str(), nullptr, 10);
     if (value < 0)
@@ -58,7 +49,7 @@ std::optional<int64_t> readDateSeconds(const HttpResponseHeader& headers, std::s
 template <class Integer>
 std::optional<Integer> parseDecimal(std::string_view text)
 {
-    const std::string digits(trim(text));
+    const std::string digits(trimWhitespace(text));
     if (digits.empty())
         return std::nullopt;
     errno = 0;
@@ -166,10 +157,10 @@ void parseCacheControl(CacheControl& control, std::string_view text)
 {
     while (!text.empty()) {
         const size_t comma = text.find(',');
-        std::string_view piece = trim(text.substr(0, comma));
+        std::string_view piece = trimWhitespace(text.substr(0, comma));
         text = comma == std::string_view::npos ? std::string_view() : text.substr(comma + 1);
         const size_t equals = piece.find('=');
-        const std::string_view name = trim(piece.substr(0, equals));
+        const std::string_view name = trimWhitespace(piece.substr(0, equals));
         if (equalsIgnoringAsciiCase(name, "max-age")) {
             if (equals != std::string_view::npos) {
                 control.flags |= kCacheMaxAge;
@@ -226,7 +217,7 @@ bool getCacheControl(const HttpResponseHeader& headers, CacheControl& control)
         return true;
     }
     const std::string pragma = headers.get("pragma");
-    if (equalsIgnoringAsciiCase(trim(pragma), "no-cache"))
+    if (equalsIgnoringAsciiCase(trimWhitespace(pragma), "no-cache"))
         control.flags |= kCachePragmaNoCache;
     return !pragma.empty();
 }

@@ -8,7 +8,7 @@
 namespace ostrel {
 namespace {
 
-constexpr int64_t kMicrosPerSecond = 1000000;
+constexpr int64_t kMicrosecondsPerSecond = 1000000;
 constexpr int64_t kSecondsPerDay = 86400;
 constexpr int kMaxTokens = 1000;
 constexpr int64_t kMaxYear = 32767;
@@ -394,7 +394,7 @@ int64_t DateReader::toTime(DateWithoutZone withoutZone) const
         local.tm_isdst = -1;
         const time_t seconds = mktime(&local);
         if (seconds != static_cast<time_t>(-1))
-            return static_cast<int64_t>(seconds) * kMicrosPerSecond + fields.microsecond;
+            return static_cast<int64_t>(seconds) * kMicrosecondsPerSecond + fields.microsecond;
     }
     return makeTime(fields, localOffsetMinutesAtEpoch(), 0);
 }
@@ -415,7 +415,7 @@ int64_t makeTime(const DateFields& fields, int64_t offsetMinutes, int64_t daylig
     const int64_t days = year * 365 + floorDiv(y, 4) - floorDiv(y, 100) + floorDiv(y, 400) - 719527 + dayOfYear;
     const int64_t seconds = days * kSecondsPerDay + fields.hour * 3600 + fields.minute * 60 + fields.second
         - offsetMinutes * 60 - daylightSeconds;
-    return seconds * kMicrosPerSecond + fields.microsecond;
+    return seconds * kMicrosecondsPerSecond + fields.microsecond;
 }
 
 std::optional<int64_t> parseHttpDate(std::string_view text, DateWithoutZone withoutZone)

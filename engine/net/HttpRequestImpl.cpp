@@ -1,5 +1,6 @@
 #include "engine/net/HttpRequestImpl.h"
 
+#include "engine/net/HttpResponseHeader.h"
 #include "engine/net/HttpTask.h"
 #include "engine/net/UploadForm.h"
 
@@ -13,15 +14,6 @@
 namespace ostrel {
 
 namespace {
-
-std::string_view trim(std::string_view text)
-{
-    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front())))
-        text.remove_prefix(1);
-    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back())))
-        text.remove_suffix(1);
-    return text;
-}
 
 // The characters a URL query may hold as they are.
 const char* methodOf(uint32_t type)
@@ -55,7 +47,7 @@ void HttpRequestImpl::buildRequest(const HttpTask& task)
         if (colon == std::string::npos)
             continue;
         std::string_view text(line);
-        m_request.setValue(trim(text.substr(0, colon)), trim(text.substr(colon + 1)));
+        m_request.setValue(trimWhitespace(text.substr(0, colon)), trimWhitespace(text.substr(colon + 1)));
     }
     // An upload goes out as a form with the file; its content type names the
     // form's boundary, so it wins over a script's own.

@@ -21,20 +21,6 @@ bool isSpace(char c)
     return std::isspace(static_cast<unsigned char>(c)) != 0;
 }
 
-std::string_view trim(std::string_view text)
-{
-    while (!text.empty() && isSpace(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && isSpace(text.back()))
-        text.remove_suffix(1);
-    return text;
-}
-
-bool breaksLine(std::string_view text)
-{
-    return text.find_first_of("\r\n") != std::string_view::npos;
-}
-
 } // namespace
 
 bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b)
@@ -63,7 +49,7 @@ void HttpResponseHeader::add(std::string_view line)
     const size_t colon = line.find(':');
     if (colon == std::string_view::npos)
         return;
-    append(trim(line.substr(0, colon)), trim(line.substr(colon + 1)));
+    append(trimWhitespace(line.substr(0, colon)), trimWhitespace(line.substr(colon + 1)));
 }
 
 void HttpResponseHeader::append(std::string_view name, std::string_view value)
@@ -139,6 +125,20 @@ std::string HttpResponseHeader::toJson() const
     }
     writer.EndObject();
     return std::string(buffer.GetString(), buffer.GetSize());
+}
+
+bool breaksLine(std::string_view text)
+{
+    return text.find_first_of("\r\n") != std::string_view::npos;
+}
+
+std::string_view trimWhitespace(std::string_view text)
+{
+    while (!text.empty() && isSpace(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && isSpace(text.back()))
+        text.remove_suffix(1);
+    return text;
 }
 
 } // namespace ostrel

@@ -8,6 +8,13 @@
 
 namespace ostrel {
 
+// The text without the ASCII white space around it, as header values and
+// their parts are read.
+[[nodiscard]] std::string_view trimWhitespace(std::string_view text);
+
+// Whether the text holds a CR or LF, which no header name or value may.
+[[nodiscard]] bool breaksLine(std::string_view text);
+
 // The headers of one HTTP response as an ordered list of (name, value) pairs.
 // Names keep the case they arrived with and are compared without regard to
 // ASCII case; a name may occur more than once.

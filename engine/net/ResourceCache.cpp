@@ -1,11 +1,13 @@
 #include "engine/net/ResourceCache.h"
 
+#include "engine/net/HttpResponseHeader.h"
 #include "engine/base/ByteBuffer.h"
 #include "engine/base/CachePath.h"
 #include "engine/base/RuntimeOptions.h"
 #include "engine/base/Url.h"
 #include "engine/files/FileUtils.h"
 #include "engine/net/CacheFreshness.h"
+#include "engine/net/HttpResponseHeader.h"
 
 #include <algorithm>
 #include <cctype>
@@ -28,15 +30,6 @@ constexpr std::string_view kTempSuffix = "#temp";
 constexpr char kDefaultAssetsRoot[] = "game/";
 constexpr int kFirstErrorStatus = 400;
 
-std::string_view trim(std::string_view text)
-{
-    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front())))
-        text.remove_prefix(1);
-    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back())))
-        text.remove_suffix(1);
-    return text;
-}
-
 // The statuses whose headers describe the cache file (or its redirect).
 bool keepsHeaders(int status)
 {
@@ -58,11 +51,6 @@ TemporaryPaths& temporaryPaths()
 bool isCacheFileOnDisk(const std::string& path)
 {
     return !path.empty() && path.front() == '/' && isRegularFile(path);
-}
-
-bool breaksLine(std::string_view text)
-{
-    return text.find_first_of("\r\n") != std::string_view::npos;
 }
 
 // Replaces the file's contents through a uniquely named sibling and a rename,
@@ -102,8 +90,8 @@ std::string charsetOf(std::string_view contentType)
         const size_t equals = parameter.find('=');
         if (equals == std::string_view::npos)
             continue;
-        if (equalsIgnoringAsciiCase(trim(parameter.substr(0, equals)), "charset"))
-            return std::string(trim(parameter.substr(equals + 1)));
+        if (equalsIgnoringAsciiCase(trimWhitespace(parameter.substr(0, equals)), "charset"))
+            return std::string(trimWhitespace(parameter.substr(equals + 1)));
     }
     return {};
 }
@@ -152,7 +140,7 @@ std::string ResourceCache::resolveUrl(std::string_view url) const
     // A data or blob URL carries its content, not a location: rewriting it
     // through the URL parser would damage it.
     if (isPassThroughUrl(url))
-        return std::string(trim(url));
+        return std::string(trimWhitespace(url));
     const Url resolved = Url::resolve(m_baseUrl, url);
     if (!resolved.isValid())
         return {};
@@ -413,7 +401,7 @@ std::vector<std::string> ResourceCache::conditionalHeaders(const std::string& pa
     std::vector<std::string> lines;
     const Validators validators = getValidators(path);
     const auto addLine = [&lines](std::string_view name, std::string_view value) {
-        value = trim(value);
+        value = trimWhitespace(value);
         // A value that would break the request line is never sent.
         if (!value.empty() && !breaksLine(value))
             lines.push_back(std::string(name) + ": " + std::string(value));

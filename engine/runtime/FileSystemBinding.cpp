@@ -191,7 +191,7 @@ JSValueRef call(JSContextRef context, JSObjectRef, JSObjectRef, size_t count, co
     return Function(FsArguments(arguments));
 }
 
-constexpr ScriptFunctionEntry kFunctions[] = {
+constexpr ScriptFunctionEntry kFileSystemFunctions[] = {
     { "access", call<fsAccess> },
     { "appendFileString", call<fsAppendFileString> },
     { "appendFileBin", call<fsAppendFileBin> },
@@ -220,12 +220,12 @@ constexpr ScriptFunctionEntry kFunctions[] = {
 
 std::span<const ScriptFunctionEntry> fileSystemFunctions()
 {
-    return kFunctions;
+    return kFileSystemFunctions;
 }
 
 void installFileSystemObject(JSContextRef context, JSObjectRef target)
 {
-    (void)ScriptBinding::registerNamespace(context, target, "fs", kFunctions);
+    (void)ScriptBinding::registerNamespace(context, target, "fs", kFileSystemFunctions);
 }
 
 } // namespace ostrel

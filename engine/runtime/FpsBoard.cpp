@@ -4,14 +4,12 @@
 #include "engine/render/gl/GLCalls.h"
 #include "engine/runtime/ExternalInterface.h"
 #include "engine/runtime/NativeContext.h"
+#include "engine/runtime/RuntimeVersion.h"
 #include "os/ui/Label.h"
 
 namespace ostrel {
 namespace {
 
-constexpr const char* kRuntimeVersion = "1.1.2";
-constexpr const char* kRuntimeBuild = "24082931";
-constexpr const char* kRuntimeBuildSuffix = "";
 constexpr int kDefaultLogTime = 30;
 
 std::unique_ptr<DARIzuduRaz>& board()

@@ -29,6 +29,7 @@
 #include "engine/runtime/ExternalInterface.h"
 #include "engine/runtime/FileSystemTasks.h"
 #include "engine/runtime/MediaSystem.h"
+#include "engine/runtime/RuntimeVersion.h"
 #include "engine/runtime/Timers.h"
 #include "engine/script/ScriptEngine.h"
 #include "engine/storage/FileSystem.h"
@@ -44,9 +45,6 @@
 namespace ostrel {
 namespace {
 
-constexpr const char* kRuntimeVersion = "1.1.2";
-constexpr const char* kRuntimeBuild = "24082931";
-constexpr const char* kRuntimeBuildSuffix = "";
 constexpr const char* kRuntimeArchitecture = "arm64";
 
 constexpr const char* kXmlParserScript = "ostrel://native/OXMLParser.js";

@@ -11,7 +11,7 @@ namespace ostrel {
 namespace {
 
 // A number property value; NaN (and anything that is no number) becomes 0.
-float numberValue(JSContextRef context, JSValueRef value)
+float floatNumber(JSContextRef context, JSValueRef value)
 {
     const double number = ScriptImmediate::toNumber(context, value);
     return std::isnan(number) ? 0.0f : static_cast<float>(number);
@@ -69,8 +69,8 @@ JSValueRef videoSrc(NativeVideo& self, JSContextRef context)
 
 void videoSetWidth(NativeVideo& self, JSContextRef context, JSValueRef value) { self.setWidth(ScriptImmediate::toInteger(context, value)); }
 void videoSetHeight(NativeVideo& self, JSContextRef context, JSValueRef value) { self.setHeight(ScriptImmediate::toInteger(context, value)); }
-void videoSetVolume(NativeVideo& self, JSContextRef context, JSValueRef value) { self.setVolume(numberValue(context, value)); }
-void videoSetCurrentTime(NativeVideo& self, JSContextRef context, JSValueRef value) { self.setCurrentTime(numberValue(context, value)); }
+void videoSetVolume(NativeVideo& self, JSContextRef context, JSValueRef value) { self.setVolume(floatNumber(context, value)); }
+void videoSetCurrentTime(NativeVideo& self, JSContextRef context, JSValueRef value) { self.setCurrentTime(floatNumber(context, value)); }
 
 void videoSetSrc(NativeVideo& self, JSContextRef context, JSValueRef value)
 {

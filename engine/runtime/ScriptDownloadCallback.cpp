@@ -10,13 +10,13 @@ namespace ostrel {
 
 namespace {
 
-constexpr int kStatusOk = 200;
+constexpr int kHttpOk = 200;
 
 } // namespace
 
 void ScriptDownloadCallback::onFileLoaded(const RequestInfo& request, const std::string& path)
 {
-    if (m_status != kStatusOk) {
+    if (m_status != kHttpOk) {
         onError(makeDownloadResult(request, path, m_status));
         return;
     }

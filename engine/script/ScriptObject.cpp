@@ -38,7 +38,7 @@ uint32_t s_wrapperFrame = 0;
 constexpr uint32_t kNewWrapperFrames = 4;
 
 // Up to this many call arguments are converted on the stack.
-constexpr size_t kStackArguments = 8;
+constexpr size_t kCallStackArguments = 8;
 
 } // namespace
 
@@ -252,10 +252,10 @@ ScriptValue ScriptObject::callFunction(ScriptValueType resultType, JSValueRef fu
     // The call may drop the last outside reference to this object; it stays
     // alive until the call returns.
     addRef();
-    JSValueRef stackArguments[kStackArguments];
+    JSValueRef stackArguments[kCallStackArguments];
     std::unique_ptr<JSValueRef[]> heapArguments;
     JSValueRef* values = stackArguments;
-    if (argumentCount > kStackArguments) {
+    if (argumentCount > kCallStackArguments) {
         heapArguments = std::make_unique<JSValueRef[]>(argumentCount);
         values = heapArguments.get();
     }

@@ -71,12 +71,6 @@ int verticalSide(ContentVerticalAlignment alignment)
     }
 }
 
-bool isFinite(const EdgeInsets& insets)
-{
-    return std::isfinite(insets.top) && std::isfinite(insets.left) && std::isfinite(insets.bottom)
-        && std::isfinite(insets.right);
-}
-
 } // namespace
 
 void Button::setTitleMinimumScaleFactor(double factor)
@@ -86,13 +80,13 @@ void Button::setTitleMinimumScaleFactor(double factor)
 
 void Button::setTitleEdgeInsets(const EdgeInsets& insets)
 {
-    if (isFinite(insets))
+    if (insets.isFinite())
         m_titleInsets = insets;
 }
 
 void Button::setImageEdgeInsets(const EdgeInsets& insets)
 {
-    if (isFinite(insets))
+    if (insets.isFinite())
         m_imageInsets = insets;
 }
 

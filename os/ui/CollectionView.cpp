@@ -15,12 +15,6 @@ Size validSize(std::optional<Size> size, Size fallback)
     return { std::max(0.0, value.width), std::max(0.0, value.height) };
 }
 
-bool isFinite(const EdgeInsets& inset)
-{
-    return std::isfinite(inset.top) && std::isfinite(inset.left) && std::isfinite(inset.bottom)
-        && std::isfinite(inset.right);
-}
-
 double validSpacing(std::optional<double> spacing, double fallback)
 {
     const double value = spacing.value_or(fallback);
@@ -72,7 +66,7 @@ FlowSection CollectionView::gatherSection(size_t section, size_t items)
     }
     const EdgeInsets inset = d ? d->insetForSectionAtIndex(*this, section).value_or(m_layout.sectionInset)
                                : m_layout.sectionInset;
-    flow.inset = isFinite(inset) ? inset : EdgeInsets {};
+    flow.inset = inset.isFinite() ? inset : EdgeInsets {};
     flow.lineSpacing = validSpacing(
         d ? d->minimumLineSpacingForSectionAtIndex(*this, section) : std::nullopt, m_layout.minimumLineSpacing);
     flow.interitemSpacing = validSpacing(d ? d->minimumInteritemSpacingForSectionAtIndex(*this, section) : std::nullopt,

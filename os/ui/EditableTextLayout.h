@@ -31,6 +31,9 @@ size_t graphemeCount(const std::string& utf8);
 // spacing, with the paragraph spacing before each paragraph after the
 // first. A byte range can be underlined (the marked text), and the caret
 // sits after the last character. Measures and draws alike, in points.
+// The width of the caret an editable text draws.
+inline constexpr double kCaretWidth = 2;
+
 class EditableTextLayout {
 public:
     struct Options {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cmath>
+
 namespace ui {
 
 // Plain geometry in points, the unit of the view layer. A point is one pixel
@@ -27,6 +29,10 @@ struct EdgeInsets {
     double right = 0;
 
     bool isZero() const { return top == 0 && left == 0 && bottom == 0 && right == 0; }
+    bool isFinite() const
+    {
+        return std::isfinite(top) && std::isfinite(left) && std::isfinite(bottom) && std::isfinite(right);
+    }
     friend bool operator==(const EdgeInsets&, const EdgeInsets&) = default;
 };
 

@@ -17,7 +17,7 @@ namespace {
 
 constexpr double kMargin = 12;
 constexpr double kButtonWidth = 72;
-constexpr double kButtonHeight = 36;
+constexpr double kControlButtonHeight = 36;
 // How often the play/pause title and the times are brought up to date.
 constexpr std::chrono::milliseconds kRefreshInterval { 250 };
 
@@ -113,16 +113,16 @@ struct PlayerViewController::Views {
             const Rect area = bounds();
             const EdgeInsets insets = safeAreaInsets();
             const double left = insets.left + kMargin;
-            const double bottom = area.size.height - insets.bottom - kMargin - kButtonHeight;
+            const double bottom = area.size.height - insets.bottom - kMargin - kControlButtonHeight;
             const double labelLeft = left + kButtonWidth + kMargin;
             if (auto picture = m_picture.lock())
                 picture->setFrame(area);
             if (auto done = m_done.lock())
-                done->setFrame({ left, insets.top + kMargin, kButtonWidth, kButtonHeight });
+                done->setFrame({ left, insets.top + kMargin, kButtonWidth, kControlButtonHeight });
             if (auto playPause = m_playPause.lock())
-                playPause->setFrame({ left, bottom, kButtonWidth, kButtonHeight });
+                playPause->setFrame({ left, bottom, kButtonWidth, kControlButtonHeight });
             if (auto time = m_time.lock())
-                time->setFrame({ labelLeft, bottom, std::max(area.size.width - insets.right - kMargin - labelLeft, 0.0), kButtonHeight });
+                time->setFrame({ labelLeft, bottom, std::max(area.size.width - insets.right - kMargin - labelLeft, 0.0), kControlButtonHeight });
         }
 
     private:

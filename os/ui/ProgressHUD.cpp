@@ -15,7 +15,7 @@ namespace ui {
 
 namespace {
 
-constexpr double kMargin = 20;
+constexpr double kBezelMargin = 20;
 constexpr double kSpacing = 8;
 constexpr double kMinimumBezelSide = 50;
 
@@ -160,7 +160,7 @@ void ProgressHUD::layoutSubviews()
         m_customView->setHidden(!custom);
 
     // The label wraps within the HUD's width less the margins.
-    const double maxWidth = std::max(0.0, bounds().width() - 4 * kMargin);
+    const double maxWidth = std::max(0.0, bounds().width() - 4 * kBezelMargin);
     const Size labelSize = m_label->text().empty() ? Size {} : m_label->sizeThatFits({ maxWidth, 0 });
     Size topSize;
     if (spinner)
@@ -170,8 +170,8 @@ void ProgressHUD::layoutSubviews()
     const double gap = topSize.height > 0 && labelSize.height > 0 ? kSpacing : 0;
     const double contentWidth = std::max(topSize.width, labelSize.width);
     const double contentHeight = topSize.height + gap + labelSize.height;
-    const double width = std::max(kMinimumBezelSide, contentWidth + 2 * kMargin);
-    const double height = std::max(kMinimumBezelSide, contentHeight + 2 * kMargin);
+    const double width = std::max(kMinimumBezelSide, contentWidth + 2 * kBezelMargin);
+    const double height = std::max(kMinimumBezelSide, contentHeight + 2 * kBezelMargin);
     m_bezel->setFrame(Rect(bounds().midX() - width / 2, bounds().midY() - height / 2, width, height));
 
     double y = (height - contentHeight) / 2;

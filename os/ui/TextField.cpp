@@ -13,7 +13,6 @@ namespace {
 
 // The text keeps this far from the field's sides.
 constexpr double kSideInset = 7;
-constexpr double kCaretWidth = 2;
 // A secure field shows this dot (U+2022) for each character.
 constexpr const char* kSecureDot = "\u2022";
 

@@ -11,8 +11,6 @@ namespace ui {
 
 namespace {
 
-constexpr double kCaretWidth = 2;
-
 Color caretColor()
 {
     return Color::rgba(0, 122.0 / 255, 1);

@@ -34,7 +34,7 @@ JSValueRef toDataURL(HTMLCanvasElement& self, const ScriptArguments& arguments)
     return scriptString(arguments.context(), self.toDataURL());
 }
 
-const ScriptFunctionEntry kFunctions[] = {
+const ScriptFunctionEntry kCanvasFunctions[] = {
     { "toDataURL", ScriptBinding::method<HTMLCanvasElement, kHTMLCanvasElementClass, &toDataURL> },
 };
 
@@ -47,6 +47,6 @@ const ScriptPropertyEntry kProperties[] = {
 
 } // namespace
 
-constinit const ScriptClass kHTMLCanvasElementClass { "HTMLCanvasElement", &kHTMLElementClass, kFunctions, kProperties };
+constinit const ScriptClass kHTMLCanvasElementClass { "HTMLCanvasElement", &kHTMLElementClass, kCanvasFunctions, kProperties };
 
 } // namespace ostrel

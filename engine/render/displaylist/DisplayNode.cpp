@@ -14,8 +14,7 @@ namespace ostrel {
 
 namespace {
 
-constexpr float kFullTurn = 6.2831855f;
-constexpr float kRadiansPerDegree = 0.017453292f;
+constexpr float kSkewFullTurn = 6.2831855f;
 constexpr float kHalfPi = 1.5707964f;
 constexpr float kPi = 3.1415927f;
 
@@ -328,7 +327,7 @@ NodeRect DisplayNode::measureBounds()
 const NodeMatrix& DisplayNode::getMatrix()
 {
     if (m_matrixStale) {
-        const bool skewed = (m_skewX != 0 && m_skewX != kFullTurn) || (m_skewY != 0 && m_skewY != kFullTurn);
+        const bool skewed = (m_skewX != 0 && m_skewX != kSkewFullTurn) || (m_skewY != 0 && m_skewY != kSkewFullTurn);
         if (skewed)
             m_matrix = { std::cos(m_skewY) * m_scaleX, std::sin(m_skewY) * m_scaleX, -std::sin(m_skewX) * m_scaleY,
                 std::cos(m_skewX) * m_scaleY, 0, 0 };

@@ -1,5 +1,7 @@
 #include "engine/render/displaylist/GraphicsNode.h"
 
+#include "engine/render/displaylist/CommandWords.h"
+
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -11,16 +13,6 @@ namespace {
 constexpr float kFullTurn = 6.2831855f;
 constexpr double kFullTurnExact = 6.283185307179586;
 constexpr double kQuarterTurn = 1.5707963267948966;
-
-float floatWord(uint32_t word)
-{
-    return std::bit_cast<float>(word);
-}
-
-int32_t intWord(uint32_t word)
-{
-    return static_cast<int32_t>(word);
-}
 
 } // namespace
 

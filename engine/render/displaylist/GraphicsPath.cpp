@@ -7,7 +7,8 @@ namespace ostrel {
 
 namespace {
 
-constexpr float kQuarterTurn = 1.5707964f;
+// Arcs are flattened a quarter turn at a time.
+constexpr float kArcPiece = 1.5707964f;
 
 } // namespace
 
@@ -36,11 +37,11 @@ void GraphicsPath::cubicTo(float c1x, float c1y, float c2x, float c2y, float x, 
 // start; the segments' control points follow the usual 4/3·tan(θ/4) rule.
 void GraphicsPath::arcTo(float cx, float cy, float rx, float ry, float start, float end, bool anticlockwise)
 {
-    float h = std::fmod(start, kQuarterTurn);
-    if (kQuarterTurn - h < 0.001f)
-        h -= kQuarterTurn;
+    float h = std::fmod(start, kArcPiece);
+    if (kArcPiece - h < 0.001f)
+        h -= kArcPiece;
     float from = start;
-    float to = anticlockwise ? std::max(start - kQuarterTurn - h, end) : std::min(start + kQuarterTurn - h, end);
+    float to = anticlockwise ? std::max(start - kArcPiece - h, end) : std::min(start + kArcPiece - h, end);
     float px = cx + rx * std::cos(start);
     float py = cy + ry * std::sin(start);
     if (px != currentX || py != currentY)
@@ -56,7 +57,7 @@ void GraphicsPath::arcTo(float cx, float cy, float rx, float ry, float start, fl
         if (to == end)
             break;
         from = to;
-        to = anticlockwise ? std::max(to - kQuarterTurn, end) : std::min(to + kQuarterTurn, end);
+        to = anticlockwise ? std::max(to - kArcPiece, end) : std::min(to + kArcPiece, end);
     }
     currentX = px;
     currentY = py;

@@ -2,6 +2,9 @@
 
 namespace ostrel {
 
+// Nodes take their angles in degrees.
+inline constexpr float kRadiansPerDegree = 0.017453292f;
+
 // A 2D affine matrix of the display list. It maps a point (x, y) to
 // (a·x + c·y + tx, b·x + d·y + ty). All arithmetic is in floats, as the
 // renderer and the script adapter expect.
@@ -32,6 +35,9 @@ struct NodeRect {
     float height = 0;
 
     bool isEmpty() const { return !(width > 0) || !(height > 0); }
+    // Whether either side is positive: a rectangle that can still draw or
+    // clip something (a line's bounds are flat).
+    bool hasPositiveSide() const { return width > 0 || height > 0; }
     bool operator==(const NodeRect&) const = default;
 };
 

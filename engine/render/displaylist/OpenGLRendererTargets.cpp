@@ -30,11 +30,6 @@ NodeRect clipRect(const DisplayNode& node)
     return scroll.width > 0 && scroll.height > 0 ? scroll : node.maskRect();
 }
 
-bool hasPositiveRect(const NodeRect& rect)
-{
-    return rect.width > 0 || rect.height > 0;
-}
-
 } // namespace
 
 std::unique_ptr<RenderTargetState> OpenGLRenderer::createTarget(float width, float height)
@@ -157,7 +152,7 @@ int32_t OpenGLRenderer::drawFilteredNode(DisplayNode& node, RenderTargetState& s
         if (FilterRecord* filter = lookupFilter(id))
             filters.push_back(filter);
     }
-    const bool clipped = hasPositiveRect(node.maskRect()) || hasPositiveRect(node.scrollRect());
+    const bool clipped = node.maskRect().hasPositiveSide() || node.scrollRect().hasPositiveSide();
     if (!node.mask() && !isPlainContainer(node) && filters.size() == 1
         && (filters[0]->type() == 1 || (filters[0]->type() == 4 && !filters[0]->isPadded()))) {
         writeBlend(node.blendMode());

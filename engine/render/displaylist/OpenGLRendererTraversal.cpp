@@ -31,11 +31,6 @@ constexpr int32_t kFrameIndexLimit = 799994;
 // Vertices one segment can address with 16-bit indices.
 constexpr int32_t kSegmentVertexLimit = 65536;
 
-bool hasPositiveRect(const NodeRect& rect)
-{
-    return rect.width > 0 || rect.height > 0;
-}
-
 } // namespace
 
 uint32_t OpenGLRenderer::colorWord(const RenderTargetState& state) const
@@ -311,7 +306,7 @@ int32_t OpenGLRenderer::drawChild(DisplayNode& child, RenderTargetState& state, 
     if (child.mask() && child.mask()->isOnStage())
         return drawMaskedNode(child, state, ox, oy);
     writeBlend(0);
-    if (hasPositiveRect(child.maskRect()) || hasPositiveRect(child.scrollRect()))
+    if (child.maskRect().hasPositiveSide() || child.scrollRect().hasPositiveSide())
         return drawClippedNode(child, state, ox, oy);
     return drawNode(child, state, ox, oy);
 }

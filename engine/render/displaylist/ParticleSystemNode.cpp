@@ -14,8 +14,6 @@ namespace ostrel {
 
 namespace {
 
-constexpr float kRadiansPerDegree = 0.017453292f;
-
 // A uniform draw in −1..1 from the C library's generator, so that a seeded
 // generator repeats a run.
 float randomSpread()

@@ -1,5 +1,6 @@
 #include "engine/render/displaylist/TextNode.h"
 
+#include "engine/render/displaylist/CommandWords.h"
 #include "engine/render/displaylist/CustomFontMap.h"
 #include "engine/render/displaylist/GraphicsNode.h"
 
@@ -14,16 +15,6 @@ namespace {
 uint32_t floatBits(float value)
 {
     return std::bit_cast<uint32_t>(value);
-}
-
-int32_t intWord(uint32_t word)
-{
-    return static_cast<int32_t>(word);
-}
-
-float floatWord(uint32_t word)
-{
-    return std::bit_cast<float>(word);
 }
 
 // A zero-ended string at the front of `words`, padded to whole words; it

@@ -21,8 +21,8 @@ constexpr int32_t kShowAtStart = 1;
 constexpr int32_t kShowAfterResume = 2;
 constexpr float kFadeInSeconds = 1.0f;
 constexpr float kFullSeconds = 2.0f;
-constexpr GLsizei kVertexStride = 4 * sizeof(GLfloat);
-const void* const kCoordOffset = reinterpret_cast<const void*>(2 * sizeof(GLfloat));
+constexpr GLsizei kSplashVertexStride = 4 * sizeof(GLfloat);
+const void* const kSplashCoordOffset = reinterpret_cast<const void*>(2 * sizeof(GLfloat));
 
 // What the splash changes and puts back, read from the cache before drawing.
 struct NotedState {
@@ -241,8 +241,8 @@ void OstrelSplash::drawQuad()
     const GLuint coord = static_cast<GLuint>(m_coordLocation);
     cachedEnableVertexAttribArray(position);
     cachedEnableVertexAttribArray(coord);
-    cachedVertexAttribPointer(position, 2, GL_FLOAT, GL_FALSE, kVertexStride, nullptr);
-    cachedVertexAttribPointer(coord, 2, GL_FLOAT, GL_FALSE, kVertexStride, kCoordOffset);
+    cachedVertexAttribPointer(position, 2, GL_FLOAT, GL_FALSE, kSplashVertexStride, nullptr);
+    cachedVertexAttribPointer(coord, 2, GL_FLOAT, GL_FALSE, kSplashVertexStride, kSplashCoordOffset);
     cachedUniform1f(m_alphaLocation, drawAlpha());
     // Bare call on purpose: the logo is not the game's drawing and must not
     // count in the frame's draw calls.

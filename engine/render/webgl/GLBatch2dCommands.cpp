@@ -9,7 +9,7 @@ namespace ostrel::glbatch {
 
 namespace {
 
-using Context = CanvasRenderingContext2D;
+using Context2d = CanvasRenderingContext2D;
 
 // nativeDrawImage: K (3, 5 or 9), the image, then K - 1 numbers. Any other K
 // draws nothing; the reader passes over its words all the same.
@@ -20,7 +20,7 @@ void drawImage(Stream& s)
         return;
     ImageSystem* images = currentImageSystem();
     Image* image = images ? images->find(s.word(2)) : nullptr;
-    Context& c = *s.context2d;
+    Context2d& c = *s.context2d;
     if (k == 3)
         c.drawImage(image, s.real(3), s.real(4));
     else if (k == 5)
@@ -30,9 +30,9 @@ void drawImage(Stream& s)
 }
 
 // Transform, state and path commands.
-bool runStateCommand(Stream& s, uint32_t opcode)
+bool run2dStateCommand(Stream& s, uint32_t opcode)
 {
-    Context& c = *s.context2d;
+    Context2d& c = *s.context2d;
     switch (opcode) {
     case 3001: c.rotate(s.real(1)); return true;
     case 3002: c.scale(s.real(1), s.real(2)); return true;
@@ -62,9 +62,9 @@ bool runStateCommand(Stream& s, uint32_t opcode)
 }
 
 // Drawing, texts and the target's size.
-bool runDrawCommand(Stream& s, uint32_t opcode)
+bool run2dDrawCommand(Stream& s, uint32_t opcode)
 {
-    Context& c = *s.context2d;
+    Context2d& c = *s.context2d;
     switch (opcode) {
     case 3015: c.fill(); return true;
     case 3017: c.stroke(); return true;
@@ -87,8 +87,8 @@ bool runDrawCommand(Stream& s, uint32_t opcode)
 
 void run2dCommand(Stream& stream, uint32_t opcode)
 {
-    if (!runStateCommand(stream, opcode))
-        (void)runDrawCommand(stream, opcode);
+    if (!run2dStateCommand(stream, opcode))
+        (void)run2dDrawCommand(stream, opcode);
 }
 
 } // namespace ostrel::glbatch

@@ -48,6 +48,11 @@ extern const ScriptClass kWebGLRenderingContextClass;
 // Thread: main thread only.
 class WebGLRenderingContext final : public WebGLContextBase {
 public:
+    // The WebGL pixel-store parameters, which GLES 2 does not define.
+    static constexpr GLenum kUnpackFlipY = 0x9240;
+    static constexpr GLenum kUnpackPremultiplyAlpha = 0x9241;
+    static constexpr GLenum kUnpackColorspaceConversion = 0x9243;
+
     // Kind 1, size 1 × 1. With the screen canvas, or without a canvas, the
     // screen GL context is attached at once (taking it from any previous
     // owner); a canvas's size is then applied with resize.

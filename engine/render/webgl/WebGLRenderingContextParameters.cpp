@@ -15,11 +15,7 @@ namespace ostrel {
 
 namespace {
 
-using Kind = WebGLParameter::Kind;
-
-constexpr GLenum kUnpackFlipY = 0x9240;
-constexpr GLenum kUnpackPremultiplyAlpha = 0x9241;
-constexpr GLenum kUnpackColorspaceConversion = 0x9243;
+using ParameterKind = WebGLParameter::Kind;
 
 constexpr std::array kFloatNames { GLenum(GL_LINE_WIDTH), GLenum(GL_DEPTH_CLEAR_VALUE), GLenum(GL_POLYGON_OFFSET_UNITS),
     GLenum(GL_POLYGON_OFFSET_FACTOR), GLenum(GL_SAMPLE_COVERAGE_VALUE) };
@@ -36,7 +32,7 @@ constexpr std::array kUintNames { GLenum(GL_CULL_FACE_MODE), GLenum(GL_FRONT_FAC
     GLenum(GL_STENCIL_BACK_FAIL), GLenum(GL_STENCIL_BACK_PASS_DEPTH_FAIL), GLenum(GL_STENCIL_BACK_PASS_DEPTH_PASS),
     GLenum(GL_STENCIL_BACK_VALUE_MASK), GLenum(GL_STENCIL_BACK_WRITEMASK), GLenum(GL_ACTIVE_TEXTURE),
     GLenum(GL_GENERATE_MIPMAP_HINT), GLenum(GL_IMPLEMENTATION_COLOR_READ_TYPE),
-    GLenum(GL_IMPLEMENTATION_COLOR_READ_FORMAT), kUnpackColorspaceConversion };
+    GLenum(GL_IMPLEMENTATION_COLOR_READ_FORMAT), WebGLRenderingContext::kUnpackColorspaceConversion };
 
 constexpr std::array kIntNames { GLenum(GL_STENCIL_CLEAR_VALUE), GLenum(GL_STENCIL_REF), GLenum(GL_STENCIL_BACK_REF),
     GLenum(GL_UNPACK_ALIGNMENT), GLenum(GL_PACK_ALIGNMENT), GLenum(GL_SUBPIXEL_BITS), GLenum(GL_RED_BITS),
@@ -56,7 +52,7 @@ bool contains(const std::array<GLenum, N>& names, GLenum pname)
 WebGLParameter number(double value)
 {
     WebGLParameter p;
-    p.kind = Kind::kNumber;
+    p.kind = ParameterKind::kNumber;
     p.number = value;
     return p;
 }
@@ -64,7 +60,7 @@ WebGLParameter number(double value)
 WebGLParameter boolean(bool value)
 {
     WebGLParameter p;
-    p.kind = Kind::kBoolean;
+    p.kind = ParameterKind::kBoolean;
     p.boolean = value;
     return p;
 }
@@ -72,12 +68,12 @@ WebGLParameter boolean(bool value)
 WebGLParameter text(const char* prefix, const GLubyte* value)
 {
     WebGLParameter p;
-    p.kind = Kind::kText;
+    p.kind = ParameterKind::kText;
     p.text = std::string(prefix) + (value ? reinterpret_cast<const char*>(value) : "");
     return p;
 }
 
-WebGLParameter array(Kind kind, std::vector<double> elements)
+WebGLParameter array(ParameterKind kind, std::vector<double> elements)
 {
     WebGLParameter p;
     p.kind = kind;
@@ -88,7 +84,7 @@ WebGLParameter array(Kind kind, std::vector<double> elements)
 WebGLParameter object(ScriptObject* value)
 {
     WebGLParameter p;
-    p.kind = value ? Kind::kObject : Kind::kNull;
+    p.kind = value ? ParameterKind::kObject : ParameterKind::kNull;
     p.object = value;
     return p;
 }
@@ -97,14 +93,14 @@ WebGLParameter integers(GLenum pname, size_t count)
 {
     std::array<GLint, 4> values {};
     cachedGetIntegerv(pname, values.data());
-    return array(Kind::kInt32Array, std::vector<double>(values.begin(), values.begin() + static_cast<long>(count)));
+    return array(ParameterKind::kInt32Array, std::vector<double>(values.begin(), values.begin() + static_cast<long>(count)));
 }
 
 WebGLParameter floats(GLenum pname, size_t count)
 {
     std::array<GLfloat, 4> values {};
     cachedGetFloatv(pname, values.data());
-    return array(Kind::kFloat32Array, std::vector<double>(values.begin(), values.begin() + static_cast<long>(count)));
+    return array(ParameterKind::kFloat32Array, std::vector<double>(values.begin(), values.begin() + static_cast<long>(count)));
 }
 
 WebGLParameter compressedFormats()
@@ -117,7 +113,7 @@ WebGLParameter compressedFormats()
     std::vector<double> elements;
     for (GLint format : formats)
         elements.push_back(static_cast<double>(static_cast<GLuint>(format)));
-    return array(Kind::kUint32Array, std::move(elements));
+    return array(ParameterKind::kUint32Array, std::move(elements));
 }
 
 // The names answered by a plain GL query.
@@ -157,7 +153,7 @@ std::optional<WebGLParameter> queriedParameter(GLenum pname)
         std::vector<double> elements;
         for (GLboolean on : mask)
             elements.push_back(on == GL_TRUE ? 1 : 0);
-        return array(Kind::kUint8Array, std::move(elements));
+        return array(ParameterKind::kUint8Array, std::move(elements));
     }
     case GL_COMPRESSED_TEXTURE_FORMATS:
         return compressedFormats();
@@ -188,7 +184,7 @@ WebGLParameter WebGLRenderingContext::getParameter(GLenum pname)
     case GL_MAX_TEXTURE_SIZE:
         return number(m_maxTextureSize);
     case GL_VIEWPORT:
-        return array(Kind::kInt32Array,
+        return array(ParameterKind::kInt32Array,
             { double(cache.viewport.x), double(cache.viewport.y), double(cache.viewport.width),
                 double(cache.viewport.height) });
     case kUnpackFlipY:

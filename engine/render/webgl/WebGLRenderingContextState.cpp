@@ -11,9 +11,6 @@ namespace ostrel {
 
 namespace {
 
-constexpr GLenum kUnpackFlipY = 0x9240;
-constexpr GLenum kUnpackPremultiplyAlpha = 0x9241;
-
 GLboolean glBool(bool value)
 {
     return value ? GL_TRUE : GL_FALSE;

@@ -51,12 +51,6 @@ std::string storedDigest(const char* name)
     return digests[name].get<std::string>();
 }
 
-std::string schemeOf(const std::string& url)
-{
-    const size_t colon = url.find(':');
-    return colon == std::string::npos ? std::string() : url.substr(0, colon);
-}
-
 // "scheme://host:port" of a URL; the whole text when it has no authority.
 std::string originOf(const std::string& url)
 {
@@ -167,7 +161,7 @@ void GoToTarvoSDKLoopUp::addWebView(double width, double height)
         foundation::systemLog("TarvoSDK decidePolicyForNavigationAction^^^^^^^");
         foundation::systemLog("TarvoSDK grl = " + url);
         if (!payLinkKind(url)) {
-            const std::string scheme = schemeOf(url);
+            const std::string scheme = tarvoSDKUrlScheme(url);
             return scheme == "http" || scheme == "https" ? ui::NavigationPolicy::Allow : ui::NavigationPolicy::Cancel;
         }
         foundation::systemLog("TarvoSDK ==================2===================");

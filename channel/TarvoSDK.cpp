@@ -2,6 +2,7 @@
 
 #include "channel/TarvoSDKBoxCtrl.h"
 #include "channel/TarvoSDKBranch.h"
+#include "channel/TarvoSDKReply.h"
 #include "channel/TarvoSDKReviewModel.h"
 #include "channel/TarvoSDKRewardAdProxy.h"
 #include "channel/TarvoSDKStringUtil.h"
@@ -9,16 +10,6 @@
 
 #include "os/foundation/Reachability.h"
 #include "os/foundation/SystemLog.h"
-
-namespace {
-
-void setField(nlohmann::json& form, const char* tableKey, const std::optional<std::string>& value)
-{
-    if (value)
-        form[tarvoSDKStr(tableKey)] = *value;
-}
-
-} // namespace
 
 std::shared_ptr<TarvoSDK> TarvoSDK::sharedPointer()
 {
@@ -88,24 +79,24 @@ void TarvoSDK::getTarvoSDKActiveConfiguration(ActiveConfigurationBlock block)
 {
     TarvoSDKUtils& utils = TarvoSDKUtils::getSharedInstance();
     nlohmann::json params = nlohmann::json::object();
-    setField(params, "TarvoSDKpackage_id", utils.getTarvoSDKInfoPlist_PackageId());
-    setField(params, "TarvoSDKbundleid", utils.getTarvoSDKBundleId());
-    setField(params, "TarvoSDKidfa", utils.getTarvoSDKIdfa());
-    setField(params, "TarvoSDKidfv", utils.getTarvoSDKIdfv());
-    setField(params, "TarvoSDKuuid", utils.getTarvoSDKUUID());
-    setField(params, "TarvoSDKimei", std::string());
-    setField(params, "TarvoSDKmac", utils.getTarvoSDKMac());
-    setField(params, "TarvoSDKplatform", std::string("1"));
-    setField(params, "TarvoSDKVersion", utils.getTarvoSDKSystemVersion());
-    setField(params, "TarvoSDKdevicename", utils.getTarvoSDKDeviceModel());
-    setField(params, "TarvoSDKdeviceusername", utils.getTarvoSDKPhoneUserName());
-    setField(params, "TarvoSDKappname", utils.getTarvoSDKAppName());
-    setField(params, "TarvoSDKappversion", utils.getTarvoSDKAppVersion());
-    setField(params, "TarvoSDKappbuildversion", utils.getTarvoSDKAppBuildVersion());
-    setField(params, "TarvoSDKSdkVersion", utils.getTarvoSDKVersion());
-    setField(params, "TarvoSDKChannelVersion", utils.getTarvoSDKChannelSdkVersion());
-    setField(params, "TarvoSDKNetIsp", utils.getTarvoSDKNetIsp());
-    setField(params, "TarvoSDKNetStatus", utils.getTarvoSDKNetworktype());
+    tarvoSDKSetField(params, "TarvoSDKpackage_id", utils.getTarvoSDKInfoPlist_PackageId());
+    tarvoSDKSetField(params, "TarvoSDKbundleid", utils.getTarvoSDKBundleId());
+    tarvoSDKSetField(params, "TarvoSDKidfa", utils.getTarvoSDKIdfa());
+    tarvoSDKSetField(params, "TarvoSDKidfv", utils.getTarvoSDKIdfv());
+    tarvoSDKSetField(params, "TarvoSDKuuid", utils.getTarvoSDKUUID());
+    tarvoSDKSetField(params, "TarvoSDKimei", std::string());
+    tarvoSDKSetField(params, "TarvoSDKmac", utils.getTarvoSDKMac());
+    tarvoSDKSetField(params, "TarvoSDKplatform", std::string("1"));
+    tarvoSDKSetField(params, "TarvoSDKVersion", utils.getTarvoSDKSystemVersion());
+    tarvoSDKSetField(params, "TarvoSDKdevicename", utils.getTarvoSDKDeviceModel());
+    tarvoSDKSetField(params, "TarvoSDKdeviceusername", utils.getTarvoSDKPhoneUserName());
+    tarvoSDKSetField(params, "TarvoSDKappname", utils.getTarvoSDKAppName());
+    tarvoSDKSetField(params, "TarvoSDKappversion", utils.getTarvoSDKAppVersion());
+    tarvoSDKSetField(params, "TarvoSDKappbuildversion", utils.getTarvoSDKAppBuildVersion());
+    tarvoSDKSetField(params, "TarvoSDKSdkVersion", utils.getTarvoSDKVersion());
+    tarvoSDKSetField(params, "TarvoSDKChannelVersion", utils.getTarvoSDKChannelSdkVersion());
+    tarvoSDKSetField(params, "TarvoSDKNetIsp", utils.getTarvoSDKNetIsp());
+    tarvoSDKSetField(params, "TarvoSDKNetStatus", utils.getTarvoSDKNetworktype());
     const std::string path = tarvoSDKStr("TarvoSDKApiActivity");
     utils.doTarvoSDKPostAction(params, utils.getTarvoSDKEnableUrl() + path,
         [path, block = std::move(block)](const std::optional<foundation::UrlResponse>&,

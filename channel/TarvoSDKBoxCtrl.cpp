@@ -10,17 +10,6 @@
 
 #include <filesystem>
 
-namespace {
-
-// The scheme of a URL as written before its ":"; empty without one.
-std::string schemeOf(const std::string& url)
-{
-    const size_t colon = url.find(':');
-    return colon == std::string::npos ? std::string() : url.substr(0, colon);
-}
-
-} // namespace
-
 TarvoSDKBoxCtrl& TarvoSDKBoxCtrl::instance()
 {
     static auto* controller = new TarvoSDKBoxCtrl();
@@ -40,9 +29,9 @@ std::string TarvoSDKBoxCtrl::plistPath()
 void TarvoSDKBoxCtrl::openTarvoSDKBoxURL(const std::string& url)
 {
     const std::string scheme = boxScheme();
-    foundation::systemLog("openTarvoSDKBoxURL url.scheme = " + schemeOf(url) + ", schemeTarvoSDK = " + scheme);
+    foundation::systemLog("openTarvoSDKBoxURL url.scheme = " + tarvoSDKUrlScheme(url) + ", schemeTarvoSDK = " + scheme);
     // The launching app is not checked: the box is known by its scheme alone.
-    if (schemeOf(url) != scheme)
+    if (tarvoSDKUrlScheme(url) != scheme)
         return;
     createTarvoSDKBoxPlist();
     if (cbTarvoSDK)

@@ -1,6 +1,7 @@
 #include "channel/TarvoSDKBranch_Pellin.h"
 
 #include "channel/HovaneSDKCalls.h"
+#include "channel/TarvoSDKReply.h"
 #include "channel/TarvoSDKUtils.h"
 
 #include "os/foundation/Bundle.h"
@@ -8,15 +9,9 @@
 
 #include <cstdio>
 
-namespace {
+using tarvosdkreply::member;
 
-const nlohmann::json* member(const nlohmann::json& object, const char* key)
-{
-    if (!object.is_object())
-        return nullptr;
-    auto found = object.find(key);
-    return found == object.end() ? nullptr : &*found;
-}
+namespace {
 
 std::string textOf(const nlohmann::json& object, const char* key)
 {

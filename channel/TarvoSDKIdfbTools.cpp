@@ -1,5 +1,6 @@
 #include "channel/TarvoSDKIdfbTools.h"
 
+#include "channel/TarvoSDKReply.h"
 #include "channel/TarvoSDKStringUtil.h"
 #include "channel/TarvoSDKUtils.h"
 
@@ -58,13 +59,6 @@ struct CarrierLookup {
     std::optional<std::string> name;
 };
 
-void setField(nlohmann::json& fields, const char* tableKey, const std::optional<std::string>& value)
-{
-    const std::string key = tarvoSDKStr(tableKey);
-    if (!key.empty() && value)
-        fields[key] = *value;
-}
-
 std::string printed(const char* format, auto... values)
 {
     char text[64];
@@ -95,20 +89,20 @@ TarvoSDKIdfbTools& TarvoSDKIdfbTools::instance()
 std::string TarvoSDKIdfbTools::getTarvoSDKIdfbInfo()
 {
     nlohmann::json fields = nlohmann::json::object();
-    setField(fields, "TarvoSDKbootTimeInSec", bootTarvoSDKTimeInSec());
-    setField(fields, "TarvoSDKcountryCode", countryTarvoSDKCode());
-    setField(fields, "TarvoSDKlanguage", langTarvoSDKuage());
-    setField(fields, "TarvoSDKdevicename2", deviceTarvoSDKName());
-    setField(fields, "TarvoSDKsystemVersion", systemTarvoSDKVersion());
-    setField(fields, "TarvoSDKmachine", machTarvoSDKine());
-    setField(fields, "TarvoSDKcarrierInfo", carrierTarvoSDKInfo());
-    setField(fields, "TarvoSDKmemory", memTarvoSDKory());
-    setField(fields, "TarvoSDKdisk", diTarvoSDKsk());
-    setField(fields, "TarvoSDKsysFileTime", sysFileTarvoSDKTime());
-    setField(fields, "TarvoSDKmodel", modTarvoSDKel());
-    setField(fields, "TarvoSDKtimeZone", timeTarvoSDKZone());
-    setField(fields, "TarvoSDKMntId", mntIdTarvoSDK());
-    setField(fields, "TarvoSDKDeviceInitTime", deviceInitTimeTarvoSDK());
+    tarvoSDKSetKnownField(fields, "TarvoSDKbootTimeInSec", bootTarvoSDKTimeInSec());
+    tarvoSDKSetKnownField(fields, "TarvoSDKcountryCode", countryTarvoSDKCode());
+    tarvoSDKSetKnownField(fields, "TarvoSDKlanguage", langTarvoSDKuage());
+    tarvoSDKSetKnownField(fields, "TarvoSDKdevicename2", deviceTarvoSDKName());
+    tarvoSDKSetKnownField(fields, "TarvoSDKsystemVersion", systemTarvoSDKVersion());
+    tarvoSDKSetKnownField(fields, "TarvoSDKmachine", machTarvoSDKine());
+    tarvoSDKSetKnownField(fields, "TarvoSDKcarrierInfo", carrierTarvoSDKInfo());
+    tarvoSDKSetKnownField(fields, "TarvoSDKmemory", memTarvoSDKory());
+    tarvoSDKSetKnownField(fields, "TarvoSDKdisk", diTarvoSDKsk());
+    tarvoSDKSetKnownField(fields, "TarvoSDKsysFileTime", sysFileTarvoSDKTime());
+    tarvoSDKSetKnownField(fields, "TarvoSDKmodel", modTarvoSDKel());
+    tarvoSDKSetKnownField(fields, "TarvoSDKtimeZone", timeTarvoSDKZone());
+    tarvoSDKSetKnownField(fields, "TarvoSDKMntId", mntIdTarvoSDK());
+    tarvoSDKSetKnownField(fields, "TarvoSDKDeviceInitTime", deviceInitTimeTarvoSDK());
     const std::string text = fields.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     foundation::systemLog("TarvoSDK Idfb dic = " + fields.dump(4, ' ', false, nlohmann::json::error_handler_t::replace));
     foundation::systemLog("TarvoSDKIdfbJsonStr==" + text);

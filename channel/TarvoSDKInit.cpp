@@ -10,6 +10,7 @@
 #include "channel/TarvoSDKData.h"
 #include "channel/TarvoSDKInitController.h"
 #include "channel/TarvoSDKPrivacyModel.h"
+#include "channel/TarvoSDKReply.h"
 #include "channel/TarvoSDKStatus.h"
 #include "channel/TarvoSDKStringUtil.h"
 #include "channel/TarvoSDKUtils.h"
@@ -29,25 +30,15 @@
 #include <cstdlib>
 #include <sstream>
 
+using tarvosdkreply::member;
+using tarvosdkreply::tableMember;
+
 namespace {
 
 // How often the wait for the game's view looks again.
 constexpr auto kViewWaitBeat = std::chrono::milliseconds(100);
 // The pause between the toast of a failed server selection and the result.
 constexpr auto kSelectionFailPause = std::chrono::milliseconds(3500);
-
-const nlohmann::json* member(const nlohmann::json& object, const std::string& key)
-{
-    if (!object.is_object())
-        return nullptr;
-    auto found = object.find(key);
-    return found == object.end() ? nullptr : &*found;
-}
-
-const nlohmann::json* tableMember(const nlohmann::json& object, const char* tableKey)
-{
-    return member(object, tarvoSDKStr(tableKey));
-}
 
 // A value as the channel sends it, with a missing or null one as the empty
 // text rather than "(null)", so that no id or app key of "(null)" is ever
@@ -59,7 +50,7 @@ std::string textOrEmpty(const nlohmann::json* value)
 
 // The integer value of a flag that servers send as a number, a boolean or a
 // text; 0 when missing or of another kind.
-long integerValue(const nlohmann::json* value)
+long flagValue(const nlohmann::json* value)
 {
     if (!value)
         return 0;
@@ -332,7 +323,7 @@ void TarvoSDK::TarvoSDK_FCM_LOGOUT()
 
 void TarvoSDK::channel_initTarvoSDKSuccess(const nlohmann::json&)
 {
-    if (integerValue(tableMember(TarvoSDKCpChannelInfo, "TarvoSDKsuccess")) != 1) {
+    if (flagValue(tableMember(TarvoSDKCpChannelInfo, "TarvoSDKsuccess")) != 1) {
         const std::string message = textOrEmpty(tableMember(TarvoSDKCpChannelInfo, "TarvoSDKmessage"));
         reportTarvoSDKInitFail(initResult("-2", message, "", ""));
         TarvoSDKUtils::getSharedInstance().showTarvoSDKToastMsg(message, keyWindowRootView());
@@ -351,7 +342,7 @@ void TarvoSDK::channel_initTarvoSDKSuccess(const nlohmann::json&)
         if (!self)
             return;
         const nlohmann::json* title = tableMember(answer, "TarvoSDKtitle");
-        if (integerValue(tableMember(answer, "TarvoSDKcode")) != 0 || !title || !title->is_string()
+        if (flagValue(tableMember(answer, "TarvoSDKcode")) != 0 || !title || !title->is_string()
             || title->get<std::string>().empty())
             return;
         auto current = self->branch();

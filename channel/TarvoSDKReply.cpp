@@ -86,3 +86,10 @@ void tarvoSDKSetField(nlohmann::json& form, const char* tableKey, const std::opt
     if (value)
         form[tarvoSDKStr(tableKey)] = *value;
 }
+
+void tarvoSDKSetKnownField(nlohmann::json& form, const char* tableKey, const std::optional<std::string>& value)
+{
+    const std::string key = tarvoSDKStr(tableKey);
+    if (!key.empty() && value)
+        form[key] = *value;
+}

@@ -32,9 +32,13 @@ nlohmann::json tarvoSDKCodeAnswer(const std::string& code, const std::string& me
 void tarvoSDKCopyEntry(nlohmann::json& answer, const char* answerKey, const nlohmann::json* data, const char* dataKey);
 // Sets the request field when there is a value; none leaves it out.
 void tarvoSDKSetField(nlohmann::json& form, const char* tableKey, const std::optional<std::string>& value);
+// Sets the field under the table value of the key; an absent value (or a
+// key the table lacks) leaves the field out.
+void tarvoSDKSetKnownField(nlohmann::json& form, const char* tableKey, const std::optional<std::string>& value);
 
-// Short names for the purchase, role and reward-ad code, which reads members
-// by table key or literal key; they share the readers above.
+// Short names for the code that reads members by table key or literal key
+// (purchase, role, reward-ad, init and settings); they share the readers
+// above.
 namespace tarvosdkreply {
 
 inline const nlohmann::json* member(const nlohmann::json& object, const std::string& key)

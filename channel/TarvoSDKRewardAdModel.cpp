@@ -9,16 +9,6 @@
 
 using namespace tarvosdkreply;
 
-namespace {
-
-// "name=value" of a table key's value and a value.
-std::string pair(const char* tableKey, const std::string& value)
-{
-    return tarvoSDKStr(tableKey) + "=" + value;
-}
-
-} // namespace
-
 TarvoSDKRewardAdModel& TarvoSDKRewardAdModel::instance()
 {
     static auto* model = new TarvoSDKRewardAdModel();
@@ -33,7 +23,7 @@ void TarvoSDKRewardAdModel::getTarvoSDKAdConfigs(const std::string& zoneId, Repl
     params[tarvoSDKStr("TarvoSDKpackage_id")] = packageId;
     params[tarvoSDKStr("TarvoSDKzone_id")] = zoneId;
     params[tarvoSDKStr("TarvoSDKsign")] = TarvoSDKUtils::TarvoSDKMd5(
-        pair("TarvoSDKpackage_id", packageId) + "&" + pair("TarvoSDKzone_id", zoneId) + utils.getTarvoSDKSecret().value_or(""));
+        tarvoSDKPair("TarvoSDKpackage_id", packageId) + "&" + tarvoSDKPair("TarvoSDKzone_id", zoneId) + utils.getTarvoSDKSecret().value_or(""));
     utils.doTarvoSDKPostAction(params, tarvoSDKStr("TarvoSDKIvZoneConfig"),
         [this, adConfigCb = std::move(adConfigCb)](const std::optional<foundation::UrlResponse>&,
             const std::optional<nlohmann::json>& reply, const std::optional<foundation::UrlError>& error) {
@@ -94,8 +84,8 @@ void TarvoSDKRewardAdModel::postTarvoSDKActions(const std::string& type, const s
     form[tarvoSDKStr("TarvoSDKtype")] = type;
     form[tarvoSDKStr("TarvoSDKjuheorderid")] = oid;
     form[tarvoSDKStr("TarvoSDKzone_id")] = zoneId;
-    form[tarvoSDKStr("TarvoSDKsign")] = TarvoSDKUtils::TarvoSDKMd5(pair("TarvoSDKjuheorderid", oid) + "&"
-        + pair("TarvoSDKpackage_id", packageId) + "&" + pair("TarvoSDKtype", type) + "&" + pair("TarvoSDKzone_id", zoneId)
+    form[tarvoSDKStr("TarvoSDKsign")] = TarvoSDKUtils::TarvoSDKMd5(tarvoSDKPair("TarvoSDKjuheorderid", oid) + "&"
+        + tarvoSDKPair("TarvoSDKpackage_id", packageId) + "&" + tarvoSDKPair("TarvoSDKtype", type) + "&" + tarvoSDKPair("TarvoSDKzone_id", zoneId)
         + utils.getTarvoSDKSecret().value_or(""));
     utils.doTarvoSDKPostAction(form, tarvoSDKStr("TarvoSDKIvReportindex"), nullptr, false);
 }

@@ -44,7 +44,7 @@ uint32_t nextCodePoint(std::string_view text, size_t& i)
     return point;
 }
 
-std::string valueText(const nlohmann::json& value)
+std::string signValueText(const nlohmann::json& value)
 {
     if (value.is_object() || value.is_array())
         return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
@@ -94,7 +94,7 @@ std::string TarvoSDKSecurityUtil::signedText(const nlohmann::json& params)
     for (const std::string& key : keys) {
         if (!text.empty())
             text += '&';
-        text += key + "=" + valueText(params.at(key));
+        text += key + "=" + signValueText(params.at(key));
     }
     return text;
 }

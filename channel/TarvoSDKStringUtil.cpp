@@ -144,3 +144,8 @@ std::string tarvoSDKStr(std::string_view key)
 {
     return TarvoSDKStringUtil::instance().StrTarvoSDK(key).value_or("");
 }
+
+std::string tarvoSDKPair(const char* tableKey, const std::string& value)
+{
+    return tarvoSDKStr(tableKey) + "=" + value;
+}

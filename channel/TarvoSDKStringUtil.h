@@ -70,3 +70,5 @@ private:
 
 // The table value for the key, or "" when there is none.
 std::string tarvoSDKStr(std::string_view key);
+// "name=value" of a table key's value and a value.
+std::string tarvoSDKPair(const char* tableKey, const std::string& value);

@@ -1,6 +1,7 @@
 #include "channel/TarvoSDKUtils.h"
 
 #include "channel/TarvoSDKKeyChain.h"
+#include "channel/TarvoSDKReply.h"
 #include "channel/TarvoSDKStringUtil.h"
 
 #include "os/foundation/Bundle.h"
@@ -19,23 +20,17 @@
 #include <ctime>
 #include <vector>
 
+using tarvosdkreply::member;
+
 namespace {
 
 constexpr const char* kKeychainIdfv = "TarvoSDK_KEYCHAIN_IDFV";
 constexpr const char* kKeychainUuid = "TarvoSDK_KEYCHAIN_UUID";
 
-nlohmann::json infoParams()
+nlohmann::json infoParamsObject()
 {
     nlohmann::json params = foundation::Bundle::mainBundle().objectForInfoDictionaryKey("TarvoSDKParams");
     return params.is_object() ? params : nlohmann::json::object();
-}
-
-const nlohmann::json* member(const nlohmann::json& object, std::string_view key)
-{
-    if (!object.is_object())
-        return nullptr;
-    auto found = object.find(key);
-    return found == object.end() ? nullptr : &*found;
 }
 
 // The version's dot-separated parts as numbers; a part that is not a number
@@ -58,7 +53,7 @@ std::vector<long> versionParts(std::string_view version)
 
 // The integer a stored value stands for: a number, or a text's leading
 // integer; 0 otherwise.
-long long integerValue(const nlohmann::json* value)
+long long storedInteger(const nlohmann::json* value)
 {
     if (!value)
         return 0;
@@ -154,6 +149,12 @@ std::string tarvoSDKTextForm(const nlohmann::json* value)
     return value->dump();
 }
 
+std::string tarvoSDKUrlScheme(const std::string& url)
+{
+    const size_t colon = url.find(':');
+    return colon == std::string::npos ? std::string() : url.substr(0, colon);
+}
+
 TarvoSDKUtils& TarvoSDKUtils::getSharedInstance()
 {
     // Leaked on purpose: the SDK's state lives as long as the process.
@@ -187,20 +188,20 @@ std::string TarvoSDKUtils::getTarvoSDKInfoPlist_PackageId()
         return TarvoSDKPackageID;
     // COMPAT: without an Info entry the id is the text "(null)", which the
     // servers have always received.
-    const nlohmann::json params = infoParams();
+    const nlohmann::json params = infoParamsObject();
     TarvoSDKPackageID = tarvoSDKTextForm(member(params, "TarvoSDK_GamePackageId"));
     return TarvoSDKPackageID;
 }
 
 bool TarvoSDKUtils::getTarvoSDKInfoPlist_Landscape()
 {
-    const nlohmann::json params = infoParams();
+    const nlohmann::json params = infoParamsObject();
     const nlohmann::json* landscape = member(params, "TarvoSDK_landscape");
     if (landscape && landscape->is_string()) {
         const std::string& text = landscape->get_ref<const std::string&>();
         return !text.empty() && std::strchr("YyTt123456789", text[0]) != nullptr;
     }
-    return integerValue(landscape) != 0;
+    return storedInteger(landscape) != 0;
 }
 
 std::string TarvoSDKUtils::getTarvoSDKCpChannelId()
@@ -308,7 +309,7 @@ bool TarvoSDKUtils::checkTarvoSDKInstalled()
     auto marker = path ? foundation::readPropertyList(*path) : std::nullopt;
     if (!marker)
         return false;
-    return integerValue(member(*marker, tarvoSDKStr("TarvoSDKInstallLow"))) == 1;
+    return storedInteger(member(*marker, tarvoSDKStr("TarvoSDKInstallLow"))) == 1;
 }
 
 void TarvoSDKUtils::saveTarvoSDKInstalledFlag()

@@ -315,6 +315,8 @@ private:
 // string as itself, a number in decimal, a boolean as 1 or 0, null or a
 // missing value as "(null)".
 std::string tarvoSDKTextForm(const nlohmann::json* value);
+// The scheme of a URL as written before its ":"; empty without one.
+std::string tarvoSDKUrlScheme(const std::string& url);
 // A text, or "(null)" for none.
 inline std::string tarvoSDKTextOrNull(const std::optional<std::string>& text)
 {

@@ -36,7 +36,7 @@ std::string query(std::initializer_list<std::pair<const char*, std::string>> fie
 
 // The integer value of a reply entry: a number, a boolean or a text's
 // leading integer; 0 otherwise.
-long integerValue(const nlohmann::json& reply, const std::string& key)
+long replyInteger(const nlohmann::json& reply, const std::string& key)
 {
     if (!reply.is_object() || !reply.contains(key))
         return 0;
@@ -173,7 +173,7 @@ void TarvoSDKUtils::postTarvoSDKActiveData()
                 foundation::systemLog("TarvoSDK postTarvoSDKActiveData Error: " + error->message);
                 return;
             }
-            if (reply && integerValue(*reply, tarvoSDKStr("TarvoSDKsuccess")) == 1)
+            if (reply && replyInteger(*reply, tarvoSDKStr("TarvoSDKsuccess")) == 1)
                 TarvoSDKUtils::getSharedInstance().saveTarvoSDKInstalledFlag();
         },
         false);

@@ -4,6 +4,7 @@
 #include "channel/TarvoSDKUtils.h"
 
 #include "channel/TarvoSDKBranch.h"
+#include "channel/TarvoSDKReply.h"
 #include "channel/TarvoSDKStringUtil.h"
 
 #include "os/foundation/Bundle.h"
@@ -21,15 +22,6 @@ std::optional<std::string> infoValue(const char* tableKey)
     if (value.is_null())
         return std::nullopt;
     return tarvoSDKTextForm(&value);
-}
-
-// Sets the field under the table value of the key; an absent value (or a
-// key the table lacks) leaves the field out.
-void setField(nlohmann::json& form, const char* tableKey, const std::optional<std::string>& value)
-{
-    const std::string key = tarvoSDKStr(tableKey);
-    if (!key.empty() && value)
-        form[key] = *value;
 }
 
 } // namespace
@@ -117,26 +109,26 @@ std::optional<std::string> TarvoSDKUtils::getTarvoSDKChannelSdkVersion() const
 
 void TarvoSDKUtils::addTarvoSDKSignedDeviceFields(nlohmann::json& form)
 {
-    setField(form, "TarvoSDKdevicename", getTarvoSDKDeviceModel());
-    setField(form, "TarvoSDKpackage_id", getTarvoSDKInfoPlist_PackageId());
-    setField(form, "TarvoSDKidfa", getTarvoSDKIdfa());
-    setField(form, "TarvoSDKidfv", getTarvoSDKIdfv());
-    setField(form, "TarvoSDKuuid", getTarvoSDKUUID());
-    setField(form, "TarvoSDKimei", std::string());
-    setField(form, "TarvoSDKmac", getTarvoSDKMac());
-    setField(form, "TarvoSDKplatform", std::string("1"));
-    setField(form, "TarvoSDKVersion", getTarvoSDKSystemVersion());
+    tarvoSDKSetKnownField(form, "TarvoSDKdevicename", getTarvoSDKDeviceModel());
+    tarvoSDKSetKnownField(form, "TarvoSDKpackage_id", getTarvoSDKInfoPlist_PackageId());
+    tarvoSDKSetKnownField(form, "TarvoSDKidfa", getTarvoSDKIdfa());
+    tarvoSDKSetKnownField(form, "TarvoSDKidfv", getTarvoSDKIdfv());
+    tarvoSDKSetKnownField(form, "TarvoSDKuuid", getTarvoSDKUUID());
+    tarvoSDKSetKnownField(form, "TarvoSDKimei", std::string());
+    tarvoSDKSetKnownField(form, "TarvoSDKmac", getTarvoSDKMac());
+    tarvoSDKSetKnownField(form, "TarvoSDKplatform", std::string("1"));
+    tarvoSDKSetKnownField(form, "TarvoSDKVersion", getTarvoSDKSystemVersion());
 }
 
 void TarvoSDKUtils::addTarvoSDKClientFields(nlohmann::json& form)
 {
-    setField(form, "TarvoSDKbundleid", getTarvoSDKBundleId());
-    setField(form, "TarvoSDKdeviceusername", getTarvoSDKPhoneUserName());
-    setField(form, "TarvoSDKappname", getTarvoSDKAppName());
-    setField(form, "TarvoSDKappversion", getTarvoSDKAppVersion());
-    setField(form, "TarvoSDKappbuildversion", getTarvoSDKAppBuildVersion());
-    setField(form, "TarvoSDKSdkVersion", getTarvoSDKVersion());
-    setField(form, "TarvoSDKChannelVersion", getTarvoSDKChannelSdkVersion());
-    setField(form, "TarvoSDKNetIsp", getTarvoSDKNetIsp());
-    setField(form, "TarvoSDKNetStatus", getTarvoSDKNetworktype());
+    tarvoSDKSetKnownField(form, "TarvoSDKbundleid", getTarvoSDKBundleId());
+    tarvoSDKSetKnownField(form, "TarvoSDKdeviceusername", getTarvoSDKPhoneUserName());
+    tarvoSDKSetKnownField(form, "TarvoSDKappname", getTarvoSDKAppName());
+    tarvoSDKSetKnownField(form, "TarvoSDKappversion", getTarvoSDKAppVersion());
+    tarvoSDKSetKnownField(form, "TarvoSDKappbuildversion", getTarvoSDKAppBuildVersion());
+    tarvoSDKSetKnownField(form, "TarvoSDKSdkVersion", getTarvoSDKVersion());
+    tarvoSDKSetKnownField(form, "TarvoSDKChannelVersion", getTarvoSDKChannelSdkVersion());
+    tarvoSDKSetKnownField(form, "TarvoSDKNetIsp", getTarvoSDKNetIsp());
+    tarvoSDKSetKnownField(form, "TarvoSDKNetStatus", getTarvoSDKNetworktype());
 }

@@ -8,14 +8,7 @@
 
 #include "os/foundation/Transcript.h"
 
-namespace {
-
-std::string textOf(const nlohmann::json& object, const char* tableKey)
-{
-    return tarvoSDKTextForm(tarvoSDKMember(object, tableKey));
-}
-
-} // namespace
+using tarvosdkreply::tableText;
 
 void TarvoSDKUtils::registerTarvoSDKSecretNames()
 {
@@ -68,10 +61,10 @@ void TarvoSDKUtils::doTarvoSDKCheckUpdate(AnswerBlock block)
         } else if (!reply || !reply->is_object()) {
             answer = { { code, "-1000" }, { message, tarvoSDKStr("TarvoSDKDataIsNull") } };
         } else if (!tarvoSDKIsAccepted(*reply)) {
-            answer = { { code, "-1" }, { message, textOf(*reply, "TarvoSDKmessage") } };
+            answer = { { code, "-1" }, { message, tableText(*reply, "TarvoSDKmessage") } };
         } else {
             const nlohmann::json* data = tarvoSDKMember(*reply, "TarvoSDKdata");
-            answer = { { code, "0" }, { message, textOf(*reply, "TarvoSDKmessage") } };
+            answer = { { code, "0" }, { message, tableText(*reply, "TarvoSDKmessage") } };
             tarvoSDKCopyEntry(answer, "TarvoSDKcontent", data, "TarvoSDKUpdateContent");
             tarvoSDKCopyEntry(answer, "TarvoSDKtitle", data, "TarvoSDKUpdateTitle");
             tarvoSDKCopyEntry(answer, "TarvoSDKupdateurl", data, "TarvoSDKupdateurl");
@@ -129,12 +122,12 @@ void TarvoSDKUtils::requestTarvoSDKServerStatus(AnswerBlock block)
         } else if (!reply || !reply->is_object()) {
             answer = make("-1000", tarvoSDKStr("TarvoSDKDataIsNull"), "", "");
         } else if (!tarvoSDKIsAccepted(*reply)) {
-            answer = make("-2", textOf(*reply, "TarvoSDKmessage"), "", "");
+            answer = make("-2", tableText(*reply, "TarvoSDKmessage"), "", "");
         } else {
             const nlohmann::json* data = tarvoSDKMember(*reply, "TarvoSDKdata");
             const nlohmann::json empty = nlohmann::json::object();
-            answer = make("0", tarvoSDKStr("TarvoSDKinitsuccess"), textOf(data ? *data : empty, "TarvoSDKCpChannelId"),
-                textOf(data ? *data : empty, "TarvoSDKchannelid"));
+            answer = make("0", tarvoSDKStr("TarvoSDKinitsuccess"), tableText(data ? *data : empty, "TarvoSDKCpChannelId"),
+                tableText(data ? *data : empty, "TarvoSDKchannelid"));
         }
         if (block)
             block(answer);

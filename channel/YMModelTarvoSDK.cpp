@@ -11,15 +11,6 @@
 
 #include <chrono>
 
-namespace {
-
-std::string pair(const char* key, const std::string& value)
-{
-    return tarvoSDKStr(key) + "=" + value;
-}
-
-} // namespace
-
 YMModelTarvoSDK& YMModelTarvoSDK::instance()
 {
     static YMModelTarvoSDK model;
@@ -79,10 +70,10 @@ void YMModelTarvoSDK::checkTarvoSDKYMEnable(const std::vector<std::string>& base
         const std::string packageId = utils.getTarvoSDKInfoPlist_PackageId();
         const std::string sdkVersion = utils.getTarvoSDKVersion();
         const std::string appVersion = tarvoSDKTextOrNull(utils.getTarvoSDKAppVersion());
-        const std::string fields = pair("TarvoSDKIsFirstOpen", firstOpen) + "&" + pair("TarvoSDKpackage_id", packageId)
-            + "&" + pair("TarvoSDKSdkVersion", sdkVersion) + "&" + pair("TarvoSDKVersion", appVersion);
+        const std::string fields = tarvoSDKPair("TarvoSDKIsFirstOpen", firstOpen) + "&" + tarvoSDKPair("TarvoSDKpackage_id", packageId)
+            + "&" + tarvoSDKPair("TarvoSDKSdkVersion", sdkVersion) + "&" + tarvoSDKPair("TarvoSDKVersion", appVersion);
         const std::string sign = TarvoSDKUtils::TarvoSDKMd5(fields + utils.getTarvoSDKSecret().value_or(""));
-        const std::string body = fields + "&" + pair("TarvoSDKsign", sign);
+        const std::string body = fields + "&" + tarvoSDKPair("TarvoSDKsign", sign);
         foundation::systemLog("TarvoSDK " + base + "  , "
             + foundation::Transcript::shared().masked(foundation::decodeFormBody(body)).dump());
 

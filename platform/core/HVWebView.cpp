@@ -21,7 +21,7 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr auto kShowDelay = 200ms;
-constexpr auto kRequestTimeout = 20s;
+constexpr auto kPageRequestTimeout = 20s;
 
 const char* const kViewportScript
     = "var meta = document.createElement('meta'); meta.setAttribute('name', 'viewport'); "
@@ -97,7 +97,7 @@ foundation::UrlRequest hv_webPageRequest(const std::string& address)
 {
     foundation::UrlRequest request;
     request.url = foundation::percentEncodedForUrlQuery(address);
-    request.timeout = kRequestTimeout;
+    request.timeout = kPageRequestTimeout;
     return request;
 }
 

@@ -17,7 +17,6 @@
 
 namespace {
 
-constexpr const char* kAgreementKey = "hovanesdk.agreement";
 constexpr double kFadeOutDuration = 0.6;
 constexpr double kFlipDuration = 0.5;
 
@@ -40,7 +39,7 @@ constexpr std::array<AgreementLink, 4> kLinks = { {
 } };
 
 // The number of UTF-16 units in UTF-8 text, as links are placed.
-size_t utf16Length(std::string_view text)
+size_t utf16UnitCount(std::string_view text)
 {
     size_t units = 0;
     for (size_t i = 0; i < text.size();) {
@@ -62,7 +61,7 @@ ui::AttributedString agreementText()
     const std::string_view whole(kText);
     for (const auto& link : kLinks) {
         const size_t at = whole.find(link.title);
-        text.addLink(std::string(link.scheme) + "://", utf16Length(whole.substr(0, at)), utf16Length(link.title));
+        text.addLink(std::string(link.scheme) + "://", utf16UnitCount(whole.substr(0, at)), utf16UnitCount(link.title));
     }
     return text;
 }

@@ -20,6 +20,9 @@
 // Main thread; made as a shared object.
 class HVAgreementAlertView : public ui::View, public HVBackWebViewDelegate {
 public:
+    // The user default that remembers the acceptance ("1" once agreed).
+    static constexpr const char* kAgreementKey = "hovanesdk.agreement";
+
     HVAgreementAlertView();
     explicit HVAgreementAlertView(const ui::Rect& frame);
 

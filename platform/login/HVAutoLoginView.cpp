@@ -21,12 +21,6 @@ constexpr auto kRequestDelay = std::chrono::seconds(2);
 constexpr int kLoadingFrames = 73;
 constexpr double kLoadingDuration = 0.8;
 
-void placeCentred(ui::View& view, double centerX, double top)
-{
-    const ui::Size size = view.sizeThatFits({});
-    view.setFrame(ui::Rect(centerX - size.width / 2, top, size.width, size.height));
-}
-
 } // namespace
 
 HVAutoLoginView::HVAutoLoginView()
@@ -90,11 +84,11 @@ void HVAutoLoginView::layoutSubviews()
     const double w = bounds().size.width;
     m_logoImageView->setFrame(ui::Rect((w - dp(60)) / 2, dp(40), dp(60), dp(60)));
     const double centerX = m_logoImageView->center().x;
-    placeCentred(*m_accountLabel, centerX, m_logoImageView->frame().maxY() + dp(30));
-    placeCentred(*m_textLabel, centerX, m_accountLabel->frame().maxY() + dp(10));
+    hv_placeCentred(*m_accountLabel, centerX, m_logoImageView->frame().maxY() + dp(30));
+    hv_placeCentred(*m_textLabel, centerX, m_accountLabel->frame().maxY() + dp(10));
     m_loadingImageView->setFrame(ui::Rect((w - dp(150)) / 2, m_textLabel->frame().maxY() + dp(10), dp(150), dp(75)));
     m_switchButton->setFrame(ui::Rect(dp(50), m_loadingImageView->frame().maxY() + dp(20), w - dp(100), dp(40)));
-    placeCentred(*m_versionLabel, centerX, m_switchButton->frame().maxY() + dp(10));
+    hv_placeCentred(*m_versionLabel, centerX, m_switchButton->frame().maxY() + dp(10));
 }
 
 bool HVAutoLoginView::isPanelRoot() const

@@ -37,22 +37,10 @@ void setResizedImage(ui::Button& button, const std::string& name, double side, u
     }
 }
 
-ui::Size fitting(const ui::View& view)
-{
-    return view.sizeThatFits(ui::Size(0, 0));
-}
-
-// The view with its fitting size, centred on centerX, its top at top.
-void placeCentred(ui::View& view, double centerX, double top)
-{
-    const ui::Size size = fitting(view);
-    view.setFrame(ui::Rect(centerX - size.width / 2, top, size.width, size.height));
-}
-
 // The view with its fitting size, vertically centred on centerY.
 void placeOnLine(ui::View& view, double x, double centerY)
 {
-    const ui::Size size = fitting(view);
+    const ui::Size size = hv_fittingSize(view);
     view.setFrame(ui::Rect(x, centerY - size.height / 2, size.width, size.height));
 }
 
@@ -193,26 +181,37 @@ std::shared_ptr<ui::View> hv_makeLinkSeparator()
     return line;
 }
 
+ui::Size hv_fittingSize(const ui::View& view)
+{
+    return view.sizeThatFits(ui::Size(0, 0));
+}
+
+void hv_placeCentred(ui::View& view, double centerX, double top)
+{
+    const ui::Size size = hv_fittingSize(view);
+    view.setFrame(ui::Rect(centerX - size.width / 2, top, size.width, size.height));
+}
+
 double hv_layoutLoginHead(ui::View& version, ui::View& logo, ui::View& title, double width)
 {
-    const ui::Size versionSize = fitting(version);
+    const ui::Size versionSize = hv_fittingSize(version);
     // Offsets from the right edge are negative design points, which round
     // toward zero when scaled.
     version.setFrame(ui::Rect(width + dp(-10) - versionSize.width, dp(5), versionSize.width, versionSize.height));
     logo.setFrame(ui::Rect((width - dp(50)) / 2, version.frame().maxY() + dp(10), dp(50), dp(50)));
-    placeCentred(title, width / 2, logo.frame().maxY() + dp(8));
+    hv_placeCentred(title, width / 2, logo.frame().maxY() + dp(8));
     return title.frame().maxY();
 }
 
 void hv_layoutLinkRow(ui::View& left, ui::View& line1, ui::View& centre, ui::View& line2, ui::View& right,
     double width, double top)
 {
-    placeCentred(centre, width / 2, top);
+    hv_placeCentred(centre, width / 2, top);
     const double lineY = centre.center().y;
     // Two device pixels, whatever the screen's size.
     const double hairline = 2 / std::max(1.0, ui::Screen::mainScreen().scale());
     line1.setFrame(ui::Rect(centre.frame().minX() - dp(8) - hairline, lineY - dp(7), hairline, dp(14)));
     line2.setFrame(ui::Rect(centre.frame().maxX() + dp(8), lineY - dp(7), hairline, dp(14)));
-    placeOnLine(left, line1.frame().minX() - dp(8) - fitting(left).width, lineY);
+    placeOnLine(left, line1.frame().minX() - dp(8) - hv_fittingSize(left).width, lineY);
     placeOnLine(right, line2.frame().maxX() + dp(8), lineY);
 }

@@ -52,6 +52,10 @@ bool hv_openLoginAgreementLink(const std::string& url);
 void hv_showLoginWarn(const std::string& text);
 // A link row separator: white at 0.3.
 std::shared_ptr<ui::View> hv_makeLinkSeparator();
+// The view's fitting size: its sizeThatFits of a zero size.
+ui::Size hv_fittingSize(const ui::View& view);
+// The view with its fitting size, centred on centerX, its top at top.
+void hv_placeCentred(ui::View& view, double centerX, double top);
 // The login pages' head in a page of the width: the version label at the top
 // right, the 50-point logo centred below it and the title centred below the
 // logo. Answers the title's bottom.

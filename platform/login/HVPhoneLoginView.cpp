@@ -27,11 +27,6 @@ namespace {
 constexpr int32_t kCodeTimeOut = 60;
 constexpr size_t kMinimumCodeLength = 4;
 
-ui::Size fitting(const ui::View& view)
-{
-    return view.sizeThatFits(ui::Size(0, 0));
-}
-
 std::string textOf(const ui::TextField& field)
 {
     return field.text();
@@ -81,7 +76,7 @@ void HVPhoneLoginView::makeFields()
     m_phoneTextField->setTextAlignment(ui::TextAlignment::Right);
     m_phoneTextField->setKeyboardType(ui::KeyboardType::PhonePad);
     auto prefix = hv_makeLabel("+86中国", hv_regularFontOfSize(12), hv_themeColor(), ui::TextAlignment::Center);
-    const ui::Size prefixSize = fitting(*prefix);
+    const ui::Size prefixSize = hv_fittingSize(*prefix);
     auto prefixBox = std::make_shared<ui::View>(
         ui::Rect(0, (40 - prefixSize.height) / 2, prefixSize.width + 20, prefixSize.height));
     prefix->setFrame(ui::Rect(10, 0, prefixSize.width + 10, prefixSize.height));
@@ -136,7 +131,7 @@ void HVPhoneLoginView::layoutSubviews()
     m_codeTextField->setFrame(ui::Rect(dp(50), m_phoneTextField->frame().maxY(), fieldWidth, dp(40)));
     for (const auto& field : { m_phoneTextField, m_codeTextField })
         hv_borderForColor(*field, hv_mediumWhiteColor(), 0.5, HVBorderLineTypeBottom);
-    const ui::Size tipSize = fitting(*m_tipLabel);
+    const ui::Size tipSize = hv_fittingSize(*m_tipLabel);
     m_tipLabel->setFrame(ui::Rect(dp(50), m_codeTextField->frame().maxY() + dp(10), tipSize.width, tipSize.height));
     m_selectButton->setFrame(ui::Rect(dp(50), m_tipLabel->frame().maxY(), dp(30), dp(30)));
     const double textLeft = m_selectButton->frame().maxX() + dp(2);

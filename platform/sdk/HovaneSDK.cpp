@@ -15,6 +15,7 @@
 #include "platform/core/HVSDKResource.h"
 #include "platform/core/HVUserDefault.h"
 #include "platform/im_chat/ImKitEntry.h"
+#include "platform/login/HVAgreementAlertView.h"
 #include "platform/login/HVAgreementController.h"
 #include "platform/login/HVAutoLoginView.h"
 #include "platform/login/HVForgetPasswordView.h"
@@ -41,7 +42,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr const char* kAgreementKey = "hovanesdk.agreement";
 constexpr const char* kSignoutMessage = "账号注销";
 constexpr auto kStatusSignoutDelay = 1s;
 
@@ -228,7 +228,7 @@ void HovaneSDK::configureTIM()
 void HovaneSDK::loadInterfaceWithloginCallBack(HVLoginCallBack callBack)
 {
     defaultService().m_loginCallBack = std::move(callBack);
-    if (textBoolValue(hv_descriptionOf(HVUserDefault::hv_objectForKey(kAgreementKey))))
+    if (textBoolValue(hv_descriptionOf(HVUserDefault::hv_objectForKey(HVAgreementAlertView::kAgreementKey))))
         showLoginView();
     else
         showAgreementAlertView();

@@ -1,5 +1,7 @@
 #include "tools/standin-server/ByteRange.h"
 
+#include "tools/standin-server/HttpDate.h"
+
 #include <algorithm>
 #include <charconv>
 #include <limits>
@@ -10,14 +12,6 @@ namespace standin {
 namespace {
 
 constexpr std::uint64_t kUnbounded = std::numeric_limits<std::uint64_t>::max();
-
-std::string_view trimmed(std::string_view text)
-{
-    const auto first = text.find_first_not_of(" \t");
-    if (first == std::string_view::npos)
-        return {};
-    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
-}
 
 // A non-empty run of digits; values too large for 64 bits saturate, which
 // keeps their meaning ("past any end") without overflowing.
@@ -41,17 +35,17 @@ ByteRange suffixRange(std::uint64_t suffix, std::uint64_t size)
 
 ByteRange parseByteRange(std::string_view header, std::uint64_t size)
 {
-    header = trimmed(header);
+    header = trimmedHeaderText(header);
     constexpr std::string_view kUnit = "bytes=";
     if (header.size() < kUnit.size() || header.substr(0, kUnit.size()) != kUnit)
         return {};
-    const std::string_view rangeText = trimmed(header.substr(kUnit.size()));
+    const std::string_view rangeText = trimmedHeaderText(header.substr(kUnit.size()));
     const auto dash = rangeText.find('-');
     if (rangeText.find(',') != std::string_view::npos || dash == std::string_view::npos)
         return {};
 
-    const std::string_view firstText = trimmed(rangeText.substr(0, dash));
-    const std::string_view lastText = trimmed(rangeText.substr(dash + 1));
+    const std::string_view firstText = trimmedHeaderText(rangeText.substr(0, dash));
+    const std::string_view lastText = trimmedHeaderText(rangeText.substr(dash + 1));
     if (firstText.empty()) {
         const auto suffix = readPosition(lastText);
         return suffix ? suffixRange(*suffix, size) : ByteRange{};

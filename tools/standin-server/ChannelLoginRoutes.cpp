@@ -35,12 +35,9 @@ namespace standin {
 
 namespace {
 
-const std::vector<const char*> kDeviceFields = { "TarvoSDKdevicename", "TarvoSDKpackage_id", "TarvoSDKidfa",
-    "TarvoSDKidfv", "TarvoSDKuuid", "TarvoSDKimei", "TarvoSDKmac", "TarvoSDKplatform", "TarvoSDKVersion" };
-
 std::vector<const char*> withDeviceFields(std::vector<const char*> fields)
 {
-    fields.insert(fields.end(), kDeviceFields.begin(), kDeviceFields.end());
+    fields.insert(fields.end(), kChannelDeviceFields.begin(), kChannelDeviceFields.end());
     return fields;
 }
 
@@ -48,7 +45,7 @@ std::vector<const char*> withDeviceFields(std::vector<const char*> fields)
 const std::vector<std::pair<const char*, std::vector<const char*>>>& loginRoutes()
 {
     static const std::vector<std::pair<const char*, std::vector<const char*>>> routes = {
-        { "TarvoSDKApiAccessToken", kDeviceFields },
+        { "TarvoSDKApiAccessToken", kChannelDeviceFields },
         { "TarvoSDKApiAuthInfo", { "TarvoSDKpackage_id", "TarvoSDKuserid" } },
         { "TarvoSDKApiUserInfo", withDeviceFields({ "TarvoSDKAccessToken" }) },
         { "TarvoSDKApiAllowLogin", withDeviceFields({ "TarvoSDKuserid" }) },

@@ -12,10 +12,6 @@ namespace standin {
 
 namespace {
 
-// The signed device fields of the channel requests, as table keys.
-const std::vector<const char*> kDeviceFields = { "TarvoSDKdevicename", "TarvoSDKpackage_id", "TarvoSDKidfa",
-    "TarvoSDKidfv", "TarvoSDKuuid", "TarvoSDKimei", "TarvoSDKmac", "TarvoSDKplatform", "TarvoSDKVersion" };
-
 const std::vector<const char*> kRoleFields = { "TarvoSDKuserid", "TarvoSDKserverid", "TarvoSDKservername",
     "TarvoSDKroleid", "TarvoSDKrolename", "TarvoSDKRoleLevel", "TarvoSDKRoleCreateTime" };
 
@@ -51,11 +47,6 @@ bool isPositiveAmount(const std::string& text)
     char* end = nullptr;
     const double amount = std::strtod(text.c_str(), &end);
     return !text.empty() && end == text.c_str() + text.size() && amount > 0;
-}
-
-std::string textOf(const nlohmann::json& value)
-{
-    return value.is_string() ? value.get<std::string>() : value.dump();
 }
 
 } // namespace
@@ -129,9 +120,9 @@ std::optional<Response> ChannelService::handlePayRequest(const Request& request,
     // The sign each request must carry; empty for the unsigned box upload.
     std::string expected;
     if (key == "TarvoSDKApiGetWwlhxh")
-        expected = standardSign(joined(kDeviceFields, { "TarvoSDKuserid", "TarvoSDKChannelUserid" }));
+        expected = standardSign(joined(kChannelDeviceFields, { "TarvoSDKuserid", "TarvoSDKChannelUserid" }));
     else if (key == "TarvoSDKApiOrderCreate")
-        expected = standardSign(joined(kDeviceFields, kOrderFields));
+        expected = standardSign(joined(kChannelDeviceFields, kOrderFields));
     else if (key == "TarvoSDKApizgipakm")
         expected = standardSign({ "TarvoSDKpackage_id", "TarvoSDKzgipakm" });
     else if (key == "TarvoSDKApiQueryOrder")
@@ -144,7 +135,7 @@ std::optional<Response> ChannelService::handlePayRequest(const Request& request,
     else if (key == "TarvoSDKIvOrdercreate")
         expected = standardSign(kAdOrderFields);
     else if (key != kBoxRolePath)
-        expected = standardSign(joined(kDeviceFields, kRoleFields));
+        expected = standardSign(joined(kChannelDeviceFields, kRoleFields));
     if (!expected.empty() && f("TarvoSDKsign") != expected)
         return channelAnswer(request, { { "json", { { str("TarvoSDKsuccess"), 0 }, { str("TarvoSDKcode"), 4001 },
                                                       { str("TarvoSDKmessage"), "sign error" } } } });
@@ -178,7 +169,7 @@ std::optional<Response> ChannelService::handlePayRequest(const Request& request,
     } else if (key == "TarvoSDKApizgipakm") {
         const std::string gameProduct = f("TarvoSDKzgipakm");
         const nlohmann::json products = pay.value("products", nlohmann::json::object());
-        reply[data] = products.contains(gameProduct) ? textOf(products[gameProduct]) : "channel." + gameProduct;
+        reply[data] = products.contains(gameProduct) ? jsonText(products[gameProduct]) : "channel." + gameProduct;
     } else if (key == "TarvoSDKApiQueryOrder") {
         std::lock_guard lock(m_mutex);
         auto order = m_orders.find(f("TarvoSDKoderid"));

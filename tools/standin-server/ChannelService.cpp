@@ -149,6 +149,14 @@ std::string md5Hex(const std::string& text)
     return hex;
 }
 
+std::string jsonText(const nlohmann::json& value)
+{
+    return value.is_string() ? value.get<std::string>() : value.dump();
+}
+
+const std::vector<const char*> kChannelDeviceFields = { "TarvoSDKdevicename", "TarvoSDKpackage_id", "TarvoSDKidfa",
+    "TarvoSDKidfv", "TarvoSDKuuid", "TarvoSDKimei", "TarvoSDKmac", "TarvoSDKplatform", "TarvoSDKVersion" };
+
 ChannelService::ChannelService(nlohmann::json strings, nlohmann::json scenario)
     : m_strings(std::move(strings))
     , m_scenario(scenario.is_object() ? std::move(scenario) : nlohmann::json::object())

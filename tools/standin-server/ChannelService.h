@@ -118,8 +118,13 @@ private:
     unsigned m_adOrderCount = 0;
 };
 
+// The signed device fields of the channel requests, as table keys.
+extern const std::vector<const char*> kChannelDeviceFields;
+
 // Lower-case hex MD5 of the text's bytes.
 [[nodiscard]] std::string md5Hex(const std::string& text);
+// A JSON value as text: a string as itself, any other value as its JSON.
+[[nodiscard]] std::string jsonText(const nlohmann::json& value);
 // A scenario answer ({"status", "json" | "body", "headers"}) as a response.
 [[nodiscard]] StringResponse channelAnswer(const Request& request, const nlohmann::json& answer);
 

@@ -4,9 +4,7 @@
 
 namespace standin {
 
-namespace {
-
-std::string_view trimmed(std::string_view text)
+std::string_view trimmedHeaderText(std::string_view text)
 {
     const auto first = text.find_first_not_of(" \t");
     if (first == std::string_view::npos)
@@ -14,8 +12,6 @@ std::string_view trimmed(std::string_view text)
     const auto last = text.find_last_not_of(" \t");
     return text.substr(first, last - first + 1);
 }
-
-} // namespace
 
 std::string formatHttpDate(std::time_t seconds)
 {
@@ -36,7 +32,7 @@ std::optional<std::time_t> parseHttpDate(std::string_view text)
         "%A, %d-%b-%y %H:%M:%S GMT",
         "%a %b %e %H:%M:%S %Y",
     };
-    const std::string input(trimmed(text));
+    const std::string input(trimmedHeaderText(text));
     if (input.empty())
         return std::nullopt;
     for (const char* form : kForms) {

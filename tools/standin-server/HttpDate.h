@@ -17,4 +17,7 @@ namespace standin {
 // else gives nullopt.
 [[nodiscard]] std::optional<std::time_t> parseHttpDate(std::string_view text);
 
+// The text without the spaces and tabs around it, as header values are read.
+[[nodiscard]] std::string_view trimmedHeaderText(std::string_view text);
+
 } // namespace standin

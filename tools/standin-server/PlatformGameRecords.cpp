@@ -10,7 +10,7 @@ nlohmann::json envelope(int code, const std::string& msg, nlohmann::json data = 
 }
 
 // A parameter as text; empty when missing or not text.
-std::string text(const nlohmann::ordered_json& parameters, const char* key)
+std::string stringParameter(const nlohmann::ordered_json& parameters, const char* key)
 {
     const auto found = parameters.find(key);
     return found != parameters.end() && found->is_string() ? found->get<std::string>() : std::string();
@@ -35,7 +35,7 @@ PlatformGameRecords::PlatformGameRecords(const nlohmann::json& scenario)
 bool PlatformGameRecords::isOtherGame(const nlohmann::ordered_json& parameters) const
 {
     const auto id = m_game.find("id");
-    return id != m_game.end() && id->is_string() && text(parameters, "gameId") != id->get<std::string>();
+    return id != m_game.end() && id->is_string() && stringParameter(parameters, "gameId") != id->get<std::string>();
 }
 
 std::optional<nlohmann::json> PlatformGameRecords::answer(const std::string& path,
@@ -64,12 +64,12 @@ std::optional<nlohmann::json> PlatformGameRecords::answer(const std::string& pat
 nlohmann::json PlatformGameRecords::uploadRole(const nlohmann::ordered_json& parameters)
 {
     for (const char* required : { "userId", "roleId", "roleName", "zoneId" }) {
-        if (text(parameters, required).empty())
+        if (stringParameter(parameters, required).empty())
             return envelope(400, std::string("缺少参数 ") + required);
     }
     nlohmann::json role = nlohmann::json::object();
     for (const char* key : { "userId", "gameId", "roleId", "roleName", "roleLevel", "zoneId", "zoneName", "ext" })
-        role[key] = text(parameters, key);
+        role[key] = stringParameter(parameters, key);
     for (auto& kept : m_roles) {
         if (kept["userId"] == role["userId"] && kept["zoneId"] == role["zoneId"] && kept["roleId"] == role["roleId"]) {
             kept = std::move(role);
@@ -82,12 +82,12 @@ nlohmann::json PlatformGameRecords::uploadRole(const nlohmann::ordered_json& par
 
 nlohmann::json PlatformGameRecords::orderStatus(const nlohmann::ordered_json& parameters) const
 {
-    const auto order = m_orders.find(text(parameters, "tradeNo"));
+    const auto order = m_orders.find(stringParameter(parameters, "tradeNo"));
     if (order == m_orders.end() || !order->is_object())
         return envelope(400, "订单不存在");
     // An order is only told to the player who placed it.
     const auto owner = order->find("userId");
-    if (owner != order->end() && owner->is_string() && owner->get<std::string>() != text(parameters, "userId"))
+    if (owner != order->end() && owner->is_string() && owner->get<std::string>() != stringParameter(parameters, "userId"))
         return envelope(400, "订单不存在");
     return envelope(200, "成功", { { "payStatus", order->value("payStatus", nlohmann::json(0)) } });
 }

@@ -27,7 +27,7 @@ nlohmann::json refused(int code, const std::string& msg)
     return { { "code", code }, { "msg", msg }, { "data", nlohmann::json::object() } };
 }
 
-std::string text(const nlohmann::ordered_json& parameters, const char* key)
+std::string parameterText(const nlohmann::ordered_json& parameters, const char* key)
 {
     const auto found = parameters.find(key);
     if (found == parameters.end() || found->is_null())
@@ -142,10 +142,10 @@ std::string PlatformLoginModel::signatureFor(const std::string& secret, const st
 
 nlohmann::json PlatformLoginModel::sendSms(const nlohmann::ordered_json& parameters)
 {
-    const std::string mobile = text(parameters, "mobile");
+    const std::string mobile = parameterText(parameters, "mobile");
     if (!isMobile(mobile))
         return refused(400, "手机号格式错误");
-    m_sentCodes[mobile + " " + text(parameters, "event")] = m_smsCode;
+    m_sentCodes[mobile + " " + parameterText(parameters, "event")] = m_smsCode;
     return ok("验证码已发送");
 }
 
@@ -160,8 +160,8 @@ bool PlatformLoginModel::takeSmsCode(const std::string& mobile, const std::strin
 
 nlohmann::json PlatformLoginModel::mobileLogin(const nlohmann::ordered_json& parameters)
 {
-    const std::string mobile = text(parameters, "mobile");
-    if (!takeSmsCode(mobile, "login", text(parameters, "smsCode")))
+    const std::string mobile = parameterText(parameters, "mobile");
+    if (!takeSmsCode(mobile, "login", parameterText(parameters, "smsCode")))
         return refused(400, "验证码错误");
     if (nlohmann::json* user = userWithMobile(mobile))
         return ok("登录成功", loginRecord(*user));
@@ -172,14 +172,14 @@ nlohmann::json PlatformLoginModel::mobileLogin(const nlohmann::ordered_json& par
 
 nlohmann::json PlatformLoginModel::mobileRegisterWithToken(const nlohmann::ordered_json& parameters)
 {
-    const auto token = m_regTokens.find(text(parameters, "regToken"));
+    const auto token = m_regTokens.find(parameterText(parameters, "regToken"));
     if (token == m_regTokens.end())
         return refused(400, "注册信息已失效");
-    if (text(parameters, "passWord").empty())
+    if (parameterText(parameters, "passWord").empty())
         return refused(400, "请设置密码");
     const std::string mobile = token->second;
     m_regTokens.erase(token);
-    const std::string password = text(parameters, "passWord");
+    const std::string password = parameterText(parameters, "passWord");
     nlohmann::json* user = userWithMobile(mobile);
     if (user)
         setPassword(*user, password);
@@ -190,12 +190,12 @@ nlohmann::json PlatformLoginModel::mobileRegisterWithToken(const nlohmann::order
 
 nlohmann::json PlatformLoginModel::mobileRegister(const nlohmann::ordered_json& parameters)
 {
-    const std::string mobile = text(parameters, "mobile");
-    if (!takeSmsCode(mobile, "register", text(parameters, "smsCode")))
+    const std::string mobile = parameterText(parameters, "mobile");
+    if (!takeSmsCode(mobile, "register", parameterText(parameters, "smsCode")))
         return refused(400, "验证码错误");
     if (userWithMobile(mobile))
         return refused(400, "该手机号已注册");
-    const std::string password = text(parameters, "passWord");
+    const std::string password = parameterText(parameters, "passWord");
     if (password.empty())
         return refused(400, "请设置密码");
     return ok("注册成功", loginRecord(addUser(mobile, mobile, password)));
@@ -203,7 +203,7 @@ nlohmann::json PlatformLoginModel::mobileRegister(const nlohmann::ordered_json& 
 
 nlohmann::json PlatformLoginModel::autoLogin(const nlohmann::ordered_json& parameters)
 {
-    const auto token = m_autoTokens.find(text(parameters, "autoToken"));
+    const auto token = m_autoTokens.find(parameterText(parameters, "autoToken"));
     nlohmann::json* user = token == m_autoTokens.end() ? nullptr : userWithId(token->second);
     if (!user)
         return refused(500, "登录已失效，请重新登录");
@@ -212,11 +212,11 @@ nlohmann::json PlatformLoginModel::autoLogin(const nlohmann::ordered_json& param
 
 nlohmann::json PlatformLoginModel::accountLogin(const nlohmann::ordered_json& parameters)
 {
-    const std::string name = text(parameters, "userName");
+    const std::string name = parameterText(parameters, "userName");
     nlohmann::json* user = userWithName(name);
     if (!user)
         user = userWithMobile(name);
-    const std::string password = text(parameters, "passWord");
+    const std::string password = parameterText(parameters, "passWord");
     const std::string kept = user ? user->value("passwordDigest", std::string()) : std::string();
     if (kept.empty() || password.empty() || kept != passwordDigest(password))
         return refused(400, "账号或密码错误");
@@ -225,7 +225,7 @@ nlohmann::json PlatformLoginModel::accountLogin(const nlohmann::ordered_json& pa
 
 nlohmann::json PlatformLoginModel::checkUser(const nlohmann::ordered_json& parameters)
 {
-    const std::string name = text(parameters, "userName");
+    const std::string name = parameterText(parameters, "userName");
     if (name.empty())
         return refused(400, "请输入账号名");
     if (isNameTaken(name))
@@ -235,12 +235,12 @@ nlohmann::json PlatformLoginModel::checkUser(const nlohmann::ordered_json& param
 
 nlohmann::json PlatformLoginModel::accountRegister(const nlohmann::ordered_json& parameters)
 {
-    const std::string name = text(parameters, "userName");
+    const std::string name = parameterText(parameters, "userName");
     if (name.empty())
         return refused(400, "请输入账号名");
     if (isNameTaken(name))
         return refused(400, "该账号已被注册");
-    const std::string password = text(parameters, "passWord");
+    const std::string password = parameterText(parameters, "passWord");
     if (password.empty())
         return refused(400, "请设置密码");
     return ok("注册成功", loginRecord(addUser("", name, password)));
@@ -248,8 +248,8 @@ nlohmann::json PlatformLoginModel::accountRegister(const nlohmann::ordered_json&
 
 nlohmann::json PlatformLoginModel::changeSmsCheck(const nlohmann::ordered_json& parameters)
 {
-    const std::string mobile = text(parameters, "mobile");
-    if (!takeSmsCode(mobile, "change", text(parameters, "smsCode")))
+    const std::string mobile = parameterText(parameters, "mobile");
+    if (!takeSmsCode(mobile, "change", parameterText(parameters, "smsCode")))
         return refused(400, "验证码错误");
     if (!userWithMobile(mobile))
         return refused(400, "该手机号未注册");
@@ -261,11 +261,11 @@ nlohmann::json PlatformLoginModel::changeSmsCheck(const nlohmann::ordered_json& 
 
 nlohmann::json PlatformLoginModel::changePasswordSms(const nlohmann::ordered_json& parameters)
 {
-    const auto token = m_changeTokens.find(text(parameters, "changeToken"));
+    const auto token = m_changeTokens.find(parameterText(parameters, "changeToken"));
     nlohmann::json* user = token == m_changeTokens.end() ? nullptr : userWithMobile(token->second);
     if (!user)
         return refused(400, "验证已失效，请重新获取验证码");
-    const std::string password = text(parameters, "passWord");
+    const std::string password = parameterText(parameters, "passWord");
     if (password.empty())
         return refused(400, "请设置密码");
     setPassword(*user, password);
@@ -275,13 +275,13 @@ nlohmann::json PlatformLoginModel::changePasswordSms(const nlohmann::ordered_jso
 
 nlohmann::json PlatformLoginModel::changePassword(const nlohmann::ordered_json& parameters)
 {
-    nlohmann::json* user = userWithId(text(parameters, "userId"));
+    nlohmann::json* user = userWithId(parameterText(parameters, "userId"));
     if (!user)
         return refused(400, "用户不存在");
     const std::string mobile = user->value("mobile", std::string());
-    if (mobile.empty() || !takeSmsCode(mobile, "change", text(parameters, "smsCode")))
+    if (mobile.empty() || !takeSmsCode(mobile, "change", parameterText(parameters, "smsCode")))
         return refused(400, "验证码错误");
-    const std::string password = text(parameters, "passWord");
+    const std::string password = parameterText(parameters, "passWord");
     if (password.empty())
         return refused(400, "请设置密码");
     setPassword(*user, password);
@@ -290,7 +290,7 @@ nlohmann::json PlatformLoginModel::changePassword(const nlohmann::ordered_json& 
 
 nlohmann::json PlatformLoginModel::isAdmin(const nlohmann::ordered_json& parameters)
 {
-    const nlohmann::json* user = userWithId(text(parameters, "userId"));
+    const nlohmann::json* user = userWithId(parameterText(parameters, "userId"));
     if (!user)
         return refused(400, "用户不存在");
     return ok("成功", { { "isAdmin", isTrue(*user, "isAdmin") ? 1 : 0 } });
@@ -298,11 +298,11 @@ nlohmann::json PlatformLoginModel::isAdmin(const nlohmann::ordered_json& paramet
 
 nlohmann::json PlatformLoginModel::realNameCheck(const nlohmann::ordered_json& parameters)
 {
-    nlohmann::json* user = userWithId(text(parameters, "userId"));
+    nlohmann::json* user = userWithId(parameterText(parameters, "userId"));
     if (!user)
         return refused(400, "用户不存在");
-    const std::string name = text(parameters, "realName");
-    const std::string idCard = text(parameters, "idCard");
+    const std::string name = parameterText(parameters, "realName");
+    const std::string idCard = parameterText(parameters, "idCard");
     if (name.empty() || idCard.size() != 18)
         return refused(400, "身份信息有误");
     (*user)["isrealname"] = true;
@@ -313,7 +313,7 @@ nlohmann::json PlatformLoginModel::realNameCheck(const nlohmann::ordered_json& p
 
 nlohmann::json PlatformLoginModel::realNameInfo(const nlohmann::ordered_json& parameters)
 {
-    const nlohmann::json* user = userWithId(text(parameters, "userId"));
+    const nlohmann::json* user = userWithId(parameterText(parameters, "userId"));
     if (!user)
         return refused(400, "用户不存在");
     return ok("成功", { { "isrealname", isTrue(*user, "isrealname") ? 1 : 0 },
@@ -323,7 +323,7 @@ nlohmann::json PlatformLoginModel::realNameInfo(const nlohmann::ordered_json& pa
 
 nlohmann::json PlatformLoginModel::onlineTime(const nlohmann::ordered_json& parameters)
 {
-    const nlohmann::json* user = userWithId(text(parameters, "userId"));
+    const nlohmann::json* user = userWithId(parameterText(parameters, "userId"));
     if (!user)
         return refused(400, "用户不存在");
     // The scenario gives the status as the server would send it, a number or

@@ -1,5 +1,6 @@
 #include "tools/standin-server/PlatformService.h"
 
+#include "tools/standin-server/ChannelService.h"
 #include "tools/standin-server/PlatformPaths.h"
 #include "tools/standin-server/ResourceRoot.h"
 #include "tools/standin-server/Router.h"
@@ -29,7 +30,7 @@ std::optional<std::string> formComponent(std::string text)
 }
 
 // The pairs of a "key=value&" body in order; none when a pair does not decode.
-std::optional<nlohmann::ordered_json> decodeForm(const std::string& body)
+std::optional<nlohmann::ordered_json> decodeOrderedForm(const std::string& body)
 {
     nlohmann::ordered_json fields = nlohmann::ordered_json::object();
     std::istringstream pairs(body);
@@ -47,13 +48,6 @@ std::optional<nlohmann::ordered_json> decodeForm(const std::string& body)
     return fields;
 }
 
-std::string textOf(const nlohmann::json& value)
-{
-    if (value.is_string())
-        return value.get<std::string>();
-    return value.dump();
-}
-
 bool matches(const nlohmann::json& reply, const nlohmann::ordered_json& parameters)
 {
     const auto match = reply.find("match");
@@ -61,13 +55,13 @@ bool matches(const nlohmann::json& reply, const nlohmann::ordered_json& paramete
         return true;
     for (const auto& [key, expected] : match->items()) {
         const auto actual = parameters.find(key);
-        if (actual == parameters.end() || textOf(*actual) != textOf(expected))
+        if (actual == parameters.end() || jsonText(*actual) != jsonText(expected))
             return false;
     }
     return true;
 }
 
-std::optional<nlohmann::json> readJson(const std::string& path)
+std::optional<nlohmann::json> readObjectFile(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
     if (!in)
@@ -124,7 +118,7 @@ Response PlatformService::handleApi(const Request& request, std::string_view pat
                 parameters = std::move(value);
         }
     } else {
-        parameters = decodeForm(request.body());
+        parameters = decodeOrderedForm(request.body());
     }
     if (!parameters)
         return makeStatusResponse(request, http::status::bad_request);
@@ -248,10 +242,10 @@ nlohmann::json PlatformService::uploadedRoles() const
 
 PlatformServiceResult loadPlatformService(const std::string& scenarioPath, const std::string& settingsPath)
 {
-    auto scenario = readJson(scenarioPath);
+    auto scenario = readObjectFile(scenarioPath);
     if (!scenario)
         return { nullptr, "cannot read the platform scenario '" + scenarioPath + "'" };
-    auto settings = readJson(settingsPath);
+    auto settings = readObjectFile(settingsPath);
     if (!settings)
         return { nullptr, "cannot read the settings '" + settingsPath + "'" };
     PlatformCipher cipher(settings->value("platform.apiKey", std::string()),

@@ -146,13 +146,15 @@ public:
         // The player's way in: the runtime downloads the page and runs its
         // script; "#manual" keeps the page from measuring by itself.
         if (m_server.port() == 0) {
-            m_error = std::string("cannot serve ") + kPagePath;
+            m_error = "cannot serve ";
+            m_error += kPagePath;
             return;
         }
         setOption("Entry", "http://127.0.0.1:" + std::to_string(m_server.port()) + "/sprites.html#manual");
         m_context->launchGame();
         if (!waitFor("typeof spriteBench === 'object'")) {
-            m_error = std::string("the page did not load from ") + kPagePath;
+            m_error = "the page did not load from ";
+            m_error += kPagePath;
             return;
         }
         eval("spriteBench.setup();");

@@ -91,7 +91,7 @@ bool waitUntil(const std::function<bool()>& done)
     return true;
 }
 
-class AsyncTaskSystemTest : public testing::Test {
+class AsyncTaskSystemTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(m_system.start()); }
     void TearDown() override

@@ -37,12 +37,12 @@ std::string readFile(const fs::path& path)
     return content.str();
 }
 
-class LogTest : public testing::Test {
+class LogTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
         resetLogState();
-        const auto* info = testing::UnitTest::GetInstance()->current_test_info();
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
         m_folder = fs::temp_directory_path()
             / ("ostrel-log-" + std::to_string(getpid()) + "-" + info->test_suite_name() + "-" + info->name());
         fs::remove_all(m_folder);
@@ -120,7 +120,7 @@ TEST_F(LogTest, LevelsBelowTheMinimumAreDropped)
         { -5, -1, nullptr },
     };
     for (const Row& row : rows) {
-        SCOPED_TRACE(testing::Message() << "minimum " << row.minimum << " level " << row.level);
+        SCOPED_TRACE(::testing::Message() << "minimum " << row.minimum << " level " << row.level);
         setLogLevel(row.minimum);
         EXPECT_EQ(logLevel(), row.minimum);
         auto lines = linesLoggedBy([&] { logMessage(row.level, "text"); });

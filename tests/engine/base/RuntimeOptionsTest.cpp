@@ -5,7 +5,7 @@
 namespace ostrel {
 namespace {
 
-class RuntimeOptionsTest : public testing::Test {
+class RuntimeOptionsTest : public ::testing::Test {
 protected:
     void SetUp() override { clearOptions(); }
     void TearDown() override { clearOptions(); }

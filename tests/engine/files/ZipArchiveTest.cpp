@@ -15,7 +15,7 @@ using test::writeZip;
 using test::ZipFixtureEntry;
 using test::ZipWriter;
 
-std::string text(const ByteBuffer& buffer)
+std::string textOf(const ByteBuffer& buffer)
 {
     return std::string(reinterpret_cast<const char*>(buffer.data()), buffer.size());
 }
@@ -77,7 +77,7 @@ TEST_P(ZipArchiveTest, ReadsFileEntriesByNameAndSkipsFolders)
         EXPECT_TRUE(archive.hasEntry(row.name));
         std::optional<ByteBuffer> bytes = archive.readEntry(row.name);
         ASSERT_TRUE(bytes.has_value());
-        EXPECT_EQ(text(*bytes), row.content);
+        EXPECT_EQ(textOf(*bytes), row.content);
         if (!row.content.empty()) {
             EXPECT_EQ(bytes->data()[bytes->size()], 0) << "a 0 byte follows the data";
         }
@@ -96,7 +96,7 @@ TEST_P(ZipArchiveTest, MissingEntryAndRepeatedNames)
     ASSERT_TRUE(openArchive(archive, path, GetParam()));
     std::optional<ByteBuffer> same = archive.readEntry("same.txt");
     ASSERT_TRUE(same.has_value());
-    EXPECT_EQ(text(*same), "first");
+    EXPECT_EQ(textOf(*same), "first");
     EXPECT_EQ(archive.entryInfo("same.txt").uncompressedSize, 5u);
 
     EXPECT_FALSE(archive.hasEntry("missing.txt"));
@@ -133,7 +133,7 @@ TEST_P(ZipArchiveTest, RefusesEntriesWhoseHeaderDisagreesWithTheirBytes)
     // A refused entry leaves the archive usable.
     std::optional<ByteBuffer> honest = archive.readEntry("honest.bin");
     ASSERT_TRUE(honest.has_value());
-    EXPECT_EQ(text(*honest), bytes);
+    EXPECT_EQ(textOf(*honest), bytes);
 }
 
 INSTANTIATE_TEST_SUITE_P(OpenFromFileAndMemory, ZipArchiveTest, testing::Values(OpenFrom::File, OpenFrom::Memory),

@@ -24,7 +24,7 @@ namespace {
 namespace fs = std::filesystem;
 using test::readBytes;
 
-constexpr int64_t kNow = 1700000000;
+constexpr int64_t kClockNow = 1700000000;
 constexpr char kGameUrl[] = "http://host/game/index.html?v=3#top";
 
 // Each test gets its own work directory, app bundle and manual clock, and
@@ -77,7 +77,7 @@ protected:
 
     foundation::test::ScopedTempDir m_temp;
     foundation::ManualClock m_clock { std::chrono::steady_clock::now(),
-                                      std::chrono::system_clock::time_point(std::chrono::seconds(kNow)) };
+                                      std::chrono::system_clock::time_point(std::chrono::seconds(kClockNow)) };
 };
 
 TEST_F(ResourceCacheTest, StoresUrlsUnderPathsMadeFromTheirKeys)
@@ -290,7 +290,7 @@ TEST_F(ResourceCacheTest, ReadsTheCharsetOfTheStoredContentType)
 TEST_F(ResourceCacheTest, AnEntryIsFreshOnlyWhenTheRulesAllowAndStaysSoForTheRun)
 {
     const std::string path = work("http/host/game/app.js");
-    writeCached(path, "code", "Cache-Control: max-age=60\r\n" + stamps(kNow));
+    writeCached(path, "code", "Cache-Control: max-age=60\r\n" + stamps(kClockNow));
 
     // Runtime mode 1 revalidates every cached file.
     ResourceCache modeOne(1);
@@ -355,7 +355,7 @@ TEST_F(ResourceCacheTest, ACachedPermanentRedirectHandsBackItsLocationForTheRun)
 TEST_F(ResourceCacheTest, ARedirectReplacesWhatWasCachedForTheOldUrl)
 {
     const std::string path = work("http/host/game/moved.js");
-    writeCached(path, "old body", "ETag: \"v1\"\r\n" + stamps(kNow - 100));
+    writeCached(path, "old body", "ETag: \"v1\"\r\n" + stamps(kClockNow - 100));
 
     HttpResponseHeader redirect;
     redirect.parse("Location: http://host/game/new.js\r\nOstrel-Response-Code: 301\r\n");
@@ -420,7 +420,7 @@ TEST_F(ResourceCacheTest, AnErrorAnswerNeverReplacesAGoodEntry)
 {
     const std::string url = "http://host/game/level.json";
     const std::string path = work("http/host/game/level.json");
-    const std::string goodHeaders = "ETag: \"good\"\r\n" + stamps(kNow - 100);
+    const std::string goodHeaders = "ETag: \"good\"\r\n" + stamps(kClockNow - 100);
     writeCached(path, "good body", goodHeaders);
     ResourceCache cache(0);
     cache.setGameUrl(kGameUrl);

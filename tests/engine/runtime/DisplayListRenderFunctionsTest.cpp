@@ -15,8 +15,6 @@
 namespace ostrel::test {
 namespace {
 
-constexpr const char* kRed = "255,0,0,255";
-
 class DisplayListRenderFunctionsTest : public DisplayListRenderTest {
 protected:
     void SetUp() override

@@ -7,11 +7,6 @@
 namespace ostrel::test {
 namespace {
 
-constexpr const char* kRed = "255,0,0,255";
-constexpr const char* kGreen = "0,255,0,255";
-constexpr const char* kBlue = "0,0,255,255";
-constexpr const char* kClear = "0,0,0,0";
-
 // The opcodes of the renderer's last command list, in order.
 std::vector<int32_t> lastOpcodes()
 {

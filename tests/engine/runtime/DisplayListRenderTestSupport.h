@@ -26,6 +26,12 @@
 
 namespace ostrel::test {
 
+// What pixel() gives for the colours the scenes draw with.
+constexpr const char* kRed = "255,0,0,255";
+constexpr const char* kGreen = "0,255,0,255";
+constexpr const char* kBlue = "0,0,255,255";
+constexpr const char* kClear = "0,0,0,0";
+
 constexpr const char* kSceneHelpers = R"JS(
 var N = ostrel_native, D = N.NativeDisplayObject;
 N.initNativeRender();

@@ -18,8 +18,6 @@ namespace {
 using namespace std::chrono_literals;
 using ::testing::ElementsAre;
 
-const std::string kStarting = R"(state {"state":"starting"})";
-
 // A browser-mode runtime whose built-in scripts are stand-ins that record the
 // runtime's hooks and the page's progress in `out`.
 class EntryPageLoaderTest : public NativeContextTest {

@@ -14,9 +14,6 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
-const std::string kStarting = R"(state {"state":"starting"})";
-const std::string kRunning = R"(state {"state":"running"})";
-
 // One tick in which a picture reaches the screen context.
 bool tickWithNewFrame(NativeContext& context)
 {

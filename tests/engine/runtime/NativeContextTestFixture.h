@@ -81,6 +81,11 @@ private:
     std::function<void()> m_onUpdate;
 };
 
+// The host events that record the runtime reaching the starting and the
+// running state.
+inline const std::string kStarting = R"(state {"state":"starting"})";
+inline const std::string kRunning = R"(state {"state":"running"})";
+
 // A sandbox and work directory of its own, a clean external-interface
 // registry with "@onState" and "@onError" recorded into `hostEvents`, the
 // fake built-in scripts and a recording audio engine. Everything is put back

@@ -15,8 +15,8 @@ namespace {
 
 using WebGLReadBackTest = WebGLRuntimeTest;
 
-const Bytes kRed = { 255, 0, 0, 255 };
-const Bytes kGreen = { 0, 255, 0, 255 };
+const Bytes kRedPixel = { 255, 0, 0, 255 };
+const Bytes kGreenPixel = { 0, 255, 0, 255 };
 
 Bytes pixelAt(const Bytes& pixels, int width, int x, int y)
 {
@@ -67,7 +67,7 @@ TEST_F(WebGLReadBackTest, ReadPixelsChecksKindAndAlignedSizeBeforeTouchingTheDes
         // engine drops never reaches it.
         const GLenum glError = child->getError();
         if (row.written) {
-            EXPECT_EQ(pixelAt(destination, 2, 1, 1), kGreen);
+            EXPECT_EQ(pixelAt(destination, 2, 1, 1), kGreenPixel);
         } else if (!row.logged.empty() || row.format == GL_LUMINANCE) {
             EXPECT_EQ(destination, Bytes(row.bytes, 0xAB));
             EXPECT_EQ(glError, static_cast<GLenum>(GL_NO_ERROR));
@@ -206,8 +206,8 @@ TEST_F(WebGLReadBackTest, CanvasCopiesKeepThePictureUpright)
         target->texImage2DCanvas(GL_TEXTURE_2D, 0, GL_RGBA, GL_RGBA, GL_UNSIGNED_BYTE, source->canvas());
         const Bytes copied = pixelsOf(target, texture, width, height);
         ASSERT_EQ(copied.size(), static_cast<size_t>(width * height * 4));
-        EXPECT_EQ(pixelAt(copied, width, 4, 0), kRed) << "first row";
-        EXPECT_EQ(pixelAt(copied, width, 4, height - 1), kGreen) << "last row";
+        EXPECT_EQ(pixelAt(copied, width, 4, 0), kRedPixel) << "first row";
+        EXPECT_EQ(pixelAt(copied, width, 4, height - 1), kGreenPixel) << "last row";
 
         // A sub-copy into a larger texture lands at its offset, upright.
         const int side = std::max(width, height) + 8;
@@ -215,8 +215,8 @@ TEST_F(WebGLReadBackTest, CanvasCopiesKeepThePictureUpright)
         target->texImage2DPixels(GL_TEXTURE_2D, 0, GL_RGBA, side, side, 0, GL_RGBA, GL_UNSIGNED_BYTE, viewOf(blank));
         target->texSubImage2DCanvas(GL_TEXTURE_2D, 0, 4, 2, GL_RGBA, GL_UNSIGNED_BYTE, source->canvas());
         const Bytes placed = pixelsOf(target, texture, side, side);
-        EXPECT_EQ(pixelAt(placed, side, 5, 2), kRed);
-        EXPECT_EQ(pixelAt(placed, side, 5, 2 + height - 1), kGreen);
+        EXPECT_EQ(pixelAt(placed, side, 5, 2), kRedPixel);
+        EXPECT_EQ(pixelAt(placed, side, 5, 2 + height - 1), kGreenPixel);
         EXPECT_EQ(pixelAt(placed, side, 5, 2 + height), (Bytes { 0, 0, 0, 0 }));
 
         HTMLCanvasElement* canvas2d = makeCanvas(width, height);
@@ -225,8 +225,8 @@ TEST_F(WebGLReadBackTest, CanvasCopiesKeepThePictureUpright)
             static_cast<float>(width), static_cast<float>(height));
         Bytes drawn(static_cast<size_t>(width * height * 4));
         ASSERT_TRUE(context2d->getImageData(0, 0, width, height, drawn.data(), drawn.size()));
-        EXPECT_EQ(pixelAt(drawn, width, 4, 1), kRed) << "2D top";
-        EXPECT_EQ(pixelAt(drawn, width, 4, height - 2), kGreen) << "2D bottom";
+        EXPECT_EQ(pixelAt(drawn, width, 4, 1), kRedPixel) << "2D top";
+        EXPECT_EQ(pixelAt(drawn, width, 4, height - 2), kGreenPixel) << "2D bottom";
     }
     EXPECT_EQ(takeWebGLLines().size(), 0u);
 }
@@ -243,8 +243,8 @@ TEST_F(WebGLReadBackTest, TwoDimensionalCanvasUploadsUpright)
     child->texImage2DCanvas(GL_TEXTURE_2D, 0, GL_RGBA, GL_RGBA, GL_UNSIGNED_BYTE, canvas2d);
     const Bytes copied = pixelsOf(child, texture, 8, 8);
     ASSERT_EQ(copied.size(), 8u * 8 * 4);
-    EXPECT_EQ(pixelAt(copied, 8, 4, 0), kRed) << "first row";
-    EXPECT_EQ(pixelAt(copied, 8, 4, 7), kGreen) << "last row";
+    EXPECT_EQ(pixelAt(copied, 8, 4, 0), kRedPixel) << "first row";
+    EXPECT_EQ(pixelAt(copied, 8, 4, 7), kGreenPixel) << "last row";
 
     // Without a context the canvas only sizes the level; without a canvas it
     // is one texel.
@@ -269,8 +269,8 @@ TEST_F(WebGLReadBackTest, DataUrlDecodesToThePictureUpright)
         ASSERT_TRUE(image.has_value());
         ASSERT_EQ(image->width, width);
         ASSERT_EQ(image->height, height);
-        EXPECT_EQ(pixelAt(image->pixels, width, 1, 0), kRed) << "top";
-        EXPECT_EQ(pixelAt(image->pixels, width, 1, height - 1), kGreen) << "bottom";
+        EXPECT_EQ(pixelAt(image->pixels, width, 1, 0), kRedPixel) << "top";
+        EXPECT_EQ(pixelAt(image->pixels, width, 1, height - 1), kGreenPixel) << "bottom";
         EXPECT_EQ(source->glContext()->stateCache().packAlignment, 8);
     }
 }

@@ -40,7 +40,7 @@ std::string hexOf(const std::vector<uint8_t>& data)
 }
 
 // Writes every event as one line, with the thread it arrived on.
-class RecordingDelegate : public WebSocketClientDelegate {
+class SocketRecordingDelegate : public WebSocketClientDelegate {
 public:
     void webSocketDidOpen() override { record("open"); }
     void webSocketDidReceiveText(const std::string& text) override { record("text " + text); }
@@ -105,7 +105,7 @@ protected:
 
     standin::test::RunningServer m_server{standin::Router{}};
     SerialQueue queue{"test.websocket"};
-    std::shared_ptr<RecordingDelegate> delegate = std::make_shared<RecordingDelegate>();
+    std::shared_ptr<SocketRecordingDelegate> delegate = std::make_shared<SocketRecordingDelegate>();
 };
 
 TEST_F(WebSocketClientTest, EchoesTextAndBinaryMessagesInOrderOnTheDelegateQueue)
@@ -161,7 +161,7 @@ TEST_F(WebSocketClientTest, TextThatIsNotUtf8FailsTheConnectionWhetherOrNotTheSe
     for (const auto& row : cases) {
         SCOPED_TRACE(row.failure);
         testsupport::InvalidTextWebSocketServer server(row.behaviour);
-        delegate = std::make_shared<RecordingDelegate>();
+        delegate = std::make_shared<SocketRecordingDelegate>();
         auto client = makeClient("ws://127.0.0.1:" + std::to_string(server.port()) + "/");
         client->open();
         ASSERT_TRUE(delegate->waitFor(2)) << ::testing::PrintToString(delegate->events());
@@ -192,7 +192,7 @@ TEST_F(WebSocketClientTest, ConnectionsThatCannotBeMadeFailWithoutACloseEvent)
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(row.url + " (" + row.why + ")");
-        delegate = std::make_shared<RecordingDelegate>();
+        delegate = std::make_shared<SocketRecordingDelegate>();
         auto client = makeClient(row.url);
         client->open();
         ASSERT_TRUE(delegate->waitFor(1));
@@ -232,7 +232,7 @@ TEST_F(WebSocketClientTest, NothingIsDeliveredOnceTheClientIsDestroyed)
 TEST_F(WebSocketClientTest, ADelegateThatIsGoneHearsNothing)
 {
     auto client = makeClient(echoUrl());
-    std::weak_ptr<RecordingDelegate> watch = delegate;
+    std::weak_ptr<SocketRecordingDelegate> watch = delegate;
     delegate.reset();
     client->open();
     client->close();

@@ -31,9 +31,9 @@ namespace fs = std::filesystem;
 // Long enough never to matter on a loaded machine; only a hang reaches it.
 constexpr auto kPatience = 30s;
 
-const Color kRed { 1, 0, 0, 1 };
-const Color kBlue { 0, 0, 1, 1 };
-const Color kGreen { 0, 1, 0, 1 };
+using test::kRed;
+using test::kBlue;
+using test::kGreen;
 
 // The resource host, counting the requests for each path it is asked for.
 class CountingHost final : public standin::Service {

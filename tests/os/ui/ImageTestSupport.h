@@ -12,6 +12,11 @@
 
 namespace ui::test {
 
+// Plain colours the image tests paint and look for.
+inline const Color kRed { 1, 0, 0, 1 };
+inline const Color kBlue { 0, 0, 1, 1 };
+inline const Color kGreen { 0, 1, 0, 1 };
+
 // A 1 × 1 GIF whose frames show red, blue, red, … for the given delays (in
 // hundredths of a second), looping `loops` times (0: endless) or, without a
 // count, carrying no loop extension at all.

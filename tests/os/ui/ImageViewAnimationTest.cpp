@@ -18,9 +18,9 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const Color kRed { 1, 0, 0, 1 };
-const Color kBlue { 0, 0, 1, 1 };
-const Color kGreen { 0, 1, 0, 1 };
+using test::kRed;
+using test::kBlue;
+using test::kGreen;
 
 class ImageViewAnimationTest : public ::testing::Test {
 protected:

@@ -219,7 +219,7 @@ TEST_F(TextFieldDrawing, TextDrawsInTheWindowWithACaretWhileEditing)
     field->resignFirstResponder();
 
     // Text too long for the field keeps its end in view.
-    field->setText(std::string(60, 'W') + "end");
+    field->setText(std::string(60, 'W').append("end"));
     const std::string columns = inkColumns(snapshot());
     EXPECT_NE(columns.find('#'), std::string::npos);
     EXPECT_GT(columns.rfind('#'), 180u);

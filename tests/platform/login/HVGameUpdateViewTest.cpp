@@ -71,8 +71,9 @@ TEST_F(HVGameUpdateViewTest, AForcedUpdateHasNoLaterButtonAndAnOptionalOneHasBot
         EXPECT_EQ(ui::Automation::isTextShown("暂不更新"), row.later);
         const double pageHeight = page->bounds().size.height;
         EXPECT_EQ(pageHeight - page->updateButton()->frame().maxY(), row.updateGap);
-        if (row.later)
+        if (row.later) {
             EXPECT_EQ(pageHeight - page->laterButton()->frame().maxY(), 20);
+        }
         EXPECT_TRUE(page->isOnShowPage());
     }
 }

@@ -16,11 +16,10 @@
 namespace {
 
 using programtest::Child;
+using programtest::kExitBound;
 using programtest::readFile;
 using programtest::StandinServer;
 using programtest::TempFolder;
-
-constexpr int kExitBound = 120;
 
 std::vector<nlohmann::json> transcriptLines(const std::filesystem::path& path, const std::vector<std::string>& kinds)
 {

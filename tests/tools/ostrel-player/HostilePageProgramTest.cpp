@@ -31,14 +31,13 @@ namespace {
 namespace fs = std::filesystem;
 
 using programtest::Child;
+using programtest::kPages;
 using programtest::pageLines;
 using programtest::readFile;
 using programtest::StandinServer;
 using programtest::TempFolder;
 
 using Bytes = std::string;
-
-const fs::path kPages = fs::path(OSTREL_SOURCE_DIR) / "tests/tools/ostrel-player/pages";
 
 void writeFile(const fs::path& path, const Bytes& bytes)
 {

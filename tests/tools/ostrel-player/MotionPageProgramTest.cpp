@@ -16,11 +16,10 @@
 namespace {
 
 using programtest::Child;
+using programtest::kExitBound;
 using programtest::readFile;
 using programtest::StandinServer;
 using programtest::TempFolder;
-
-constexpr int kExitBound = 120;
 
 TEST(MotionPageProgramTest, DriveFileLongPressesComposesAndWaitsUntilTheCompositionHasGone)
 {

@@ -23,11 +23,10 @@ namespace {
 namespace fs = std::filesystem;
 
 using programtest::Child;
+using programtest::kPages;
 using programtest::readFile;
 using programtest::StandinServer;
 using programtest::TempFolder;
-
-const fs::path kPages = fs::path(OSTREL_SOURCE_DIR) / "tests/tools/ostrel-player/pages";
 
 // The page line that starts with `prefix`, without it; none when missing.
 std::optional<std::string> lineAfter(const std::vector<std::string>& lines, const std::string& prefix)

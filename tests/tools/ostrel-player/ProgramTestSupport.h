@@ -50,6 +50,12 @@ inline std::vector<std::string> pageLines(const std::string& log)
 // never cuts a slow run short.
 inline constexpr const char* kFramesBound = "3600";
 
+// How many seconds a player may take to exit by itself once its page is done.
+inline constexpr int kExitBound = 120;
+
+// The test pages in the source tree, which the tests serve or copy.
+inline const std::filesystem::path kPages = std::filesystem::path(OSTREL_SOURCE_DIR) / "tests/tools/ostrel-player/pages";
+
 // Waits until the log a running child writes satisfies `done`; false when
 // it did not within the bound, which only ends a wait for what never comes.
 inline bool waitForLog(const std::filesystem::path& logFile, const std::function<bool(const std::string&)>& done,

@@ -19,11 +19,10 @@
 namespace {
 
 using programtest::Child;
+using programtest::kExitBound;
 using programtest::readFile;
 using programtest::StandinServer;
 using programtest::TempFolder;
-
-constexpr int kExitBound = 120;
 
 std::vector<std::string> playerArguments(const std::string& entry, const std::filesystem::path& drive,
     const std::filesystem::path& folder)

@@ -1,6 +1,10 @@
 # Build helpers shared by every folder of the tree.
 
 set(OSTREL_WARNINGS -Wall -Wextra)
+# All of the tree's code runs on several threads; every target compiles and
+# links the same way (the precompiled headers need the same macros everywhere).
+add_compile_options(-pthread)
+add_link_options(-pthread)
 find_package(OpenSSL REQUIRED COMPONENTS Crypto SSL)
 find_package(nlohmann_json REQUIRED)
 find_package(ICU REQUIRED COMPONENTS uc)
@@ -17,6 +21,79 @@ if(OSTREL_SANITIZE)
   add_compile_options(-fsanitize=${OSTREL_SANITIZE} -fno-omit-frame-pointer -Wno-maybe-uninitialized)
   add_link_options(-fsanitize=${OSTREL_SANITIZE})
 endif()
+
+# Linking: mold, else lld, when installed (scripts/install-deps.sh installs
+# mold); both link the test executables many times faster than the default
+# linker. OSTREL_LINKER names one (mold, lld, gold, bfd) or "default".
+set(OSTREL_LINKER "" CACHE STRING "The linker to use: mold, lld, gold, bfd or default (empty: the fastest installed)")
+include(CheckLinkerFlag)
+set(ostrel_linkers ${OSTREL_LINKER})
+if(NOT ostrel_linkers)
+  set(ostrel_linkers mold lld)
+endif()
+foreach(linker ${ostrel_linkers})
+  if(linker STREQUAL "default")
+    break()
+  endif()
+  string(MAKE_C_IDENTIFIER "OSTREL_HAS_LD_${linker}" flag_var)
+  check_linker_flag(CXX -fuse-ld=${linker} ${flag_var})
+  if(${flag_var})
+    add_link_options(-fuse-ld=${linker})
+    message(STATUS "Linking with ${linker}")
+    break()
+  endif()
+endforeach()
+
+# Precompiled headers. Nearly every source parses the same standard headers
+# and nlohmann's JSON, which take most of a compile; every target of the tree
+# instead loads one precompiled image of them, built once for the libraries
+# and programs and once more, with GoogleTest and GoogleMock, for the tests.
+# Only headers from outside the tree go in here: a source still includes what
+# it uses, so it builds the same without them (-DOSTREL_PCH=OFF).
+option(OSTREL_PCH "Compile against precompiled standard, JSON and GoogleTest headers" ON)
+set(OSTREL_PCH_HEADERS
+  <algorithm> <any> <array> <atomic> <chrono> <cmath> <condition_variable> <cstddef> <cstdint>
+  <cstdlib> <cstring> <deque> <filesystem> <fstream> <functional> <map> <memory> <mutex>
+  <optional> <set> <span> <sstream> <string> <string_view> <thread> <unordered_map>
+  <utility> <variant> <vector> <nlohmann/json.hpp>)
+if(OSTREL_PCH)
+  # The donors: tiny libraries whose only job is to build the two images
+  # with the same flags as the targets that reuse them.
+  file(WRITE ${CMAKE_BINARY_DIR}/pch/empty.cpp "// holds the precompiled headers\n")
+  add_library(ostrel_pch STATIC ${CMAKE_BINARY_DIR}/pch/empty.cpp)
+  target_compile_options(ostrel_pch PRIVATE ${OSTREL_WARNINGS})
+  target_link_libraries(ostrel_pch PUBLIC Threads::Threads nlohmann_json::nlohmann_json)
+  target_precompile_headers(ostrel_pch PRIVATE ${OSTREL_PCH_HEADERS})
+  add_library(ostrel_test_pch STATIC ${CMAKE_BINARY_DIR}/pch/empty.cpp)
+  target_compile_options(ostrel_test_pch PRIVATE ${OSTREL_WARNINGS})
+  target_link_libraries(ostrel_test_pch PUBLIC Threads::Threads nlohmann_json::nlohmann_json GTest::gtest GTest::gmock)
+  target_precompile_headers(ostrel_test_pch PRIVATE ${OSTREL_PCH_HEADERS} <gtest/gtest.h> <gmock/gmock.h>)
+endif()
+
+# Unity builds: a target's sources are compiled in batches, each batch one
+# translation unit, so the templates they share (JSON, functions, containers)
+# are instantiated and optimised once a batch instead of once a file. Names
+# local to a source file must therefore differ between the files of a folder:
+# a second definition stops the build, and a call could quietly pick another
+# file's overload. -DOSTREL_UNITY_BATCH=0 puts each folder in one batch, the
+# strictest check. A source that cannot share its unit (it defines a
+# library's implementation macros, say) sets SKIP_UNITY_BUILD_INCLUSION.
+option(OSTREL_UNITY "Compile each target's sources in batches (unity build)" ON)
+set(OSTREL_UNITY_BATCH 8 CACHE STRING "Sources in one unity batch")
+
+# Compiles a target of the tree against the shared precompiled headers
+# (DONOR: ostrel_pch or ostrel_test_pch), in unity batches.
+function(ostrel_fast_compile name donor)
+  if(OSTREL_PCH)
+    target_precompile_headers(${name} REUSE_FROM ${donor})
+  endif()
+  if(OSTREL_UNITY)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${OSTREL_UNITY_BATCH})
+    # In a batch each source is an included file, so GCC takes a class there
+    # with a member of a file-local type for one that a header would share.
+    target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
+  endif()
+endfunction()
 
 # Adds the sanitizer runtime's default options to an executable of a
 # sanitizer build; nothing otherwise.
@@ -45,6 +122,7 @@ function(ostrel_library name dir)
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
   target_compile_options(${name} PRIVATE ${OSTREL_WARNINGS})
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+  ostrel_fast_compile(${name} ostrel_pch)
 endfunction()
 
 # ostrel_library_of_folders(NAME DIRS dir... [DEPS ...])
@@ -65,6 +143,7 @@ function(ostrel_library_of_folders name)
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
   target_compile_options(${name} PRIVATE ${OSTREL_WARNINGS})
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+  ostrel_fast_compile(${name} ostrel_pch)
 endfunction()
 
 # ostrel_tests(DIR [DEPS ...])
@@ -82,6 +161,7 @@ function(ostrel_tests dir)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests)
   target_compile_options(${name} PRIVATE ${OSTREL_WARNINGS})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} PkgConfig::HTTPLIB GTest::gtest GTest::gmock GTest::gtest_main)
+  ostrel_fast_compile(${name} ostrel_test_pch)
   target_compile_definitions(${name} PRIVATE
     OSTREL_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
     OSTREL_TEST_DATA_DIR="${CMAKE_SOURCE_DIR}/tests/${dir}/data")
@@ -102,6 +182,7 @@ function(ostrel_benchmarks)
     add_executable(bench_${stem} ${src})
     target_compile_options(bench_${stem} PRIVATE ${OSTREL_WARNINGS})
     target_link_libraries(bench_${stem} PRIVATE engine_player benchmark::benchmark benchmark::benchmark_main)
+    ostrel_fast_compile(bench_${stem} ostrel_pch)
     # A benchmark may serve its pages from a loopback server and run the
     # built player on them.
     target_link_libraries(bench_${stem} PRIVATE PkgConfig::HTTPLIB)
@@ -127,6 +208,7 @@ function(ostrel_program name dir)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
   target_compile_options(${name} PRIVATE ${OSTREL_WARNINGS})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS})
+  ostrel_fast_compile(${name} ostrel_pch)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
   ostrel_sanitizer_defaults(${name})
 endfunction()

@@ -8,6 +8,8 @@ set -euo pipefail
 packages=(
   # toolchain and build
   build-essential cmake ninja-build ccache pkg-config git
+  # a fast linker (the build picks it up when present)
+  mold
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   # foundation: crypto, JSON, text

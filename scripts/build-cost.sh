@@ -88,13 +88,14 @@ printf '%-10s %12s %12s\n' tests "$(minutes "$test_wall")" "$(cpu_minutes "$test
 printf '%-10s %12s\n' total "$(minutes "$total_wall")"
 grep -E '^[0-9]+% tests passed' "$log" || true
 echo
-echo "slowest translation units (seconds):"
+echo "slowest translation units (seconds; a unity batch as TARGET/unity_N):"
 # .ninja_log: start end mtime output hash, times in milliseconds.
 awk -F'\t' 'NR > 1 && $4 ~ /\.o$/ { printf "%8.1f  %s\n", ($2 - $1) / 1000, $4 }' "$dir/.ninja_log" |
-  sort -rn | head -10 | sed -e 's|CMakeFiles/[^/]*\.dir/||'
+  sort -rn | head -10 |
+  sed -E -e 's|CMakeFiles/([^/]*)\.dir/Unity/(unity_[0-9]+)_cxx\.cxx\.o|\1/\2|' -e 's|CMakeFiles/[^/]*\.dir/||'
 echo
 echo "slowest links (seconds):"
-awk -F'\t' 'NR > 1 && $4 !~ /\.o$/ && $4 !~ /\.a$/ { printf "%8.1f  %s\n", ($2 - $1) / 1000, $4 }' "$dir/.ninja_log" |
+awk -F'\t' 'NR > 1 && $4 !~ /\.(o|a|gch|cmake)$/ && $4 !~ /CMakeFiles|generated|demo/ { printf "%8.1f  %s\n", ($2 - $1) / 1000, $4 }' "$dir/.ninja_log" |
   sort -rn | head -5
 ((keep)) && echo "build folder kept: $dir"
 if ((${#failed[@]})); then

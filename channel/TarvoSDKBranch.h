@@ -2,7 +2,7 @@
 
 #include "channel/TarvoSDKBranchDelegate.h"
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <cstdint>
 #include <functional>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 // What a channel branch reports to the facade. Each of the first eight
 // methods takes the branch's result dictionary. Called on the main thread.

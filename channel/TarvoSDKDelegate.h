@@ -1,6 +1,6 @@
 #pragma once
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 // The app's receiver of the channel SDK's results. Each of the first eight
 // methods takes one result dictionary whose code (under the table value of

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 // What a reward-ad adapter reports about its video, in the order the events
 // can come. The error, reward and reason objects are the adapter's. Main

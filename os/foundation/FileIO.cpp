@@ -1,5 +1,7 @@
 #include "os/foundation/FileIO.h"
 
+#include <nlohmann/json.hpp>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>

@@ -3,6 +3,8 @@
 #include "os/foundation/FileIO.h"
 #include "os/foundation/SystemLog.h"
 
+#include <nlohmann/json.hpp>
+
 #include <cerrno>
 
 namespace foundation {

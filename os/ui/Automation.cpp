@@ -8,6 +8,8 @@
 #include "os/ui/ScreenRenderer.h"
 #include "os/ui/Window.h"
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 #include <cmath>
 

@@ -3,7 +3,7 @@
 #include "os/ui/Geometry.h"
 #include "os/ui/Surface.h"
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <chrono>
 #include <cstdint>

@@ -3,6 +3,8 @@
 #include "os/foundation/NotificationCenter.h"
 #include "os/ui/Screen.h"
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 #include <cmath>
 

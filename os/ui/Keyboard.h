@@ -4,7 +4,7 @@
 #include "os/ui/Geometry.h"
 #include "os/ui/TextInputClient.h"
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 namespace ui {
 

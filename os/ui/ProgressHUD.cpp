@@ -7,6 +7,8 @@
 #include "os/ui/Label.h"
 #include "os/ui/Window.h"
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>

@@ -3,7 +3,7 @@
 #include "os/ui/Font.h"
 #include "os/ui/View.h"
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <functional>
 #include <memory>

@@ -3,6 +3,8 @@
 #include "platform/core/HVModelMapper.h"
 #include "platform/core/HVNetworkHelper.h"
 
+#include <nlohmann/json.hpp>
+
 void HVAccountHelper::checkManagementWithUserId(const std::string& userId, std::function<void(bool)> completion)
 {
     HVParameters parameters = { { "userId", userId } };

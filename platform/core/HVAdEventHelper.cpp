@@ -3,6 +3,8 @@
 #include "platform/core/HVConfigure.h"
 #include "platform/core/HVNetworkHelper.h"
 
+#include <nlohmann/json.hpp>
+
 void HVAdEventHelper::sendEventWithType(const std::string& type, const std::optional<std::string>& amount)
 {
     const HVParameters parameters {

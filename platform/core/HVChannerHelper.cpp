@@ -6,6 +6,8 @@
 #include "platform/core/HVNetworkHelper.h"
 #include "platform/core/HVUserDefault.h"
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>

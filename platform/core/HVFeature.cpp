@@ -4,6 +4,8 @@
 #include "platform/core/HVModelMapper.h"
 #include "platform/core/HVNetworkHelper.h"
 
+#include <nlohmann/json.hpp>
+
 std::shared_ptr<HVFeature> HVFeature::feature()
 {
     return std::make_shared<HVFeature>();

@@ -2,6 +2,8 @@
 
 #include "platform/core/HVUserDefault.h"
 
+#include <nlohmann/json.hpp>
+
 #include <cmath>
 
 namespace {

@@ -1,5 +1,7 @@
 #include "platform/core/HVModelMapper.h"
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>

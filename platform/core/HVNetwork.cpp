@@ -8,6 +8,8 @@
 #include "os/foundation/Settings.h"
 #include "os/foundation/UrlDataTask.h"
 
+#include <nlohmann/json.hpp>
+
 #include <chrono>
 
 namespace {

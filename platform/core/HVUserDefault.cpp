@@ -2,6 +2,8 @@
 
 #include "os/foundation/UserDefaults.h"
 
+#include <nlohmann/json.hpp>
+
 namespace {
 
 foundation::UserDefaults*& testDefaults()

@@ -14,6 +14,8 @@
 #include "os/ui/Label.h"
 #include "os/ui/TextField.h"
 
+#include <nlohmann/json.hpp>
+
 HVForgetPasswordSmsView::HVForgetPasswordSmsView()
 {
     setBackgroundColor(hv_themeBgColor());

@@ -18,6 +18,8 @@
 #include "os/ui/TextField.h"
 #include "os/ui/TextView.h"
 
+#include <nlohmann/json.hpp>
+
 HVPhoneRegisterView::HVPhoneRegisterView()
 {
     setBackgroundColor(hv_themeBgColor());

@@ -17,6 +17,8 @@
 #include "os/ui/Label.h"
 #include "os/ui/TextField.h"
 
+#include <nlohmann/json.hpp>
+
 #include <chrono>
 
 namespace {

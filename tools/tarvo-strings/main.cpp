@@ -9,6 +9,8 @@
 #include "os/foundation/Crypto.h"
 #include "os/foundation/FileIO.h"
 
+#include <nlohmann/json.hpp>
+
 #include <cstdio>
 #include <optional>
 #include <string>

@@ -87,6 +87,8 @@ printf '%-10s %12s %12s\n' build "$(minutes "$build_wall")" "$(cpu_minutes "$bui
 printf '%-10s %12s %12s\n' tests "$(minutes "$test_wall")" "$(cpu_minutes "$test_user" "$test_sys")"
 printf '%-10s %12s\n' total "$(minutes "$total_wall")"
 grep -E '^[0-9]+% tests passed' "$log" || true
+# The tests that failed, as ctest lists them at the end.
+grep -E '^[[:space:]]+[0-9]+ - .*\((Failed|Timeout|SEGFAULT|Subprocess aborted|Exception|Not Run)' "$log" || true
 echo
 echo "slowest translation units (seconds; a unity batch as TARGET/unity_N):"
 # .ninja_log: start end mtime output hash, times in milliseconds.

@@ -195,10 +195,18 @@ TEST_F(HeartbeatLogoutTest, InsideLoginExchangesTheStoredResultAndDecidesByAge)
     EXPECT_EQ(results[0], expected);
     EXPECT_EQ(utils().TarvoSDKToken, "fresh");
     EXPECT_EQ(startedCount("TarvoSDKApiGetNotice"), notices + 1);
-    // A new user: one ad registration and no register event.
-    ASSERT_TRUE(ChannelServerScope::runMainUntil([&] { return ad->reports().size() > adReports; }));
-    EXPECT_EQ(ad->reports().back()["query"]["do"], "reg");
+    // A new user: one ad registration and no register event. The start-up's
+    // activation report may still arrive in between on a busy machine.
+    const auto registrations = [&] {
+        const nlohmann::json reports = ad->reports();
+        size_t count = 0;
+        for (size_t i = adReports; i < reports.size(); ++i)
+            count += reports[i]["query"]["do"] == "reg" ? 1 : 0;
+        return count;
+    };
+    ASSERT_TRUE(ChannelServerScope::runMainUntil([&] { return registrations() > 0; }));
     settle();
+    EXPECT_EQ(registrations(), 1u);
     for (const std::string& name : eventNames())
         EXPECT_NE(name, "register");
 

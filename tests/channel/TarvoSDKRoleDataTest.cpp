@@ -99,13 +99,17 @@ TEST_F(RoleDataTest, EnterServerHidesTheAgeIconAndSendsTheRoleLoginLevelUpSendsT
     ASSERT_TRUE(runUntil([&] { return m_ads->reports().size() == 2; }));
     AgeTipsModelTarvoSDK::instance().ageTipsIconTarvoSDK = nullptr;
 
-    const nlohmann::json queries = adQueries();
-    EXPECT_EQ(queries[0]["do"], "login");
-    EXPECT_EQ(queries[0]["user_name"], "u-100");
-    EXPECT_EQ(queries[0]["role_id"], "r-1");
-    EXPECT_EQ(queries[0]["server_id"], "s-3");
-    EXPECT_EQ(queries[1]["do"], "update_level");
-    EXPECT_EQ(queries[1]["level"], "12");
+    // The two reports travel on separate connections, so they may arrive in
+    // either order.
+    nlohmann::json login;
+    nlohmann::json levelUp;
+    for (const auto& query : adQueries())
+        (query.value("do", "") == "login" ? login : levelUp) = query;
+    EXPECT_EQ(login["user_name"], "u-100");
+    EXPECT_EQ(login["role_id"], "r-1");
+    EXPECT_EQ(login["server_id"], "s-3");
+    EXPECT_EQ(levelUp["do"], "update_level");
+    EXPECT_EQ(levelUp["level"], "12");
 }
 
 TEST_F(RoleDataTest, AnUnknownKindSendsNothingAndBeforeLoginNoUserIdIsSent)

@@ -44,6 +44,13 @@ bool isLineBreak(char c)
     return c == '\r' || c == '\n';
 }
 
+// White space that a wrap swallows: the break points lie before it, and a
+// wrapped line must not start with it.
+bool isWrapSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\v' || c == '\f';
+}
+
 float measureSegment(const std::string& text, const TextFormat& format)
 {
     return measureDisplayText(text, CustomFontMap::resolve(format.family), format.bold > 0, format.italic > 0, format.size);
@@ -202,6 +209,16 @@ void TextNode::layoutRun(const TextRun& run, TextLayoutState& state)
             }
         }
 
+        // A line broken inside the piece: the white space it was broken at
+        // ends this line unseen instead of starting the next one.
+        if (state.wordWrap && used < pieceEnd) {
+            while (used < pieceEnd && isWrapSpace(text[used])) {
+                ++used;
+                ++state.characterCount;
+            }
+            while (!m_breakPoints.empty() && m_breakPoints.front() <= static_cast<int64_t>(used))
+                m_breakPoints.pop_front();
+        }
         if (used < text.size()) {
             finishLine(state);
             ++state.lineToFill;

@@ -115,7 +115,7 @@ TEST_F(TextNodeTest, WidthsCutAndWrapLines)
         { "width 0 lays nothing out", "abc", 0, 0, "" },
         { "width -1 never cuts", "aaaa bbbb cccc dddd", -1, 1, "aaaa bbbb cccc dddd" },
         { "without word wrap a long word is cut where it stops fitting", "abcdefgh", 45, 0, "abcd|efgh" },
-        { "word wrap breaks before white space", "abc def ghi", 60, 1, "abc| def |ghi" },
+        { "word wrap breaks before white space", "abc def ghi", 60, 1, "abc|def |ghi" },
         { "no break before a comma", "abc,def", 50, 1, "abc,|def" },
         { "no break before a full stop or a closing bracket", "ab.c]d", 30, 1, "ab.|c]d" },
         { "Chinese text wraps by the cut on character boundaries", "中文字符", 70, 1, "中文|字符" },
@@ -124,6 +124,33 @@ TEST_F(TextNodeTest, WidthsCutAndWrapLines)
     for (const auto& row : rows) {
         TextNode* text = field();
         setInt(text, TextNode::kWordWrap, row.wordWrap);
+        setFloat(text, TextNode::kFieldWidth, row.width);
+        setString(text, TextNode::kText, row.text);
+        EXPECT_EQ(lineTexts(*text), row.lines) << row.name;
+        EXPECT_EQ(text->intProperty(TextNode::kLineCount), static_cast<int32_t>(text->lines().size())) << row.name;
+    }
+}
+
+// The white space a wrap breaks at is swallowed by the break; white space
+// that starts a line for any other reason stays.
+TEST_F(TextNodeTest, AWrappedLineDoesNotStartWithTheSpaceItBrokeAt)
+{
+    const struct {
+        const char* name;
+        const char* text;
+        float width;
+        const char* lines;
+    } rows[] = {
+        { "a run of spaces goes with the break", "ab   cd", 40, "ab  |cd" },
+        { "a tab goes with the break", "abc\tdef", 30, "abc|def" },
+        { "a space that ends the text leaves no line", "abc ", 30, "abc" },
+        { "a space before a line break leaves no empty line", "abc \ndef", 30, "abc|def" },
+        { "a space where the text is cut by width goes too", "中文 字符", 60, "中文|字符" },
+        { "a line break keeps the indent after it", "ab\n  cd", 100, "ab|  cd" },
+    };
+    for (const auto& row : rows) {
+        TextNode* text = field();
+        setInt(text, TextNode::kWordWrap, 1);
         setFloat(text, TextNode::kFieldWidth, row.width);
         setString(text, TextNode::kText, row.text);
         EXPECT_EQ(lineTexts(*text), row.lines) << row.name;

@@ -11,6 +11,7 @@ BatchObject::BatchObject(GLBatch& owner)
 
 BatchObject::~BatchObject()
 {
+    m_owner->clearHolder(m_object.get(), this);
     m_object.reset();
     if (m_id > 0)
         m_owner->removeObject(m_id);
@@ -32,8 +33,10 @@ bool BatchObject::registerId()
 
 void BatchObject::setObject(BatchObjectKind kind, ObjectRef<ScriptObject> object)
 {
+    m_owner->clearHolder(m_object.get(), this);
     m_object = std::move(object);
     m_kind = kind;
+    m_owner->setHolder(m_object.get(), this);
 }
 
 constinit const ScriptClass kBatchObjectClass { "BatchObject", nullptr, {}, {}, ScriptBinding::notAConstructor };

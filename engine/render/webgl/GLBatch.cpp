@@ -141,6 +141,25 @@ void GLBatch::bindBuffer(int32_t tid, GLenum target, BatchObject* buffer)
     batchTarget->webgl()->bindBuffer(target, object);
 }
 
+BatchObject* GLBatch::holderOf(const ScriptObject* webglObject) const
+{
+    const auto found = m_holders.find(webglObject);
+    return found != m_holders.end() ? found->second : nullptr;
+}
+
+void GLBatch::setHolder(const ScriptObject* webglObject, BatchObject* holder)
+{
+    if (webglObject)
+        m_holders[webglObject] = holder;
+}
+
+void GLBatch::clearHolder(const ScriptObject* webglObject, const BatchObject* holder)
+{
+    const auto found = m_holders.find(webglObject);
+    if (found != m_holders.end() && found->second == holder)
+        m_holders.erase(found);
+}
+
 void GLBatch::flushWriter()
 {
     if (!scriptObject() || m_running)

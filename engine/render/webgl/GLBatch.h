@@ -8,6 +8,7 @@
 #include <GLES2/gl2.h>
 
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 namespace ostrel {
@@ -78,6 +79,14 @@ public:
     BatchTarget* currentTarget() const { return m_currentTarget; }
     void setCurrentTarget(BatchTarget* target) { m_currentTarget = target; }
 
+    // The batch object that holds the WebGL object (a stream's create gave
+    // it), or null; so that a query answering a WebGL object can give the
+    // script the handle it made.
+    [[nodiscard]] BatchObject* holderOf(const ScriptObject* webglObject) const;
+    // Hooks of BatchObject: it holds `webglObject` now / holds it no more.
+    void setHolder(const ScriptObject* webglObject, BatchObject* holder);
+    void clearHolder(const ScriptObject* webglObject, const BatchObject* holder);
+
     // Table hooks of BatchObject and BatchTarget: add gives the id (0 when
     // the table refuses), remove frees it.
     int addObject(BatchObject* object) { return m_objects.add(object); }
@@ -91,6 +100,7 @@ private:
 
     HandleTable m_objects;
     HandleTable m_targets;
+    std::unordered_map<const ScriptObject*, BatchObject*> m_holders;
     BatchTarget* m_currentTarget = nullptr;
     bool m_running = false;
 };

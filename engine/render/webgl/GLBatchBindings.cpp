@@ -167,6 +167,13 @@ JSValueRef getContextBatchId(GLBatch& self, const Arguments& a)
     return scriptNumber(a.context(), context ? self.getContextBatchId(*context) : -1);
 }
 
+// The batch object holding the WebGL object of the argument, or null.
+JSValueRef batchObjectOf(GLBatch& self, const Arguments& a)
+{
+    BatchObject* holder = self.holderOf(ScriptObject::fromWrapper(a.context(), a.at(0)));
+    return holder ? ScriptObject::toScript(a.context(), holder) : JSValueMakeNull(a.context());
+}
+
 ScriptObject* newGLBatch(const Arguments&)
 {
     return new GLBatch();
@@ -200,6 +207,7 @@ const ScriptFunctionEntry kFunctions[] = {
     { "isTexture", bound<&is<WebGLTexture, Kind::kTexture, &Gl::isTexture>> },
     { "shaderSource", bound<&shaderSource> },
     { "getContextBatchId", bound<&getContextBatchId> },
+    { "batchObjectOf", bound<&batchObjectOf> },
 };
 
 } // namespace

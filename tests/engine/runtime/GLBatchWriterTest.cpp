@@ -108,6 +108,115 @@ constexpr const char* kResizeScene = R"JS(
 })()
 )JS";
 
+// Uniform arrays set in one call each: eight colours (uniform4fv), two
+// matrices (uniformMatrix2fv) and three integers (uniform1iv). The top row of
+// the 32 x 4 canvas shows the colours as eight bands of 4 pixels; the bottom
+// row shows the second matrix's diagonal and the third integer. Answers the
+// middle pixel of each band, then the bottom row's first pixel.
+constexpr const char* kUniformArrayScene = R"JS(
+(function () {
+    var w = document.createElement('canvas'); w.width = 32; w.height = 4;
+    var gl = w.getContext('webgl');
+    function shader(type, source) {
+        var s = gl.createShader(type); gl.shaderSource(s, source); gl.compileShader(s); return s;
+    }
+    var p = gl.createProgram();
+    gl.attachShader(p, shader(gl.VERTEX_SHADER, 'attribute vec2 position; void main() { gl_Position = vec4(position, 0.0, 1.0); }'));
+    gl.attachShader(p, shader(gl.FRAGMENT_SHADER, [
+        'precision mediump float;',
+        'uniform vec4 colours[8]; uniform mat2 turns[2]; uniform int picks[3];',
+        'void main() {',
+        '    if (gl_FragCoord.y < 2.0) {',
+        '        gl_FragColor = vec4(turns[1][0][0], turns[1][1][1], float(picks[2]) / 255.0, 1.0);',
+        '        return;',
+        '    }',
+        '    int band = int(gl_FragCoord.x / 4.0);',
+        '    vec4 colour = vec4(0.0);',
+        '    for (int k = 0; k < 8; ++k) { if (k == band) colour = colours[k]; }',
+        '    gl_FragColor = colour;',
+        '}'].join('\n')));
+    gl.bindAttribLocation(p, 0, 'position');
+    gl.linkProgram(p);
+    if (!gl.getProgramParameter(p, gl.LINK_STATUS)) return 'link: ' + gl.getProgramInfoLog(p);
+    gl.useProgram(p);
+    gl.uniform4fv(gl.getUniformLocation(p, 'colours'), new Float32Array([
+        1, 0, 0, 1,  0, 1, 0, 1,  0, 0, 1, 1,  1, 1, 0, 1,
+        0, 1, 1, 1,  1, 0, 1, 1,  1, 1, 1, 1,  0, 0, 0, 1]));
+    gl.uniformMatrix2fv(gl.getUniformLocation(p, 'turns'), false, [1, 1, 1, 1, 0.2, 0, 0, 0.6]);
+    gl.uniform1iv(gl.getUniformLocation(p, 'picks'), [7, 9, 200]);
+    var b = gl.createBuffer();
+    gl.bindBuffer(gl.ARRAY_BUFFER, b);
+    gl.bufferData(gl.ARRAY_BUFFER, new Float32Array([-1, -1, 3, -1, -1, 3]), gl.STATIC_DRAW);
+    gl.enableVertexAttribArray(0);
+    gl.vertexAttribPointer(0, 2, gl.FLOAT, false, 0, 0);
+    gl.viewport(0, 0, 32, 4);
+    gl.drawArrays(gl.TRIANGLES, 0, 3);
+    var pixels = new Uint8Array(32 * 4 * 4);
+    gl.readPixels(0, 0, 32, 4, gl.RGBA, gl.UNSIGNED_BYTE, pixels);
+    function at(x, y) { var i = (y * 32 + x) * 4; return Array.prototype.slice.call(pixels, i, i + 4).join(','); }
+    var out = [];
+    for (var band = 0; band < 8; ++band)
+        out.push(at(band * 4 + 2, 3));
+    out.push(at(0, 0));
+    return out.join(' ');
+})()
+)JS";
+
+// The objects the create functions make are of their WebGL classes, and the
+// binding queries answer those very objects (null once unbound).
+constexpr const char* kObjectClassScene = R"JS(
+(function () {
+    var w = document.createElement('canvas'); w.width = 4; w.height = 4;
+    var gl = w.getContext('webgl');
+    function shader(type, source) {
+        var s = gl.createShader(type); gl.shaderSource(s, source); gl.compileShader(s); return s;
+    }
+    var made = [
+        [gl.createBuffer(), WebGLBuffer], [gl.createTexture(), WebGLTexture],
+        [gl.createFramebuffer(), WebGLFramebuffer], [gl.createRenderbuffer(), WebGLRenderbuffer],
+        [gl.createProgram(), WebGLProgram], [gl.createShader(gl.VERTEX_SHADER), WebGLShader]];
+    var classes = made.map(function (m) {
+        return (m[0] instanceof m[1]) + '/' + (m[0] instanceof WebGLObject) + '/' + (m[0] instanceof WebGLBuffer);
+    });
+    var buffer = made[0][0], texture = made[1][0], framebuffer = made[2][0], renderbuffer = made[3][0];
+    var p = made[4][0];
+    gl.attachShader(p, shader(gl.VERTEX_SHADER, 'void main() { gl_Position = vec4(0.0); }'));
+    gl.attachShader(p, shader(gl.FRAGMENT_SHADER, 'void main() { gl_FragColor = vec4(1.0); }'));
+    gl.linkProgram(p);
+    var elements = gl.createBuffer(), second = gl.createTexture();
+    gl.bindBuffer(gl.ARRAY_BUFFER, buffer);
+    gl.bindBuffer(gl.ELEMENT_ARRAY_BUFFER, elements);
+    gl.bindTexture(gl.TEXTURE_2D, texture);
+    gl.activeTexture(gl.TEXTURE1);
+    gl.bindTexture(gl.TEXTURE_2D, second);
+    gl.bindFramebuffer(gl.FRAMEBUFFER, framebuffer);
+    gl.bindRenderbuffer(gl.RENDERBUFFER, renderbuffer);
+    gl.useProgram(p);
+    var bound = [
+        gl.getParameter(gl.ARRAY_BUFFER_BINDING) === buffer,
+        gl.getParameter(gl.ELEMENT_ARRAY_BUFFER_BINDING) === elements,
+        gl.getParameter(gl.TEXTURE_BINDING_2D) === second,
+        gl.getParameter(gl.FRAMEBUFFER_BINDING) === framebuffer,
+        gl.getParameter(gl.RENDERBUFFER_BINDING) === renderbuffer,
+        gl.getParameter(gl.CURRENT_PROGRAM) === p];
+    gl.activeTexture(gl.TEXTURE0);
+    bound.push(gl.getParameter(gl.TEXTURE_BINDING_2D) === texture);
+    // What a query answered works in commands: bound again after an unbind.
+    var got = gl.getParameter(gl.ARRAY_BUFFER_BINDING);
+    gl.bindBuffer(gl.ARRAY_BUFFER, null);
+    gl.bindBuffer(gl.ARRAY_BUFFER, got);
+    bound.push(gl.getParameter(gl.ARRAY_BUFFER_BINDING) === buffer);
+    // (Binding no buffer keeps the buffer bound, with or without the stream.)
+    gl.bindTexture(gl.TEXTURE_2D, null);
+    gl.bindFramebuffer(gl.FRAMEBUFFER, null);
+    gl.bindRenderbuffer(gl.RENDERBUFFER, null);
+    gl.useProgram(null);
+    var unbound = [gl.TEXTURE_BINDING_2D, gl.FRAMEBUFFER_BINDING, gl.RENDERBUFFER_BINDING, gl.CURRENT_PROGRAM]
+        .map(function (name) { return gl.getParameter(name); });
+    return classes.join(' ') + ' | ' + bound.join() + ' | ' + unbound.join();
+})()
+)JS";
+
 class GLBatchWriterTest : public NativeContextTest {
 protected:
     void SetUp() override
@@ -177,6 +286,24 @@ TEST_F(GLBatchWriterTest, WebGLSceneGivesTheSameBytesBatched)
     const std::string batched = runScene(true, kWebGLScene);
     EXPECT_EQ(batchErrors(), std::vector<std::string> {});
     EXPECT_EQ(batched, direct);
+}
+
+TEST_F(GLBatchWriterTest, UniformArraysSetEveryElementBatched)
+{
+    const char* expected = "255,0,0,255 0,255,0,255 0,0,255,255 255,255,0,255 0,255,255,255 255,0,255,255 "
+                           "255,255,255,255 0,0,0,255 51,153,200,255";
+    EXPECT_EQ(runScene(false, kUniformArrayScene), expected);
+    EXPECT_EQ(runScene(true, kUniformArrayScene), expected);
+    EXPECT_EQ(batchErrors(), std::vector<std::string> {});
+}
+
+TEST_F(GLBatchWriterTest, BatchedObjectsAreOfTheirClassesAndBindingsAnswerThem)
+{
+    const char* expected = "true/true/true true/true/false true/true/false true/true/false true/true/false "
+                           "true/true/false | true,true,true,true,true,true,true,true | ,,,";
+    EXPECT_EQ(runScene(false, kObjectClassScene), expected);
+    EXPECT_EQ(runScene(true, kObjectClassScene), expected);
+    EXPECT_EQ(batchErrors(), std::vector<std::string> {});
 }
 
 } // namespace

@@ -4,8 +4,9 @@
 // the GLBatch after a flush that selects the calling context, and every
 // function without a command flushes and calls the native function.
 
+const native = require('./native');
 const { stream, nidOf, begin, fixedWriter, flushStream, replaceFunctions, takeObject, nativeObject, textCommandWords,
-  appendText, WebGLBatchObject } = require('./glbatch');
+  appendText, isBatchHandle, handleOf } = require('./glbatch');
 
 const kFixed = {
   activeTexture: [1, 'u'],
@@ -61,7 +62,6 @@ const kFixed = {
   stencilOpSeparate: [56, 'uuuu'],
   texParameterf: [57, 'uuf'],
   texParameteri: [58, 'uuu'],
-  useProgram: [78, 'o'],
   validateProgram: [79, 'o'],
   vertexAttribPointer: [88, 'uuubuu'],
   viewport: [89, 'uuuu'],
@@ -127,11 +127,17 @@ function bufferUploadWriter(direct) {
   };
 }
 
+// The class of each create command's object.
+const kCreatedClass = {
+  90: 'WebGLBuffer', 91: 'WebGLFramebuffer', 92: 'WebGLProgram', 93: 'WebGLRenderbuffer', 94: 'WebGLShader',
+  95: 'WebGLTexture',
+};
+
 function createWriter(opcode) {
   return (direct) => function (type) {
     if (nidOf(this) === undefined)
       return direct.apply(this, arguments);
-    const handle = takeObject();
+    const handle = takeObject(native[kCreatedClass[opcode]]);
     if (opcode === 90)
       markDirty(this);
     const words = opcode === 94 ? 3 : 2;
@@ -170,8 +176,16 @@ function streamLocation(location) {
   return location == null ? -1 : location - 1;
 }
 
+// A uniform command holds one element of n values. An array of more goes to
+// the native function after a flush, which sets every whole element of it
+// (a uniform array's elements need not have consecutive locations, so they
+// cannot be written as one command each).
+function carriesMoreThanOne(values, n) {
+  return values != null && values.length > n;
+}
+
 // uniform{n}{f,fv,i,iv}: opcode 59 + 4 (n - 1) + variant. The vector forms
-// take the array's first n elements; only one element travels.
+// with one element (or fewer values) take the array's first n elements.
 function uniformWriter(n, variant) {
   const opcode = 59 + 4 * (n - 1) + variant;
   const ints = variant >= 2;
@@ -179,6 +193,10 @@ function uniformWriter(n, variant) {
   return (direct) => function (location) {
     if (nidOf(this) === undefined)
       return direct.apply(this, arguments);
+    if (array && carriesMoreThanOne(arguments[1], n)) {
+      flushStream();
+      return direct.apply(this, arguments);
+    }
     begin(this, 2 + n);
     const at = stream.position;
     stream.u32[at] = opcode;
@@ -196,13 +214,18 @@ function uniformWriter(n, variant) {
   };
 }
 
-// uniformMatrix{2,3,4}fv: nothing when the array is too short.
+// uniformMatrix{2,3,4}fv: nothing when the array is too short; an array of
+// several matrices goes to the native function as the vector forms' do.
 function matrixWriter(opcode, count) {
   return (direct) => function (location, transpose, values) {
     if (nidOf(this) === undefined)
       return direct.apply(this, arguments);
     if (!values || !(values.length >= count))
       return undefined;
+    if (carriesMoreThanOne(values, count)) {
+      flushStream();
+      return direct.apply(this, arguments);
+    }
     begin(this, 3 + count);
     const at = stream.position;
     stream.u32[at] = opcode;
@@ -261,7 +284,7 @@ function imageUploadWriter(opcode, count) {
 // then the GLBatch function with the batch object.
 function queryWriter(name) {
   return (direct) => function (object, a) {
-    if (nidOf(this) === undefined || !(object instanceof WebGLBatchObject)) {
+    if (nidOf(this) === undefined || !isBatchHandle(object)) {
       flushStream();
       return direct.apply(this, arguments);
     }
@@ -275,9 +298,31 @@ function getUniformLocationWriter(direct) {
   const query = queryWriter('getUniformLocation')(direct);
   return function (program, name) {
     const location = query.call(this, program, name);
-    if (!(program instanceof WebGLBatchObject))
+    if (!isBatchHandle(program))
       return location;
     return location < 0 ? null : location + 1;
+  };
+}
+
+// The stream's useProgram keeps the current program for "none"; a script
+// that passes null means to unbind it, which the native function does.
+function useProgramWriter(direct) {
+  const write = fixedWriter(78, 'o', direct);
+  return function (program) {
+    if (program == null) {
+      flushStream();
+      return direct.apply(this, arguments);
+    }
+    return write.apply(this, arguments);
+  };
+}
+
+// getParameter, whose bindings answer WebGL objects: a flush, the native
+// function, and the script's own handle for an object the stream made.
+function objectQueryWriter(direct) {
+  return function () {
+    flushStream();
+    return handleOf(direct.apply(this, arguments));
   };
 }
 
@@ -303,6 +348,8 @@ function installWebGLWriters(Context) {
     texImage2D: imageUploadWriter(96, 6),
     texSubImage2D: imageUploadWriter(97, 7),
     getUniformLocation: getUniformLocationWriter,
+    getParameter: objectQueryWriter,
+    useProgram: useProgramWriter,
   };
   for (const name of Object.keys(kFixed)) {
     const [opcode, kinds] = kFixed[name];
@@ -319,7 +366,7 @@ function installWebGLWriters(Context) {
     'getUniform', 'isBuffer', 'isFramebuffer', 'isProgram', 'isRenderbuffer', 'isShader', 'isTexture', 'shaderSource'])
     writers[name] = queryWriter(name);
   replaceFunctions(Context.prototype, writers, ['checkFramebufferStatus', 'compressedTexImage2D',
-    'compressedTexSubImage2D', 'finish', 'flush', 'getParameter', 'getError', 'getExtension', 'getSupportedExtensions',
+    'compressedTexSubImage2D', 'finish', 'flush', 'getError', 'getExtension', 'getSupportedExtensions',
     'getBufferParameter', 'getFramebufferAttachmentParameter', 'getRenderbufferParameter', 'getTexParameter',
     'getVertexAttrib', 'getVertexAttribOffset',
     'getShaderPrecisionFormat', 'getContextAttributes', 'isEnabled', 'isContextLost', 'readPixels',

@@ -216,9 +216,15 @@ function replaceFunctions(proto, writers, flushing) {
   }
 }
 
+// Batch object -> the handle made for it.
+const handles = new WeakMap();
+
 // Takes a (object, id) pair from the pool, filling it 50 at a time, and
-// gives the handle a create function returns.
-function takeObject() {
+// gives the handle a create function returns: an object of `Class` (the
+// native class whose object the direct function returns, so `instanceof`
+// answers as it does without the stream) that keeps its batch object, and so
+// the WebGL object, alive.
+function takeObject(Class) {
   if (pool.length === 0) {
     const made = stream.batch.nativeCreateBatchObj(kPoolRefill);
     for (let i = made.length - 2; i >= 0; i -= 2)
@@ -226,20 +232,33 @@ function takeObject() {
   }
   const id = pool.pop();
   const object = pool.pop();
-  return new WebGLBatchObject(object, id);
+  const handle = Object.create(Class && Class.prototype ? Class.prototype : Object.prototype);
+  Object.defineProperty(handle, '$object', { value: object });
+  handle.batchId = id;
+  handles.set(object, handle);
+  return handle;
 }
 
-// What the create functions return: the handle keeps its batch object, and
-// so the WebGL object, alive.
-class WebGLBatchObject {
-  constructor(object, id) {
-    Object.defineProperty(this, '$object', { value: object });
-    this.batchId = id;
-  }
+function isBatchHandle(value) {
+  return value !== null && typeof value === 'object' && value.$object !== undefined &&
+    handles.get(value.$object) === value;
 }
 
 function nativeObject(handle) {
-  return handle instanceof WebGLBatchObject ? handle.$object : handle;
+  return isBatchHandle(handle) ? handle.$object : handle;
+}
+
+// The handle a script holds for a WebGL object that a native query answered
+// (a binding, an attachment), or the value itself when it is no object the
+// stream made.
+function handleOf(value) {
+  const WebGLObject = native.WebGLObject;
+  if (stream.batch === null || value === null || typeof value !== 'object' || WebGLObject == null ||
+      WebGLObject.prototype == null || !(value instanceof WebGLObject))
+    return value;
+  const object = stream.batch.batchObjectOf(value);
+  const handle = object ? handles.get(object) : undefined;
+  return handle !== undefined ? handle : value;
 }
 
 // Makes the GLBatch and the buffer; false when the engine has no GLBatch.
@@ -266,5 +285,5 @@ function contextBatchId(context) {
 
 module.exports = {
   stream, kBufferWords, startWriter, nidOf, flushStream, contextBatchId, begin, objectId, fixedWriter, textCommandWords,
-  appendText, flushingWriter, replaceFunctions, takeObject, WebGLBatchObject, nativeObject,
+  appendText, flushingWriter, replaceFunctions, takeObject, isBatchHandle, nativeObject, handleOf,
 };

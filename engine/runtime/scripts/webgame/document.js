@@ -6,6 +6,7 @@
 const native = require('./native');
 const events = require('./events');
 const style = require('./style');
+const { adoptImageElement } = require('./image');
 
 // The canvas adapters keep a canvas's rendering context here.
 function hasContext(canvas) {
@@ -27,12 +28,22 @@ function asList(array) {
 function createDocument(global) {
   const parser = native.DomParser;
   const lookup = (name, argument) => (parser ? parser[name](argument) : undefined);
+  let readyState = 'loading';
+  // The <img> elements the parser made load as images do, from the moment
+  // the page is parsed (and those of text written later, when written). What
+  // a page script gave such an element before (a source, handlers) counts.
+  const adoptParsedImages = () => {
+    const list = lookup('getElementsByTagName', 'img');
+    if (Array.isArray(list)) {
+      for (const element of list)
+        adoptImageElement(element, 'parser');
+    }
+  };
   const Node = global.Node;
   const document = Object.create(Node && Node.prototype ? Node.prototype : Object.prototype);
   if (!Node || !Node.prototype)
     events.makeEventTarget(document);
 
-  let readyState = 'loading';
   let head = null;
   let body = null;
   const firstOfTag = (tag) => {
@@ -74,6 +85,8 @@ function createDocument(global) {
     style.ensureStyle(element);
     if (typeof element.nativeDomInit === 'function')
       element.nativeDomInit();
+    if (String(tag).toLowerCase() === 'img')
+      adoptImageElement(element, 'script');
     return element;
   };
 
@@ -102,8 +115,11 @@ function createDocument(global) {
       if (text === undefined || text === null)
         return;
       const written = String(text);
-      if (written.length && parser)
+      if (written.length && parser) {
         parser.write(written);
+        if (readyState !== 'loading')
+          adoptParsedImages();
+      }
     },
     createElement,
     createElementNS: (namespace, tag) => createElement(tag),
@@ -113,6 +129,7 @@ function createDocument(global) {
   // Called by the runtime once the entry page is parsed and its scripts ran.
   native.onHtmlLoaded = () => {
     console.log('onHtmlLoaded');
+    adoptParsedImages();
     document.readyState = 'interactive';
     events.dispatch(document, new events.Event('DOMContentLoaded'), true);
     events.dispatch(global, new events.Event('DOMContentLoaded'), true);

@@ -48,22 +48,42 @@ function loadBlob(image, blob) {
   image.nativeImage.loadByBase64('data:' + type + ';base64,' + base64.encode(blob.data));
 }
 
+// Gives a target (an Image, or an <img> element) the engine's native image,
+// whose load and error go to the target as events.
+function attachNativeImage(target) {
+  const nativeImage = new native.Image();
+  nativeImage.nativeId = nativeImage.imageId;
+  nativeImage.onload = () => {
+    target.complete = true;
+    events.dispatch(target, new events.Event('load'));
+  };
+  nativeImage.onerror = () => {
+    events.dispatch(target, new events.Event('error'));
+  };
+  target.complete = false;
+  target.nativeImage = nativeImage;
+  target.$nrImageId = nativeImage.imageId;
+  target.$src = undefined;
+}
+
+function setSource(target, value) {
+  if (!value)
+    return;
+  target.complete = false;
+  target.$src = value;
+  if (typeof value !== 'string')
+    loadBlob(target, value);
+  else if (value.indexOf('base64,') < 0)
+    download(target, value);
+  else
+    target.nativeImage.loadByBase64(value);
+}
+
 class Image {
   constructor() {
     this.complete = false;
     this.style = {};
-    const nativeImage = new native.Image();
-    nativeImage.nativeId = nativeImage.imageId;
-    nativeImage.onload = () => {
-      this.complete = true;
-      events.dispatch(this, new events.Event('load'));
-    };
-    nativeImage.onerror = () => {
-      events.dispatch(this, new events.Event('error'));
-    };
-    this.nativeImage = nativeImage;
-    this.$nrImageId = nativeImage.imageId;
-    this.$src = undefined;
+    attachNativeImage(this);
   }
 
   get src() {
@@ -71,16 +91,7 @@ class Image {
   }
 
   set src(value) {
-    if (!value)
-      return;
-    this.complete = false;
-    this.$src = value;
-    if (typeof value !== 'string')
-      loadBlob(this, value);
-    else if (value.indexOf('base64,') < 0)
-      download(this, value);
-    else
-      this.nativeImage.loadByBase64(value);
+    setSource(this, value);
   }
 
   get width() {
@@ -92,8 +103,50 @@ class Image {
   }
 
   setAttribute() {}
+
+  // An <img> element the document made counts as an image too.
+  static [Symbol.hasInstance](value) {
+    return Function.prototype[Symbol.hasInstance].call(this, value) ||
+      (this === Image && imageElements.has(value));
+  }
 }
 events.makeEventTarget(Image.prototype);
+
+// The <img> elements of the document that load as images.
+const imageElements = new WeakSet();
+// Those the parser made: kept, so that the element a later search finds is
+// the one loading (the engine may otherwise give a node a fresh script object
+// once nothing refers to the old one).
+const parsedImageElements = new Set();
+
+// What an Image has of its own beyond the native image, as an element's
+// own properties (the element's class is the document's, not Image).
+const kElementProperties = {
+  src: Object.getOwnPropertyDescriptor(Image.prototype, 'src'),
+  width: Object.getOwnPropertyDescriptor(Image.prototype, 'width'),
+  height: Object.getOwnPropertyDescriptor(Image.prototype, 'height'),
+};
+
+// Makes an <img> element of the document load and fire load and error (and
+// call onload and onerror) as an Image does, starting with the source a
+// script gave it before, else the one its attribute names. Nothing for an
+// element that already does.
+function adoptImageElement(element, madeBy) {
+  if (element === null || typeof element !== 'object' || imageElements.has(element))
+    return element;
+  imageElements.add(element);
+  if (madeBy === 'parser')
+    parsedImageElements.add(element);
+  const given = Object.prototype.hasOwnProperty.call(element, 'src') ? element.src : undefined;
+  attachNativeImage(element);
+  for (const name of Object.keys(kElementProperties))
+    Object.defineProperty(element, name, Object.assign({}, kElementProperties[name], { configurable: true }));
+  const source = given !== undefined ? given
+    : typeof element.getAttribute === 'function' ? element.getAttribute('src') : null;
+  if (source)
+    element.src = source;
+  return element;
+}
 
 class ImageData {
   constructor(width, height) {
@@ -109,4 +162,4 @@ function installImage(global) {
   global.ImageData = ImageData;
 }
 
-module.exports = { Image, ImageData, installImage };
+module.exports = { Image, ImageData, installImage, adoptImageElement };

@@ -87,7 +87,8 @@ bool hv_isMobileLengh(const std::string& text)
 
 bool hv_vaildUserAccountName(const std::string& text)
 {
-    if (text.size() < 6 || text.size() > 12 || !isAsciiLetter(static_cast<unsigned char>(text[0])))
+    const size_t length = hvLength(text);
+    if (length < 6 || length > 12 || !isAsciiLetter(static_cast<unsigned char>(text[0])))
         return false;
     return std::all_of(text.begin() + 1, text.end(), [](char c) {
         return isAsciiLetter(static_cast<unsigned char>(c)) || (c >= '0' && c <= '9') || c == '_';

@@ -15,3 +15,9 @@ std::string hvUtf8(std::u16string_view utf16)
     text.toUTF8String(out);
     return out;
 }
+
+size_t hvLength(std::string_view utf8)
+{
+    return static_cast<size_t>(
+        icu::UnicodeString::fromUTF8(icu::StringPiece(utf8.data(), static_cast<int32_t>(utf8.size()))).length());
+}

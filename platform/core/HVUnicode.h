@@ -9,3 +9,7 @@
 // from any thread.
 std::u16string hvUtf16(std::string_view utf8);
 std::string hvUtf8(std::u16string_view utf16);
+// The length of a text as the SDK's form rules count its characters: UTF-16
+// units, so a Chinese character counts one like a Latin letter (and a
+// character beyond the basic plane, such as an emoji, two).
+size_t hvLength(std::string_view utf8);

@@ -9,6 +9,7 @@
 #include "platform/core/HVProgressHUD.h"
 #include "platform/core/HVSDKResource.h"
 #include "platform/core/HVString.h"
+#include "platform/core/HVUnicode.h"
 #include "platform/login/HVFormParts.h"
 #include "platform/login/HVLoginHelper.h"
 
@@ -129,7 +130,7 @@ void HVAccountRegisterView::sendAccountRegisterRequestWithSender(ui::Button& sen
     }
     const std::string name = hv_trimmedWhitespaceString(m_accountTextField->text());
     const std::string password = m_passwordTextField->text();
-    const size_t passwordLength = hvform::utf16Length(password);
+    const size_t passwordLength = hvLength(password);
     const char* warning = nullptr;
     if (!hv_vaildUserAccountName(name))
         warning = "请输入账号名(字母开头，6~12位字母或数字)！";

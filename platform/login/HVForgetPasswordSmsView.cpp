@@ -6,6 +6,7 @@
 #include "platform/core/HVNetworkHelper.h"
 #include "platform/core/HVProgressHUD.h"
 #include "platform/core/HVString.h"
+#include "platform/core/HVUnicode.h"
 #include "platform/login/HVCodeButton.h"
 #include "platform/login/HVFormParts.h"
 #include "platform/login/HVForgetPasswordView.h"
@@ -76,7 +77,7 @@ void HVForgetPasswordSmsView::sendResetPasswordSmsRequest()
         HVProgressHUD::hv_showWarn("请填写您的手机号！", nullptr);
         return;
     }
-    if (hvform::utf16Length(code) < 4) {
+    if (hvLength(code) < 4) {
         HVProgressHUD::hv_showWarn("请填写您的验证码！", nullptr);
         return;
     }

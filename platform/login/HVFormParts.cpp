@@ -8,7 +8,6 @@
 #include "platform/core/HVNetworkHelper.h"
 #include "platform/core/HVProgressHUD.h"
 #include "platform/core/HVSDKResource.h"
-#include "platform/core/HVUnicode.h"
 #include "platform/core/HVViewLayers.h"
 #include "platform/login/HVCodeButton.h"
 #include "platform/login/HVLoginControls.h"
@@ -163,11 +162,6 @@ HVRequestTask sendRegistration(RegisterRequest request, const HVParameters& para
             button->setUserInteractionEnabled(true);
             HVGlobal::global().setLoginState(HVLoginStateLoggedOut);
         });
-}
-
-size_t utf16Length(const std::string& text)
-{
-    return hvUtf16(text).size();
 }
 
 HVParameters deviceParameters()

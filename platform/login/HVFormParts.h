@@ -53,8 +53,6 @@ using RegisterRequest = HVRequestTask (*)(const HVParameters&, HVRequestSuccessB
 HVRequestTask sendRegistration(RegisterRequest request, const HVParameters& parameters, ui::Button& sender,
     std::function<void(const nlohmann::json& data)> loggedIn);
 
-// Text lengths as the form rules count them: UTF-16 units.
-size_t utf16Length(const std::string& text);
 // "deviceType", "gameId", "imei" (empty when none) and "cpsName".
 HVParameters deviceParameters();
 // A login request's fields: the page's own first, then the device's and

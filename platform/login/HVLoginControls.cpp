@@ -9,6 +9,7 @@
 #include "platform/core/HVProgressHUD.h"
 #include "platform/core/HVSDKResource.h"
 #include "platform/core/HVString.h"
+#include "platform/core/HVUnicode.h"
 #include "platform/login/HVFormParts.h"
 #include "platform/usercenter/HVBackWebView.h"
 
@@ -18,16 +19,6 @@
 #include <algorithm>
 
 namespace {
-
-size_t utf16Length(const std::string& text)
-{
-    size_t units = 0;
-    for (unsigned char byte : text) {
-        if ((byte & 0xC0) != 0x80)
-            units += byte >= 0xF0 ? 2 : 1;
-    }
-    return units;
-}
 
 void setResizedImage(ui::Button& button, const std::string& name, double side, ui::ControlState state)
 {
@@ -125,7 +116,7 @@ std::shared_ptr<ui::TextView> hv_makeAgreementTextView(const std::string& prefix
     std::vector<std::pair<std::string, std::pair<size_t, size_t>>> ranges;
     for (const auto& [piece, url] : links) {
         if (!url.empty())
-            ranges.push_back({ url, { utf16Length(text.string()), utf16Length(piece) } });
+            ranges.push_back({ url, { hvLength(text.string()), hvLength(piece) } });
         text.append(piece, hv_LightWhiteColor(), font);
     }
     ui::ParagraphStyle style;

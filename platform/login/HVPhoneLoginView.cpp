@@ -9,6 +9,7 @@
 #include "platform/core/HVNetworkHelper.h"
 #include "platform/core/HVProgressHUD.h"
 #include "platform/core/HVString.h"
+#include "platform/core/HVUnicode.h"
 #include "platform/core/HVViewLayers.h"
 #include "platform/login/HVAccountLoginView.h"
 #include "platform/login/HVForgetPasswordSmsView.h"
@@ -167,7 +168,7 @@ void HVPhoneLoginView::sendPhoneLoginRequest()
     const std::string code = textOf(*m_codeTextField);
     if (hv_isEmptyString(mobile))
         return hv_showLoginWarn("请填写您的手机号");
-    if (code.size() < kMinimumCodeLength)
+    if (hvLength(code) < kMinimumCodeLength)
         return hv_showLoginWarn("请正确填写您的验证码！");
     if (!m_selectButton->isSelected())
         return hv_showLoginWarn("请仔细阅读并同意相关协议");

@@ -7,6 +7,7 @@
 #include "platform/core/HVNetworkHelper.h"
 #include "platform/core/HVProgressHUD.h"
 #include "platform/core/HVString.h"
+#include "platform/core/HVUnicode.h"
 #include "platform/login/HVAccountRegisterView.h"
 #include "platform/login/HVCodeButton.h"
 #include "platform/login/HVFormParts.h"
@@ -117,11 +118,11 @@ void HVPhoneRegisterView::sendPhoneRegisterRequestWithSender(ui::Button& sender)
     const std::string phone = m_phoneTextField->text();
     const std::string code = m_codeTextField->text();
     const std::string password = m_passwordTextField->text();
-    const size_t passwordLength = hvform::utf16Length(password);
+    const size_t passwordLength = hvLength(password);
     const char* warning = nullptr;
     if (phone.empty())
         warning = "请填写您的手机号！";
-    else if (hvform::utf16Length(code) < 4)
+    else if (hvLength(code) < 4)
         warning = "请填写您的的验证码！";
     else if (passwordLength < 6 || passwordLength > 16)
         warning = "请正确填写您的密码！";

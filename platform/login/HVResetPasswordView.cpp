@@ -109,7 +109,7 @@ void HVResetPasswordView::sendResetPasswordRequestWithSender(ui::Button& sender)
 {
     const std::string code = m_codeTextField->text();
     const std::string password = m_passwordTextField->text();
-    const size_t passwordLength = hvform::utf16Length(password);
+    const size_t passwordLength = hvLength(password);
     const char* warning = nullptr;
     if (hv_isEmptyString(code))
         warning = "请填写您的验证码！";

@@ -85,6 +85,10 @@ TEST_F(HVLoginPagesTest, PhoneLoginChecksTheFormInScreenOrderAndSendsNothingWhen
         { "13800138000", "123", true, "请正确填写您的验证码！" },
         { "13800138000", "", false, "请正确填写您的验证码！" },
         { "13800138000", "1234", false, "请仔细阅读并同意相关协议" },
+        // The code's length is one of characters, not of bytes.
+        { "13800138000", "验证", true, "请正确填写您的验证码！" },
+        { "13800138000", "验证码", true, "请正确填写您的验证码！" },
+        { "13800138000", "验证码四", false, "请仔细阅读并同意相关协议" },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(std::string(row.mobile) + "/" + row.code);

@@ -66,6 +66,8 @@ TEST_F(HVPasswordPagesTest, StepOneRefusesABlankNumberAndAShortCode)
         { "  ", "", true, "请填写您的手机号" },
         { "  ", "2468", false, "请填写您的手机号！" },
         { "13800000002", "246", false, "请填写您的验证码！" },
+        // Three characters are too few however many bytes they take.
+        { "13800000002", "验证码", false, "请填写您的验证码！" },
     };
     for (const Row& row : rows) {
         typeInto(*page->phoneTextField(), row.phone);
@@ -218,6 +220,11 @@ TEST_F(HVResetPasswordViewTest, TheFirstBrokenRuleWarnsAndNothingIsSent)
         { "1", "12345", "12345", "请输入6~16位新密码!" },
         { "1", "12345678901234567", "12345678901234567", "请输入6~16位新密码!" },
         { "1", "123456", "123457", "您填写的密码不一致！" },
+        // Lengths in characters, not bytes: five Chinese characters are too
+        // few; six and sixteen pass on to the comparison.
+        { "1", "新密码新密", "新密码新密", "请输入6~16位新密码!" },
+        { "1", "新密码新密码", "新密码新密吗", "您填写的密码不一致！" },
+        { "1", "新密码新密码新密码新密码新密码新", "新密码新密码新密码新密码新密码吗", "您填写的密码不一致！" },
     };
     for (const Row& row : rows) {
         change(page, row.code, row.password, row.confirmation);

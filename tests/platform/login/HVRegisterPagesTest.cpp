@@ -82,10 +82,14 @@ TEST_F(HVPhoneRegisterViewTest, TheFirstBrokenRuleWarnsAndNothingIsSent)
         { "13900000007", "2468", "12345678901234567", true, "请正确填写您的密码！" },
         { "13900000007", "2468", "123456", false, "请先同意《用户协议》" },
         { "13900000007", "2468", "1234567890123456", false, "请先同意《用户协议》" },
-        // Five characters of two UTF-16 units each pass; the count is not
-        // one of bytes.
+        // Lengths are counted in characters, not in bytes: five Chinese
+        // characters are too few, six and sixteen are enough.
         { "13900000007", "2468", "密码密码密", false, "请正确填写您的密码！" },
         { "13900000007", "2468", "密码密码密码", false, "请先同意《用户协议》" },
+        { "13900000007", "2468", "密码密码密码密码密码密码密码密码", false, "请先同意《用户协议》" },
+        { "13900000007", "2468", "密码密码密码密码密码密码密码密码密", false, "请正确填写您的密码！" },
+        { "13900000007", "验证码", "123456", false, "请填写您的的验证码！" },
+        { "13900000007", "验证码四", "123456", false, "请先同意《用户协议》" },
     };
     for (const Row& row : rows) {
         fill(page, row.phone, row.code, row.password, row.agree);
@@ -298,6 +302,14 @@ TEST_F(HVAccountRegisterViewTest, TheFirstBrokenRuleWarnsAndNothingIsSent)
         { "abc_12", "12345678901234567", "12345678901234567", "请输入6~16位登录密码！" },
         { "abc_12", "pw123456", "pw123457", "您填写的密码不一致！" },
         { " abc_12 ", "1234567890123456", "1234567890123456", "请先阅读并同意《用户注册协议》" },
+        // Six Chinese characters are a name of the right length but not of
+        // the allowed letters.
+        { "张三李四王五", "pw123456", "pw123456", kName },
+        // Password lengths are counted in characters, not in bytes.
+        { "abc_12", "密码密码密", "密码密码密", "请输入6~16位登录密码！" },
+        { "abc_12", "密码密码密码密码密码密码密码密码密", "密码密码密码密码密码密码密码密码密", "请输入6~16位登录密码！" },
+        { "abc_12", "密码密码密码", "密码密码密码", "请先阅读并同意《用户注册协议》" },
+        { "abc_12", "密码密码密码密码密码密码密码密码", "密码密码密码密码密码密码密码密码", "请先阅读并同意《用户注册协议》" },
     };
     for (const Row& row : rows) {
         fill(page, row.name, row.password, row.confirmation, false);

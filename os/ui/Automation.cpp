@@ -3,6 +3,8 @@
 #include "os/foundation/Clock.h"
 #include "os/foundation/RunLoop.h"
 #include "os/ui/Application.h"
+#include "os/ui/Image.h"
+#include "os/ui/ImageView.h"
 #include "os/ui/Screen.h"
 #include "os/ui/ViewInspection.h"
 #include "os/ui/ScreenRenderer.h"
@@ -105,6 +107,8 @@ nlohmann::json dumpView(const View& view)
         node["id"] = view.accessibilityIdentifier();
     if (std::optional<std::string> text = ownText(view))
         node["text"] = *text;
+    if (const auto* imageView = dynamic_cast<const ImageView*>(&view); imageView && imageView->image())
+        node["image"] = { imageView->image()->size().width, imageView->image()->size().height };
     nlohmann::json subviews = nlohmann::json::array();
     for (const std::shared_ptr<View>& subview : view.subviews())
         subviews.push_back(dumpView(*subview));

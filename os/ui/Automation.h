@@ -84,8 +84,9 @@ public:
     static bool waitForTextGone(foundation::ManualClock& clock, const std::string& text, std::chrono::nanoseconds timeout);
 
     // The shown windows back to front, each with its tree: per view its
-    // class, frame on the screen, identifier, text, hidden flag, alpha and
-    // subviews; per window also its level.
+    // class, frame on the screen, identifier, text, the size in points of an
+    // image view's image, hidden flag, alpha and subviews; per window also
+    // its level.
     static nlohmann::json dumpWindows();
     // The windows drawn by level over a transparent screen at the main
     // screen's scale.

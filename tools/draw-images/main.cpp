@@ -97,12 +97,33 @@ void drawVipBackground(cairo_t* context, double width, double height)
     cairo_fill(context);
 }
 
+// The app's icon, which the login pages show as their logo: the launch
+// picture's deep blue with its gold ring and a lighter diamond inside. Square;
+// whoever shows it rounds its corners.
+void drawAppIcon(cairo_t* context, double width, double height)
+{
+    cairo_set_source_rgb(context, 0.07, 0.12, 0.27);
+    cairo_paint(context);
+    cairo_set_source_rgb(context, 0.95, 0.78, 0.3);
+    cairo_set_line_width(context, width * 0.07);
+    cairo_arc(context, width / 2, height / 2, width * 0.32, 0, 2 * 3.14159265358979);
+    cairo_stroke(context);
+    cairo_set_source_rgb(context, 0.3, 0.55, 0.95);
+    cairo_move_to(context, width / 2, height * 0.3);
+    cairo_line_to(context, width * 0.7, height / 2);
+    cairo_line_to(context, width / 2, height * 0.7);
+    cairo_line_to(context, width * 0.3, height / 2);
+    cairo_close_path(context);
+    cairo_fill(context);
+}
+
 constexpr BundleImage kImages[] = {
     { "TarvoSDK.bundle/TarvoSDKCheckmark", 37, 37, drawCheckmark },
     { "TarvoSDK.bundle/TarvoSDK_title", 375, 40, drawPayTitle },
     { "TarvoSDK.bundle/TarvoSDK_notice_close", 25, 25, drawPayClose },
     { "splash", 812, 375, drawSplash },
     { "vipService_bg2", 300, 180, drawVipBackground },
+    { "AppIcon60x60", 60, 60, drawAppIcon },
 };
 
 constexpr int kScales[] = { 2, 3 };

@@ -1,11 +1,16 @@
 #include "LoginRoadTestSupport.h"
 
 #include "platform/core/HVKeychainHelper.h"
+#include "platform/core/HVSDKResource.h"
+#include "platform/login/HVAccountLoginView.h"
 #include "platform/login/HVAutoLoginView.h"
 #include "platform/login/HVMobileRegisterView.h"
 #include "platform/login/HVPhoneLoginView.h"
 
+#include "os/foundation/Bundle.h"
+
 #include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -308,6 +313,57 @@ TEST_F(HVLoginPagesTest, AutoLoginEntersWithTheSavedAccountAndAgainOnTheSameImCo
     const auto attempts = im->service().loginAttempts();
     ASSERT_EQ(attempts.size(), 2u);
     EXPECT_EQ(attempts[1]["code"], 0);
+}
+
+// The image views of a dumped view tree that show an image, with the image's
+// size in points.
+void collectShownImages(const nlohmann::json& node, std::vector<nlohmann::json>& images)
+{
+    if (node.value("hidden", false))
+        return;
+    if (node.contains("image"))
+        images.push_back(node);
+    for (const nlohmann::json& subview : node.value("subviews", nlohmann::json::array()))
+        collectShownImages(subview, images);
+}
+
+TEST_F(HVLoginPagesTest, ThePhoneAndAccountLoginPagesShowTheAppIconAsTheirLogo)
+{
+    // The bundle the build assembles, whose Info names the icon it draws.
+    struct BuiltBundle {
+        BuiltBundle()
+        {
+            foundation::Bundle::setMainBundlePath(OSTREL_BUNDLE_DIR);
+            hv_resetSDKResourceBundleForTesting();
+        }
+        ~BuiltBundle()
+        {
+            foundation::Bundle::setMainBundlePath("");
+            hv_resetSDKResourceBundleForTesting();
+        }
+    } bundle;
+    const std::pair<const char*, std::function<void()>> pages[] = {
+        { "phone login", [&] { showRoot<HVPhoneLoginView>(); } },
+        { "account login", [&] { showRoot<HVAccountLoginView>(); } },
+    };
+    for (const auto& [name, show] : pages) {
+        SCOPED_TRACE(name);
+        show();
+        std::vector<nlohmann::json> images;
+        for (const nlohmann::json& window : ui::Automation::dumpWindows()) {
+            if (window["level"] == HVConfigure::interfaceWindowLevel())
+                collectShownImages(window, images);
+        }
+        // The logo is the one 60-point square image, shown in a square view
+        // under the version line.
+        const auto logo = std::find_if(images.begin(), images.end(),
+            [](const nlohmann::json& node) { return node["image"] == nlohmann::json({ 60, 60 }); });
+        ASSERT_NE(logo, images.end()) << nlohmann::json(images).dump(1);
+        EXPECT_EQ((*logo)["class"], "ImageView");
+        const nlohmann::json& frame = (*logo)["frame"];
+        EXPECT_GT(frame[2].get<double>(), 0);
+        EXPECT_EQ(frame[2], frame[3]);
+    }
 }
 
 } // namespace

@@ -143,9 +143,9 @@ TEST(GameClientProgramTest, TheShopCornerReportsTheRoleAndShowsTheWebRechargePag
     std::string drive = GameClientRun::platformLoginSteps();
     for (int tap = 0; tap < 30; ++tap)
         drive += R"({"after": 20, "tap": [40, 340]})" "\n";
-    drive += R"({"after": 1, "wait": {"text": "game_center", "frames": 3600}})" "\n"
+    drive += R"({"after": 1, "wait": {"text": "游戏中心", "frames": 3600}})" "\n"
              R"({"after": 30, "tap": {"id": "TarvoSDKLoopUpClose"}})" "\n"
-             R"({"after": 1, "wait": {"gone": "game_center", "frames": 3600}})" "\n";
+             R"({"after": 1, "wait": {"gone": "游戏中心", "frames": 3600}})" "\n";
     run.start({ "--drive", run.writeFile("drive.jsonl", drive).string() });
 
     const auto orderQueried = [&] {

@@ -208,6 +208,51 @@ void GoToTarvoSDKLoopUp::showTarvoSDKLoopUp(const std::shared_ptr<ui::View>&)
     }
     window->addSubview(shared_from_this());
     window->bringSubviewToFront(this);
+    liftWindow(window);
+}
+
+void GoToTarvoSDKLoopUp::liftWindow(const std::shared_ptr<ui::Window>& window)
+{
+    // A page already lifting the window keeps it lifted; this one takes over
+    // the level to go back to, in case it is the last to leave.
+    for (const auto& view : window->subviews()) {
+        const auto other = std::dynamic_pointer_cast<GoToTarvoSDKLoopUp>(view);
+        if (other && other.get() != this && other->m_liftedWindow.lock() == window) {
+            m_levelBeforeLift = other->m_levelBeforeLift;
+            m_liftedWindow = other->m_liftedWindow;
+            return;
+        }
+    }
+    // A window already at or above the page's level has nothing over it to
+    // fear.
+    if (window->windowLevel() >= kLoopUpWindowLevel)
+        return;
+    m_levelBeforeLift = window->windowLevel();
+    m_liftedWindow = window;
+    window->setWindowLevel(kLoopUpWindowLevel);
+}
+
+void GoToTarvoSDKLoopUp::didMoveToSuperview()
+{
+    ui::View::didMoveToSuperview();
+    if (!superview())
+        lowerWindow();
+}
+
+void GoToTarvoSDKLoopUp::lowerWindow()
+{
+    const std::shared_ptr<ui::Window> window = m_liftedWindow.lock();
+    m_liftedWindow.reset();
+    if (!window)
+        return;
+    for (const auto& view : window->subviews()) {
+        const auto other = std::dynamic_pointer_cast<GoToTarvoSDKLoopUp>(view);
+        if (other && other.get() != this && other->m_liftedWindow.lock() == window)
+            return;
+    }
+    // Someone else may have set another level meanwhile; that one stands.
+    if (window->windowLevel() == kLoopUpWindowLevel)
+        window->setWindowLevel(m_levelBeforeLift);
 }
 
 void GoToTarvoSDKLoopUp::dismissTarvoSDKView(bool)

@@ -13,6 +13,7 @@
 namespace ui {
 class Button;
 class WebView;
+class Window;
 }
 
 // The web recharge page: the channel server's pay page in a web view under a
@@ -21,7 +22,10 @@ class WebView;
 // closing the page, by the button or by the page's "closeJHWebView" message,
 // removes it at once and reports the order's state, as the order query
 // answers it, through the completion. Make it with
-// initTarvoSDKLoopUpWithSize. Main thread.
+// initTarvoSDKLoopUpWithSize. While shown, the page lifts its window above
+// the floating windows kept over the game (the platform's ball among them),
+// so none of them covers the title bar or takes the close button's touches.
+// Main thread.
 class GoToTarvoSDKLoopUp : public ui::View {
 public:
     using Completion = std::function<void(const nlohmann::json& result)>;
@@ -37,7 +41,9 @@ public:
     static std::shared_ptr<GoToTarvoSDKLoopUp> initTarvoSDKLoopUpWithSize(const nlohmann::json& iapParam,
         const std::string& iapInfo, Completion cb);
 
-    // Adds the page to the key window, in front; the view is not used.
+    // Adds the page to the key window, in front, and lifts that window to
+    // kLoopUpWindowLevel until the last page shown in it leaves it; the view
+    // is not used.
     void showTarvoSDKLoopUp(const std::shared_ptr<ui::View>& view);
     // Ends editing in the key window and removes the page. The close path
     // does not use it.
@@ -59,7 +65,19 @@ public:
     std::string iapInfoTarvoSDK;
     nlohmann::json iapParamTarvoSDK;
 
+    // The level (normal + 25) of a window that shows the page: above the
+    // floating windows kept over the game (the platform's ball lies at
+    // normal + 20), below the platform's panel (normal + 30), which still
+    // comes up over the page when the player is signed out while paying.
+    static constexpr double kLoopUpWindowLevel = 25;
+
+protected:
+    // Leaving the window puts the window back to the level it had before.
+    void didMoveToSuperview() override;
+
 private:
+    void liftWindow(const std::shared_ptr<ui::Window>& window);
+    void lowerWindow();
     void layoutContainer();
     void addTitleBar(double width);
     void addWebView(double width, double height);
@@ -67,4 +85,9 @@ private:
     static void handOff(const std::string& url);
     static void showInstallPrompt(const std::string& message, const std::string& fallbackSetting);
     static void openTarvoSDKURL(const std::string& url);
+
+    // The window this page lifted, or that another page shown in it had
+    // lifted, and the level it had before; null while the page is not lifting.
+    std::weak_ptr<ui::Window> m_liftedWindow;
+    double m_levelBeforeLift = 0;
 };

@@ -6,6 +6,9 @@
 #include "os/ui/Automation.h"
 #include "os/ui/Button.h"
 #include "os/ui/Image.h"
+#include "os/ui/Screen.h"
+#include "os/ui/Surface.h"
+#include "os/ui/Window.h"
 #include "os/ui/WebView.h"
 
 #include <gtest/gtest.h>
@@ -83,6 +86,51 @@ TEST_F(LoopUpTest, RouteTwoAsTextOrNumberOpensThePayPageOverTheKeyWindow)
         EXPECT_TRUE(ui::Image::imageNamed("TarvoSDK.bundle/TarvoSDK_notice_close.png"));
         shown->removeFromSuperview();
     }
+}
+
+TEST_F(LoopUpTest, ThePageRisesAboveAFloatingBallOverItsTitleBarUntilItCloses)
+{
+    // A floating ball as the platform keeps one over the game (normal + 20),
+    // dragged onto the close button, in a colour the page never shows.
+    auto ball = std::make_shared<ui::Window>(ui::Rect(330, 0, 50, 50));
+    ball->setWindowLevel(20);
+    ball->setBackgroundColor(ui::Color::rgba(0, 1, 0));
+    ball->setHidden(false);
+    auto shown = openPage();
+    ASSERT_TRUE(shown);
+    EXPECT_TRUE(ui::Automation::isTextShown("游戏中心")) << "the title bar's title";
+
+    const ui::Surface screen = ui::Automation::snapshotScreen();
+    const double scale = ui::Screen::mainScreen().scale();
+    // Where the ball lies, the title bar's orange shows beside the close
+    // button, and the button's white cross in its middle.
+    const ui::Color bar = screen.pixelAt(static_cast<int>(333 * scale), static_cast<int>(3 * scale));
+    EXPECT_GT(bar.red, 0.9);
+    EXPECT_LT(bar.green, 0.7);
+    const ui::Color cross = screen.pixelAt(static_cast<int>(355.5 * scale), static_cast<int>(19.5 * scale));
+    EXPECT_GT(cross.red, 0.8);
+    EXPECT_GT(cross.blue, 0.8);
+
+    // The close button takes the player's tap; the ball comes back on top.
+    auto close = ui::Automation::find({ ui::ViewQuery::By::Identifier, "TarvoSDKLoopUpClose" });
+    ASSERT_TRUE(close);
+    ASSERT_TRUE(ui::Automation::tap(*close));
+    EXPECT_FALSE(page()) << "the close button took the tap";
+    EXPECT_EQ(window->windowLevel(), ui::kWindowLevelNormal);
+    ASSERT_TRUE(runUntil([&] { return !app->answers.empty(); }));
+    EXPECT_EQ(ui::Application::shared().windows().back(), ball);
+
+    // With two pages shown the window stays lifted until both are gone.
+    ui::Automation::advance(clock, 10s);
+    auto first = openPage();
+    ASSERT_TRUE(first);
+    auto second = GoToTarvoSDKLoopUp::initTarvoSDKLoopUpWithSize(first->iapParamTarvoSDK, "second", nullptr);
+    second->showTarvoSDKLoopUp(nullptr);
+    first->removeFromSuperview();
+    EXPECT_EQ(window->windowLevel(), GoToTarvoSDKLoopUp::kLoopUpWindowLevel);
+    second->removeFromSuperview();
+    EXPECT_EQ(window->windowLevel(), ui::kWindowLevelNormal);
+    ball->setHidden(true);
 }
 
 TEST_F(LoopUpTest, ClosingRemovesThePageAtOnceAndReportsTheOrdersState)

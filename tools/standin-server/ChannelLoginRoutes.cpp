@@ -5,8 +5,8 @@
 //
 //   "users": {
 //     "alice": {                    // the channel uid the platform reports
-//       "channelToken": "sig",      // when given, the token the access-token
-//                                   // request must carry (else 500102)
+//       "channelToken": "sig",      // the token the access-token request
+//                                   // must carry (else 500102)
 //       "userid": "10001",          // the SDK user id ("u-<uid>" by default)
 //       "accessToken": "at-1",      // "at-<uid>" by default
 //       "cpUserId": "cp-1", "isInsert": 1,
@@ -24,9 +24,16 @@
 // A user's "answers" (by path table key, the play-time path as
 // "TarvoSDKPlayInfo") win over the scenario's "answers", which win over the
 // built reply. A request for a user that is not listed is refused.
+//
+// The accounts the platform module handed out (AccountBook.h) are users too:
+// one the scenario does not list gets the built replies, and the token the
+// platform issued is its "channelToken" unless the scenario names one. Every
+// user's token is checked: a listed user with neither is refused, as a login
+// no platform vouched for.
 
 #include "tools/standin-server/ChannelService.h"
 
+#include "tools/standin-server/AccountBook.h"
 #include "tools/standin-server/ReportSupport.h"
 
 #include <algorithm>
@@ -66,6 +73,22 @@ std::string text(const nlohmann::json& object, const std::string& key, const std
         return fallback;
     const nlohmann::json& value = object[key];
     return value.is_string() ? value.get<std::string>() : value.dump();
+}
+
+// The scenario's users with the accounts the platform issued.
+nlohmann::json channelKnownUsers(const nlohmann::json& scenario, const AccountBook& accounts)
+{
+    nlohmann::json users = scenario.value("users", nlohmann::json::object());
+    if (!users.is_object())
+        users = nlohmann::json::object();
+    for (const auto& [uid, token] : accounts.accounts()) {
+        nlohmann::json& user = users[uid];
+        if (user.is_null())
+            user = nlohmann::json::object();
+        if (user.is_object() && !user.contains("channelToken"))
+            user["channelToken"] = token;
+    }
+    return users;
 }
 
 struct User {
@@ -110,7 +133,7 @@ std::optional<nlohmann::json> ChannelService::answerLogin(const std::string& pat
         return reply(0, nullptr, 4001, "sign error");
 
     // The user the request is about, by the field its path names them with.
-    const nlohmann::json users = scenario.value("users", nlohmann::json::object());
+    const nlohmann::json users = channelKnownUsers(scenario, *m_accounts);
     std::optional<User> user;
     auto findUser = [&](auto matches) {
         for (const auto& [uid, config] : users.items()) {
@@ -125,8 +148,9 @@ std::optional<nlohmann::json> ChannelService::answerLogin(const std::string& pat
         const std::string uid = text(channel, str("TarvoSDKChannelUid"));
         if (users.contains(uid))
             user = User { uid, users[uid] };
-        if (user && user->config.contains("channelToken")
-            && text(user->config, "channelToken") != text(channel, str("TarvoSDKChannelToken")))
+        if (user
+            && (!user->config.contains("channelToken")
+                || text(user->config, "channelToken") != text(channel, str("TarvoSDKChannelToken"))))
             return reply(0, nullptr, 500102, "channel token refused");
     } else if (pathKey == "TarvoSDKApiUserInfo" || pathKey == "TarvoSDKApiRealAccessToken") {
         const std::string token = text(fields, str("TarvoSDKAccessToken"));

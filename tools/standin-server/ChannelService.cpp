@@ -2,6 +2,7 @@
 
 #include "tools/standin-server/SharedMount.h"
 
+#include "tools/standin-server/AccountBook.h"
 #include "tools/standin-server/ChannelInitReply.h"
 #include "tools/standin-server/ResourceRoot.h"
 #include "tools/standin-server/Router.h"
@@ -157,8 +158,9 @@ std::string jsonText(const nlohmann::json& value)
 const std::vector<const char*> kChannelDeviceFields = { "TarvoSDKdevicename", "TarvoSDKpackage_id", "TarvoSDKidfa",
     "TarvoSDKidfv", "TarvoSDKuuid", "TarvoSDKimei", "TarvoSDKmac", "TarvoSDKplatform", "TarvoSDKVersion" };
 
-ChannelService::ChannelService(nlohmann::json strings, nlohmann::json scenario)
+ChannelService::ChannelService(nlohmann::json strings, nlohmann::json scenario, std::shared_ptr<AccountBook> accounts)
     : m_strings(std::move(strings))
+    , m_accounts(accounts ? std::move(accounts) : std::make_shared<AccountBook>())
     , m_scenario(scenario.is_object() ? std::move(scenario) : nlohmann::json::object())
 {
     addPage("pay/page", "text/html; charset=utf-8", payPageHtml());
@@ -366,7 +368,8 @@ nlohmann::json ChannelService::defaultReply(const std::string&) const
         { str("TarvoSDKdata"), nlohmann::json::object() } };
 }
 
-ChannelServiceResult loadChannelService(const std::string& stringsPath, const std::string& scenarioPath)
+ChannelServiceResult loadChannelService(const std::string& stringsPath, const std::string& scenarioPath,
+    std::shared_ptr<AccountBook> accounts)
 {
     auto strings = readJson(stringsPath);
     if (!strings)
@@ -375,7 +378,7 @@ ChannelServiceResult loadChannelService(const std::string& stringsPath, const st
     if (!scenario)
         return { nullptr, "cannot read the channel scenario '" + scenarioPath + "'" };
     const nlohmann::json pages = scenario->value("pages", nlohmann::json::object());
-    auto service = std::make_shared<ChannelService>(std::move(*strings), std::move(*scenario));
+    auto service = std::make_shared<ChannelService>(std::move(*strings), std::move(*scenario), std::move(accounts));
     const std::filesystem::path folder = std::filesystem::path(scenarioPath).parent_path();
     for (const auto& [subPath, page] : pages.items()) {
         const std::string file = page.is_object() ? page.value("file", std::string()) : std::string();

@@ -13,6 +13,8 @@
 
 namespace standin {
 
+class AccountBook;
+
 // The prefix of the control endpoint of the channel module.
 inline constexpr std::string_view kChannelControlPrefix = "/channel-control/";
 
@@ -34,6 +36,9 @@ inline constexpr std::string_view kChannelControlPrefix = "/channel-control/";
 //     "users": {"<channel uid>": {…}}  // the login module's users, see
 //                                      // ChannelLoginRoutes.cpp
 //   }
+//
+// The login module also knows every account the platform module of the same
+// server has handed out (AccountBook.h), with the token it issued.
 //
 // An answer is {"status": N (200 when absent), "json": value} or {"status":
 // N, "body": "raw text"}, either with "headers": {name: value}; an empty
@@ -65,7 +70,8 @@ public:
     // The message of the refusal of an order without a positive amount.
     static constexpr const char* kIncompleteOrderMessage = "订单信息不完整";
 
-    ChannelService(nlohmann::json strings, nlohmann::json scenario);
+    // Without a book the service keeps one of its own.
+    ChannelService(nlohmann::json strings, nlohmann::json scenario, std::shared_ptr<AccountBook> accounts = nullptr);
 
     [[nodiscard]] Response handle(const Request& request, std::string_view subPath) override;
 
@@ -104,6 +110,7 @@ private:
     [[nodiscard]] std::string str(const char* key) const;
 
     const nlohmann::json m_strings;
+    const std::shared_ptr<AccountBook> m_accounts;
     mutable std::mutex m_mutex;
     nlohmann::json m_scenario;
     nlohmann::json m_requests = nlohmann::json::array();
@@ -128,13 +135,15 @@ extern const std::vector<const char*> kChannelDeviceFields;
 // A scenario answer ({"status", "json" | "body", "headers"}) as a response.
 [[nodiscard]] StringResponse channelAnswer(const Request& request, const nlohmann::json& answer);
 
-// The channel module to mount for --channel-strings and --channel-scenario;
-// an error text instead when a file cannot be read.
+// The channel module to mount for --channel-strings and --channel-scenario,
+// reading the server's account book; an error text instead when a file
+// cannot be read.
 struct ChannelServiceResult {
     std::shared_ptr<ChannelService> service;
     std::string error;
 };
-[[nodiscard]] ChannelServiceResult loadChannelService(const std::string& stringsPath, const std::string& scenarioPath);
+[[nodiscard]] ChannelServiceResult loadChannelService(const std::string& stringsPath, const std::string& scenarioPath,
+    std::shared_ptr<AccountBook> accounts = nullptr);
 
 class Router;
 // Mounts the module under each of its prefixes and the control prefix; false

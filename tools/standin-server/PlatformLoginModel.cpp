@@ -1,5 +1,6 @@
 #include "tools/standin-server/PlatformLoginModel.h"
 
+#include "tools/standin-server/AccountBook.h"
 #include "tools/standin-server/ImService.h"
 #include "tools/standin-server/ResourceRoot.h"
 
@@ -33,6 +34,15 @@ std::string parameterText(const nlohmann::ordered_json& parameters, const char* 
     if (found == parameters.end() || found->is_null())
         return {};
     return found->is_string() ? found->get<std::string>() : found->dump();
+}
+
+// The alt account's sign as text ("" when it has none).
+std::string issuedSign(const nlohmann::json& alt)
+{
+    const auto sign = alt.find("sign");
+    if (sign == alt.end() || sign->is_null())
+        return {};
+    return sign->is_string() ? sign->get<std::string>() : sign->dump();
 }
 
 std::string hex(const unsigned char* bytes, size_t size)
@@ -74,8 +84,9 @@ bool isTrue(const nlohmann::json& user, const char* key)
 
 } // namespace
 
-PlatformLoginModel::PlatformLoginModel(const nlohmann::json& section)
-    : m_secret(section.value("secret", std::string()))
+PlatformLoginModel::PlatformLoginModel(const nlohmann::json& section, std::shared_ptr<AccountBook> accounts)
+    : m_accounts(accounts ? std::move(accounts) : std::make_shared<AccountBook>())
+    , m_secret(section.value("secret", std::string()))
     , m_smsCode(section.value("smsCode", std::string("1234")))
     , m_salt(freshToken())
 {
@@ -100,12 +111,13 @@ PlatformLoginModel::PlatformLoginModel(const nlohmann::json& section)
     }
 }
 
-std::optional<PlatformLoginModel> PlatformLoginModel::fromScenario(const nlohmann::json& scenario)
+std::optional<PlatformLoginModel> PlatformLoginModel::fromScenario(const nlohmann::json& scenario,
+    std::shared_ptr<AccountBook> accounts)
 {
     const auto section = scenario.find("login");
     if (section == scenario.end() || !section->is_object())
         return std::nullopt;
-    return PlatformLoginModel(*section);
+    return PlatformLoginModel(*section, std::move(accounts));
 }
 
 std::optional<nlohmann::json> PlatformLoginModel::reply(std::string_view path, const nlohmann::ordered_json& parameters)
@@ -407,6 +419,11 @@ nlohmann::json PlatformLoginModel::loginRecord(nlohmann::json& user)
     record["id"] = id;
     record["auto_token"] = token;
     record["userSig"] = signatureFor(m_secret, id);
+    if (const auto alt = user.find("altaccount"); alt != user.end() && alt->is_object()) {
+        const std::string name = alt->value("username", std::string());
+        if (!name.empty())
+            m_accounts->issue(name, issuedSign(*alt));
+    }
     return record;
 }
 

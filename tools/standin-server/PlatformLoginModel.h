@@ -3,12 +3,15 @@
 #include <nlohmann/json.hpp>
 
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace standin {
+
+class AccountBook;
 
 // The platform's accounts as the login pages meet them, from the scenario's
 // "login" section:
@@ -43,15 +46,22 @@ namespace standin {
 // salted SHA-256 digests. A forgotten password is reset with a change token,
 // handed out for a number and an SMS code of the event "change" (one token
 // per number, good until it is used); a logged-in user changes it with such a
-// code sent to the user's own number. Not thread-safe: the platform service
-// calls it under its lock.
+// code sent to the user's own number.
+//
+// Every user record handed out (a login, an auto-login, a registration)
+// issues the user's alt account into the account book, its user name with
+// its sign, so that the channel module knows the account the client reports
+// to it next. Not thread-safe: the platform service calls it under its lock
+// (the book has its own).
 class PlatformLoginModel {
 public:
-    explicit PlatformLoginModel(const nlohmann::json& section);
+    // Without a book the model keeps one of its own.
+    explicit PlatformLoginModel(const nlohmann::json& section, std::shared_ptr<AccountBook> accounts = nullptr);
 
     // The model of a scenario, or none when the scenario has no "login"
     // object.
-    [[nodiscard]] static std::optional<PlatformLoginModel> fromScenario(const nlohmann::json& scenario);
+    [[nodiscard]] static std::optional<PlatformLoginModel> fromScenario(const nlohmann::json& scenario,
+        std::shared_ptr<AccountBook> accounts = nullptr);
 
     // The reply {"code", "msg", "data"} to a request on path, or none when the
     // model does not serve the path.
@@ -91,9 +101,10 @@ private:
     std::string passwordDigest(const std::string& password) const;
     void setPassword(nlohmann::json& user, const std::string& password) const;
     // The user's record as a login reply carries it, with a new auto-login
-    // token that replaces the user's earlier one.
+    // token that replaces the user's earlier one; issues its alt account.
     nlohmann::json loginRecord(nlohmann::json& user);
 
+    std::shared_ptr<AccountBook> m_accounts;
     std::string m_secret;
     std::string m_smsCode;
     nlohmann::json m_users = nlohmann::json::array();

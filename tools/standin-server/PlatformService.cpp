@@ -1,5 +1,6 @@
 #include "tools/standin-server/PlatformService.h"
 
+#include "tools/standin-server/AccountBook.h"
 #include "tools/standin-server/ChannelService.h"
 #include "tools/standin-server/PlatformPaths.h"
 #include "tools/standin-server/ResourceRoot.h"
@@ -74,10 +75,11 @@ std::optional<nlohmann::json> readObjectFile(const std::string& path)
 
 } // namespace
 
-PlatformService::PlatformService(nlohmann::json scenario, PlatformCipher cipher)
+PlatformService::PlatformService(nlohmann::json scenario, PlatformCipher cipher, std::shared_ptr<AccountBook> accounts)
     : m_cipher(std::move(cipher))
+    , m_accounts(accounts ? std::move(accounts) : std::make_shared<AccountBook>())
     , m_scenario(std::move(scenario))
-    , m_loginModel(PlatformLoginModel::fromScenario(m_scenario))
+    , m_loginModel(PlatformLoginModel::fromScenario(m_scenario, m_accounts))
 {
 }
 
@@ -229,7 +231,7 @@ void PlatformService::loadScenario(nlohmann::json scenario)
 {
     std::lock_guard lock(m_mutex);
     m_scenario = std::move(scenario);
-    m_loginModel = PlatformLoginModel::fromScenario(m_scenario);
+    m_loginModel = PlatformLoginModel::fromScenario(m_scenario, m_accounts);
     m_records = PlatformGameRecords(m_scenario);
     m_places.clear();
 }
@@ -240,7 +242,8 @@ nlohmann::json PlatformService::uploadedRoles() const
     return m_records.roles();
 }
 
-PlatformServiceResult loadPlatformService(const std::string& scenarioPath, const std::string& settingsPath)
+PlatformServiceResult loadPlatformService(const std::string& scenarioPath, const std::string& settingsPath,
+    std::shared_ptr<AccountBook> accounts)
 {
     auto scenario = readObjectFile(scenarioPath);
     if (!scenario)
@@ -252,7 +255,7 @@ PlatformServiceResult loadPlatformService(const std::string& scenarioPath, const
         settings->value("platform.apiIv", std::string()));
     if (!cipher.valid())
         return { nullptr, "the settings '" + settingsPath + "' hold no usable platform.apiKey and platform.apiIv" };
-    return { std::make_shared<PlatformService>(std::move(*scenario), std::move(cipher)), {} };
+    return { std::make_shared<PlatformService>(std::move(*scenario), std::move(cipher), std::move(accounts)), {} };
 }
 
 bool mountPlatformService(Router& router, const std::shared_ptr<PlatformService>& service)

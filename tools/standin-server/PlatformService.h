@@ -15,6 +15,7 @@
 
 namespace standin {
 
+class AccountBook;
 class Router;
 
 // Where the platform API is mounted, and its part of the control endpoint
@@ -47,12 +48,17 @@ inline constexpr std::string_view kPlatformControlPrefix = "/channel-control/pla
 // check, game info, channel id, orders and role uploads. GET
 // "v1/Agreement/…?type=…" answers the agreement page of the type.
 //
+// The login model issues the alt accounts of the users it hands out into the
+// account book (AccountBook.h), which the channel module of the same server
+// reads; a scenario loaded later keeps the book.
+//
 // The control endpoint (kPlatformControlPrefix): GET "requests" lists the
 // requests received, decoded; POST "scenario" loads a new scenario (the
 // order of replies starts again); POST "reset" forgets the requests.
 class PlatformService final : public Service {
 public:
-    PlatformService(nlohmann::json scenario, PlatformCipher cipher);
+    // Without a book the service keeps one of its own.
+    PlatformService(nlohmann::json scenario, PlatformCipher cipher, std::shared_ptr<AccountBook> accounts = nullptr);
 
     [[nodiscard]] Response handle(const Request& request, std::string_view subPath) override;
     // A request to the control endpoint; subPath follows its prefix.
@@ -74,6 +80,7 @@ private:
     Response answerAgreement(const Request& request) const;
 
     const PlatformCipher m_cipher;
+    const std::shared_ptr<AccountBook> m_accounts;
     mutable std::mutex m_mutex;
     nlohmann::json m_scenario;
     std::optional<PlatformLoginModel> m_loginModel;
@@ -83,14 +90,15 @@ private:
 };
 
 // The module for --platform-scenario, with the key and IV from the settings
-// file (its "platform.apiKey" and "platform.apiIv"); an error text instead
-// when a file cannot be read or holds no usable key.
+// file (its "platform.apiKey" and "platform.apiIv") and the server's account
+// book; an error text instead when a file cannot be read or holds no usable
+// key.
 struct PlatformServiceResult {
     std::shared_ptr<PlatformService> service;
     std::string error;
 };
 [[nodiscard]] PlatformServiceResult loadPlatformService(const std::string& scenarioPath,
-    const std::string& settingsPath);
+    const std::string& settingsPath, std::shared_ptr<AccountBook> accounts = nullptr);
 
 // Mounts the module under kPlatformPrefix and kPlatformControlPrefix; false
 // when a prefix is taken.

@@ -1,5 +1,6 @@
 #include "tools/standin-server/Program.h"
 
+#include "tools/standin-server/AccountBook.h"
 #include "tools/standin-server/ChannelService.h"
 #include "tools/standin-server/EchoService.h"
 #include "tools/standin-server/ImService.h"
@@ -53,8 +54,11 @@ bool mountServices(Router& router, const Options& options, std::ostream& err)
     }
     // A resource prefix that is the echo prefix itself keeps the resources.
     (void)router.mount(std::string(kEchoPrefix), std::make_unique<EchoService>());
+    // The channel knows the accounts the platform hands out: one account
+    // model for the whole server.
+    const auto accounts = std::make_shared<AccountBook>();
     if (!options.channelStrings.empty()) {
-        ChannelServiceResult channel = loadChannelService(options.channelStrings, options.channelScenario);
+        ChannelServiceResult channel = loadChannelService(options.channelStrings, options.channelScenario, accounts);
         if (!channel.service) {
             err << "standin-server: " << channel.error << "\n";
             return false;
@@ -65,7 +69,7 @@ bool mountServices(Router& router, const Options& options, std::ostream& err)
         }
     }
     if (!options.platformScenario.empty()) {
-        PlatformServiceResult platform = loadPlatformService(options.platformScenario, options.settings);
+        PlatformServiceResult platform = loadPlatformService(options.platformScenario, options.settings, accounts);
         if (!platform.service) {
             err << "standin-server: " << platform.error << "\n";
             return false;

@@ -26,9 +26,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-build/bin/standin-server --root demo/game --resource-prefix /p1branch1/normal/ --port 0 --port-file "$port_file" --quiet \
-  --channel-strings resources/channel/strings.json --channel-scenario tools/standin-server/data/channel-scenario.json \
-  --platform-scenario tools/standin-server/scenarios/platform-default.json --settings resources/Settings.json >/dev/null &
+scripts/demo-standin-server.sh build/bin/standin-server --port 0 --port-file "$port_file" --quiet >/dev/null &
 server_pid=$!
 for _ in $(seq 1 100); do
   [[ -s "$port_file" ]] && break

@@ -120,9 +120,9 @@ TEST(GameClientAccountProgramTest, ANewPlayerRegistersLogsInByAccountAndResetsTh
     const std::string number = "13900139000";
     const std::string password = "first-pass-1";
     const std::string newPassword = "second-pass-2";
-    // The stand-in numbers new users from 9001; the channel knows the first
-    // one's default alt account.
-    GameClientRun run(nlohmann::json { { "users", { { "alt9001", nlohmann::json::object() } } } });
+    // The channel knows the default alt account the platform gives the new
+    // user from its registration on.
+    GameClientRun run;
     ASSERT_TRUE(run.prepare());
     // The form pages' fields stand one under the other below their titles;
     // generous pauses let each page finish coming in before it is touched.

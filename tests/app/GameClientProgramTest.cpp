@@ -211,19 +211,34 @@ std::string imLoggedInUser(const std::string& origin)
     return {};
 }
 
-// The game's login goes through the channel to the platform: the agreement
-// and the phone login on the platform's panel, the game entered with the
-// floating ball shown and the panel hidden, and the channel's verification of
-// the alt account handing the game loginstate 1. Then the IM service tells
-// the player the account was taken on another device: the warning shows and
-// the platform signs out a second later, which the game sees as a logout.
+// The game's login goes through the channel to the platform, against the
+// stand-in exactly as run.sh starts it: the agreement and the phone login on
+// the platform's panel, the game entered with the floating ball shown and the
+// panel hidden, and the channel's verification of the alt account the
+// platform handed out (with the token it issued) handing the game loginstate
+// 1. Then the IM service tells the player the account was taken on another
+// device: the warning shows and the platform signs out a second later, which
+// the game sees as a logout.
 TEST(GameClientProgramTest, TheGamesLoginRunsThroughThePlatformsPanelIntoTheGame)
 {
-    GameClientRun run(nlohmann::json { { "users", { { "demo_alt1", nlohmann::json::object() } } } });
+    GameClientRun run(GameClientRun::AsRunScript {});
     ASSERT_TRUE(run.prepare());
     run.start({ "--drive", run.writeFile("drive.jsonl", GameClientRun::platformLoginSteps()).string() });
 
     ASSERT_TRUE(waitUntil([&] { return gameGotLoginState(run.transcript(), 1); })) << run.logText();
+    EXPECT_FALSE(gameGotLoginState(run.transcript(), 2));
+    // The channel was asked once, about the default scenario's alt account
+    // with the sign the platform issued for it.
+    nlohmann::json extension;
+    for (const nlohmann::json& request : channelRequests(run.origin())) {
+        if (request.value("path", "").ends_with("/user/accesstoken")) {
+            EXPECT_TRUE(extension.is_null()) << "a second access-token request";
+            extension = nlohmann::json::parse(request["fields"].value("channel_extends", ""), nullptr, false);
+        }
+    }
+    ASSERT_TRUE(extension.is_object()) << extension.dump();
+    EXPECT_EQ(extension.value("channel_uid", ""), "demo_alt1");
+    EXPECT_EQ(extension.value("channel_token", ""), "demo-sign");
     std::string imUser;
     ASSERT_TRUE(waitUntil([&] { return !(imUser = imLoggedInUser(run.origin())).empty(); })) << run.logText();
     EXPECT_TRUE(platformSignouts(run.transcript()).empty());
@@ -269,7 +284,7 @@ TEST(GameClientProgramTest, TheGamesLoginRunsThroughThePlatformsPanelIntoTheGame
 TEST(GameClientProgramTest, AnOnlineTimeStopAtGameEntrySignsOutWithTheAntiAddictionNotice)
 {
     const nlohmann::json stop = { { "json", { { "code", 200 }, { "msg", "成功" }, { "data", { { "status", 0 } } } } } };
-    GameClientRun run(nlohmann::json { { "users", { { "demo_alt1", nlohmann::json::object() } } } },
+    GameClientRun run(nlohmann::json::object(),
         nlohmann::json { { "replies", { { "v1/RealName/setTime", nlohmann::json::array({ stop }) } } } });
     ASSERT_TRUE(run.prepare());
     run.start({ "--drive", run.writeFile("drive.jsonl", GameClientRun::platformLoginSteps()).string() });

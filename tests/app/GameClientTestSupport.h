@@ -77,10 +77,18 @@ public:
         const nlohmann::json& platformScenario = nlohmann::json::object())
         : m_server(serverArguments(folder(), scenario, platformScenario), folder() / "server.log")
     {
-        const std::string line = m_server.readLine();
-        const std::string announced = "listening on 127.0.0.1:";
-        if (line.rfind(announced, 0) == 0)
-            m_origin = "http://127.0.0.1:" + line.substr(announced.size());
+        readOrigin();
+    }
+
+    // The stand-in started by the script run.sh starts it with, with the
+    // same options: the shipped scenarios as they are.
+    struct AsRunScript { };
+    explicit GameClientRun(AsRunScript)
+        : m_server({ std::string(OSTREL_SOURCE_DIR) + "/scripts/demo-standin-server.sh", STANDIN_SERVER_PROGRAM,
+                       "--port", "0", "--port-file", (folder() / "port").string(), "--quiet" },
+              folder() / "server.log")
+    {
+        readOrigin();
     }
 
     // Copies the bundle and points its table at the server; false when the
@@ -150,6 +158,14 @@ public:
 
 private:
     std::filesystem::path folder() const { return m_folder.path(); }
+
+    void readOrigin()
+    {
+        const std::string line = m_server.readLine();
+        const std::string announced = "listening on 127.0.0.1:";
+        if (line.rfind(announced, 0) == 0)
+            m_origin = "http://127.0.0.1:" + line.substr(announced.size());
+    }
 
     static std::vector<std::string> serverArguments(const std::filesystem::path& folder, const nlohmann::json& patch,
         const nlohmann::json& platformPatch)

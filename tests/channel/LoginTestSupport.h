@@ -42,8 +42,20 @@ namespace channeltest {
 class LoginRoadFixture : public ::testing::Test {
 protected:
     explicit LoginRoadFixture(nlohmann::json users)
-        : server(nlohmann::json { { "users", std::move(users) } })
+        : server(nlohmann::json { { "users", withPlatformTokens(std::move(users)) } })
     {
+    }
+
+    // The platform double signs each login "sig-<uid>" (startLogin); the
+    // channel checks every user's token, so a user without a token of its
+    // own is known with that one.
+    static nlohmann::json withPlatformTokens(nlohmann::json users)
+    {
+        for (auto& [uid, user] : users.items()) {
+            if (user.is_object() && !user.contains("channelToken"))
+                user["channelToken"] = "sig-" + uid;
+        }
+        return users;
     }
 
     void SetUp() override

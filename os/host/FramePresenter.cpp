@@ -109,6 +109,8 @@ bool FramePresenter::showFrame()
     ++m_shownCount;
     if (!wantsPixels()) {
         // OPTIMIZATION: no one sees or keeps the screen, so it is not built.
+        if (m_overlay)
+            m_overlay->skipComposite();
         return !m_output || m_output->presentFrameWithoutPixels(m_pixelWidth, m_pixelHeight);
     }
     composeScreen();

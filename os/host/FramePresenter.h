@@ -23,6 +23,9 @@ public:
     // Draws the windows, by level, over `screen`: the screen's pixel size,
     // rows top first, holding the game's frame (black where it has none).
     virtual void composite(gl::RgbaImage& screen) = 0;
+    // Called instead of composite when a screen is shown without its pixels
+    // (no one sees or keeps them): the windows count as drawn.
+    virtual void skipComposite() { }
 };
 
 // The host's end of presenting: the frame sink the GL layer presents into

@@ -8,8 +8,10 @@
 #include "os/foundation/Settings.h"
 #include "os/foundation/SystemLog.h"
 #include "os/foundation/Transcript.h"
+#include "os/host/DesktopURLOpener.h"
 #include "os/host/DisplayLink.h"
 #include "os/host/DisplayRefresh.h"
+#include "os/host/ProgramLauncher.h"
 #include "os/host/SdlInput.h"
 #include "os/host/SignalStop.h"
 #include "os/ui/Application.h"
@@ -63,12 +65,17 @@ MainLoop::MainLoop(const HostOptions& options, std::string windowTitle, DisplayR
         handlers.lifecycle = [this](LifecycleEvent event) { handleLifecycleEvent(event); };
         m_sdlInput = std::make_unique<SdlInput>(m_input, std::move(handlers));
         m_sdlInput->setScreenSize(m_screen.width(), m_screen.height());
+        m_programLauncher = std::make_unique<ProgramLauncherPosix>();
+        m_urlOpener = std::make_unique<DesktopURLOpener>(*m_programLauncher);
+        ui::Application::shared().setOpenURLHandler([this](const std::string& url) { return m_urlOpener->open(url); });
     }
 }
 
 MainLoop::~MainLoop()
 {
     ui::Application::shared().setTerminateHandler({});
+    if (m_urlOpener)
+        ui::Application::shared().setOpenURLHandler({});
 }
 
 void MainLoop::applyStartOptions()

@@ -17,7 +17,9 @@
 
 namespace host {
 
+class DesktopURLOpener;
 class DisplayRefresh;
+class ProgramLauncher;
 class SdlInput;
 
 // The program's main loop, standing in for the system's application main: on
@@ -38,7 +40,8 @@ public:
     // Applies the shared options that act at start (sandbox home, network
     // state) and opens the window when one is wanted and a display is
     // present; otherwise (or when the window cannot be opened) runs headless
-    // with no SDL at all. `options` must have passed parseHostOptions. The
+    // with no SDL at all. In a window, the URLs the app opens go to the
+    // desktop (DesktopURLOpener); headless they are only recorded. `options` must have passed parseHostOptions. The
     // loop fires the main screen's display refresh.
     explicit MainLoop(const HostOptions& options, std::string windowTitle = "Ostrel");
     // The same, firing `refresh` (not owned; it must outlive the loop) instead:
@@ -116,6 +119,8 @@ private:
     TouchInput m_input;
     ApplicationLifecycle m_lifecycle;
     std::unique_ptr<SdlInput> m_sdlInput;
+    std::unique_ptr<ProgramLauncher> m_programLauncher;
+    std::unique_ptr<DesktopURLOpener> m_urlOpener;
     DriveScriptRunner m_drive;
     ApplicationDelegate* m_delegate = nullptr;
     std::optional<int> m_exitStatus;

@@ -38,12 +38,14 @@ void ActivityIndicator::setHidesWhenStopped(bool hides)
 void ActivityIndicator::startAnimating()
 {
     m_animating = true;
+    setContentAnimating(true);
     setHidden(false);
 }
 
 void ActivityIndicator::stopAnimating()
 {
     m_animating = false;
+    setContentAnimating(false);
     if (m_hidesWhenStopped)
         setHidden(true);
 }

@@ -16,7 +16,7 @@ public:
 
     ActivityIndicatorStyle style() const { return m_style; }
     const Color& color() const { return m_color; }
-    void setColor(const Color& color) { m_color = color; }
+    void setColor(const Color& color) { m_color = color; setNeedsDisplay(); }
     bool hidesWhenStopped() const { return m_hidesWhenStopped; }
     void setHidesWhenStopped(bool hides);
 

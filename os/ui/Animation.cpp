@@ -161,6 +161,7 @@ public:
     void closeRecording() { m_recordings.pop_back(); }
 
     bool willSet(View& view, Property property, const Value& value);
+    bool isRunning() const { return !m_tracks.empty(); }
     void start(Recording& recording, const Timing& timing, std::shared_ptr<Group> group);
 
 private:
@@ -351,6 +352,11 @@ void Animator::apply(View& view, Property property, const Value& value)
 } // namespace
 
 // The Bézier is solved for x by bisection.
+bool hasRunningAnimations()
+{
+    return Animator::shared().isRunning();
+}
+
 double curveProgress(AnimationCurve curve, double t)
 {
     if (curve == AnimationCurve::Linear || t <= 0 || t >= 1)

@@ -47,6 +47,10 @@ void animate(double duration, const std::function<void()>& changes,
 void animate(double duration, const AnimationOptions& options, const std::function<void()>& changes,
     std::function<void(bool finished)> completion = {});
 
+// Whether any animation started by animate is still moving a view (or
+// waiting out its delay). Main thread.
+bool hasRunningAnimations();
+
 // The share of the change the curve has made at the share t of the duration,
 // both limited to 0..1. The ease-in-out curve is the cubic Bézier through
 // (0, 0), (0.42, 0), (0.58, 1) and (1, 1).

@@ -1,5 +1,6 @@
 #include "os/ui/Application.h"
 
+#include "os/ui/ScreenChanges.h"
 #include "os/ui/Window.h"
 
 #include <algorithm>
@@ -67,6 +68,8 @@ void Application::addWindow(const std::shared_ptr<Window>& window)
         return entry.window.expired() || entry.window.lock() == window;
     });
     m_windows.push_back({window, m_nextShownOrder++});
+    // The window shows, or comes in front of the others of its level.
+    ScreenChanges::shared().markChanged();
 }
 
 std::shared_ptr<Window> Application::keyWindow() const

@@ -65,12 +65,20 @@ public:
     // settings. Empty at start.
     bool canOpenURL(const std::string& url) const;
     void setInstalledSchemes(std::vector<std::string> schemes);
-    // Opens the URL when canOpenURL allows: hands it to the open-URL
-    // handler (the host's; none drops it) and returns true. Every call is
-    // kept in openURLRequests and written to the transcript, opened or
-    // refused. Main thread.
+    // Opens the URL when canOpenURL allows: hands it to the open-URL handler
+    // and answers whether the handler took it; without a handler (a
+    // headless run) the URL counts as opened and is only recorded. A URL
+    // canOpenURL refuses is answered false. Every call is kept in
+    // openURLRequests and written to the transcript with its answer. Main
+    // thread.
     bool openURL(const std::string& url);
-    void setOpenURLHandler(std::function<void(const std::string& url)> handler);
+    // The same, with the answer handed to `completionHandler` (may be empty)
+    // on the main run loop after the call returns, as the platform's
+    // asynchronous open does.
+    void openURL(const std::string& url, std::function<void(bool success)> completionHandler);
+    // The host's hand-off of opened URLs to the desktop: answers whether it
+    // handed the URL on. Empty removes it.
+    void setOpenURLHandler(std::function<bool(const std::string& url)> handler);
     std::vector<OpenURLRequest> openURLRequests() const;
 
     // A clean quit with that exit status: the host's terminate handler ends
@@ -142,7 +150,7 @@ private:
     bool m_statusBarHidden = false;
     std::vector<std::string> m_installedSchemes;
     std::vector<OpenURLRequest> m_openURLRequests;
-    std::function<void(const std::string&)> m_openURLHandler;
+    std::function<bool(const std::string&)> m_openURLHandler;
     std::function<void(int)> m_terminateHandler;
     // A touch in progress: its view, the gesture recognizers that watch it
     // and whether one of them took it from the view.

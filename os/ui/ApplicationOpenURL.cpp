@@ -2,6 +2,7 @@
 
 #include "os/ui/Application.h"
 
+#include "os/foundation/RunLoop.h"
 #include "os/foundation/Transcript.h"
 
 #include <algorithm>
@@ -65,20 +66,34 @@ void Application::setInstalledSchemes(std::vector<std::string> schemes)
 
 bool Application::openURL(const std::string& url)
 {
-    const bool opened = canOpenURL(url);
-    std::function<void(const std::string&)> handler;
+    std::function<bool(const std::string&)> handler;
+    {
+        std::lock_guard lock(m_mutex);
+        handler = m_openURLHandler;
+    }
+    // The handler runs outside the lock: it may start a program and must not
+    // hold up other threads asking about the application.
+    bool opened = canOpenURL(url);
+    if (opened && handler)
+        opened = handler(url);
     {
         std::lock_guard lock(m_mutex);
         m_openURLRequests.push_back({ url, opened });
-        handler = m_openURLHandler;
     }
     foundation::Transcript::shared().record("open-url", { { "url", url }, { "opened", opened } });
-    if (opened && handler)
-        handler(url);
     return opened;
 }
 
-void Application::setOpenURLHandler(std::function<void(const std::string& url)> handler)
+void Application::openURL(const std::string& url, std::function<void(bool success)> completionHandler)
+{
+    const bool opened = openURL(url);
+    if (completionHandler)
+        foundation::RunLoop::main().post([completionHandler = std::move(completionHandler), opened] {
+            completionHandler(opened);
+        });
+}
+
+void Application::setOpenURLHandler(std::function<bool(const std::string& url)> handler)
 {
     std::lock_guard lock(m_mutex);
     m_openURLHandler = std::move(handler);

@@ -51,6 +51,7 @@ const Image* Button::shownImage(ControlState state, std::optional<Image> StateCo
 void Button::setTitle(const std::string& title, ControlState state)
 {
     m_content[state].title = title;
+    setNeedsDisplay();
 }
 
 std::string Button::title(ControlState state) const
@@ -65,6 +66,7 @@ std::string Button::title(ControlState state) const
 void Button::setTitleColor(const Color& color, ControlState state)
 {
     m_content[state].titleColor = color;
+    setNeedsDisplay();
 }
 
 Color Button::titleColor(ControlState state) const
@@ -83,6 +85,7 @@ void Button::setImage(const Image& image, ControlState state)
         c.image.reset();
     else
         c.image.emplace(copyOf(image));
+    setNeedsDisplay();
 }
 
 std::optional<Image> Button::image(ControlState state) const
@@ -99,6 +102,7 @@ void Button::setBackgroundImage(const Image& image, ControlState state)
         c.backgroundImage.reset();
     else
         c.backgroundImage.emplace(copyOf(image));
+    setNeedsDisplay();
 }
 
 std::optional<Image> Button::backgroundImage(ControlState state) const
@@ -175,11 +179,13 @@ bool anyInside(const View& view, const TouchSet& touches, const Event* event)
 void Button::touchesBegan(const TouchSet& touches, const Event* event)
 {
     m_highlighted = m_enabled && anyInside(*this, touches, event);
+    setNeedsDisplay();
 }
 
 void Button::touchesMoved(const TouchSet& touches, const Event* event)
 {
     m_highlighted = m_enabled && anyInside(*this, touches, event);
+    setNeedsDisplay();
 }
 
 void Button::touchesEnded(const TouchSet& touches, const Event* event)
@@ -187,11 +193,13 @@ void Button::touchesEnded(const TouchSet& touches, const Event* event)
     m_highlighted = false;
     if (m_enabled && anyInside(*this, touches, event))
         sendTouchUpInside();
+    setNeedsDisplay();
 }
 
 void Button::touchesCancelled(const TouchSet&, const Event*)
 {
     m_highlighted = false;
+    setNeedsDisplay();
 }
 
 } // namespace ui

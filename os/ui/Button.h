@@ -49,23 +49,31 @@ public:
     std::optional<Image> backgroundImage(ControlState state = ControlState::Normal) const;
 
     const Font& titleFont() const { return m_titleFont; }
-    void setTitleFont(const Font& font) { m_titleFont = font; }
+    void setTitleFont(const Font& font) { m_titleFont = font; setNeedsDisplay(); }
     // The most lines the title shows, 1 at start; 0 for as many as it has.
     // Lines break at line breaks, and at words where the room is too narrow.
     int titleNumberOfLines() const { return m_titleNumberOfLines; }
-    void setTitleNumberOfLines(int lines) { m_titleNumberOfLines = lines < 0 ? 0 : lines; }
+    void setTitleNumberOfLines(int lines) { m_titleNumberOfLines = lines < 0 ? 0 : lines; setNeedsDisplay(); }
     // When on, a one-line title too wide for its room is drawn in a smaller
     // font, down to minimumScaleFactor times the title font (0 for no limit;
     // values are limited to 0..1), and only then cut with an ellipsis.
     bool titleAdjustsFontSizeToFitWidth() const { return m_titleAdjustsFontSize; }
-    void setTitleAdjustsFontSizeToFitWidth(bool adjusts) { m_titleAdjustsFontSize = adjusts; }
+    void setTitleAdjustsFontSizeToFitWidth(bool adjusts) { m_titleAdjustsFontSize = adjusts; setNeedsDisplay(); }
     double titleMinimumScaleFactor() const { return m_titleMinimumScale; }
     void setTitleMinimumScaleFactor(double factor);
 
     ContentHorizontalAlignment contentHorizontalAlignment() const { return m_horizontalAlignment; }
-    void setContentHorizontalAlignment(ContentHorizontalAlignment alignment) { m_horizontalAlignment = alignment; }
+    void setContentHorizontalAlignment(ContentHorizontalAlignment alignment)
+    {
+        m_horizontalAlignment = alignment;
+        setNeedsDisplay();
+    }
     ContentVerticalAlignment contentVerticalAlignment() const { return m_verticalAlignment; }
-    void setContentVerticalAlignment(ContentVerticalAlignment alignment) { m_verticalAlignment = alignment; }
+    void setContentVerticalAlignment(ContentVerticalAlignment alignment)
+    {
+        m_verticalAlignment = alignment;
+        setNeedsDisplay();
+    }
     // Insets of the title and of the image, zero at start; negative insets
     // widen the room. Values that are not finite are refused.
     const EdgeInsets& titleEdgeInsets() const { return m_titleInsets; }
@@ -78,9 +86,9 @@ public:
     Rect imageRectForContentRect(const Rect& rect) const;
 
     bool isEnabled() const { return m_enabled; }
-    void setEnabled(bool enabled) { m_enabled = enabled; }
+    void setEnabled(bool enabled) { m_enabled = enabled; setNeedsDisplay(); }
     bool isSelected() const { return m_selected; }
-    void setSelected(bool selected) { m_selected = selected; }
+    void setSelected(bool selected) { m_selected = selected; setNeedsDisplay(); }
     bool isHighlighted() const { return m_highlighted; }
     // The state the button draws in: Disabled, then Highlighted, then
     // Selected, else Normal.

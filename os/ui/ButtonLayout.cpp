@@ -76,18 +76,21 @@ int verticalSide(ContentVerticalAlignment alignment)
 void Button::setTitleMinimumScaleFactor(double factor)
 {
     m_titleMinimumScale = std::isnan(factor) ? 0 : std::clamp(factor, 0.0, 1.0);
+    setNeedsDisplay();
 }
 
 void Button::setTitleEdgeInsets(const EdgeInsets& insets)
 {
     if (insets.isFinite())
         m_titleInsets = insets;
+    setNeedsDisplay();
 }
 
 void Button::setImageEdgeInsets(const EdgeInsets& insets)
 {
     if (insets.isFinite())
         m_imageInsets = insets;
+    setNeedsDisplay();
 }
 
 std::optional<TextLayout> Button::layOutTitle(cairo_t* cr, const std::string& text, double room) const

@@ -47,6 +47,16 @@ std::chrono::nanoseconds elapsedSince(std::chrono::steady_clock::time_point star
     return std::max(foundation::clock().now() - start, std::chrono::steady_clock::duration::zero());
 }
 
+// The animated image's frame shown `elapsed` after it started, playing
+// `loops` times (0: without end).
+FramePosition animatedImagePosition(const AnimatedImage& image, uint64_t loops, std::chrono::nanoseconds elapsed)
+{
+    std::vector<std::chrono::nanoseconds> durations;
+    for (const AnimatedImage::Frame& frame : image.frames())
+        durations.push_back(frame.duration);
+    return framePosition(durations, loops, elapsed);
+}
+
 } // namespace
 
 ImageView::ImageView(const Rect& frame)
@@ -65,6 +75,8 @@ void ImageView::setImage(std::shared_ptr<const Image> image)
 {
     m_image = std::move(image);
     m_animatedImage.reset();
+    updateContentAnimating();
+    setNeedsDisplay();
 }
 
 void ImageView::setAnimationImages(std::vector<std::shared_ptr<const Image>> images)
@@ -72,11 +84,14 @@ void ImageView::setAnimationImages(std::vector<std::shared_ptr<const Image>> ima
     std::erase(images, nullptr);
     m_animationImages = std::move(images);
     m_animationStart.reset();
+    updateContentAnimating();
+    setNeedsDisplay();
 }
 
 void ImageView::setAnimationDuration(double seconds)
 {
     m_animationDuration = std::isfinite(seconds) ? std::max(seconds, 0.0) : 0;
+    setNeedsDisplay();
 }
 
 void ImageView::startAnimating()
@@ -84,6 +99,28 @@ void ImageView::startAnimating()
     if (m_animationImages.empty())
         return;
     m_animationStart = foundation::clock().now();
+    updateContentAnimating();
+}
+
+void ImageView::stopAnimating()
+{
+    m_animationStart.reset();
+    updateContentAnimating();
+}
+
+void ImageView::updateContentAnimating()
+{
+    setContentAnimating(m_animationStart.has_value() || m_animatedImage != nullptr);
+}
+
+bool ImageView::isContentAnimationRunning() const
+{
+    if (isAnimating())
+        return true;
+    if (!m_animatedImage || m_animatedImage->frames().size() < 2)
+        return false;
+    const uint64_t loops = m_animatedImageLoopCount.value_or(m_animatedImage->loopCount());
+    return !animatedImagePosition(*m_animatedImage, loops, elapsedSince(m_animatedImageStart)).finished;
 }
 
 bool ImageView::isAnimating() const
@@ -96,6 +133,7 @@ void ImageView::setAnimatedImage(std::shared_ptr<const AnimatedImage> image)
 {
     m_animatedImage = std::move(image);
     m_animatedImageStart = foundation::clock().now();
+    updateContentAnimating();
 }
 
 std::vector<std::chrono::nanoseconds> ImageView::animationFrameDurations() const
@@ -124,11 +162,10 @@ std::shared_ptr<const Image> ImageView::displayedImage() const
             return m_animationImages[position.index];
     }
     if (m_animatedImage) {
-        std::vector<std::chrono::nanoseconds> durations;
-        for (const AnimatedImage::Frame& frame : m_animatedImage->frames())
-            durations.push_back(frame.duration);
         const uint64_t loops = m_animatedImageLoopCount.value_or(m_animatedImage->loopCount());
-        return m_animatedImage->frames()[framePosition(durations, loops, elapsedSince(m_animatedImageStart)).index].image;
+        const FramePosition position
+            = animatedImagePosition(*m_animatedImage, loops, elapsedSince(m_animatedImageStart));
+        return m_animatedImage->frames()[position.index].image;
     }
     return m_image;
 }

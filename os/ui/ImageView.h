@@ -45,12 +45,12 @@ public:
     // Passes before the animation ends by itself; 0 (the default) repeats
     // without end.
     uint64_t animationRepeatCount() const { return m_animationRepeatCount; }
-    void setAnimationRepeatCount(uint64_t count) { m_animationRepeatCount = count; }
+    void setAnimationRepeatCount(uint64_t count) { m_animationRepeatCount = count; setNeedsDisplay(); }
     // Starts the frame animation from its first image (again, when it runs);
     // nothing happens without images. Once stopped or ended, the view shows
     // its image (or animated image) again.
     void startAnimating();
-    void stopAnimating() { m_animationStart.reset(); }
+    void stopAnimating();
     // True from startAnimating until stopAnimating or the last pass's end.
     bool isAnimating() const;
 
@@ -61,7 +61,11 @@ public:
     // Loops of the animated image in place of its own count when set (0 for
     // endless).
     std::optional<uint64_t> animatedImageLoopCount() const { return m_animatedImageLoopCount; }
-    void setAnimatedImageLoopCount(std::optional<uint64_t> count) { m_animatedImageLoopCount = count; }
+    void setAnimatedImageLoopCount(std::optional<uint64_t> count)
+    {
+        m_animatedImageLoopCount = count;
+        setNeedsDisplay();
+    }
 
     // What the view draws now: the frame of a running frame animation, else
     // the animated image's current frame, else the image.
@@ -74,9 +78,14 @@ public:
     // The displayed image's size in points; zero without one.
     Size sizeThatFits(Size size) const override;
     void draw(cairo_t* cr, const Rect& rect) override;
+    // While a frame animation or an animated image plays.
+    bool isContentAnimationRunning() const override;
 
 private:
     std::vector<std::chrono::nanoseconds> animationFrameDurations() const;
+    // Registers the view for drawing at every refresh while it has a frame
+    // animation or an animated image.
+    void updateContentAnimating();
 
     std::shared_ptr<const Image> m_image;
     std::vector<std::shared_ptr<const Image>> m_animationImages;

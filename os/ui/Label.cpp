@@ -21,22 +21,26 @@ Label::Label(const Rect& frame)
 void Label::setText(const std::string& text)
 {
     m_text = AttributedString(text);
+    setNeedsDisplay();
 }
 
 void Label::setAttributedText(const AttributedString& text)
 {
     m_text = text;
+    setNeedsDisplay();
 }
 
 void Label::setNumberOfLines(int lines)
 {
     m_style.numberOfLines = std::max(lines, 0);
+    setNeedsDisplay();
 }
 
 void Label::setEdgeInsets(const EdgeInsets& insets)
 {
     m_edgeInsets = { std::max(insets.top, 0.0), std::max(insets.left, 0.0), std::max(insets.bottom, 0.0),
         std::max(insets.right, 0.0) };
+    setNeedsDisplay();
 }
 
 Size Label::sizeThatFits(Size size) const

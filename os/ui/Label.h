@@ -26,16 +26,16 @@ public:
     void setAttributedText(const AttributedString& text);
 
     const Font& font() const { return m_style.font; }
-    void setFont(const Font& font) { m_style.font = font; }
+    void setFont(const Font& font) { m_style.font = font; setNeedsDisplay(); }
     const Color& textColor() const { return m_style.color; }
-    void setTextColor(const Color& color) { m_style.color = color; }
+    void setTextColor(const Color& color) { m_style.color = color; setNeedsDisplay(); }
     TextAlignment textAlignment() const { return m_style.alignment; }
-    void setTextAlignment(TextAlignment alignment) { m_style.alignment = alignment; }
+    void setTextAlignment(TextAlignment alignment) { m_style.alignment = alignment; setNeedsDisplay(); }
     // 0 for as many lines as the text needs; negative values count as 0.
     int numberOfLines() const { return m_style.numberOfLines; }
     void setNumberOfLines(int lines);
     LineBreakMode lineBreakMode() const { return m_style.lineBreakMode; }
-    void setLineBreakMode(LineBreakMode mode) { m_style.lineBreakMode = mode; }
+    void setLineBreakMode(LineBreakMode mode) { m_style.lineBreakMode = mode; setNeedsDisplay(); }
 
     // Space kept free between the bounds and the text, in drawing and in
     // sizeThatFits; zero by default. Negative insets count as 0.

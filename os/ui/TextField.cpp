@@ -53,6 +53,7 @@ std::string TextField::text() const
 void TextField::setText(const std::string& text)
 {
     m_text.setText(text);
+    setNeedsDisplay();
 }
 
 void TextField::setKeyboardType(KeyboardType type)
@@ -67,12 +68,14 @@ void TextField::setPlaceholder(std::string placeholder)
 {
     m_placeholder = std::move(placeholder);
     m_attributedPlaceholder.reset();
+    setNeedsDisplay();
 }
 
 void TextField::setAttributedPlaceholder(std::optional<AttributedString> placeholder)
 {
     m_placeholder = placeholder ? placeholder->string() : std::string();
     m_attributedPlaceholder = std::move(placeholder);
+    setNeedsDisplay();
 }
 
 Rect TextField::editingRectForBounds(const Rect& bounds) const
@@ -228,10 +231,12 @@ void TextField::setMarkedText(const std::string& utf8)
 void TextField::unmarkText()
 {
     m_text.unmarkText();
+    setNeedsDisplay();
 }
 
 void TextField::notifyChanged()
 {
+    setNeedsDisplay();
     // The handler may replace itself or drop the last reference to the field.
     const std::shared_ptr<View> keep = weak_from_this().lock();
     if (std::function<void(TextField&)> handler = m_textDidChange)

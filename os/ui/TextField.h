@@ -67,14 +67,14 @@ public:
     void setRightViewMode(TextFieldViewMode mode);
 
     const Font& font() const { return m_font; }
-    void setFont(const Font& font) { m_font = font; }
+    void setFont(const Font& font) { m_font = font; setNeedsDisplay(); }
     const Color& textColor() const { return m_textColor; }
-    void setTextColor(const Color& color) { m_textColor = color; }
+    void setTextColor(const Color& color) { m_textColor = color; setNeedsDisplay(); }
     TextAlignment textAlignment() const { return m_alignment; }
-    void setTextAlignment(TextAlignment alignment) { m_alignment = alignment; }
+    void setTextAlignment(TextAlignment alignment) { m_alignment = alignment; setNeedsDisplay(); }
 
     bool isSecureTextEntry() const { return m_secure; }
-    void setSecureTextEntry(bool secure) { m_secure = secure; }
+    void setSecureTextEntry(bool secure) { m_secure = secure; setNeedsDisplay(); }
     // The text as the field draws it: a secure field's dots, never its text.
     std::string shownText() const;
     KeyboardType keyboardType() const override { return m_keyboardType; }

@@ -42,12 +42,14 @@ void TextView::setText(const std::string& text)
 {
     m_attributedText = {};
     m_text.setText(text);
+    setNeedsDisplay();
 }
 
 void TextView::setAttributedText(const AttributedString& text)
 {
     m_text.setText(text.string());
     m_attributedText = text;
+    setNeedsDisplay();
 }
 
 void TextView::setEditable(bool editable)
@@ -92,8 +94,10 @@ Size TextView::contentSize() const
 
 void TextView::setContentOffset(Point offset)
 {
-    if (std::isfinite(offset.x) && std::isfinite(offset.y))
-        m_contentOffset = offset;
+    if (!std::isfinite(offset.x) || !std::isfinite(offset.y))
+        return;
+    m_contentOffset = offset;
+    setNeedsDisplay();
 }
 
 void TextView::scrollToCaret()
@@ -108,6 +112,7 @@ void TextView::scrollToCaret()
         m_contentOffset.y += bottom - height;
     else if (top < 0)
         m_contentOffset.y += top;
+    setNeedsDisplay();
 }
 
 double TextView::lineHeight() const
@@ -142,10 +147,12 @@ void TextView::setMarkedText(const std::string& utf8)
 void TextView::unmarkText()
 {
     m_text.unmarkText();
+    setNeedsDisplay();
 }
 
 void TextView::notifyChanged()
 {
+    setNeedsDisplay();
     // Typing keeps the caret in view, as the platform's text view does.
     scrollToCaret();
     // The handler may replace itself or drop the last reference to the view.

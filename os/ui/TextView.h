@@ -57,7 +57,7 @@ public:
     // Turning editing off ends an editing in progress.
     void setEditable(bool editable);
     const Color& linkTextColor() const { return m_linkTextColor; }
-    void setLinkTextColor(const Color& color) { m_linkTextColor = color; }
+    void setLinkTextColor(const Color& color) { m_linkTextColor = color; setNeedsDisplay(); }
     // Asked on a tap on a link with its URL and its byte range; answers
     // whether the default handling (opening the URL) goes ahead.
     using LinkHandler = std::function<bool(TextView&, const std::string& url, const TextRange& range)>;
@@ -67,17 +67,17 @@ public:
     const TextLink* linkAtPoint(Point point) const;
 
     const Font& font() const { return m_font; }
-    void setFont(const Font& font) { m_font = font; }
+    void setFont(const Font& font) { m_font = font; setNeedsDisplay(); }
     const Color& textColor() const { return m_textColor; }
-    void setTextColor(const Color& color) { m_textColor = color; }
+    void setTextColor(const Color& color) { m_textColor = color; setNeedsDisplay(); }
     TextAlignment textAlignment() const { return m_alignment; }
-    void setTextAlignment(TextAlignment alignment) { m_alignment = alignment; }
+    void setTextAlignment(TextAlignment alignment) { m_alignment = alignment; setNeedsDisplay(); }
     // Extra space between lines and after each paragraph, in points; negative
     // values tighten the text.
     double lineSpacing() const { return m_lineSpacing; }
-    void setLineSpacing(double spacing) { m_lineSpacing = spacing; }
+    void setLineSpacing(double spacing) { m_lineSpacing = spacing; setNeedsDisplay(); }
     double paragraphSpacing() const { return m_paragraphSpacing; }
-    void setParagraphSpacing(double spacing) { m_paragraphSpacing = spacing; }
+    void setParagraphSpacing(double spacing) { m_paragraphSpacing = spacing; setNeedsDisplay(); }
 
     KeyboardType keyboardType() const override { return m_keyboardType; }
     void setKeyboardType(KeyboardType type);
@@ -98,11 +98,11 @@ public:
     void setAutomaticallyAdjustsContentInset(bool adjusts) { m_automaticallyAdjustsContentInset = adjusts; }
 
     const EdgeInsets& contentInset() const { return m_contentInset; }
-    void setContentInset(const EdgeInsets& inset) { m_contentInset = inset; }
+    void setContentInset(const EdgeInsets& inset) { m_contentInset = inset; setNeedsDisplay(); }
     const EdgeInsets& textContainerInset() const { return m_textContainerInset; }
-    void setTextContainerInset(const EdgeInsets& inset) { m_textContainerInset = inset; }
+    void setTextContainerInset(const EdgeInsets& inset) { m_textContainerInset = inset; setNeedsDisplay(); }
     double lineFragmentPadding() const { return m_lineFragmentPadding; }
-    void setLineFragmentPadding(double padding) { m_lineFragmentPadding = padding; }
+    void setLineFragmentPadding(double padding) { m_lineFragmentPadding = padding; setNeedsDisplay(); }
 
     // The size of the laid-out text as described above (width: the bounds').
     Size contentSize() const;

@@ -3,6 +3,7 @@
 #include "os/foundation/Clock.h"
 #include "os/foundation/RunLoop.h"
 #include "os/ui/CairoHandles.h"
+#include "os/ui/ScreenChanges.h"
 #include "os/ui/Surface.h"
 #include "os/ui/View.h"
 #include "os/ui/ViewRenderer.h"
@@ -67,6 +68,8 @@ void finish(uint64_t id)
             continue;
         std::function<void(bool)> completion = std::move(it->second.completion);
         running.erase(it);
+        // The view shows its live content alone from now on.
+        ScreenChanges::shared().markChanged();
         if (completion)
             completion(true);
         return;
@@ -220,6 +223,12 @@ void transitionWithView(View& view, const Transition& transition, const std::fun
 bool hasRunningTransition(const View& view)
 {
     return runningOn(view) != nullptr;
+}
+
+bool hasRunningTransitions()
+{
+    const auto& running = runningTransitions();
+    return std::any_of(running.begin(), running.end(), [](const auto& entry) { return !entry.second.view.expired(); });
 }
 
 bool drawRunningTransition(cairo_t* cr, View& view)

@@ -55,6 +55,8 @@ void transitionWithView(View& view, const Transition& transition, const std::fun
 
 // Whether a transition is running on the view.
 bool hasRunningTransition(const View& view);
+// Whether a transition is running on any view still alive.
+bool hasRunningTransitions();
 
 // For the renderer: when a transition runs on the view, draws its current
 // picture into cr (whose user space is the view's bounds coordinates) and

@@ -4,6 +4,7 @@
 #include "os/ui/Application.h"
 #include "os/ui/GestureRecognizer.h"
 #include "os/ui/Screen.h"
+#include "os/ui/ScreenChanges.h"
 #include "os/ui/ViewController.h"
 #include "os/ui/ViewInspection.h"
 #include "os/ui/Window.h"
@@ -30,6 +31,8 @@ View::View(const Rect& frame)
 
 View::~View()
 {
+    if (m_contentAnimating)
+        ScreenChanges::shared().setContentAnimating(*this, false);
     for (const std::shared_ptr<GestureRecognizer>& recognizer : m_gestureRecognizers)
         recognizer->attach(nullptr);
     // A destroyed view gives up the keyboard; its subclass is already gone,
@@ -63,6 +66,8 @@ void View::setFrame(const Rect& frame)
         return;
     if (standard.size != m_bounds.size)
         setNeedsLayout();
+    else if (standard.origin != m_frameOrigin)
+        setNeedsDisplay();
     m_frameOrigin = standard.origin;
     m_bounds.size = standard.size;
 }
@@ -77,6 +82,9 @@ void View::setBounds(const Rect& bounds)
         const Point c = center();
         m_frameOrigin = {c.x - standard.size.width / 2, c.y - standard.size.height / 2};
         setNeedsLayout();
+    } else if (standard.origin != m_bounds.origin) {
+        // A scrolled view shows another part of its content.
+        setNeedsDisplay();
     }
     m_bounds = standard;
 }
@@ -93,6 +101,7 @@ void View::setCenter(Point center)
     if (animation_hooks::willSetCenter(*this, center))
         return;
     m_frameOrigin = {center.x - m_bounds.size.width / 2, center.y - m_bounds.size.height / 2};
+    setNeedsDisplay();
 }
 
 void View::setTransform(const AffineTransform& transform)
@@ -103,6 +112,7 @@ void View::setTransform(const AffineTransform& transform)
     if (animation_hooks::willSetTransform(*this, transform))
         return;
     m_transform = transform;
+    setNeedsDisplay();
 }
 
 // Appearance ----------------------------------------------------------------
@@ -115,18 +125,23 @@ void View::setLineLayer(LineLayer line)
         *existing = std::move(line);
     else
         m_lineLayers.push_back(std::move(line));
+    setNeedsDisplay();
 }
 
 LineLayer* View::lineLayer(const std::string& name)
 {
     const auto found = std::find_if(m_lineLayers.begin(), m_lineLayers.end(),
         [&](const LineLayer& line) { return line.name == name; });
-    return found == m_lineLayers.end() ? nullptr : &*found;
+    if (found == m_lineLayers.end())
+        return nullptr;
+    setNeedsDisplay();
+    return &*found;
 }
 
 void View::removeLineLayer(const std::string& name)
 {
-    std::erase_if(m_lineLayers, [&](const LineLayer& line) { return line.name == name; });
+    if (std::erase_if(m_lineLayers, [&](const LineLayer& line) { return line.name == name; }) > 0)
+        setNeedsDisplay();
 }
 
 void View::setBackgroundGradient(std::optional<LinearGradient> gradient)
@@ -134,6 +149,7 @@ void View::setBackgroundGradient(std::optional<LinearGradient> gradient)
     if (gradient && gradient->colors.empty())
         gradient.reset();
     m_backgroundGradient = std::move(gradient);
+    setNeedsDisplay();
 }
 
 Color View::tintColor() const
@@ -153,12 +169,18 @@ void View::setAlpha(double alpha)
     // ends a running animation of the alpha.
     if (animation_hooks::willSetAlpha(*this, checked))
         return;
+    if (checked == m_alpha)
+        return;
     m_alpha = checked;
+    setNeedsDisplay();
 }
 
 void View::setHidden(bool hidden)
 {
+    if (hidden == m_hidden)
+        return;
     m_hidden = hidden;
+    setNeedsDisplay();
 }
 
 void View::setBackgroundColor(const Color& color)
@@ -166,6 +188,7 @@ void View::setBackgroundColor(const Color& color)
     if (animation_hooks::willSetBackgroundColor(*this, color))
         return;
     m_backgroundColor = color;
+    setNeedsDisplay();
 }
 
 void View::setCornerMask(unsigned corners, double radius)
@@ -174,16 +197,49 @@ void View::setCornerMask(unsigned corners, double radius)
     const double checked = nonNegative(radius);
     m_maskedCorners = checked > 0 ? corners : 0;
     m_cornerMaskRadius = corners ? checked : 0;
+    setNeedsDisplay();
 }
 
 void View::setCornerRadius(double radius)
 {
     m_cornerRadius = nonNegative(radius);
+    setNeedsDisplay();
 }
 
 void View::setBorderWidth(double width)
 {
     m_borderWidth = nonNegative(width);
+    setNeedsDisplay();
+}
+
+void View::setBorderColor(const Color& color)
+{
+    m_borderColor = color;
+    setNeedsDisplay();
+}
+
+void View::setClipsToBounds(bool clips)
+{
+    m_clipsToBounds = clips;
+    setNeedsDisplay();
+}
+
+void View::setBadge(std::optional<Badge> badge)
+{
+    m_badge = std::move(badge);
+    setNeedsDisplay();
+}
+
+void View::setTintColor(std::optional<Color> color)
+{
+    m_tintColor = color;
+    setNeedsDisplay();
+}
+
+void View::setContentMode(ContentMode mode)
+{
+    m_contentMode = mode;
+    setNeedsDisplay();
 }
 
 double View::contentScaleFactor() const
@@ -193,8 +249,10 @@ double View::contentScaleFactor() const
 
 void View::setContentScaleFactor(double scale)
 {
-    if (std::isfinite(scale) && scale > 0)
-        m_contentScaleFactor = scale;
+    if (!std::isfinite(scale) || !(scale > 0))
+        return;
+    m_contentScaleFactor = scale;
+    setNeedsDisplay();
 }
 
 View* View::viewWithTag(int tag)
@@ -302,15 +360,19 @@ void View::removeFromSuperview()
 void View::bringSubviewToFront(const View* view)
 {
     auto it = std::find_if(m_subviews.begin(), m_subviews.end(), [view](const auto& v) { return v.get() == view; });
-    if (it != m_subviews.end())
-        std::rotate(it, it + 1, m_subviews.end());
+    if (it == m_subviews.end())
+        return;
+    std::rotate(it, it + 1, m_subviews.end());
+    setNeedsDisplay();
 }
 
 void View::sendSubviewToBack(const View* view)
 {
     auto it = std::find_if(m_subviews.begin(), m_subviews.end(), [view](const auto& v) { return v.get() == view; });
-    if (it != m_subviews.end())
-        std::rotate(m_subviews.begin(), it, it + 1);
+    if (it == m_subviews.end())
+        return;
+    std::rotate(m_subviews.begin(), it, it + 1);
+    setNeedsDisplay();
 }
 
 bool View::isDescendantOfView(const View* view) const
@@ -330,7 +392,29 @@ Window* View::window() const
     return dynamic_cast<Window*>(const_cast<View*>(root));
 }
 
-// Layout --------------------------------------------------------------------
+// Display and layout --------------------------------------------------------
+
+void View::setNeedsDisplay()
+{
+    // Only a view in a window shows; one added later marks its new tree
+    // then (adding a subview marks the layout of both).
+    if (window())
+        ScreenChanges::shared().markChanged();
+}
+
+void View::setNeedsLayout()
+{
+    m_needsLayout = true;
+    setNeedsDisplay();
+}
+
+void View::setContentAnimating(bool animating)
+{
+    if (animating == m_contentAnimating)
+        return;
+    m_contentAnimating = animating;
+    ScreenChanges::shared().setContentAnimating(*this, animating);
+}
 
 void View::layoutIfNeeded()
 {

@@ -96,9 +96,9 @@ public:
     double borderWidth() const { return m_borderWidth; }
     void setBorderWidth(double width);
     const Color& borderColor() const { return m_borderColor; }
-    void setBorderColor(const Color& color) { m_borderColor = color; }
+    void setBorderColor(const Color& color);
     bool clipsToBounds() const { return m_clipsToBounds; }
-    void setClipsToBounds(bool clips) { m_clipsToBounds = clips; }
+    void setClipsToBounds(bool clips);
     // A mask that rounds only the chosen corners (RectCorner bits) by radius,
     // over the bounds: background, content, subviews and border are cut to
     // it. It does not change hit testing. 0 corners or a radius of 0 or less
@@ -111,7 +111,9 @@ public:
     // Named lines drawn above the content (ViewDecorations.h). Setting a line
     // replaces the one of the same name, or adds it after the others; an
     // unnamed line is refused. lineLayer answers null for an unknown name;
-    // the pointer lives until the line is set again or removed.
+    // the pointer lives until the line is set again or removed, and since the
+    // caller may change the line through it, asking marks the view as
+    // needing display.
     void setLineLayer(LineLayer line);
     LineLayer* lineLayer(const std::string& name);
     void removeLineLayer(const std::string& name);
@@ -122,7 +124,7 @@ public:
     void setBackgroundGradient(std::optional<LinearGradient> gradient);
     // The badge on the top-right corner (ViewDecorations.h); none until set.
     const std::optional<Badge>& badge() const { return m_badge; }
-    void setBadge(std::optional<Badge> badge) { m_badge = std::move(badge); }
+    void setBadge(std::optional<Badge> badge);
     // Where the badge is drawn, in bounds coordinates; empty when there is
     // none or it is hidden.
     Rect badgeFrame() const;
@@ -130,9 +132,9 @@ public:
     // the view's own when set, else its superview's, else the system blue.
     // Setting std::nullopt goes back to inheriting.
     Color tintColor() const;
-    void setTintColor(std::optional<Color> color) { m_tintColor = color; }
+    void setTintColor(std::optional<Color> color);
     ContentMode contentMode() const { return m_contentMode; }
-    void setContentMode(ContentMode mode) { m_contentMode = mode; }
+    void setContentMode(ContentMode mode);
     // Pixels per point of the view's backing store: the main screen's scale
     // unless set. Values not above 0 are refused.
     double contentScaleFactor() const;
@@ -172,9 +174,20 @@ public:
     // superview.
     Responder* nextResponder() const override;
 
-    // Layout. layoutSubviews is called by layoutIfNeeded (and before each
-    // drawing pass) when the view was marked; the default does nothing.
-    void setNeedsLayout() { m_needsLayout = true; }
+    // Display. Marks the view's picture as changed, so the screen is drawn
+    // again at the next refresh when the view lies in a window. Every setter
+    // of what a view shows calls it; a subclass calls it when its own
+    // drawing changes.
+    void setNeedsDisplay();
+    // For a view registered with setContentAnimating: whether its picture
+    // still moves now (an animation that played its last loop no longer
+    // does). True by default.
+    virtual bool isContentAnimationRunning() const { return true; }
+
+    // Layout. layoutIfNeeded (and each drawing pass) calls layoutSubviews
+    // when the view was marked; the default does nothing. Marking also marks
+    // the view as needing display, since its subviews may move.
+    void setNeedsLayout();
     bool needsLayout() const { return m_needsLayout; }
     // Updates safe-area insets and runs pending layout in this whole subtree.
     void layoutIfNeeded();
@@ -256,6 +269,11 @@ public:
     Point convertFromSuperview(Point point) const;
 
 protected:
+    // For a view whose picture follows the clock (a spinner, an animated
+    // image): while on, the screen is drawn at every refresh as long as the
+    // view is in a window and shown (ScreenChanges).
+    void setContentAnimating(bool animating);
+
     // Called after the view took or gave up the first-responder role.
     virtual void didBecomeFirstResponder() {}
     virtual void didResignFirstResponder() {}
@@ -286,6 +304,7 @@ private:
     View* m_superview = nullptr;
     std::vector<std::shared_ptr<View>> m_subviews;
     bool m_needsLayout = true;
+    bool m_contentAnimating = false;
     EdgeInsets m_lastSafeAreaInsets;
     bool m_userInteractionEnabled = true;
     bool m_multipleTouchEnabled = false;

@@ -43,6 +43,7 @@ bool View::becomeFirstResponder()
         // keyboard, which this view may keep up.
         const std::shared_ptr<View> keepPrevious = previous->shared_from_this();
         application.setFirstResponder(nullptr);
+        previous->setNeedsDisplay();
         previous->didResignFirstResponder();
         // Its handlers may have handed the role to yet another view.
         if (application.firstResponder()) {
@@ -51,6 +52,8 @@ bool View::becomeFirstResponder()
         }
     }
     application.setFirstResponder(this);
+    // A text view being edited shows its caret.
+    setNeedsDisplay();
     didBecomeFirstResponder();
     updateKeyboard();
     return isFirstResponder();
@@ -61,6 +64,7 @@ bool View::resignFirstResponder()
     if (!isFirstResponder())
         return true;
     Application::shared().setFirstResponder(nullptr);
+    setNeedsDisplay();
     didResignFirstResponder();
     updateKeyboard();
     return !isFirstResponder();

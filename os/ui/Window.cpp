@@ -2,6 +2,7 @@
 
 #include "os/ui/Application.h"
 #include "os/ui/Screen.h"
+#include "os/ui/ScreenChanges.h"
 #include "os/ui/ViewController.h"
 #include "os/ui/ViewRenderer.h"
 
@@ -20,10 +21,20 @@ Window::Window(const Rect& frame)
     View::setHidden(true);
 }
 
+Window::~Window()
+{
+    // The application holds windows weakly: a shown one leaves the screen
+    // with its last owner.
+    if (!isHidden())
+        ScreenChanges::shared().markChanged();
+}
+
 void Window::setWindowLevel(double level)
 {
-    if (std::isfinite(level))
-        m_windowLevel = level;
+    if (!std::isfinite(level) || level == m_windowLevel)
+        return;
+    m_windowLevel = level;
+    setNeedsDisplay();
 }
 
 void Window::setHidden(bool hidden)

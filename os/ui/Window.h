@@ -24,6 +24,7 @@ public:
     // A window covering the main screen.
     Window();
     explicit Window(const Rect& frame);
+    ~Window() override;
 
     double windowLevel() const { return m_windowLevel; }
     void setWindowLevel(double level);

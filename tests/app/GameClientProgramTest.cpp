@@ -5,10 +5,12 @@
 #include <httplib.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -109,6 +111,86 @@ TEST(GameClientProgramTest, WithoutANetworkTheGameWaitsWithNoLoadingImageAndBoth
     ASSERT_FALSE(order.empty());
     EXPECT_EQ(order.front(), "notice");
     EXPECT_NE(std::find(order.begin(), order.end(), "game"), order.end());
+}
+
+// The frame (x, y, width, height, in screen points) of the first shown view
+// whose own text holds `text`, with the frame of the view holding it; empty
+// when none is found.
+struct FoundText {
+    std::vector<double> frame;
+    std::vector<double> holderFrame;
+};
+
+void findTextIn(const nlohmann::json& node, const nlohmann::json* holder, const std::string& text, FoundText& found)
+{
+    if (!found.frame.empty() || !node.is_object() || node.value("hidden", false))
+        return;
+    if (holder && node.value("text", "").find(text) != std::string::npos) {
+        found.frame = node["frame"].get<std::vector<double>>();
+        found.holderFrame = (*holder)["frame"].get<std::vector<double>>();
+        return;
+    }
+    for (const nlohmann::json& child : node.value("subviews", nlohmann::json::array()))
+        findTextIn(child, &node, text, found);
+}
+
+// The pixel's brightness, 0..255.
+int luminance(const gl::RgbaImage& image, int x, int y)
+{
+    const uint8_t* p = &image.pixels[(static_cast<size_t>(y) * image.width + x) * 4];
+    return (p[0] * 299 + p[1] * 587 + p[2] * 114) / 1000;
+}
+
+TEST(GameClientProgramTest, AnOfflineStartShowsTheNetworkNoticeOnScreenBeforeTheGameDraws)
+{
+    GameClientRun run;
+    ASSERT_TRUE(run.prepare());
+    const nlohmann::json table = nlohmann::json::parse(
+        gameclienttest::readFile(std::string(OSTREL_SOURCE_DIR) + "/resources/channel/strings.json"), nullptr, false);
+    const std::string notice = table.value("TarvoSDKNetWorkFailed", "");
+    ASSERT_FALSE(notice.empty());
+    // The network comes up long after the notice shows and the screen is
+    // taken, counted in refreshes; a wait that ran out would end the run.
+    const std::filesystem::path dump = run.writeFile("offline-tree.json", "");
+    const std::filesystem::path picture = run.writeFile("offline-screen.png", "");
+    std::filesystem::remove(dump);
+    std::filesystem::remove(picture);
+    const std::string drive = R"({"after": 1, "wait": {"text": ")" + notice + R"(", "frames": 900}})" "\n"
+        R"({"after": 30, "dump": ")" + dump.string() + "\"}\n"
+        R"({"after": 0, "snapshot": ")" + picture.string() + "\"}\n";
+    run.start({ "--screen", "400x300", "--scale", "1", "--no-network", "--network-up-after", "1200", "--drive",
+        run.writeFile("drive.jsonl", drive).string() });
+    ASSERT_TRUE(waitUntil([&] { return gl::readPngFile(picture.string()).has_value(); })) << run.logText();
+    EXPECT_EQ(run.stop(), 0);
+
+    // The game had not drawn: nothing reached it before the network came.
+    for (const nlohmann::json& line : transcriptLines(run.transcript())) {
+        if (line.value("kind", "") == "loading-image")
+            ADD_FAILURE() << "the game started: " << line.dump();
+    }
+    const nlohmann::json tree = nlohmann::json::parse(gameclienttest::readFile(dump), nullptr, false);
+    FoundText found;
+    for (const nlohmann::json& window : tree)
+        findTextIn(window, nullptr, notice, found);
+    ASSERT_EQ(found.frame.size(), 4u) << "the notice is not in the tree: " << tree.dump();
+    const std::optional<gl::RgbaImage> screen = gl::readPngFile(picture.string());
+    ASSERT_TRUE(screen.has_value());
+    ASSERT_EQ(screen->width, 400);
+
+    // The notice's box shows its own background around the text; inside the
+    // text's frame, the glyphs stand out from that background.
+    const auto clampX = [&](double x) { return std::clamp(static_cast<int>(x), 0, screen->width - 1); };
+    const auto clampY = [&](double y) { return std::clamp(static_cast<int>(y), 0, screen->height - 1); };
+    const int background = luminance(*screen, clampX(found.holderFrame[0] + 2), clampY(found.holderFrame[1] + 2));
+    int glyphPixels = 0;
+    const int left = clampX(found.frame[0]), right = clampX(found.frame[0] + found.frame[2]);
+    const int top = clampY(found.frame[1]), bottom = clampY(found.frame[1] + found.frame[3]);
+    for (int y = top; y < bottom; ++y) {
+        for (int x = left; x < right; ++x)
+            glyphPixels += std::abs(luminance(*screen, x, y) - background) > 96 ? 1 : 0;
+    }
+    EXPECT_GE(glyphPixels, 40) << "text frame " << nlohmann::json(found.frame).dump() << " on background "
+                               << background;
 }
 
 // The requests the stand-in's channel module received, from its control

@@ -27,7 +27,8 @@ inline constexpr const char* kApplicationDidChangeStatusBarFrameNotification
     = "UIApplicationDidChangeStatusBarFrameNotification";
 
 // What an app needs to show the view layer on the host's screen, shared by
-// the programs: the view layer's windows composited over each game frame, the
+// the programs: the view layer's windows composited over each game frame (and
+// on their own when they change before or between game frames), the
 // host's touches and keyboard routed into the view layer, the view layer's
 // layout run once per refresh, the screen turning, and the application
 // notifications of the lifecycle.

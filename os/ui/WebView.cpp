@@ -55,7 +55,12 @@ std::string WebView::userAgent() const
 {
     if (m_configuration.applicationNameForUserAgent.empty())
         return kEngineUserAgent;
-    return std::string(kEngineUserAgent) + " " + m_configuration.applicationNameForUserAgent;
+    // Appended in place: the temporary of "a + b + c" trips a false
+    // out-of-bounds warning in GCC 12's string code.
+    std::string agent = kEngineUserAgent;
+    agent += ' ';
+    agent += m_configuration.applicationNameForUserAgent;
+    return agent;
 }
 
 void WebView::loadRequest(const std::string& url)

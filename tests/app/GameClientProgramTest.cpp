@@ -163,10 +163,11 @@ TEST(GameClientProgramTest, AnOfflineStartShowsTheNetworkNoticeOnScreenBeforeThe
     ASSERT_TRUE(waitUntil([&] { return gl::readPngFile(picture.string()).has_value(); })) << run.logText();
     EXPECT_EQ(run.stop(), 0);
 
-    // The game had not drawn: nothing reached it before the network came.
+    // The game had not started, so no frame of it lay under the notice:
+    // nothing was handed to it before the run ended, long before the network.
     for (const nlohmann::json& line : transcriptLines(run.transcript())) {
-        if (line.value("kind", "") == "loading-image")
-            ADD_FAILURE() << "the game started: " << line.dump();
+        if (line.value("kind", "") == "game-result")
+            ADD_FAILURE() << "the game ran: " << line.dump();
     }
     const nlohmann::json tree = nlohmann::json::parse(gameclienttest::readFile(dump), nullptr, false);
     FoundText found;
@@ -177,11 +178,12 @@ TEST(GameClientProgramTest, AnOfflineStartShowsTheNetworkNoticeOnScreenBeforeThe
     ASSERT_TRUE(screen.has_value());
     ASSERT_EQ(screen->width, 400);
 
-    // The notice's box shows its own background around the text; inside the
-    // text's frame, the glyphs stand out from that background.
+    // The notice's box shows its own background in its margin, left of the
+    // text; inside the text's frame, the glyphs stand out from it.
     const auto clampX = [&](double x) { return std::clamp(static_cast<int>(x), 0, screen->width - 1); };
     const auto clampY = [&](double y) { return std::clamp(static_cast<int>(y), 0, screen->height - 1); };
-    const int background = luminance(*screen, clampX(found.holderFrame[0] + 2), clampY(found.holderFrame[1] + 2));
+    const std::vector<double>& box = found.holderFrame;
+    const int background = luminance(*screen, clampX(box[0] + 2), clampY(box[1] + box[3] / 2));
     int glyphPixels = 0;
     const int left = clampX(found.frame[0]), right = clampX(found.frame[0] + found.frame[2]);
     const int top = clampY(found.frame[1]), bottom = clampY(found.frame[1] + found.frame[3]);

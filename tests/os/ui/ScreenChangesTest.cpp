@@ -126,7 +126,10 @@ TEST_F(ScreenChangesTest, MovingContentKeepsTheScreenChangingOnlyWhileItMovesOnS
     EXPECT_FALSE(changes.isAnimating()) << "a frame animation after its last pass";
 
     // A transition moves until it ends, and its end is a change of its own.
-    beginTransition(*text, Transition { TransitionType::Fade, TransitionEdge::FromRight, 0.25, AnimationCurve::Linear });
+    Transition fade;
+    fade.type = TransitionType::Fade;
+    fade.duration = 0.25;
+    beginTransition(*text, fade);
     EXPECT_TRUE(changes.isAnimating()) << "a transition";
     const uint64_t before = generation();
     runFor(300ms);

@@ -16,7 +16,6 @@
 #include "engine/player/PlayerAlertPresenter.h"
 #include "engine/player/OstrelRTRootView.h"
 #include "engine/player/OstrelRenderTicker.h"
-#include "engine/render/gl/GLCalls.h"
 #include "engine/render/gl/GLContext.h"
 #include "engine/render/image/ImageCache.h"
 #include "engine/runtime/CoreObject.h"
@@ -225,9 +224,7 @@ void OstrelNativePlayer_ios::update()
     GLContext* screen = m_context->screenContext();
     screen->makeCurrent();
     if (m_clearScreen) {
-        cachedBindFramebuffer(GL_FRAMEBUFFER, screen->defaultFramebuffer());
-        cachedClearColor(0, 0, 0, 0);
-        cachedClear(GL_COLOR_BUFFER_BIT);
+        screen->clearDefaultFramebuffer();
         m_clearScreen = false;
     }
     m_context->beginFrame();

@@ -191,8 +191,9 @@ public:
     enum class CanvasRole { kOffscreen, kMakeScreen };
     [[nodiscard]] ObjectRef<HTMLCanvasElement> createCanvas(CanvasRole role);
     // Makes `canvas` the screen canvas when there is none yet and the native
-    // display list is not active. True when there was no screen canvas
-    // before (even when the display list kept the canvas from becoming it).
+    // display list is not active; the stage's design size becomes the
+    // canvas's size then. True when there was no screen canvas before (even
+    // when the display list kept the canvas from becoming it).
     bool adoptScreenCanvas(HTMLCanvasElement* canvas) override;
     [[nodiscard]] int32_t pauseCount() const { return m_pauseCount; }
     // The player's pause nesting (only the first pause and last resume act).

@@ -2,6 +2,7 @@
 
 #include "engine/runtime/NativeContext.h"
 
+#include "engine/base/StageMetrics.h"
 #include "engine/render/canvas/HTMLCanvasElement.h"
 
 namespace ostrel {
@@ -27,6 +28,11 @@ bool NativeContext::adoptScreenCanvas(HTMLCanvasElement* canvas)
     if (canvas && !m_nativeRenderActive) {
         canvas->setScreenCanvas(true);
         m_screenCanvas.reset(canvas);
+        // Pages usually size a canvas before it joins the document; the
+        // stage takes that size as a later resize would give it, or WebGL's
+        // rectangles would map to nothing on the screen.
+        setDesignWidth(canvas->width());
+        setDesignHeight(canvas->height());
     }
     return true;
 }

@@ -8,6 +8,7 @@
 #include "engine/render/gl/GLCalls.h"
 #include "os/gl/GLContextEGL.h"
 
+#include <array>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -251,6 +252,27 @@ void GLContext::clearDrawingBuffer()
         return;
     makeCurrent();
     m_drawingBuffer.reset();
+}
+
+void GLContext::clearDefaultFramebuffer()
+{
+    makeCurrent();
+    const GLStateCache& cache = *m_stateCache;
+    const GLuint framebuffer = cache.framebuffer;
+    const std::array<GLfloat, 4> clearColor = cache.clearColor;
+    const std::array<bool, 4> colorMask = cache.colorMask;
+    const bool scissorTest = cache.capability(GL_SCISSOR_TEST);
+    cachedBindFramebuffer(GL_FRAMEBUFFER, m_defaultFramebuffer);
+    cachedClearColor(0, 0, 0, 0);
+    cachedColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    if (scissorTest)
+        cachedDisable(GL_SCISSOR_TEST);
+    cachedClear(GL_COLOR_BUFFER_BIT);
+    if (scissorTest)
+        cachedEnable(GL_SCISSOR_TEST);
+    cachedColorMask(colorMask[0], colorMask[1], colorMask[2], colorMask[3]);
+    cachedClearColor(clearColor[0], clearColor[1], clearColor[2], clearColor[3]);
+    cachedBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
 }
 
 void GLContext::present()

@@ -103,6 +103,12 @@ public:
     // again. The owner of a handed-over texture calls it before the texture
     // goes.
     void clearDrawingBuffer();
+    // Clears the default framebuffer's colour to transparent black, whatever
+    // clear colour, colour mask, scissor test and framebuffer the owner left
+    // set, and puts each of them back afterwards through the state cache: a
+    // WebGL game shares this context and expects its own state to hold from
+    // frame to frame. Makes this context current.
+    void clearDefaultFramebuffer();
     // Draws the handed-over picture into the default framebuffer when there is
     // an owner and a new frame, then publishes the frame's draw-call count.
     void present();

@@ -1,0 +1,107 @@
+// Runs the built ostrel-player headless on WebGL pages written the way games
+// and published libraries write them, and checks the pixels they read back,
+// the values they print and the snapshot of what the screen showed.
+
+#include "ProgramTestSupport.h"
+#include "os/gl/PngCodec.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+using programtest::Child;
+using programtest::kPages;
+using programtest::readFile;
+using programtest::StandinServer;
+using programtest::TempFolder;
+
+// Every page draws on a 64 x 64 screen canvas.
+constexpr int kScreenSide = 64;
+
+struct Probe {
+    const char* what;
+    int x, y; // snapshot pixels, rows top first
+    int r, g, b;
+};
+
+class WebGLPageProgramTest : public ::testing::Test {
+protected:
+    // Runs the player on `page` of the server serving `root` until the page
+    // prints "done"; keeps the log and the snapshot taken at exit; gives the
+    // exit status.
+    int runPage(const fs::path& root, const std::string& page, const std::vector<std::string>& extra = {})
+    {
+        const std::string name = "run" + std::to_string(++m_runs);
+        StandinServer server(root, folder.path() / (name + "-server.log"));
+        EXPECT_FALSE(server.origin().empty()) << readFile(folder.path() / (name + "-server.log"));
+        snapshotPath = folder.path() / (name + ".png");
+        const fs::path logFile = folder.path() / (name + ".log");
+        const std::string side = std::to_string(kScreenSide);
+        std::vector<std::string> arguments = { OSTREL_PLAYER_PROGRAM, "--entry", server.origin() + page, "--headless",
+            "--frames", programtest::kFramesBound, "--screen", side + "x" + side, "--scale", "1", "--snapshot",
+            snapshotPath.string(), "--home", (folder.path() / name).string() };
+        arguments.insert(arguments.end(), extra.begin(), extra.end());
+        Child player(arguments, logFile);
+        EXPECT_TRUE(player.started());
+        EXPECT_TRUE(programtest::waitForLogText(logFile, "page: done")) << readFile(logFile);
+        const int status = programtest::stopPlayer(player);
+        log = readFile(logFile);
+        lines = programtest::pageLines(log);
+        return status;
+    }
+
+    // Checks the snapshot of the last run at each probe (within 2 per channel).
+    void expectSnapshot(const std::vector<Probe>& probes)
+    {
+        const std::optional<gl::RgbaImage> image = gl::readPngFile(snapshotPath.string());
+        ASSERT_TRUE(image.has_value()) << log;
+        ASSERT_EQ(image->width, kScreenSide);
+        ASSERT_EQ(image->height, kScreenSide);
+        for (const Probe& probe : probes) {
+            const size_t at = (static_cast<size_t>(probe.y) * kScreenSide + static_cast<size_t>(probe.x)) * 4;
+            const int r = image->pixels[at], g = image->pixels[at + 1], b = image->pixels[at + 2];
+            EXPECT_TRUE(std::abs(r - probe.r) <= 2 && std::abs(g - probe.g) <= 2 && std::abs(b - probe.b) <= 2)
+                << probe.what << " at (" << probe.x << ", " << probe.y << "): " << r << "," << g << "," << b;
+        }
+    }
+
+    TempFolder folder;
+    fs::path snapshotPath;
+    std::string log;
+    std::vector<std::string> lines;
+
+private:
+    int m_runs = 0;
+};
+
+TEST_F(WebGLPageProgramTest, AScreenCanvasSizedBeforeGetContextDrawsItsTriangleWhereItShould)
+{
+    ASSERT_EQ(runPage(kPages, "/webgl/screen-triangle.html"), 0) << log;
+    EXPECT_EQ(lines, std::vector<std::string>({ "viewport 0,0,64,64", "lower left 255,0,0,255", "upper right 0,0,255,255", "done" }))
+        << log;
+    expectSnapshot({ { "triangle, lower left", 8, 56, 255, 0, 0 }, { "clear colour, upper right", 56, 8, 0, 0, 255 } });
+}
+
+// The player clears the screen between presented frames; the page's clear
+// colour, scissor box and bindings set once must survive that on every frame.
+TEST_F(WebGLPageProgramTest, StateTheGameSetsOnceHoldsAcrossPresentedFrames)
+{
+    ASSERT_EQ(runPage(kPages, "/webgl/clear-colour.html"), 0) << log;
+    std::vector<std::string> expected;
+    for (int frame = 1; frame <= 10; ++frame)
+        expected.push_back("frame " + std::to_string(frame) + " left 0,128,0,255 right 0,0,0,0");
+    expected.insert(expected.end(), { "clear colour 0,0.5,0,1", "scissor true 0,0,32,64", "viewport 0,0,64,64",
+                                        "colour mask true,true,true,true", "bound true true true null", "done" });
+    EXPECT_EQ(lines, expected) << log;
+    expectSnapshot({ { "cleared inside the scissor box", 8, 32, 0, 128, 0 }, { "outside the box", 56, 32, 0, 0, 0 } });
+}
+
+} // namespace

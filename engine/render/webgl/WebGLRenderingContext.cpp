@@ -247,9 +247,26 @@ void WebGLRenderingContext::noteDrawToDefaultFramebuffer()
 
 GLenum WebGLRenderingContext::getError()
 {
+    if (m_refusedError != GL_NO_ERROR) {
+        const GLenum error = m_refusedError;
+        m_refusedError = GL_NO_ERROR;
+        return error;
+    }
     if (!ready())
         return GL_NO_ERROR;
     return cachedGetError();
+}
+
+void WebGLRenderingContext::refuse(const char* call, WebGLErrorCode code, const char* message)
+{
+    logWebGLError(call, code, message);
+    noteRefusal(code);
+}
+
+void WebGLRenderingContext::noteRefusal(WebGLErrorCode code)
+{
+    if (m_refusedError == GL_NO_ERROR)
+        m_refusedError = webGLErrorEnum(code);
 }
 
 bool WebGLRenderingContext::isOnRootGLContext() const

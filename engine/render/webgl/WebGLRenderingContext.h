@@ -1,9 +1,11 @@
 #pragma once
 
 #include "engine/render/gl/GLStateCache.h"
+#include "engine/render/image/ImageDecoder.h"
 #include "engine/render/gl/WebGLTexture.h"
 #include "engine/render/webgl/WebGLArrayView.h"
 #include "engine/render/webgl/WebGLContextBase.h"
+#include "engine/render/webgl/WebGLError.h"
 #include "engine/render/webgl/WebGLExtensionObject.h"
 #include "engine/render/webgl/WebGLResults.h"
 
@@ -12,12 +14,14 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
 namespace ostrel {
 
+class CanvasRenderingContext2D;
 class GLContext;
 class HTMLCanvasElement;
 class Image;
@@ -84,7 +88,15 @@ public:
     void drawToDrawingBuffer();
     [[nodiscard]] int32_t getContextAttributes() const { return m_attributes; }
     [[nodiscard]] bool isContextLost() const { return false; }
+    // The error an engine check recorded (see refuse) first, else GL's flag.
     [[nodiscard]] GLenum getError();
+    // Refuses a call on a check the engine made itself: logs it as
+    // logWebGLError does and records its error for getError, as a standard
+    // context would have set it. Only the first such error is kept until
+    // getError reads it. The caller skips its GL call.
+    void refuse(const char* call, WebGLErrorCode code, const char* message);
+    // Records the error alone, for refusals that log nothing.
+    void noteRefusal(WebGLErrorCode code);
 
     // Objects. The create calls hand over the new object's one reference.
     [[nodiscard]] ObjectRef<WebGLBuffer> createBuffer();
@@ -314,9 +326,16 @@ private:
     WebGLActiveInfo readActiveInfo(GLuint program, GLuint index, GLenum maxLengthName);
     // The enabled attributes the next draw reads.
     std::vector<const VertexAttribRecord*> attributesRead() const;
-    bool checkAttributeBuffers(const char* call, const std::vector<const VertexAttribRecord*>& attributes) const;
+    bool checkAttributeBuffers(const char* call, const std::vector<const VertexAttribRecord*>& attributes);
     bool checkDrawArrays(GLint first, GLsizei count);
     bool checkDrawElements(GLsizei count, GLenum type, int64_t offset);
+    // Refuses (logged, recorded) a 2D-canvas upload whose format, internal
+    // format and type do not go together.
+    bool checkCanvasUpload(const char* call, GLenum internalFormat, GLenum format, GLenum type);
+    // The 2D canvas's picture as the unpack flags ask for it, in `format`
+    // and `type`; nothing when it cannot be read.
+    std::optional<DecodedImage> readCanvas2d(CanvasRenderingContext2D& source, const HTMLCanvasElement& canvas,
+        GLenum format, GLenum type);
 
     std::array<GLint, 2> m_maxViewportDims {};
     int32_t m_maxTextureSize = 0;
@@ -330,6 +349,8 @@ private:
     int32_t m_width = 1;
     int32_t m_height = 1;
     ObjectRef<WebGLTexture> m_colorTexture;
+    // The error of the first refused call not yet read by getError.
+    GLenum m_refusedError = GL_NO_ERROR;
 };
 
 } // namespace ostrel

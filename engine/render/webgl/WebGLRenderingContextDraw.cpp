@@ -68,11 +68,11 @@ std::vector<const VertexAttribRecord*> WebGLRenderingContext::attributesRead() c
 }
 
 bool WebGLRenderingContext::checkAttributeBuffers(const char* call,
-    const std::vector<const VertexAttribRecord*>& attributes) const
+    const std::vector<const VertexAttribRecord*>& attributes)
 {
     for (const VertexAttribRecord* record : attributes) {
         if (record->buffer == 0) {
-            logWebGLError(call, WebGLErrorCode::kInvalidOperation, "attribute without buffer");
+            refuse(call, WebGLErrorCode::kInvalidOperation, "attribute without buffer");
             return false;
         }
     }
@@ -90,7 +90,7 @@ bool WebGLRenderingContext::checkDrawArrays(GLint first, GLsizei count)
     const uint64_t last = static_cast<uint64_t>(first) + static_cast<uint64_t>(count) - 1;
     for (const VertexAttribRecord* record : attributes) {
         if (!attributeReaches(*record, last)) {
-            logWebGLError("drawArrays", WebGLErrorCode::kInvalidOperation, "vertex range out of buffer");
+            refuse("drawArrays", WebGLErrorCode::kInvalidOperation, "vertex range out of buffer");
             return false;
         }
     }
@@ -101,7 +101,7 @@ bool WebGLRenderingContext::checkDrawElements(GLsizei count, GLenum type, int64_
 {
     const GLuint elements = stateCache().elementArrayBuffer;
     if (elements == 0) {
-        logWebGLError("drawElements", WebGLErrorCode::kInvalidOperation, "no element array buffer bound");
+        refuse("drawElements", WebGLErrorCode::kInvalidOperation, "no element array buffer bound");
         return false;
     }
     const std::vector<const VertexAttribRecord*> attributes = attributesRead();
@@ -117,7 +117,7 @@ bool WebGLRenderingContext::checkDrawElements(GLsizei count, GLenum type, int64_
         inside = attributeReaches(*record, *largest);
     }
     if (!inside)
-        logWebGLError("drawElements", WebGLErrorCode::kInvalidOperation, "index range out of buffer");
+        refuse("drawElements", WebGLErrorCode::kInvalidOperation, "index range out of buffer");
     return inside;
 }
 

@@ -17,6 +17,16 @@ namespace {
 // Only ES 3 knows it; a version-1 context answers it without GL.
 constexpr GLenum kRenderbufferSamples = 0x8CAB;
 
+constexpr const char* kDeletedObject = "object deleted";
+
+// Deleting an object sets its name to 0 for good; binding it again would
+// bind nothing (or the default framebuffer) without a word.
+template <class Object>
+bool isDeleted(const Object* object)
+{
+    return object && object->name() == 0;
+}
+
 bool isBufferUsage(GLenum usage)
 {
     return usage == GL_STREAM_DRAW || usage == GL_STATIC_DRAW || usage == GL_DYNAMIC_DRAW;
@@ -188,6 +198,10 @@ void WebGLRenderingContext::bindBuffer(GLenum target, WebGLBuffer* buffer)
     // COMPAT: binding none keeps the previous buffer bound.
     if (!buffer || !ready())
         return;
+    if (isDeleted(buffer)) {
+        refuse("bindBuffer", WebGLErrorCode::kInvalidOperation, kDeletedObject);
+        return;
+    }
     if (target == GL_ARRAY_BUFFER)
         m_arrayBuffer.reset(buffer);
     else if (target == GL_ELEMENT_ARRAY_BUFFER)
@@ -199,6 +213,10 @@ void WebGLRenderingContext::bindFramebuffer(GLenum target, WebGLFramebuffer* fra
 {
     if (target != GL_FRAMEBUFFER || !ready())
         return;
+    if (isDeleted(framebuffer)) {
+        refuse("bindFramebuffer", WebGLErrorCode::kInvalidOperation, kDeletedObject);
+        return;
+    }
     m_framebuffer.reset(framebuffer);
     cachedBindFramebuffer(GL_FRAMEBUFFER, framebuffer ? framebuffer->name() : m_defaultFramebuffer);
     m_glContext->applyViewportAndScissor(false);
@@ -208,6 +226,10 @@ void WebGLRenderingContext::bindRenderbuffer(GLenum target, WebGLRenderbuffer* r
 {
     if (target != GL_RENDERBUFFER || !ready())
         return;
+    if (isDeleted(renderbuffer)) {
+        refuse("bindRenderbuffer", WebGLErrorCode::kInvalidOperation, kDeletedObject);
+        return;
+    }
     m_renderbuffer.reset(renderbuffer);
     cachedBindRenderbuffer(GL_RENDERBUFFER, renderbuffer ? renderbuffer->name() : 0);
 }
@@ -215,11 +237,15 @@ void WebGLRenderingContext::bindRenderbuffer(GLenum target, WebGLRenderbuffer* r
 void WebGLRenderingContext::bindTexture(GLenum target, WebGLTexture* texture)
 {
     if (texture && static_cast<int32_t>(texture->name()) < 0) {
-        logWebGLError("bindTexture", WebGLErrorCode::kInvalidValue, "texture id inValid");
+        refuse("bindTexture", WebGLErrorCode::kInvalidValue, "texture id inValid");
         return;
     }
     if (!ready())
         return;
+    if (isDeleted(texture)) {
+        refuse("bindTexture", WebGLErrorCode::kInvalidOperation, kDeletedObject);
+        return;
+    }
     cachedBindTexture(target, texture ? texture->name() : 0);
     stateCache().recordTextureBinding(target, texture);
     if (ImageCache* cache = imageCache())
@@ -230,6 +256,10 @@ void WebGLRenderingContext::useProgram(WebGLProgram* program)
 {
     if (!ready())
         return;
+    if (isDeleted(program)) {
+        refuse("useProgram", WebGLErrorCode::kInvalidOperation, kDeletedObject);
+        return;
+    }
     m_currentProgram.reset(program);
     cachedUseProgram(program ? program->name() : 0);
 }

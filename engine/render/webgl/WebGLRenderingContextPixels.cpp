@@ -15,6 +15,8 @@
 #include "engine/render/image/ImageCache.h"
 #include "engine/render/image/ImageDataUrl.h"
 #include "engine/render/image/ImageEncoder.h"
+#include "engine/render/image/TextureUpload.h"
+#include "engine/render/webgl/WebGLCanvasUpload.h"
 #include "engine/render/webgl/WebGLError.h"
 #include "engine/render/webgl/WebGLExtensionSupport.h"
 #include "engine/render/webgl/WebGLPixelTransfer.h"
@@ -37,19 +39,19 @@ public:
     // Checks the view against what GL reads from it, rows at the unpack
     // alignment's stride. False, logged under `call`, when the upload is
     // refused. Without a view there is nothing to check.
-    bool prepare(const char* call, GLenum format, GLenum type, GLsizei width, GLsizei height,
-        const WebGLArrayView& pixels, GLint unpackAlignment, bool premultiply, bool flipY)
+    bool prepare(WebGLRenderingContext& context, const char* call, GLenum format, GLenum type, GLsizei width,
+        GLsizei height, const WebGLArrayView& pixels, GLint unpackAlignment, bool premultiply, bool flipY)
     {
         if (!pixels.isView())
             return true;
         const int32_t bytesPerPixel = uploadBytesPerPixel(format, type);
         if (bytesPerPixel == 0) {
-            logWebGLError(call, WebGLErrorCode::kInvalidValue, "format or type invalid");
+            context.refuse(call, WebGLErrorCode::kInvalidValue, "format or type invalid");
             return false;
         }
         const auto pixelBytes = static_cast<uint32_t>(bytesPerPixel);
         if (pixels.byteLength < pixelRectByteCount(width, height, pixelBytes, unpackAlignment)) {
-            logWebGLError(call, WebGLErrorCode::kInvalidOperation, "buffer size not big enough");
+            context.refuse(call, WebGLErrorCode::kInvalidOperation, "buffer size not big enough");
             return false;
         }
         m_data = pixels.data;
@@ -99,11 +101,15 @@ PixelDestinationKind destinationKindOf(ElementKind kind)
     }
 }
 
-// Logs a refused read-back; true when the read may go on.
-bool readBackAllowed(const PixelCheck& check)
+// Refuses a read-back the check refused; true when the read may go on.
+bool readBackAllowed(WebGLRenderingContext& context, const PixelCheck& check)
 {
     if (check.verdict == PixelCheck::Verdict::Refuse)
-        logWebGLError("readPixels", check.code, check.message);
+        context.refuse("readPixels", check.code, check.message);
+    // A format or type outside those read is skipped without a message, yet
+    // a standard context still reports the bad enum.
+    if (check.verdict == PixelCheck::Verdict::Skip)
+        context.noteRefusal(WebGLErrorCode::kInvalidEnum);
     return check.passes();
 }
 
@@ -178,6 +184,24 @@ void copyRowsReversed(GLenum target, GLint level, GLint xOffset, GLint yOffset, 
         cachedCopyTexSubImage2D(target, level, xOffset, yOffset + height - 1 - row, 0, row, width, 1);
 }
 
+// The attribute bit a context made with alpha has.
+constexpr int32_t kAlphaAttribute = 1;
+
+// Sets the alpha bytes of pixels read as UNSIGNED_BYTE to 255: a drawing
+// buffer without alpha reads back opaque, whatever GL's buffer holds.
+void makeAlphaOpaque(uint8_t* pixels, GLenum format, GLsizei width, GLsizei height, GLint packAlignment)
+{
+    if (!pixels || width <= 0 || height <= 0 || (format != GL_RGBA && format != GL_ALPHA))
+        return;
+    const uint32_t pixelBytes = format == GL_RGBA ? 4 : 1;
+    const uint64_t stride = alignedRowStride(width, pixelBytes, packAlignment);
+    for (GLsizei row = 0; row < height; ++row) {
+        uint8_t* line = pixels + static_cast<uint64_t>(row) * stride;
+        for (GLsizei column = 0; column < width; ++column)
+            line[static_cast<uint64_t>(column) * pixelBytes + pixelBytes - 1] = 255;
+    }
+}
+
 } // namespace
 
 void WebGLRenderingContext::texImage2DPixels(GLenum target, GLint level, GLint internalFormat, GLsizei width,
@@ -185,7 +209,7 @@ void WebGLRenderingContext::texImage2DPixels(GLenum target, GLint level, GLint i
 {
     ArrayUpload upload;
     if (ready()
-        && upload.prepare("texImage2D", format, type, width, height, pixels, stateCache().unpackAlignment,
+        && upload.prepare(*this, "texImage2D", format, type, width, height, pixels, stateCache().unpackAlignment,
             m_unpackPremultiplyAlpha, m_unpackFlipY))
         texImage2DRaw(target, level, internalFormat, width, height, border, format, type, upload.data());
 }
@@ -195,7 +219,7 @@ void WebGLRenderingContext::texSubImage2DPixels(GLenum target, GLint level, GLin
 {
     ArrayUpload upload;
     if (ready()
-        && upload.prepare("texSubImage2D", format, type, width, height, pixels, stateCache().unpackAlignment,
+        && upload.prepare(*this, "texSubImage2D", format, type, width, height, pixels, stateCache().unpackAlignment,
             m_unpackPremultiplyAlpha, m_unpackFlipY))
         cachedTexSubImage2D(target, level, xOffset, yOffset, width, height, format, type, upload.data());
 }
@@ -222,11 +246,11 @@ void WebGLRenderingContext::texImage2DImage(GLenum target, GLint level, GLint in
         return;
     }
     if (static_cast<GLenum>(internalFormat) != format) {
-        logWebGLError("texImage2D", WebGLErrorCode::kInvalidEnum, "format must be the same as internalformat");
+        refuse("texImage2D", WebGLErrorCode::kInvalidEnum, "format must be the same as internalformat");
         return;
     }
     if (!imageUploadTypeMatchesFormat(format, type)) {
-        logWebGLError("texImage2D", WebGLErrorCode::kInvalidEnum, "type must be matched with format");
+        refuse("texImage2D", WebGLErrorCode::kInvalidEnum, "type must be matched with format");
         return;
     }
     if (ImageCache* cache = imageCache())
@@ -239,7 +263,7 @@ void WebGLRenderingContext::texSubImage2DImage(GLenum target, GLint level, GLint
     if (!ready())
         return;
     if (!image) {
-        logWebGLError("texSubImage2D", WebGLErrorCode::kInvalidValue, "no image data");
+        refuse("texSubImage2D", WebGLErrorCode::kInvalidValue, "no image data");
         return;
     }
     const std::optional<DecodedImage> decoded
@@ -261,7 +285,19 @@ void WebGLRenderingContext::texImage2DCanvas(GLenum target, GLint level, GLint i
 {
     if (!ready())
         return;
-    if (RenderingContext* source = canvas ? canvas->renderingContext() : nullptr) {
+    RenderingContext* source = canvas ? canvas->renderingContext() : nullptr;
+    if (source && source->kind() == RenderingContextKind::k2d) {
+        if (!checkCanvasUpload("texImage2D", static_cast<GLenum>(internalFormat), format, type))
+            return;
+        const std::optional<DecodedImage> pixels = readCanvas2d(*static_cast<CanvasRenderingContext2D*>(source),
+            *canvas, format, type);
+        if (pixels && ready()) {
+            uploadTexture(target, level, internalFormat, pixels->width, pixels->height, format, type,
+                pixels->pixels.get());
+        }
+        return;
+    }
+    if (source) {
         source->copyToTexture(boundTextureOf(stateCache(), target), target, level, static_cast<GLenum>(internalFormat));
         return;
     }
@@ -270,13 +306,57 @@ void WebGLRenderingContext::texImage2DCanvas(GLenum target, GLint level, GLint i
     cachedTexImage2D(target, level, internalFormat, width, height, 0, format, type, nullptr);
 }
 
-void WebGLRenderingContext::texSubImage2DCanvas(GLenum target, GLint level, GLint xOffset, GLint yOffset, GLenum,
-    GLenum, HTMLCanvasElement* canvas)
+void WebGLRenderingContext::texSubImage2DCanvas(GLenum target, GLint level, GLint xOffset, GLint yOffset,
+    GLenum format, GLenum type, HTMLCanvasElement* canvas)
 {
     if (!ready())
         return;
-    if (RenderingContext* source = canvas ? canvas->renderingContext() : nullptr)
+    RenderingContext* source = canvas ? canvas->renderingContext() : nullptr;
+    if (source && source->kind() == RenderingContextKind::k2d) {
+        if (!checkCanvasUpload("texSubImage2D", format, format, type))
+            return;
+        const std::optional<DecodedImage> pixels = readCanvas2d(*static_cast<CanvasRenderingContext2D*>(source),
+            *canvas, format, type);
+        if (pixels && ready()) {
+            // The rows are packed tightly.
+            const GLint alignment = stateCache().unpackAlignment;
+            if (alignment != 1)
+                cachedPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+            cachedTexSubImage2D(target, level, xOffset, yOffset, pixels->width, pixels->height, format, type,
+                pixels->pixels.get());
+            if (alignment != 1)
+                cachedPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
+        }
+        return;
+    }
+    if (source)
         source->copyToSubTexture(boundTextureOf(stateCache(), target), target, level, xOffset, yOffset);
+}
+
+bool WebGLRenderingContext::checkCanvasUpload(const char* call, GLenum internalFormat, GLenum format, GLenum type)
+{
+    if (unsizedFormatChannels(format) == 0) {
+        refuse(call, WebGLErrorCode::kInvalidEnum, "format invalid");
+        return false;
+    }
+    if (internalFormat != format) {
+        refuse(call, WebGLErrorCode::kInvalidOperation, "format must be the same as internalformat");
+        return false;
+    }
+    if (!imageUploadTypeMatchesFormat(format, type)) {
+        refuse(call, WebGLErrorCode::kInvalidOperation, "type must be matched with format");
+        return false;
+    }
+    return true;
+}
+
+std::optional<DecodedImage> WebGLRenderingContext::readCanvas2d(CanvasRenderingContext2D& source,
+    const HTMLCanvasElement& canvas, GLenum format, GLenum type)
+{
+    // An empty canvas uploads as one transparent pixel, as it draws.
+    const int32_t width = std::max(canvas.width(), 1);
+    const int32_t height = std::max(canvas.height(), 1);
+    return readCanvasForUpload(source, width, height, format, type, m_unpackPremultiplyAlpha, m_unpackFlipY);
 }
 
 void WebGLRenderingContext::compressedTexImage2D(GLenum target, GLint level, GLenum internalFormat, GLsizei width,
@@ -304,10 +384,13 @@ void WebGLRenderingContext::readPixels(GLint x, GLint y, GLsizei width, GLsizei 
         return;
     const PixelCheck check = checkReadPixels(format, type, width, height, stateCache().packAlignment,
         destinationKindOf(destination.kind), destination.byteLength);
-    if (!readBackAllowed(check))
+    if (!readBackAllowed(*this, check))
         return;
     cachedFlush();
     cachedReadPixels(x, y, width, height, format, type, destination.data);
+    if ((m_attributes & kAlphaAttribute) == 0 && type == GL_UNSIGNED_BYTE
+        && stateCache().framebuffer == m_defaultFramebuffer)
+        makeAlphaOpaque(static_cast<uint8_t*>(destination.data), format, width, height, stateCache().packAlignment);
 }
 
 void WebGLRenderingContext::readPixelsChecked(GLint x, GLint y, GLsizei width, GLsizei height, GLenum format,
@@ -317,7 +400,7 @@ void WebGLRenderingContext::readPixelsChecked(GLint x, GLint y, GLsizei width, G
         return;
     const PixelCheck check = checkReadPixelsChecked(format, type, width, height, stateCache().packAlignment,
         destination != nullptr, elementSize, byteLength);
-    if (!readBackAllowed(check))
+    if (!readBackAllowed(*this, check))
         return;
     cachedFlush();
     cachedReadPixels(x, y, width, height, format, type, destination);
@@ -329,7 +412,7 @@ void WebGLRenderingContext::renderbufferStorage(GLenum target, GLenum internalFo
         return;
     const GLenum storage = renderbufferStorageFormat(internalFormat, m_glContext->hasPackedDepthStencil());
     if (storage == 0) {
-        logWebGLError("renderbufferStorage", WebGLErrorCode::kInvalidEnum, "invalid internalformat");
+        refuse("renderbufferStorage", WebGLErrorCode::kInvalidEnum, "invalid internalformat");
         return;
     }
     cachedRenderbufferStorage(target, storage, width, height);

@@ -433,7 +433,7 @@ void WebGLRenderingContext::vertexAttribPointer(GLuint index, GLint size, GLenum
     // Without an array buffer GL would read the offset as an address in
     // this process.
     if (stateCache().arrayBuffer == 0) {
-        logWebGLError("vertexAttribPointer", WebGLErrorCode::kInvalidOperation, "no array buffer bound");
+        refuse("vertexAttribPointer", WebGLErrorCode::kInvalidOperation, "no array buffer bound");
         return;
     }
     std::vector<VertexAttribRecord>& records = stateCache().vertexAttribs;

@@ -70,7 +70,8 @@ TEST_F(WebGLReadBackTest, ReadPixelsChecksKindAndAlignedSizeBeforeTouchingTheDes
             EXPECT_EQ(pixelAt(destination, 2, 1, 1), kGreenPixel);
         } else if (!row.logged.empty() || row.format == GL_LUMINANCE) {
             EXPECT_EQ(destination, Bytes(row.bytes, 0xAB));
-            EXPECT_EQ(glError, static_cast<GLenum>(GL_NO_ERROR));
+            // The refusal reads as the error a standard context reports.
+            EXPECT_EQ(glError, static_cast<GLenum>(row.logged.empty() ? GL_INVALID_ENUM : GL_INVALID_OPERATION));
         }
     }
 }
@@ -108,6 +109,8 @@ GLint storeDepthStencil(WebGLRenderingContext* gl)
     gl->renderbufferStorage(GL_RENDERBUFFER, kGLDepthStencilOES, 16, 16);
     const GLint format = gl->getRenderbufferParameter(GL_RENDERBUFFER, GL_RENDERBUFFER_INTERNAL_FORMAT);
     gl->renderbufferStorage(GL_RENDERBUFFER, GL_RGBA, 16, 16);
+    // The refusal reads as a standard context's error, once.
+    EXPECT_EQ(gl->getError(), static_cast<GLenum>(GL_INVALID_ENUM));
     EXPECT_EQ(gl->getError(), static_cast<GLenum>(GL_NO_ERROR));
     return format;
 }

@@ -26,13 +26,13 @@ TEST_F(WebGLUploadTest, ArrayUploadsAreCheckedAgainstWhatGLReadsFromTheView)
     };
     const Row rows[] = {
         { "RGBA rows of 12 bytes", GL_RGBA, GL_UNSIGNED_BYTE, 24, 4, "", GL_NO_ERROR },
-        { "RGBA one byte short", GL_RGBA, GL_UNSIGNED_BYTE, 23, 4, kShortBuffer, GL_NO_ERROR },
+        { "RGBA one byte short", GL_RGBA, GL_UNSIGNED_BYTE, 23, 4, kShortBuffer, GL_INVALID_OPERATION },
         // RGB rows of 9 bytes are read 12 apart: 12 + 9 bytes.
         { "RGB padded rows", GL_RGB, GL_UNSIGNED_BYTE, 21, 4, "", GL_NO_ERROR },
-        { "RGB unpadded count", GL_RGB, GL_UNSIGNED_BYTE, 18, 4, kShortBuffer, GL_NO_ERROR },
+        { "RGB unpadded count", GL_RGB, GL_UNSIGNED_BYTE, 18, 4, kShortBuffer, GL_INVALID_OPERATION },
         { "RGB at alignment 1", GL_RGB, GL_UNSIGNED_BYTE, 18, 1, "", GL_NO_ERROR },
         { "half floats", GL_RGBA, kGLHalfFloatOES, 48, 4,
-            "WebGL.texImage2D: Error(GL_INVALID_VALUE): format or type invalid", GL_NO_ERROR },
+            "WebGL.texImage2D: Error(GL_INVALID_VALUE): format or type invalid", GL_INVALID_VALUE },
         // Two bytes a pixel pass the checks; GL itself refuses RGB with 4444.
         { "RGB with 4444", GL_RGB, GL_UNSIGNED_SHORT_4_4_4_4, 14, 4, "", GL_INVALID_OPERATION },
     };
@@ -154,6 +154,7 @@ TEST_F(WebGLImageUploadTest, ImageUploadsCheckFormatAndTypeAndUploadAtTheImageSi
     for (const Row& row : rows) {
         child->texImage2DImage(GL_TEXTURE_2D, 0, row.internalFormat, row.format, row.type, image);
         EXPECT_EQ(takeWebGLLine(), row.logged);
+        EXPECT_EQ(child->getError(), static_cast<GLenum>(row.logged.empty() ? GL_NO_ERROR : GL_INVALID_ENUM));
     }
     EXPECT_EQ(pixelsOf(child, texture, 2, 1), (Bytes { 255, 0, 0, 255, 0, 0, 255, 255 }));
     EXPECT_EQ(texture->width(), 2) << "the upload is recorded in the bound texture";
@@ -194,6 +195,7 @@ TEST_F(WebGLImageUploadTest, SubImageUploadsDecodeTheImageAtUnpackAlignmentOne)
     const Bytes after = pixelsOf(child, texture, 3, 2);
     EXPECT_EQ(Bytes(after.begin() + 16, after.end()), (Bytes { 255, 0, 0, 255, 0, 0, 255, 255 }));
     EXPECT_EQ(child->glContext()->stateCache().unpackAlignment, 8) << "the alignment was not put back";
+    EXPECT_EQ(child->getError(), static_cast<GLenum>(GL_INVALID_VALUE)) << "the refused upload";
     EXPECT_EQ(child->getError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 

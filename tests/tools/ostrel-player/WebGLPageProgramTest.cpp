@@ -32,6 +32,10 @@ struct Probe {
     int r, g, b;
 };
 
+// The player run with the batch stream off and on: refusals and uploads
+// happen in native code both routes share.
+const std::vector<std::vector<std::string>> kModes = { {}, { "--option", "nativeGLBatch=YES" } };
+
 class WebGLPageProgramTest : public ::testing::Test {
 protected:
     // Runs the player on `page` of the server serving `root` until the page
@@ -102,6 +106,53 @@ TEST_F(WebGLPageProgramTest, StateTheGameSetsOnceHoldsAcrossPresentedFrames)
                                         "colour mask true,true,true,true", "bound true true true null", "done" });
     EXPECT_EQ(lines, expected) << log;
     expectSnapshot({ { "cleared inside the scissor box", 8, 32, 0, 128, 0 }, { "outside the box", 56, 32, 0, 0, 0 } });
+}
+
+// What a standard browser uploads from a canvas holding half-transparent
+// blue over opaque red, first texel row first.
+TEST_F(WebGLPageProgramTest, CanvasUploadsFollowTheUnpackFlags)
+{
+    const std::vector<std::string> expected = {
+        "flip false premultiply false: 0,0,255,128 255,0,0,255 / 0,0,255,128 255,0,0,255",
+        "flip false premultiply true: 0,0,128,128 255,0,0,255 / 0,0,128,128 255,0,0,255",
+        "flip true premultiply false: 255,0,0,255 0,0,255,128 / 255,0,0,255 0,0,255,128",
+        "flip true premultiply true: 255,0,0,255 0,0,128,128 / 255,0,0,255 0,0,128,128",
+        "error 0",
+        "done",
+    };
+    for (const std::vector<std::string>& mode : kModes) {
+        SCOPED_TRACE(mode.empty() ? "direct" : "batch stream");
+        ASSERT_EQ(runPage(kPages, "/webgl/canvas-upload.html", mode), 0) << log;
+        EXPECT_EQ(lines, expected) << log;
+    }
+}
+
+// Each refused call reports the error a standard context reports, once.
+TEST_F(WebGLPageProgramTest, RefusedCallsReportTheirErrorThroughGetError)
+{
+    const std::vector<std::string> expected = {
+        "before 0",
+        "short typed array: 1282 then 0",
+        "readPixels wrong array type: 1282 then 0",
+        "readPixels short array: 1282 then 0",
+        "readPixels bad format: 1280 then 0",
+        "renderbuffer format: 1280 then 0",
+        "deleted buffer: 1282 then 0",
+        "deleted texture: 1282 then 0",
+        "deleted framebuffer: 1282 then 0",
+        "deleted renderbuffer: 1282 then 0",
+        "deleted program: 1282 then 0",
+        "other program location: 1282 then 0",
+        "framebuffer null",
+        "alpha true 255,0,0,0",
+        "alpha false 255,0,0,255",
+        "done",
+    };
+    for (const std::vector<std::string>& mode : kModes) {
+        SCOPED_TRACE(mode.empty() ? "direct" : "batch stream");
+        ASSERT_EQ(runPage(kPages, "/webgl/errors.html", mode), 0) << log;
+        EXPECT_EQ(lines, expected) << log;
+    }
 }
 
 } // namespace

@@ -48,8 +48,9 @@ if ((${#missing[@]})); then
   "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
 
-# Pinned script libraries embedded at build time (third_party/js: the XML
-# parser of the engine's built-in scripts). Paths are taken from this script's
+# Pinned script libraries (third_party/js): the XML parser embedded in the
+# engine's built-in scripts at build time, and the published WebGL library
+# that the player's page tests draw with (a test fixture, never embedded). Paths are taken from this script's
 # place, so it works from any directory.
 js_dir="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/third_party/js"
 if [[ -f "$js_dir/package.json" ]]; then

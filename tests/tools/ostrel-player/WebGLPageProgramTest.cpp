@@ -155,4 +155,22 @@ TEST_F(WebGLPageProgramTest, RefusedCallsReportTheirErrorThroughGetError)
     }
 }
 
+// twgl.js, pinned in third_party/js as a test fixture, served beside the page.
+TEST_F(WebGLPageProgramTest, APublishedLibraryDrawsATexturedDepthTestedScene)
+{
+    const fs::path root = folder.path() / "site";
+    fs::create_directories(root / "webgl");
+    for (const char* file : { "twgl-scene.html", "support.js" })
+        fs::copy_file(kPages / "webgl" / file, root / "webgl" / file);
+    fs::copy_file(OSTREL_TWGL_SCRIPT, root / "webgl" / "twgl-full.js");
+
+    ASSERT_EQ(runPage(root, "/webgl/twgl-scene.html"), 0) << log;
+    EXPECT_EQ(lines, std::vector<std::string>({ "bottom left 255,0,0,255", "bottom right 255,255,0,255", "top left 0,0,255,255",
+                         "top right 255,255,255,255", "centre 0,255,0,255", "error 0", "done" }))
+        << log;
+    expectSnapshot({ { "first texel row, left", 8, 56, 255, 0, 0 }, { "first texel row, right", 56, 56, 255, 255, 0 },
+        { "second texel row, left", 8, 8, 0, 0, 255 }, { "second texel row, right", 56, 8, 255, 255, 255 },
+        { "the nearer square", 32, 32, 0, 255, 0 } });
+}
+
 } // namespace

@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
+#include <vector>
 
 namespace ostrel::test {
 namespace {
@@ -192,6 +194,46 @@ TEST_F(GLContextTest, ViewportAndScissorFollowWhereDrawingGoes)
     cachedGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
     EXPECT_EQ(static_cast<GLuint>(bound), offscreen);
     EXPECT_EQ(cache.viewport.width, 10);
+    cachedDeleteFramebuffer(offscreen);
+}
+
+// The player clears the screen between frames on the context a WebGL game
+// draws with: the whole screen is cleared whatever the game left set, and
+// GL holds the game's state again afterwards.
+TEST_F(GLContextTest, TheScreenClearPutsBackAllTheStateItChanges)
+{
+    cachedBindFramebuffer(GL_FRAMEBUFFER, m_screen->defaultFramebuffer());
+    cachedClearColor(1, 0, 0, 1);
+    cachedClear(GL_COLOR_BUFFER_BIT);
+    const GLuint offscreen = cachedGenFramebuffer();
+    cachedBindFramebuffer(GL_FRAMEBUFFER, offscreen);
+    cachedClearColor(0.25f, 0.5f, 0.75f, 1);
+    cachedColorMask(GL_FALSE, GL_TRUE, GL_FALSE, GL_TRUE);
+    cachedEnable(GL_SCISSOR_TEST);
+    cachedScissor(0, 0, 1, 1);
+
+    m_screen->clearDefaultFramebuffer();
+
+    // Asked of GL itself, not of the cache.
+    GLint framebuffer = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &framebuffer);
+    EXPECT_EQ(static_cast<GLuint>(framebuffer), offscreen);
+    GLfloat clearColor[4] = {};
+    glGetFloatv(GL_COLOR_CLEAR_VALUE, clearColor);
+    EXPECT_EQ(std::vector<GLfloat>(clearColor, clearColor + 4), (std::vector<GLfloat> { 0.25f, 0.5f, 0.75f, 1 }));
+    GLboolean mask[4] = {};
+    glGetBooleanv(GL_COLOR_WRITEMASK, mask);
+    EXPECT_EQ(std::vector<GLboolean>(mask, mask + 4), (std::vector<GLboolean> { GL_FALSE, GL_TRUE, GL_FALSE, GL_TRUE }));
+    EXPECT_EQ(glIsEnabled(GL_SCISSOR_TEST), GL_TRUE);
+    const GLStateCache& cache = m_screen->stateCache();
+    EXPECT_EQ(cache.framebuffer, offscreen);
+    EXPECT_EQ(cache.clearColor[1], 0.5f);
+    EXPECT_FALSE(cache.colorMask[0]);
+    EXPECT_TRUE(cache.capability(GL_SCISSOR_TEST));
+
+    const gl::RgbaImage& frame = swapAndRead();
+    for (const auto& [x, y] : { std::pair { 0, 0 }, std::pair { kWidth - 1, kHeight - 1 }, std::pair { kWidth / 2, 0 } })
+        EXPECT_EQ(text(framePixel(frame, x, y)), text({ 0, 0, 0, 0 })) << "at " << x << ", " << y;
     cachedDeleteFramebuffer(offscreen);
 }
 

@@ -111,8 +111,8 @@ TEST_F(WebGLDrawChecksTest, DrawsThatReadPastTheirBuffersAreRefused)
         if (*row.message) {
             EXPECT_TRUE(log.contains(row.message)) << (log.lines().empty() ? "" : log.lines().back());
         }
-        // The engine's checks leave GL's error flag alone.
-        EXPECT_EQ(gl->getError(), static_cast<GLenum>(GL_NO_ERROR));
+        // A refused draw reads as the error a standard context reports.
+        EXPECT_EQ(gl->getError(), static_cast<GLenum>(*row.message ? GL_INVALID_OPERATION : GL_NO_ERROR));
         if (indices) {
             gl->deleteBuffer(indices.get());
             indices.reset();
@@ -131,6 +131,9 @@ TEST_F(WebGLDrawChecksTest, AttributesWithoutABufferAreRefused)
     // The deleted buffer no longer feeds attribute 0.
     EXPECT_FALSE(drawReachesScreen([&] { gl->drawArrays(GL_TRIANGLES, 0, 3); }));
     EXPECT_TRUE(log.contains("WebGL.drawArrays: Error(GL_INVALID_OPERATION): attribute without buffer"));
+    // Both refusals read as INVALID_OPERATION; the flag keeps the first
+    // until it is read.
+    EXPECT_EQ(gl->getError(), static_cast<GLenum>(GL_INVALID_OPERATION));
     // An attribute the program does not read does not matter once disabled.
     gl->disableVertexAttribArray(0);
     EXPECT_EQ(gl->getError(), static_cast<GLenum>(GL_NO_ERROR));

@@ -50,8 +50,9 @@ fi
 
 # Pinned script libraries (third_party/js): the XML parser embedded in the
 # engine's built-in scripts at build time, and the published WebGL library
-# that the player's page tests draw with (a test fixture, never embedded). Paths are taken from this script's
-# place, so it works from any directory.
+# that the player's page tests draw with (a development dependency: a test
+# fixture, never embedded). Paths are taken from this script's place, so it
+# works from any directory.
 js_dir="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/third_party/js"
 if [[ -f "$js_dir/package.json" ]]; then
   if ! command -v npm >/dev/null 2>&1; then
@@ -62,7 +63,13 @@ if [[ -f "$js_dir/package.json" ]]; then
     "${sudo_cmd[@]}" apt-get update -qq
     "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends npm >/dev/null
   fi
-  if [[ ! -d "$js_dir/node_modules" ]] || [[ "$js_dir/package-lock.json" -nt "$js_dir/node_modules" ]]; then
-    (cd "$js_dir" && npm ci --no-audit --no-fund --silent)
+  # A copied node_modules can be newer than the lock file and still lack a
+  # package pinned since: every package the lock file lists must be there.
+  js_complete=1
+  while read -r package; do
+    [[ -d "$js_dir/$package" ]] || js_complete=0
+  done < <(grep -o '"node_modules/[^"]*"' "$js_dir/package-lock.json" | tr -d '"')
+  if ((!js_complete)) || [[ "$js_dir/package-lock.json" -nt "$js_dir/node_modules" ]]; then
+    (cd "$js_dir" && npm ci --include=dev --no-audit --no-fund --silent)
   fi
 fi

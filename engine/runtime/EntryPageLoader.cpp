@@ -57,6 +57,13 @@ void EntryPageLoader::onFileLoaded(const RequestInfo& request, const std::string
 
 void EntryPageLoader::launch(const std::string& url, const std::string& path)
 {
+    if (m_context.logsExternalCalls())
+        logMessage(kLogInfo, "game url: %s", url.c_str());
+    // The resources and the store of the game are ready before the launch
+    // hook: in the mixed mode it starts the mini-game, which uses both at once.
+    if (ResourceCache* cache = m_context.getResourceCache())
+        cache->setGameUrl(url);
+    LocalStorage::open(url);
     // The built-in scripts set the page's location here, before any of the
     // page's own scripts runs. A redirect target with a fragment of its own
     // keeps it.
@@ -64,11 +71,6 @@ void EntryPageLoader::launch(const std::string& url, const std::string& path)
         const std::string location = url.find('#') == std::string::npos ? url + m_fragment : url;
         core->callMethodWithString("launch", location.c_str());
     }
-    if (m_context.logsExternalCalls())
-        logMessage(kLogInfo, "game url: %s", url.c_str());
-    if (ResourceCache* cache = m_context.getResourceCache())
-        cache->setGameUrl(url);
-    LocalStorage::open(url);
     if (DomParser* parser = m_context.domParser())
         parser->parse(url, path);
 }

@@ -1,10 +1,12 @@
 #include "engine/storage/UserDefaultsStorage.h"
 
-#include "engine/base/Log.h"
+#include "engine/base/Json.h"
 #include "engine/base/Utf.h"
 #include "os/foundation/FileIO.h"
 #include "os/foundation/Sandbox.h"
 #include "os/foundation/UserDefaults.h"
+
+#include <rapidjson/document.h>
 
 #include <optional>
 #include <string>
@@ -19,6 +21,9 @@ constexpr const char* kEmptyIdentificationSuite = "%empty";
 constexpr const char* kSurrogateKeySuiteSuffix = "%keys";
 // The member of the object that stands for a value plain UTF-8 cannot carry.
 constexpr const char* kUnitsMember = "utf16";
+// The limit the key list reports, in KiB, as the database store reports it.
+// Nothing is refused for passing it.
+constexpr int kListedLimitSizeKiB = 10240;
 
 std::u16string unitsOf(const std::string& text)
 {
@@ -71,6 +76,26 @@ std::string unitKey(const std::string& key)
     return name;
 }
 
+// The key that unitKey made a name of; none for a name it cannot make.
+std::optional<std::string> keyOfUnitKey(const std::string& name)
+{
+    if (name.empty() || name.size() % 4 != 0)
+        return std::nullopt;
+    std::u16string units;
+    for (size_t at = 0; at < name.size(); at += 4) {
+        unsigned unit = 0;
+        for (size_t i = at; i < at + 4; ++i) {
+            const char c = name[i];
+            const int digit = c >= '0' && c <= '9' ? c - '0' : (c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1);
+            if (digit < 0)
+                return std::nullopt;
+            unit = unit * 16 + static_cast<unsigned>(digit);
+        }
+        units.push_back(static_cast<char16_t>(unit));
+    }
+    return utf16ToWtf8String(units.data(), static_cast<ptrdiff_t>(units.size()));
+}
+
 } // namespace
 
 std::string UserDefaultsStorage::suiteNameFor(std::string_view identification)
@@ -119,8 +144,32 @@ UserDefaultsStorage::~UserDefaultsStorage() = default;
 
 std::string UserDefaultsStorage::getItemKeyList()
 {
-    logMessage(kLogError, "LocalStorage::getItemKeyList");
-    return {};
+    rapidjson::Document list(rapidjson::kObjectType);
+    auto& allocator = list.GetAllocator();
+    rapidjson::Value keys(rapidjson::kArrayType);
+    auto addKey = [&](const std::string& key) {
+        keys.PushBack(rapidjson::Value(key.data(), static_cast<rapidjson::SizeType>(key.size()), allocator), allocator);
+    };
+    size_t storedBytes = 0;
+    const nlohmann::json items = m_defaults->persistentDomain();
+    for (const auto& item : items.items()) {
+        // Values that are not texts are not the game's items (getItem
+        // answers none for them), so they are not listed either.
+        if (textOf(item.value()))
+            addKey(item.key());
+    }
+    storedBytes += items.dump().size();
+    const nlohmann::json surrogateItems = m_surrogateKeys->persistentDomain();
+    for (const auto& item : surrogateItems.items()) {
+        std::optional<std::string> key = keyOfUnitKey(item.key());
+        if (key && textOf(item.value()))
+            addKey(*key);
+    }
+    storedBytes += surrogateItems.dump().size();
+    list.AddMember("limitSize", kListedLimitSizeKiB, allocator);
+    list.AddMember("currentSize", static_cast<int64_t>(storedBytes / 1024), allocator);
+    list.AddMember("keys", keys, allocator);
+    return jsonToString(list);
 }
 
 void UserDefaultsStorage::setItem(const std::string& key, const std::string& value)

@@ -14,9 +14,9 @@ namespace ostrel {
 
 // localStorage in the platform's user-defaults suite of the game's
 // identification. Values are stored as texts; the suite is written back after
-// every change. The suite cannot list its keys for the script:
-// getItemKeyList logs "LocalStorage::getItemKeyList" at ERROR and answers the
-// empty text.
+// every change. getItemKeyList answers the same JSON object as the database
+// store: {"limitSize": 10240, "currentSize": KiB held, "keys": [every key
+// whose value is a text]}.
 //
 // Keys and values are the exact texts of ScriptArguments::exactString. The
 // suite is a JSON file, which holds plain UTF-8 only, so a text with a

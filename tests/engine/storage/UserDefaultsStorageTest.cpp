@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace ostrel {
 namespace {
@@ -48,12 +50,27 @@ TEST_F(UserDefaultsStorageTest, ItemsOutliveCloseAndReopenInTheIdentificationsSu
     EXPECT_EQ(openUserDefaults("com.ostrel.other").getItem("score"), std::nullopt) << "suites are kept apart";
 }
 
-TEST_F(UserDefaultsStorageTest, KeyListIsNotAvailable)
+TEST_F(UserDefaultsStorageTest, KeyListNamesEveryTextItemIncludingKeysWithLoneSurrogates)
 {
+    {
+        // Another writer of the same suite, storing a number: not an item.
+        foundation::UserDefaults suite("com.ostrel.demo");
+        suite.setObject("count", 7);
+    }
     LocalStorage& storage = openUserDefaults("com.ostrel.demo");
-    storage.setItem("key", "value");
-    EXPECT_EQ(storage.getItemKeyList(), "");
-    EXPECT_TRUE(logged("ERROR:LocalStorage::getItemKeyList"));
+    const std::string loneSurrogate = "k\xED\xA0\x80"; // "k" and U+D800 alone, as the script's text encodes it
+    storage.setItem("level", "1");
+    storage.setItem("名字", "Ada");
+    storage.setItem(loneSurrogate, "x");
+    std::vector<std::string> keys = test::listedKeys(storage.getItemKeyList());
+    std::sort(keys.begin(), keys.end());
+    std::vector<std::string> expected = { "level", "名字", loneSurrogate };
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(keys, expected);
+
+    storage.removeItem(loneSurrogate);
+    storage.clear();
+    EXPECT_TRUE(test::listedKeys(storage.getItemKeyList()).empty());
 }
 
 TEST_F(UserDefaultsStorageTest, ValuesThatAreNotTextsAreMissing)

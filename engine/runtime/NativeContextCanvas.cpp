@@ -16,6 +16,11 @@ ObjectRef<HTMLCanvasElement> NativeContext::createCanvas(CanvasRole role)
         m_screenCanvas = canvas;
         canvas->setScreenCanvas(true);
         canvas->setAddedToDocument(true);
+        // The design size follows the screen canvas from the start, not only
+        // from its first resize: a game that keeps the default size, or sets
+        // the size it already has, still fills the view.
+        setDesignWidth(canvas->width());
+        setDesignHeight(canvas->height());
     }
     return canvas;
 }

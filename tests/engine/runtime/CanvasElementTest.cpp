@@ -180,6 +180,8 @@ TEST_F(CanvasTest, ScreenCanvasSizeIsTheStageDesignSize)
 {
     ObjectRef<HTMLCanvasElement> offscreen = context->createCanvas(NativeContext::CanvasRole::kOffscreen);
     ObjectRef<HTMLCanvasElement> screen = context->createCanvas(NativeContext::CanvasRole::kMakeScreen);
+    EXPECT_EQ(stageDesignWidth(), 300) << "a screen canvas kept at the default size still fills the view";
+    EXPECT_EQ(stageDesignHeight(), 150);
     screen->setWidth(640);
     screen->setHeight(960);
     offscreen->setWidth(10);

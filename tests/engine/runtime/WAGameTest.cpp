@@ -151,6 +151,100 @@ TEST_F(WAGameTest, StorageKeepsValueTypesAndListsKeysOnlyWhereTheStoreCan)
     EXPECT_EQ(eval("got + ' ' + wx.getStorageInfoSync().limitSize"), "n+o+s 10240");
 }
 
+// What the fake native network got for each request: method, URL, headers
+// and body.
+class WAGameRequestTest : public WAGameTest {
+protected:
+    std::string adjustments() const override
+    {
+        return R"JS(
+var requests = [];
+ostrel_native.httpRequest = function (url, method, headers, body, binary) {
+  var shown = typeof body === 'string' ? body : 'bytes ' + new Uint8Array(body.buffer || body).length;
+  requests.push(method + ' ' + url + ' ' + headers + ' ' + shown);
+  return 1;
+};
+)JS";
+    }
+};
+
+TEST_F(WAGameRequestTest, GetDataBecomesTheQueryAndObjectBodiesGoAsJsonUnlessTheCallerNamedAType)
+{
+    struct Row {
+        const char* options;
+        const char* sent;
+    };
+    const Row rows[] = {
+        { "{url: 'http://h/a', data: {q: 'a b&c', n: 1, o: {k: [1]}, u: undefined}}",
+            "GET http://h/a?q=a%20b%26c&n=1&o=%7B%22k%22%3A%5B1%5D%7D {} " },
+        { "{url: 'http://h/a?x=1#frag', data: {y: '是'}}", "GET http://h/a?x=1&y=%E6%98%AF#frag {} " },
+        { "{url: 'http://h/a?', data: 'raw=1'}", "GET http://h/a?raw=1 {} " },
+        { "{url: 'http://h/a', data: {}}", "GET http://h/a {} " },
+        { "{url: 'http://h/p', method: 'post', data: {s: 7}}",
+            R"(POST http://h/p {"content-type":"application/json"} {"s":7})" },
+        { "{url: 'http://h/p', method: 'POST', header: {'Content-Type': 'text/plain'}, data: {s: 7}}",
+            R"(POST http://h/p {"Content-Type":"text/plain"} {"s":7})" },
+        { "{url: 'http://h/p', method: 'POST', header: {'content-type': 'application/x-www-form-urlencoded'}, data: {a: 1, b: 'x y'}}",
+            R"(POST http://h/p {"content-type":"application/x-www-form-urlencoded"} a=1&b=x%20y)" },
+        { "{url: 'http://h/p', method: 'POST', data: 'text'}", "POST http://h/p {} text" },
+        { "{url: 'http://h/p', method: 'PUT', data: new Uint8Array([1, 2, 3])}", "PUT http://h/p {} bytes 3" },
+    };
+    for (const Row& row : rows) {
+        eval("requests = []; wx.request(" + std::string(row.options) + ");");
+        EXPECT_EQ(eval("requests.join('|')"), row.sent) << row.options;
+    }
+    EXPECT_TRUE(host.jsErrors.empty());
+}
+
+// The system facts over the stage's size and the engine's screen record.
+class WAGameSystemInfoTest : public WAGameTest {
+protected:
+    std::string adjustments() const override
+    {
+        return R"JS(
+var device = {platform: 'ios', orientation: 'portrait', physicalScreen: {width: 375, height: 812}};
+ostrel_native.getSystemInfo = function () { return JSON.stringify(device); };
+ostrel_native.getWindowInnerWidth = function () { return device.window[0]; };
+ostrel_native.getWindowInnerHeight = function () { return device.window[1]; };
+ostrel_native.getDevicePixelRatio = function () { return 3; };
+ostrel_native.getVersion = function () { return '1.1.2'; };
+)JS";
+    }
+};
+
+TEST_F(WAGameSystemInfoTest, WindowScreenAndSafeAreaFollowTheOrientationAndTheCutOut)
+{
+    struct Row {
+        const char* device;
+        const char* expected;
+    };
+    const Row rows[] = {
+        { "device.window = [375, 812];",
+            "375x812 screen 375x812 ratio 3 bar 0 safe 0,0,375,812 375x812" },
+        { "device.cutout = {width: 0, height: 44};",
+            "375x812 screen 375x812 ratio 3 bar 44 safe 0,44,375,812 375x768" },
+        { "device.orientation = 'landscapeLeft'; device.window = [812, 375];",
+            "812x375 screen 812x375 ratio 3 bar 0 safe 44,0,812,375 768x375" },
+        { "device.orientation = 'landscapeRight';",
+            "812x375 screen 812x375 ratio 3 bar 0 safe 0,0,768,375 768x375" },
+        // Before the view laid out the screen is not known: the window stands
+        // in for it.
+        { "delete device.cutout; device.physicalScreen = {width: 0, height: 0};",
+            "812x375 screen 812x375 ratio 3 bar 0 safe 0,0,812,375 812x375" },
+    };
+    for (const Row& row : rows) {
+        eval(row.device);
+        EXPECT_EQ(eval("var i = wx.getSystemInfoSync(), s = i.safeArea;"
+                       "[i.windowWidth + 'x' + i.windowHeight, 'screen', i.screenWidth + 'x' + i.screenHeight, 'ratio',"
+                       " i.pixelRatio, 'bar', i.statusBarHeight, 'safe', [s.left, s.top, s.right, s.bottom].join(),"
+                       " s.width + 'x' + s.height].join(' ')"),
+            row.expected)
+            << row.device;
+    }
+    EXPECT_EQ(eval("var got; wx.getSystemInfo({success: function (r) { got = r; }}); [got.SDKVersion, got.platform, got.errMsg].join()"),
+        "1.1.2,ios,getSystemInfo:ok");
+}
+
 // The mixed mode: the browser environment ran first and handles the host's
 // calls by name; only the remote-object calls are taken from it.
 class WAGameMixedTest : public WAGameTest {

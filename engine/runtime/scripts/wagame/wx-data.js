@@ -137,16 +137,71 @@ function fileSystemManager() {
   return manager;
 }
 
+// key=value pairs joined with "&", both URL-encoded; a value that is an
+// object travels as its JSON text.
+function encodePairs(data) {
+  return Object.keys(data).filter((key) => data[key] !== undefined).map((key) => {
+    const value = data[key];
+    const text = value !== null && typeof value === 'object' ? JSON.stringify(value) : String(value);
+    return encodeURIComponent(key) + '=' + encodeURIComponent(text);
+  }).join('&');
+}
+
+function isBinary(data) {
+  return data instanceof ArrayBuffer || ArrayBuffer.isView(data);
+}
+
+// The URL with the query appended before any fragment, after "?" or "&".
+function withQuery(url, query) {
+  if (query === '')
+    return url;
+  const hash = url.indexOf('#');
+  const base = hash < 0 ? url : url.slice(0, hash);
+  const fragment = hash < 0 ? '' : url.slice(hash);
+  const separator = !base.includes('?') ? '?' : (base.endsWith('?') || base.endsWith('&') ? '' : '&');
+  return base + separator + query + fragment;
+}
+
+// The caller's header object as given, and the name under which it holds
+// the content type (any letter case), if it does.
+function contentTypeName(header) {
+  return Object.keys(header).find((name) => name.toLowerCase() === 'content-type');
+}
+
+// Where the data goes: a GET carries it in the query string; other methods
+// send it as the body, an object as JSON (announced as such unless the
+// caller named a type) or as form pairs when the caller asked for them.
+function requestShape(options, method) {
+  const header = Object.assign({}, options.header && typeof options.header === 'object' ? options.header : {});
+  let url = String(options.url);
+  const data = options.data;
+  if (data === undefined || data === null)
+    return { url, header, body: '' };
+  const isObject = typeof data === 'object' && !isBinary(data);
+  if (method === 'GET') {
+    if (!isBinary(data))
+      url = withQuery(url, isObject ? encodePairs(data) : String(data));
+    return { url, header, body: '' };
+  }
+  if (!isObject)
+    return { url, header, body: isBinary(data) ? data : String(data) };
+  const typeName = contentTypeName(header);
+  if (typeName === undefined) {
+    header['content-type'] = 'application/json';
+    return { url, header, body: JSON.stringify(data) };
+  }
+  const type = String(header[typeName]).toLowerCase();
+  const body = type.startsWith('application/x-www-form-urlencoded') ? encodePairs(data) : JSON.stringify(data);
+  return { url, header, body };
+}
+
 function request(o) {
   const options = o || {};
   const method = String(options.method || 'GET').toUpperCase();
-  let body = options.data;
-  if (body !== undefined && body !== null && typeof body === 'object' && !(body instanceof ArrayBuffer))
-    body = JSON.stringify(body);
+  const shape = requestShape(options, method);
   const binary = options.responseType === 'arraybuffer';
   const answer = { statusCode: 0, header: {} };
-  const handle = native.httpRequest(String(options.url), method, JSON.stringify(options.header || {}),
-    body === undefined || body === null ? '' : body, binary, {
+  const handle = native.httpRequest(shape.url, method, JSON.stringify(shape.header), shape.body, binary, {
       onHeader(headersJson, code) {
         answer.statusCode = code;
         try { answer.header = JSON.parse(headersJson); } catch (error) { answer.header = {}; }

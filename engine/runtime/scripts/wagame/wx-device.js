@@ -7,12 +7,27 @@ const ev = require('./wx-events');
 
 let screenCanvas = null;
 
+// The window's size in pixels: its points times the pixel ratio.
+function windowPixelSize() {
+  const ratio = Number(native.getDevicePixelRatio()) || 1;
+  return {
+    width: Math.round((Number(native.getWindowInnerWidth()) || 0) * ratio),
+    height: Math.round((Number(native.getWindowInnerHeight()) || 0) * ratio),
+  };
+}
+
 function createCanvas() {
-  // The first canvas is the screen; later ones draw offscreen.
+  // The first canvas is the screen, as large as the window in pixels; later
+  // ones draw offscreen at the default size.
   const isScreen = screenCanvas === null;
   const canvas = native.createCanvas(isScreen);
   if (isScreen && canvas) {
     screenCanvas = canvas;
+    const size = windowPixelSize();
+    if (size.width > 0 && size.height > 0) {
+      canvas.width = size.width;
+      canvas.height = size.height;
+    }
     if (typeof native.markMainCanvas === 'function')
       native.markMainCanvas(canvas);
   }

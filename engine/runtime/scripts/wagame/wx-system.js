@@ -32,9 +32,55 @@ function launchOptions() {
   return value;
 }
 
+function number(value) {
+  const n = Number(value);
+  return Number.isFinite(n) ? n : 0;
+}
+
+// The part of the window the game may fill without a cut-out over it. The
+// engine reports a cut-out only when the game covers it; it then sits at the
+// edge the orientation puts it on.
+function safeAreaOf(info, width, height) {
+  const inset = info.cutout ? number(info.cutout.height) : 0;
+  const area = { left: 0, top: 0, right: width, bottom: height };
+  if (info.orientation === 'landscapeLeft')
+    area.left = inset;
+  else if (info.orientation === 'landscapeRight')
+    area.right = width - inset;
+  else
+    area.top = inset;
+  area.width = area.right - area.left;
+  area.height = area.bottom - area.top;
+  return area;
+}
+
+// The device facts of the engine, with the window, screen and safe area of
+// the stage in points and the pixel ratio that turns points into pixels.
 function systemInfo() {
-  const info = parseJson(String(native.getSystemInfo ? native.getSystemInfo() : '{}'), {});
-  return typeof info === 'object' ? info : {};
+  const parsed = parseJson(String(native.getSystemInfo ? native.getSystemInfo() : '{}'), {});
+  const info = parsed && typeof parsed === 'object' ? parsed : {};
+  const windowWidth = number(native.getWindowInnerWidth());
+  const windowHeight = number(native.getWindowInnerHeight());
+  // The screen is recorded in portrait terms once the view has laid out.
+  const physical = info.physicalScreen || {};
+  const landscape = info.orientation === 'landscapeLeft' || info.orientation === 'landscapeRight';
+  let screenWidth = number(landscape ? physical.height : physical.width);
+  let screenHeight = number(landscape ? physical.width : physical.height);
+  if (screenWidth <= 0 || screenHeight <= 0) {
+    screenWidth = windowWidth;
+    screenHeight = windowHeight;
+  }
+  const safeArea = safeAreaOf(info, windowWidth, windowHeight);
+  return Object.assign(info, {
+    windowWidth,
+    windowHeight,
+    screenWidth,
+    screenHeight,
+    pixelRatio: number(native.getDevicePixelRatio()) || 1,
+    statusBarHeight: safeArea.top,
+    safeArea,
+    SDKVersion: String(native.getVersion ? native.getVersion() : ''),
+  });
 }
 
 // A subpackage name must stay inside the package host's folder.
@@ -150,4 +196,4 @@ function installSystem(wx, global) {
   global.GameGlobal = global;
 }
 
-module.exports = { installSystem, launchOptions, isSafePackName };
+module.exports = { installSystem, launchOptions, isSafePackName, systemInfo };

@@ -61,18 +61,26 @@ void NativeAudio::load(const std::string& path)
     m_voice->setStopped(false);
 }
 
-// In runtime mode 2 a sound may sit in a mounted zip package; the decoder
-// needs a real file, so the entry is extracted and its disk path used (empty
-// when that fails, which then fails the load).
+// In the mini-game modes a sound may sit in a mounted zip package or in the
+// game's own folders ("user://…"); the decoder needs a real file, so a
+// package entry is extracted and its disk path used (empty when that fails,
+// which then fails the load). A file the resource cache downloaded is a real
+// file already.
 std::string NativeAudio::filePathFor(const std::string& path, int runtimeMode) const
 {
-    if (runtimeMode != 2)
+    if (runtimeMode != 1 && runtimeMode != 2)
         return path;
     ResourceCache* cache = m_cache;
     ResourceCache::Entry entry;
-    if (!cache || !cache->lookup(path, entry) || entry.state != ResourceCache::kStatePackage)
+    if (cache && cache->lookup(path, entry)) {
+        if (entry.state == ResourceCache::kStatePackage)
+            return FileSystem::resolvePath(path);
         return path;
-    return FileSystem::resolvePath(path);
+    }
+    // Without an entry URL (mode 1) the cache knows no relative path: the
+    // file system finds the package entry or the folder file itself.
+    const std::string disk = FileSystem::toDiskPath(path);
+    return disk.empty() ? path : disk;
 }
 
 void NativeAudio::onPlayerEvent(AudioVoice* voice, int event)

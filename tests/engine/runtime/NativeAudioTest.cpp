@@ -204,6 +204,23 @@ TEST_F(NativeAudioTest, SeekingWhilePlayingReportsInOrder)
     EXPECT_EQ(events(), "onEnd");
 }
 
+TEST_F(NativeAudioTest, APositionSetWhilePausedIsWhereTheNextPlayStarts)
+{
+    start();
+    const std::string path = file("resume.wav", 1, 22050, 11025);
+    eval("var a = make(); a.load('" + path + "');");
+    frame();
+    frame();
+    eval("a.play()");
+    mix(*engine, 0.1);
+    eval("a.pause(); a.currentTime = 0.3; a.play();");
+    EXPECT_EQ(events(), "onCanplay onPlay onPause onSeeking onSeeked onPlay");
+    EXPECT_NEAR(std::stod(eval("a.currentTime")), 0.3, 0.02) << "not the paused position";
+    mix(*engine, 0.25);
+    frame();
+    EXPECT_EQ(events(), "onEnd") << "0.2 s of the sound were left";
+}
+
 TEST_F(NativeAudioTest, LoadFailuresAndDestroy)
 {
     start();

@@ -4,6 +4,7 @@
 
 const native = require('./native');
 const ev = require('./wx-events');
+const { InnerAudioContext } = require('./wx-audio');
 
 let screenCanvas = null;
 
@@ -150,10 +151,7 @@ function getTextLineHeight(o) {
 
 function deviceMembers(global) {
   const members = {
-    createInnerAudioContext() {
-      const Audio = global.Audio || native.NativeAudio;
-      return Audio ? new Audio() : null;
-    },
+    createInnerAudioContext: () => new InnerAudioContext(global),
     getLocation: (o) => ev.hostRequest('Location', o),
     getBatteryInfo(o) {
       native.getBatteryInfo({ onSuccess: (text) => ev.finish(o, true, JSON.parse(text)) });

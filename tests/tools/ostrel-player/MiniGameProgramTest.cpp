@@ -1,17 +1,24 @@
 // Runs the built ostrel-player headless on the demo mini-game in the
 // mini-game mode: the package from disk, its plugin, storage kept between
 // runs, a file written and read back, subpackages from the stand-in server,
-// touches, the life cycle and the exit request. The game prints what it sees
-// with console.log as "game: ..." lines.
+// touches, the life cycle and the exit request; and a small game of the
+// tests' own that calls the common wx functions against a loopback server.
+// The games print what they see with console.log as "game: ..." lines.
 
 #include "ProgramTestSupport.h"
+#include "engine/files/ZipFixture.h"
 #include "os/gl/PngCodec.h"
+#include "support/TestHttpServer.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -189,5 +196,158 @@ TEST_F(MiniGameProgramTest, TouchesLifeCycleFrameRateAndTheWebGLCanvasReachTheGa
     EXPECT_EQ(image->pixels[middle + 1], 0);
     EXPECT_EQ(image->pixels[middle + 2], 255);
 }
+
+#if defined(OSTREL_HAS_TEST_HTTP_SERVER)
+
+// A 16-bit mono WAV file of a 440 Hz tone lasting `seconds`.
+std::string toneWav(double seconds)
+{
+    constexpr uint32_t kRate = 22050;
+    const auto frames = static_cast<uint32_t>(seconds * kRate);
+    std::string bytes;
+    auto put = [&bytes](uint32_t value, int size) {
+        for (int i = 0; i < size; ++i)
+            bytes.push_back(static_cast<char>((value >> (8 * i)) & 0xff));
+    };
+    bytes += "RIFF";
+    put(36 + frames * 2, 4);
+    bytes += "WAVEfmt ";
+    put(16, 4);
+    put(1, 2); // PCM
+    put(1, 2); // mono
+    put(kRate, 4);
+    put(kRate * 2, 4);
+    put(2, 2);
+    put(16, 2);
+    bytes += "data";
+    put(frames * 2, 4);
+    for (uint32_t frame = 0; frame < frames; ++frame)
+        put(static_cast<uint16_t>(static_cast<int16_t>(std::lround(12000 * std::sin(2 * M_PI * 440 * frame / kRate)))), 2);
+    return bytes;
+}
+
+// What the loopback server received from the game, read once the game ran.
+struct ReceivedRequests {
+    std::mutex mutex;
+    std::vector<std::string> queries; // the targets of GET /query
+    std::vector<std::pair<std::string, std::string>> posts; // content type and body, by path
+};
+
+class MiniGameApiProgramTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(server.isListening());
+        server.get("/query", [this](const httplib::Request& request, httplib::Response& response) {
+            std::lock_guard lock(received.mutex);
+            received.queries.push_back(request.target);
+            response.set_content("{\"params\":" + std::to_string(request.params.size()) + "}", "application/json");
+        });
+        for (const char* path : { "/submit", "/form" }) {
+            server.post(path, [this](const httplib::Request& request, httplib::Response& response) {
+                std::lock_guard lock(received.mutex);
+                received.posts.emplace_back(request.path + " " + request.get_header_value("Content-Type"), request.body);
+                response.set_content("{\"bytes\":" + std::to_string(request.body.size()) + "}", "application/json");
+            });
+        }
+        const std::string game = readFile(programtest::kPages / "wxapi" / "game.js");
+        ASSERT_FALSE(game.empty());
+        ostrel::test::writeZip((folder.path() / "wxapi.zip").string(),
+            { { "game.js", game }, { "game.json", "{}" },
+                { "index.html", "<!DOCTYPE html><html><body></body></html>" },
+                { "sounds/beep.wav", toneWav(0.3) } });
+    }
+
+    // Runs the game in `mode` until it asks to exit; gives the exit status.
+    int runGame(const std::string& mode, const fs::path& snapshot)
+    {
+        const std::string options = R"({"server":")" + server.url("") + "\"}";
+        Child player({ OSTREL_PLAYER_PROGRAM, "--entry", (folder.path() / "wxapi.zip").string(), "--headless", "--frames",
+                         programtest::kFramesBound, "--screen", "240x160", "--scale", "2", "--snapshot", snapshot.string(),
+                         "--home", (folder.path() / ("home" + mode)).string(), "--option", "runtime.mode=" + mode,
+                         "--option", "wx.launchOptions=" + options },
+            folder.path() / ("player" + mode + ".log"));
+        EXPECT_TRUE(player.started());
+        const int status = player.wait(programtest::kExitBound);
+        log = readFile(folder.path() / ("player" + mode + ".log"));
+        return status;
+    }
+
+    ostrel::test::TestHttpServer server;
+    ReceivedRequests received;
+    TempFolder folder;
+    std::string log;
+};
+
+TEST_F(MiniGameApiProgramTest, SystemFactsScreenCanvasStorageRequestsAndSoundInBothMiniGameModes)
+{
+    for (const std::string mode : { "1", "2" }) {
+        SCOPED_TRACE("runtime mode " + mode);
+        {
+            std::lock_guard lock(received.mutex);
+            received.queries.clear();
+            received.posts.clear();
+        }
+        const fs::path snapshot = folder.path() / ("shot" + mode + ".png");
+        ASSERT_EQ(runGame(mode, snapshot), 0) << log;
+        const std::vector<std::string> lines = gameLines(log);
+        ASSERT_TRUE(has(lines, "game: done")) << log;
+        const char* expected[] = {
+            // The window of the run in points, and its pixels.
+            "game: window 240x160 screen 240x160 ratio 2 status bar 0",
+            R"(game: safe area {"left":0,"top":0,"right":240,"bottom":160,"width":240,"height":160})",
+            "game: sdk true",
+            "game: async window 240x160 getSystemInfo:ok",
+            "game: canvas 480x320 offscreen 300x150",
+            "game: keys alpha,beta,名字",
+            // The server's answers: the parameters it parsed, the bytes it got.
+            R"(game: get 200 {"params":3})",
+            R"(game: get more 200 {"params":2})",
+            R"(game: post 200 {"bytes":27})",
+            R"(game: form 200 {"bytes":11})",
+            "game: sound before load 0.5 true true 0",
+            "game: sound ready 0.3 paused true",
+            "game: sound stopped at 0 paused true",
+            "game: sound events Canplay,Play,TimeUpdate,Pause,Seeking,Seeked,Play,Stop,Play,Ended",
+            "game: sound volume 0.5",
+            "game: missing events Waiting,Error 10003",
+            "game: quiet ready",
+        };
+        for (const char* line : expected)
+            EXPECT_TRUE(has(lines, line)) << line << "\n" << log;
+        EXPECT_FALSE(has(lines, "game: quiet heard canplay")) << log;
+
+        std::lock_guard lock(received.mutex);
+        std::vector<std::string> queries = received.queries;
+        std::sort(queries.begin(), queries.end());
+        const std::vector<std::string> expectedQueries = {
+            "/query?name=%E5%B0%8F%20%E6%98%8E&n=3&tags=a%26b%3Dc",
+            "/query?page=2&plain=1",
+        };
+        EXPECT_EQ(queries, expectedQueries);
+        std::vector<std::pair<std::string, std::string>> posts = received.posts;
+        std::sort(posts.begin(), posts.end());
+        const std::vector<std::pair<std::string, std::string>> expectedPosts = {
+            { "/form application/x-www-form-urlencoded", "a=1&b=x%20y" },
+            { "/submit application/json", R"({"score":7,"name":"小明"})" },
+        };
+        EXPECT_EQ(posts, expectedPosts);
+
+        // The screen canvas covers the window: red on the left, blue on the
+        // right.
+        const std::optional<gl::RgbaImage> image = gl::readPngFile(snapshot.string());
+        ASSERT_TRUE(image.has_value());
+        ASSERT_EQ(image->width, 480);
+        ASSERT_EQ(image->height, 320);
+        for (const auto& [x, red, blue] : { std::tuple { 10, 255, 0 }, std::tuple { 230, 255, 0 },
+                 std::tuple { 250, 0, 255 }, std::tuple { 470, 0, 255 } }) {
+            const size_t at = (static_cast<size_t>(160) * image->width + x) * 4;
+            EXPECT_EQ(image->pixels[at], red) << "x " << x;
+            EXPECT_EQ(image->pixels[at + 2], blue) << "x " << x;
+        }
+    }
+}
+
+#endif
 
 } // namespace

@@ -255,7 +255,7 @@ protected:
         ostrel::test::writeZip((folder.path() / "wxapi.zip").string(),
             { { "game.js", game }, { "game.json", "{}" },
                 { "index.html", "<!DOCTYPE html><html><body></body></html>" },
-                { "sounds/beep.wav", toneWav(0.3) } });
+                { "sounds/beep.wav", toneWav(1.0) } });
     }
 
     // Runs the game in `mode` until it asks to exit; gives the exit status.
@@ -306,7 +306,7 @@ TEST_F(MiniGameApiProgramTest, SystemFactsScreenCanvasStorageRequestsAndSoundInB
             R"(game: post 200 {"bytes":27})",
             R"(game: form 200 {"bytes":11})",
             "game: sound before load 0.5 true true 0",
-            "game: sound ready 0.3 paused true",
+            "game: sound ready 1.0 paused true",
             "game: sound stopped at 0 paused true",
             "game: sound events Canplay,Play,TimeUpdate,Pause,Seeking,Seeked,Play,Stop,Play,Ended",
             "game: sound volume 0.5",

@@ -36,8 +36,10 @@ function isRemote(src) {
   return /^https?:\/\//i.test(src);
 }
 
-// Playback position steps between two time updates, in seconds.
+// Playback position steps between two time updates, and the least move that
+// counts as playing on after a start or a jump, in seconds.
 const kTimeUpdateStep = 0.25;
+const kFirstMove = 0.01;
 
 const NONE = 0;
 const LOADING = 1;
@@ -77,7 +79,8 @@ class InnerAudioContext {
     this.$seekTo = null; // a position asked for before the sound could take it
     this.$playPending = false;
     this.$playing = false;
-    this.$reportedTime = null;
+    this.$reportedTime = null; // the position of the last time update; null before the first
+    this.$timeBase = 0; // where playback last started or jumped to
     // Events of the native operation in progress that the game's call did
     // not ask for (a stop also seeks to 0 and reports the sound ready again).
     this.$allowed = null;
@@ -123,7 +126,7 @@ class InnerAudioContext {
         this.$state = LOADED;
         this.$emit('Canplay');
         if (this.$autoplay || this.$playPending)
-          this.$startPlaying();
+          this.$startWhenLoaded();
         return;
       }
       break;
@@ -136,7 +139,8 @@ class InnerAudioContext {
       break;
     case 'Ended':
       this.$setPlaying(this.$loop);
-      this.$fromStart = true;
+      this.$fromStart = !this.$loop;
+      this.$restartTime(0);
       break;
     case 'Error':
       this.$state = FAILED;
@@ -164,13 +168,20 @@ class InnerAudioContext {
     }
   }
 
-  // A time update whenever the position moved on by a step, and the first
-  // time it moves after the sound starts.
+  $restartTime(position) {
+    this.$timeBase = position;
+    this.$reportedTime = null;
+  }
+
+  // A time update when the position first moves after playback starts or
+  // jumps, and then whenever it moved on by a step.
   $checkTime() {
     if (!this.$playing || this.$destroyed)
       return;
     const time = Number(this.$native.currentTime) || 0;
-    if (this.$reportedTime === null ? time > 0 : Math.abs(time - this.$reportedTime) >= kTimeUpdateStep) {
+    const moved = this.$reportedTime === null ? Math.abs(time - this.$timeBase) >= kFirstMove
+      : Math.abs(time - this.$reportedTime) >= kTimeUpdateStep;
+    if (moved) {
       this.$reportedTime = time;
       // Queued like the native events, so it never overtakes an earlier one.
       this.$emit('TimeUpdate');
@@ -182,11 +193,23 @@ class InnerAudioContext {
     const position = this.$seekTo !== null ? this.$seekTo : (this.$fromStart ? this.$startTime : null);
     this.$seekTo = null;
     this.$fromStart = false;
-    this.$reportedTime = null;
     if (position !== null)
       this.$quietly([], () => { this.$native.currentTime = position; });
     this.$native.volume = this.$volume;
     this.$quietly(['Play'], () => this.$native.play());
+    this.$restartTime(Number(this.$native.currentTime) || 0);
+  }
+
+  // The native sound counts as loaded only once its ready report returns, so
+  // a play asked for before the load starts on a later turn, after the game
+  // heard that the sound is ready.
+  $startWhenLoaded() {
+    const load = this.$load;
+    setTimeout(() => {
+      const wanted = this.$autoplay || this.$playPending;
+      if (load === this.$load && !this.$destroyed && this.$state === LOADED && !this.$playing && wanted)
+        this.$startPlaying();
+    }, 0);
   }
 
   $loadFile(path) {
@@ -309,7 +332,6 @@ class InnerAudioContext {
       return;
     const target = Math.max(0, time);
     this.$fromStart = false;
-    this.$reportedTime = null;
     if (this.$state !== LOADED || !this.$playing) {
       // Taken by the next play; a paused sound resumes from here.
       this.$seekTo = target;
@@ -318,6 +340,7 @@ class InnerAudioContext {
       return;
     }
     this.$quietly(['Seeking', 'Seeked'], () => { this.$native.currentTime = target; });
+    this.$restartTime(Number(this.$native.currentTime) || 0);
   }
 
   destroy() {

@@ -250,6 +250,7 @@ protected:
                 response.set_content("{\"bytes\":" + std::to_string(request.body.size()) + "}", "application/json");
             });
         }
+        server.serve("/beep.wav", 200, toneWav(0.5), {}, "audio/wav");
         const std::string game = readFile(programtest::kPages / "wxapi" / "game.js");
         ASSERT_FALSE(game.empty());
         ostrel::test::writeZip((folder.path() / "wxapi.zip").string(),
@@ -311,7 +312,7 @@ TEST_F(MiniGameApiProgramTest, SystemFactsScreenCanvasStorageRequestsAndSoundInB
             "game: sound events Canplay,Play,TimeUpdate,Pause,Seeking,Seeked,Play,Stop,Play,Ended",
             "game: sound volume 0.5",
             "game: missing events Waiting,Error 10003",
-            "game: quiet ready",
+            "game: quiet ready 0.5",
         };
         for (const char* line : expected)
             EXPECT_TRUE(has(lines, line)) << line << "\n" << log;

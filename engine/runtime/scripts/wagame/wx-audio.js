@@ -1,9 +1,10 @@
 'use strict';
 // `wx.createInnerAudioContext()`: one sound of the game over the engine's
-// native sound, the same one the browser environment's Audio uses. The file
-// comes through the resource cache (a package entry or a download); the
-// native callbacks become the context's events, each delivered on a later
-// timer turn rather than inside the native call or the game's own call.
+// native sound, the same one the browser environment's Audio uses. A file
+// on a server comes through the resource cache, a file of the game's package
+// or folders is opened by the native sound; the native callbacks become the
+// context's events, each delivered on a later timer turn rather than inside
+// the native call or the game's own call.
 
 const native = require('./native');
 const ev = require('./wx-events');
@@ -176,8 +177,12 @@ class InnerAudioContext {
   // A time update when the position first moves after playback starts or
   // jumps, and then whenever it moved on by a step.
   $checkTime() {
-    if (!this.$playing || this.$destroyed)
+    if (!this.$playing || this.$destroyed || !this.$listeners.has('TimeUpdate')) {
+      // Nothing to tell: the frame check stops until a listener or a play
+      // starts it again.
+      timedContexts.delete(this);
       return;
+    }
     const time = Number(this.$native.currentTime) || 0;
     const moved = this.$reportedTime === null ? Math.abs(time - this.$timeBase) >= kFirstMove
       : Math.abs(time - this.$reportedTime) >= kTimeUpdateStep;

@@ -114,14 +114,15 @@ for (const name of ['Canplay', 'Play', 'Waiting', 'Error']) {
 missing.src = 'sounds/missing.wav';
 missing.play();
 
-// A listener removed with its off form hears nothing.
+// A sound from the server; a listener removed with its off form hears
+// nothing.
 const quiet = wx.createInnerAudioContext();
 const unheard = () => print('quiet heard canplay');
 quiet.onCanplay(unheard);
 quiet.offCanplay(unheard);
 quiet.onCanplay(() => {
-  print('quiet ready');
+  print('quiet ready ' + quiet.duration.toFixed(1));
   quiet.destroy();
   finished();
 });
-quiet.src = 'sounds/beep.wav';
+quiet.src = server + '/beep.wav';

@@ -208,18 +208,7 @@ TEST_F(HVAccountLoginViewTest, TheEyeShowsThePasswordWhileSelected)
 {
     // The bundle the build draws has the pictures of both eyes and of the
     // drop-down arrow.
-    struct BuiltBundle {
-        BuiltBundle()
-        {
-            foundation::Bundle::setMainBundlePath(OSTREL_BUNDLE_DIR);
-            hv_resetSDKResourceBundleForTesting();
-        }
-        ~BuiltBundle()
-        {
-            foundation::Bundle::setMainBundlePath("");
-            hv_resetSDKResourceBundleForTesting();
-        }
-    } bundle;
+    const platformtest::BuiltBundle bundle;
     auto page = openFromPhoneLogin();
     ASSERT_TRUE(page);
     for (const auto state : { ui::ControlState::Normal, ui::ControlState::Selected }) {

@@ -330,18 +330,7 @@ void collectShownImages(const nlohmann::json& node, std::vector<nlohmann::json>&
 TEST_F(HVLoginPagesTest, ThePhoneAndAccountLoginPagesShowTheAppIconAsTheirLogo)
 {
     // The bundle the build assembles, whose Info names the icon it draws.
-    struct BuiltBundle {
-        BuiltBundle()
-        {
-            foundation::Bundle::setMainBundlePath(OSTREL_BUNDLE_DIR);
-            hv_resetSDKResourceBundleForTesting();
-        }
-        ~BuiltBundle()
-        {
-            foundation::Bundle::setMainBundlePath("");
-            hv_resetSDKResourceBundleForTesting();
-        }
-    } bundle;
+    const platformtest::BuiltBundle bundle;
     const std::pair<const char*, std::function<void()>> pages[] = {
         { "phone login", [&] { showRoot<HVPhoneLoginView>(); } },
         { "account login", [&] { showRoot<HVAccountLoginView>(); } },

@@ -8,10 +8,12 @@
 #include "platform/core/HVFont.h"
 #include "platform/core/HVGlobal.h"
 #include "platform/core/HVNotification.h"
+#include "platform/core/HVSDKResource.h"
 #include "platform/im_chat/ImKitEntry.h"
 #include "platform/login/HVLoginHelper.h"
 #include "platform/usercenter/HVUserController.h"
 
+#include "os/foundation/Bundle.h"
 #include "os/foundation/Clock.h"
 #include "os/foundation/RunLoop.h"
 #include "os/ui/Automation.h"
@@ -162,6 +164,23 @@ protected:
     std::shared_ptr<ui::Window> panel;
     std::shared_ptr<HVUserController> controller;
     std::vector<std::string> loginCalls;
+};
+
+// Points the main bundle at the one the build assembles (its Info names the
+// app icon, and it has the pictures the pages draw) while alive.
+struct BuiltBundle {
+    BuiltBundle()
+    {
+        foundation::Bundle::setMainBundlePath(OSTREL_BUNDLE_DIR);
+        hv_resetSDKResourceBundleForTesting();
+    }
+    ~BuiltBundle()
+    {
+        foundation::Bundle::setMainBundlePath("");
+        hv_resetSDKResourceBundleForTesting();
+    }
+    BuiltBundle(const BuiltBundle&) = delete;
+    BuiltBundle& operator=(const BuiltBundle&) = delete;
 };
 
 } // namespace platformtest

@@ -1,12 +1,45 @@
 #include "engine/render/gl/GLCalls.h"
 
+#include "engine/base/Log.h"
 #include "engine/render/gl/GLStateCache.h"
+#include "engine/render/gl/TextureLevelSizes.h"
 #include "os/gl/Extensions.h"
 
 // The plain wrappers: object creation and deletion, shaders, uploads and
-// queries. Only deleting a buffer touches the cache.
+// queries. Only deleting a buffer touches the cache; texture definitions and
+// deletions keep the record of level sizes, against which every sub-image
+// is checked before GL sees it.
 
 namespace ostrel {
+
+namespace {
+
+// Whether a sub-image (or a copy into one) may reach GL: the rectangle must
+// lie inside the level. Callers check first and report refusals their own
+// way; this is the last guard, so that no caller can hand GL a rectangle
+// whose far edge wraps in the driver's 32-bit arithmetic.
+bool subImageAllowed(const char* call, GLenum target, GLint level, GLint xoffset, GLint yoffset, GLsizei width,
+    GLsizei height)
+{
+    if (TextureLevelSizes::subImageFits(target, level, xoffset, yoffset, width, height))
+        return true;
+    logMessage(kLogError, "GL: %s of %d x %d at (%d, %d) refused: it does not lie inside level %d of the texture", call,
+        width, height, xoffset, yoffset, level);
+    return false;
+}
+
+// Whether a copy's source rectangle can be clipped to the framebuffer
+// without overflow.
+bool copySourceAllowed(const char* call, GLint x, GLint y, GLsizei width, GLsizei height)
+{
+    if (TextureLevelSizes::sourceRectFits(x, y, width, height))
+        return true;
+    logMessage(kLogError, "GL: %s from %d x %d at (%d, %d) refused: the source rectangle overflows", call, width, height,
+        x, y);
+    return false;
+}
+
+} // namespace
 
 GLuint cachedGenBuffer()
 {
@@ -33,6 +66,9 @@ GLuint cachedGenTexture()
 {
     GLuint name = 0;
     glGenTextures(1, &name);
+    // A name handed out again after a deletion outside the wrappers must not
+    // keep the sizes of its earlier texture.
+    TextureLevelSizes::forget(name);
     return name;
 }
 
@@ -54,7 +90,11 @@ void cachedDeleteBuffer(GLuint buffer)
 
 void cachedDeleteFramebuffer(GLuint framebuffer) { glDeleteFramebuffers(1, &framebuffer); }
 void cachedDeleteRenderbuffer(GLuint renderbuffer) { glDeleteRenderbuffers(1, &renderbuffer); }
-void cachedDeleteTexture(GLuint texture) { glDeleteTextures(1, &texture); }
+void cachedDeleteTexture(GLuint texture)
+{
+    glDeleteTextures(1, &texture);
+    TextureLevelSizes::forget(texture);
+}
 
 void cachedShaderSource(GLuint shader, GLsizei count, const GLchar* const* strings)
 {
@@ -84,20 +124,28 @@ void cachedBufferData(GLenum target, GLsizeiptr size, const void* data, GLenum u
 void cachedTexImage2D(GLenum target, GLint level, GLint internalformat, GLsizei width, GLsizei height, GLint border, GLenum format, GLenum type, const void* pixels)
 {
     glTexImage2D(target, level, internalformat, width, height, border, format, type, pixels);
+    TextureLevelSizes::recordBound(target, level, width, height);
 }
 
 void cachedTexSubImage2D(GLenum target, GLint level, GLint xoffset, GLint yoffset, GLsizei width, GLsizei height, GLenum format, GLenum type, const void* pixels)
 {
-    glTexSubImage2D(target, level, xoffset, yoffset, width, height, format, type, pixels);
+    if (subImageAllowed("texSubImage2D", target, level, xoffset, yoffset, width, height))
+        glTexSubImage2D(target, level, xoffset, yoffset, width, height, format, type, pixels);
 }
 
 void cachedCopyTexSubImage2D(GLenum target, GLint level, GLint xoffset, GLint yoffset, GLint x, GLint y, GLsizei width, GLsizei height)
 {
-    glCopyTexSubImage2D(target, level, xoffset, yoffset, x, y, width, height);
+    if (subImageAllowed("copyTexSubImage2D", target, level, xoffset, yoffset, width, height)
+        && copySourceAllowed("copyTexSubImage2D", x, y, width, height))
+        glCopyTexSubImage2D(target, level, xoffset, yoffset, x, y, width, height);
 }
 
 void cachedTexParameteri(GLenum target, GLenum pname, GLint param) { glTexParameteri(target, pname, param); }
-void cachedGenerateMipmap(GLenum target) { glGenerateMipmap(target); }
+void cachedGenerateMipmap(GLenum target)
+{
+    glGenerateMipmap(target);
+    TextureLevelSizes::recordMipmapsOfBound(target);
+}
 
 void cachedFramebufferRenderbuffer(GLenum target, GLenum attachment, GLenum renderbuffertarget, GLuint renderbuffer)
 {
@@ -152,18 +200,23 @@ void cachedCompressedTexImage2D(GLenum target, GLint level, GLenum internalforma
     GLint border, GLsizei imageSize, const void* data)
 {
     glCompressedTexImage2D(target, level, internalformat, width, height, border, imageSize, data);
+    TextureLevelSizes::recordBound(target, level, width, height);
 }
 
 void cachedCompressedTexSubImage2D(GLenum target, GLint level, GLint xoffset, GLint yoffset, GLsizei width,
     GLsizei height, GLenum format, GLsizei imageSize, const void* data)
 {
-    glCompressedTexSubImage2D(target, level, xoffset, yoffset, width, height, format, imageSize, data);
+    if (subImageAllowed("compressedTexSubImage2D", target, level, xoffset, yoffset, width, height))
+        glCompressedTexSubImage2D(target, level, xoffset, yoffset, width, height, format, imageSize, data);
 }
 
 void cachedCopyTexImage2D(GLenum target, GLint level, GLenum internalformat, GLint x, GLint y, GLsizei width,
     GLsizei height, GLint border)
 {
+    if (!copySourceAllowed("copyTexImage2D", x, y, width, height))
+        return;
     glCopyTexImage2D(target, level, internalformat, x, y, width, height, border);
+    TextureLevelSizes::recordBound(target, level, width, height);
 }
 
 void cachedDetachShader(GLuint program, GLuint shader) { glDetachShader(program, shader); }

@@ -307,6 +307,14 @@ public:
 private:
     // makeCurrent, then whether there is a GL context to call.
     [[nodiscard]] bool ready();
+    // Whether a sub-image rectangle lies inside the level of the texture
+    // bound to `target` (see TextureLevelSizes); otherwise refuses the call
+    // with INVALID_VALUE, logged under `call`.
+    [[nodiscard]] bool checkSubImageRect(const char* call, GLenum target, GLint level, GLint xOffset, GLint yOffset,
+        int64_t width, int64_t height);
+    // Whether a copy's source rectangle, as it reaches GL, can be clipped
+    // without overflow; otherwise refuses the call with INVALID_VALUE.
+    [[nodiscard]] bool checkCopySource(const char* call, const GLRect& source);
     void initForGLContext();
     void createColorTexture();
     void allocateColorTexture();

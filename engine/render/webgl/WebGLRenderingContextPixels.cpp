@@ -11,6 +11,7 @@
 #include "engine/render/canvas/HTMLCanvasElement.h"
 #include "engine/render/gl/GLCalls.h"
 #include "engine/render/gl/GLContext.h"
+#include "engine/render/gl/TextureLevelSizes.h"
 #include "engine/render/image/Image.h"
 #include "engine/render/image/ImageCache.h"
 #include "engine/render/image/ImageDataUrl.h"
@@ -218,7 +219,7 @@ void WebGLRenderingContext::texSubImage2DPixels(GLenum target, GLint level, GLin
     GLsizei width, GLsizei height, GLenum format, GLenum type, const WebGLArrayView& pixels)
 {
     ArrayUpload upload;
-    if (ready()
+    if (ready() && checkSubImageRect("texSubImage2D", target, level, xOffset, yOffset, width, height)
         && upload.prepare(*this, "texSubImage2D", format, type, width, height, pixels, stateCache().unpackAlignment,
             m_unpackPremultiplyAlpha, m_unpackFlipY))
         cachedTexSubImage2D(target, level, xOffset, yOffset, width, height, format, type, upload.data());
@@ -268,7 +269,8 @@ void WebGLRenderingContext::texSubImage2DImage(GLenum target, GLint level, GLint
     }
     const std::optional<DecodedImage> decoded
         = image->decodePixels(type, channelsForFormat(format), m_unpackPremultiplyAlpha, m_unpackFlipY);
-    if (!decoded)
+    if (!decoded
+        || !checkSubImageRect("texSubImage2D", target, level, xOffset, yOffset, decoded->width, decoded->height))
         return;
     // Decoded rows are packed tightly.
     const GLint alignment = stateCache().unpackAlignment;
@@ -313,7 +315,10 @@ void WebGLRenderingContext::texSubImage2DCanvas(GLenum target, GLint level, GLin
         return;
     RenderingContext* source = canvas ? canvas->renderingContext() : nullptr;
     if (source && source->kind() == RenderingContextKind::k2d) {
-        if (!checkCanvasUpload("texSubImage2D", format, format, type))
+        // The picture uploads at the canvas's size, an empty one as 1 x 1.
+        if (!checkCanvasUpload("texSubImage2D", format, format, type)
+            || !checkSubImageRect("texSubImage2D", target, level, xOffset, yOffset, std::max(canvas->width(), 1),
+                std::max(canvas->height(), 1)))
             return;
         const std::optional<DecodedImage> pixels = readCanvas2d(*static_cast<CanvasRenderingContext2D*>(source),
             *canvas, format, type);
@@ -329,8 +334,29 @@ void WebGLRenderingContext::texSubImage2DCanvas(GLenum target, GLint level, GLin
         }
         return;
     }
-    if (source)
+    if (!source)
+        return;
+    // A WebGL picture is copied at its drawing size.
+    const auto* webgl = static_cast<const WebGLRenderingContext*>(source);
+    if (checkSubImageRect("texSubImage2D", target, level, xOffset, yOffset, webgl->width(), webgl->height()))
         source->copyToSubTexture(boundTextureOf(stateCache(), target), target, level, xOffset, yOffset);
+}
+
+bool WebGLRenderingContext::checkSubImageRect(const char* call, GLenum target, GLint level, GLint xOffset,
+    GLint yOffset, int64_t width, int64_t height)
+{
+    if (TextureLevelSizes::subImageFits(target, level, xOffset, yOffset, width, height))
+        return true;
+    refuse(call, WebGLErrorCode::kInvalidValue, "rectangle outside the texture level");
+    return false;
+}
+
+bool WebGLRenderingContext::checkCopySource(const char* call, const GLRect& source)
+{
+    if (TextureLevelSizes::sourceRectFits(source.x, source.y, source.width, source.height))
+        return true;
+    refuse(call, WebGLErrorCode::kInvalidValue, "source rectangle out of range");
+    return false;
 }
 
 bool WebGLRenderingContext::checkCanvasUpload(const char* call, GLenum internalFormat, GLenum format, GLenum type)
@@ -371,7 +397,7 @@ void WebGLRenderingContext::compressedTexImage2D(GLenum target, GLint level, GLe
 void WebGLRenderingContext::compressedTexSubImage2D(GLenum target, GLint level, GLint xOffset, GLint yOffset,
     GLsizei width, GLsizei height, GLenum format, const WebGLArrayView& data)
 {
-    if (!ready())
+    if (!ready() || !checkSubImageRect("compressedTexSubImage2D", target, level, xOffset, yOffset, width, height))
         return;
     cachedCompressedTexSubImage2D(target, level, xOffset, yOffset, width, height, format,
         static_cast<GLsizei>(data.byteLength), data.data);

@@ -213,6 +213,8 @@ void WebGLRenderingContext::copyTexImage2D(GLenum target, GLint level, GLenum in
     if (!ready())
         return;
     const GLRect source = mapToTarget(GLRect { x, y, width, height });
+    if (!checkCopySource("copyTexImage2D", source))
+        return;
     cachedCopyTexImage2D(target, level, internalFormat, source.x, source.y, source.width, source.height, border);
 }
 
@@ -222,6 +224,9 @@ void WebGLRenderingContext::copyTexSubImage2D(GLenum target, GLint level, GLint 
     if (!ready())
         return;
     const GLRect source = mapToTarget(GLRect { x, y, width, height });
+    if (!checkSubImageRect("copyTexSubImage2D", target, level, xOffset, yOffset, source.width, source.height)
+        || !checkCopySource("copyTexSubImage2D", source))
+        return;
     cachedCopyTexSubImage2D(target, level, xOffset, yOffset, source.x, source.y, source.width, source.height);
 }
 

@@ -181,6 +181,18 @@ void PrintTo(const HostilePage& page, std::ostream* out)
     *out << page.name;
 }
 
+// What the texture offsets page prints, with or without the batch stream:
+// every sub-image at an offset that leaves the 4 x 4 texture is refused (the
+// last place, one past the edge, included), as is every copy from a source
+// whose far edge passes 2^31.
+const std::vector<std::string> kTextureOffsetLines = [] {
+    const std::string refused = "INVALID_VALUE,INVALID_VALUE,INVALID_VALUE,INVALID_VALUE,INVALID_VALUE,INVALID_VALUE";
+    return std::vector<std::string> { "image 2x2", "array " + refused, "image " + refused, "2d canvas " + refused,
+        "webgl canvas " + refused, "copy " + refused, "compressed " + refused,
+        "copy from INVALID_VALUE,INVALID_VALUE,INVALID_VALUE", "copy level from INVALID_VALUE,INVALID_VALUE,INVALID_VALUE",
+        "texture kept true", "inside NO_ERROR 100,100,100,100", "end" };
+}();
+
 const HostilePage kHostilePages[] = {
     { "document", "/hostile/dom.html", {},
         { "text caf%E9%20%u4F60%u597D", "deep build done", "deep search 1 true", "deep cycle 0 true", "deep drop 0",
@@ -218,6 +230,9 @@ const HostilePage kHostilePages[] = {
             R"(key "../escape" "value of ../escape")", R"(key ".." "value of ..")",
             R"(key "sub/../../up" "value of sub/../../up")", R"(key "/rooted" "value of /rooted")",
             R"(key "nul\u0000x" "value of nul\u0000x")", R"(key "." "value of .")", R"(key "" "value of ")", "end" },
+        {} },
+    { "webgl_texture_offsets", "/hostile/webgl.html", {}, kTextureOffsetLines, {} },
+    { "webgl_texture_offsets_batched", "/hostile/webgl.html", { "--option", "nativeGLBatch=YES" }, kTextureOffsetLines,
         {} },
 };
 

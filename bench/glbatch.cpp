@@ -236,7 +236,7 @@ void BM_Reader(benchmark::State& state)
         context->readPixels(0, 0, 1, 1, pixel, sizeof pixel);
     }
     // The target holds a reference on the batch: the context lets it go.
-    context->setBatchTarget(nullptr);
+    context->setBatchTarget(batch.get(), nullptr);
     reportPerCall(state, state.range(0) * 4);
 }
 

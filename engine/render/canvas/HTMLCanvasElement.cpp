@@ -83,8 +83,7 @@ void HTMLCanvasElement::flushBatchedDrawing()
         return;
     // Kept alive: the flush runs script, which may drop the context.
     ObjectRef<RenderingContext> context(m_renderingContext);
-    if (ContextBatchTarget* target = context->batchTarget())
-        target->willResize();
+    context->batchTargetsWillResize();
 }
 
 std::string HTMLCanvasElement::toDataURL()

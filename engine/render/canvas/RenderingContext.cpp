@@ -4,6 +4,7 @@
 #include "engine/render/canvas/HTMLCanvasElement.h"
 #include "engine/render/gl/GLContext.h"
 
+#include <algorithm>
 #include <atomic>
 #include <utility>
 
@@ -35,7 +36,7 @@ RenderingContext::RenderingContext(HTMLCanvasElement* canvas, RenderingContextKi
 
 RenderingContext::~RenderingContext()
 {
-    m_batchTarget.reset();
+    m_batchTargets.clear();
     if (!m_canvas)
         return;
     // The canvas may go with this unprotect, so it forgets us first.
@@ -44,10 +45,42 @@ RenderingContext::~RenderingContext()
     canvas->unprotect();
 }
 
-void RenderingContext::setBatchTarget(std::unique_ptr<ContextBatchTarget> target)
+ContextBatchTarget* RenderingContext::batchTargetOf(const ScriptObject* writer) const
 {
-    m_batchTarget.reset();
-    m_batchTarget = std::move(target);
+    for (const std::unique_ptr<ContextBatchTarget>& target : m_batchTargets) {
+        if (target->writer() == writer)
+            return target.get();
+    }
+    return nullptr;
+}
+
+void RenderingContext::setBatchTarget(const ScriptObject* writer, std::unique_ptr<ContextBatchTarget> target)
+{
+    // The previous target goes before the new one is kept: its destructor
+    // frees its id, and the writer must not find it once replaced.
+    const auto previous = std::find_if(m_batchTargets.begin(), m_batchTargets.end(),
+        [writer](const std::unique_ptr<ContextBatchTarget>& kept) { return kept->writer() == writer; });
+    if (previous != m_batchTargets.end()) {
+        std::unique_ptr<ContextBatchTarget> doomed = std::move(*previous);
+        m_batchTargets.erase(previous);
+        doomed.reset();
+    }
+    if (target)
+        m_batchTargets.push_back(std::move(target));
+}
+
+void RenderingContext::batchTargetsWillResize()
+{
+    // The flushes run script, which may add or drop targets: each writer's
+    // target is looked up again before it is told.
+    std::vector<const ScriptObject*> writers;
+    writers.reserve(m_batchTargets.size());
+    for (const std::unique_ptr<ContextBatchTarget>& target : m_batchTargets)
+        writers.push_back(target->writer());
+    for (const ScriptObject* writer : writers) {
+        if (ContextBatchTarget* target = batchTargetOf(writer))
+            target->willResize();
+    }
 }
 
 void RenderingContext::installOwnerRectsReader()

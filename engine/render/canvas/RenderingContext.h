@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace ostrel {
 
@@ -15,17 +16,19 @@ class HTMLCanvasElement;
 class CanvasHost;
 class WebGLTexture;
 
-// What the batch stream registers for a context (the stream's target). The
-// context owns it and destroys it in its own destructor, so the stream never
-// keeps a target whose context is gone. Implemented above the canvas layer;
-// its destructor must not call back into the context, which is then already
-// partly destroyed.
+// What a batch stream's writer registers for a context (the stream's
+// target). The context owns it and destroys it in its own destructor, so the
+// stream never keeps a target whose context is gone. Implemented above the
+// canvas layer; its destructor must not call back into the context, which is
+// then already partly destroyed.
 class ContextBatchTarget {
 public:
     virtual ~ContextBatchTarget() = default;
     // The canvas is about to change the context's size: drawing the stream
     // still holds for the old size must run first. May run script.
     virtual void willResize() = 0;
+    // The writer (the stream's native object) the target belongs to.
+    virtual const ScriptObject* writer() const = 0;
 };
 
 // The kinds of rendering context a canvas can have.
@@ -78,10 +81,18 @@ public:
     // frame; WebGL makes a new one per call. Null when no copy can be made.
     [[nodiscard]] virtual ObjectRef<WebGLTexture> textureObject() = 0;
 
-    // The batch stream's target for this context, or null. Setting one
-    // destroys the previous target first.
-    ContextBatchTarget* batchTarget() const { return m_batchTarget.get(); }
-    void setBatchTarget(std::unique_ptr<ContextBatchTarget> target);
+    // The batch streams' targets for this context: one per writer, so that
+    // a second writer that registers the context never takes it from the
+    // first (whose stream would then find its target gone and draw nothing).
+    // The target of `writer`, or null.
+    ContextBatchTarget* batchTargetOf(const ScriptObject* writer) const;
+    // Gives `writer` the target (null: none), destroying the writer's
+    // previous target first; other writers' targets stay.
+    void setBatchTarget(const ScriptObject* writer, std::unique_ptr<ContextBatchTarget> target);
+    // Tells every writer's target that the size is about to change. May run
+    // script, which may drop targets or the context: callers keep the
+    // context alive.
+    void batchTargetsWillResize();
 
     CanvasHost* runtime() const { return m_runtime; }
     HTMLCanvasElement* canvas() const { return m_canvas; }
@@ -110,7 +121,7 @@ protected:
     ContextRect m_viewport;
     ContextRect m_scissor;
     HTMLCanvasElement* m_canvas = nullptr;
-    std::unique_ptr<ContextBatchTarget> m_batchTarget;
+    std::vector<std::unique_ptr<ContextBatchTarget>> m_batchTargets;
     RenderingContextKind m_kind;
     int32_t m_imageId = 0;
 };

@@ -22,6 +22,11 @@ void BatchTarget::willResize()
     m_owner->flushWriter();
 }
 
+const ScriptObject* BatchTarget::writer() const
+{
+    return m_owner.get();
+}
+
 bool BatchTarget::registerId()
 {
     const int id = m_owner->addTarget(this);

@@ -27,6 +27,8 @@ public:
 
     // Asks the stream's writer to flush (GLBatch::flushWriter).
     void willResize() override;
+    // The owning GLBatch.
+    const ScriptObject* writer() const override;
 
     // Registers the target in its owner's table; false when the table is
     // full (the id stays -1).

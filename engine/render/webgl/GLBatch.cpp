@@ -117,14 +117,15 @@ int32_t GLBatch::getContextBatchId(RenderingContext& context)
         webgl = static_cast<WebGLRenderingContext*>(&context);
     else
         context2d = static_cast<CanvasRenderingContext2D*>(&context);
-    // The previous target goes first: it points at this context, and the
-    // stream must not find it once the context is gone.
-    context.setBatchTarget(nullptr);
+    // This GLBatch's previous target for the context goes first: it points
+    // at this context, and the stream must not find it once the context is
+    // gone. Targets of other GLBatches stay: the context serves each of them.
+    context.setBatchTarget(this, nullptr);
     auto target = std::make_unique<BatchTarget>(*this, webgl, context2d);
     if (!target->registerId())
         return -1;
     const int32_t id = target->id();
-    context.setBatchTarget(std::move(target));
+    context.setBatchTarget(this, std::move(target));
     return id;
 }
 

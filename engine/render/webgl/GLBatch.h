@@ -59,8 +59,9 @@ public:
     // kMaxObjectsPerCall.
     [[nodiscard]] std::vector<ObjectRef<BatchObject>> createBatchObjects(int32_t count);
     // Registers a new target for the context (a WebGL or 2D context),
-    // replacing (and destroying) the one the context had; its id, or -1 when
-    // the context is of neither kind or the table is full.
+    // replacing (and destroying) the one this GLBatch had for it; targets of
+    // other GLBatches for the same context stay. Its id, or -1 when the
+    // context is of neither kind or the table is full.
     int32_t getContextBatchId(RenderingContext& context);
     // The script function bindBuffer: binds the buffer object (null, or not
     // of kind buffer: none) to `target` of the WebGL context of target `tid`.

@@ -185,6 +185,29 @@ TEST_F(GLBatchTest, ObjectPoolAndQueriesWithoutTheirObjects)
     EXPECT_EQ(takeBatchLog(), (Lines { "ERROR:get context failed: context lost", "ERROR:get context failed: context lost" }));
 }
 
+// A page may make a GLBatch of its own and register a context that another
+// writer already serves: each writer keeps its own target, so both draw.
+TEST_F(GLBatchTest, ASecondWriterGetsATargetOfItsOwn)
+{
+    eval("var other = new ostrel_native.GLBatch(); var t2 = other.getContextBatchId(ctx);"
+         "function runOther(items) { var e = encode(items); other.nativeFlushCmd(e.buffer, e.count); }");
+    EXPECT_EQ(eval("t2 > 0"), "true");
+    eval("run([4001, t2d].concat(fill(RED)))");
+    EXPECT_EQ(eval("px(1, 1)"), "255,0,0,255");
+    eval("runOther([4001, t2].concat(fill(BLUE)))");
+    EXPECT_EQ(eval("px(1, 1)"), "0,0,255,255");
+    eval("run(fill(RED))");
+    EXPECT_EQ(eval("px(1, 1)"), "255,0,0,255");
+    EXPECT_EQ(takeBatchLog(), Lines {});
+
+    // A writer asking again replaces only its own target.
+    eval("var again = glb.getContextBatchId(ctx); runOther([4001, t2].concat(fill(BLUE)))");
+    EXPECT_EQ(eval("px(1, 1)"), "0,0,255,255");
+    eval("run([4001, again].concat(fill(RED)))");
+    EXPECT_EQ(eval("px(1, 1)"), "255,0,0,255");
+    EXPECT_EQ(takeBatchLog(), Lines {});
+}
+
 TEST_F(GLBatchTest, DestroyingTheCurrentTargetLeavesNone)
 {
     GLBatch* batch = nativeBatch();

@@ -2,7 +2,8 @@
 // stand-in server (pages/hostile): a deep document and document.write in a
 // loop, an entry page of megabytes, broken pictures and sounds, canvases of
 // absurd sizes, arrays of the wrong kind, WebSocket messages that are too
-// large or not UTF-8, storage names that try to leave the home folder. Each
+// large or not UTF-8, storage names that try to leave the home folder,
+// texture uploads at offsets near 2^31, a second batch writer. Each
 // page prints a line per hostile step and "end" after the last, so a page
 // that survives them all still runs; the test also checks that nothing
 // outside the player's home folder changed.
@@ -233,6 +234,11 @@ const HostilePage kHostilePages[] = {
         {} },
     { "webgl_texture_offsets", "/hostile/webgl.html", {}, kTextureOffsetLines, {} },
     { "webgl_texture_offsets_batched", "/hostile/webgl.html", { "--option", "nativeGLBatch=YES" }, kTextureOffsetLines,
+        {} },
+    { "second_glbatch", "/hostile/glbatch.html", { "--option", "nativeGLBatch=YES" },
+        { "before 255,0,0,255 255,0,0,255", "second writer ids true true",
+            "engine writer 0,255,0,255 0,255,0,255", "second writer 0,0,255,255 0,0,255,255",
+            "engine writer again 255,255,0,255 255,255,0,255", "end" },
         {} },
 };
 

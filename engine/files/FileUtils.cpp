@@ -4,6 +4,7 @@
 #include "engine/base/Log.h"
 #include "engine/base/Utf.h"
 #include "os/foundation/Bundle.h"
+#include "os/foundation/FileIO.h"
 #include "os/foundation/PhotoLibrary.h"
 #include "os/foundation/RootFolder.h"
 #include "os/foundation/Sandbox.h"
@@ -181,6 +182,8 @@ FileHandle streamOf(foundation::FileDescriptor descriptor, const char* mode)
     return file;
 }
 
+// Writes in place beneath the root, appending or truncating (O_APPEND or
+// O_TRUNC in `flags`).
 bool writeBeneath(const foundation::RootFolder& root, std::string_view path, int flags, const void* bytes, size_t size)
 {
     if (!bytes && size != 0)
@@ -188,6 +191,31 @@ bool writeBeneath(const foundation::RootFolder& root, std::string_view path, int
     // 0666 before the umask, as fopen creates files.
     const char* mode = (flags & O_APPEND) ? "a" : "w";
     return writeAndClose(streamOf(root.openFile(path, O_WRONLY | O_CREAT | flags, 0666), mode), bytes, size);
+}
+
+// What the path's last component beneath the root is, for a write.
+enum class WriteTarget { kReplaceable, kLink, kRefused };
+
+WriteTarget writeTargetBeneath(const foundation::RootFolder& root, std::string_view path)
+{
+    struct stat status {};
+    const foundation::FileDescriptor entry = root.openFile(path, O_PATH | O_NOFOLLOW);
+    if (!entry)
+        // Missing is fine (a new file); anything else (a link that leads out
+        // of the root, a folder above that is not one) refuses the write.
+        return errno == ENOENT ? WriteTarget::kReplaceable : WriteTarget::kRefused;
+    if (fstat(entry.get(), &status) == 0 && S_ISLNK(status.st_mode))
+        return WriteTarget::kLink;
+    return WriteTarget::kReplaceable;
+}
+
+// Files that a write replaces get the permissions the usual umask (022)
+// leaves of 0666.
+constexpr mode_t kNewFileMode = 0644;
+
+std::string_view bytesAsText(const void* bytes, size_t size)
+{
+    return size == 0 ? std::string_view() : std::string_view(static_cast<const char*>(bytes), size);
 }
 
 // The whole of an open file with a 0 byte after its data (not counted).
@@ -334,7 +362,13 @@ bool FileUtils::createDirectories(const std::string& path)
 
 bool FileUtils::writeFile(const std::string& path, const void* bytes, size_t size)
 {
-    return writeWithMode(path, "wb", bytes, size);
+    if (!bytes && size != 0)
+        return false;
+    foundation::FileError error;
+    if (foundation::writeFileAtomically(path, bytesAsText(bytes, size), error, kNewFileMode))
+        return true;
+    logMessage(kLogError, "FileUtils: %s", error.message.c_str());
+    return false;
 }
 
 bool FileUtils::appendFile(const std::string& path, const void* bytes, size_t size)
@@ -364,7 +398,24 @@ ByteBuffer FileUtils::readFile(const foundation::RootFolder& root, std::string_v
 
 bool FileUtils::writeFile(const foundation::RootFolder& root, std::string_view path, const void* bytes, size_t size)
 {
-    return writeBeneath(root, path, O_TRUNC, bytes, size);
+    if (!bytes && size != 0)
+        return false;
+    // A link is written through, in place, as it always was: only a link
+    // that stays beneath the root and names a file is followed (one that
+    // leads out is refused), and its target has no path here to replace.
+    switch (writeTargetBeneath(root, path)) {
+    case WriteTarget::kRefused:
+        return false;
+    case WriteTarget::kLink:
+        return writeBeneath(root, path, O_TRUNC, bytes, size);
+    case WriteTarget::kReplaceable:
+        break;
+    }
+    foundation::FileError error;
+    if (foundation::writeFileAtomically(root, path, bytesAsText(bytes, size), error, kNewFileMode))
+        return true;
+    logMessage(kLogError, "FileUtils: %s", error.message.c_str());
+    return false;
 }
 
 bool FileUtils::appendFile(const foundation::RootFolder& root, std::string_view path, const void* bytes, size_t size)

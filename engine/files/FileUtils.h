@@ -89,8 +89,12 @@ public:
     // "/" fails.
     [[nodiscard]] static bool createDirectories(const std::string& path);
 
-    // Creates or truncates the file and writes the bytes. False when bytes are
-    // null but size is not 0, or when opening, writing or closing fails.
+    // Creates or replaces the file with the bytes, atomically: they go to a
+    // temporary file in the same folder, flushed to the disk and renamed over
+    // the old file, so a kill or a full disk leaves the old file whole or the
+    // new one, never a cut one. False (with an ERROR log) when bytes are null
+    // but size is not 0, or when the write fails; the old file is then kept
+    // and the temporary one removed.
     [[nodiscard]] static bool writeFile(const std::string& path, const void* bytes, size_t size);
     // Appends the bytes, creating the file when missing. Only for a non-empty
     // absolute path; false otherwise and on the same failures as writeFile.
@@ -104,6 +108,9 @@ public:
     // meanwhile (foundation::RootFolder). Text reads decode as readFile does
     // with no charset. Any thread.
     [[nodiscard]] static ByteBuffer readFile(const foundation::RootFolder& root, std::string_view path, FileReadMode mode);
+    // Replaces the file atomically, as writeFile above. A link in the last
+    // component is written through in place, as the root lets it (never
+    // out of the root).
     [[nodiscard]] static bool writeFile(const foundation::RootFolder& root, std::string_view path, const void* bytes, size_t size);
     // Appends, creating the file when missing.
     [[nodiscard]] static bool appendFile(const foundation::RootFolder& root, std::string_view path, const void* bytes, size_t size);

@@ -1,8 +1,10 @@
 #include "engine/storage/FileSystemFixture.h"
 
 #include "engine/storage/FileOperations.h"
+#include "os/foundation/FileIO.h"
 #include "os/foundation/SystemLog.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 
@@ -112,6 +114,40 @@ TEST_F(FileSystemOperationsTest, WriteAppendReadAndCopy)
     EXPECT_EQ(write("/notes/n.txt", "x").code, kFsNotPermitted) << "its folder does not exist";
     EXPECT_EQ(write("/n.txt", "x").code, kFsOk);
     EXPECT_EQ(read("package/n.txt"), "x");
+}
+
+// Every operation that replaces a file on a full disk that stops it after
+// 4 KB: its code says the write failed, the old 400 KB file reads back whole
+// and nothing is left beside it.
+TEST_F(FileSystemOperationsTest, AFullDiskKeepsTheOldFileWholeForEveryReplacingWrite)
+{
+    const std::string old(400 * 1024, 'o');
+    const std::string fresh(400 * 1024, 'n');
+    put("user/save/big.txt", old);
+    put("user/save/source.txt", fresh);
+    struct Row {
+        const char* what;
+        std::function<FileOpResult()> call;
+    };
+    const Row rows[] = {
+        { "writeFile", [&] { return write("user://user/save/big.txt", fresh); } },
+        { "copyFile", [] { return Ops::copyFile("user://user/save/source.txt", "user://user/save/big.txt"); } },
+    };
+    foundation::setWriteFailureHookForTesting(
+        [](std::string_view) { return std::optional<foundation::WriteFailure>({ ENOSPC, 4096 }); });
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        EXPECT_EQ(row.call().code, kFsNotPermitted);
+        EXPECT_TRUE(read("user/save/big.txt") == old);
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(work("user/save")))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, (std::vector<std::string> { "big.txt", "source.txt" }));
+    }
+    foundation::setWriteFailureHookForTesting({});
+    EXPECT_EQ(write("user://user/save/big.txt", "short").code, kFsOk);
+    EXPECT_EQ(read("user/save/big.txt"), "short");
 }
 
 TEST_F(FileSystemOperationsTest, DamagedPackageEntriesFailAsMissingOnesDoAndWriteNothing)

@@ -42,11 +42,13 @@ Result localStorageGetItemKeyList(const ScriptArguments& arguments)
     return scriptExactString(arguments.context(), storage ? storage->getItemKeyList() : std::string());
 }
 
+// False when the store could not keep the item (the page's localStorage then
+// throws QuotaExceededError); true otherwise, also when no game runs.
 Result localStorageSetItem(const ScriptArguments& arguments)
 {
-    if (LocalStorage* storage = LocalStorage::current())
-        storage->setItem(arguments.exactString(0), arguments.exactString(1));
-    return undefined(arguments);
+    LocalStorage* storage = LocalStorage::current();
+    const bool stored = !storage || storage->setItem(arguments.exactString(0), arguments.exactString(1));
+    return scriptBoolean(arguments.context(), stored);
 }
 
 Result localStorageGetItem(const ScriptArguments& arguments)

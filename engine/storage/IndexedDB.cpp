@@ -97,8 +97,10 @@ IndexedDB::OpenedDatabase IndexedDB::openDatabase(std::string_view name, uint32_
     if (!connection)
         return {};
     const bool upgraded = IndexedDBStatement::getVersion(connection.get()) < version;
-    if (upgraded)
-        IndexedDBStatement::setVersion(connection.get(), version);
+    // A version that cannot be written (a full disk) fails the open: the
+    // page must not upgrade a database that stays at its old version.
+    if (upgraded && !IndexedDBStatement::setVersion(connection.get(), version))
+        return {};
     uint64_t id = registerConnection(connection.release());
     return { ObjectRef<IDBDatabase>::adopt(new IDBDatabase(id)), upgraded };
 }

@@ -219,12 +219,12 @@ uint32_t IndexedDBStatement::getVersion(sqlite3* connection)
     return static_cast<uint32_t>(static_cast<int32_t>(version));
 }
 
-void IndexedDBStatement::setVersion(sqlite3* connection, uint32_t version)
+bool IndexedDBStatement::setVersion(sqlite3* connection, uint32_t version)
 {
     if (version == 0)
-        return;
+        return true;
     // A pragma takes no parameters; the text is made from the number alone.
-    (void)exec(connection, "PRAGMA user_version = " + std::to_string(static_cast<int32_t>(version)));
+    return exec(connection, "PRAGMA user_version = " + std::to_string(static_cast<int32_t>(version)));
 }
 
 } // namespace ostrel

@@ -91,7 +91,8 @@ public:
     [[nodiscard]] static uint32_t getVersion(sqlite3* connection);
     // Writes the user version when it is above 0. SQLite keeps it as a signed
     // 32-bit value, so versions above 2^31 - 1 are written as the same bits.
-    static void setVersion(sqlite3* connection, uint32_t version);
+    // False when the write fails (a full disk).
+    [[nodiscard]] static bool setVersion(sqlite3* connection, uint32_t version);
 };
 
 } // namespace ostrel

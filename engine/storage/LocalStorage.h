@@ -16,8 +16,9 @@ class StringMap;
 //
 // The runtime opens the storage once per game start and closes it when the
 // game stops; in between, exactly one store is current, and with it the
-// game's sessionStorage map. Failures never reach the caller: they are logged
-// at ERROR and the operation has no effect.
+// game's sessionStorage map. Failures are logged at ERROR and the operation
+// has no effect; setItem also tells the caller, who throws the browser's
+// QuotaExceededError.
 //
 // Threads: everything here, the static functions included, runs on the script
 // (main) thread; there is no lock.
@@ -32,8 +33,10 @@ public:
     // "keys":[...]}; the user-defaults store cannot list its keys and answers
     // the empty text.
     [[nodiscard]] virtual std::string getItemKeyList() = 0;
-    // Stores or replaces the value under the key.
-    virtual void setItem(const std::string& key, const std::string& value) = 0;
+    // Stores or replaces the value under the key. False when it cannot be
+    // stored (a full disk, a store that keeps nothing): the key then keeps
+    // its old value.
+    virtual bool setItem(const std::string& key, const std::string& value) = 0;
     // The value stored under the key; nullopt when the key is missing.
     [[nodiscard]] virtual std::optional<std::string> getItem(const std::string& key) = 0;
     virtual void removeItem(const std::string& key) = 0;

@@ -132,9 +132,9 @@ bool SqliteStorage::run(Query query, std::initializer_list<const std::string*> t
     return true;
 }
 
-void SqliteStorage::setItem(const std::string& key, const std::string& value)
+bool SqliteStorage::setItem(const std::string& key, const std::string& value)
 {
-    run(kInsert, { &key, &value });
+    return run(kInsert, { &key, &value });
 }
 
 std::optional<std::string> SqliteStorage::getItem(const std::string& key)

@@ -43,7 +43,7 @@ public:
     // the keys in the order the table gives them; the empty text without a
     // connection.
     [[nodiscard]] std::string getItemKeyList() override;
-    void setItem(const std::string& key, const std::string& value) override;
+    bool setItem(const std::string& key, const std::string& value) override;
     // A row whose value is NULL (which this store never writes) is missing.
     [[nodiscard]] std::optional<std::string> getItem(const std::string& key) override;
     void removeItem(const std::string& key) override;

@@ -1,6 +1,7 @@
 #include "engine/storage/UserDefaultsStorage.h"
 
 #include "engine/base/Json.h"
+#include "engine/base/Log.h"
 #include "engine/base/Utf.h"
 #include "os/foundation/FileIO.h"
 #include "os/foundation/Sandbox.h"
@@ -172,11 +173,13 @@ std::string UserDefaultsStorage::getItemKeyList()
     return jsonToString(list);
 }
 
-void UserDefaultsStorage::setItem(const std::string& key, const std::string& value)
+bool UserDefaultsStorage::setItem(const std::string& key, const std::string& value)
 {
     const Place place = placeOf(key);
-    place.suite.setObject(place.key, storedValue(value));
-    place.suite.synchronize();
+    if (place.suite.setObjectIfWritten(place.key, storedValue(value)))
+        return true;
+    logMessage(kLogError, "localStorage: cannot store the item \"%s\" of %s", key.c_str(), m_suiteName.c_str());
+    return false;
 }
 
 std::optional<std::string> UserDefaultsStorage::getItem(const std::string& key)
@@ -190,7 +193,6 @@ void UserDefaultsStorage::removeItem(const std::string& key)
     // Removing a key that is not there changes nothing.
     const Place place = placeOf(key);
     place.suite.removeObjectForKey(place.key);
-    place.suite.synchronize();
 }
 
 void UserDefaultsStorage::clear()

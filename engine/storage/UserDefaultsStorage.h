@@ -45,7 +45,7 @@ public:
     [[nodiscard]] const std::string& suiteName() const { return m_suiteName; }
 
     [[nodiscard]] std::string getItemKeyList() override;
-    void setItem(const std::string& key, const std::string& value) override;
+    bool setItem(const std::string& key, const std::string& value) override;
     // A key whose stored value is not a text (in either of its forms) is
     // missing.
     [[nodiscard]] std::optional<std::string> getItem(const std::string& key) override;

@@ -184,6 +184,29 @@ void UserDefaults::setObject(const std::string& key, nlohmann::json value)
     writeLocked();
 }
 
+bool UserDefaults::setObjectIfWritten(const std::string& key, nlohmann::json value)
+{
+    std::lock_guard lock(m_mutex);
+    auto found = m_values.find(key);
+    std::optional<nlohmann::json> old;
+    if (found != m_values.end())
+        old = *found;
+    if (value.is_null()) {
+        if (!old)
+            return true;
+        m_values.erase(key);
+    } else {
+        m_values[key] = std::move(value);
+    }
+    if (writeLocked())
+        return true;
+    if (old)
+        m_values[key] = std::move(*old);
+    else
+        m_values.erase(key);
+    return false;
+}
+
 void UserDefaults::removeObjectForKey(std::string_view key)
 {
     std::lock_guard lock(m_mutex);

@@ -41,6 +41,10 @@ public:
 
     // Sets the value and writes the file; a null value removes the key.
     void setObject(const std::string& key, nlohmann::json value);
+    // As setObject, but a value that cannot be written (a full disk) is not
+    // kept: the key then holds its old value, in memory as in the file, and
+    // the answer is false.
+    [[nodiscard]] bool setObjectIfWritten(const std::string& key, nlohmann::json value);
     void removeObjectForKey(std::string_view key);
     // Writes the values to the file; false (and a log line) when it fails.
     bool synchronize();

@@ -7,7 +7,9 @@
 #include "support/TestFolder.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
+#include <filesystem>
 #include <string>
 
 namespace ostrel::testing {
@@ -122,6 +124,55 @@ TEST_F(IndexedDBWebGameTest, AGameStoresAndReadsRecordsThroughRequests)
         };
     )JS"),
         "cmp -1\nafter delete 1");
+}
+
+// A disk that takes nothing more: every open connection may not grow its file.
+void fillTheDisk()
+{
+    size_t found = 0;
+    for (uint64_t id = 1; found < IndexedDB::openConnectionCount() && id < 1000; ++id) {
+        if (sqlite3* connection = IndexedDB::connection(id)) {
+            ++found;
+            ASSERT_EQ(sqlite3_exec(connection, "PRAGMA max_page_count = 1;", nullptr, nullptr, nullptr), SQLITE_OK);
+        }
+    }
+}
+
+// A write the disk refuses fires the request's error, then its transaction's
+// error and abort, and the stored records stay as they were; a database file
+// that cannot be opened fails the open with an error, never a success.
+TEST_F(IndexedDBWebGameTest, WritesTheDiskRefusesFireErrorsAndAbortTheirTransaction)
+{
+    EXPECT_EQ(run(R"JS(
+        var db;
+        var opening = indexedDB.open('full', 1);
+        opening.onupgradeneeded = function (event) {
+            event.target.result.createObjectStore('saves', { keyPath: 'slot' }).put({ slot: 'a', data: 'old' });
+        };
+        opening.onsuccess = function (event) { db = event.target.result; log('open'); };
+    )JS"),
+        "open");
+    fillTheDisk();
+    std::filesystem::create_directories(IndexedDB::databaseFolder() + "taken");
+    EXPECT_EQ(run(R"JS(
+        var tx = db.transaction(['saves'], 'readwrite');
+        tx.onerror = function (e) { log('transaction error ' + (e.target === tx) + ' ' + (tx.error !== null)); };
+        tx.onabort = function () { log('transaction abort'); };
+        var putting = tx.objectStore('saves').put({ slot: 'b', data: new Array(20000).join('big ') });
+        putting.onsuccess = function () { log('unexpected success'); };
+        putting.onerror = function (e) { log('put error ' + e.target.readyState); };
+    )JS"),
+        "put error done\ntransaction error true true\ntransaction abort");
+    EXPECT_EQ(run(R"JS(
+        var blocked = indexedDB.open('taken', 1);
+        blocked.onupgradeneeded = function () { log('unexpected upgrade'); };
+        blocked.onsuccess = function (e) { log('unexpected success ' + e.target.result); };
+        blocked.onerror = function (e) { log('open error ' + (e.target.result === undefined)); };
+        db.transaction('saves').objectStore('saves').getAll().onsuccess = function (e) {
+            log('kept ' + JSON.stringify(e.target.result));
+        };
+    )JS"),
+        "open error true\nkept [{\"slot\":\"a\",\"data\":\"old\"}]");
 }
 
 } // namespace

@@ -29,5 +29,29 @@ TEST_F(WebGameStorageTest, BothStoragesForwardTextsToTheirOwnNativeStore)
     }
 }
 
+// The native localStorage store answers false for an item it could not keep
+// (a full disk): the page gets the browser's QuotaExceededError. The memory
+// sessionStorage never refuses, whatever its native answers.
+class WebGameFullStorageTest : public WebGameTest {
+protected:
+    std::string adjustments() const override
+    {
+        return "ostrel_native.localStorageSetItem = function (key) { record('localStorageSetItem', arguments); "
+               "  return key !== 'full'; };"
+               "ostrel_native.sessionStorageSetItem = recorder('sessionStorageSetItem');";
+    }
+};
+
+TEST_F(WebGameFullStorageTest, ARefusedItemThrowsQuotaExceededErrorAsADOMException)
+{
+    EXPECT_EQ(eval("try { localStorage.setItem('full', 'x'); 'no throw' } catch (e) {"
+                   "  [e instanceof DOMException, e instanceof Error, e.name, e.code, /'full'/.test(e.message)].join('|') }"),
+        "true|true|QuotaExceededError|22|true");
+    EXPECT_EQ(eval("localStorage.setItem('room', 'x'); sessionStorage.setItem('full', 'x'); 'no throw'"), "no throw");
+    EXPECT_EQ(takeCalls(),
+        "localStorageSetItem(\"full\", \"x\"); localStorageSetItem(\"room\", \"x\"); "
+        "sessionStorageSetItem(\"full\", \"x\")");
+}
+
 } // namespace
 } // namespace ostrel::testing

@@ -1,6 +1,7 @@
 #include "engine/storage/UserDefaultsStorage.h"
 
 #include "engine/storage/StorageFixture.h"
+#include "os/foundation/FileIO.h"
 #include "os/foundation/UserDefaults.h"
 
 #include <gtest/gtest.h>
@@ -48,6 +49,36 @@ TEST_F(UserDefaultsStorageTest, ItemsOutliveCloseAndReopenInTheIdentificationsSu
     EXPECT_EQ(openUserDefaults("com.ostrel.demo").getItem("score"), "42");
     LocalStorage::close();
     EXPECT_EQ(openUserDefaults("com.ostrel.other").getItem("score"), std::nullopt) << "suites are kept apart";
+}
+
+// A full disk refuses the item: setItem says so, and the key keeps its old
+// value (or stays missing) now and after the store is opened again, for keys
+// in either suite.
+TEST_F(UserDefaultsStorageTest, AnItemTheDiskCannotTakeKeepsTheOldValueInMemoryAndOnDisk)
+{
+    const std::string loneSurrogateKey = "\xED\xA0\x80 key";
+    {
+        LocalStorage& storage = openUserDefaults("com.ostrel.demo");
+        ASSERT_TRUE(storage.setItem("score", "1"));
+        ASSERT_TRUE(storage.setItem(loneSurrogateKey, "1"));
+        foundation::setWriteFailureHookForTesting(
+            [](std::string_view) { return std::optional<foundation::WriteFailure>({ ENOSPC, 10 }); });
+        EXPECT_FALSE(storage.setItem("score", "2"));
+        EXPECT_FALSE(storage.setItem("new", "x"));
+        EXPECT_FALSE(storage.setItem(loneSurrogateKey, "2"));
+        foundation::setWriteFailureHookForTesting({});
+        EXPECT_EQ(storage.getItem("score"), "1");
+        EXPECT_EQ(storage.getItem("new"), std::nullopt);
+        EXPECT_EQ(storage.getItem(loneSurrogateKey), "1");
+        EXPECT_TRUE(logged("cannot save settings")) << "the reason is logged";
+        LocalStorage::close();
+    }
+    LocalStorage& reopened = openUserDefaults("com.ostrel.demo");
+    EXPECT_EQ(reopened.getItem("score"), "1");
+    EXPECT_EQ(reopened.getItem("new"), std::nullopt);
+    EXPECT_EQ(reopened.getItem(loneSurrogateKey), "1");
+    EXPECT_TRUE(reopened.setItem("score", "3")) << "space again: items are stored again";
+    EXPECT_EQ(reopened.getItem("score"), "3");
 }
 
 TEST_F(UserDefaultsStorageTest, KeyListNamesEveryTextItemIncludingKeysWithLoneSurrogates)

@@ -27,11 +27,19 @@ function fire(request, handlerName) {
     callReporting(handler, request, { target: request });
 }
 
+// A failed request fires its `error`, which then reaches its transaction, and
+// the transaction aborts (as a write the disk refused does in browsers).
 function fail(request, code) {
   const number = typeof code === 'number' && code > 0 ? code : 0;
   request.readyState = 'done';
   request.error = { code: number, message: 'indexedDB request failed', name: 'Error' };
   fire(request, 'onerror');
+  const transaction = request.transaction;
+  if (transaction && !transaction.error) {
+    transaction.error = request.error;
+    fire(transaction, 'onerror');
+    fire(transaction, 'onabort');
+  }
 }
 
 // Callbacks for a native record call: the result goes through `convert`.
@@ -197,6 +205,7 @@ class IDBTransaction {
     this.onerror = null;
     this.oncomplete = null;
     this.onabort = null;
+    this.error = null;
   }
 
   objectStore(name) {

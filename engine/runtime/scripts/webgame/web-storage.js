@@ -5,17 +5,40 @@
 
 const native = require('./native');
 
-// The storage over the native functions named prefix + "GetItem", … .
+// The browser's DOMException, as far as storage needs it: a name, a message
+// and the legacy code of the names that have one.
+class DOMException extends Error {
+  constructor(message = '', name = 'Error') {
+    super(String(message));
+    Object.defineProperty(this, 'name', { value: String(name), configurable: true, writable: true });
+  }
+
+  get code() {
+    return this.name === 'QuotaExceededError' ? 22 : 0;
+  }
+}
+
+// The storage over the native functions named prefix + "GetItem", … . A value
+// the engine cannot keep (a full disk) throws as browsers do, and the key
+// keeps its old value.
 function makeStorage(prefix) {
   return Object.freeze({
     getItem: (key) => native[prefix + 'GetItem'](String(key)),
-    setItem: (key, value) => { native[prefix + 'SetItem'](String(key), String(value)); },
+    setItem: (key, value) => {
+      if (native[prefix + 'SetItem'](String(key), String(value)) === false) {
+        throw new DOMException(
+          "Failed to execute 'setItem' on 'Storage': Setting the value of '" + String(key) + "' exceeded the quota.",
+          'QuotaExceededError');
+      }
+    },
     removeItem: (key) => { native[prefix + 'RemoveItem'](String(key)); },
     clear: () => { native[prefix + 'Clear'](); },
   });
 }
 
 function installWebStorage(global) {
+  if (typeof global.DOMException !== 'function')
+    global.DOMException = DOMException;
   global.localStorage = makeStorage('localStorage');
   global.sessionStorage = makeStorage('sessionStorage');
 }

@@ -22,6 +22,7 @@
 #include "engine/runtime/ExternalInterface.h"
 #include "engine/runtime/FpsBoard.h"
 #include "engine/script/ScriptObject.h"
+#include "engine/storage/LocalStorage.h"
 #include "os/foundation/Bundle.h"
 #include "os/foundation/Clock.h"
 #include "os/foundation/Sandbox.h"
@@ -193,8 +194,14 @@ void OstrelNativePlayer_ios::prepareFileLayer()
     files.setWorkDirectory(path);
     if (mode == 1 || mode == 2)
         CoreObject::loadEntryPackage();
-    if (mode == 2)
+    if (mode == 2) {
+        // The package stands for the game's site in its localStorage; a
+        // restart finds the entry already replaced and keeps the package.
+        const std::string entry = getOptionString("Entry");
+        if (entry != kMiniGameEntry)
+            LocalStorage::setEntryPackagePath(entry);
         setOption("Entry", kMiniGameEntry);
+    }
 }
 
 void OstrelNativePlayer_ios::setViewMetricsFromGLView()

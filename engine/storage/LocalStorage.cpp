@@ -1,5 +1,6 @@
 #include "engine/storage/LocalStorage.h"
 
+#include "engine/base/CachePath.h"
 #include "engine/base/Log.h"
 #include "engine/base/RuntimeOptions.h"
 #include "engine/base/StringMap.h"
@@ -7,6 +8,7 @@
 #include "engine/files/FileUtils.h"
 #include "engine/storage/SqliteStorage.h"
 #include "engine/storage/UserDefaultsStorage.h"
+#include "os/foundation/FileIO.h"
 
 #include <memory>
 #include <unordered_map>
@@ -24,6 +26,8 @@ struct StorageState {
     // Maps are never removed, so the pointer to the current one stays valid.
     std::unordered_map<std::string, std::unique_ptr<StringMap>> sessionMaps;
     StringMap* currentSessionMap = nullptr;
+    // The absolute path of the runtime mode 2 package; empty when none.
+    std::string entryPackagePath;
 };
 
 StorageState& state()
@@ -83,10 +87,21 @@ int runtimeMode()
 
 std::string LocalStorage::identification(std::string_view entryUrl)
 {
-    if (runtimeMode() != 0)
-        return getOptionString("wx.identification");
+    const int mode = runtimeMode();
+    if (mode != 0) {
+        std::string named = getOptionString("wx.identification");
+        const std::string& package = state().entryPackagePath;
+        if (mode == 2 && named.empty() && !package.empty())
+            return "package-" + md5Hex(package.data(), package.size());
+        return named;
+    }
     Url url = Url::fromString(entryUrl);
     return url.isValid() ? std::string(url.host()) : std::string();
+}
+
+void LocalStorage::setEntryPackagePath(std::string_view path)
+{
+    state().entryPackagePath = path.empty() ? std::string() : foundation::absoluteNormalPath(std::string(path));
 }
 
 LocalStorage* LocalStorage::open(std::string_view entryUrl)

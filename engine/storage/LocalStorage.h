@@ -66,9 +66,16 @@ public:
 
     // The game's identification: in runtime modes 1 and 2 (the option
     // "runtime.mode") the option "wx.identification", else the host of the
-    // entry URL as the URL parser gives it, lower-cased. Empty when there is
-    // none (no option, or an entry URL without a scheme or host).
+    // entry URL as the URL parser gives it, lower-cased. In mode 2 without
+    // that option the game's package stands for its site: "package-" and the
+    // MD5 in hex of the package's absolute path (setEntryPackagePath), so
+    // each package keeps a store of its own. Empty when there is none (no
+    // option, or an entry URL without a scheme or host).
     [[nodiscard]] static std::string identification(std::string_view entryUrl);
+
+    // The zip package a runtime mode 2 game runs from, as the start options
+    // named it; the player sets it before the game starts. Main thread.
+    static void setEntryPackagePath(std::string_view path);
 
 protected:
     LocalStorage() = default;

@@ -58,6 +58,34 @@ TEST_F(LocalStorageTest, IdentificationFollowsTheRuntimeMode)
     }
 }
 
+// Games run from zip packages without "wx.identification" keep a store per
+// package, as sites do, never the one store of the empty identification.
+TEST_F(LocalStorageTest, EachPackageOfRuntimeModeTwoKeepsItsOwnStore)
+{
+    setOption("runtime.mode", "2");
+    LocalStorage::setEntryPackagePath(m_temp / "games/first.zip");
+    const std::string first = LocalStorage::identification("http://local/index.html");
+    ASSERT_TRUE(LocalStorage::open("http://local/index.html")->setItem("score", "first"));
+    LocalStorage::close();
+
+    // The same package named by another path text is the same game.
+    LocalStorage::setEntryPackagePath(m_temp / "games/../games/./first.zip");
+    EXPECT_EQ(LocalStorage::identification("http://local/index.html"), first);
+
+    LocalStorage::setEntryPackagePath(m_temp / "games/second.zip");
+    const std::string second = LocalStorage::identification("http://local/index.html");
+    EXPECT_NE(second, first);
+    EXPECT_TRUE(second.starts_with("package-")) << second;
+    EXPECT_EQ(LocalStorage::open("http://local/index.html")->getItem("score"), std::nullopt);
+    LocalStorage::close();
+    EXPECT_FALSE(fs::exists(suiteFile("%empty")));
+
+    // A named identification still wins.
+    setOption("wx.identification", "com.ostrel.demo");
+    EXPECT_EQ(LocalStorage::identification("http://local/index.html"), "com.ostrel.demo");
+    LocalStorage::setEntryPackagePath("");
+}
+
 TEST_F(LocalStorageTest, SessionStorageIsKeptPerIdentificationForTheProcess)
 {
     setOption("runtime.mode", "1");

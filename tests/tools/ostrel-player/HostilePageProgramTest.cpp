@@ -308,7 +308,11 @@ std::vector<int> idsAfter(const std::string& log, const std::string& prefix)
     return ids;
 }
 
-TEST(DurableStoragePageProgramTest, EveryRecordAcknowledgedBeforeAKillIsReadInTheNextRun)
+// Twenty runs killed while they write, each carrying on from the last record
+// the run before acknowledged; a run is killed once it has acknowledged a few
+// more records (a count, never a time). Then every record acknowledged in
+// any run reads back whole: no write was lost and no store file was cut.
+TEST(DurableStoragePageProgramTest, EveryRecordAcknowledgedBeforeAnyOfTwentyKillsIsReadAfterwards)
 {
     TempFolder folder;
     StandinServer server(kPages, folder.path() / "server.log");
@@ -321,23 +325,34 @@ TEST(DurableStoragePageProgramTest, EveryRecordAcknowledgedBeforeAKillIsReadInTh
             logFile);
     };
 
-    // The first run writes on without end; it is killed while it writes.
-    const fs::path writeLog = folder.path() / "write.log";
-    {
-        auto writer = start("?write", writeLog);
-        ASSERT_TRUE(writer->started());
-        EXPECT_TRUE(programtest::waitForLogText(writeLog, "page: stored database 150")) << readFile(writeLog);
-        EXPECT_EQ(writer->stopWith(SIGKILL), -1);
+    constexpr int kKills = 20;
+    constexpr int kRecordsPerRun = 8;
+    int localCount = 0;
+    int databaseCount = 0;
+    for (int run = 0; run < kKills; ++run) {
+        SCOPED_TRACE("run " + std::to_string(run));
+        const fs::path writeLog = folder.path() / ("write" + std::to_string(run) + ".log");
+        const int from = databaseCount;
+        {
+            auto writer = start("?write=" + std::to_string(from), writeLog);
+            ASSERT_TRUE(writer->started());
+            ASSERT_TRUE(programtest::waitForLogText(
+                writeLog, "page: stored database " + std::to_string(from + kRecordsPerRun - 1)))
+                << readFile(writeLog);
+            EXPECT_EQ(writer->stopWith(SIGKILL), -1);
+        }
+        const std::string written = readFile(writeLog);
+        const std::vector<int> local = idsAfter(written, "stored local ");
+        const std::vector<int> database = idsAfter(written, "stored database ");
+        ASSERT_FALSE(database.empty()) << written;
+        ASSERT_EQ(database.front(), from) << written;
+        ASSERT_GE(local.size(), database.size()) << written;
+        localCount = std::max(localCount, local.back() + 1);
+        databaseCount = database.back() + 1;
     }
-    const std::string written = readFile(writeLog);
-    const std::vector<int> local = idsAfter(written, "stored local ");
-    const std::vector<int> database = idsAfter(written, "stored database ");
-    ASSERT_GE(database.size(), 151u) << written;
-    ASSERT_GE(local.size(), database.size());
 
-    // Every acknowledged record is there in the next run.
     const fs::path readLog = folder.path() / "read.log";
-    auto reader = start("?read=" + std::to_string(local.size()) + "," + std::to_string(database.size()), readLog);
+    auto reader = start("?read=" + std::to_string(localCount) + "," + std::to_string(databaseCount), readLog);
     ASSERT_TRUE(reader->started());
     EXPECT_TRUE(programtest::waitForLogText(readLog, "page: end")) << readFile(readLog);
     EXPECT_EQ(programtest::stopPlayer(*reader), 0);

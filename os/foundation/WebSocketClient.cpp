@@ -59,6 +59,25 @@ bool startsWithNoCase(const std::string& text, std::string_view prefix)
         [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b)); });
 }
 
+// The one TLS client context of every wss:// connection. Loading the
+// system's certificate store reads and parses a few hundred certificates
+// (well over 100 ms), so it happens once per process, on the first secure
+// connection's I/O thread, never for ws:// and never on the caller's thread.
+// An SSL context may be shared by connections on any number of threads once
+// it is set up. Without the store no server verifies and every wss://
+// connection fails, which is the safe outcome.
+asio::ssl::context& sharedClientTlsContext()
+{
+    static asio::ssl::context context = [] {
+        asio::ssl::context made { asio::ssl::context::tls_client };
+        beast::error_code ignored;
+        made.set_default_verify_paths(ignored);
+        made.set_verify_mode(asio::ssl::verify_peer, ignored);
+        return made;
+    }();
+    return context;
+}
+
 bool isPort(const std::string& text)
 {
     if (text.empty() || text.size() > 5 || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
@@ -397,11 +416,6 @@ public:
     explicit Core(std::string url)
         : m_url(std::move(url))
     {
-        beast::error_code ignored;
-        // Without the system store no server verifies and every wss://
-        // connection fails, which is the safe outcome.
-        m_tls.set_default_verify_paths(ignored);
-        m_tls.set_verify_mode(asio::ssl::verify_peer, ignored);
         m_thread = std::thread([this] { runIo(); });
     }
 
@@ -496,7 +510,8 @@ private:
         }
         const uint64_t maxMessageBytes = m_maxMessageBytes;
         if (parts.secure)
-            m_connection = std::make_shared<Connection<SecureStream>>(m_io, *this, std::move(parts), maxMessageBytes, m_tls);
+            m_connection = std::make_shared<Connection<SecureStream>>(m_io, *this, std::move(parts), maxMessageBytes,
+                sharedClientTlsContext());
         else
             m_connection = std::make_shared<Connection<PlainStream>>(m_io, *this, std::move(parts), maxMessageBytes);
         m_connection->start();
@@ -558,7 +573,6 @@ private:
     // the connection, are destroyed while the context's services still exist.
     asio::io_context m_io{1};
     asio::executor_work_guard<asio::io_context::executor_type> m_work = asio::make_work_guard(m_io);
-    asio::ssl::context m_tls{asio::ssl::context::tls_client};
     std::shared_ptr<ConnectionBase> m_connection; // I/O thread only
     std::thread m_thread;
 };

@@ -156,6 +156,8 @@ public:
 
 private:
     static int progressCallback(void* self, curl_off_t, curl_off_t received, curl_off_t, curl_off_t sent);
+    // The transfer has a connection (new or reused) and is about to send.
+    static int prereqCallback(void* self, char*, char*, int, int);
     static size_t headerCallback(char* data, size_t size, size_t count, void* self);
     [[nodiscard]] bool onProgress(curl_off_t received, curl_off_t sent);
     static size_t writeCallback(char* data, size_t size, size_t count, void* self);
@@ -177,6 +179,7 @@ private:
     curl_off_t m_received = 0;
     curl_off_t m_sent = 0;
     bool m_idleTimedOut = false;
+    bool m_connected = false;
     std::string m_heldBody;
 };
 
@@ -212,6 +215,10 @@ private:
     {
         curl_global_init(CURL_GLOBAL_DEFAULT);
         m_multi = curl_multi_init();
+        // As browsers do, no host gets more than a few connections at once
+        // (start() queues the transfers beyond them); without the bound a
+        // page that sends a thousand requests opens a thousand sockets.
+        curl_multi_setopt(m_multi, CURLMOPT_MAX_HOST_CONNECTIONS, static_cast<long>(UrlSession::kMaxConnectionsPerHost));
         m_thread = std::thread([this] { run(); });
     }
 
@@ -229,6 +236,16 @@ private:
         curl_multi_cleanup(m_multi);
     }
 
+    // The transfers of one host (scheme, name and port): how many are in the
+    // multi handle, and the requests that wait for one of them to end, in
+    // the order they were started. curl's own per-host bound is kept as a
+    // backstop on descriptors, but its queue does not keep the order.
+    struct HostQueue {
+        int running = 0;
+        std::deque<std::pair<std::shared_ptr<UrlSessionTask>, UrlRequest>> waiting;
+    };
+
+    void transferEnded(const std::string& url);
     void run();
     bool runCommands();
     void readCompletions();
@@ -239,6 +256,7 @@ private:
     std::deque<std::function<void()>> m_commands;
     bool m_stopping = false;
     std::map<const UrlSessionTask*, std::unique_ptr<CurlTransfer>> m_transfers;
+    std::map<std::string, HostQueue> m_hosts;
 };
 
 void CurlDriver::run()
@@ -283,7 +301,9 @@ void CurlDriver::readCompletions()
         auto node = m_transfers.extract(raw->task().get());
         if (node.empty())
             continue;
+        const std::string url = node.mapped()->request().url;
         node.mapped()->finish(code);
+        transferEnded(url);
     }
 }
 
@@ -296,6 +316,11 @@ void CurlDriver::start(const std::shared_ptr<UrlSessionTask>& task, UrlRequest r
         session.deliverCompletion(task, UrlError { kUrlErrorCancelled, "cancelled" });
         return;
     }
+    HostQueue& host = m_hosts[originOf(request.url)];
+    if (host.running >= UrlSession::kMaxConnectionsPerHost) {
+        host.waiting.emplace_back(task, std::move(request));
+        return;
+    }
     auto transfer = std::make_unique<CurlTransfer>(task, std::move(request));
     if (auto error = transfer->setUp(session.configuration().timeoutIntervalForRequest)) {
         session.deliverCompletion(task, std::move(*error));
@@ -305,14 +330,38 @@ void CurlDriver::start(const std::shared_ptr<UrlSessionTask>& task, UrlRequest r
         session.deliverCompletion(task, UrlError { kUrlErrorUnknown, "could not start the transfer" });
         return;
     }
+    ++host.running;
     m_transfers[task.get()] = std::move(transfer);
+}
+
+// A transfer to `url`'s host has left the multi handle: the first request
+// waiting for that host, if any, takes its place.
+void CurlDriver::transferEnded(const std::string& url)
+{
+    const std::string key = originOf(url);
+    auto found = m_hosts.find(key);
+    if (found == m_hosts.end())
+        return;
+    --found->second.running;
+    while (found->second.running < UrlSession::kMaxConnectionsPerHost && !found->second.waiting.empty()) {
+        auto [task, request] = std::move(found->second.waiting.front());
+        found->second.waiting.pop_front();
+        // A request cancelled while it waited has had its completion.
+        if (!task->m_completed)
+            start(task, std::move(request));
+        found = m_hosts.find(key);
+    }
+    if (found->second.running == 0 && found->second.waiting.empty())
+        m_hosts.erase(found);
 }
 
 void CurlDriver::cancel(const std::shared_ptr<UrlSessionTask>& task)
 {
     auto node = m_transfers.extract(task.get());
-    if (!node.empty())
+    if (!node.empty()) {
         curl_multi_remove_handle(m_multi, node.mapped()->easy());
+        transferEnded(node.mapped()->request().url);
+    }
     // A task that is waiting for a redirect decision, or was never started,
     // has no transfer; it still hears its cancellation once.
     if (!task->m_completed && task->m_started)
@@ -352,6 +401,8 @@ std::optional<UrlError> CurlTransfer::setUp(std::chrono::milliseconds sessionTim
     curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &CurlTransfer::progressCallback);
     curl_easy_setopt(easy, CURLOPT_XFERINFODATA, this);
+    curl_easy_setopt(easy, CURLOPT_PREREQFUNCTION, &CurlTransfer::prereqCallback);
+    curl_easy_setopt(easy, CURLOPT_PREREQDATA, this);
 
     setMethodAndBody();
 
@@ -402,10 +453,25 @@ int CurlTransfer::progressCallback(void* self, curl_off_t, curl_off_t received, 
     return static_cast<CurlTransfer*>(self)->onProgress(received, sent) ? 0 : 1;
 }
 
+int CurlTransfer::prereqCallback(void* self, char*, char*, int, int)
+{
+    auto* transfer = static_cast<CurlTransfer*>(self);
+    transfer->m_connected = true;
+    transfer->m_lastActivity = std::chrono::steady_clock::now();
+    return CURL_PREREQFUNC_OK;
+}
+
 // Called at least about once a second, and whenever bytes move.
 bool CurlTransfer::onProgress(curl_off_t received, curl_off_t sent)
 {
     auto now = std::chrono::steady_clock::now();
+    // Until the transfer has its connection it may wait in the queue of its
+    // host for as long as other transfers hold that host's connections;
+    // making the connection is bounded by curl's connect time-out.
+    if (!m_connected) {
+        m_lastActivity = now;
+        return true;
+    }
     if (received != m_received || sent != m_sent) {
         m_received = received;
         m_sent = sent;

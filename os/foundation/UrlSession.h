@@ -154,10 +154,16 @@ private:
 // a failed verification ends the transfer with its error. Redirects are never
 // followed by the transfer itself (see shouldFollowRedirect).
 //
+// At most kMaxConnectionsPerHost connections to one host (name and port) are
+// open at once across all sessions; transfers beyond them wait, in the order
+// they were resumed, until one of those connections is free.
+//
 // The session keeps its delegate until it is invalidated and its tasks have
 // delivered their completions.
 class UrlSession : public std::enable_shared_from_this<UrlSession> {
 public:
+    static constexpr int kMaxConnectionsPerHost = 6;
+
     [[nodiscard]] static std::shared_ptr<UrlSession> create(UrlSessionConfiguration configuration,
         std::shared_ptr<UrlSessionDelegate> delegate, DelegateQueue delegateQueue);
 

@@ -175,6 +175,16 @@ void HttpRequestImpl::didReceiveData(foundation::UrlSessionTask& task, const uin
         return;
     m_loadedLength += static_cast<int64_t>(size);
     m_task->onData(data, size);
+    if (!m_task->responseTooLarge())
+        return;
+    // The rest of an answer that is refused is not worth receiving.
+    if (m_dataTask) {
+        m_dataTask->cancel();
+        m_dataTask.reset();
+    }
+    HttpTask* owner = m_task;
+    m_task = nullptr;
+    owner->finish(kTransferFailed);
 }
 
 void HttpRequestImpl::didComplete(foundation::UrlSessionTask& task, const std::optional<foundation::UrlError>& error)

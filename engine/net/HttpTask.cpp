@@ -2,6 +2,7 @@
 
 #include "engine/base/HandleTable.h"
 #include "engine/base/Log.h"
+#include "engine/base/RuntimeOptions.h"
 #include "engine/base/Url.h"
 #include "engine/files/FileUtils.h"
 #include "engine/net/HttpRequestImpl.h"
@@ -34,6 +35,13 @@ HandleTable& httpHandleTable()
 {
     static HandleTable table;
     return table;
+}
+
+uint64_t HttpTask::maxResponseBytes()
+{
+    const std::string option = getOptionString("request.maxResponseBytes");
+    const long long limit = std::strtoll(option.c_str(), nullptr, 10);
+    return limit > 0 ? static_cast<uint64_t>(limit) : kDefaultMaxResponseBytes;
 }
 
 HttpTask::HttpTask(std::unique_ptr<RequestInfo> request, std::unique_ptr<IUrlTaskCallback> callback)
@@ -69,6 +77,9 @@ void HttpTask::prepare(std::shared_ptr<HttpRequestImpl> transfer)
     m_file.reset();
     m_bodyInMemory = false;
     m_writeFailed = false;
+    m_responseTooLarge = false;
+    m_failureMessage.clear();
+    m_maxResponseBytes = maxResponseBytes();
     if (!usesFile())
         return;
     releaseTempPath();
@@ -115,15 +126,35 @@ void HttpTask::reportHeaders(int status)
     m_reportedStatus = status;
     m_callback->onHeader(*this, m_reportedHeadersJson, status);
     m_totalLength = m_transfer ? m_transfer->getTotalLength() : 0;
+    if (usesFile() || m_totalLength <= 0)
+        return;
+    // An announced length lets the body go into one buffer of its size
+    // rather than be copied again each time it outgrows the last one.
+    if (static_cast<uint64_t>(m_totalLength) > m_maxResponseBytes)
+        refuseTooLarge();
+    else
+        m_body.reserve(static_cast<size_t>(m_totalLength));
+}
+
+void HttpTask::refuseTooLarge()
+{
+    m_responseTooLarge = true;
+    m_failureMessage = "the answer is larger than request.maxResponseBytes allows ("
+        + std::to_string(m_maxResponseBytes) + " bytes)";
+    std::vector<uint8_t>().swap(m_body);
 }
 
 void HttpTask::onData(const uint8_t* bytes, size_t size)
 {
     if (!m_headersReported && !isFollowedRedirect(m_status))
         reportHeaders(m_status);
-    if (m_writeFailed)
+    if (m_writeFailed || m_responseTooLarge)
         return;
     if (!m_file) {
+        if (!usesFile() && m_body.size() + size > m_maxResponseBytes) {
+            refuseTooLarge();
+            return;
+        }
         m_body.insert(m_body.end(), bytes, bytes + size);
         return;
     }
@@ -151,6 +182,10 @@ void HttpTask::finish(int result)
     if (!m_headersReported && m_status != 0 && !isFollowedRedirect(m_status))
         reportHeaders(m_status == 304 ? 200 : m_status);
     closeFile();
+    if (m_responseTooLarge && result != kTransferAborted) {
+        logMessage(kLogError, "%s: %s", m_request->url.c_str(), m_failureMessage.c_str());
+        result = kTransferFailed;
+    }
     if (result != kTransferCompleted) {
         if (usesFile())
             removeTempFile();

@@ -37,6 +37,13 @@ enum TransferResult : int {
 // the script thread reads the response only after finish has been reported.
 class HttpTask {
 public:
+    // The largest answer kept in memory, by default. "request.maxResponseBytes"
+    // changes it when it holds a positive number.
+    static constexpr uint64_t kDefaultMaxResponseBytes = uint64_t { 64 } * 1024 * 1024;
+    // The limit for answers kept in memory, read from the options. Script
+    // thread.
+    [[nodiscard]] static uint64_t maxResponseBytes();
+
     // Registers the task in httpHandleTable(); takes savePath as its path.
     HttpTask(std::unique_ptr<RequestInfo> request, std::unique_ptr<IUrlTaskCallback> callback);
     // Removes the handle, closes a still open file and gives its temporary
@@ -79,6 +86,13 @@ public:
     [[nodiscard]] IUrlTaskCallback& callback() { return *m_callback; }
     [[nodiscard]] const std::shared_ptr<HttpRequestImpl>& transfer() const { return m_transfer; }
     [[nodiscard]] int64_t totalLength() const { return m_totalLength; }
+    // Transfer thread, then the script thread once the end is reported: the
+    // answer kept in memory has passed maxResponseBytes(). Its body is
+    // dropped and the task ends as failed with failureMessage().
+    [[nodiscard]] bool responseTooLarge() const { return m_responseTooLarge; }
+    // Why the task failed, where the transfer's result alone does not say
+    // it; empty otherwise.
+    [[nodiscard]] const std::string& failureMessage() const { return m_failureMessage; }
     // The response headers as reported to the callback (JSON) and the status
     // reported with them, once reported. Written on the transfer thread before
     // the transfer's end is reported; read on the script thread after it.
@@ -116,6 +130,7 @@ private:
     [[nodiscard]] bool commitInSaveFolder(const ByteBuffer* memoryBody) const;
     void reportHeaders(int status);
     void closeFile();
+    void refuseTooLarge();
     void releaseTempPath();
     void finishCompleted(int& result);
     [[nodiscard]] bool commitBody();
@@ -129,6 +144,9 @@ private:
     std::vector<uint8_t> m_body;
     int64_t m_bytesWritten = 0;
     int64_t m_totalLength = 0;
+    uint64_t m_maxResponseBytes = kDefaultMaxResponseBytes;
+    bool m_responseTooLarge = false;
+    std::string m_failureMessage;
     int m_result = kTransferCompleted;
     int m_handle = 0;
     bool m_headersReported = false;

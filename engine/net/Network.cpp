@@ -50,7 +50,8 @@ void setFpsBoardHook(FpsBoardHook hook)
     boardHook() = std::move(hook);
 }
 
-std::string makeDownloadResult(const RequestInfo& request, const std::string& path, long status)
+std::string makeDownloadResult(const RequestInfo& request, const std::string& path, long status,
+    const std::string& message)
 {
     rapidjson::StringBuffer buffer;
     rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
@@ -61,6 +62,10 @@ std::string makeDownloadResult(const RequestInfo& request, const std::string& pa
     writer.String(path.data(), static_cast<rapidjson::SizeType>(path.size()));
     writer.Key("code");
     writer.Int64(status);
+    if (!message.empty()) {
+        writer.Key("message");
+        writer.String(message.data(), static_cast<rapidjson::SizeType>(message.size()));
+    }
     writer.EndObject();
     return std::string(buffer.GetString(), buffer.GetSize());
 }
@@ -274,7 +279,7 @@ void Network::callFinal(RequestCallback& callback, int result, const HttpTask& s
         callback.onTimeout(makeDownloadResult(request, source.path(), source.status()));
         break;
     case kTransferFailed:
-        callback.onError(makeDownloadResult(request, source.path(), source.status()));
+        callback.onError(makeDownloadResult(request, source.path(), source.status(), source.failureMessage()));
         break;
     default:
         callback.onAbort();

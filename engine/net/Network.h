@@ -132,9 +132,12 @@ private:
 };
 
 // The result JSON handed to onError and onTimeout:
-// {"url":"<request URL>","path":"<task path>","code":<HTTP status>}, written
-// compactly with proper JSON escaping.
-[[nodiscard]] std::string makeDownloadResult(const RequestInfo& request, const std::string& path, long status);
+// {"url":"<request URL>","path":"<task path>","code":<HTTP status>}, with
+// "message" after them when the failure has a reason of its own to tell (an
+// answer over request.maxResponseBytes), written compactly with proper JSON
+// escaping.
+[[nodiscard]] std::string makeDownloadResult(const RequestInfo& request, const std::string& path, long status,
+    const std::string& message = {});
 
 // Where the network's lines for the on-screen FPS board go ("Network Error:
 // …", "Network Timeout: …", type 2). The FPS board installs its

@@ -28,7 +28,8 @@ public:
     // A memory request (types 2 to 7) succeeded. The bytes are valid for the
     // call only; `arrayBuffer` is the request's flag, passed through.
     virtual void onDataLoaded(const RequestInfo& request, const uint8_t* data, size_t size, bool arrayBuffer) = 0;
-    // The transfer failed: {"url":…,"path":…,"code":…} (makeDownloadResult).
+    // The transfer failed: {"url":…,"path":…,"code":…[,"message":…]}
+    // (makeDownloadResult).
     virtual void onError(const std::string& resultJson) = 0;
     // Nothing moved for the request's time-out; the same result JSON.
     virtual void onTimeout(const std::string& resultJson) = 0;

@@ -1,5 +1,6 @@
 #include "engine/runtime/NativeContextTestFixture.h"
 
+#include "engine/base/RuntimeOptions.h"
 #include "engine/files/FileUtils.h"
 #include "engine/files/ZipFixture.h"
 #include "engine/net/ResourceCache.h"
@@ -334,6 +335,61 @@ TEST_F(CoreObjectNetworkTest, ReadResourceReadsTheBodyFromThePathTheDownloadRepo
         EXPECT_EQ(takeEvents(), "error ");
     }
     std::filesystem::remove(outside);
+}
+
+// Answers far larger than one network block arrive whole, announced or not
+// (a chunked answer has no length); an answer past request.maxResponseBytes
+// fails with an error that names the limit, and one exactly at it does not.
+TEST_F(CoreObjectNetworkTest, LargeAnswersArriveWholeAndAnswersOverTheLimitFailNamingIt)
+{
+    constexpr size_t kPieceBytes = 64 * 1024;
+    constexpr size_t kPieces = 48; // 3 MiB
+    const std::string pattern = "abc\u00e9\u5b57\n"; // 9 bytes of UTF-8, 6 units of script text
+    std::string piece;
+    while (piece.size() < kPieceBytes)
+        piece += pattern;
+    std::string whole;
+    for (size_t i = 0; i < kPieces; ++i)
+        whole += piece;
+    test::TestHttpServer server;
+    server.serve("/announced", 200, whole);
+    server.serve("/exact", 200, whole.substr(0, 1000));
+    server.get("/chunked", [&piece](const httplib::Request&, httplib::Response& response) {
+        response.set_chunked_content_provider("text/plain", [&piece](size_t offset, httplib::DataSink& sink) {
+            if (offset >= kPieces * piece.size()) {
+                sink.done();
+                return true;
+            }
+            return sink.write(piece.data(), piece.size());
+        });
+    });
+    eval("var piece = 'abc\\u00e9\\u5b57\\n'.repeat(" + std::to_string(piece.size() / pattern.size()) + ");"
+         "var expected = piece.repeat(" + std::to_string(kPieces) + ");"
+         "function whole() { var c = cb();"
+         "  c.onSuccess = function(u, d) { events.push('whole ' + (d === expected) + ' ' + d.length); };"
+         "  return c; }");
+    const std::string wholeEvent = "header 200\nwhole true " + std::to_string(whole.size() / pattern.size() * 6);
+    for (const char* path : { "/announced", "/chunked" }) {
+        SCOPED_TRACE(path);
+        eval("ostrel_native.httpRequest(" + quoted(server.url(path)) + ", 'GET', '', null, false, whole(), 0)");
+        ASSERT_TRUE(tickUntilEvents(2));
+        EXPECT_EQ(takeEvents(), wholeEvent);
+    }
+
+    setOption("request.maxResponseBytes", "1000");
+    const std::string refusal = "\"message\":\"the answer is larger than request.maxResponseBytes allows (1000 bytes)\"}";
+    struct Row {
+        const char* path;
+        bool refused;
+    };
+    for (const Row& row : { Row { "/announced", true }, Row { "/chunked", true }, Row { "/exact", false } }) {
+        SCOPED_TRACE(row.path);
+        eval("ostrel_native.httpRequest(" + quoted(server.url(row.path)) + ", 'GET', '', null, false, cb(), 0)");
+        ASSERT_TRUE(tickUntilEvents(2));
+        const std::string events = takeEvents();
+        EXPECT_EQ(events.starts_with("header 200\n" + std::string(row.refused ? "error {" : "success ")), true) << events;
+        EXPECT_EQ(events.ends_with(refusal), row.refused) << events;
+    }
 }
 
 #else

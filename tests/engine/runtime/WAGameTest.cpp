@@ -196,6 +196,26 @@ TEST_F(WAGameRequestTest, GetDataBecomesTheQueryAndObjectBodiesGoAsJsonUnlessThe
     EXPECT_TRUE(host.jsErrors.empty());
 }
 
+TEST_F(WAGameRequestTest, AFailureReportsTheReasonTheEngineGaveElseItsResult)
+{
+    struct Row {
+        const char* resultJson;
+        const char* errMsg;
+    };
+    const Row rows[] = {
+        { R"J({"url":"http://h/a","path":"","code":200,"message":"the answer is larger than request.maxResponseBytes allows (1000 bytes)"})J",
+            "request:fail the answer is larger than request.maxResponseBytes allows (1000 bytes)" },
+        { R"({"url":"http://h/a","path":"","code":0})", R"(request:fail {"url":"http://h/a","path":"","code":0})" },
+    };
+    for (const Row& row : rows) {
+        eval("var failure = JSON.stringify(" + std::string(row.resultJson) + ");"
+             "ostrel_native.httpRequest = function (u, m, h, b, binary, callbacks) { callbacks.onError(failure); return 1; };"
+             "var got = 'none'; wx.request({url: 'http://h/a', fail: function (r) { got = r.errMsg; }});");
+        EXPECT_EQ(eval("got"), row.errMsg);
+    }
+    EXPECT_TRUE(host.jsErrors.empty());
+}
+
 // The system facts over the stage's size and the engine's screen record.
 class WAGameSystemInfoTest : public WAGameTest {
 protected:

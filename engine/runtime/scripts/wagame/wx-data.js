@@ -195,6 +195,19 @@ function requestShape(options, method) {
   return { url, header, body };
 }
 
+// What a failed request reports: the reason the engine gave, when it gave
+// one (an answer over a limit), else its result as it came.
+function failureText(resultJson) {
+  try {
+    const message = JSON.parse(resultJson).message;
+    if (typeof message === 'string')
+      return message;
+  } catch (error) {
+    // Not JSON: reported as it is.
+  }
+  return resultJson || '';
+}
+
 function request(o) {
   const options = o || {};
   const method = String(options.method || 'GET').toUpperCase();
@@ -213,7 +226,7 @@ function request(o) {
         }
         ev.finish(options, true, Object.assign({ data: value, errMsg: 'request:ok' }, answer));
       },
-      onError: (e) => ev.finish(options, false, { errMsg: 'request:fail ' + (e || '') }),
+      onError: (e) => ev.finish(options, false, { errMsg: 'request:fail ' + failureText(e) }),
     }, Number(options.timeout) || 0);
   return { abort() { if (handle >= 0) native.abortNetworkTask(handle); } };
 }

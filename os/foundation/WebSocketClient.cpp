@@ -27,6 +27,7 @@
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <future>
 #include <optional>
 #include <thread>
 
@@ -78,6 +79,42 @@ asio::ssl::context& sharedClientTlsContext()
     return context;
 }
 
+// The one I/O thread of every client. A thread of its own for each client
+// would cost the caller a thread's creation (stack, mappings) per socket,
+// which for a game opening a few hundred sockets in one frame is most of the
+// frame. Started with the first client and kept for the process's life.
+class WebSocketIoThread {
+public:
+    static asio::io_context& context()
+    {
+        // Never destroyed: clients may be let go during exit.
+        static WebSocketIoThread* shared = new WebSocketIoThread();
+        return shared->m_io;
+    }
+
+private:
+    WebSocketIoThread()
+    {
+        std::thread([this] { run(); }).detach();
+    }
+
+    void run()
+    {
+        // Asio and Beast report a few failures (resources exhausted) only by
+        // throwing; the handler that threw is dropped, the thread goes on.
+        for (;;) {
+            try {
+                m_io.run();
+                return;
+            } catch (const std::exception&) {
+            }
+        }
+    }
+
+    asio::io_context m_io { 1 };
+    asio::executor_work_guard<asio::io_context::executor_type> m_work = asio::make_work_guard(m_io);
+};
+
 bool isPort(const std::string& text)
 {
     if (text.empty() || text.size() > 5 || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
@@ -109,6 +146,9 @@ public:
     virtual void start() = 0;
     virtual void send(Outgoing message) = 0;
     virtual void close() = 0;
+    // Ends the connection without reporting anything: its client is going
+    // away. Handlers still pending then find it finished.
+    virtual void abandon() = 0;
 };
 
 using PlainStream = websocket::stream<beast::tcp_stream>;
@@ -161,6 +201,11 @@ public:
         m_closeRequested = true;
         if (!m_writing)
             startClose();
+    }
+
+    void abandon() override
+    {
+        finish([] { });
     }
 
 private:
@@ -416,7 +461,6 @@ public:
     explicit Core(std::string url)
         : m_url(std::move(url))
     {
-        m_thread = std::thread([this] { runIo(); });
     }
 
     ~Core() override = default;
@@ -435,26 +479,27 @@ public:
 
     void open()
     {
-        asio::post(m_io, [this] { openOnIo(); });
+        asio::post(m_io, [self = shared_from_this()] { self->openOnIo(); });
     }
 
     void close()
     {
-        asio::post(m_io, [this] {
-            if (m_connection)
-                m_connection->close();
+        asio::post(m_io, [self = shared_from_this()] {
+            if (self->m_connection)
+                self->m_connection->close();
         });
     }
 
     void send(Outgoing message)
     {
-        asio::post(m_io, [this, message = std::move(message)]() mutable {
-            if (m_connection)
-                m_connection->send(std::move(message));
+        asio::post(m_io, [self = shared_from_this(), message = std::move(message)]() mutable {
+            if (self->m_connection)
+                self->m_connection->send(std::move(message));
         });
     }
 
-    // Detaches the delegate, closes the connection and stops the I/O thread.
+    // Detaches the delegate, closes the connection and lets it go on the I/O
+    // thread; once it returns no handler of this client runs any more.
     void shutdown()
     {
         {
@@ -466,11 +511,14 @@ public:
             std::unique_lock lock(m_endMutex);
             m_endChanged.wait_for(lock, kCloseWaitOnDestroy, [this] { return m_ended || !m_opened; });
         }
-        m_work.reset();
-        m_io.stop();
-        if (m_thread.joinable())
-            m_thread.join();
-        m_connection.reset();
+        std::promise<void> released;
+        asio::post(m_io, [self = shared_from_this(), &released] {
+            if (self->m_connection)
+                self->m_connection->abandon();
+            self->m_connection.reset();
+            released.set_value();
+        });
+        released.get_future().wait();
     }
 
     // EventSink, on the I/O thread.
@@ -517,21 +565,6 @@ private:
         m_connection->start();
     }
 
-    void runIo()
-    {
-        // Asio and Beast report a few failures (resources exhausted) only by
-        // throwing; they end the connection, never the thread's caller.
-        for (;;) {
-            try {
-                m_io.run();
-                return;
-            } catch (const std::exception& exception) {
-                failed(std::string("WebSocket I/O error: ") + exception.what());
-                m_connection.reset();
-            }
-        }
-    }
-
     void deliver(std::function<void(WebSocketClientDelegate&)> event)
     {
         std::lock_guard lock(m_mutex);
@@ -569,12 +602,8 @@ private:
     bool m_opened = false;
     bool m_ended = false;
 
-    // Declared before the connection so that pending handlers, which hold
-    // the connection, are destroyed while the context's services still exist.
-    asio::io_context m_io{1};
-    asio::executor_work_guard<asio::io_context::executor_type> m_work = asio::make_work_guard(m_io);
+    asio::io_context& m_io = WebSocketIoThread::context();
     std::shared_ptr<ConnectionBase> m_connection; // I/O thread only
-    std::thread m_thread;
 };
 
 WebSocketClient::WebSocketClient(std::string url)

@@ -29,8 +29,8 @@ public:
     virtual void webSocketDidClose(int code, const std::string& reason, bool clean) = 0;
 };
 
-// A WebSocket client for ws:// and wss:// URLs. The connection runs on an I/O
-// thread of the client's own; events reach the delegate on the serial queue
+// A WebSocket client for ws:// and wss:// URLs. Connections run on one I/O
+// thread that all clients share; events reach the delegate on the serial queue
 // named with setDelegate, in the order they happened.
 //
 // wss:// connections verify the server: its certificate chain must lead to a
@@ -56,10 +56,11 @@ public:
     // Parses nothing and connects nowhere yet; the URL is checked by open().
     explicit WebSocketClient(std::string url);
     // Stops delivering events, closes an open connection (waiting briefly for
-    // the server's answer) and joins the I/O thread. After it returns no
-    // delegate method is called and nothing more is queued on the delegate
-    // queue. May run on the delegate queue, even inside a delegate method of
-    // this client; never on the client's own I/O thread.
+    // the server's answer) and lets the connection go on the I/O thread,
+    // waiting for that. After it returns no delegate method is called and
+    // nothing more is queued on the delegate queue. May run on the delegate
+    // queue, even inside a delegate method of this client; never on the
+    // clients' I/O thread.
     ~WebSocketClient();
     WebSocketClient(const WebSocketClient&) = delete;
     WebSocketClient& operator=(const WebSocketClient&) = delete;

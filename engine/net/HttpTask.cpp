@@ -8,6 +8,7 @@
 #include "engine/net/HttpRequestImpl.h"
 #include "engine/net/IUrlTaskCallback.h"
 #include "engine/net/ResourceCache.h"
+#include "engine/script/ScriptValueConvert.h"
 #include "os/foundation/RootFolder.h"
 
 #include <algorithm>
@@ -79,6 +80,7 @@ void HttpTask::prepare(std::shared_ptr<HttpRequestImpl> transfer)
     m_writeFailed = false;
     m_responseTooLarge = false;
     m_failureMessage.clear();
+    m_text.reset();
     m_maxResponseBytes = maxResponseBytes();
     if (!usesFile())
         return;
@@ -192,6 +194,11 @@ void HttpTask::finish(int result)
     } else {
         finishCompleted(result);
     }
+    // OPTIMIZATION: decoding a large text (UTF-8 to the engine's UTF-16, then
+    // its compact form) costs the script thread as much as parsing it; an
+    // engine string may be made on any thread.
+    if (result == kTransferCompleted && !m_request->isFileType() && !m_request->arrayBuffer)
+        m_text = std::make_unique<ScriptString>(reinterpret_cast<const char*>(m_body.data()), m_body.size());
     // The temporary file has been renamed or removed.
     releaseTempPath();
     m_result = result;

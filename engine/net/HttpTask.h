@@ -14,6 +14,7 @@ namespace ostrel {
 class HandleTable;
 class HttpRequestImpl;
 class IUrlTaskCallback;
+class ScriptString;
 
 // The process-wide table of the handles of running HTTP tasks, through which
 // scripts abort them. Script thread only.
@@ -82,6 +83,11 @@ public:
     [[nodiscard]] int status() const { return m_status; }
     [[nodiscard]] int result() const { return m_result; }
     [[nodiscard]] const std::vector<uint8_t>& body() const { return m_body; }
+    // A completed text answer kept in memory (not an ArrayBuffer) as script
+    // text, decoded on the transfer's thread so that the script thread only
+    // hands it over; null for every other answer. Read on the script thread
+    // after the end is reported.
+    [[nodiscard]] const ScriptString* decodedText() const { return m_text.get(); }
     [[nodiscard]] HttpResponseHeader& headers() { return m_headers; }
     [[nodiscard]] IUrlTaskCallback& callback() { return *m_callback; }
     [[nodiscard]] const std::shared_ptr<HttpRequestImpl>& transfer() const { return m_transfer; }
@@ -142,6 +148,7 @@ private:
     std::string m_tempPath;
     int m_status = 0;
     std::vector<uint8_t> m_body;
+    std::unique_ptr<ScriptString> m_text;
     int64_t m_bytesWritten = 0;
     int64_t m_totalLength = 0;
     uint64_t m_maxResponseBytes = kDefaultMaxResponseBytes;

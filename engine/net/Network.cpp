@@ -272,6 +272,8 @@ void Network::callFinal(RequestCallback& callback, int result, const HttpTask& s
     case kTransferCompleted:
         if (request.isFileType())
             callback.onFileLoaded(request, source.path());
+        else if (const ScriptString* text = source.decodedText())
+            callback.onTextLoaded(request, source.body().data(), source.body().size(), *text);
         else
             callback.onDataLoaded(request, source.body().data(), source.body().size(), request.arrayBuffer != 0);
         break;

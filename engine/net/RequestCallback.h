@@ -7,6 +7,7 @@
 namespace ostrel {
 
 struct RequestInfo;
+class ScriptString;
 
 // The caller's receiver of one network request's outcome. The caller
 // allocates it and hands it to Network::requestCached or Network::request,
@@ -28,6 +29,14 @@ public:
     // A memory request (types 2 to 7) succeeded. The bytes are valid for the
     // call only; `arrayBuffer` is the request's flag, passed through.
     virtual void onDataLoaded(const RequestInfo& request, const uint8_t* data, size_t size, bool arrayBuffer) = 0;
+    // Instead of onDataLoaded for a memory request's text answer (not an
+    // ArrayBuffer): the same bytes and, made from them off the script
+    // thread, the text as the script engine keeps it. By default the bytes
+    // go to onDataLoaded.
+    virtual void onTextLoaded(const RequestInfo& request, const uint8_t* data, size_t size, const ScriptString&)
+    {
+        onDataLoaded(request, data, size, false);
+    }
     // The transfer failed: {"url":…,"path":…,"code":…[,"message":…]}
     // (makeDownloadResult).
     virtual void onError(const std::string& resultJson) = 0;

@@ -2,6 +2,7 @@
 
 #include "engine/script/ScriptPropertyName.h"
 #include "engine/script/ScriptValue.h"
+#include "engine/script/ScriptValueConvert.h"
 
 #include <utility>
 
@@ -28,6 +29,22 @@ void ScriptRequestCallback::onDataLoaded(const RequestInfo&, const uint8_t* data
         arguments[1] = ScriptValue::fromTypedArray(ScriptValueType::ArrayBuffer, const_cast<uint8_t*>(data), size);
     else
         arguments[1] = ScriptValue::fromString(data ? reinterpret_cast<const char*>(data) : "", data ? size : 0);
+    m_callback->callMethodByIndex(ScriptValueType::Undefined, ScriptPropertyName::kOnSuccess, 2, arguments);
+}
+
+void ScriptRequestCallback::onTextLoaded(const RequestInfo& request, const uint8_t* data, size_t size,
+    const ScriptString& text)
+{
+    JSGlobalContextRef context = m_callback->scriptContext();
+    if (!context || !text) {
+        onDataLoaded(request, data, size, false);
+        return;
+    }
+    // The string value lives on this stack frame, where the collector sees
+    // it, until the call has returned.
+    ScriptValue arguments[2];
+    arguments[0] = ScriptValue::fromString(m_url.data(), m_url.size(), ValueOwnership::Borrow);
+    arguments[1] = ScriptValue::fromRaw(JSValueMakeString(context, text.get()));
     m_callback->callMethodByIndex(ScriptValueType::Undefined, ScriptPropertyName::kOnSuccess, 2, arguments);
 }
 

@@ -26,6 +26,7 @@ public:
 
     void onFileLoaded(const RequestInfo& request, const std::string& path) override;
     void onDataLoaded(const RequestInfo& request, const uint8_t* data, size_t size, bool arrayBuffer) override;
+    void onTextLoaded(const RequestInfo& request, const uint8_t* data, size_t size, const ScriptString& text) override;
     void onError(const std::string& resultJson) override;
     void onTimeout(const std::string& resultJson) override;
     void onHeader(const std::string& headersJson, int status) override;

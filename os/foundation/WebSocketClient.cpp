@@ -1,5 +1,7 @@
 #include "os/foundation/WebSocketClient.h"
 
+#include "os/foundation/SystemLog.h"
+
 #include "os/foundation/SerialQueue.h"
 
 #include <boost/asio/executor_work_guard.hpp>
@@ -101,12 +103,15 @@ private:
     void run()
     {
         // Asio and Beast report a few failures (resources exhausted) only by
-        // throwing; the handler that threw is dropped, the thread goes on.
+        // throwing; the handler that threw is dropped and the thread goes on.
+        // FIXME: the client whose handler threw cannot be told from here, so
+        // it hears no event; the log line is all that shows it.
         for (;;) {
             try {
                 m_io.run();
                 return;
-            } catch (const std::exception&) {
+            } catch (const std::exception& error) {
+                systemLog(std::string("WebSocket: an I/O handler failed: ") + error.what());
             }
         }
     }

@@ -1,8 +1,7 @@
 #include "os/foundation/WebSocketClient.h"
 
-#include "os/foundation/SystemLog.h"
-
 #include "os/foundation/SerialQueue.h"
+#include "os/foundation/SystemLog.h"
 
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>

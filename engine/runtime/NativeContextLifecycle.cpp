@@ -209,6 +209,9 @@ void NativeContext::pause()
         m_coreObject->callMethod(ScriptValueType::Undefined, "onPause", 0, nullptr);
     if (m_splash)
         m_splash->onPause();
+    // A paused game may be ended without another frame: what the page has
+    // stored, its onPause handler included, is written now.
+    LocalStorage::writeCurrentChangesNow();
 }
 
 void NativeContext::resume()

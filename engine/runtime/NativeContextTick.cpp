@@ -13,6 +13,7 @@
 #include "engine/runtime/MediaSystem.h"
 #include "engine/runtime/Timers.h"
 #include "engine/script/ScriptEngine.h"
+#include "engine/storage/LocalStorage.h"
 
 #include <GLES2/gl2.h>
 
@@ -52,6 +53,9 @@ void NativeContext::runCompletionsBetweenFrames()
 bool NativeContext::tick(float dt)
 {
     ++m_frameNumber;
+    // The localStorage changes of the last frame (and of the completions run
+    // since) go to the disk now, after the write of the frame before them.
+    LocalStorage::writeCurrentFrameChanges();
     if (m_touchSystem)
         m_touchSystem->flushMoves();
     // The board's per-frame update (and the one-time game-started report)

@@ -140,4 +140,18 @@ StringMap* LocalStorage::currentSessionStorage()
     return state().currentSessionMap;
 }
 
+void LocalStorage::writeCurrentFrameChanges()
+{
+    if (LocalStorage* storage = current())
+        storage->writeFrameChanges();
+}
+
+void LocalStorage::writeCurrentChangesNow()
+{
+    // A failure is logged by the store, and the store keeps the changes to
+    // write them again later.
+    if (LocalStorage* storage = current())
+        static_cast<void>(storage->writeChangesNow());
+}
+
 } // namespace ostrel

@@ -16,9 +16,11 @@ class StringMap;
 //
 // The runtime opens the storage once per game start and closes it when the
 // game stops; in between, exactly one store is current, and with it the
-// game's sessionStorage map. Failures are logged at ERROR and the operation
-// has no effect; setItem also tells the caller, who throws the browser's
-// QuotaExceededError.
+// game's sessionStorage map. Failures are logged at ERROR; an item the store
+// refuses keeps its old value, and setItem tells the caller, who throws the
+// browser's QuotaExceededError. A store may write its changes later (see
+// writeFrameChanges), but never loses one it did not refuse before it closes
+// or the disk fails.
 //
 // Threads: everything here, the static functions included, runs on the script
 // (main) thread; there is no lock.
@@ -42,6 +44,14 @@ public:
     virtual void removeItem(const std::string& key) = 0;
     virtual void clear() = 0;
 
+    // Hands the changes made since the last call to the store's background
+    // writer; the runtime calls it once a frame. A store that writes each
+    // change as it is made has nothing to do.
+    virtual void writeFrameChanges() {}
+    // Writes every change made so far before it returns: on pause, and on
+    // close (the store's destructor). False when the disk did not take them.
+    virtual bool writeChangesNow() { return true; }
+
     // Starts the storage of a game run. Finds the game's identification
     // (identification()), makes that identification's sessionStorage map the
     // current one (creating it the first time; it is then kept for the life
@@ -63,6 +73,11 @@ public:
     // Owned by this class; valid until the next open() or close().
     [[nodiscard]] static LocalStorage* current();
     [[nodiscard]] static StringMap* currentSessionStorage();
+
+    // writeFrameChanges() and writeChangesNow() of the current store; nothing
+    // happens while none is open.
+    static void writeCurrentFrameChanges();
+    static void writeCurrentChangesNow();
 
     // The game's identification: in runtime modes 1 and 2 (the option
     // "runtime.mode") the option "wx.identification", else the host of the

@@ -3,8 +3,8 @@
 #include "engine/base/Json.h"
 #include "engine/base/Log.h"
 #include "engine/base/Utf.h"
+#include "engine/storage/StorageSuiteFiles.h"
 #include "os/foundation/FileIO.h"
-#include "os/foundation/Sandbox.h"
 #include "os/foundation/UserDefaults.h"
 
 #include <rapidjson/document.h>
@@ -129,16 +129,17 @@ std::string UserDefaultsStorage::suiteNameFor(std::string_view identification)
 
 UserDefaultsStorage::UserDefaultsStorage(std::string_view identification)
     : m_suiteName(suiteNameFor(identification))
-    , m_defaults(std::make_unique<foundation::UserDefaults>(m_suiteName))
-    , m_surrogateKeys(std::make_unique<foundation::UserDefaults>(m_suiteName + kSurrogateKeySuiteSuffix))
+    , m_suites(std::make_unique<StorageSuiteFiles>(std::vector<std::string> {
+          foundation::UserDefaults::filePathForSuite(m_suiteName),
+          foundation::UserDefaults::filePathForSuite(m_suiteName + kSurrogateKeySuiteSuffix) }))
 {
 }
 
-UserDefaultsStorage::Place UserDefaultsStorage::placeOf(const std::string& key) const
+UserDefaultsStorage::Place UserDefaultsStorage::placeOf(const std::string& key)
 {
     if (hasEncodedSurrogate(key))
-        return { *m_surrogateKeys, unitKey(key) };
-    return { *m_defaults, key };
+        return { kSurrogateKeySuite, unitKey(key) };
+    return { kMainSuite, key };
 }
 
 UserDefaultsStorage::~UserDefaultsStorage() = default;
@@ -152,7 +153,7 @@ std::string UserDefaultsStorage::getItemKeyList()
         keys.PushBack(rapidjson::Value(key.data(), static_cast<rapidjson::SizeType>(key.size()), allocator), allocator);
     };
     size_t storedBytes = 0;
-    const nlohmann::json items = m_defaults->persistentDomain();
+    const nlohmann::json& items = m_suites->values(kMainSuite);
     for (const auto& item : items.items()) {
         // Values that are not texts are not the game's items (getItem
         // answers none for them), so they are not listed either.
@@ -160,7 +161,7 @@ std::string UserDefaultsStorage::getItemKeyList()
             addKey(item.key());
     }
     storedBytes += items.dump().size();
-    const nlohmann::json surrogateItems = m_surrogateKeys->persistentDomain();
+    const nlohmann::json& surrogateItems = m_suites->values(kSurrogateKeySuite);
     for (const auto& item : surrogateItems.items()) {
         std::optional<std::string> key = keyOfUnitKey(item.key());
         if (key && textOf(item.value()))
@@ -176,7 +177,7 @@ std::string UserDefaultsStorage::getItemKeyList()
 bool UserDefaultsStorage::setItem(const std::string& key, const std::string& value)
 {
     const Place place = placeOf(key);
-    if (place.suite.setObjectIfWritten(place.key, storedValue(value)))
+    if (m_suites->set(place.suite, place.key, storedValue(value)))
         return true;
     logMessage(kLogError, "localStorage: cannot store the item \"%s\" of %s", key.c_str(), m_suiteName.c_str());
     return false;
@@ -185,24 +186,34 @@ bool UserDefaultsStorage::setItem(const std::string& key, const std::string& val
 std::optional<std::string> UserDefaultsStorage::getItem(const std::string& key)
 {
     const Place place = placeOf(key);
-    return textOf(place.suite.objectForKey(place.key));
+    const nlohmann::json& values = m_suites->values(place.suite);
+    const auto found = values.find(place.key);
+    if (found == values.end())
+        return std::nullopt;
+    return textOf(*found);
 }
 
 void UserDefaultsStorage::removeItem(const std::string& key)
 {
-    // Removing a key that is not there changes nothing.
+    // Removing a key that is not there changes nothing. A removal is never
+    // refused: one the disk does not take is saved by the next write.
     const Place place = placeOf(key);
-    place.suite.removeObjectForKey(place.key);
+    static_cast<void>(m_suites->set(place.suite, place.key, nullptr));
 }
 
 void UserDefaultsStorage::clear()
 {
-    for (foundation::UserDefaults* suite : { m_defaults.get(), m_surrogateKeys.get() }) {
-        const nlohmann::json stored = suite->persistentDomain();
-        for (const auto& item : stored.items())
-            suite->removeObjectForKey(item.key());
-        suite->synchronize();
-    }
+    m_suites->clear();
+}
+
+void UserDefaultsStorage::writeFrameChanges()
+{
+    m_suites->writeFrameChanges();
+}
+
+bool UserDefaultsStorage::writeChangesNow()
+{
+    return m_suites->writeChangesNow();
 }
 
 } // namespace ostrel

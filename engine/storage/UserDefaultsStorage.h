@@ -6,15 +6,16 @@
 #include <string>
 #include <string_view>
 
-namespace foundation {
-class UserDefaults;
-}
-
 namespace ostrel {
 
+class StorageSuiteFiles;
+
 // localStorage in the platform's user-defaults suite of the game's
-// identification. Values are stored as texts; the suite is written back after
-// every change. getItemKeyList answers the same JSON object as the database
+// identification, in the suite's file as foundation::UserDefaults keeps it.
+// Values are stored as texts. Changes are written at most once a frame, off
+// the main thread, and at once on writeChangesNow and when the store closes;
+// after a write the disk refused, every change is written as it is made
+// until a write succeeds (StorageSuiteFiles). getItemKeyList answers the same JSON object as the database
 // store: {"limitSize": 10240, "currentSize": KiB held, "keys": [every key
 // whose value is a text]}.
 //
@@ -51,19 +52,24 @@ public:
     [[nodiscard]] std::optional<std::string> getItem(const std::string& key) override;
     void removeItem(const std::string& key) override;
     void clear() override;
+    void writeFrameChanges() override;
+    bool writeChangesNow() override;
 
 private:
-    // Where a key is kept: the suite and the key within it.
+    // Where a key is kept: the suite (kMainSuite or kSurrogateKeySuite) and
+    // the key within it.
     struct Place {
-        foundation::UserDefaults& suite;
+        size_t suite;
         std::string key;
     };
-    [[nodiscard]] Place placeOf(const std::string& key) const;
+    [[nodiscard]] static Place placeOf(const std::string& key);
+
+    // The main suite, and the suite of the keys that plain UTF-8 cannot carry.
+    static constexpr size_t kMainSuite = 0;
+    static constexpr size_t kSurrogateKeySuite = 1;
 
     std::string m_suiteName;
-    std::unique_ptr<foundation::UserDefaults> m_defaults;
-    // The keys that plain UTF-8 cannot carry.
-    std::unique_ptr<foundation::UserDefaults> m_surrogateKeys;
+    std::unique_ptr<StorageSuiteFiles> m_suites;
 };
 
 } // namespace ostrel

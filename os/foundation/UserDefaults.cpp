@@ -91,8 +91,15 @@ UserDefaults::UserDefaults(std::string suiteName)
         systemLog("UserDefaults: suite name is not a file name, values stay in memory: " + m_suiteName);
         return;
     }
-    m_filePath = libraryDirectory() + "/Preferences/" + m_suiteName + ".json";
+    m_filePath = filePathForSuite(m_suiteName);
     load();
+}
+
+std::string UserDefaults::filePathForSuite(std::string_view suiteName)
+{
+    if (!isPlainFileName(suiteName))
+        return {};
+    return libraryDirectory() + "/Preferences/" + std::string(suiteName) + ".json";
 }
 
 void UserDefaults::load()

@@ -25,6 +25,9 @@ public:
     // not a plain file name (empty, "." or "..", or holding '/') keeps its
     // values in memory only, with a log line.
     explicit UserDefaults(std::string suiteName);
+    // The file that keeps a suite in the current sandbox; empty for a suite
+    // name that is not a plain file name (such a suite lives in memory).
+    static std::string filePathForSuite(std::string_view suiteName);
     UserDefaults(const UserDefaults&) = delete;
     UserDefaults& operator=(const UserDefaults&) = delete;
 

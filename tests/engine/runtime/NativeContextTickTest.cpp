@@ -5,7 +5,9 @@
 #include "engine/runtime/FpsBoard.h"
 #include "engine/runtime/Timers.h"
 #include "engine/script/ScriptHolder.h"
+#include "os/foundation/FileIO.h"
 #include "os/foundation/NotificationCenter.h"
+#include "os/foundation/UserDefaults.h"
 
 #include <gmock/gmock.h>
 
@@ -119,6 +121,37 @@ TEST_F(NativeContextTickTest, PausedContextRunsCompletionsButNoFrameHook)
     postCompletion();
     EXPECT_TRUE(context->tick(0.016f));
     EXPECT_EQ(takeOrder(), "reject,completion");
+}
+
+// What the game's localStorage file holds under the key; "" when nothing.
+std::string storedItem(const std::string& key)
+{
+    // Mode 1 without "wx.identification" keeps the store of the empty
+    // identification.
+    foundation::FileError error;
+    const auto suite = foundation::readJsonObjectFile(foundation::UserDefaults::filePathForSuite("%empty"), error);
+    return suite && suite->contains(key) ? suite->at(key).get<std::string>() : std::string();
+}
+
+// A frame's localStorage items reach the disk off the main thread: handed over
+// when the next frame begins and written once the frame after it begins. A
+// pause and the end of the game write them at once.
+TEST_F(NativeContextTickTest, LocalStorageItemsReachTheDiskTwoFramesLaterOrAtPauseAndStop)
+{
+    context->launchGame();
+    eval("ostrel_native.localStorageSetItem('frame', '1')");
+    (void)context->tick(0.016f);
+    (void)context->tick(0.016f);
+    EXPECT_EQ(storedItem("frame"), "1");
+
+    eval("ostrel_native.localStorageSetItem('paused', '2')");
+    context->pause();
+    EXPECT_EQ(storedItem("paused"), "2");
+    context->resume();
+
+    eval("ostrel_native.localStorageSetItem('stopped', '3')");
+    context->stop(NativeContext::OptionsOnStop::kKeep);
+    EXPECT_EQ(storedItem("stopped"), "3");
 }
 
 TEST_F(NativeContextTickTest, ReloadRequestEndsTheTickBeforeCompletions)

@@ -310,7 +310,8 @@ std::vector<int> idsAfter(const std::string& log, const std::string& prefix)
 
 // Twenty runs killed while they write, each carrying on from the last record
 // the run before acknowledged; a run is killed once it has acknowledged a few
-// more records (a count, never a time). Then every record acknowledged in
+// more records (a count, never a time). A localStorage item counts as
+// acknowledged two frames after it was set, when its frame's write is done. Then every record acknowledged in
 // any run reads back whole: no write was lost and no store file was cut.
 TEST(DurableStoragePageProgramTest, EveryRecordAcknowledgedBeforeAnyOfTwentyKillsIsReadAfterwards)
 {
@@ -329,15 +330,17 @@ TEST(DurableStoragePageProgramTest, EveryRecordAcknowledgedBeforeAnyOfTwentyKill
     constexpr int kRecordsPerRun = 8;
     int localCount = 0;
     int databaseCount = 0;
+    // Each run starts at the first record that one of the stores has not
+    // acknowledged yet.
+    int from = 0;
     for (int run = 0; run < kKills; ++run) {
         SCOPED_TRACE("run " + std::to_string(run));
         const fs::path writeLog = folder.path() / ("write" + std::to_string(run) + ".log");
-        const int from = databaseCount;
         {
             auto writer = start("?write=" + std::to_string(from), writeLog);
             ASSERT_TRUE(writer->started());
             ASSERT_TRUE(programtest::waitForLogText(
-                writeLog, "page: stored database " + std::to_string(from + kRecordsPerRun - 1)))
+                writeLog, "page: stored local " + std::to_string(from + kRecordsPerRun - 1)))
                 << readFile(writeLog);
             EXPECT_EQ(writer->stopWith(SIGKILL), -1);
         }
@@ -346,9 +349,10 @@ TEST(DurableStoragePageProgramTest, EveryRecordAcknowledgedBeforeAnyOfTwentyKill
         const std::vector<int> database = idsAfter(written, "stored database ");
         ASSERT_FALSE(database.empty()) << written;
         ASSERT_EQ(database.front(), from) << written;
-        ASSERT_GE(local.size(), database.size()) << written;
+        ASSERT_EQ(local.front(), from) << written;
         localCount = std::max(localCount, local.back() + 1);
-        databaseCount = database.back() + 1;
+        databaseCount = std::max(databaseCount, database.back() + 1);
+        from = std::min(local.back(), database.back()) + 1;
     }
 
     const fs::path readLog = folder.path() / "read.log";

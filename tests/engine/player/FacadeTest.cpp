@@ -174,7 +174,9 @@ TEST_F(FacadeTest, NetworkChangeStartsAWaitingGame)
     std::vector<std::string> states;
     facade.setNetworkStatusChangeCallback([&](const std::string& state) {
         states.push_back(state);
-        if (state != "NotReachable")
+        // Only a game not started yet is started: a start posted for a later
+        // change could run after this test, when the facade is gone.
+        if (state != "NotReachable" && !facade.isGameStarted())
             foundation::RunLoop::main().post([&facade] { facade.startGame(kEntry); });
     });
     drainMainRunLoop();

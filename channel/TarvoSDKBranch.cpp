@@ -7,10 +7,11 @@
 
 namespace {
 
-TarvoSDKBranchLoader*& processLoader()
+// The loader of the process, replaced by the testing calls. A block that
+// still holds the old branch keeps it alive on its own.
+std::unique_ptr<TarvoSDKBranchLoader>& processLoader()
 {
-    // Leaked on purpose: the branch lives as long as the process.
-    static auto* loader = new TarvoSDKBranchLoader(tarvoSDKBranchClasses());
+    static auto loader = std::make_unique<TarvoSDKBranchLoader>(tarvoSDKBranchClasses());
     return loader;
 }
 
@@ -23,8 +24,7 @@ std::shared_ptr<TarvoSDKBranch> TarvoSDKBranch::branchTarvoSDKInstance()
 
 void TarvoSDKBranch::forgetTarvoSDKInstanceForTesting()
 {
-    // The old loader is leaked like the first: blocks may still hold its branch.
-    processLoader() = new TarvoSDKBranchLoader(tarvoSDKBranchClasses());
+    processLoader() = std::make_unique<TarvoSDKBranchLoader>(tarvoSDKBranchClasses());
 }
 
 void TarvoSDKBranch::useTarvoSDKInstanceForTesting(std::shared_ptr<TarvoSDKBranch> branch)
@@ -32,7 +32,7 @@ void TarvoSDKBranch::useTarvoSDKInstanceForTesting(std::shared_ptr<TarvoSDKBranc
     std::vector<TarvoSDKBranchClass> classes;
     for (const TarvoSDKBranchClass& real : tarvoSDKBranchClasses())
         classes.push_back({ real.name, [branch] { return branch; } });
-    processLoader() = new TarvoSDKBranchLoader(std::move(classes));
+    processLoader() = std::make_unique<TarvoSDKBranchLoader>(std::move(classes));
 }
 
 std::string TarvoSDKBranch::getTarvoSDKChannelSdkVersion()

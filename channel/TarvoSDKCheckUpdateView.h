@@ -28,7 +28,8 @@ public:
     // The flag is ignored.
     void dismissTarvoSDKView(bool animated);
 
-    std::shared_ptr<ui::View> TarvoSDKUpdateParent;
+    // Weak: the parent holds this view among its subviews.
+    std::weak_ptr<ui::View> TarvoSDKUpdateParent;
     std::shared_ptr<ui::View> TarvoSDKUpdateAlertView;
     std::shared_ptr<ui::Button> TarvoSDKUpdateClose;
     std::string TarvoSDKUpdateUrl;

@@ -24,6 +24,7 @@ public:
     // The flag is ignored.
     void dismissTarvoSDKView(bool animated);
 
-    std::shared_ptr<ui::View> TarvoSDKNoticeParent;
+    // Weak: the parent holds this view among its subviews.
+    std::weak_ptr<ui::View> TarvoSDKNoticeParent;
     std::shared_ptr<ui::View> TarvoSDKNoticeAlertView;
 };

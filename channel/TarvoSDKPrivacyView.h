@@ -35,7 +35,8 @@ public:
     // default handling); any other link answers true.
     bool textViewShouldInteractWithURL(ui::TextView& textView, const std::string& url, const ui::TextRange& range);
 
-    std::shared_ptr<ui::View> TarvoSDKPrivacyParent;
+    // Weak: the parent holds this view among its subviews.
+    std::weak_ptr<ui::View> TarvoSDKPrivacyParent;
     std::shared_ptr<ui::View> TarvoSDKPrivacyAlertView;
     Block successTarvoSDK;
     Block failedTarvoSDK;

@@ -339,9 +339,11 @@ TEST(GameClientProgramTest, TheGamesLoginRunsThroughThePlatformsPanelIntoTheGame
     ASSERT_FALSE(warning.is_null());
     ASSERT_FALSE(signout.is_null());
     EXPECT_EQ(platformSignouts(run.transcript()), (std::vector<std::string> { "-1 账号注销" }));
-    // The sign-out waits its second after the warning (the clock only bounds
-    // it from below).
-    EXPECT_GE(signout.value("t", 0.0) - warning.value("t", 0.0), 0.9);
+    // The sign-out follows the warning. Its one-second delay is checked on the
+    // manual clock by the platform's own tests: here the warning's line may be
+    // written late on a busy machine, so the gap between the two lines does
+    // not bound the delay.
+    EXPECT_GE(signout.value("t", 0.0), warning.value("t", 0.0));
 
     std::vector<std::string> paths;
     for (const nlohmann::json& line : transcriptLines(run.transcript())) {

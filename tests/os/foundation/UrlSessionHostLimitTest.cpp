@@ -184,14 +184,14 @@ TEST(UrlSessionHostLimitTest, AHostGetsAtMostSixConnectionsAndTheRestWaitInOrder
     for (int i = 0; i < kRequests; ++i) {
         UrlRequest request;
         request.url = server.url(pathOf(i));
-        request.timeout = i < kLimit ? 60s : 1s;
+        request.timeout = i < kLimit ? 60s : 3s;
         tasks.push_back(session->dataTask(request));
         tasks.back()->resume();
     }
 
     ASSERT_TRUE(server.waitForArrivals(kLimit));
     // Longer than the waiting requests' idle time-out.
-    std::this_thread::sleep_for(1500ms);
+    std::this_thread::sleep_for(4s);
     std::vector<std::string> first = server.arrivals();
     ASSERT_EQ(first.size(), static_cast<size_t>(kLimit));
     EXPECT_EQ(std::set<std::string>(first.begin(), first.end()), held);

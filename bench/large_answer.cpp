@@ -161,57 +161,6 @@ private:
     int m_answerMegabytes = -1;
 };
 
-// The player on the page, with its home in a temporary folder; ended and
-// cleaned up at destruction.
-class PlayerRun {
-public:
-    explicit PlayerRun(const std::string& url)
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "ostrel-bench-XXXXXX").string();
-        if (!mkdtemp(pattern.data()))
-            return;
-        m_folder = pattern;
-        std::vector<std::string> arguments = { bench::playerProgram(), "--entry", url, "--headless", "--seconds", "600",
-            "--screen", "200x100", "--home", (m_folder / "home").string() };
-        std::vector<char*> argv;
-        for (std::string& argument : arguments)
-            argv.push_back(argument.data());
-        argv.push_back(nullptr);
-        const std::string log = (m_folder / "player.log").string();
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-        if (posix_spawn(&m_pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
-            m_pid = -1;
-        posix_spawn_file_actions_destroy(&actions);
-    }
-    ~PlayerRun()
-    {
-        if (m_pid > 0) {
-            kill(m_pid, SIGTERM);
-            int waited = 0;
-            while (waitpid(m_pid, nullptr, WNOHANG) != m_pid && ++waited < 100)
-                usleep(50'000);
-            if (waited >= 100) {
-                kill(m_pid, SIGKILL);
-                waitpid(m_pid, nullptr, 0);
-            }
-        }
-        std::error_code error;
-        if (!m_folder.empty())
-            std::filesystem::remove_all(m_folder, error);
-    }
-    PlayerRun(const PlayerRun&) = delete;
-    PlayerRun& operator=(const PlayerRun&) = delete;
-
-    bool started() const { return m_pid > 0; }
-
-private:
-    std::filesystem::path m_folder;
-    pid_t m_pid = -1;
-};
-
 AnswerServer& server()
 {
     static AnswerServer instance;
@@ -228,7 +177,9 @@ void BM_LargeAnswerLongestFrame(benchmark::State& state)
     const int megabytes = static_cast<int>(state.range(0));
     for (auto _ : state) {
         const size_t seen = answers.reportCount();
-        PlayerRun player(answers.pageUrl(megabytes));
+        const bench::RunFolder folder;
+        const std::string url = answers.pageUrl(megabytes);
+        bench::ProgramRun player(bench::playerCommand(url, folder.path()), folder.path() / "player.log");
         if (!player.started()) {
             state.SkipWithError("the player could not be started");
             return;

@@ -184,75 +184,6 @@ ChainServer& server()
     return instance;
 }
 
-// A browser process with its output in a log file; ended at destruction.
-class Browser {
-public:
-    Browser(std::vector<std::string> arguments, const std::filesystem::path& logFile)
-    {
-        std::vector<char*> argv;
-        for (std::string& argument : arguments)
-            argv.push_back(argument.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, logFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-        if (posix_spawn(&m_pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
-            m_pid = -1;
-        posix_spawn_file_actions_destroy(&actions);
-    }
-    ~Browser()
-    {
-        if (m_pid <= 0)
-            return;
-        // Chromium starts helper processes of its own; ending its main
-        // process makes them go too.
-        kill(m_pid, SIGTERM);
-        for (int i = 0; i < 100; ++i) {
-            if (waitpid(m_pid, nullptr, WNOHANG) == m_pid)
-                return;
-            usleep(50'000);
-        }
-        kill(m_pid, SIGKILL);
-        waitpid(m_pid, nullptr, 0);
-    }
-    Browser(const Browser&) = delete;
-    Browser& operator=(const Browser&) = delete;
-
-    bool started() const { return m_pid > 0; }
-
-private:
-    pid_t m_pid = -1;
-};
-
-// A temporary folder for one run: the player's home, Chromium's profile.
-class RunFolder {
-public:
-    RunFolder()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "ostrel-bench-XXXXXX").string();
-        if (mkdtemp(pattern.data()))
-            m_path = pattern;
-    }
-    ~RunFolder()
-    {
-        std::error_code error;
-        std::filesystem::remove_all(m_path, error);
-    }
-    RunFolder(const RunFolder&) = delete;
-    RunFolder& operator=(const RunFolder&) = delete;
-    const std::filesystem::path& path() const { return m_path; }
-
-private:
-    std::filesystem::path m_path;
-};
-
-std::vector<std::string> playerCommand(const std::string& url, const std::filesystem::path& folder)
-{
-    return { bench::playerProgram(), "--entry", url, "--headless", "--seconds", "600", "--screen", "200x100",
-        "--home", (folder / "home").string() };
-}
-
 std::vector<std::string> chromiumCommand(const std::string& url, const std::filesystem::path& folder)
 {
     return { bench::chromiumProgram(), "--headless", "--no-sandbox", "--disable-gpu", "--no-first-run",
@@ -280,10 +211,10 @@ void runChain(benchmark::State& state, Command command, const std::string& mode)
     }
     const int requests = static_cast<int>(state.range(0));
     for (auto _ : state) {
-        RunFolder folder;
+        bench::RunFolder folder;
         const size_t seen = chain.reportCount();
         const long answered = chain.fileRequests();
-        Browser browser(command(chain.pageUrl(mode, requests), folder.path()), folder.path() / "browser.log");
+        bench::ProgramRun browser(command(chain.pageUrl(mode, requests), folder.path()), folder.path() / "browser.log");
         if (!browser.started()) {
             state.SkipWithError("the browser could not be started");
             return;
@@ -309,7 +240,7 @@ void registerChains()
         const char* name;
         Command command;
     };
-    std::vector<Browsers> browsers { { "player", playerCommand } };
+    std::vector<Browsers> browsers { { "player", bench::playerCommand } };
     if (!bench::chromiumProgram().empty())
         browsers.push_back({ "chromium", chromiumCommand });
     for (const char* mode : { "cached", "uncached" }) {

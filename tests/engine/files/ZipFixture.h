@@ -8,6 +8,10 @@
 #include <zip.h>
 #include <zlib.h>
 
+// minizip defines this name as a macro, which breaks Boost.Beast's deflate
+// code in any source (or unity batch) that includes both.
+#undef DEF_MEM_LEVEL
+
 #include <cstdint>
 #include <fstream>
 #include <iterator>

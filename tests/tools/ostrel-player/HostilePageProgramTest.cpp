@@ -6,9 +6,11 @@
 // texture uploads at offsets near 2^31, a second batch writer. Each
 // page prints a line per hostile step and "end" after the last, so a page
 // that survives them all still runs; the test also checks that nothing
-// outside the player's home folder changed.
+// outside the player's home folder changed. The durable-storage tests kill
+// the player while a page writes its storage and a mini-game its files.
 
 #include "ProgramTestSupport.h"
+#include "engine/files/ZipFixture.h"
 #include "os/gl/PngCodec.h"
 #include "support/InvalidTextWebSocketServer.h"
 
@@ -24,6 +26,7 @@
 #include <map>
 #include <optional>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -362,6 +365,103 @@ TEST(DurableStoragePageProgramTest, EveryRecordAcknowledgedBeforeAnyOfTwentyKill
     EXPECT_EQ(programtest::stopPlayer(*reader), 0);
     const std::vector<std::string> expected = { "missing local []", "missing database []", "end" };
     EXPECT_EQ(pageLines(readFile(readLog)), expected) << readFile(readLog);
+}
+
+// The ids after "game: <prefix>" in a log.
+std::vector<int> gameIdsAfter(const std::string& log, const std::string& prefix)
+{
+    std::vector<int> ids;
+    const std::string marker = "game: " + prefix;
+    std::istringstream stream(log);
+    for (std::string line; std::getline(stream, line);) {
+        const size_t at = line.find(marker);
+        if (at != std::string::npos)
+            ids.push_back(std::stoi(line.substr(at + marker.size())));
+    }
+    return ids;
+}
+
+// The files named `name` below `folder`.
+std::vector<fs::path> filesNamed(const fs::path& folder, const std::string& name)
+{
+    std::vector<fs::path> found;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        if (entry.is_regular_file() && entry.path().filename() == name)
+            found.push_back(entry.path());
+    }
+    return found;
+}
+
+// The id of a whole record that durable-files.js wrote ("<id> " and its
+// filler), or -1 for a cut or foreign text.
+int wholeRecordId(const std::string& text)
+{
+    std::string filler;
+    for (int i = 0; i < 40000; ++i)
+        filler += "record ";
+    const size_t space = text.find(' ');
+    if (space == 0 || space == std::string::npos || text.compare(space + 1, std::string::npos, filler) != 0)
+        return -1;
+    return std::stoi(text.substr(0, space));
+}
+
+// The same for the game's files in both mini-game modes, ten kills each:
+// every file a write call returned from reads back whole, and the file that
+// every turn replaces holds one whole record, never a cut one.
+TEST(DurableStoragePageProgramTest, EveryFileWrittenBeforeAnyOfTenKillsInEachMiniGameModeReadsBackWhole)
+{
+    TempFolder folder;
+    const std::string game = readFile(kPages / "hostile" / "durable-files.js");
+    ASSERT_FALSE(game.empty());
+    const fs::path package = folder.path() / "durable.zip";
+    ostrel::test::writeZip(package.string(),
+        { { "game.js", game }, { "game.json", "{}" }, { "index.html", "<!DOCTYPE html><html><body></body></html>" } });
+
+    for (const std::string mode : { "1", "2" }) {
+        SCOPED_TRACE("runtime mode " + mode);
+        auto start = [&](const std::string& launchOptions, const fs::path& logFile) {
+            return std::make_unique<Child>(std::vector<std::string> { OSTREL_PLAYER_PROGRAM, "--entry",
+                                               package.string(), "--headless", "--frames", programtest::kFramesBound,
+                                               "--screen", "200x100", "--home",
+                                               (folder.path() / ("home" + mode)).string(), "--option",
+                                               "runtime.mode=" + mode, "--option", "wx.launchOptions=" + launchOptions },
+                logFile);
+        };
+        constexpr int kKills = 10;
+        constexpr int kRecordsPerRun = 6;
+        int from = 0;
+        for (int run = 0; run < kKills; ++run) {
+            SCOPED_TRACE("run " + std::to_string(run));
+            const fs::path writeLog = folder.path() / ("files" + mode + "-" + std::to_string(run) + ".log");
+            {
+                auto writer = start(R"({"write":)" + std::to_string(from) + "}", writeLog);
+                ASSERT_TRUE(writer->started());
+                ASSERT_TRUE(programtest::waitForLogText(
+                    writeLog, "game: stored file " + std::to_string(from + kRecordsPerRun - 1)))
+                    << readFile(writeLog);
+                EXPECT_EQ(writer->stopWith(SIGKILL), -1);
+            }
+            const std::vector<int> stored = gameIdsAfter(readFile(writeLog), "stored file ");
+            ASSERT_FALSE(stored.empty());
+            ASSERT_EQ(stored.front(), from);
+            from = stored.back() + 1;
+            // The replaced file right after the kill: the last record the game
+            // was told is stored, or the one it was writing, and whole.
+            const std::vector<fs::path> latest = filesNamed(folder.path() / ("home" + mode), "latest.txt");
+            ASSERT_EQ(latest.size(), 1u);
+            const int latestId = wholeRecordId(readFile(latest.front()));
+            EXPECT_TRUE(latestId == from - 1 || latestId == from) << latestId;
+        }
+
+        const fs::path readLog = folder.path() / ("files" + mode + "-read.log");
+        auto reader = start(R"({"read":)" + std::to_string(from) + "}", readLog);
+        ASSERT_TRUE(reader->started());
+        EXPECT_TRUE(programtest::waitForLogText(readLog, "game: end")) << readFile(readLog);
+        EXPECT_EQ(programtest::stopPlayer(*reader), 0);
+        const std::string log = readFile(readLog);
+        EXPECT_NE(log.find("game: missing files []"), std::string::npos) << log;
+        EXPECT_NE(log.find("game: latest whole"), std::string::npos) << log;
+    }
 }
 
 } // namespace

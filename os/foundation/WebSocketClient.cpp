@@ -30,6 +30,7 @@
 #include <mutex>
 #include <future>
 #include <optional>
+#include <stdexcept>
 #include <thread>
 
 namespace foundation {
@@ -52,6 +53,21 @@ constexpr auto kCloseWaitOnDestroy = std::chrono::milliseconds(500);
 // kPeerCloseWait.
 constexpr auto kWatchInterval = std::chrono::seconds(1);
 constexpr auto kPeerCloseWait = std::chrono::seconds(3);
+
+// A failure the next guarded step of any connection throws, set by tests.
+std::mutex g_plannedFailureMutex;
+std::optional<std::string> g_plannedFailure;
+
+void throwPlannedFailure()
+{
+    std::optional<std::string> what;
+    {
+        std::lock_guard lock(g_plannedFailureMutex);
+        what.swap(g_plannedFailure);
+    }
+    if (what)
+        throw std::runtime_error(*what);
+}
 
 bool startsWithNoCase(const std::string& text, std::string_view prefix)
 {
@@ -101,10 +117,9 @@ private:
 
     void run()
     {
-        // Asio and Beast report a few failures (resources exhausted) only by
-        // throwing; the handler that threw is dropped and the thread goes on.
-        // FIXME: the client whose handler threw cannot be told from here, so
-        // it hears no event; the log line is all that shows it.
+        // Every step of a connection catches what it throws and fails its own
+        // connection; this is the last resort for anything else, which is
+        // dropped while the thread goes on.
         for (;;) {
             try {
                 m_io.run();
@@ -178,33 +193,39 @@ public:
 
     void start() override
     {
-        m_resolver.async_resolve(m_url.host, m_url.port,
-            [self = this->shared_from_this()](beast::error_code ec, tcp::resolver::results_type results) {
-                self->onResolve(ec, results);
-            });
+        guarded([&] {
+            m_resolver.async_resolve(m_url.host, m_url.port,
+                [self = this->shared_from_this()](beast::error_code ec, tcp::resolver::results_type results) {
+                    self->guarded([&] { self->onResolve(ec, results); });
+                });
+        });
     }
 
     void send(Outgoing message) override
     {
-        if (m_state != State::Open || m_closeRequested)
-            return;
-        m_writes.push_back(std::move(message));
-        if (!m_writing)
-            writeNext();
+        guarded([&] {
+            if (m_state != State::Open || m_closeRequested)
+                return;
+            m_writes.push_back(std::move(message));
+            if (!m_writing)
+                writeNext();
+        });
     }
 
     void close() override
     {
-        if (m_state == State::Connecting) {
-            // Nothing has been exchanged yet, so there is no handshake to run.
-            finish([&] { m_sink.closed(WebSocketClient::kCloseAbnormal, {}, false); });
-            return;
-        }
-        if (m_state != State::Open || m_closeRequested)
-            return;
-        m_closeRequested = true;
-        if (!m_writing)
-            startClose();
+        guarded([&] {
+            if (m_state == State::Connecting) {
+                // Nothing has been exchanged yet, so there is no handshake to run.
+                finish([&] { m_sink.closed(WebSocketClient::kCloseAbnormal, {}, false); });
+                return;
+            }
+            if (m_state != State::Open || m_closeRequested)
+                return;
+            m_closeRequested = true;
+            if (!m_writing)
+                startClose();
+        });
     }
 
     void abandon() override
@@ -215,6 +236,27 @@ public:
 private:
     enum class State { Connecting, Open, Finished };
 
+    // Runs one step of the connection. Asio and Beast report a few failures
+    // (resources exhausted, memory) only by throwing; such a step fails this
+    // connection, so its client hears of it, and the I/O thread serves the
+    // others on.
+    template <class Step>
+    void guarded(Step&& step)
+    {
+        try {
+            throwPlannedFailure();
+            step();
+        } catch (const std::exception& error) {
+            const std::string message = std::string("I/O failure: ") + error.what();
+            systemLog("WebSocket: " + message);
+            try {
+                finish([&] { m_sink.failed(message); });
+            } catch (const std::exception&) {
+                // Reporting needs memory too; the log line above is all there is.
+            }
+        }
+    }
+
     void onResolve(beast::error_code ec, const tcp::resolver::results_type& results)
     {
         if (m_state != State::Connecting)
@@ -223,7 +265,9 @@ private:
             return fail(ec);
         beast::get_lowest_layer(m_ws).expires_after(kConnectTimeout);
         beast::get_lowest_layer(m_ws).async_connect(results,
-            [self = this->shared_from_this()](beast::error_code ec, const tcp::endpoint&) { self->onConnect(ec); });
+            [self = this->shared_from_this()](beast::error_code ec, const tcp::endpoint&) {
+                self->guarded([&] { self->onConnect(ec); });
+            });
     }
 
     void onConnect(beast::error_code ec)
@@ -243,7 +287,9 @@ private:
             if (addressError)
                 SSL_set_tlsext_host_name(tls.native_handle(), m_url.host.c_str());
             tls.async_handshake(asio::ssl::stream_base::client,
-                [self = this->shared_from_this()](beast::error_code ec) { self->onTransportReady(ec); });
+                [self = this->shared_from_this()](beast::error_code ec) {
+                    self->guarded([&] { self->onTransportReady(ec); });
+                });
         } else {
             onTransportReady({});
         }
@@ -262,7 +308,9 @@ private:
         timeouts.keep_alive_pings = false;
         m_ws.set_option(timeouts);
         m_ws.async_handshake(m_url.hostHeader, m_url.target,
-            [self = this->shared_from_this()](beast::error_code ec) { self->onHandshake(ec); });
+            [self = this->shared_from_this()](beast::error_code ec) {
+                self->guarded([&] { self->onHandshake(ec); });
+            });
     }
 
     void onHandshake(beast::error_code ec)
@@ -283,7 +331,9 @@ private:
     void watch()
     {
         m_watch.expires_after(kWatchInterval);
-        m_watch.async_wait([self = this->shared_from_this()](beast::error_code ec) { self->onWatch(ec); });
+        m_watch.async_wait([self = this->shared_from_this()](beast::error_code ec) {
+            self->guarded([&] { self->onWatch(ec); });
+        });
     }
 
     void onWatch(beast::error_code ec)
@@ -304,7 +354,9 @@ private:
     void read()
     {
         m_ws.async_read(m_readBuffer,
-            [self = this->shared_from_this()](beast::error_code ec, std::size_t) { self->onRead(ec); });
+            [self = this->shared_from_this()](beast::error_code ec, std::size_t) {
+                self->guarded([&] { self->onRead(ec); });
+            });
     }
 
     void onRead(beast::error_code ec)
@@ -336,7 +388,9 @@ private:
         Outgoing& message = m_writes.front();
         m_ws.text(message.text);
         m_ws.async_write(asio::buffer(message.bytes),
-            [self = this->shared_from_this()](beast::error_code ec, std::size_t) { self->onWrite(ec); });
+            [self = this->shared_from_this()](beast::error_code ec, std::size_t) {
+                self->guarded([&] { self->onWrite(ec); });
+            });
     }
 
     void onWrite(beast::error_code ec)
@@ -356,7 +410,9 @@ private:
     void startClose()
     {
         m_ws.async_close(websocket::close_code::normal,
-            [self = this->shared_from_this()](beast::error_code ec) { self->onClose(ec); });
+            [self = this->shared_from_this()](beast::error_code ec) {
+                self->guarded([&] { self->onClose(ec); });
+            });
     }
 
     void onClose(beast::error_code ec)
@@ -609,6 +665,12 @@ private:
     asio::io_context& m_io = WebSocketIoThread::context();
     std::shared_ptr<ConnectionBase> m_connection; // I/O thread only
 };
+
+void WebSocketClient::failNextIoStepForTesting(std::string what)
+{
+    std::lock_guard lock(g_plannedFailureMutex);
+    g_plannedFailure = std::move(what);
+}
 
 WebSocketClient::WebSocketClient(std::string url)
     : m_url(std::move(url))

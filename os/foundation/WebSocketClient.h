@@ -89,6 +89,10 @@ public:
 
     [[nodiscard]] const std::string& url() const { return m_url; }
 
+    // Tests: the next step any connection runs on the I/O thread throws
+    // `what`, as Asio does when the system runs out of resources.
+    static void failNextIoStepForTesting(std::string what);
+
 private:
     class Core;
 

@@ -145,6 +145,29 @@ TEST_F(WebSocketClientTest, AMessageOverTheLimitEndsTheConnectionWithItsOwnFailu
     EXPECT_EQ(delegate->events(), expected);
 }
 
+// A step that throws on the shared I/O thread (as Asio does when the system
+// runs out of resources) fails its own connection, which hears it as a
+// failure; the thread serves the next client on.
+TEST_F(WebSocketClientTest, AStepThatThrowsFailsItsConnectionAndTheIoThreadGoesOn)
+{
+    auto client = makeClient(echoUrl());
+    client->open();
+    ASSERT_TRUE(delegate->waitFor(1));
+    WebSocketClient::failNextIoStepForTesting("out of descriptors");
+    client->sendText("lost");
+    ASSERT_TRUE(delegate->waitFor(2)) << ::testing::PrintToString(delegate->events());
+    EXPECT_EQ(delegate->events(), (std::vector<std::string> { "open", "fail I/O failure: out of descriptors" }));
+
+    auto next = std::make_shared<SocketRecordingDelegate>();
+    WebSocketClient second(echoUrl());
+    second.setDelegate(next, &queue);
+    second.open();
+    ASSERT_TRUE(next->waitFor(1));
+    second.sendText("heard");
+    ASSERT_TRUE(next->waitFor(2)) << ::testing::PrintToString(next->events());
+    EXPECT_EQ(next->events(), (std::vector<std::string> { "open", "text heard" }));
+}
+
 // Text that is not UTF-8 breaks the protocol: the connection fails at once
 // when the server answers the close that follows, and after a short wait
 // when it keeps the connection without a word.

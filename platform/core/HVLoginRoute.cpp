@@ -5,6 +5,9 @@ namespace {
 struct Route {
     HVLoginRoute::EnterGame enterGame;
     HVLoginRoute::NewMessage newMessage;
+    HVLoginRoute::Step judgeToWhereView;
+    HVLoginRoute::Step gameLogin;
+    HVLoginRoute::Step signout;
 };
 
 Route& route()
@@ -13,11 +16,29 @@ Route& route()
     return installed;
 }
 
+void runStep(const HVLoginRoute::Step& step)
+{
+    if (step)
+        step();
+}
+
 } // namespace
 
 void HVLoginRoute::install(EnterGame enterGame, NewMessage newMessage)
 {
-    route() = { std::move(enterGame), std::move(newMessage) };
+    route().enterGame = std::move(enterGame);
+    route().newMessage = std::move(newMessage);
+}
+
+void HVLoginRoute::installPostLogin(Step judgeToWhereView, Step gameLogin)
+{
+    route().judgeToWhereView = std::move(judgeToWhereView);
+    route().gameLogin = std::move(gameLogin);
+}
+
+void HVLoginRoute::installSignout(Step signout)
+{
+    route().signout = std::move(signout);
 }
 
 void HVLoginRoute::processLoginWithSelectAccount(const std::shared_ptr<HVGameAccountModel>& account)
@@ -30,4 +51,19 @@ void HVLoginRoute::dealNewMessage(const vendors::im::V2TIMMessage& message)
 {
     if (route().newMessage)
         route().newMessage(message);
+}
+
+void HVLoginRoute::judgeToWhereView()
+{
+    runStep(route().judgeToWhereView);
+}
+
+void HVLoginRoute::gameLogin()
+{
+    runStep(route().gameLogin);
+}
+
+void HVLoginRoute::signout()
+{
+    runStep(route().signout);
 }

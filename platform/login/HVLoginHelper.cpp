@@ -39,6 +39,7 @@ namespace {
     HVLoginRoute::install(
         [](const std::shared_ptr<HVGameAccountModel>& account) { HVLoginHelper::processLoginWithSelectAccount(account); },
         [](const vendors::im::V2TIMMessage& message) { HVLoginHelper::dealNewMessage(message); });
+    HVLoginRoute::installPostLogin([] { HVLoginHelper::judgeToWhereView(); }, [] { HVGameOnlieHelper::gameLogin(); });
     return true;
 }();
 

@@ -3,6 +3,7 @@
 #include "platform/core/HVChannerHelper.h"
 #include "platform/core/HVConfigure.h"
 #include "platform/core/HVFeature.h"
+#include "platform/core/HVLoginRoute.h"
 #include "platform/core/HVGlobal.h"
 #include "platform/core/HVInterfaceHelper.h"
 #include "platform/core/HVLogManager.h"
@@ -108,6 +109,7 @@ void installHooks()
         HVGameOnlieHelper::gameUploadOnlineTimeWithHander(std::move(handler));
     });
     HVWindow::setSignoutHandler([] { HovaneSDK::signout(); });
+    HVLoginRoute::installSignout([] { HovaneSDK::signout(); });
     HVGameUpdateView::setLoginPageMaker([](HVGameUpdateView::LoginPage page) -> std::shared_ptr<HVBaseView> {
         if (page == HVGameUpdateView::LoginPage::AutoLogin)
             return std::make_shared<HVAutoLoginView>();

@@ -24,15 +24,6 @@
 
 namespace hvform {
 
-namespace {
-
-std::shared_ptr<ui::View> spacer()
-{
-    return std::make_shared<ui::View>(ui::Rect(0, 0, dp(20), dp(50)));
-}
-
-} // namespace
-
 std::shared_ptr<ui::Button> backButton(std::function<void()> action)
 {
     auto button = std::make_shared<ui::Button>();
@@ -48,25 +39,6 @@ std::shared_ptr<ui::Button> backButton(std::function<void()> action)
 std::shared_ptr<ui::Label> titleLabel(const std::string& text)
 {
     return hv_makeLabel(text, hv_mediumFontOfSize(15), hv_themeColor(), ui::TextAlignment::Center);
-}
-
-std::shared_ptr<ui::TextField> textField(const std::string& placeholder, double fontSize)
-{
-    auto field = hv_makeTextField(placeholder);
-    if (fontSize != 13) {
-        field->setFont(hv_regularFontOfSize(fontSize));
-        field->setAttributedPlaceholder(
-            ui::AttributedString(placeholder, hv_mediumWhiteColor(), hv_regularFontOfSize(fontSize)));
-    }
-    field->setBackgroundColor(hv_mediumDarkBgColor());
-    field->setCornerRadius(dp(5));
-    field->setClipsToBounds(true);
-    field->setTextAlignment(ui::TextAlignment::Left);
-    field->setLeftView(spacer());
-    field->setLeftViewMode(ui::TextFieldViewMode::Always);
-    field->setRightView(spacer());
-    field->setRightViewMode(ui::TextFieldViewMode::Always);
-    return field;
 }
 
 std::shared_ptr<ui::View> countryLabelHolder()

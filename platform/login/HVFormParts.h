@@ -24,9 +24,6 @@ namespace hvform {
 std::shared_ptr<ui::Button> backButton(std::function<void()> action);
 // A page title in the theme colour.
 std::shared_ptr<ui::Label> titleLabel(const std::string& text);
-// A dark rounded field with white text, the placeholder in half white and
-// empty 20 × 50 views on both sides, always shown.
-std::shared_ptr<ui::TextField> textField(const std::string& placeholder, double fontSize);
 // The "+86中国" label with its right-hand line, as a phone field's left view.
 std::shared_ptr<ui::View> countryLabelHolder();
 // A 90 × 40 holder with a 60-second code button "获取验证码" in it, as a code

@@ -98,16 +98,6 @@ std::shared_ptr<ui::Button> hv_makeTickButton(double side)
     return button;
 }
 
-std::shared_ptr<ui::TextField> hv_makeTextField(const std::string& placeholder)
-{
-    auto field = std::make_shared<ui::TextField>();
-    field->setAttributedPlaceholder(ui::AttributedString(placeholder, hv_mediumWhiteColor(), hv_regularFontOfSize(13)));
-    field->setTextColor(ui::Color::whiteColor());
-    field->setFont(hv_regularFontOfSize(13));
-    field->setTintColor(hv_themeColor());
-    return field;
-}
-
 std::shared_ptr<ui::TextView> hv_makeAgreementTextView(const std::string& prefix,
     const std::vector<std::pair<std::string, std::string>>& links, double paragraphSpacing)
 {

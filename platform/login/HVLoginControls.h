@@ -30,9 +30,6 @@ std::shared_ptr<ui::Button> hv_makeLinkButton(const std::string& title);
 // The agreement tick: "unselect" / "select" of the SDK bundle at side × side,
 // unselected; a tap toggles it.
 std::shared_ptr<ui::Button> hv_makeTickButton(double side);
-// A text field with white text in regular 13, theme tint and a medium-white
-// placeholder.
-std::shared_ptr<ui::TextField> hv_makeTextField(const std::string& placeholder);
 
 // A non-editable agreement line: prefix in light white, then each
 // {text, url} piece as a link in theme colour (a piece with an empty url is

@@ -3,6 +3,7 @@
 #include "platform/core/HVColor.h"
 #include "platform/core/HVConfigure.h"
 #include "platform/core/HVFont.h"
+#include "platform/core/HVFormField.h"
 #include "platform/core/HVGlobal.h"
 #include "platform/core/HVInterfaceHelper.h"
 #include "platform/core/HVModelMapper.h"

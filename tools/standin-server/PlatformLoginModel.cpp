@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <sstream>
 
 namespace standin {
@@ -16,7 +17,7 @@ namespace standin {
 namespace {
 
 // Members of a scenario user that only the stand-in reads.
-constexpr const char* kPrivateMembers[] = { "isAdmin", "onlineStatus", "password", "passwordDigest" };
+constexpr const char* kPrivateMembers[] = { "isAdmin", "onlineStatus", "password", "passwordDigest", "altaccounts" };
 
 nlohmann::json ok(const std::string& msg, nlohmann::json data = nlohmann::json::object())
 {
@@ -89,6 +90,7 @@ PlatformLoginModel::PlatformLoginModel(const nlohmann::json& section, std::share
     , m_secret(section.value("secret", std::string()))
     , m_smsCode(section.value("smsCode", std::string("1234")))
     , m_salt(freshToken())
+    , m_altPageSize(std::max<int64_t>(1, section.value("altPageSize", int64_t { 10 })))
 {
     if (const auto users = section.find("users"); users != section.end() && users->is_array()) {
         for (const auto& user : *users) {
@@ -139,6 +141,9 @@ std::optional<nlohmann::json> PlatformLoginModel::reply(std::string_view path, c
         { "v1/RealName/check", &PlatformLoginModel::realNameCheck },
         { "v1/RealName/getRealName", &PlatformLoginModel::realNameInfo },
         { "v1/RealName/setTime", &PlatformLoginModel::onlineTime },
+        { "v1/AltAccount/list", &PlatformLoginModel::altAccountList },
+        { "v1/AltAccount/add", &PlatformLoginModel::altAccountAdd },
+        { "v1/AltAccount/setDefault", &PlatformLoginModel::altAccountSetDefault },
     };
     for (const auto& [served, handler] : kPaths) {
         if (served == path)
@@ -343,6 +348,72 @@ nlohmann::json PlatformLoginModel::onlineTime(const nlohmann::ordered_json& para
     return ok("成功", { { "status", user->value("onlineStatus", nlohmann::json(1)) } });
 }
 
+nlohmann::json PlatformLoginModel::altAccountList(const nlohmann::ordered_json& parameters)
+{
+    nlohmann::json* user = userWithId(parameterText(parameters, "userId"));
+    if (!user)
+        return refused(400, "用户不存在");
+    const auto page = parameters.find("page");
+    const int64_t number = page != parameters.end() && page->is_number_integer() ? page->get<int64_t>()
+                                                                                 : std::atoll(parameterText(parameters, "page").c_str());
+    if (number < 1)
+        return refused(400, "页码有误");
+    nlohmann::json list = nlohmann::json::array();
+    const nlohmann::json& alts = altAccountsOf(*user);
+    const size_t first = static_cast<size_t>((number - 1) * m_altPageSize);
+    for (size_t i = first; i < alts.size() && i < first + static_cast<size_t>(m_altPageSize); ++i)
+        list.push_back(alts[i]);
+    return ok("成功", { { "list", std::move(list) } });
+}
+
+nlohmann::json PlatformLoginModel::altAccountAdd(const nlohmann::ordered_json& parameters)
+{
+    nlohmann::json* user = userWithId(parameterText(parameters, "userId"));
+    if (!user)
+        return refused(400, "用户不存在");
+    const std::string nickname = parameterText(parameters, "nickname");
+    if (nickname.empty())
+        return refused(400, "小号名不能为空");
+    nlohmann::json& alts = altAccountsOf(*user);
+    // Every account gets a user name of its own, never handed out before.
+    const std::string number = std::to_string(m_nextAltId++);
+    const nlohmann::json alt = { { "id", number }, { "username", "alt" + number }, { "nickname", nickname },
+        { "show_username", "alt" + number }, { "login_time", "1700000000" }, { "sign", "sign-alt" + number } };
+    alts.push_back(alt);
+    m_accounts->issue(alt["username"], alt["sign"]);
+    return ok("添加成功");
+}
+
+nlohmann::json PlatformLoginModel::altAccountSetDefault(const nlohmann::ordered_json& parameters)
+{
+    nlohmann::json* user = userWithId(parameterText(parameters, "userId"));
+    if (!user)
+        return refused(400, "用户不存在");
+    const std::string name = parameterText(parameters, "altAccount");
+    if (name.empty()) {
+        user->erase("altaccount");
+        return ok("已取消默认");
+    }
+    for (const auto& alt : altAccountsOf(*user)) {
+        if (alt.value("username", std::string()) == name) {
+            (*user)["altaccount"] = alt;
+            return ok("设置成功");
+        }
+    }
+    return refused(400, "小号不存在");
+}
+
+nlohmann::json& PlatformLoginModel::altAccountsOf(nlohmann::json& user)
+{
+    // A user without a list starts with the default alt account, when it has one.
+    if (!user.contains("altaccounts") || !user["altaccounts"].is_array()) {
+        user["altaccounts"] = nlohmann::json::array();
+        if (const auto alt = user.find("altaccount"); alt != user.end() && alt->is_object())
+            user["altaccounts"].push_back(*alt);
+    }
+    return user["altaccounts"];
+}
+
 nlohmann::json* PlatformLoginModel::userWithId(const std::string& id)
 {
     for (auto& user : m_users) {
@@ -423,6 +494,12 @@ nlohmann::json PlatformLoginModel::loginRecord(nlohmann::json& user)
         const std::string name = alt->value("username", std::string());
         if (!name.empty())
             m_accounts->issue(name, issuedSign(*alt));
+    }
+    // The other alt accounts may enter the game too.
+    for (const auto& alt : altAccountsOf(user)) {
+        const std::string name = alt.is_object() ? alt.value("username", std::string()) : std::string();
+        if (!name.empty())
+            m_accounts->issue(name, issuedSign(alt));
     }
     return record;
 }

@@ -26,7 +26,8 @@ class AccountBook;
 //                                        "show_username", "login_time", "sign"},
 //                         "password": "…",        // for account logins
 //                         "isAdmin": false,       // answered by the admin check
-//                         "onlineStatus": 1}]}},  // answered by the play-time upload
+//                         "onlineStatus": 1,      // answered by the play-time upload
+//                         "altaccounts": [{…}]}]}}, // the alt accounts of the game
 //              "takenNames": ["…"]}}              // refused by the name check
 //
 // A user's members go out as the login reply's user record, except "isAdmin"
@@ -38,6 +39,14 @@ class AccountBook;
 // auto-login with a token handed out before answers the record with a new
 // token; any other token gets code 500. SMS codes are checked against the last code sent
 // to the number.
+//
+// Alt accounts: "v1/AltAccount/list" answers a user's "altaccounts" (the
+// default alt account alone when the scenario gives none) in pages of
+// "altPageSize" (10 unless the login section says otherwise) for the
+// "page" asked, 1 first; "add" appends an account with a new user name
+// "alt<N>" and the nickname sent; "setDefault" makes the account of the user
+// name sent the default, or clears the default for an empty name, and later
+// login records carry it. Every alt account is issued into the account book.
 //
 // Account names: a name is taken when a user has it or the scenario lists it
 // under "takenNames"; the name check and the account registration refuse it.
@@ -88,6 +97,12 @@ private:
     nlohmann::json realNameCheck(const nlohmann::ordered_json& parameters);
     nlohmann::json realNameInfo(const nlohmann::ordered_json& parameters);
     nlohmann::json onlineTime(const nlohmann::ordered_json& parameters);
+    nlohmann::json altAccountList(const nlohmann::ordered_json& parameters);
+    nlohmann::json altAccountAdd(const nlohmann::ordered_json& parameters);
+    nlohmann::json altAccountSetDefault(const nlohmann::ordered_json& parameters);
+    // The user's alt accounts ("altaccounts"), made from the default one
+    // when the scenario gives none.
+    nlohmann::json& altAccountsOf(nlohmann::json& user);
 
     // True when code is the last one sent to the mobile for the event; a code
     // is good for one use.
@@ -119,6 +134,8 @@ private:
     std::vector<std::string> m_takenNames;
     std::string m_salt;
     int m_nextUserId = 9001;
+    int64_t m_altPageSize = 10;
+    int m_nextAltId = 80001;
 };
 
 // The platform's agreement pages, answered to GET "/sdk/v1/Agreement/…" with

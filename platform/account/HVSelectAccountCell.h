@@ -1,0 +1,46 @@
+#pragma once
+
+#include "platform/core/HVGameAccountModel.h"
+
+#include "os/ui/CollectionViewCell.h"
+
+#include <functional>
+#include <memory>
+
+namespace ui {
+class Button;
+class ImageView;
+class Label;
+}
+
+// A row of the alt-account page: the nickname, "子账号：" with the display
+// user name, the arrow, and the default mark over the block's top-left
+// corner ("select" for the user's default, "unselect" for any other). A tap
+// on the mark runs the selected block. Main thread.
+class HVSelectAccountCell : public ui::CollectionViewCell {
+public:
+    static constexpr const char* kReuseIdentifier = "HVSelectAccountCellReuseIdentify";
+
+    HVSelectAccountCell();
+
+    const std::shared_ptr<HVGameAccountModel>& model() const { return m_model; }
+    void setModel(std::shared_ptr<HVGameAccountModel> model);
+    void setSelectedBlock(std::function<void()> block) { m_selectedBlock = std::move(block); }
+
+    const std::shared_ptr<ui::View>& bgView() const { return m_bgView; }
+    const std::shared_ptr<ui::Label>& textLabel() const { return m_textLabel; }
+    const std::shared_ptr<ui::Label>& detailTextLabel() const { return m_detailTextLabel; }
+    const std::shared_ptr<ui::Button>& markButton() const { return m_markButton; }
+
+    void markButtonEvent();
+    void layoutSubviews() override;
+
+private:
+    std::shared_ptr<HVGameAccountModel> m_model;
+    std::function<void()> m_selectedBlock;
+    std::shared_ptr<ui::View> m_bgView;
+    std::shared_ptr<ui::Label> m_textLabel;
+    std::shared_ptr<ui::Label> m_detailTextLabel;
+    std::shared_ptr<ui::ImageView> m_arrowImageView;
+    std::shared_ptr<ui::Button> m_markButton;
+};

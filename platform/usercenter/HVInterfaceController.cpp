@@ -478,6 +478,7 @@ std::shared_ptr<ui::Button> HVInterfaceController::makeCloseButton()
     else
         setTemplateImage(*button, "white_close", dp(15), ui::Color::whiteColor());
     button->setHidden(true);
+    button->setAccessibilityIdentifier("hv_panel_close");
     addAction(*button, &HVInterfaceController::closeButtonEvent);
     insertAboveTopToolView(button);
     return button;

@@ -1,6 +1,7 @@
 #include "tools/standin-server/PlatformService.h"
 
 #include "tools/standin-server/AccountBook.h"
+#include "tools/standin-server/AdvertPictures.h"
 #include "tools/standin-server/ChannelService.h"
 #include "tools/standin-server/PlatformPaths.h"
 #include "tools/standin-server/ResourceRoot.h"
@@ -73,6 +74,22 @@ std::optional<nlohmann::json> readObjectFile(const std::string& path)
     return value;
 }
 
+// Every "{host}" in the reply's texts made the address the client reached.
+nlohmann::json replyWithHost(nlohmann::json value, const std::string& host)
+{
+    if (value.is_string()) {
+        std::string text = value.get<std::string>();
+        for (size_t at = text.find("{host}"); at != std::string::npos; at = text.find("{host}", at + host.size()))
+            text.replace(at, 6, host);
+        return text;
+    }
+    if (value.is_structured()) {
+        for (auto& member : value)
+            member = replyWithHost(std::move(member), host);
+    }
+    return value;
+}
+
 } // namespace
 
 PlatformService::PlatformService(nlohmann::json scenario, PlatformCipher cipher, std::shared_ptr<AccountBook> accounts)
@@ -87,6 +104,8 @@ Response PlatformService::handle(const Request& request, std::string_view subPat
 {
     if (subPath.starts_with("v1/Agreement/") && request.method() == http::verb::get)
         return answerAgreement(request);
+    if (subPath.starts_with("advert/") && request.method() == http::verb::get)
+        return answerAdvertPicture(request, subPath.substr(std::string_view("advert/").size()));
     if (!findPlatformPath(subPath))
         return makeStatusResponse(request, http::status::not_found);
     if (request.method() != http::verb::post)
@@ -172,12 +191,27 @@ Response PlatformService::answer(const Request& request, const nlohmann::json& r
     if (const auto raw = reply.find("raw"); raw != reply.end() && raw->is_string()) {
         response.body() = raw->get<std::string>();
     } else {
-        const nlohmann::json json = reply.contains("json") ? reply["json"] : kDefaultReply;
+        nlohmann::json json = reply.contains("json") ? reply["json"] : kDefaultReply;
+        if (const auto host = request.find(http::field::host); host != request.end())
+            json = replyWithHost(std::move(json), std::string(host->value()));
         // A sealed reply is one JSON string: the Base64 in double quotes.
         response.body() = encrypted ? nlohmann::json(m_cipher.seal(json.dump())).dump() : json.dump();
     }
     if (const auto delay = reply.find("delayMs"); delay != reply.end() && delay->is_number_integer() && delay->get<int64_t>() > 0)
         response.set(kDelayField, std::to_string(delay->get<int64_t>()));
+    response.prepare_payload();
+    return response;
+}
+
+Response PlatformService::answerAdvertPicture(const Request& request, std::string_view name) const
+{
+    const auto picture = advertPicture(name);
+    if (!picture)
+        return makeStatusResponse(request, http::status::not_found);
+    StringResponse response { http::status::ok, request.version() };
+    response.keep_alive(request.keep_alive());
+    response.set(http::field::content_type, "image/png");
+    response.body() = *picture;
     response.prepare_payload();
     return response;
 }

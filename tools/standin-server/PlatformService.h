@@ -46,7 +46,11 @@ inline constexpr std::string_view kPlatformControlPrefix = "/channel-control/pla
 // registration, admin and real-name paths it serves answer from them; or
 // the game records (PlatformGameRecords.h) keep something for it: the update
 // check, game info, channel id, orders and role uploads. GET
-// "v1/Agreement/…?type=…" answers the agreement page of the type.
+// "v1/Agreement/…?type=…" answers the agreement page of the type; GET
+// "advert/picture.png" and "advert/close.png" the advert's pictures
+// (AdvertPictures.h). A reply's texts may name the stand-in's own address as
+// "{host}": it becomes the request's Host, so a scenario can point the
+// client at pictures served here whatever port it listens on.
 //
 // The login model issues the alt accounts of the users it hands out into the
 // account book (AccountBook.h), which the channel module of the same server
@@ -78,6 +82,7 @@ private:
     nlohmann::json nextReply(const std::string& path, const nlohmann::ordered_json& parameters);
     Response answer(const Request& request, const nlohmann::json& reply, bool encrypted) const;
     Response answerAgreement(const Request& request) const;
+    Response answerAdvertPicture(const Request& request, std::string_view name) const;
 
     const PlatformCipher m_cipher;
     const std::shared_ptr<AccountBook> m_accounts;

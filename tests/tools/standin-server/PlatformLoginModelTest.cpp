@@ -1,10 +1,13 @@
 #include "tools/standin-server/PlatformLoginModel.h"
 
+#include "tools/standin-server/AccountBook.h"
 #include "tools/standin-server/PlatformService.h"
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace standin {
 namespace {
@@ -277,6 +280,77 @@ TEST(PlatformLoginModel, ScriptedRepliesComeBeforeTheAccounts)
     EXPECT_EQ(post("v1/RealName/setTime", { { "userId", "501" } })["data"]["status"], "2");
     service.loadScenario(nlohmann::json::object());
     EXPECT_EQ(post("v1/RealName/setTime", { { "userId", "501" } })["data"], nlohmann::json::object());
+}
+
+// A user's alt accounts come in pages of the scenario's size; an add gives
+// the account a user name of its own, and the default set or cleared goes
+// out with later logins.
+TEST(PlatformLoginModel, AltAccountsArePagedAddedAndMadeTheDefault)
+{
+    nlohmann::json section = kSection;
+    section["altPageSize"] = 2;
+    section["users"][1]["altaccounts"] = { { { "id", "81" }, { "username", "ann_1" }, { "nickname", "一" } },
+        { { "id", "82" }, { "username", "ann_2" }, { "nickname", "二" } },
+        { { "id", "83" }, { "username", "ann_3" }, { "nickname", "三" } } };
+    auto accounts = std::make_shared<AccountBook>();
+    PlatformLoginModel model(section, accounts);
+    auto names = [&](const nlohmann::ordered_json& parameters) {
+        const nlohmann::json reply = call(model, "v1/AltAccount/list", parameters);
+        std::vector<std::string> found;
+        for (const auto& alt : reply["data"].value("list", nlohmann::json::array()))
+            found.push_back(alt["username"]);
+        return found;
+    };
+    EXPECT_EQ(names({ { "userId", "502" }, { "page", 1 } }), (std::vector<std::string> { "ann_1", "ann_2" }));
+    EXPECT_EQ(names({ { "userId", "502" }, { "page", "2" } }), (std::vector<std::string> { "ann_3" }));
+    EXPECT_TRUE(names({ { "userId", "502" }, { "page", 3 } }).empty());
+    // A user without a list has its default alone.
+    EXPECT_EQ(names({ { "userId", "501" }, { "page", 1 } }), (std::vector<std::string> { "zoe_1" }));
+    EXPECT_EQ(call(model, "v1/AltAccount/list", { { "userId", "nobody" }, { "page", 1 } })["code"], 400);
+
+    ASSERT_EQ(call(model, "v1/AltAccount/add", { { "userId", "502" }, { "nickname", "四号" } })["code"], 200);
+    ASSERT_EQ(call(model, "v1/AltAccount/add", { { "userId", "501" }, { "nickname", "四号" } })["code"], 200);
+    const auto added = names({ { "userId", "502" }, { "page", 2 } });
+    ASSERT_EQ(added.size(), 2u);
+    const std::string fresh = added[1];
+    EXPECT_NE(fresh, names({ { "userId", "501" }, { "page", 1 } })[1]);
+    EXPECT_EQ(accounts->accounts().count(fresh), 1u);
+
+    EXPECT_EQ(call(model, "v1/AltAccount/setDefault", { { "userId", "502" }, { "altAccount", "zoe_1" } })["code"], 400);
+    ASSERT_EQ(call(model, "v1/AltAccount/setDefault", { { "userId", "502" }, { "altAccount", fresh } })["code"], 200);
+    const nlohmann::json record = smsLogin(model, "13800000002")["data"];
+    EXPECT_EQ(record["altaccount"]["username"], fresh);
+    EXPECT_EQ(record["altaccount"]["nickname"], "四号");
+    EXPECT_FALSE(record.contains("altaccounts"));
+    ASSERT_EQ(call(model, "v1/AltAccount/setDefault", { { "userId", "502" }, { "altAccount", "" } })["code"], 200);
+    EXPECT_FALSE(smsLogin(model, "13800000002")["data"].contains("altaccount"));
+}
+
+// The advert's pictures are served, and "{host}" in a reply names the
+// address the client reached.
+TEST(PlatformLoginModel, AdvertPicturesAndTheHostInReplies)
+{
+    const PlatformCipher cipher("Kq7WmZx2Rb9TfLp4Yc8NvHs3Ja6DgUe5", "3a91c7e52b84f16d9e2c5a73b18f4d62");
+    PlatformService service({ { "replies",
+                                { { "v1/Notice/index",
+                                    { { { "json", { { "code", 200 }, { "data", { { "image", "http://{host}/sdk/advert/close.png" } } } } } } } } } } },
+        cipher);
+    const StringResponse picture = get(service, "advert/picture.png");
+    EXPECT_EQ(picture.result(), http::status::ok);
+    EXPECT_EQ(picture[http::field::content_type], "image/png");
+    EXPECT_EQ(picture.body().substr(1, 3), "PNG");
+    EXPECT_EQ(get(service, "advert/close.png").result(), http::status::ok);
+    EXPECT_EQ(get(service, "advert/other.png").result(), http::status::not_found);
+
+    Request request { http::verb::post, "/sdk/v1/Notice/index", 11 };
+    request.set(http::field::host, "127.0.0.1:4567");
+    for (const char* header : { "OS", "model", "Sdk-Version", "Game-Version", "Device_OS" })
+        request.set(header, "x");
+    request.set(http::field::content_type, "application/x-www-form-urlencoded");
+    request.body() = "gameId=1";
+    request.prepare_payload();
+    const StringResponse reply = std::get<StringResponse>(service.handle(request, "v1/Notice/index"));
+    EXPECT_EQ(nlohmann::json::parse(reply.body())["data"]["image"], "http://127.0.0.1:4567/sdk/advert/close.png");
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "platform/sdk/HovaneSDK.h"
 
+#include "platform/account/HVSelectAccountView.h"
 #include "platform/core/HVConfigure.h"
 #include "platform/core/HVFeature.h"
 #include "platform/core/HVGlobal.h"
@@ -23,6 +24,7 @@
 #include "os/foundation/Clock.h"
 #include "os/foundation/NotificationCenter.h"
 #include "os/foundation/Reachability.h"
+#include "os/ui/Automation.h"
 #include "os/ui/ProgressHUD.h"
 #include "vendors/analytics/Analytics.h"
 #include "vendors/im/V2TIMManager.h"
@@ -375,6 +377,24 @@ TEST_F(HovaneSDKTest, PayEntryWithoutAPanelMakesOneWithThePayPageAtItsRoot)
     ASSERT_TRUE(controller());
     EXPECT_TRUE(rootAs<HVPayPageView>());
     EXPECT_FALSE(panel()->isHidden());
+}
+
+TEST_F(HovaneSDKTest, SwitchingAccountOnTheAltAccountPageSignsOut)
+{
+    HVUserDefault::hv_setObject("1", "hovanesdk.agreement");
+    HovaneSDK::registerAppId("1001", "123", 2);
+    enterLogin();
+    HVGlobal::global().setLoginState(HVLoginStateVerified);
+    HVGlobal::global().setUserInfo(std::make_shared<HVUserInfo>());
+    controller()->setRootView(std::make_shared<HVSelectAccountView>(), false);
+    settle(500ms);
+    panel()->layoutIfNeeded();
+
+    ASSERT_TRUE(ui::Automation::tap(ui::ViewQuery { ui::ViewQuery::By::Text, "切换账号" }));
+    settle(500ms);
+    EXPECT_TRUE(rootAs<HVPhoneLoginView>());
+    EXPECT_FALSE(HVGlobal::global().userInfo());
+    EXPECT_EQ(signouts, (std::vector<std::string> { "-1 账号注销" }));
 }
 
 } // namespace

@@ -94,7 +94,8 @@ TEST_F(HVRealNameViewTest, ThePassedGateReportsPlayOnceAndGoesOnToTheAltAccounts
     ASSERT_TRUE(form);
     fill(*form, " 张 三\t", "\t110101199001011234 ");
     ASSERT_TRUE(ui::Automation::tap(*form->submitButton()));
-    ASSERT_TRUE(settleUntil([&] { return !requestsTo("v1/RealName/login").empty(); }));
+    // The passed check marks the record and starts the 1.5 s wait.
+    ASSERT_TRUE(settleUntil([&] { return HVGlobal::global().userInfo()->isrealname; }));
     // A second tap while the form waits to move on sends nothing.
     ASSERT_TRUE(ui::Automation::tap(*form->submitButton()));
     settle(1000ms);
@@ -105,8 +106,8 @@ TEST_F(HVRealNameViewTest, ThePassedGateReportsPlayOnceAndGoesOnToTheAltAccounts
     ASSERT_EQ(checks.size(), 1u);
     EXPECT_EQ(checks[0], (nlohmann::ordered_json { { "userId", "u1" }, { "gameId", "123" }, { "realName", "张 三" },
                              { "idCard", "110101199001011234" } }));
+    ASSERT_TRUE(waitFor([&] { return !requestsTo("v1/RealName/login").empty(); }));
     EXPECT_EQ(requestsTo("v1/RealName/login").size(), 1u);
-    EXPECT_TRUE(HVGlobal::global().userInfo()->isrealname);
     // Without a default alt account the selection page follows.
     ASSERT_TRUE(settleUntil([&] { return rootAs<HVSelectAccountView>() != nullptr; }));
     EXPECT_EQ(HVGlobal::global().loginState(), HVLoginStateVerified);

@@ -14,7 +14,10 @@ using platformtest::PlatformApiTest;
 class HVAccountHelperTest : public PlatformApiTest {
 protected:
     // The completions of one check per reply, in order; nullopt where none came.
-    std::vector<std::optional<bool>> answersTo(const std::vector<nlohmann::json>& replies)
+    // Where an answer is due the loop waits for it as long as a loaded
+    // machine may need; where none is, it runs on for a second, which can
+    // only miss a late wrong completion, never fail a right one.
+    std::vector<std::optional<bool>> answersTo(const std::vector<nlohmann::json>& replies, bool answerDue)
     {
         nlohmann::json scripted = nlohmann::json::array();
         for (const auto& reply : replies)
@@ -25,9 +28,8 @@ protected:
             std::optional<bool> answer;
             HVAccountHelper::checkManagementWithUserId("501", [&answer](bool isAdmin) { answer = isAdmin; });
             EXPECT_TRUE(waitForRequests(i + 1));
-            // A completion comes right after the stand-in answered; where
-            // none is due the loop runs on for a second before moving on.
-            foundation::RunLoop::main().runUntil([&] { return answer.has_value(); }, std::chrono::seconds(1));
+            foundation::RunLoop::main().runUntil(
+                [&] { return answer.has_value(); }, std::chrono::seconds(answerDue ? 30 : 1));
             answers.push_back(answer);
         }
         return answers;
@@ -48,7 +50,7 @@ TEST_F(HVAccountHelperTest, TheAdminFlagIsReadByThePlatformsTextRule)
         replies.push_back({ { "code", 200 }, { "msg", "ok" }, { "data", { { "isAdmin", value } } } });
     for (const auto& value : no)
         replies.push_back({ { "code", 200 }, { "msg", "ok" }, { "data", { { "isAdmin", value } } } });
-    const auto answers = answersTo(replies);
+    const auto answers = answersTo(replies, true);
     ASSERT_EQ(answers.size(), std::size(yes) + std::size(no));
     for (size_t i = 0; i < answers.size(); ++i) {
         const bool expected = i < std::size(yes);
@@ -60,7 +62,8 @@ TEST_F(HVAccountHelperTest, NoAnswerWithoutASuccessfulReplyThatHasTheFlag)
 {
     const auto answers = answersTo({ { { "code", 200 }, { "msg", "ok" }, { "data", nlohmann::json::object() } },
         { { "code", 201 }, { "msg", "refused" }, { "data", { { "isAdmin", 1 } } } },
-        { { "code", 200 }, { "msg", "ok" }, { "data", { 1, 2 } } } });
+        { { "code", 200 }, { "msg", "ok" }, { "data", { 1, 2 } } } },
+        false);
     EXPECT_EQ(answers, (std::vector<std::optional<bool>> { std::nullopt, std::nullopt, std::nullopt }));
 }
 

@@ -2,8 +2,9 @@
 // 2,000 and 8,000 drawImage calls of one 32x32 image on an 800x600 canvas,
 // each frame finished by a one-pixel getImageData. The frames are drawn by
 // the script of bench/pages/sprites.html, evaluated in the engine's runtime
-// with the built-in browser scripts; one benchmark iteration is one frame as
-// the player runs it (begin frame, tick with the page's animation frame and
+// with the built-in browser scripts and an 800x600 screen (the page's canvas
+// is the screen's); one benchmark iteration is one frame as the player runs
+// it (begin frame, tick with the page's animation frame and
 // the render pass, swap). "items_per_second" is sprites a second;
 // "main_thread_ms" is the CPU time a frame of the thread that runs the
 // script and the renderer (the player's main thread), without the GL
@@ -47,7 +48,7 @@ bench::PageRuntime& runtime()
 {
     std::unique_ptr<bench::PageRuntime>& instance = runtimeInstance();
     if (!instance)
-        instance = std::make_unique<bench::PageRuntime>(kPagePath, "sprites.html", "spriteBench");
+        instance = std::make_unique<bench::PageRuntime>(kPagePath, "sprites.html", "spriteBench", 800, 600);
     return *instance;
 }
 

@@ -178,10 +178,21 @@ private:
     std::string m_error;
 };
 
+// Made at the first benchmark and destroyed by main before the program
+// exits: torn down among the static objects at exit, after GL and the script
+// engine have begun their own teardown, it crashed the program.
+std::unique_ptr<SceneRuntime>& sceneInstance()
+{
+    static std::unique_ptr<SceneRuntime> instance;
+    return instance;
+}
+
 SceneRuntime& runtime()
 {
-    static SceneRuntime instance;
-    return instance;
+    std::unique_ptr<SceneRuntime>& instance = sceneInstance();
+    if (!instance)
+        instance = std::make_unique<SceneRuntime>();
+    return *instance;
 }
 
 void runListFrames(benchmark::State& state, bool shared)
@@ -232,3 +243,14 @@ BENCHMARK(BM_DisplayListDistinct)->Arg(1000)->Arg(10000)->Unit(benchmark::kMilli
 BENCHMARK(BM_Canvas)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    sceneInstance().reset();
+    return 0;
+}

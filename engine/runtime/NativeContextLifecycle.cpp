@@ -42,6 +42,8 @@
 #include <system_error>
 #include <utility>
 
+#include <malloc.h>
+
 namespace ostrel {
 namespace {
 
@@ -52,6 +54,20 @@ constexpr const char* kWebGameScript = "ostrel://native/WebGame.js";
 constexpr const char* kMiniGameScript = "ostrel://native/WAGame.js";
 
 BuiltinScriptSource* g_builtinScripts = nullptr;
+
+// OPTIMIZATION: a frame's GL work allocates and frees blocks of megabytes
+// (the software rasteriser's vertex and scene buffers among them). With the
+// C library's defaults the freed top of the heap went back to the system at
+// the end of each such frame and came back as fresh pages in the next, one
+// page fault every 4 KiB: a third of the main thread's time in a frame of
+// 10,000 WebGL quads. Now up to 64 MiB of freed memory stays in the heap for
+// the next frame, and blocks under 16 MiB come from the heap rather than
+// from mappings of their own, which are unmapped again when freed.
+void keepFrameMemoryInHeap()
+{
+    mallopt(M_TRIM_THRESHOLD, 64 << 20);
+    mallopt(M_MMAP_THRESHOLD, 16 << 20);
+}
 
 } // namespace
 
@@ -66,6 +82,7 @@ bool NativeContext::start()
         logMessage(kLogError, "NativeContext: no screen GL context, the runtime cannot start");
         return false;
     }
+    keepFrameMemoryInHeap();
     resetStageMetrics(this);
     ExternalInterface::setRuntime(this);
     const int mode = getOptionInt("runtime.mode", 0);

@@ -32,6 +32,13 @@ packages=(
   libegl-dev libgles-dev libgl1-mesa-dri libegl-mesa0 libsdl2-dev libpng-dev
 )
 
+# Optional, with --with-bench-browser: headless Chromium, which the page
+# benchmarks compare the player with (bench/README.md). Neither the build,
+# the demo nor the tests need it.
+if [[ "${1:-}" == "--with-bench-browser" ]]; then
+  packages+=(chromium)
+fi
+
 missing=()
 for p in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed"; then

@@ -83,7 +83,7 @@ void setDesignWidth(int32_t width)
     m.designWidth = width;
     if (m.transformActive)
         m.styleWidth = toInt32Saturated(m.styleA * static_cast<float>(width) + m.styleB * static_cast<float>(m.designHeight));
-    else if (m.styleWidth == 0)
+    else if (!m.styleWidthSet || m.styleWidth == 0)
         m.styleWidth = width;
     markDirty();
 }
@@ -94,7 +94,7 @@ void setDesignHeight(int32_t height)
     m.designHeight = height;
     if (m.transformActive)
         m.styleHeight = toInt32Saturated(m.styleC * static_cast<float>(m.designWidth) + m.styleD * static_cast<float>(height));
-    else if (m.styleHeight == 0)
+    else if (!m.styleHeightSet || m.styleHeight == 0)
         m.styleHeight = height;
     markDirty();
 }
@@ -114,12 +114,14 @@ void setStyleTop(int32_t top)
 void setStyleWidth(int32_t width)
 {
     g_metrics.styleWidth = magnitudeSaturated(width);
+    g_metrics.styleWidthSet = true;
     markDirty();
 }
 
 void setStyleHeight(int32_t height)
 {
     g_metrics.styleHeight = magnitudeSaturated(height);
+    g_metrics.styleHeightSet = true;
     markDirty();
 }
 

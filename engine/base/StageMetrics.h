@@ -40,6 +40,11 @@ struct StageMetrics {
     float stageOffsetY = 0;
     bool dirty = false;
     bool transformActive = false;
+    // Whether the page gave the style size itself; until it does the style
+    // size follows the design size, as a canvas without a CSS size is shown
+    // at its own size.
+    bool styleWidthSet = false;
+    bool styleHeightSet = false;
     // The runtime context that started last; not owned.
     NativeContext* context = nullptr;
 };

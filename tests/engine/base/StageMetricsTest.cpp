@@ -53,6 +53,12 @@ TEST_F(StageMetricsTest, StyleSizeFollowsTheDesignSizeUntilSetItself)
     setDesignHeight(1136);
     EXPECT_EQ(stageStyleWidth(), 640);
     EXPECT_EQ(stageStyleHeight(), 1136);
+    // A canvas resized before any style size was given is shown at its new
+    // size, not stretched from its first one.
+    setDesignWidth(64);
+    setDesignHeight(48);
+    EXPECT_EQ(stageStyleWidth(), 64);
+    EXPECT_EQ(stageStyleHeight(), 48);
     setStyleWidth(-200); // the absolute value is kept
     setStyleHeight(300);
     EXPECT_EQ(stageStyleWidth(), 200);

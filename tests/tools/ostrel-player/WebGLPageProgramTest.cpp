@@ -94,6 +94,20 @@ TEST_F(WebGLPageProgramTest, AScreenCanvasSizedBeforeGetContextDrawsItsTriangleW
     expectSnapshot({ { "triangle, lower left", 8, 56, 255, 0, 0 }, { "clear colour, upper right", 56, 8, 0, 0, 255 } });
 }
 
+// Libraries that make their renderer first and size it then (three.js's
+// setSize among them) give the screen canvas its size after getContext.
+TEST_F(WebGLPageProgramTest, AScreenCanvasSizedAfterGetContextDrawsTheSame)
+{
+    for (const auto& mode : kModes) {
+        SCOPED_TRACE(mode.empty() ? "direct" : "batched");
+        ASSERT_EQ(runPage(kPages, "/webgl/screen-triangle.html?sizedAfter", mode), 0) << log;
+        EXPECT_EQ(lines,
+            std::vector<std::string>({ "viewport 0,0,64,64", "lower left 255,0,0,255", "upper right 0,0,255,255", "done" }))
+            << log;
+        expectSnapshot({ { "triangle, lower left", 8, 56, 255, 0, 0 }, { "clear colour, upper right", 56, 8, 0, 0, 255 } });
+    }
+}
+
 // The player clears the screen between presented frames; the page's clear
 // colour, scissor box and bindings set once must survive that on every frame.
 TEST_F(WebGLPageProgramTest, StateTheGameSetsOnceHoldsAcrossPresentedFrames)

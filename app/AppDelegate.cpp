@@ -335,6 +335,8 @@ void AppDelegate::didEnterBackground()
 void AppDelegate::willEnterForeground()
 {
     channel().applicationWillEnterForeground(ui::Application::shared());
+    if (m_viewLayer)
+        m_viewLayer->applicationWillEnterForeground();
     if (m_engine)
         m_engine->resume();
 }

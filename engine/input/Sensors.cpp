@@ -43,6 +43,7 @@ const char* eventName(media::MotionSensor kind)
     case media::MotionSensor::kGyroscope:
         return "GyroscopeChange";
     case media::MotionSensor::kMagnetometer:
+    case media::MotionSensor::kUserAcceleration:
         break;
     }
     return "CompassChange";

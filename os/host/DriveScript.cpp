@@ -27,7 +27,7 @@ bool readPoint(const json& value, double& x, double& y)
 }
 
 constexpr const char* kStepKeys[] = { "tap", "touch", "type", "key", "swipe", "wait", "dump", "snapshot", "app",
-    "open-url", "web", "long-press", "compose" };
+    "open-url", "web", "long-press", "compose", "shake" };
 
 // The refreshes a long press lasts when its step does not say: a second,
 // twice the platform's usual press duration.
@@ -181,6 +181,20 @@ std::string readWeb(const json& value, DriveStep& step)
            "{\"message\": a name, \"body\": any} or \"terminate\"";
 }
 
+std::string readShake(const json& value, DriveStep& step)
+{
+    step.kind = DriveStep::Kind::Shake;
+    if (!value.is_array() || value.size() != 3)
+        return "\"shake\" expects [x, y, z] in g";
+    double* const axes[] = { &step.x, &step.y, &step.z };
+    for (size_t i = 0; i < 3; ++i) {
+        if (!value[i].is_number() || !std::isfinite(value[i].get<double>()))
+            return "\"shake\" expects [x, y, z] in g";
+        *axes[i] = value[i].get<double>();
+    }
+    return {};
+}
+
 using StepReader = std::string (*)(const json&, DriveStep&);
 
 const std::pair<const char*, StepReader> kStepReaders[] = {
@@ -198,6 +212,7 @@ const std::pair<const char*, StepReader> kStepReaders[] = {
      } },
     { "web", readWeb },
     { "long-press", readLongPress },
+    { "shake", readShake },
     { "compose", [](const json& v, DriveStep& s) {
          s.kind = DriveStep::Kind::Compose;
          if (!v.is_string())
@@ -339,6 +354,8 @@ public:
     void applicationEvent(std::optional<LifecycleEvent>) override { }
     bool openURL(const std::string&) override { return false; }
     bool writeScreenSnapshot(const std::string&) override { return false; }
+    // No motion source to feed.
+    void shakeDevice(double, double, double) override { }
 
 private:
     TouchInput& m_input;
@@ -458,6 +475,9 @@ bool DriveScriptRunner::runStep(const DriveStep& step, uint64_t frame, DriveHost
         return true;
     case DriveStep::Kind::Web:
         runWebStep(step, failure);
+        return true;
+    case DriveStep::Kind::Shake:
+        host.shakeDevice(step.x, step.y, step.z);
         return true;
     }
     return true;

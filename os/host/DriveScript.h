@@ -32,6 +32,7 @@ struct DriveStep {
         Web,       // the frontmost shown web view acts as its page would
         LongPress, // a touch held on the centre of a shown view for some refreshes
         Compose,   // the text an input method composes (empty ends the composition)
+        Shake,     // one user-acceleration sample of the device's motion sensors
     };
     // Web: what the page does.
     enum class WebAction { Navigate, OpenInNewWindow, Alert, Confirm, Message, Terminate };
@@ -48,6 +49,8 @@ struct DriveStep {
     // Tap, Touch and the start of Swipe: the location in screen points.
     double x = 0;
     double y = 0;
+    // Shake: the sample's z (x and y above), in g with gravity removed.
+    double z = 0;
     // Swipe: where it ends, in screen points.
     double toX = 0;
     double toY = 0;
@@ -93,6 +96,7 @@ struct DriveStep {
 //   {"frame": 90, "web": {"confirm": "text"}}         (the page calls confirm())
 //   {"frame": 90, "web": {"message": "pay", "body": {…}}}   (a script message)
 //   {"frame": 90, "web": "terminate"}                  (the content process ends)
+//   {"frame": 95, "shake": [1.2, 0, 0]}   (one user-acceleration sample, in g)
 // Blank lines and lines starting with "#" are skipped. Frames may not go
 // backwards from one step to the next. A swipe, a long press and a wait hold
 // the steps after them until they are done; those then run as their frames
@@ -127,6 +131,9 @@ public:
     // Writes the screen last presented (the game's frame with the windows
     // over it) as PNG; false when it cannot.
     virtual bool writeScreenSnapshot(const std::string& path) = 0;
+    // Hands one user-acceleration sample (in g, gravity removed) to the
+    // host's motion source, which the next read returns.
+    virtual void shakeDevice(double x, double y, double z) = 0;
 };
 
 // Runs a script's steps as the refreshes come. Touches and keys go through

@@ -74,6 +74,8 @@ MainLoop::MainLoop(const HostOptions& options, std::string windowTitle, DisplayR
 MainLoop::~MainLoop()
 {
     ui::Application::shared().setTerminateHandler({});
+    if (&media::motionSource() == &m_motion)
+        media::setMotionSource(nullptr);
     if (m_urlOpener)
         ui::Application::shared().setOpenURLHandler({});
 }
@@ -92,6 +94,7 @@ void MainLoop::applyStartOptions()
         foundation::Settings::shared().setOverride(key, value);
     if (m_options.noNetwork)
         foundation::ReachabilitySource::shared().setFlags(0);
+    media::setMotionSource(&m_motion);
 }
 
 std::unique_ptr<gl::FrameSink> MainLoop::openOutput()
@@ -238,6 +241,11 @@ bool MainLoop::openURL(const std::string& url)
     const bool handled = m_delegate && m_delegate->openURL(url);
     foundation::Transcript::shared().record("app-open-url", { { "url", url }, { "handled", handled } });
     return handled;
+}
+
+void MainLoop::shakeDevice(double x, double y, double z)
+{
+    m_motion.pushUserAcceleration(x, y, z);
 }
 
 bool MainLoop::writeScreenSnapshot(const std::string& path)

@@ -6,6 +6,7 @@
 #include "os/host/HostOptions.h"
 #include "os/host/ScreenMetrics.h"
 #include "os/host/TouchInput.h"
+#include "os/media/MotionSource.h"
 
 #include <atomic>
 #include <chrono>
@@ -41,7 +42,8 @@ public:
     // state) and opens the window when one is wanted and a display is
     // present; otherwise (or when the window cannot be opened) runs headless
     // with no SDL at all. In a window, the URLs the app opens go to the
-    // desktop (DesktopURLOpener); headless they are only recorded. `options` must have passed parseHostOptions. The
+    // desktop (DesktopURLOpener); headless they are only recorded. Installs a
+    // scripted motion source that the drive script's shakes feed. `options` must have passed parseHostOptions. The
     // loop fires the main screen's display refresh.
     explicit MainLoop(const HostOptions& options, std::string windowTitle = "Ostrel");
     // The same, firing `refresh` (not owned; it must outlive the loop) instead:
@@ -102,6 +104,7 @@ private:
     void applicationEvent(std::optional<LifecycleEvent> event) override;
     bool openURL(const std::string& url) override;
     bool writeScreenSnapshot(const std::string& path) override;
+    void shakeDevice(double x, double y, double z) override;
 
     std::unique_ptr<gl::FrameSink> openOutput();
     void applyStartOptions();
@@ -122,6 +125,9 @@ private:
     std::unique_ptr<ProgramLauncher> m_programLauncher;
     std::unique_ptr<DesktopURLOpener> m_urlOpener;
     DriveScriptRunner m_drive;
+    // The device's motion as the drive script moves it; installed as the
+    // process's motion source for the life of the loop.
+    media::MotionSourceScripted m_motion;
     ApplicationDelegate* m_delegate = nullptr;
     std::optional<int> m_exitStatus;
     std::function<void(const ScreenMetrics&)> m_rotationHandler;

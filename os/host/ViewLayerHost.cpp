@@ -131,6 +131,11 @@ void ViewLayerHost::applicationDidEnterBackground()
     post(kApplicationDidEnterBackgroundNotification);
 }
 
+void ViewLayerHost::applicationWillEnterForeground()
+{
+    post(kApplicationWillEnterForegroundNotification);
+}
+
 ui::View* GameContentView::hitTest(ui::Point point, const ui::Event* event)
 {
     ui::View* hit = ui::View::hitTest(point, event);

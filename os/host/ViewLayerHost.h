@@ -23,6 +23,8 @@ inline constexpr const char* kApplicationWillResignActiveNotification = "UIAppli
 inline constexpr const char* kApplicationDidBecomeActiveNotification = "UIApplicationDidBecomeActiveNotification";
 inline constexpr const char* kApplicationDidEnterBackgroundNotification
     = "UIApplicationDidEnterBackgroundNotification";
+inline constexpr const char* kApplicationWillEnterForegroundNotification
+    = "UIApplicationWillEnterForegroundNotification";
 inline constexpr const char* kApplicationDidChangeStatusBarFrameNotification
     = "UIApplicationDidChangeStatusBarFrameNotification";
 
@@ -55,6 +57,7 @@ public:
     void applicationWillResignActive();
     void applicationDidBecomeActive();
     void applicationDidEnterBackground();
+    void applicationWillEnterForeground();
 
 private:
     void onRotation();

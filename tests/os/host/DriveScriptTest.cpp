@@ -76,7 +76,7 @@ TEST(DriveScriptTest, BadLinesAreRefusedWithTheirLineNumber)
 {
     const std::string kOneKind = "line 1: a step has exactly one of \"tap\", \"touch\", \"type\", \"key\", \"swipe\", "
                                  "\"wait\", \"dump\", \"snapshot\", \"app\", \"open-url\", \"web\", "
-                                 "\"long-press\", \"compose\"";
+                                 "\"long-press\", \"compose\", \"shake\"";
     const struct {
         const char* text;
         std::string error;

@@ -7,6 +7,7 @@
 #include "os/foundation/RunLoop.h"
 #include "os/foundation/Sandbox.h"
 #include "os/gl/PngCodec.h"
+#include "os/media/MotionSource.h"
 #include "os/host/DisplayLink.h"
 #include "os/host/DisplayRefresh.h"
 #include "os/foundation/SystemLog.h"
@@ -167,6 +168,34 @@ TEST_F(MainLoopTest, MissedRefreshesAreSkippedNotBurst)
     // refresh already due, and the beat stays on the screen's refresh times.
     EXPECT_EQ(m_timestamps[2] - start, DisplayLink::kRefreshPeriod * 5);
     EXPECT_EQ(m_timestamps[3] - start, DisplayLink::kRefreshPeriod * 6);
+}
+
+TEST_F(MainLoopTest, AShakeStepHandsOneSampleToTheMotionSourceTheLoopInstalls)
+{
+    m_options.frames = 6;
+    const auto parsed = parseDriveScript("{\"frame\": 2, \"shake\": [1.05, 0, -0.5]}\n"
+                                         "{\"frame\": 4, \"shake\": [0, 2, 0]}\n");
+    ASSERT_TRUE(parsed.ok()) << parsed.error;
+    m_options.drive = parsed.script;
+    std::vector<std::string> samples;
+    MainLoop& loop = makeLoop([&](uint64_t frame) {
+        media::MotionSource& source = media::motionSource();
+        EXPECT_TRUE(source.isAvailable(media::MotionSensor::kUserAcceleration));
+        EXPECT_FALSE(source.isAvailable(media::MotionSensor::kAccelerometer));
+        const media::MotionReading sample = source.read(media::MotionSensor::kUserAcceleration);
+        if (sample.x != 0 || sample.y != 0 || sample.z != 0) {
+            samples.push_back(std::to_string(frame) + ": " + std::to_string(sample.x) + " " + std::to_string(sample.y)
+                + " " + std::to_string(sample.z));
+        }
+    });
+    EXPECT_EQ(loop.run(), 0);
+    // Each sample is read once; in between the device lies still.
+    EXPECT_EQ(samples, (std::vector<std::string> { "2: 1.050000 0.000000 -0.500000", "4: 0.000000 2.000000 0.000000" }));
+    m_link.reset();
+    m_loop.reset();
+    EXPECT_FALSE(media::motionSource().isAvailable(media::MotionSensor::kUserAcceleration));
+    EXPECT_FALSE(parseDriveScript("{\"frame\": 1, \"shake\": [1, 2]}\n").ok());
+    EXPECT_FALSE(parseDriveScript("{\"frame\": 1, \"shake\": [1, \"a\", 2]}\n").ok());
 }
 
 TEST_F(MainLoopTest, MainQueueBlocksAndTimersRunOnTheLoop)

@@ -25,7 +25,7 @@
 #include "platform/login/HVPhoneLoginView.h"
 #include "platform/pay/HVPayPageView.h"
 #include "platform/pay/HVPayPlug.h"
-#include "platform/touch_tools/HVContinuousManager.h"
+#include "platform/usercenter/HVContinuousManager.h"
 #include "platform/usercenter/HVSuspensionController.h"
 #include "platform/usercenter/HVUserController.h"
 #include "platform/usercenter/HVWindow.h"

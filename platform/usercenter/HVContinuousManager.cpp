@@ -1,4 +1,4 @@
-#include "platform/touch_tools/HVContinuousManager.h"
+#include "platform/usercenter/HVContinuousManager.h"
 
 HVContinuousManager& HVContinuousManager::sharedInstance()
 {

@@ -51,8 +51,9 @@ const LayerTable& treeLayers()
         // platform folder.
         { "platform/core", { "os/host", "vendors/im", "vendors/voice_scenario", "vendors/analytics" } },
         { "platform/pay", { "platform/core" } },
-        { "platform/touch_tools", { "platform/core" } },
         { "platform/usercenter", { "platform/core" } },
+        // The touch-tool pages push onto the panel navigator.
+        { "platform/touch_tools", { "platform/usercenter" } },
         { "platform/account", { "platform/usercenter" } },
         { "platform/im_chat", { "platform/core" } },
         { "platform/login", { "platform/usercenter", "platform/account", "platform/im_chat" } },

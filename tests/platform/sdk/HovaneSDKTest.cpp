@@ -14,7 +14,7 @@
 #include "platform/login/HVGameUpdateView.h"
 #include "platform/login/HVPhoneLoginView.h"
 #include "platform/pay/HVPayPageView.h"
-#include "platform/touch_tools/HVContinuousManager.h"
+#include "platform/usercenter/HVContinuousManager.h"
 #include "platform/usercenter/HVUserController.h"
 #include "platform/usercenter/HVWindow.h"
 

@@ -3,12 +3,23 @@
 #include "platform/core/HVAlertHelper.h"
 #include "platform/core/HVColor.h"
 #include "platform/core/HVInterfaceHelper.h"
+#include "platform/core/HVNotification.h"
+#include "platform/core/HVProgressHUD.h"
 #include "platform/core/HVSDKResource.h"
+#include "platform/core/HVViewFrame.h"
+#include "platform/usercenter/HVContinuousManager.h"
+#include "platform/usercenter/HVMotionManager.h"
 #include "platform/usercenter/HVSuspensionController.h"
+#include "platform/usercenter/HVSuspensionTipsView.h"
+#include "platform/usercenter/HVUserController.h"
 
+#include "os/host/ViewLayerHost.h"
+#include "os/ui/Animation.h"
 #include "os/ui/ImageDrawing.h"
+#include "os/ui/Screen.h"
 #include "os/ui/Touch.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 
@@ -69,13 +80,30 @@ void HVWindow::setSignoutHandler(std::function<void()> signout)
 HVWindow::HVWindow(const ui::Rect& frame)
     : ui::Window(frame)
 {
+    observeApplicationState();
 }
 
 HVWindow::~HVWindow()
 {
+    HVNotification::unRegisterAllNotificationObserver(this);
     // The timer must not outlive its ball: a released ball reports no more.
     if (m_timer)
         m_timer->invalidate();
+    if (m_tipsView)
+        m_tipsView->removeFromSuperview();
+}
+
+void HVWindow::observeApplicationState()
+{
+    // Shake detection runs only in the foreground, and only while the ball
+    // is put away.
+    HVNotification::registerNotification(host::kApplicationDidEnterBackgroundNotification, this,
+        [this](const foundation::Notification&) { stopMotion(); });
+    HVNotification::registerNotification(host::kApplicationWillEnterForegroundNotification, this,
+        [this](const foundation::Notification&) {
+            if (m_isUserHiden)
+                startMotion();
+        });
 }
 
 void HVWindow::setTimer(std::shared_ptr<foundation::Timer> timer)
@@ -150,19 +178,179 @@ void HVWindow::touchesMoved(const ui::TouchSet& touches, const ui::Event* event)
     const ui::Point location = touches.front()->locationInView(this);
     const ui::Point centre = center();
     setCenter(ui::Point { centre.x + location.x - m_touchBeginPoint.x, centre.y + location.y - m_touchBeginPoint.y });
+    if (isDragged())
+        tintTipsCircle(isOverTipsCircle());
+}
+
+bool HVWindow::isDragged() const
+{
+    const ui::Point origin = frame().origin;
+    return std::abs(origin.x - m_touchBeginOrigin.x) > kDragThreshold
+        || std::abs(origin.y - m_touchBeginOrigin.y) > kDragThreshold;
+}
+
+bool HVWindow::isOverTipsCircle()
+{
+    const auto tips = tipsView();
+    if (!tips)
+        return false;
+    // The target covers the screen from its origin, so its circle's frame is
+    // in screen coordinates, as the ball's is.
+    const ui::Rect circle = tips->circleImageView()->frame();
+    const ui::Point offset = tips->frame().origin;
+    return frame().intersects({ circle.origin.x + offset.x, circle.origin.y + offset.y, circle.size.width,
+        circle.size.height });
+}
+
+void HVWindow::tintTipsCircle(bool over)
+{
+    const auto tips = tipsView();
+    if (!tips)
+        return;
+    const ui::Color colour = over ? hv_themeColor() : ui::Color::whiteColor();
+    tips->circleImageView()->setBorderColor(colour);
+    tips->circleImageView()->setTintColor(colour);
 }
 
 void HVWindow::touchesEnded(const ui::TouchSet& touches, const ui::Event* event)
 {
-    const ui::Point origin = frame().origin;
-    const bool dragged = std::abs(origin.x - m_touchBeginOrigin.x) > kDragThreshold
-        || std::abs(origin.y - m_touchBeginOrigin.y) > kDragThreshold;
-    // FIXME: a drag leaves the ball where the finger let it go until edge
-    // snapping and the hide target are built.
-    if (dragged)
+    if (isDragged()) {
+        // A drag is no touch the views behind should act on: they hear it
+        // as cancelled.
+        ui::Window::touchesCancelled(touches, event);
+        const auto tips = tipsView();
+        if (tips && isOverTipsCircle())
+            tips->hidenSuspensionWindow();
+        else
+            removeTipsView();
+        suspensionWindowAutoAdsorb();
+    } else {
+        ui::Window::touchesEnded(touches, event);
+        // A drag that came back to its start still leaves no target over
+        // the game, where it would take the game's touches.
+        removeTipsView();
+        if (HVContinuousManager::sharedInstance().isRecording()) {
+            if (auto window = HVInterfaceHelper::hv_topVisibleWindow())
+                HVProgressHUD::hv_showWarn("当前正在录制，请结束录制！", window.get());
+            return;
+        }
+        tapped();
+    }
+    if (m_tipsView)
+        tintTipsCircle(false);
+}
+
+void HVWindow::touchesCancelled(const ui::TouchSet& touches, const ui::Event* event)
+{
+    ui::Window::touchesCancelled(touches, event);
+    removeTipsView();
+}
+
+std::shared_ptr<HVSuspensionTipsView> HVWindow::tipsView()
+{
+    if (!m_tipsView) {
+        auto game = HVInterfaceHelper::hv_gameWindow();
+        if (!game)
+            return nullptr;
+        m_tipsView = std::make_shared<HVSuspensionTipsView>(ui::Screen::mainScreen().bounds());
+        game->addSubview(m_tipsView);
+        m_tipsView->layoutIfNeeded();
+    }
+    return m_tipsView;
+}
+
+void HVWindow::removeTipsView()
+{
+    if (!m_tipsView)
         return;
-    ui::Window::touchesEnded(touches, event);
-    tapped();
+    m_tipsView->removeFromSuperview();
+    m_tipsView->setHidden(true);
+    m_tipsView.reset();
+}
+
+void HVWindow::suspensionWindowAutoAdsorb()
+{
+    const auto controller = HVInterfaceHelper::userController();
+    const int orientation = controller ? controller->orientation() : 0;
+    const ui::EdgeInsets safeArea = HVInterfaceHelper::hv_safeAreaInsets();
+    const double shorter = HVInterfaceHelper::hv_deviceWidth();
+    const double longer = HVInterfaceHelper::hv_deviceHeight();
+    const bool landscape = orientation == 3 || orientation == 4;
+    if (!landscape && orientation != 1)
+        return;
+
+    const double width = landscape ? longer : shorter;
+    const double height = landscape ? shorter : longer;
+    // The edge lines the centre goes onto.
+    double leftLine = 0;
+    double rightLine = width;
+    double topLine = 0;
+    if (orientation == 3)
+        leftLine = safeArea.left;
+    else if (orientation == 4)
+        rightLine = width - safeArea.right;
+    else
+        topLine = safeArea.top;
+
+    const ui::Rect box = frame();
+    const ui::Point centre = center();
+    const bool leftHalf = centre.x < width / 2;
+    const bool topHalf = centre.y < height / 2;
+    const double top = box.minY();
+    const double left = box.minX();
+    const double bottomGap = height - box.maxY();
+    const double rightGap = width - box.maxX();
+    const double verticalGap = topHalf ? top : bottomGap;
+    const double horizontalGap = leftHalf ? left : rightGap;
+
+    ui::Point target = centre;
+    if (verticalGap <= horizontalGap)
+        target.y = topHalf ? topLine : height;
+    else
+        target.x = leftHalf ? leftLine : rightLine;
+
+    m_snapCentre = target;
+    const std::weak_ptr<ui::View> weakSelf = weak_from_this();
+    ui::animate(kAdsorbDuration, [this, target] { setCenter(target); }, [weakSelf, this, target](bool) {
+        // A later snap may have taken over; its target stays.
+        if (weakSelf.lock() && m_snapCentre && m_snapCentre->x == target.x && m_snapCentre->y == target.y)
+            m_snapCentre.reset();
+    });
+}
+
+void HVWindow::startMotion()
+{
+    const std::weak_ptr<ui::View> weakSelf = weak_from_this();
+    HVMotionManager::defaultManager().startMotionUpdatesWithHandler([weakSelf] {
+        const auto ball = std::dynamic_pointer_cast<HVWindow>(weakSelf.lock());
+        if (!ball)
+            return;
+        ball->restoreFullSize();
+        ball->setIsUserHiden(false);
+        ball->setHidden(false);
+        ball->stopMotion();
+    });
+}
+
+void HVWindow::stopMotion()
+{
+    HVMotionManager::defaultManager().stopMotion();
+}
+
+void HVWindow::restoreFullSize()
+{
+    // A snap still under way ends where it was going.
+    if (m_snapCentre)
+        setCenter(*m_snapCentre);
+    m_snapCentre.reset();
+    const double side = HVInterfaceHelper::hv_suspensionWindowWidth();
+    const ui::Rect screen = ui::Screen::mainScreen().bounds();
+    ui::Point origin = frame().origin;
+    // The snap of a zero-size ball put its origin on the edge line; on the
+    // right and bottom edges the full ball would lie beyond the screen.
+    origin.x = std::clamp(origin.x, screen.minX(), std::max(screen.minX(), screen.maxX() - side));
+    origin.y = std::clamp(origin.y, screen.minY(), std::max(screen.minY(), screen.maxY() - side));
+    setFrame({ origin.x, origin.y, side, side });
 }
 
 void HVWindow::tapped()

@@ -91,6 +91,10 @@ HVWindow::~HVWindow()
         m_timer->invalidate();
     if (m_tipsView)
         m_tipsView->removeFromSuperview();
+    // A released ball (a sign-out while it was put away) leaves no shake
+    // detection running for nobody.
+    if (m_isUserHiden)
+        stopMotion();
 }
 
 void HVWindow::observeApplicationState()

@@ -213,6 +213,9 @@ TEST_F(HVFloatingBallTest, ADropHidesTheBallAndAfterTheTickedHintAShakeBringsItB
     EXPECT_TRUE(m_hvBall->isUserHiden());
     EXPECT_TRUE(HVMotionManager::defaultManager().isRunning());
     expectNoTarget();
+    // A sign-out releases the ball, and its detection with it.
+    m_hvBall.reset();
+    EXPECT_FALSE(HVMotionManager::defaultManager().isRunning());
 }
 
 TEST_F(HVFloatingBallTest, TheHintsCancelAndAMaskTapRestoreTheBallAtOnceAndAnUntickedConfirmKeepsTheHint)

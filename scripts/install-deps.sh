@@ -28,6 +28,9 @@ packages=(
   libsqlite3-dev
   # scripts
   libjavascriptcoregtk-4.1-dev
+  # web views: the web engine (run by the web host program), the X server it
+  # draws offscreen on when there is no display, and its sandbox
+  libwebkit2gtk-4.1-dev xvfb xauth bubblewrap
   # GL: EGL + GLES2 on Mesa (software rendering works without a GPU), window, PNG
   libegl-dev libgles-dev libgl1-mesa-dri libegl-mesa0 libsdl2-dev libpng-dev
 )

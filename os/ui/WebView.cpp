@@ -4,6 +4,7 @@
 #include "os/foundation/Transcript.h"
 #include "os/foundation/UrlDataTask.h"
 #include "os/ui/ScrollView.h"
+#include "os/ui/WebHostConnection.h"
 
 #include <gumbo.h>
 
@@ -11,14 +12,45 @@
 
 namespace ui {
 
+void UserContentController::addUserScript(UserScript script)
+{
+    m_userScripts.push_back(std::move(script));
+    changed();
+}
+
 void UserContentController::addScriptMessageHandler(const std::string& name, std::function<void(const ScriptMessage&)> handler)
 {
     m_handlers[name] = std::move(handler);
+    changed();
 }
 
 void UserContentController::removeScriptMessageHandler(const std::string& name)
 {
     m_handlers.erase(name);
+    changed();
+}
+
+std::vector<std::string> UserContentController::handlerNames() const
+{
+    std::vector<std::string> names;
+    for (const auto& [name, handler] : m_handlers)
+        names.push_back(name);
+    return names;
+}
+
+void UserContentController::addChangeObserver(const std::shared_ptr<std::function<void()>>& observer)
+{
+    std::erase_if(m_observers, [](const auto& weak) { return weak.expired(); });
+    m_observers.push_back(observer);
+}
+
+void UserContentController::changed()
+{
+    const auto observers = m_observers;
+    for (const auto& weak : observers) {
+        if (auto observer = weak.lock())
+            (*observer)();
+    }
 }
 
 bool UserContentController::post(const ScriptMessage& message) const
@@ -32,17 +64,48 @@ bool UserContentController::post(const ScriptMessage& message) const
     return true;
 }
 
+namespace {
+
+WebEngineKind& defaultWebEngine()
+{
+    static WebEngineKind kind = WebEngineKind::Recording;
+    return kind;
+}
+
+} // namespace
+
+void WebView::setDefaultEngine(WebEngineKind kind)
+{
+    defaultWebEngine() = kind;
+}
+
+WebEngineKind WebView::defaultEngine()
+{
+    return defaultWebEngine();
+}
+
 WebView::WebView(const Rect& frame, WebViewConfiguration configuration)
     : View(frame)
     , m_configuration(std::move(configuration))
     , m_scrollView(std::make_shared<ScrollView>(Rect(0, 0, frame.width(), frame.height())))
+    , m_engine(defaultWebEngine())
 {
     if (!m_configuration.userContentController)
         m_configuration.userContentController = std::make_shared<UserContentController>();
     addSubview(m_scrollView);
+    if (m_engine == WebEngineKind::Hosted) {
+        // The scroll view stands for the page's own scrolling: it must not
+        // take the touches meant for the page.
+        m_scrollView->setUserInteractionEnabled(false);
+        m_contentObserver = std::make_shared<std::function<void()>>([this] { syncContent(); });
+        m_configuration.userContentController->addChangeObserver(m_contentObserver);
+    }
 }
 
-WebView::~WebView() = default;
+WebView::~WebView()
+{
+    releasePage();
+}
 
 namespace {
 
@@ -81,8 +144,18 @@ void WebView::loadRequest(const foundation::UrlRequest& asked)
     }
     const uint64_t serial = ++m_loadSerial;
     m_loading = true;
+    setProgress(0.1);
     if (m_delegate.didStartProvisionalNavigation)
         m_delegate.didStartProvisionalNavigation(url);
+    if (m_engine == WebEngineKind::Hosted) {
+        if (!ensurePage()) {
+            m_loading = false;
+            return fail(url, "the web engine could not start");
+        }
+        nlohmann::json command { { "command", "load" }, { "url", url }, { "headers", asked.headers } };
+        WebHostConnection::shared().send(m_page, std::move(command));
+        return;
+    }
     foundation::UrlRequest request;
     request.url = url;
     request.headers = asked.headers;
@@ -112,6 +185,7 @@ void WebView::finishLoad(uint64_t serial, const std::string& url, long status, c
     if (serial != m_loadSerial)
         return;
     m_loading = false;
+    setProgress(1);
     if (error)
         return fail(url, *error);
     if (m_delegate.decidePolicyForNavigationResponse
@@ -158,9 +232,25 @@ void WebView::removeTitleObserver(TitleObserverId id)
     m_titleObservers.erase(id);
 }
 
+void WebView::navigateAsPage(const std::string& url)
+{
+    if (m_engine == WebEngineKind::Hosted && m_page) {
+        WebHostConnection::shared().send(m_page, { { "command", "navigate" }, { "url", url } });
+        return;
+    }
+    loadRequest(url);
+}
+
 void WebView::evaluateJavaScript(const std::string& script, ScriptCompletion completion)
 {
     m_evaluatedScripts.push_back(script);
+    if (m_engine == WebEngineKind::Hosted && ensurePage()) {
+        const uint64_t id = m_nextScript++;
+        if (completion)
+            m_pendingScripts[id] = std::move(completion);
+        WebHostConnection::shared().send(m_page, { { "command", "evaluate" }, { "id", id }, { "script", script } });
+        return;
+    }
     if (completion)
         foundation::RunLoop::main().post([completion = std::move(completion)] { completion(nullptr, std::nullopt); });
 }
@@ -220,6 +310,15 @@ bool WebView::postScriptMessage(const std::string& name, const nlohmann::json& b
 }
 
 void WebView::terminateContentProcess()
+{
+    if (m_engine == WebEngineKind::Hosted && m_page) {
+        WebHostConnection::shared().send(m_page, { { "command", "terminate" } });
+        return;
+    }
+    contentProcessEnded();
+}
+
+void WebView::contentProcessEnded()
 {
     ++m_loadSerial;
     m_loading = false;

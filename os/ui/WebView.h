@@ -1,6 +1,7 @@
 #pragma once
 
 #include "os/foundation/UrlSession.h"
+#include "os/ui/TextInputClient.h"
 #include "os/ui/View.h"
 
 #include <nlohmann/json.hpp>
@@ -27,8 +28,9 @@ struct ScriptMessage {
 
 enum class UserScriptInjectionTime { AtDocumentStart, AtDocumentEnd };
 
-// A script the page would run at every load. The stand-in runs no page
-// script; it keeps the scripts so that their owner's set-up can be checked.
+// A script the page runs at every load, at the start or the end of the
+// document. (The recording engine runs no page script; it keeps the scripts
+// so that their owner's set-up can be checked.)
 struct UserScript {
     std::string source;
     UserScriptInjectionTime injectionTime = UserScriptInjectionTime::AtDocumentEnd;
@@ -36,21 +38,39 @@ struct UserScript {
 };
 
 // The script bridge's handlers by name, and the user scripts; adding a name
-// again replaces its handler.
+// again replaces its handler. Web views that share the controller follow its
+// changes (a handler added after the page loaded is there from then on).
 class UserContentController {
 public:
-    void addUserScript(UserScript script) { m_userScripts.push_back(std::move(script)); }
+    void addUserScript(UserScript script);
     const std::vector<UserScript>& userScripts() const { return m_userScripts; }
 
     void addScriptMessageHandler(const std::string& name, std::function<void(const ScriptMessage&)> handler);
     void removeScriptMessageHandler(const std::string& name);
+    std::vector<std::string> handlerNames() const;
     // Hands the message to the handler of its name; false when there is none.
     bool post(const ScriptMessage& message) const;
 
+    // Hears every change until the observer is released (web views hold
+    // theirs).
+    void addChangeObserver(const std::shared_ptr<std::function<void()>>& observer);
+
 private:
+    void changed();
+
     std::map<std::string, std::function<void(const ScriptMessage&)>> m_handlers;
     std::vector<UserScript> m_userScripts;
+    std::vector<std::weak_ptr<std::function<void()>>> m_observers;
 };
+
+// Which engine shows the pages of web views created from now on.
+// - Hosted: the real web engine in the web host program: pages are drawn,
+//   their scripts run, touches and typing reach them.
+// - Recording: no engine: a load is fetched with the URL session, its <title>
+//   read, nothing drawn and no page script run; script messages, dialogs and
+//   page navigations come only from the hooks below. A headless stand-in for
+//   tests that check what an owner does with its web view, not the page.
+enum class WebEngineKind { Recording, Hosted };
 
 struct WebViewConfiguration {
     bool javaScriptEnabled = true;
@@ -90,18 +110,28 @@ struct WebUIDelegate {
     std::function<void(const std::string& message, std::function<void(bool)> completion)> runJavaScriptConfirmPanel;
 };
 
-// A stand-in for the platform's web view: it runs no page script and draws
-// no page. A load asks the navigation delegate's action decision first; an
-// allowed one starts, is fetched with the URL session, asks the response
-// decision, and finishes with the page's <title> for a 2xx answer, or fails
-// for any other answer, a transport error or a refused response. Each load
-// writes a "web-load" transcript line with its URL and outcome. Test and
-// drive hooks navigate as the page would, post script messages and end the
-// content process. Main thread.
-class WebView : public View {
+// The platform's web view. A load, and every navigation the page starts,
+// asks the navigation delegate's action decision first; an allowed one
+// starts, asks the response decision, and finishes with the page's title for
+// a 2xx answer, or fails for any other answer, a transport error or a
+// refused response. Each load writes a "web-load" transcript line with its
+// URL and outcome. With the hosted engine (see WebEngineKind) the page is
+// drawn into the view at the screen's scale, touches on the view tap and
+// scroll it, and typing reaches the focused field of the page (the view takes
+// the keyboard while one is focused). Only http, https, about and data
+// addresses load, whatever the delegate answers: the engine never opens
+// another scheme itself. Test and drive hooks navigate as the page would,
+// post script messages and end the content process. Main thread.
+class WebView : public View, public TextInputClient {
 public:
     WebView(const Rect& frame, WebViewConfiguration configuration = {});
     ~WebView() override;
+
+    // The engine of web views created afterwards: Recording unless a program
+    // or test chooses otherwise.
+    static void setDefaultEngine(WebEngineKind kind);
+    static WebEngineKind defaultEngine();
+    WebEngineKind engine() const { return m_engine; }
 
     const WebViewConfiguration& configuration() const { return m_configuration; }
     void setNavigationDelegate(WebNavigationDelegate delegate) { m_delegate = std::move(delegate); }
@@ -131,17 +161,23 @@ public:
     using TitleObserverId = uint64_t;
     TitleObserverId addTitleObserver(std::function<void(const std::string& title)> observer);
     void removeTitleObserver(TitleObserverId id);
+    // The load's estimated progress, 0 to 1, and observers of its changes
+    // (ids as for titles).
+    double estimatedProgress() const { return m_progress; }
+    TitleObserverId addProgressObserver(std::function<void(double progress)> observer);
+    void removeProgressObserver(TitleObserverId id);
 
-    // The stand-in runs no script: it records the script and answers the
-    // completion on a later turn of the main loop with a null result and no
-    // error, as a script whose value is undefined does.
+    // Runs the script in the page; the completion hears its value as JSON
+    // (null for undefined or a value JSON cannot hold) or the error it threw.
+    // The recording engine runs no script: it answers on a later turn with a
+    // null result and no error. Every script is recorded.
     using ScriptCompletion = std::function<void(const nlohmann::json& result, const std::optional<std::string>& error)>;
     void evaluateJavaScript(const std::string& script, ScriptCompletion completion = {});
     const std::vector<std::string>& evaluatedScripts() const { return m_evaluatedScripts; }
 
     // Hooks for tests and drive files. A navigation the page starts (a link,
     // a script): the same path as loadRequest.
-    void navigateAsPage(const std::string& url) { loadRequest(url); }
+    void navigateAsPage(const std::string& url);
     // A link with a target other than the page's own frame: the navigation
     // decision, then the UI delegate's new-window request.
     void openAsPageInNewWindow(const std::string& url);
@@ -153,13 +189,55 @@ public:
     void runScriptConfirm(const std::string& message, std::function<void(bool)> pageContinues = {});
     // A message the page posts; false when no handler has its name.
     bool postScriptMessage(const std::string& name, const nlohmann::json& body);
-    // The content process ends: the page is gone and the delegate hears it.
+    // The content process ends: the page is gone and the delegate hears it
+    // (with the hosted engine, once the engine reports the end).
     void terminateContentProcess();
 
     // The <title> of an HTML text; empty without one.
     static std::string pageTitle(const std::string& html);
 
+    // The hosted engine's last picture of the page, in device pixels
+    // (premultiplied ARGB, native byte order); counts pictures received.
+    uint64_t frameCount() const { return m_frameCount; }
+    int framePixelWidth() const { return m_frameWidth; }
+    int framePixelHeight() const { return m_frameHeight; }
+    // Asks the engine for a fresh picture even when the page did not change.
+    void requestFrame();
+
+    void setFrame(const Rect& frame) override;
+    void draw(cairo_t* cr, const Rect& rect) override;
+    void touchesBegan(const TouchSet& touches, const Event* event) override;
+    void touchesMoved(const TouchSet& touches, const Event* event) override;
+    void touchesEnded(const TouchSet& touches, const Event* event) override;
+    void touchesCancelled(const TouchSet& touches, const Event* event) override;
+    // The view takes the keyboard while a field of the page is focused.
+    bool canBecomeFirstResponder() const override { return m_pageEditing; }
+
+    // TextInputClient: typing goes to the page's focused field.
+    void insertText(const std::string& utf8) override;
+    void deleteBackward() override;
+    // A composition is typed when it is committed; the page sees no marked
+    // text.
+    void setMarkedText(const std::string& utf8) override { m_marked = utf8; }
+    void unmarkText() override;
+    bool hasMarkedText() const override { return !m_marked.empty(); }
+    KeyboardType keyboardType() const override { return KeyboardType::Default; }
+
 private:
+    // The hosted engine's side (WebViewHosted.cpp).
+    bool ensurePage();
+    void releasePage();
+    void syncContent();
+    void hostEvent(const nlohmann::json& header, const std::string& payload);
+    void hostDecideAction(uint64_t id, const std::string& url);
+    void hostDecideResponse(uint64_t id, long status, const std::string& url);
+    void hostFinished(const std::string& url, const std::string& title);
+    void hostFailed(const std::string& url, const std::string& error);
+    void hostTerminated();
+    void sendTouch(const char* phase, const TouchSet& touches);
+    void setProgress(double progress);
+    void contentProcessEnded();
+
     void finishLoad(uint64_t serial, const std::string& url, long status, const std::string& body,
         const std::optional<std::string>& error);
     void fail(const std::string& url, const std::string& error);
@@ -182,6 +260,25 @@ private:
     // is dropped.
     uint64_t m_loadSerial = 0;
     std::shared_ptr<int> m_alive = std::make_shared<int>(0);
+
+    WebEngineKind m_engine;
+    // The page's id at the web host; 0 when none is attached.
+    uint64_t m_page = 0;
+    std::vector<std::string> m_sentHandlers;
+    size_t m_sentScripts = 0;
+    std::shared_ptr<std::function<void()>> m_contentObserver;
+    long m_status = 0;
+    double m_progress = 0;
+    std::map<TitleObserverId, std::function<void(double)>> m_progressObservers;
+    std::map<uint64_t, ScriptCompletion> m_pendingScripts;
+    uint64_t m_nextScript = 1;
+    std::shared_ptr<std::string> m_framePixels;
+    int m_frameWidth = 0;
+    int m_frameHeight = 0;
+    double m_frameScale = 1;
+    uint64_t m_frameCount = 0;
+    bool m_pageEditing = false;
+    std::string m_marked;
 };
 
 } // namespace ui

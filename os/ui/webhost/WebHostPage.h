@@ -1,0 +1,93 @@
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <map>
+#include <string>
+
+typedef struct _GtkWidget GtkWidget;
+typedef struct _WebKitWebContext WebKitWebContext;
+typedef struct _WebKitWebView WebKitWebView;
+typedef struct _WebKitUserContentManager WebKitUserContentManager;
+typedef struct _WebKitPolicyDecision WebKitPolicyDecision;
+typedef struct _WebKitScriptDialog WebKitScriptDialog;
+
+namespace ui::webwire {
+}
+
+namespace webhost {
+
+namespace webwire = ui::webwire;
+
+// One web view of the app: a WebKit view in an offscreen window, sized in
+// device pixels and zoomed by the screen scale so that the page lays out in
+// the app's points. Commands come from the app by name; events go back over
+// the channel with the view's id.
+class Page {
+public:
+    Page(int64_t id, WebKitWebContext* context, const nlohmann::json& create, int channelFd);
+    ~Page();
+    Page(const Page&) = delete;
+    Page& operator=(const Page&) = delete;
+
+    void handle(const std::string& command, const nlohmann::json& header);
+    // Takes a picture of the page and sends it when it changed since the
+    // last one sent (or when forced).
+    void refreshFrame(bool force = false);
+
+    // Signal handlers (public for the C callbacks).
+    bool decidePolicy(WebKitPolicyDecision* decision, int type);
+    void loadChanged(int event);
+    void loadFailed(const char* uri, const char* message, bool byPolicy);
+    void titleChanged();
+    void progressChanged();
+    void scriptMessage(const std::string& name, const std::string& bodyJson);
+    bool scriptDialog(WebKitScriptDialog* dialog);
+    void processTerminated(const char* reason);
+    void responsivenessChanged();
+    void snapshotReady(void* surface);
+    void evaluated(int64_t id, const std::string& json, const std::string& error, bool failed);
+
+private:
+    void send(nlohmann::json event, const std::string& payload = {});
+    void load(const nlohmann::json& header);
+    void resize(double width, double height, double scale);
+    void addHandler(const std::string& name);
+    void addUserScript(const nlohmann::json& script);
+    void answerPolicy(int64_t id, bool allow);
+    void answerDialog(int64_t id, bool answer);
+    void touch(const std::string& phase, double x, double y);
+    void text(const std::string& text);
+    void key(const std::string& name);
+    void clickAt(double x, double y);
+    void scrollBy(double dx, double dy, double x, double y);
+    void sendKey(unsigned keyval);
+    void watchFocus();
+
+    int64_t m_id;
+    int m_channel;
+    GtkWidget* m_window = nullptr;
+    WebKitWebView* m_view = nullptr;
+    WebKitUserContentManager* m_content = nullptr;
+    double m_width = 0;
+    double m_height = 0;
+    double m_scale = 1;
+    // Navigations the app itself asked for were decided on its side already.
+    std::string m_ownLoad;
+    std::map<int64_t, WebKitPolicyDecision*> m_decisions;
+    std::map<int64_t, WebKitScriptDialog*> m_dialogs;
+    int64_t m_nextAsk = 1;
+    long m_lastStatus = 0;
+    // A touch becomes a tap when it ends where it began, a scroll once it
+    // moved.
+    double m_touchX = 0;
+    double m_touchY = 0;
+    bool m_touchMoved = false;
+    bool m_snapshotPending = false;
+    bool m_forceNext = false;
+    uint64_t m_lastFrameHash = 0;
+    bool m_alive = true;
+};
+
+} // namespace webhost

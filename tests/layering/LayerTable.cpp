@@ -14,6 +14,8 @@ const LayerTable& treeLayers()
         { "os/gl", { "os/foundation" } },
         { "os/media", { "os/foundation" } },
         { "os/ui", { "os/media" } },
+        // The web host program: its own code and the view layer's wire format.
+        { "os/ui/webhost", { "os/ui" } },
         { "os/host", { "os/gl", "os/ui" } },
 
         { "engine/base", { "os/foundation" } },

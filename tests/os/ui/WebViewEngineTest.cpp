@@ -1,0 +1,228 @@
+// The web view on the real engine: a page from the loopback server is drawn,
+// its button is tapped and its field typed into through the view layer's
+// touch and text paths, its scripts answer, and every navigation it starts
+// is decided by the owner. Each case starts the web host once and keeps to
+// one page, since starting the engine is the expensive part.
+
+#include "os/foundation/RunLoop.h"
+#include "os/foundation/Sandbox.h"
+#include "os/ui/Application.h"
+#include "os/ui/Image.h"
+#include "os/ui/Keyboard.h"
+#include "os/ui/WebView.h"
+#include "os/ui/Window.h"
+#include "support/TestHttpServer.h"
+
+#include "TouchTestSupport.h"
+#include "UiTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace ui {
+namespace {
+
+#ifdef OSTREL_HAS_TEST_HTTP_SERVER
+
+// Generous: the first page of a run starts the engine's processes.
+bool waitFor(const std::function<bool()>& done)
+{
+    return foundation::RunLoop::main().runUntil(done, std::chrono::seconds(60));
+}
+
+// A red block, a line of text, a button and a field that report to the
+// "page" handler, and a link to a local file.
+constexpr const char* kPage = R"html(<!DOCTYPE html><html><head><meta charset="utf-8"><title>Engine page</title>
+<style>body{margin:0;font:20px sans-serif}#block{position:absolute;left:10px;top:10px;width:80px;height:40px;background:#f00}
+#line{position:absolute;left:10px;top:60px;margin:0}#pay{position:absolute;left:10px;top:110px;width:120px;height:40px}
+#field{position:absolute;left:150px;top:110px;width:120px;height:30px}#file{position:absolute;left:10px;top:170px}</style>
+</head><body><div id="block"></div><p id="line">Readable text</p>
+<button id="pay" onclick="window.webkit.messageHandlers.page.postMessage({tapped:'pay'})">Pay</button>
+<input id="field" oninput="window.webkit.messageHandlers.page.postMessage({typed:this.value})">
+<a id="file" href="file:///etc/passwd">local file</a>
+<a id="blank" style="position:absolute;left:10px;top:210px" target="_blank" href="/second">new window</a></body></html>)html";
+
+Color pixelAt(const Image& image, int x, int y)
+{
+    const uint8_t* p = image.rgba().data() + (static_cast<size_t>(y) * image.pixelWidth() + x) * 4;
+    return Color::rgba(p[0] / 255.0, p[1] / 255.0, p[2] / 255.0, p[3] / 255.0);
+}
+
+class WebViewEngineTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        previousHome = foundation::homeDirectory();
+        foundation::setHomeDirectory(home.path());
+        WebView::setDefaultEngine(WebEngineKind::Hosted);
+        server.serve("/page", 200, kPage, {}, "text/html; charset=utf-8");
+        server.serve("/second", 200, "<title>Second</title><p>second</p>", {}, "text/html");
+        window->setBackgroundColor(Color::whiteColor());
+        window->makeKeyAndVisible();
+        web = std::make_shared<WebView>(Rect(0, 20, 300, 260));
+        WebNavigationDelegate delegate;
+        delegate.decidePolicyForNavigationAction = [this](const std::string& url) {
+            decided.push_back(url);
+            return url.rfind("http", 0) == 0 ? NavigationPolicy::Allow : NavigationPolicy::Cancel;
+        };
+        delegate.didFinishNavigation = [this](const std::string& url) { finished.push_back(url); };
+        delegate.webContentProcessDidTerminate = [this] { ++terminations; };
+        web->setNavigationDelegate(delegate);
+        web->configuration().userContentController->addScriptMessageHandler(
+            "page", [this](const ScriptMessage& message) { messages.push_back(message.body); });
+        window->addSubview(web);
+    }
+    void TearDown() override
+    {
+        web->removeFromSuperview();
+        web.reset();
+        window->setHidden(true);
+        WebView::setDefaultEngine(WebEngineKind::Recording);
+        foundation::setHomeDirectory(previousHome);
+    }
+
+    void loadPage()
+    {
+        web->loadRequest(server.url("/page"));
+        ASSERT_TRUE(waitFor([this] { return !finished.empty(); })) << "the page never finished loading";
+        ASSERT_EQ(finished.back(), server.url("/page"));
+    }
+    // Waits for a picture taken after everything asked so far.
+    void waitForFreshFrame()
+    {
+        const uint64_t before = web->frameCount();
+        web->requestFrame();
+        ASSERT_TRUE(waitFor([&] { return web->frameCount() > before; })) << "no picture of the page came";
+    }
+    bool messageArrived(const nlohmann::json& body)
+    {
+        return waitFor([&] { return std::find(messages.begin(), messages.end(), body) != messages.end(); });
+    }
+
+    test::ScreenScope screen { Size(320, 320), 2 };
+    test::TempFolder home;
+    std::string previousHome;
+    ostrel::test::TestHttpServer server;
+    std::shared_ptr<Window> window = std::make_shared<Window>(Rect(0, 0, 320, 320));
+    std::shared_ptr<WebView> web;
+    std::vector<std::string> decided;
+    std::vector<std::string> finished;
+    std::vector<nlohmann::json> messages;
+    int terminations = 0;
+};
+
+TEST_F(WebViewEngineTest, ThePageIsDrawnAndTapsTypingScriptsAndNavigationsReachIt)
+{
+    ASSERT_NO_FATAL_FAILURE(loadPage());
+    EXPECT_EQ(web->title(), "Engine page");
+    EXPECT_EQ(decided, std::vector<std::string> { server.url("/page") });
+
+    // The snapshot of the window holds the page: the block in red, the line
+    // of text as dark pixels on white, both where the page put them below
+    // the view's origin (y 20), at the screen's scale.
+    ASSERT_NO_FATAL_FAILURE(waitForFreshFrame());
+    EXPECT_EQ(web->framePixelWidth(), 600);
+    test::TempFolder folder;
+    ASSERT_TRUE(window->snapshotPNG(folder.file("page.png"), 2));
+    auto image = Image::imageWithContentsOfFile(folder.file("page.png"));
+    ASSERT_TRUE(image);
+    EXPECT_TRUE(test::colorNear(pixelAt(*image, 2 * 50, 2 * (20 + 30)), Color::redColor(), 0.02));
+    EXPECT_TRUE(test::colorNear(pixelAt(*image, 2 * 50, 2 * 10), Color::whiteColor(), 0.02)) << "above the view";
+    int dark = 0;
+    for (int y = 2 * (20 + 60); y < 2 * (20 + 90); ++y) {
+        for (int x = 2 * 10; x < 2 * 150; ++x)
+            dark += pixelAt(*image, x, y).red < 0.4 ? 1 : 0;
+    }
+    EXPECT_GT(dark, 200) << "no text drawn where the line is";
+
+    // A tap on the button, through the application's touch path.
+    test::tapAt(Point(70, 20 + 130));
+    EXPECT_TRUE(messageArrived({ { "tapped", "pay" } }));
+
+    // A tap on the field gives the view the keyboard; typing reaches the
+    // page's script.
+    test::tapAt(Point(210, 20 + 125));
+    ASSERT_TRUE(waitFor([this] { return web->isFirstResponder(); })) << "the field did not take the keyboard";
+    EXPECT_TRUE(Keyboard::shared().isVisible());
+    EXPECT_TRUE(Application::shared().insertText("ab中"));
+    EXPECT_TRUE(messageArrived({ { "typed", "ab中" } }));
+    EXPECT_TRUE(Application::shared().deleteBackward());
+    EXPECT_TRUE(messageArrived({ { "typed", "ab" } }));
+
+    // Scripts answer with their values, or their errors.
+    std::optional<nlohmann::json> sum;
+    web->evaluateJavaScript("1+2", [&](const nlohmann::json& result, const std::optional<std::string>& error) {
+        EXPECT_FALSE(error);
+        sum = result;
+    });
+    std::optional<std::string> thrown;
+    web->evaluateJavaScript("nothingHere()", [&](const nlohmann::json&, const std::optional<std::string>& error) {
+        thrown = error.value_or("");
+    });
+    ASSERT_TRUE(waitFor([&] { return sum && thrown; }));
+    EXPECT_EQ(*sum, 3);
+    EXPECT_FALSE(thrown->empty());
+
+    // A local file is refused: the engine does not follow the page's link to
+    // one, and a load of one is put to the owner, who refuses it. The page
+    // stays; a navigation the page starts to an allowed address is decided
+    // and loads.
+    test::tapAt(Point(40, 20 + 180));
+    web->loadRequest("file:///etc/passwd");
+    EXPECT_EQ(decided.back(), "file:///etc/passwd");
+    EXPECT_FALSE(web->isLoading());
+    web->navigateAsPage(server.url("/second"));
+    ASSERT_TRUE(waitFor([this] { return finished.size() == 2; }));
+    EXPECT_EQ(decided.back(), server.url("/second")) << "a navigation the page starts is decided too";
+    EXPECT_EQ(finished.back(), server.url("/second"));
+    EXPECT_EQ(web->title(), "Second");
+}
+
+TEST_F(WebViewEngineTest, DialogsGoToTheOwnerAndAnEndedProcessIsReportedAndRecovers)
+{
+    WebUIDelegate ui;
+    std::vector<std::string> asked;
+    ui.runJavaScriptConfirmPanel = [&](const std::string& message, std::function<void(bool)> completion) {
+        asked.push_back(message);
+        completion(true);
+    };
+    std::vector<std::string> windows;
+    ui.createWebViewForNavigation = [&](const std::string& url) {
+        windows.push_back(url);
+        return nullptr;
+    };
+    web->setUIDelegate(ui);
+    ASSERT_NO_FATAL_FAILURE(loadPage());
+
+    // The page waits for the owner's answer to its confirm.
+    std::optional<nlohmann::json> answer;
+    web->evaluateJavaScript("confirm('Leave?')", [&](const nlohmann::json& result, const std::optional<std::string>&) {
+        answer = result;
+    });
+    ASSERT_TRUE(waitFor([&] { return answer.has_value(); }));
+    EXPECT_EQ(*answer, true);
+    EXPECT_EQ(asked, std::vector<std::string> { "Leave?" });
+
+    // A new window is asked of the owner, after the navigation decision.
+    test::tapAt(Point(40, 20 + 220));
+    ASSERT_TRUE(waitFor([&] { return !windows.empty(); }));
+    EXPECT_EQ(windows.front(), server.url("/second"));
+
+    // The content process ends: the owner hears it and can load again.
+    web->terminateContentProcess();
+    ASSERT_TRUE(waitFor([this] { return terminations == 1; }));
+    EXPECT_TRUE(web->url().empty());
+    finished.clear();
+    ASSERT_NO_FATAL_FAILURE(loadPage());
+    EXPECT_EQ(web->title(), "Engine page");
+}
+
+#endif
+
+} // namespace
+} // namespace ui

@@ -189,6 +189,13 @@ const std::vector<OptionSpec>& optionSpecs()
              return std::string();
          },
             "N", "the network starts unreachable and comes up after N frames" },
+        { "--web-engine", true, [](HostOptions& o, const std::string& v) {
+             if (v != "hosted" && v != "recording")
+                 return "--web-engine expects hosted or recording" + quoted(v);
+             o.webEngine = v;
+             return std::string();
+         },
+            "NAME", "what shows web pages: hosted (the web engine, default) or recording (no engine)" },
         { "--drive", true, parseDrive, "FILE", "play the taps, touches and typing of a drive script (JSON lines)" },
         { "--transcript", true, [](HostOptions& o, const std::string& v) { return requireText(o.transcriptPath, "--transcript", v); },
             "FILE", "record what a person would see as JSON lines" },

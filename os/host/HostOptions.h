@@ -52,6 +52,9 @@ struct HostOptions {
     // (which implies --no-network) makes it reachable after N refreshes.
     bool noNetwork = false;
     std::optional<uint64_t> networkUpAfterFrames;
+    // --web-engine hosted|recording: what shows web views' pages (see
+    // ui::WebEngineKind); the real engine unless told otherwise.
+    std::string webEngine = "hosted";
     // --drive FILE: taps, touches and typing to play at given refreshes
     // (DriveScript.h); read and checked when the options are parsed.
     std::string drivePath;

@@ -15,6 +15,7 @@
 #include "os/host/SdlInput.h"
 #include "os/host/SignalStop.h"
 #include "os/ui/Application.h"
+#include "os/ui/WebView.h"
 #include "os/ui/InterfaceRotation.h"
 
 #include <SDL2/SDL.h>
@@ -95,6 +96,8 @@ void MainLoop::applyStartOptions()
     if (m_options.noNetwork)
         foundation::ReachabilitySource::shared().setFlags(0);
     media::setMotionSource(&m_motion);
+    ui::WebView::setDefaultEngine(
+        m_options.webEngine == "recording" ? ui::WebEngineKind::Recording : ui::WebEngineKind::Hosted);
 }
 
 std::unique_ptr<gl::FrameSink> MainLoop::openOutput()

@@ -5,6 +5,7 @@
 #include "os/ui/Label.h"
 #include "os/ui/TextField.h"
 #include "os/ui/TextView.h"
+#include "os/ui/WebView.h"
 #include "os/ui/View.h"
 
 #include <cxxabi.h>
@@ -60,6 +61,8 @@ std::optional<std::string> ownText(const View& view)
         text = field->shownText();
     else if (const auto* textView = dynamic_cast<const TextView*>(&view))
         text = textView->text();
+    else if (const auto* web = dynamic_cast<const WebView*>(&view))
+        text = web->pageText();
     if (text.empty())
         return std::nullopt;
     return text;

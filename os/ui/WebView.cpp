@@ -64,6 +64,8 @@ bool UserContentController::post(const ScriptMessage& message) const
     return true;
 }
 
+std::shared_ptr<View> makeWebPageView(const Rect& frame, const WebView& owner);
+
 namespace {
 
 WebEngineKind& defaultWebEngine()
@@ -97,6 +99,8 @@ WebView::WebView(const Rect& frame, WebViewConfiguration configuration)
         // The scroll view stands for the page's own scrolling: it must not
         // take the touches meant for the page.
         m_scrollView->setUserInteractionEnabled(false);
+        m_pageView = makeWebPageView(Rect(0, 0, frame.width(), frame.height()), *this);
+        m_scrollView->addSubview(m_pageView);
         m_contentObserver = std::make_shared<std::function<void()>>([this] { syncContent(); });
         m_configuration.userContentController->addChangeObserver(m_contentObserver);
     }

@@ -201,11 +201,13 @@ public:
     uint64_t frameCount() const { return m_frameCount; }
     int framePixelWidth() const { return m_frameWidth; }
     int framePixelHeight() const { return m_frameHeight; }
+    // The text the page shows (its body's rendered text), as last reported
+    // by the hosted engine; empty with the recording engine.
+    const std::string& pageText() const { return m_pageText; }
     // Asks the engine for a fresh picture even when the page did not change.
     void requestFrame();
 
     void setFrame(const Rect& frame) override;
-    void draw(cairo_t* cr, const Rect& rect) override;
     void touchesBegan(const TouchSet& touches, const Event* event) override;
     void touchesMoved(const TouchSet& touches, const Event* event) override;
     void touchesEnded(const TouchSet& touches, const Event* event) override;
@@ -224,6 +226,8 @@ public:
     KeyboardType keyboardType() const override { return KeyboardType::Default; }
 
 private:
+    friend class WebPageView;
+
     // The hosted engine's side (WebViewHosted.cpp).
     bool ensurePage();
     void releasePage();
@@ -237,6 +241,9 @@ private:
     void sendTouch(const char* phase, const TouchSet& touches);
     void setProgress(double progress);
     void contentProcessEnded();
+    // Paints the engine's last picture into its view's context (the page
+    // view inside the scroll view).
+    void drawPage(cairo_t* cr, const Rect& rect) const;
 
     void finishLoad(uint64_t serial, const std::string& url, long status, const std::string& body,
         const std::optional<std::string>& error);
@@ -272,12 +279,15 @@ private:
     std::map<TitleObserverId, std::function<void(double)>> m_progressObservers;
     std::map<uint64_t, ScriptCompletion> m_pendingScripts;
     uint64_t m_nextScript = 1;
+    // Shows the page's pictures, inside the scroll view as the page's content.
+    std::shared_ptr<View> m_pageView;
     std::shared_ptr<std::string> m_framePixels;
     int m_frameWidth = 0;
     int m_frameHeight = 0;
     double m_frameScale = 1;
     uint64_t m_frameCount = 0;
     bool m_pageEditing = false;
+    std::string m_pageText;
     std::string m_marked;
 };
 

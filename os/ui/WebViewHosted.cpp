@@ -13,6 +13,26 @@
 
 namespace ui {
 
+// The page's picture as the scroll view's content: it draws what the engine
+// last sent, over the scroll view's background.
+class WebPageView : public View {
+public:
+    WebPageView(const Rect& frame, const WebView& owner)
+        : View(frame)
+        , m_owner(owner)
+    {
+    }
+    void draw(cairo_t* cr, const Rect& rect) override { m_owner.drawPage(cr, rect); }
+
+private:
+    const WebView& m_owner;
+};
+
+std::shared_ptr<View> makeWebPageView(const Rect& frame, const WebView& owner)
+{
+    return std::make_shared<WebPageView>(frame, owner);
+}
+
 bool WebView::ensurePage()
 {
     if (m_page)
@@ -132,7 +152,10 @@ void WebView::hostEvent(const nlohmann::json& h, const std::string& payload)
         m_frameHeight = height;
         m_frameScale = std::max(0.1, h.value("scale", 1.0));
         ++m_frameCount;
-        setNeedsDisplay();
+        if (m_pageView)
+            m_pageView->setNeedsDisplay();
+    } else if (event == "pageText") {
+        m_pageText = h.value("text", std::string());
     } else if (event == "focus") {
         m_pageEditing = h.value("editable", false);
         if (m_pageEditing)
@@ -207,14 +230,16 @@ void WebView::hostTerminated()
     // The next load starts a new page (and a new host when that ended).
     releasePage();
     m_framePixels.reset();
+    m_pageText.clear();
     m_pageEditing = false;
     if (isFirstResponder())
         resignFirstResponder();
+    if (m_pageView)
+        m_pageView->setNeedsDisplay();
     const auto pending = std::move(m_pendingScripts);
     m_pendingScripts.clear();
     for (const auto& [id, completion] : pending)
         completion(nullptr, std::string("the web content process ended"));
-    setNeedsDisplay();
     contentProcessEnded();
 }
 
@@ -251,6 +276,11 @@ void WebView::requestFrame()
 void WebView::setFrame(const Rect& frame)
 {
     View::setFrame(frame);
+    if (m_engine != WebEngineKind::Hosted)
+        return;
+    m_scrollView->setFrame(Rect(0, 0, frame.width(), frame.height()));
+    if (m_pageView)
+        m_pageView->setFrame(Rect(0, 0, frame.width(), frame.height()));
     if (m_page) {
         WebHostConnection::shared().send(m_page,
             { { "command", "resize" }, { "width", frame.width() }, { "height", frame.height() },
@@ -258,9 +288,8 @@ void WebView::setFrame(const Rect& frame)
     }
 }
 
-void WebView::draw(cairo_t* cr, const Rect& rect)
+void WebView::drawPage(cairo_t* cr, const Rect& rect) const
 {
-    View::draw(cr, rect);
     if (!m_framePixels)
         return;
     const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, m_frameWidth);
@@ -270,7 +299,7 @@ void WebView::draw(cairo_t* cr, const Rect& rect)
     cairo_surface_t* surface = cairo_image_surface_create_for_data(
         reinterpret_cast<unsigned char*>(m_framePixels->data()), CAIRO_FORMAT_ARGB32, m_frameWidth, m_frameHeight, stride);
     cairo_save(cr);
-    cairo_rectangle(cr, 0, 0, bounds().width(), bounds().height());
+    cairo_rectangle(cr, rect.origin.x, rect.origin.y, rect.width(), rect.height());
     cairo_clip(cr);
     cairo_scale(cr, 1 / m_frameScale, 1 / m_frameScale);
     cairo_set_source_surface(cr, surface, 0, 0);

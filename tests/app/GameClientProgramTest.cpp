@@ -216,21 +216,44 @@ size_t requestsEndingWith(const nlohmann::json& requests, const std::string& pat
     return count;
 }
 
+nlohmann::json firstLine(const std::filesystem::path& transcript, const std::string& kind,
+    const std::function<bool(const nlohmann::json&)>& matches);
+
+// Pixels of the picture close to the colour (8-bit channels).
+size_t pixelsNear(const gl::RgbaImage& image, uint8_t red, uint8_t green, uint8_t blue)
+{
+    size_t count = 0;
+    for (size_t i = 0; i + 3 < image.pixels.size(); i += 4) {
+        if (std::abs(image.pixels[i] - red) <= 6 && std::abs(image.pixels[i + 1] - green) <= 6
+            && std::abs(image.pixels[i + 2] - blue) <= 6)
+            ++count;
+    }
+    return count;
+}
+
 TEST(GameClientProgramTest, TheShopCornerReportsTheRoleAndShowsTheWebRechargePageWhoseCloseQueriesTheOrder)
 {
-    // The server routes payments to the web page.
+    // The server routes payments to the web page, which the real web engine
+    // shows and runs.
     GameClientRun run(nlohmann::json { { "pay", { { "route", 2 } } } });
     ASSERT_TRUE(run.prepare());
+    const std::filesystem::path pageShown = run.writeFile("page-shown.png", "");
+    std::filesystem::remove(pageShown);
     // Once the player is through the platform's login, taps on the shop
     // corner until the game opens the page (the game takes one purchase at a
-    // time); then the page is closed.
+    // time). When the page's own text shows, the drive keeps a picture, taps
+    // the page's WeChat link and then the page's close button. The page sits
+    // below the page's 40-point title bar, beside the notch's 34 points.
     std::string drive = GameClientRun::platformLoginSteps();
     for (int tap = 0; tap < 30; ++tap)
         drive += R"({"after": 20, "tap": [40, 340]})" "\n";
     drive += R"({"after": 1, "wait": {"text": "游戏中心", "frames": 3600}})" "\n"
-             R"({"after": 30, "tap": {"id": "TarvoSDKLoopUpClose"}})" "\n"
+             R"({"after": 1, "wait": {"text": "请选择支付方式", "frames": 3600}})" "\n"
+             R"({"after": 5, "snapshot": ")" + pageShown.string() + "\"}\n" +
+             R"({"after": 5, "tap": [200, 164]})" "\n"
+             R"({"after": 30, "tap": [200, 284]})" "\n"
              R"({"after": 1, "wait": {"gone": "游戏中心", "frames": 3600}})" "\n";
-    run.start({ "--drive", run.writeFile("drive.jsonl", drive).string() });
+    run.start({ "--web-engine", "hosted", "--drive", run.writeFile("drive.jsonl", drive).string() });
 
     const auto orderQueried = [&] {
         for (const nlohmann::json& line : transcriptLines(run.transcript())) {
@@ -244,6 +267,23 @@ TEST(GameClientProgramTest, TheShopCornerReportsTheRoleAndShowsTheWebRechargePag
     EXPECT_EQ(run.stop(), 0);
     EXPECT_GE(requestsEndingWith(requests, "/role_login"), 1u) << requests.dump();
     EXPECT_GE(requestsEndingWith(requests, "/order/create"), 1u) << requests.dump();
+
+    // The page was drawn: its green WeChat and blue Alipay buttons show.
+    const auto picture = gl::readPngFile(pageShown.string());
+    ASSERT_TRUE(picture) << run.logText();
+    EXPECT_GT(pixelsNear(*picture, 0x1a, 0xad, 0x19), 5000u) << "no WeChat button in the picture";
+    EXPECT_GT(pixelsNear(*picture, 0x16, 0x77, 0xff), 5000u) << "no Alipay button in the picture";
+    // The page loaded through the engine, its link went to the pay app
+    // (never loaded by the page), and its close button closed it.
+    const nlohmann::json load = firstLine(run.transcript(), "web-load",
+        [](const nlohmann::json& line) { return line.value("url", "").find("/pay/page") != std::string::npos; });
+    ASSERT_FALSE(load.is_null());
+    EXPECT_EQ(load.value("title", ""), "收银台");
+    const nlohmann::json opened = firstLine(run.transcript(), "open-url",
+        [](const nlohmann::json& line) { return line.value("url", "").starts_with("weixin://"); });
+    ASSERT_FALSE(opened.is_null()) << "the WeChat link was not handed over";
+    EXPECT_EQ(opened.value("url", ""), "weixin://wap/pay?prepayid=wx01");
+    EXPECT_NE(run.logText().find("closeJHWebView"), std::string::npos) << "the page's close button was not heard";
 }
 
 // Whether the game was handed that login state.

@@ -113,7 +113,11 @@ public:
         std::vector<std::string> arguments = { GAME_CLIENT_PROGRAM, "--headless", "--frames", "7200", "--bundle",
             bundle().string(), "--home", home().string(), "--setting", "GameResourceHost=" + m_origin, "--setting",
             "platform.apiHost=" + host, "--setting", "im.serviceUrl=ws://" + host + "/im/ws", "--transcript",
-            transcript().string(), "--snapshot", snapshot().string() };
+            transcript().string(), "--snapshot", snapshot().string(),
+            // Without a real web engine unless a run asks for one (a later
+            // --web-engine wins): a run that only passes through web pages
+            // need not start the engine's processes.
+            "--web-engine", "recording" };
         arguments.insert(arguments.end(), extra.begin(), extra.end());
         m_client = std::make_unique<testsupport::ChildProcess>(arguments, log());
     }

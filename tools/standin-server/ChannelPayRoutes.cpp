@@ -53,12 +53,27 @@ bool isPositiveAmount(const std::string& text)
 
 std::string ChannelService::payPageHtml()
 {
-    return "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>收银台</title></head><body>"
-           "<a id=\"wechat\" href=\"weixin://wap/pay?prepayid=wx01\">微信支付</a>"
-           "<a id=\"alipay\" href=\"alipays://platformapi/startapp?appId=20000067\">支付宝支付</a>"
+    // A cashier page a player can read and use: the two pay apps' links (to
+    // their schemes, which the app hands over) as large buttons, and a close
+    // button that asks the app to close the page. Placed at fixed spots, so
+    // that scripted taps find them.
+    return "<!DOCTYPE html><html><head><meta charset=\"utf-8\">"
+           "<meta name=\"viewport\" content=\"width=device-width\"><title>收银台</title><style>"
+           "body{margin:0;font-family:sans-serif;background:#fff;color:#222}"
+           "h1{position:absolute;left:16px;top:8px;margin:0;font-size:20px}"
+           "#tip{position:absolute;left:16px;top:44px;margin:0;font-size:15px;color:#666}"
+           ".pay{position:absolute;left:16px;width:300px;height:48px;line-height:48px;text-align:center;"
+           "font-size:18px;color:#fff;text-decoration:none;border-radius:6px}"
+           "#wechat{top:100px;background:#1aad19}#alipay{top:160px;background:#1677ff}"
+           "#close{position:absolute;left:16px;top:220px;width:300px;height:48px;font-size:18px;"
+           "background:#eee;border:1px solid #ccc;border-radius:6px}"
+           "#plain{position:absolute;left:340px;top:116px;font-size:15px}"
+           "</style></head><body><h1>收银台</h1><p id=\"tip\">请选择支付方式</p>"
+           "<a class=\"pay\" id=\"wechat\" href=\"weixin://wap/pay?prepayid=wx01\">微信支付</a>"
+           "<a class=\"pay\" id=\"alipay\" href=\"alipays://platformapi/startapp?appId=20000067\">支付宝支付</a>"
            "<a id=\"plain\" href=\"about:blank\">返回</a>"
-           "<button onclick=\"window.webkit.messageHandlers.closeJHWebView.postMessage('close')\">关闭</button>"
-           "</body></html>";
+           "<button id=\"close\" onclick=\"window.webkit.messageHandlers.closeJHWebView.postMessage('close')\">"
+           "关闭</button></body></html>";
 }
 
 bool ChannelService::markOrderPaid(const std::string& orderId)

@@ -521,9 +521,16 @@ std::optional<std::string> agreementPage(std::string_view query)
     }
     for (const auto& [known, title] : kTitles) {
         if (known == type) {
-            return "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>" + std::string(title)
-                + "</title></head><body><h1>" + std::string(title) + "</h1><p>" + std::string(title)
-                + "的正文。</p></body></html>";
+            // A readable page: dark text on white, sized for a phone.
+            return "<!DOCTYPE html><html><head><meta charset=\"utf-8\">"
+                   "<meta name=\"viewport\" content=\"width=device-width\"><title>"
+                + std::string(title)
+                + "</title><style>body{margin:0;padding:12px 16px;font-family:sans-serif;background:#fff;color:#222;"
+                  "line-height:1.6}h1{font-size:20px;margin:0 0 8px}p{font-size:15px;margin:0 0 8px}</style>"
+                  "</head><body><h1>"
+                + std::string(title) + "</h1><p>" + std::string(title)
+                + "的正文。</p><p>请您在使用本游戏服务前仔细阅读本协议的全部内容；您点击同意即表示您已阅读并接受本协议。"
+                  "</p></body></html>";
         }
     }
     return std::nullopt;

@@ -555,6 +555,36 @@ void Page::snapshotReady(void* opaqueSurface)
     m_forceNext = false;
     m_lastFrameHash = hash;
     send({ { "event", "frame" }, { "width", width }, { "height", height }, { "scale", m_scale } }, pixels);
+    sendPageText();
+}
+
+void Page::sendPageText()
+{
+    // The words the picture shows, for the app's automation and inspection
+    // (finding a text on screen works for pages as for labels).
+    struct TextTag {
+        Page* page;
+        std::shared_ptr<bool> alive;
+    };
+    webkit_web_view_evaluate_javascript(m_view, "document.body ? document.body.innerText : ''", -1, nullptr, nullptr,
+        nullptr,
+        [](GObject* source, GAsyncResult* result, gpointer data) {
+            std::unique_ptr<TextTag> tag(static_cast<TextTag*>(data));
+            JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, nullptr);
+            std::string text;
+            if (value && jsc_value_is_string(value)) {
+                gchar* chars = jsc_value_to_string(value);
+                text = chars;
+                g_free(chars);
+            }
+            if (value)
+                g_object_unref(value);
+            if (!*tag->alive || text == tag->page->m_pageText)
+                return;
+            tag->page->m_pageText = text;
+            tag->page->send({ { "event", "pageText" }, { "text", text } });
+        },
+        new TextTag { this, pageLives()[this] });
 }
 
 } // namespace webhost

@@ -64,6 +64,7 @@ private:
     void scrollBy(double dx, double dy, double x, double y);
     void sendKey(unsigned keyval);
     void watchFocus();
+    void sendPageText();
 
     int64_t m_id;
     int m_channel;
@@ -87,7 +88,7 @@ private:
     bool m_snapshotPending = false;
     bool m_forceNext = false;
     uint64_t m_lastFrameHash = 0;
-    bool m_alive = true;
+    std::string m_pageText;
 };
 
 } // namespace webhost

@@ -7,6 +7,7 @@
 #include "os/foundation/RunLoop.h"
 #include "os/foundation/Sandbox.h"
 #include "os/ui/Application.h"
+#include "os/ui/Automation.h"
 #include "os/ui/Image.h"
 #include "os/ui/Keyboard.h"
 #include "os/ui/WebView.h"
@@ -127,6 +128,8 @@ TEST_F(WebViewEngineTest, ThePageIsDrawnAndTapsTypingScriptsAndNavigationsReachI
     // the view's origin (y 20), at the screen's scale.
     ASSERT_NO_FATAL_FAILURE(waitForFreshFrame());
     EXPECT_EQ(web->framePixelWidth(), 600);
+    ASSERT_TRUE(waitFor([this] { return web->pageText().find("Readable text") != std::string::npos; }));
+    EXPECT_TRUE(Automation::isTextShown("Readable text")) << "the page's text is found on screen like a label's";
     test::TempFolder folder;
     ASSERT_TRUE(window->snapshotPNG(folder.file("page.png"), 2));
     auto image = Image::imageWithContentsOfFile(folder.file("page.png"));

@@ -131,6 +131,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "ostrel-webhost: no display could be opened or started\n");
         return 1;
     }
+    // No accessibility bus is wanted for offscreen pages (and none runs
+    // headless): without this every web process warns that it found none.
+    setenv("NO_AT_BRIDGE", "1", 1);
     gtk_init(&argc, &argv);
     g_unix_fd_add(webhost::kChannelFd, static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR), webhost::onChannel,
         nullptr);

@@ -10,6 +10,7 @@
 #include "os/ui/Automation.h"
 #include "os/ui/Image.h"
 #include "os/ui/Keyboard.h"
+#include "os/ui/WebHostConnection.h"
 #include "os/ui/WebView.h"
 #include "os/ui/Window.h"
 #include "support/TestHttpServer.h"
@@ -20,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <chrono>
 #include <optional>
 #include <string>
@@ -223,6 +225,16 @@ TEST_F(WebViewEngineTest, DialogsGoToTheOwnerAndAnEndedProcessIsReportedAndRecov
     finished.clear();
     ASSERT_NO_FATAL_FAILURE(loadPage());
     EXPECT_EQ(web->title(), "Engine page");
+
+    // The whole web host dies: the view hears its content process end, and
+    // the next load starts a new host.
+    const int host = WebHostConnection::shared().processId();
+    ASSERT_GT(host, 0);
+    ASSERT_EQ(kill(host, SIGKILL), 0);
+    ASSERT_TRUE(waitFor([this] { return terminations == 2; }));
+    finished.clear();
+    ASSERT_NO_FATAL_FAILURE(loadPage());
+    EXPECT_NE(WebHostConnection::shared().processId(), host);
 }
 
 #endif

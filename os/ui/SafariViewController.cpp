@@ -4,6 +4,7 @@
 #include "os/ui/Button.h"
 #include "os/ui/Label.h"
 #include "os/ui/Screen.h"
+#include "os/ui/WebView.h"
 
 #include <utility>
 
@@ -25,11 +26,17 @@ void SafariViewController::loadView()
     m_dismissButton->addTouchUpInsideAction([this](Button&) { dismissViewController(true); });
     styleDismissButton();
     page->addSubview(m_dismissButton);
-    auto address = std::make_shared<Label>(Rect(76, top + 4, screen.width() - 84, 36));
-    address->setText(m_url);
-    address->setFont(Font::systemFont(13));
-    address->setTextColor(Color::colorWithWhite(0.3));
-    page->addSubview(address);
+    m_address = std::make_shared<Label>(Rect(76, top + 4, screen.width() - 84, 36));
+    m_address->setText(m_url);
+    m_address->setFont(Font::systemFont(13));
+    m_address->setTextColor(Color::colorWithWhite(0.3));
+    page->addSubview(m_address);
+    const double barBottom = top + 44;
+    m_webView = std::make_shared<WebView>(Rect(0, barBottom, screen.width(), screen.height() - barBottom));
+    WebNavigationDelegate delegate;
+    delegate.didFinishNavigation = [this](const std::string& url) { m_address->setText(url); };
+    m_webView->setNavigationDelegate(std::move(delegate));
+    page->addSubview(m_webView);
     setView(page);
 }
 
@@ -57,6 +64,10 @@ void SafariViewController::styleDismissButton()
 void SafariViewController::viewDidAppear(bool)
 {
     foundation::Transcript::shared().record("safari-page", { { "url", m_url } });
+    if (!m_loaded && m_webView) {
+        m_loaded = true;
+        m_webView->loadRequest(m_url);
+    }
 }
 
 } // namespace ui

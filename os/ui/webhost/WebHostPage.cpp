@@ -158,7 +158,11 @@ Page::Page(int64_t id, WebKitWebContext* context, const nlohmann::json& create, 
 
 Page::~Page()
 {
+    // Engine calls still under way (pictures, scripts) find the page gone.
+    *pageLives()[this] = false;
     pageLives().erase(this);
+    g_signal_handlers_disconnect_matched(m_content, G_SIGNAL_MATCH_FUNC, 0, 0, nullptr,
+        reinterpret_cast<gpointer>(onScriptMessage), nullptr);
     for (auto& [id, decision] : m_decisions) {
         webkit_policy_decision_ignore(decision);
         g_object_unref(decision);

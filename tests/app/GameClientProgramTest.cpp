@@ -239,12 +239,23 @@ TEST(GameClientProgramTest, TheShopCornerReportsTheRoleAndShowsTheWebRechargePag
     ASSERT_TRUE(run.prepare());
     const std::filesystem::path pageShown = run.writeFile("page-shown.png", "");
     std::filesystem::remove(pageShown);
+    const std::filesystem::path agreementShown = run.writeFile("agreement-shown.png", "");
+    std::filesystem::remove(agreementShown);
     // Once the player is through the platform's login, taps on the shop
     // corner until the game opens the page (the game takes one purchase at a
     // time). When the page's own text shows, the drive keeps a picture, taps
     // the page's WeChat link and then the page's close button. The page sits
     // below the page's 40-point title bar, beside the notch's 34 points.
-    std::string drive = GameClientRun::platformLoginSteps();
+    // First the agreement of the first launch: its "《用户注册协议》" link (in
+    // the alert's text at 380,164) opens the agreement's page, whose text
+    // shows; the page's back button (at 293,75) returns to the alert.
+    std::string drive = R"({"after": 1, "wait": {"text": "同意", "frames": 3600}})" "\n"
+                        R"({"after": 30, "tap": [380, 164]})" "\n"
+                        R"({"after": 1, "wait": {"text": "用户注册协议的正文", "frames": 3600}})" "\n"
+                        R"({"after": 30, "snapshot": ")" + agreementShown.string() + "\"}\n" +
+                        R"({"after": 5, "tap": [293, 75]})" "\n"
+                        R"({"after": 60, "wait": {"gone": "用户注册协议的正文", "frames": 3600}})" "\n";
+    drive += GameClientRun::platformLoginSteps();
     for (int tap = 0; tap < 30; ++tap)
         drive += R"({"after": 20, "tap": [40, 340]})" "\n";
     drive += R"({"after": 1, "wait": {"text": "游戏中心", "frames": 3600}})" "\n"
@@ -268,6 +279,23 @@ TEST(GameClientProgramTest, TheShopCornerReportsTheRoleAndShowsTheWebRechargePag
     EXPECT_GE(requestsEndingWith(requests, "/role_login"), 1u) << requests.dump();
     EXPECT_GE(requestsEndingWith(requests, "/order/create"), 1u) << requests.dump();
 
+    // The agreement's page was drawn in the alert, below its bar: a white
+    // page (points 270..540 x 115..320 of the 812x375 screen, at scale 2)
+    // with lines of text on it.
+    const auto agreement = gl::readPngFile(agreementShown.string());
+    ASSERT_TRUE(agreement) << run.logText();
+    size_t white = 0;
+    size_t inked = 0;
+    for (int y = 2 * 115; y < 2 * 320; ++y) {
+        for (int x = 2 * 270; x < 2 * 540; ++x) {
+            const uint8_t* p = agreement->pixels.data() + (static_cast<size_t>(y) * agreement->width + x) * 4;
+            const bool isWhite = p[0] > 0xf0 && p[1] > 0xf0 && p[2] > 0xf0;
+            white += isWhite;
+            inked += !isWhite;
+        }
+    }
+    EXPECT_GT(white, 100000u) << "no page in the picture";
+    EXPECT_GT(inked, 3000u) << "no text on the page";
     // The page was drawn: its green WeChat and blue Alipay buttons show.
     const auto picture = gl::readPngFile(pageShown.string());
     ASSERT_TRUE(picture) << run.logText();

@@ -11,6 +11,9 @@
 namespace webhost {
 namespace {
 
+// How long a web process may stay unresponsive before its page is ended.
+constexpr unsigned kHangGraceSeconds = 10;
+
 // The handler through which the page tells its focus changes.
 constexpr const char* kFocusHandler = "ostrelFocus";
 
@@ -251,8 +254,9 @@ void Page::load(const nlohmann::json& h)
         send({ { "event", "failed" }, { "url", url }, { "error", "unsupported URL" } });
         return;
     }
-    m_ownLoad = url;
     WebKitURIRequest* request = webkit_uri_request_new(url.c_str());
+    // As the engine will report it (a bare host gets its "/").
+    m_ownLoad = webkit_uri_request_get_uri(request);
     if (SoupMessageHeaders* headers = webkit_uri_request_get_http_headers(request)) {
         const auto found = h.find("headers");
         const nlohmann::json extra = found != h.end() && found->is_object() ? *found : nlohmann::json::object();
@@ -442,10 +446,29 @@ void Page::progressChanged()
 
 void Page::responsivenessChanged()
 {
-    // A page that stopped answering (an endless script) is ended; the app
-    // hears it as the content process ending.
-    if (!webkit_web_view_get_is_web_process_responsive(m_view))
-        webkit_web_view_terminate_web_process(m_view);
+    // A page that stopped answering (an endless script) is ended once it has
+    // stayed silent for a while; the app hears it as the content process
+    // ending. The grace keeps a page on a busy machine from being ended for
+    // a slow moment.
+    if (webkit_web_view_get_is_web_process_responsive(m_view) || m_hangCheckPending)
+        return;
+    m_hangCheckPending = true;
+    struct HangTag {
+        Page* page;
+        std::shared_ptr<bool> alive;
+    };
+    g_timeout_add_seconds(
+        kHangGraceSeconds,
+        [](gpointer data) -> gboolean {
+            std::unique_ptr<HangTag> tag(static_cast<HangTag*>(data));
+            if (!*tag->alive)
+                return G_SOURCE_REMOVE;
+            tag->page->m_hangCheckPending = false;
+            if (!webkit_web_view_get_is_web_process_responsive(tag->page->m_view))
+                webkit_web_view_terminate_web_process(tag->page->m_view);
+            return G_SOURCE_REMOVE;
+        },
+        new HangTag { this, pageLives()[this] });
 }
 
 void Page::scriptMessage(const std::string& name, const std::string& bodyJson)

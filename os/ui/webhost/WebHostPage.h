@@ -89,6 +89,7 @@ private:
     bool m_forceNext = false;
     uint64_t m_lastFrameHash = 0;
     std::string m_pageText;
+    bool m_hangCheckPending = false;
 };
 
 } // namespace webhost

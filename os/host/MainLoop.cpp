@@ -89,6 +89,8 @@ void MainLoop::applyStartOptions()
     ui::Application::shared().setTerminateHandler([this](int status) { stopWithStatus(status); });
     if (!m_options.home.empty())
         foundation::setHomeDirectory(m_options.home);
+    ui::WebView::setDefaultEngine(
+        m_options.webEngine == "recording" ? ui::WebEngineKind::Recording : ui::WebEngineKind::Hosted);
     if (!m_options.bundle.empty())
         foundation::Bundle::setMainBundlePath(m_options.bundle);
     for (const auto& [key, value] : m_options.settings)
@@ -96,8 +98,6 @@ void MainLoop::applyStartOptions()
     if (m_options.noNetwork)
         foundation::ReachabilitySource::shared().setFlags(0);
     media::setMotionSource(&m_motion);
-    ui::WebView::setDefaultEngine(
-        m_options.webEngine == "recording" ? ui::WebEngineKind::Recording : ui::WebEngineKind::Hosted);
 }
 
 std::unique_ptr<gl::FrameSink> MainLoop::openOutput()

@@ -49,30 +49,6 @@ std::string formText(const nlohmann::ordered_json& value)
     return value.dump();
 }
 
-std::string formEscaped(const std::string& text)
-{
-    std::string escaped;
-    escaped.reserve(text.size());
-    for (const char c : text) {
-        switch (c) {
-        case '%':
-            escaped += "%25";
-            break;
-        case '&':
-            escaped += "%26";
-            break;
-        case '=':
-            escaped += "%3D";
-            break;
-        case '+':
-            escaped += "%2B";
-            break;
-        default:
-            escaped += c;
-        }
-    }
-    return escaped;
-}
 
 foundation::UrlRequest makeRequest(const std::string& url, HVBodyEncoding encoding)
 {
@@ -123,7 +99,7 @@ std::string HVNetwork::dealWithParam(const HVParameters& parameters)
     if (!parameters.is_object())
         return body;
     for (const auto& [key, value] : parameters.items())
-        body += formEscaped(key) + "=" + formEscaped(formText(value)) + "&";
+        body += hvFormEscaped(key) + "=" + hvFormEscaped(formText(value)) + "&";
     return body;
 }
 
@@ -188,4 +164,29 @@ HVRequestTask HVNetwork::POST(const std::string& url, const HVParameters& parame
             decodeReply(result, encoding, success, failure);
         },
         std::move(options));
+}
+
+std::string hvFormEscaped(const std::string& text)
+{
+    std::string escaped;
+    escaped.reserve(text.size());
+    for (const char c : text) {
+        switch (c) {
+        case '%':
+            escaped += "%25";
+            break;
+        case '&':
+            escaped += "%26";
+            break;
+        case '=':
+            escaped += "%3D";
+            break;
+        case '+':
+            escaped += "%2B";
+            break;
+        default:
+            escaped += c;
+        }
+    }
+    return escaped;
 }

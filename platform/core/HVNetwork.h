@@ -17,6 +17,10 @@ using HVParameters = nlohmann::ordered_json;
 // The running request; the caller may keep it and cancel it.
 using HVRequestTask = std::shared_ptr<foundation::UrlSessionTask>;
 
+// A form field's text with "%", "&", "=" and "+" escaped, so that it cannot
+// end its field or add another; everything else stays as it is.
+std::string hvFormEscaped(const std::string& text);
+
 // How a request's body travels.
 enum class HVBodyEncoding {
     Form,      // "key=value&" pairs

@@ -5,6 +5,7 @@
 #include "platform/core/HVConfigure.h"
 #include "platform/core/HVGlobal.h"
 #include "platform/core/HVInterfaceHelper.h"
+#include "platform/core/HVNetwork.h"
 #include "platform/core/HVNetworkHelper.h"
 #include "platform/core/HVProgressHUD.h"
 #include "platform/core/HVSafariViewController.h"
@@ -49,27 +50,7 @@ bool isEnterpriseInstallLink(std::string_view link)
 // message, cannot end the field and add or override another.
 std::string routeParamsText(const nlohmann::ordered_json& params)
 {
-    const std::string json = params.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-    std::string escaped;
-    for (const char c : json) {
-        switch (c) {
-        case '%':
-            escaped += "%25";
-            break;
-        case '&':
-            escaped += "%26";
-            break;
-        case '=':
-            escaped += "%3D";
-            break;
-        case '+':
-            escaped += "%2B";
-            break;
-        default:
-            escaped += c;
-        }
-    }
-    return escaped;
+    return hvFormEscaped(params.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
 }
 
 void showOnTopWindow(const std::shared_ptr<ui::PopupPresenter>& alert)

@@ -52,8 +52,10 @@ const LayerTable& treeLayers()
         // engine, the channel or the app. platform/core stands on no other
         // platform folder.
         { "platform/core", { "os/host", "vendors/im", "vendors/voice_scenario", "vendors/analytics" } },
-        { "platform/pay", { "platform/core" } },
         { "platform/usercenter", { "platform/core" } },
+        // The coupon pages go on the panel navigator, route into the
+        // companion app and make the main panel's coupon tab.
+        { "platform/pay", { "platform/usercenter" } },
         // The touch-tool pages push onto the panel navigator.
         { "platform/touch_tools", { "platform/usercenter" } },
         { "platform/account", { "platform/usercenter" } },

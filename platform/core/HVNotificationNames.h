@@ -16,8 +16,9 @@ inline constexpr const char* HVNotification_chatView_show = "HVNotification_chat
 inline constexpr const char* HVNotification_chatView_unReadCount = "HVNotification_chatView_unReadCount";
 // A phone number was bound or changed. No payload.
 inline constexpr const char* HVNotification_BindMobile = "HVNotification_BindMobile";
-// A discount coupon was chosen; the coupon as the object, none for "no
-// coupon".
+// A discount coupon was chosen: the record as the object (a
+// std::shared_ptr<HVDiscountCouponBase>, an empty one for "no coupon") and
+// {"coupon": its "id" and "money"} as the userInfo.
 inline constexpr const char* HVNotification_DiscountCoupon_Selected = "HVNotification_DiscountCoupon_Selected";
 // The point settings changed. No payload.
 inline constexpr const char* HVNotification_TouchPoint_Setting_Reload = "HVNotification_TouchPoint_Setting_Reload";

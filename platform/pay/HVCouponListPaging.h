@@ -1,0 +1,32 @@
+#pragma once
+
+#include "platform/pay/HVPayRecords.h"
+
+#include <nlohmann/json.hpp>
+
+#include <memory>
+#include <vector>
+
+// What the coupon lists share of their paging: the records of a list reply
+// and the way a page that did not come is asked for again.
+
+// The records of a reply's "list" (elements that are not objects are
+// skipped).
+template<typename Record>
+std::vector<std::shared_ptr<Record>> hv_couponRecordsOfList(const nlohmann::json& list)
+{
+    std::vector<std::shared_ptr<Record>> records;
+    if (!list.is_array())
+        return records;
+    for (const auto& item : list) {
+        if (item.is_object())
+            records.push_back(std::make_shared<Record>(item.get<Record>()));
+    }
+    return records;
+}
+
+// Whether a list reply carries a list to show.
+inline bool hv_couponReplyHasList(bool success, const nlohmann::json& data)
+{
+    return success && data.is_object() && data.contains("list");
+}

@@ -175,8 +175,10 @@ nlohmann::json PlatformService::nextReply(const std::string& path, const nlohman
     for (size_t i = place; i < replies->size(); ++i) {
         if (!matches((*replies)[i], parameters))
             continue;
-        // The last reply stays in place and answers every later request.
-        place = std::min(i + 1, replies->size() - 1);
+        // The last reply stays in place and answers every later request; a
+        // kept reply answers without moving the place.
+        if (!(*replies)[i].value("keep", false))
+            place = std::min(i + 1, replies->size() - 1);
         return (*replies)[i];
     }
     return kDefaultReply;

@@ -37,7 +37,9 @@ inline constexpr std::string_view kPlatformControlPrefix = "/channel-control/pla
 //
 // A path's replies are given in order, one per request, the last one
 // repeating; a reply with "match" is skipped unless each of its parameters
-// equals the request's (compared as text). "json" is sealed into one JSON
+// equals the request's (compared as text), and a reply with "keep": true
+// answers without moving on, so that kept replies answer every matching
+// request. "json" is sealed into one JSON
 // string on an encrypted path and sent as it is on a form path; "raw" goes
 // out unchanged on either. "status" defaults to 200; "delayMs" holds the
 // answer back without stalling the server. A path without a fitting reply

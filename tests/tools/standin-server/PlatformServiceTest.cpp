@@ -138,6 +138,26 @@ TEST(PlatformService, RepliesInOrderWithMatchesAndTheLastRepeating)
     EXPECT_EQ(send("9"), "200 300");
 }
 
+TEST(PlatformService, KeptRepliesAnswerEveryMatchingRequest)
+{
+    const nlohmann::json scenario = { { "replies",
+        { { "v1/Remission/index",
+            { { { "keep", true }, { "match", { { "type", "list" }, { "page", "1" } } }, { "json", { { "code", 201 } } } },
+                { { "keep", true }, { "match", { { "type", "normal" } } }, { "json", { { "code", 202 } } } },
+                { { "keep", true }, { "json", { { "code", 203 } } } } } } } } };
+    PlatformService service(scenario, cipher());
+    auto send = [&](const char* type, int page) {
+        const StringResponse response
+            = call(service, { "v1/Remission/index", sealed({ { "type", type }, { "page", page } }) });
+        return opened(response).value("code", 0);
+    };
+    EXPECT_EQ(send("normal", 1), 202);
+    EXPECT_EQ(send("list", 1), 201); // an earlier kept reply still answers
+    EXPECT_EQ(send("list", 2), 203);
+    EXPECT_EQ(send("list", 1), 201);
+    EXPECT_EQ(send("normal", 3), 202);
+}
+
 TEST(PlatformService, MarksADelayForTheSessionAndTheControlEndpointLoadsScenarios)
 {
     PlatformService service({ { "replies", { { "v1/Voice/power", { { { "delayMs", 2500 } } } } } } }, cipher());

@@ -18,9 +18,9 @@
 // Creation loads page 1; each appearance in the tab's pager loads it again
 // once the first load has ended. Main thread.
 class HVCashCouponPageView : public ui::View,
-                                 public ui::PagerList,
-                                 public ui::CollectionViewDataSource,
-                                 public ui::CollectionViewDelegate {
+                             public ui::PagerList,
+                             public ui::CollectionViewDataSource,
+                             public ui::CollectionViewDelegate {
 public:
     static constexpr const char* kReuseIdentifier = "HVCouponListCellReuseIdentify";
 

@@ -3,6 +3,7 @@
 #include "platform/core/HVColor.h"
 #include "platform/core/HVFont.h"
 #include "platform/pay/HVCouponCells.h"
+#include "platform/usercenter/HVRouteHelper.h"
 
 #include "os/ui/Button.h"
 #include "os/ui/ImageView.h"
@@ -188,13 +189,31 @@ TEST_F(HVCouponCellsTest, AReusedCellLosesItsOldState)
 
 TEST_F(HVCouponCellsTest, TheJumpAsksFirstThenOpensTheAppsCouponScreen)
 {
-    // The app counts as missing here: confirming offers its download.
-    auto cell = laidOut<HVCashCouponListCell>();
-    cell->jumpToGameBox();
+    const size_t openedBefore = ui::Application::shared().openURLRequests().size();
+    ui::Application::shared().setInstalledSchemes({ HVConfigure::gameBoxScheme() });
+    auto discountCell = laidOut<HVDiscountCouponListCell>();
+    discountCell->jumpToGameBox();
+    settle(500ms);
+    ASSERT_TRUE(ui::Automation::isTextShown("当前操作需前往Pellin手游盒子进行，是否立即打开？"));
+    ASSERT_TRUE(tapText("确定"));
+    settle(500ms);
+    const auto requests = ui::Application::shared().openURLRequests();
+    ASSERT_EQ(requests.size(), openedBefore + 1);
+    EXPECT_EQ(requests.back().url,
+        HVRouteHelper::routeUrl(HVRouteHelper::kColumnGame, HVRouteHelper::gameBoxScreen("discountCouponList"),
+            nlohmann::ordered_json { { "gid", "123" }, { "type", "0" } }, HVGameBoxLogin::NotNeeded));
+
+    // Missing when the alert was built: the confirm asks for the download
+    // even though the app came meanwhile.
+    ui::Application::shared().setInstalledSchemes({});
+    auto voucherCell = laidOut<HVCashCouponListCell>();
+    voucherCell->jumpToGameBox();
     settle(500ms);
     ASSERT_TRUE(ui::Automation::isTextShown("当前操作需前往Pellin手游盒子进行，是否下载并安装？"));
+    ui::Application::shared().setInstalledSchemes({ HVConfigure::gameBoxScheme() });
     ASSERT_TRUE(tapText("确定"));
     EXPECT_TRUE(waitForRequests("v1/Toolbox/downBox", 1));
+    ui::Application::shared().setInstalledSchemes({});
 }
 
 } // namespace

@@ -111,8 +111,10 @@ TEST_F(HVCouponCellsTest, DiscountCouponsShowTheirSchemeTextsAndButtonState)
         EXPECT_EQ(cell->moneyLabel()->attributedText().runs().front().color, c.main);
         EXPECT_EQ(cell->leftBackgroundView()->backgroundColor(), hv_discountCouponScheme(c.fields.value("game_type", 0)).block);
     }
-    cell->setModel(discount({ { "title", "五元券" }, { "game_type", 1 } }));
+    cell->setModel(discount({ { "title", "五元券" }, { "game_type", 1 }, { "money", "5" } }));
     EXPECT_EQ(cell->titleLabel()->text(), "五元券");
+    EXPECT_EQ(cell->moneyLabel()->text(), "¥ 5.00");
+    EXPECT_EQ(moneyRuns(cell->moneyLabel()->attributedText()), (std::vector<std::string> { "¥@12", " @14", "5@20", ".00@14" }));
     EXPECT_EQ(cell->leftBackgroundView()->backgroundColor(), hv_colorWithHexString("#D67EC5"));
     EXPECT_EQ(cell->rightBackgroundView()->backgroundColor(), hv_colorWithHexString("#E6BCDE"));
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/pay/HVPayRecords.h"
+#include "platform/pay/HVCashCounponCellData.h"
 
 #include "os/ui/CollectionView.h"
 #include "os/ui/PagerView.h"

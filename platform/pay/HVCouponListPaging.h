@@ -1,14 +1,12 @@
 #pragma once
 
-#include "platform/pay/HVPayRecords.h"
-
 #include <nlohmann/json.hpp>
 
 #include <memory>
 #include <vector>
 
-// What the coupon lists share of their paging: the records of a list reply
-// and the way a page that did not come is asked for again.
+// What the coupon lists share in reading a list reply: whether it carries a
+// list, and its records.
 
 // The records of a reply's "list" (elements that are not objects are
 // skipped).

@@ -9,7 +9,7 @@
 #include "platform/core/HVProgressHUD.h"
 #include "platform/core/HVRefresh.h"
 #include "platform/core/HVUserInfo.h"
-#include "platform/pay/HVCouponCells.h"
+#include "platform/pay/HVDiscountCouponListCell.h"
 #include "platform/pay/HVCouponListPaging.h"
 
 #include "os/ui/Window.h"

@@ -12,7 +12,7 @@
 #include "platform/core/HVRefresh.h"
 #include "platform/core/HVSDKResource.h"
 #include "platform/core/HVUserInfo.h"
-#include "platform/pay/HVCouponCells.h"
+#include "platform/pay/HVDiscountCouponCell.h"
 #include "platform/pay/HVCouponListPaging.h"
 #include "platform/pay/HVDiscountCouponExplainView.h"
 #include "platform/usercenter/HVUserController.h"

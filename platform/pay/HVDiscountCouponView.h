@@ -1,7 +1,8 @@
 #pragma once
 
 #include "platform/core/HVBaseView.h"
-#include "platform/pay/HVPayRecords.h"
+#include "platform/pay/HVDiscountCoupon.h"
+#include "platform/pay/HVDiscountCouponBase.h"
 #include "platform/pay/HVProductPayInfo.h"
 
 #include "os/ui/CollectionView.h"

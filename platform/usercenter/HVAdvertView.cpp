@@ -1,6 +1,7 @@
 #include "platform/usercenter/HVAdvertView.h"
 
 #include "platform/core/HVConfigure.h"
+#include "platform/core/HVFont.h"
 #include "platform/core/HVGameAdvert.h"
 #include "platform/core/HVGlobal.h"
 #include "platform/core/HVInterfaceHelper.h"

@@ -4,7 +4,6 @@
 
 #include "platform/core/HVGlobal.h"
 #include "platform/core/HVUserInfo.h"
-#include "platform/pay/HVPayRecords.h"
 
 #include "os/ui/Application.h"
 #include "os/ui/RefreshControl.h"

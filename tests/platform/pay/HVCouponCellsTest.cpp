@@ -2,7 +2,9 @@
 
 #include "platform/core/HVColor.h"
 #include "platform/core/HVFont.h"
-#include "platform/pay/HVCouponCells.h"
+#include "platform/pay/HVCashCouponListCell.h"
+#include "platform/pay/HVDiscountCouponCell.h"
+#include "platform/pay/HVDiscountCouponListCell.h"
 #include "platform/usercenter/HVRouteHelper.h"
 
 #include "os/ui/Button.h"

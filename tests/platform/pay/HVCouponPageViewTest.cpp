@@ -1,8 +1,9 @@
 #include "CouponTestSupport.h"
 
 #include "platform/pay/HVCashCouponPageView.h"
-#include "platform/pay/HVCouponCells.h"
+#include "platform/pay/HVCashCouponListCell.h"
 #include "platform/pay/HVCouponPageView.h"
+#include "platform/pay/HVDiscountCouponListCell.h"
 #include "platform/pay/HVDiscountCouponListView.h"
 
 #include "os/ui/Button.h"

@@ -2,7 +2,7 @@
 
 #include "platform/core/HVNotification.h"
 #include "platform/core/HVNotificationNames.h"
-#include "platform/pay/HVCouponCells.h"
+#include "platform/pay/HVDiscountCouponCell.h"
 #include "platform/pay/HVDiscountCouponExplainView.h"
 #include "platform/pay/HVDiscountCouponView.h"
 #include "platform/pay/HVPayPageView.h"

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "platform/pay/HVPayRecords.h"
-
 #include "os/ui/AttributedString.h"
 #include "os/ui/Color.h"
 #include "os/ui/CollectionViewCell.h"
 
-#include <functional>
+#include <nlohmann/json_fwd.hpp>
+
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -15,6 +15,8 @@ class Button;
 class ImageView;
 class Label;
 }
+
+struct HVDiscountCoupon;
 
 // The three colours of a coupon ticket: the amount, condition and button;
 // the left block; the background.
@@ -66,6 +68,12 @@ protected:
     // The discount coupon's condition, scope and name.
     void renderDiscountTexts(const HVDiscountCoupon& coupon);
     void setButtonState(bool enabled, const std::string& title);
+    // "剩余数量：%ld张".
+    static std::string remainingCountText(int64_t count);
+    // Asks whether to go on in the companion game-box app, then opens the
+    // app's screen (a target of HVRouteHelper::gameBoxScreen) with the
+    // params, or offers the app's download when it was missing on asking.
+    static void confirmGameBoxJump(const std::string& screenTarget, const nlohmann::ordered_json& params);
     virtual void receiveButtonEvent() {}
     // Where the tag goes, when the cell has one.
     std::shared_ptr<ui::ImageView> m_tagImageView;
@@ -81,59 +89,4 @@ private:
     std::shared_ptr<ui::Label> m_numbersLabel;
     std::shared_ptr<ui::ImageView> m_lineImageView;
     std::shared_ptr<ui::Button> m_receiveButton;
-};
-
-// A discount coupon of the coupon tab with its receive button.
-class HVDiscountCouponListCell : public HVCouponTicketCell {
-public:
-    HVDiscountCouponListCell();
-
-    const std::shared_ptr<HVDiscountCoupon>& model() const { return m_model; }
-    void setModel(std::shared_ptr<HVDiscountCoupon> model);
-    void setReceiveBlock(std::function<void()> block) { m_receiveBlock = std::move(block); }
-    // Asks whether to continue in the companion game-box app, then opens its
-    // discount-coupon list there (or offers its download).
-    void jumpToGameBox();
-
-    void receiveButtonEvent() override;
-
-private:
-    std::shared_ptr<HVDiscountCoupon> m_model;
-    std::function<void()> m_receiveBlock;
-};
-
-// A discount coupon of the pay page's picker: "数量：1张" and the selection
-// tag over the top-right corner while the coupon is the current choice.
-class HVDiscountCouponCell : public HVCouponTicketCell {
-public:
-    HVDiscountCouponCell();
-
-    const std::shared_ptr<HVDiscountCoupon>& model() const { return m_model; }
-    void setModel(std::shared_ptr<HVDiscountCoupon> model);
-    const std::shared_ptr<ui::ImageView>& tagImageView() const { return m_tagImageView; }
-    bool enableSelect() const { return m_enableSelect; }
-    void setEnableSelect(bool enable) { m_enableSelect = enable; }
-
-private:
-    std::shared_ptr<HVDiscountCoupon> m_model;
-    bool m_enableSelect = false;
-};
-
-// A voucher of the coupon tab with its receive button, which warns instead
-// for a claimed voucher or one with none left.
-class HVCashCouponListCell : public HVCouponTicketCell {
-public:
-    HVCashCouponListCell();
-
-    const std::shared_ptr<HVCashCounponCellData>& cellData() const { return m_cellData; }
-    void setCellData(std::shared_ptr<HVCashCounponCellData> cellData);
-    void setReceiveBlock(std::function<void()> block) { m_receiveBlock = std::move(block); }
-    // As the discount cell's, for the app's voucher list.
-    void jumpToGameBox();
-
-    void receiveButtonEvent() override;
-
-private:
-    std::shared_ptr<HVCashCounponCellData> m_cellData;
-    std::function<void()> m_receiveBlock;
 };

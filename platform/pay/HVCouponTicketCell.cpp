@@ -1,15 +1,14 @@
-#include "platform/pay/HVCouponCells.h"
+#include "platform/pay/HVCouponTicketCell.h"
 
 #include "platform/core/HVAlertHelper.h"
 #include "platform/core/HVColor.h"
-#include "platform/core/HVConfigure.h"
 #include "platform/core/HVFont.h"
 #include "platform/core/HVImage.h"
 #include "platform/core/HVInterfaceHelper.h"
-#include "platform/core/HVProgressHUD.h"
 #include "platform/core/HVSDKResource.h"
-#include "platform/core/HVString.h"
 #include "platform/core/HVViewLayers.h"
+#include "platform/pay/HVDiscountCoupon.h"
+#include "platform/pay/HVPayMoney.h"
 #include "platform/usercenter/HVRouteHelper.h"
 
 #include "os/ui/Button.h"
@@ -25,31 +24,6 @@
 namespace {
 
 constexpr const char* kCouponYen = "\xC2\xA5";
-
-std::string couponCountText(int64_t count)
-{
-    return "剩余数量：" + std::to_string(count) + "张";
-}
-
-// Asks whether to go on in the game-box app; the installed state is the one
-// asked now, when the alert is built.
-void confirmGameBoxJump(const std::string& screenTarget, nlohmann::ordered_json params)
-{
-    const bool installed = HVRouteHelper::isInstallGameBox();
-    const std::string message = installed ? "当前操作需前往Pellin手游盒子进行，是否立即打开？"
-                                          : "当前操作需前往Pellin手游盒子进行，是否下载并安装？";
-    auto popup = HVAlertHelper::alertWithTitle("提示", message, std::string("取消"), "确定", nullptr,
-        [installed, screenTarget, params](ui::PopupPresenter& alert) {
-            alert.dismiss();
-            if (installed)
-                HVRouteHelper::jumpRouteCoulmn(
-                    HVRouteHelper::kColumnGame, HVRouteHelper::gameBoxScreen(screenTarget), params);
-            else
-                HVRouteHelper::downloadGameBox();
-        });
-    if (auto window = HVInterfaceHelper::hv_topVisibleWindow())
-        popup->showInView(*window);
-}
 
 } // namespace
 
@@ -219,95 +193,26 @@ void HVCouponTicketCell::layoutSubviews()
     }
 }
 
-HVDiscountCouponListCell::HVDiscountCouponListCell()
-    : HVCouponTicketCell(Kind::DiscountList)
+std::string HVCouponTicketCell::remainingCountText(int64_t count)
 {
+    return "剩余数量：" + std::to_string(count) + "张";
 }
 
-void HVDiscountCouponListCell::setModel(std::shared_ptr<HVDiscountCoupon> model)
+// The installed state is the one asked now, when the alert is built.
+void HVCouponTicketCell::confirmGameBoxJump(const std::string& screenTarget, const nlohmann::ordered_json& params)
 {
-    m_model = std::move(model);
-    if (!m_model)
-        return;
-    const HVDiscountCoupon& coupon = *m_model;
-    renderTicket(hv_discountCouponScheme(coupon.game_type), coupon.money);
-    renderDiscountTexts(coupon);
-    numbersLabel()->setText(coupon.num_type != 0 ? couponCountText(coupon.num - coupon.take_num) : "无限张");
-    if (coupon.is_receive)
-        setButtonState(false, "已领取");
-    else if (coupon.num_type == 0)
-        setButtonState(true, "领取");
-    else if (coupon.take_num == coupon.num)
-        setButtonState(false, "已领完");
-    else
-        setButtonState(true, "领取");
-}
-
-void HVDiscountCouponListCell::receiveButtonEvent()
-{
-    if (m_receiveBlock)
-        m_receiveBlock();
-}
-
-void HVDiscountCouponListCell::jumpToGameBox()
-{
-    confirmGameBoxJump("discountCouponList", { { "gid", HVConfigure::gameId().value_or("") }, { "type", "0" } });
-}
-
-HVDiscountCouponCell::HVDiscountCouponCell()
-    : HVCouponTicketCell(Kind::Picker)
-{
-}
-
-void HVDiscountCouponCell::setModel(std::shared_ptr<HVDiscountCoupon> model)
-{
-    m_model = std::move(model);
-    if (!m_model)
-        return;
-    renderTicket(hv_discountCouponScheme(m_model->game_type), m_model->money);
-    renderDiscountTexts(*m_model);
-    numbersLabel()->setText("数量：1张");
-    m_tagImageView->setHidden(!m_model->isSelected());
-}
-
-HVCashCouponListCell::HVCashCouponListCell()
-    : HVCouponTicketCell(Kind::Voucher)
-{
-}
-
-void HVCashCouponListCell::setCellData(std::shared_ptr<HVCashCounponCellData> cellData)
-{
-    m_cellData = std::move(cellData);
-    if (!m_cellData)
-        return;
-    const HVCashCounponCellData& voucher = *m_cellData;
-    renderTicket(hv_voucherScheme(), voucher.money);
-    titleLabel()->setText(hv_isEmptyString(voucher.djq_name) ? "未知代金券" : voucher.djq_name);
-    scopeLabel()->setText("适用于《" + voucher.gamename + "》");
-    numbersLabel()->setText(couponCountText(voucher.djq_num));
-    if (voucher.is_receive)
-        setButtonState(false, "已领取");
-    else if (voucher.djq_num == 0)
-        setButtonState(false, "已领完");
-    else
-        setButtonState(true, "领取");
-}
-
-void HVCashCouponListCell::receiveButtonEvent()
-{
-    if (!m_cellData)
-        return;
-    auto window = HVInterfaceHelper::hv_topVisibleWindow();
-    if (m_cellData->is_receive)
-        HVProgressHUD::hv_showWarn("您已领取该代金券！", window.get());
-    else if (m_cellData->djq_num > 0) {
-        if (m_receiveBlock)
-            m_receiveBlock();
-    } else
-        HVProgressHUD::hv_showWarn("代金券已领完！", window.get());
-}
-
-void HVCashCouponListCell::jumpToGameBox()
-{
-    confirmGameBoxJump("voucherList", { { "gid", HVConfigure::gameId().value_or("") }, { "style", 0 } });
+    const bool installed = HVRouteHelper::isInstallGameBox();
+    const std::string message = installed ? "当前操作需前往Pellin手游盒子进行，是否立即打开？"
+                                          : "当前操作需前往Pellin手游盒子进行，是否下载并安装？";
+    auto popup = HVAlertHelper::alertWithTitle("提示", message, std::string("取消"), "确定", nullptr,
+        [installed, screenTarget, params](ui::PopupPresenter& alert) {
+            alert.dismiss();
+            if (installed)
+                HVRouteHelper::jumpRouteCoulmn(
+                    HVRouteHelper::kColumnGame, HVRouteHelper::gameBoxScreen(screenTarget), params);
+            else
+                HVRouteHelper::downloadGameBox();
+        });
+    if (auto window = HVInterfaceHelper::hv_topVisibleWindow())
+        popup->showInView(*window);
 }

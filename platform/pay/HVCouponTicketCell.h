@@ -38,8 +38,9 @@ HVCouponColorScheme hv_voucherScheme();
 ui::AttributedString hv_couponMoneyText(const std::string& money, const ui::Color& color);
 
 // A coupon drawn as a two-tone ticket: the left block with the amount, the
-// right with the name, the count and the scope over a dividing line. The
-// three cells below differ in their record, their condition line, their
+// right with the name, the count and the scope over a dividing line. Its
+// three kinds (HVDiscountCouponListCell, HVDiscountCouponCell,
+// HVCashCouponListCell) differ in their record, their condition line, their
 // button and their tag. Element views are made once; every render sets all
 // their content again, so a reused cell keeps nothing of its last row.
 // Main thread.

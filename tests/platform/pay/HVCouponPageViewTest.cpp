@@ -192,4 +192,24 @@ TEST_F(HVCouponPageViewTest, ClaimsShowTheHudThenTheClaimedStateAndTheServersTex
     EXPECT_EQ(voucherRow->numbersLabel()->text(), "剩余数量：5张");
 }
 
+TEST_F(HVCouponPageViewTest, APullUpBeforeAnyListHasComeDropsItsRecords)
+{
+    // Page 1 is refused: there is no list to add page 2 to.
+    service->loadScenario({ { "replies",
+        { { "v1/Coupon/index",
+            { { { "keep", true }, { "match", { { "page", "1" } } },
+                  { "json", { { "code", 500 }, { "msg", "忙" } } } },
+                listReply(nlohmann::json::object(), nlohmann::json::array({ voucher("v2") })) } } } } });
+    auto list = std::make_shared<HVCashCouponPageView>();
+    list->setFrame(ui::Rect(0, 0, 390, 600));
+    panel->addSubview(list);
+    panel->layoutIfNeeded();
+    ASSERT_TRUE(settleUntil([&] { return list->isAutoRefresh(); }));
+    pullUp(*list->collectionView());
+    ASSERT_TRUE(waitForRequests("v1/Coupon/index", 2));
+    ASSERT_TRUE(settleUntil([&] { return !list->collectionView()->refreshFooter()->isRefreshing(); }));
+    EXPECT_TRUE(list->dataSource().empty());
+    EXPECT_EQ(list->currentPage(), 2);
+}
+
 } // namespace

@@ -200,4 +200,25 @@ TEST_F(HVDiscountCouponViewTest, TheRulesCoverThePageUntilAcknowledged)
     EXPECT_EQ(controller->topView(), picker);
 }
 
+TEST_F(HVDiscountCouponViewTest, TheRememberedPositionOutlivesARefreshThatDropsTheChoice)
+{
+    loadPages();
+    auto current = std::make_shared<HVDiscountCouponBase>();
+    current->id = "c2";
+    auto picker = openPicker(current);
+    ASSERT_TRUE(picker);
+    service->loadScenario({ { "replies",
+        { { "v1/Remission/index", { listReply(nlohmann::json::object(), { coupon("c5"), coupon("c6") }) } } } } });
+    pullDown(*picker->collectionView());
+    ASSERT_TRUE(settleUntil([&] { return picker->dataSource().at(0)->id == "c5"; }));
+    ASSERT_TRUE(picker->selectedIndexPath());
+    EXPECT_EQ(picker->selectedIndexPath()->item, 1u);
+    ASSERT_TRUE(tapRow(*picker, 1));
+    settle(700ms);
+    EXPECT_TRUE(posted.empty());
+    ASSERT_TRUE(tapRow(*picker, 0));
+    ASSERT_EQ(posted.size(), 1u);
+    EXPECT_EQ(posted[0]["coupon"]["id"], "c5");
+}
+
 } // namespace

@@ -127,6 +127,9 @@ private:
         const VectorTransform& xform);
     // Whether the rectangle, through the transform, covers the whole frame.
     bool coversView(float x, float y, float w, float h, const VectorTransform& xform) const;
+    // Whether a coordinate of the frame lies on a boundary between device
+    // pixels.
+    bool liesBetweenDevicePixels(float coordinate) const;
     void recordText(std::unique_ptr<CanvasTextCommand> command, const VectorPaint& source);
     void recordImage(std::unique_ptr<CanvasImageCommand> command, float alpha);
     int32_t makeGradientTexture(std::span<const VectorGradientStop> stops);

@@ -66,15 +66,29 @@ void VectorContext::fillRectWith(
     m_rectCache.clear();
     m_rectCache.addPath();
     const float corners[4][2] = { { x, y }, { x + w, y }, { x + w, y + h }, { x, y + h } };
+    // An upright rectangle whose edges all lie between device pixels covers
+    // whole pixels only, so it needs no anti-aliased fringe. Drawn with one,
+    // a rectangle narrower than two fringes had the fringes of its opposite
+    // edges meet on its pixels and blended them twice (a one-pixel line at
+    // half alpha came out at three quarters).
+    bool onPixelEdges = xform[1] == 0 && xform[2] == 0;
     for (const auto& corner : corners) {
         float tx = 0, ty = 0;
         vectorTransformPoint(tx, ty, xform, corner[0], corner[1]);
         m_rectCache.addPoint(tx, ty, kVectorPointCorner, m_distTol);
+        onPixelEdges = onPixelEdges && liesBetweenDevicePixels(tx) && liesBetweenDevicePixels(ty);
     }
     m_rectCache.closePath();
     m_rectCache.finishPaths(m_distTol);
-    VectorTessellator::expandFill(m_rectCache, m_fringeWidth, kFillMiterLimit);
+    VectorTessellator::expandFill(m_rectCache, onPixelEdges ? 0.0f : m_fringeWidth, kFillMiterLimit);
     m_renderer->fill(paint, composite, state().scissor, m_fringeWidth, m_rectCache.bounds(), m_rectCache.paths());
+}
+
+bool VectorContext::liesBetweenDevicePixels(float coordinate) const
+{
+    // The fringe is one device pixel in the context's units.
+    const float pixels = coordinate / m_fringeWidth;
+    return std::isfinite(pixels) && std::fabs(pixels - std::round(pixels)) < 1e-3f;
 }
 
 void VectorContext::fillRect(float x, float y, float w, float h)

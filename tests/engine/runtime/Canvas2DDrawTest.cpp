@@ -56,6 +56,16 @@ TEST_F(Canvas2DDrawTest, DrawingCallsReachThePixelsOfTheCanvas)
             "pxs([[16, 24], [48, 24]])", "0,0,0,0|255,0,0,255" },
         { "global alpha", "ctx.nativeSetGlobalAlpha(0.5); ctx.nativeSetFillStyle(0xFFFFFFFF); ctx.fillRect(0, 0, 64, 48);",
             "px(5, 5)", "255,255,255,128" },
+        // Every pixel of a rectangle one pixel across is covered once, its
+        // ends included, and nothing beside it.
+        { "one pixel wide at half alpha", "ctx.nativeSetGlobalAlpha(0.5); ctx.nativeSetFillStyle(0xFF0000FF); ctx.fillRect(10, 10, 1, 6);",
+            "pxs([[10, 10], [10, 12], [10, 15], [10, 16], [10, 9], [9, 12], [11, 12]])",
+            "255,0,0,128|255,0,0,128|255,0,0,128|0,0,0,0|0,0,0,0|0,0,0,0|0,0,0,0" },
+        { "one pixel high at half alpha", "ctx.nativeSetGlobalAlpha(0.5); ctx.nativeSetFillStyle(0x00FF00FF); ctx.fillRect(20, 30, 6, 1);",
+            "pxs([[20, 30], [22, 30], [25, 30], [26, 30], [19, 30], [22, 29], [22, 31]])",
+            "0,255,0,128|0,255,0,128|0,255,0,128|0,0,0,0|0,0,0,0|0,0,0,0|0,0,0,0" },
+        { "one pixel square at half alpha", "ctx.nativeSetGlobalAlpha(0.5); ctx.nativeSetFillStyle(0x0000FFFF); ctx.fillRect(40, 40, 1, 1);",
+            "pxs([[40, 40], [41, 40], [40, 41], [39, 40], [40, 39]])", "0,0,255,128|0,0,0,0|0,0,0,0|0,0,0,0|0,0,0,0" },
         { "destination-out erases", "ctx.nativeSetFillStyle(0xFF0000FF); ctx.fillRect(0, 0, 64, 48); ctx.nativeSetComposite(7); ctx.fillRect(0, 0, 32, 48);",
             "pxs([[16, 24], [48, 24]])", "0,0,0,0|255,0,0,255" },
         { "styles hold in the next frame",

@@ -1,23 +1,43 @@
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <string>
-#include <vector>
 
-// The one pay plug: it takes the URLs the pay apps send back to the game.
-// The pay apps' result handling is still to come; until then the plug keeps
-// the URLs it was handed, in order. Main thread.
+// The one object between the SDK and the outside pay services: Alipay,
+// UnionPay and WeChat H5 pay. It starts a payment and turns the service's
+// answer into a result code for the blocks it was given:
+//   Alipay   1101 paid, 1103 cancelled, 1102 anything else;
+//   UnionPay 2101 "success", 2102 "fail", 2103 "cancel", 2104 anything else;
+//   WeChat   3101 the player came back from WeChat (not that the order is
+//            paid: the caller checks).
+// Results arrive through returning URLs (handleOpenURL), matched by exact,
+// case-sensitive scheme and host. Blocks run on the main queue, after the
+// call that reported the result has returned. Main thread.
 class HVPayPlug {
 public:
+    using ResultBlock = std::function<void(int64_t code)>;
+
     static HVPayPlug& payPlug();
 
-    void handleOpenURL(const std::string& url);
-    const std::vector<std::string>& handledURLs() const { return m_handledURLs; }
+    // Each start replaces both stored blocks.
+    void aliPayWithPayParam(const std::string& orderString, ResultBlock success, ResultBlock failure);
+    void unionPayWithPayTN(const std::string& tn, ResultBlock success, ResultBlock failure);
+    // Stores the block WeChat's return calls; the failure block stays.
+    void wePayInWebViewReferHandler(ResultBlock handler);
 
-    // Forgets the URLs handed over. Test only.
-    void resetForTesting() { m_handledURLs.clear(); }
+    // Every URL the app is opened with comes here; the plug's own are
+    // turned into results, all others are dropped.
+    void handleOpenURL(const std::string& url);
+
+    const ResultBlock& PaySuccess() const { return m_paySuccess; }
+    void setPaySuccess(ResultBlock block) { m_paySuccess = std::move(block); }
+    const ResultBlock& PayError() const { return m_payError; }
+    void setPayError(ResultBlock block) { m_payError = std::move(block); }
 
 private:
     HVPayPlug() = default;
 
-    std::vector<std::string> m_handledURLs;
+    std::function<void(int64_t code)> m_paySuccess;
+    std::function<void(int64_t code)> m_payError;
 };

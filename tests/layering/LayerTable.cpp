@@ -46,6 +46,7 @@ const LayerTable& treeLayers()
         { "vendors/im", { "os/ui" } },
         { "vendors/voice_scenario", { "os/foundation" } },
         { "vendors/analytics", { "os/foundation" } },
+        { "vendors/pay", { "os/ui" } },
 
         // The platform SDK stands on every os/ folder and on the vendor
         // stand-ins; its area folders stand on platform/core, never on the
@@ -55,7 +56,7 @@ const LayerTable& treeLayers()
         { "platform/usercenter", { "platform/core" } },
         // The coupon pages go on the panel navigator, route into the
         // companion app and make the main panel's coupon tab.
-        { "platform/pay", { "platform/usercenter" } },
+        { "platform/pay", { "platform/usercenter", "vendors/pay" } },
         // The touch-tool pages push onto the panel navigator.
         { "platform/touch_tools", { "platform/usercenter" } },
         { "platform/account", { "platform/usercenter" } },

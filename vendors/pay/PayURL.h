@@ -1,0 +1,18 @@
+#pragma once
+
+#include <map>
+#include <string>
+
+namespace vendors::pay {
+
+// The parts of a return URL "scheme://host/path?query" the pay services read.
+// Query values are percent-decoded; a later repeat of a name wins.
+struct PayURL {
+    std::string scheme;
+    std::string host;
+    std::map<std::string, std::string> query;
+
+    static PayURL parse(const std::string& url);
+};
+
+} // namespace vendors::pay

@@ -58,11 +58,11 @@ ui::AttributedString headerAmountText(const std::string& first, const std::strin
     for (size_t i = 1; i <= text.size(); ++i) {
         if (i < text.size() && styles[i] == styles[start])
             continue;
-        const std::string piece = text.substr(start, i - start);
+        const std::string segment = text.substr(start, i - start);
         if (styles[start] == Number)
-            attributed.append(piece, hv_themeColor(), hv_boldFontOfSize(16));
+            attributed.append(segment, hv_themeColor(), hv_boldFontOfSize(16));
         else
-            attributed.append(piece, hv_LightWhiteColor(), hv_mediumFontOfSize(styles[start] == Unit ? 11 : 13));
+            attributed.append(segment, hv_LightWhiteColor(), hv_mediumFontOfSize(styles[start] == Unit ? 11 : 13));
         start = i;
     }
     return attributed;

@@ -8,7 +8,7 @@
 #include "platform/core/HVProgressHUD.h"
 #include "platform/core/HVString.h"
 #include "platform/core/HVUnicode.h"
-#include "platform/login/HVCodeButton.h"
+#include "platform/core/HVCodeButton.h"
 #include "platform/login/HVFormParts.h"
 #include "platform/login/HVForgetPasswordView.h"
 

@@ -9,7 +9,7 @@
 #include "platform/core/HVProgressHUD.h"
 #include "platform/core/HVSDKResource.h"
 #include "platform/core/HVViewLayers.h"
-#include "platform/login/HVCodeButton.h"
+#include "platform/core/HVCodeButton.h"
 #include "platform/login/HVLoginControls.h"
 #include "platform/usercenter/HVBackWebView.h"
 #include "platform/usercenter/HVUserController.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/core/HVBaseView.h"
-#include "platform/login/HVCodeButton.h"
+#include "platform/core/HVCodeButton.h"
 
 #include "os/ui/Button.h"
 #include "os/ui/ImageView.h"

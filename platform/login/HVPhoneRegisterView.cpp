@@ -10,7 +10,7 @@
 #include "platform/core/HVString.h"
 #include "platform/core/HVUnicode.h"
 #include "platform/login/HVAccountRegisterView.h"
-#include "platform/login/HVCodeButton.h"
+#include "platform/core/HVCodeButton.h"
 #include "platform/login/HVFormParts.h"
 #include "platform/login/HVLoginHelper.h"
 

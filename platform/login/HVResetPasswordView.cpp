@@ -9,7 +9,7 @@
 #include "platform/core/HVString.h"
 #include "platform/core/HVUnicode.h"
 #include "platform/core/HVUserInfo.h"
-#include "platform/login/HVCodeButton.h"
+#include "platform/core/HVCodeButton.h"
 #include "platform/login/HVFormParts.h"
 
 #include "os/foundation/RunLoop.h"

@@ -3,7 +3,7 @@
 #include "platform/core/HVNetworkHelper.h"
 #include "platform/core/HVUserInfo.h"
 #include "platform/login/HVAccountLoginView.h"
-#include "platform/login/HVCodeButton.h"
+#include "platform/core/HVCodeButton.h"
 #include "platform/login/HVForgetPasswordSmsView.h"
 #include "platform/login/HVForgetPasswordView.h"
 #include "platform/login/HVResetPasswordView.h"

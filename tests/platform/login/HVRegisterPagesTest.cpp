@@ -2,7 +2,7 @@
 
 #include "platform/core/HVNetworkHelper.h"
 #include "platform/login/HVAccountRegisterView.h"
-#include "platform/login/HVCodeButton.h"
+#include "platform/core/HVCodeButton.h"
 #include "platform/login/HVForgetPasswordSmsView.h"
 #include "platform/login/HVPhoneLoginView.h"
 #include "platform/login/HVPhoneRegisterView.h"

@@ -1,4 +1,4 @@
-#include "platform/login/HVCodeViewDefaultItem.h"
+#include "platform/core/HVCodeViewDefaultItem.h"
 
 HVCodeViewDefaultItem::HVCodeViewDefaultItem()
 {

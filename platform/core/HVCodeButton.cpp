@@ -1,4 +1,4 @@
-#include "platform/login/HVCodeButton.h"
+#include "platform/core/HVCodeButton.h"
 
 #include "os/foundation/RunLoop.h"
 

@@ -1,6 +1,6 @@
-#include "platform/login/HVCodeView.h"
+#include "platform/core/HVCodeView.h"
 
-#include "platform/login/HVCodeViewDefaultItem.h"
+#include "platform/core/HVCodeViewDefaultItem.h"
 
 #include "platform/core/HVFont.h"
 

@@ -1,4 +1,4 @@
-#include "platform/login/HVBoxInputItem.h"
+#include "platform/core/HVBoxInputItem.h"
 
 #include "platform/core/HVColor.h"
 #include "platform/core/HVFont.h"

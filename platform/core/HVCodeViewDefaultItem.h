@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/login/HVCodeViewItem.h"
+#include "platform/core/HVCodeViewItem.h"
 
 #include "os/ui/Label.h"
 

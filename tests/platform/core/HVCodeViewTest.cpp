@@ -1,6 +1,6 @@
-#include "platform/login/HVBoxInputItem.h"
-#include "platform/login/HVCodeButton.h"
-#include "platform/login/HVCodeView.h"
+#include "platform/core/HVBoxInputItem.h"
+#include "platform/core/HVCodeButton.h"
+#include "platform/core/HVCodeView.h"
 
 #include "platform/core/HVColor.h"
 

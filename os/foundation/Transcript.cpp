@@ -35,7 +35,7 @@ Transcript::Transcript()
     // The names below are the login, sign-up and identity fields the SDK
     // screens send; every program that records a transcript masks them.
     : m_secretNames { "password", "token", "secret", "smscode", "autotoken", "auto_token", "regtoken",
-        "changetoken", "usersig", "sign", "realname", "idcard", "sdkuserid" }
+        "changetoken", "usersig", "sign", "realname", "idcard", "id_card", "sdkuserid" }
 {
 }
 

@@ -41,7 +41,7 @@ public:
     // Adds a name whose values are masked; names compare without case.
     // "password", "token", "secret" and the account fields of the SDK screens
     // ("smsCode", "autoToken", "auto_token", "regToken", "changeToken",
-    // "userSig", "sign", "realName", "idCard", "sdkUserId") are there from
+    // "userSig", "sign", "realName", "idCard", "id_card", "sdkUserId") are there from
     // the start.
     void addSecretName(const std::string& name);
     // The value with its secrets masked, as record writes it.

@@ -12,9 +12,12 @@
 #include "platform/core/HVNetworkHelper.h"
 #include "platform/core/HVNotification.h"
 #include "platform/core/HVNotificationNames.h"
+#include "platform/core/HVPageRoute.h"
 #include "platform/core/HVProgressHUD.h"
 #include "platform/core/HVSDKResource.h"
 #include "platform/core/HVUserDefault.h"
+#include "platform/account/HVRealNameInfoView.h"
+#include "platform/account/HVRealNameView.h"
 #include "platform/im_chat/ImKitEntry.h"
 #include "platform/login/HVAgreementAlertView.h"
 #include "platform/login/HVAgreementController.h"
@@ -23,6 +26,7 @@
 #include "platform/login/HVGameOnlieHelper.h"
 #include "platform/login/HVGameUpdateView.h"
 #include "platform/login/HVPhoneLoginView.h"
+#include "platform/login/HVResetPasswordView.h"
 #include "platform/pay/HVPayPageView.h"
 #include "platform/pay/HVPayPlug.h"
 #include "platform/usercenter/HVContinuousManager.h"
@@ -115,6 +119,10 @@ void installHooks()
             return std::make_shared<HVAutoLoginView>();
         return hvAccountLoginPage();
     });
+    // The pages that lower folders open in higher ones.
+    HVPageRoute::install(HVPageName::RealNameForm, [] { return std::make_shared<HVRealNameView>(); });
+    HVPageRoute::install(HVPageName::RealNameStatus, [] { return std::make_shared<HVRealNameInfoView>(); });
+    HVPageRoute::install(HVPageName::ResetPassword, [] { return std::make_shared<HVResetPasswordView>(); });
 }
 
 } // namespace

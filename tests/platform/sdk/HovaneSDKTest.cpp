@@ -1,5 +1,7 @@
 #include "platform/sdk/HovaneSDK.h"
 
+#include "platform/account/HVRealNameInfoView.h"
+#include "platform/account/HVRealNameView.h"
 #include "platform/account/HVSelectAccountView.h"
 #include "platform/core/HVConfigure.h"
 #include "platform/core/HVFeature.h"
@@ -7,12 +9,14 @@
 #include "platform/core/HVInterfaceHelper.h"
 #include "platform/core/HVNotification.h"
 #include "platform/core/HVNotificationNames.h"
+#include "platform/core/HVPageRoute.h"
 #include "platform/core/HVUserDefault.h"
 #include "platform/im_chat/ImKitEntry.h"
 #include "platform/login/HVAgreementController.h"
 #include "platform/login/HVAutoLoginView.h"
 #include "platform/login/HVGameUpdateView.h"
 #include "platform/login/HVPhoneLoginView.h"
+#include "platform/login/HVResetPasswordView.h"
 #include "platform/pay/HVPayPageView.h"
 #include "platform/usercenter/HVContinuousManager.h"
 #include "platform/usercenter/HVUserController.h"
@@ -177,6 +181,16 @@ TEST_F(HovaneSDKTest, NextLaunchChoosesTheFirstPageByLoginStateAndUpdate)
     controller()->setIsLaterUpdate(true);
     enterLogin();
     EXPECT_TRUE(rootAs<HVPhoneLoginView>());
+}
+
+TEST_F(HovaneSDKTest, TheEntryInstallsThePagesThatLowerFoldersOpen)
+{
+    HVPageRoute::reset();
+    EXPECT_FALSE(HVPageRoute::makePage(HVPageName::RealNameForm));
+    HovaneSDK::resetForTesting();
+    EXPECT_TRUE(std::dynamic_pointer_cast<HVRealNameView>(HVPageRoute::makePage(HVPageName::RealNameForm)));
+    EXPECT_TRUE(std::dynamic_pointer_cast<HVRealNameInfoView>(HVPageRoute::makePage(HVPageName::RealNameStatus)));
+    EXPECT_TRUE(std::dynamic_pointer_cast<HVResetPasswordView>(HVPageRoute::makePage(HVPageName::ResetPassword)));
 }
 
 TEST_F(HovaneSDKTest, SignoutClearsTheLoginAndCallsTheBlockOnce)

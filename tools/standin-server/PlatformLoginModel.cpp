@@ -137,6 +137,8 @@ std::optional<nlohmann::json> PlatformLoginModel::reply(std::string_view path, c
         { "v1/Login/changeSmsCheck", &PlatformLoginModel::changeSmsCheck },
         { "v1/Login/changePasswordSms", &PlatformLoginModel::changePasswordSms },
         { "v1/Login/changePassword", &PlatformLoginModel::changePassword },
+        { "v1/Login/changeMobileSmsCheck", &PlatformLoginModel::changeMobileSmsCheck },
+        { "v1/Login/changeMobile", &PlatformLoginModel::changeMobile },
         { "v1/Login/isAdmin", &PlatformLoginModel::isAdmin },
         { "v1/RealName/check", &PlatformLoginModel::realNameCheck },
         { "v1/RealName/getRealName", &PlatformLoginModel::realNameInfo },
@@ -274,6 +276,33 @@ nlohmann::json PlatformLoginModel::changeSmsCheck(const nlohmann::ordered_json& 
     const std::string token = freshToken();
     m_changeTokens[token] = mobile;
     return ok("验证成功", { { "changeToken", token } });
+}
+
+nlohmann::json PlatformLoginModel::changeMobileSmsCheck(const nlohmann::ordered_json& parameters)
+{
+    const nlohmann::json* user = userWithId(parameterText(parameters, "userId"));
+    if (!user)
+        return refused(400, "用户不存在");
+    // Only a code sent to the number the user has now proves the change.
+    const std::string mobile = parameterText(parameters, "mobile");
+    if (mobile.empty() || mobile != user->value("mobile", std::string())
+        || !takeSmsCode(mobile, "mobile", parameterText(parameters, "smsCode")))
+        return refused(400, "验证码错误");
+    return ok("验证成功");
+}
+
+nlohmann::json PlatformLoginModel::changeMobile(const nlohmann::ordered_json& parameters)
+{
+    nlohmann::json* user = userWithId(parameterText(parameters, "userId"));
+    if (!user)
+        return refused(400, "用户不存在");
+    const std::string mobile = parameterText(parameters, "mobile");
+    if (!isMobile(mobile))
+        return refused(400, "手机号格式错误");
+    if (!takeSmsCode(mobile, "mobile", parameterText(parameters, "smsCode")))
+        return refused(400, "验证码错误");
+    (*user)["mobile"] = mobile;
+    return ok("绑定成功");
 }
 
 nlohmann::json PlatformLoginModel::changePasswordSms(const nlohmann::ordered_json& parameters)

@@ -93,6 +93,8 @@ private:
     nlohmann::json changeSmsCheck(const nlohmann::ordered_json& parameters);
     nlohmann::json changePasswordSms(const nlohmann::ordered_json& parameters);
     nlohmann::json changePassword(const nlohmann::ordered_json& parameters);
+    nlohmann::json changeMobileSmsCheck(const nlohmann::ordered_json& parameters);
+    nlohmann::json changeMobile(const nlohmann::ordered_json& parameters);
     nlohmann::json isAdmin(const nlohmann::ordered_json& parameters);
     nlohmann::json realNameCheck(const nlohmann::ordered_json& parameters);
     nlohmann::json realNameInfo(const nlohmann::ordered_json& parameters);

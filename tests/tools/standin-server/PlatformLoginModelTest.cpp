@@ -190,6 +190,38 @@ TEST(PlatformLoginModel, APhoneRegistrationLogsInByAccountWithTheNumberAndPasswo
     EXPECT_EQ(accountLogin(model, "ann", "ann-old-pw")["code"], 200) << "the refused registration changed nothing";
 }
 
+TEST(PlatformLoginModel, APhoneChangeChecksTheOwnNumberThenBindsTheNewOneWithItsCode)
+{
+    PlatformLoginModel model(kSection);
+    auto sms = [&](const std::string& mobile, const std::string& event) {
+        EXPECT_EQ(call(model, "v1/Toolbox/send", { { "mobile", mobile }, { "event", event } })["code"], 200);
+    };
+    auto check = [&](const std::string& userId, const std::string& mobile, const std::string& code) {
+        return call(model, "v1/Login/changeMobileSmsCheck", { { "mobile", mobile }, { "smsCode", code }, { "userId", userId } });
+    };
+    // The check takes only an own-number code of the "mobile" event, once.
+    sms("13800000001", "login");
+    EXPECT_EQ(check("501", "13800000001", "2468")["code"], 400);
+    sms("13800000002", "mobile");
+    EXPECT_EQ(check("501", "13800000002", "2468")["code"], 400) << "another user's number";
+    sms("13800000001", "mobile");
+    EXPECT_EQ(check("501", "13800000001", "1111")["code"], 400);
+    EXPECT_EQ(check("999", "13800000001", "2468")["code"], 400);
+    EXPECT_EQ(check("501", "13800000001", "2468")["code"], 200);
+    EXPECT_EQ(check("501", "13800000001", "2468")["code"], 400) << "a code is good once";
+
+    auto change = [&](const std::string& mobile, const std::string& code) {
+        return call(model, "v1/Login/changeMobile", { { "mobile", mobile }, { "smsCode", code }, { "userId", "501" } });
+    };
+    EXPECT_EQ(change("13900000009", "2468")["code"], 400) << "no code sent to the new number";
+    sms("13900000009", "mobile");
+    EXPECT_EQ(change("123", "2468")["code"], 400);
+    EXPECT_EQ(change("13900000009", "2468")["code"], 200);
+    // The new number now reaches the user; the old one no longer does.
+    EXPECT_EQ(smsLogin(model, "13900000009")["data"]["id"], "501");
+    EXPECT_NE(smsLogin(model, "13800000001")["data"].value("id", std::string()), "501");
+}
+
 TEST(PlatformLoginModel, AForgottenPasswordIsResetWithTheLatestChangeTokenOnce)
 {
     PlatformLoginModel model(kSection);

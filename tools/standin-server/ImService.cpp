@@ -8,6 +8,7 @@
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -19,6 +20,15 @@ namespace {
 // The IM SDK's codes for the failures the service reports.
 constexpr int kInvalidSignature = 70001;
 constexpr int kNotLoggedIn = 6014;
+constexpr int kImServiceBadArguments = 6017;
+// The status event's value for a user kicked offline.
+constexpr int kImStatusKickedOffline = 0;
+constexpr int kNoPermission = 10007;
+constexpr int kMessageNotFound = 20001;
+constexpr int kRevokeTimeLimit = 20016;
+
+// How long after sending its sender may revoke a message.
+constexpr int64_t kRevokeLimitSeconds = 120;
 
 const char* const kProfileFields[] = { "nickName", "faceURL", "selfSignature" };
 
@@ -47,6 +57,8 @@ ImService::ImService(nlohmann::json scenario)
         m_secret = scenario["secret"];
     if (scenario.contains("profiles") && scenario["profiles"].is_object())
         m_profiles = scenario["profiles"];
+    if (scenario.contains("groups"))
+        m_groups = ImGroupStore(scenario["groups"]);
 }
 
 std::string ImService::signatureFor(const std::string& secret, const std::string& userId)
@@ -87,8 +99,18 @@ nlohmann::json ImService::login(const std::shared_ptr<ImSession>& session, const
     if (result["code"] == 0 && (userId.empty() || m_secret.empty() || !sameText(userSig, signatureFor(m_secret, userId))))
         result = failure(kInvalidSignature, "userSig is not valid for this user");
     m_attempts.push_back({ { "userId", userId }, { "code", result["code"] } });
-    if (result["code"] == 0)
+    if (result["code"] == 0) {
         connection.userId = userId;
+        // A user is online on one link: the older ones are kicked offline.
+        // Delivering only queues the frame, so it may happen under the lock.
+        for (auto& [key, other] : m_connections) {
+            if (key == session.get() || other.userId != userId)
+                continue;
+            other.userId.clear();
+            if (auto older = other.session.lock())
+                older->deliver({ { "event", "userStatus" }, { "status", kImStatusKickedOffline } });
+        }
+    }
     return result;
 }
 
@@ -216,20 +238,124 @@ bool ImService::postMessage(const nlohmann::json& message)
         const std::optional<std::string> receiver
             = message.contains("receiver") ? std::optional<std::string>(message["receiver"]) : std::nullopt;
         sessions = sessionsOf(receiver);
-        const nlohmann::json sender = profileLocked(message["sender"]);
-        const auto now = std::chrono::system_clock::now().time_since_epoch();
-        frame = { { "msgID", "msg-" + std::to_string(m_nextMessageId++) }, { "sender", message["sender"] },
-            { "nickName", sender["nickName"] }, { "faceURL", sender["faceURL"] },
-            { "timestamp", std::chrono::duration_cast<std::chrono::seconds>(now).count() },
-            { "elemType", elemType } };
-        if (elemType == "text")
-            frame["text"] = imTextField(message, "text");
-        else
-            frame["data"] = imTextField(message, "data");
+        nlohmann::json fields = message;
+        fields["elemType"] = elemType;
+        frame = stampedMessageLocked(message["sender"], fields);
     }
     for (const auto& session : sessions)
         session->deliver({ { "event", "newMessage" }, { "message", frame } });
     return true;
+}
+
+int64_t ImService::nowSeconds() const
+{
+    if (m_now)
+        return m_now();
+    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
+std::string ImService::userOfLocked(const ImSession& session) const
+{
+    const auto found = m_connections.find(&session);
+    return found == m_connections.end() ? std::string() : found->second.userId;
+}
+
+nlohmann::json ImService::stampedMessageLocked(const std::string& sender, const nlohmann::json& fields)
+{
+    const nlohmann::json profile = profileLocked(sender);
+    const int64_t now = nowSeconds();
+    const std::string elemType = imTextField(fields, "elemType", "text");
+    nlohmann::json message = { { "msgID", "msg-" + std::to_string(m_nextMessageId++) }, { "sender", sender },
+        { "nickName", profile["nickName"] }, { "faceURL", profile["faceURL"] }, { "timestamp", now },
+        { "elemType", elemType } };
+    if (elemType == "custom")
+        message["data"] = imTextField(fields, "data");
+    else
+        message["text"] = imTextField(fields, "text");
+    if (fields.contains("cloudCustomData") && fields["cloudCustomData"].is_string())
+        message["cloudCustomData"] = fields["cloudCustomData"];
+    return message;
+}
+
+std::vector<std::shared_ptr<ImSession>> ImService::sessionsOfUsersLocked(const std::vector<std::string>& userIds,
+    const std::string& except) const
+{
+    std::vector<std::shared_ptr<ImSession>> sessions;
+    for (const std::string& userId : userIds) {
+        if (userId == except)
+            continue;
+        for (auto& session : sessionsOf(userId))
+            sessions.push_back(std::move(session));
+    }
+    return sessions;
+}
+
+nlohmann::json ImService::sendMessage(const ImSession& session, const nlohmann::json& request)
+{
+    const std::string receiver = imTextField(request, "receiver");
+    const std::string groupId = imTextField(request, "groupID");
+    const nlohmann::json content = request.value("message", nlohmann::json());
+    if (receiver.empty() == groupId.empty() || !content.is_object())
+        return failure(kImServiceBadArguments, "a message needs one receiver or one group and its content");
+    const std::string elemType = imTextField(content, "elemType", "text");
+    if (elemType != "text" && elemType != "custom")
+        return failure(kImServiceBadArguments, "unknown element type");
+    std::vector<std::shared_ptr<ImSession>> sessions;
+    nlohmann::json message;
+    {
+        std::lock_guard lock(m_mutex);
+        // The sender is the connection's user, never a field of the request.
+        const std::string sender = userOfLocked(session);
+        if (sender.empty())
+            return failure(kNotLoggedIn, "not logged in");
+        if (!groupId.empty()) {
+            if (const std::optional<ImRefusal> refusal = m_groups.sendRefusal(groupId, sender))
+                return failure(refusal->code, refusal->desc);
+        }
+        message = stampedMessageLocked(sender, content);
+        if (groupId.empty()) {
+            message["userID"] = receiver;
+            sessions = sessionsOfUsersLocked({ receiver }, sender);
+        } else {
+            message["groupID"] = groupId;
+            sessions = sessionsOfUsersLocked(m_groups.memberIds(groupId), sender);
+        }
+        m_messages.push_back(message);
+    }
+    for (const auto& other : sessions)
+        other->deliver({ { "event", "newMessage" }, { "message", message } });
+    nlohmann::json reply = ok();
+    reply["message"] = std::move(message);
+    return reply;
+}
+
+nlohmann::json ImService::revokeMessage(const ImSession& session, const nlohmann::json& request)
+{
+    const std::string msgId = imTextField(request, "msgID");
+    std::vector<std::shared_ptr<ImSession>> sessions;
+    {
+        std::lock_guard lock(m_mutex);
+        const std::string user = userOfLocked(session);
+        if (user.empty())
+            return failure(kNotLoggedIn, "not logged in");
+        auto found = std::find_if(m_messages.begin(), m_messages.end(),
+            [&](const nlohmann::json& message) { return message["msgID"] == msgId; });
+        if (found == m_messages.end() || found->value("revoked", false))
+            return failure(kMessageNotFound, "no such message");
+        if ((*found)["sender"] != user)
+            return failure(kNoPermission, "only the sender revokes a message");
+        const int64_t now = nowSeconds();
+        if (now - (*found)["timestamp"].get<int64_t>() >= kRevokeLimitSeconds)
+            return failure(kRevokeTimeLimit, "the message is too old to revoke");
+        (*found)["revoked"] = true;
+        if (found->contains("groupID"))
+            sessions = sessionsOfUsersLocked(m_groups.memberIds((*found)["groupID"]), user);
+        else
+            sessions = sessionsOfUsersLocked({ (*found)["userID"].get<std::string>() }, user);
+    }
+    for (const auto& other : sessions)
+        other->deliver({ { "event", "messageRevoked" }, { "msgID", msgId } });
+    return ok();
 }
 
 nlohmann::json ImService::loginAttempts() const

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "tools/standin-server/ImGroupStore.h"
 #include "tools/standin-server/Service.h"
 
 #include <nlohmann/json.hpp>
 
+#include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -31,18 +34,33 @@ inline constexpr std::string_view kImControlPrefix = "/channel-control/im/";
 //   {"id", "op": "logout"}
 //   {"id", "op": "getUsersInfo", "userIds": [...]}  → "users": [profile...]
 //   {"id", "op": "setSelfInfo", "info": {profile fields}}
+//   {"id", "op": "sendMessage", "receiver" | "groupID", "message": {message
+//     fields}}  → "message": the message as stored and delivered
+//   {"id", "op": "revokeMessage", "msgID"}
 // A profile is {"userID", "nickName", "faceURL", "selfSignature",
 // "customInfo": {key: text}}. Events come unasked:
 //   {"event": "userStatus", "status": 0 kicked offline | 2 signature expired}
 //   {"event": "newMessage", "message": {"msgID", "sender", "nickName",
-//     "faceURL", "timestamp", "elemType": "text" | "custom", "text", "data"}}
+//     "faceURL", "timestamp", "elemType": "text" | "custom", "text", "data",
+//     "cloudCustomData", and "groupID" or "userID" for a sent message}}
+//   {"event": "messageRevoked", "msgID"}
+//
+// The service decides who sent a message: whatever sender a client writes,
+// a sent message carries the signed-in user of its connection with that
+// user's profile names, and gets the service's id and time. Into a group
+// only members send, and into an all-muted group only its owner and admins;
+// a message to a user reaches that user's connections, one to a group every
+// other member's. Only the sender revokes a message, and only for 120
+// seconds after it was sent; the other side of the conversation hears of it.
 //
 // A login is accepted when its signature is the one the login model issues
 // for the user with the scenario's secret (signatureFor). A repeated login of
 // the same user on one connection succeeds at once; a login of another user
-// on it moves the connection to that user.
+// on it moves the connection to that user. A login of a user who is online
+// on another connection kicks that connection offline (its status event 0).
 //
-// Scenario: {"secret": "…", "profiles": {userId: {profile fields}}}; the
+// Scenario: {"secret": "…", "profiles": {userId: {profile fields}},
+// "groups": {see ImGroupStore}}; the
 // stand-in program takes it from the "im" object of the platform scenario.
 //
 // The control endpoint (mounted at kImControlPrefix), each a POST of a JSON
@@ -60,6 +78,10 @@ inline constexpr std::string_view kImControlPrefix = "/channel-control/im/";
 class ImService final : public Service {
 public:
     explicit ImService(nlohmann::json scenario);
+
+    // Seconds since 1970 for message times and the revoke limit; the system
+    // clock unless a test sets its own. Call before serving.
+    void setClock(std::function<int64_t()> nowSeconds) { m_now = std::move(nowSeconds); }
 
     // The signature the login model issues for an IM user: lower-case hex
     // HMAC-SHA256 of the user id under the secret.
@@ -80,6 +102,8 @@ public:
     void logout(const ImSession& session);
     nlohmann::json usersInfo(const nlohmann::json& userIds) const;
     nlohmann::json setSelfInfo(const ImSession& session, const nlohmann::json& info);
+    nlohmann::json sendMessage(const ImSession& session, const nlohmann::json& request);
+    nlohmann::json revokeMessage(const ImSession& session, const nlohmann::json& request);
     void sessionEnded(const ImSession& session);
 
 private:
@@ -89,6 +113,14 @@ private:
     };
     std::vector<std::shared_ptr<ImSession>> sessionsOf(const std::optional<std::string>& userId) const;
     nlohmann::json profileLocked(const std::string& userId) const;
+    int64_t nowSeconds() const;
+    std::string userOfLocked(const ImSession& session) const;
+    // A new message from sender with the service's id, time and the
+    // sender's profile names, carrying the content fields of fields.
+    nlohmann::json stampedMessageLocked(const std::string& sender, const nlohmann::json& fields);
+    // The connections of every user but one.
+    std::vector<std::shared_ptr<ImSession>> sessionsOfUsersLocked(const std::vector<std::string>& userIds,
+        const std::string& except) const;
     Response handleControl(const Request& request, std::string_view subPath);
 
     mutable std::mutex m_mutex;
@@ -98,6 +130,9 @@ private:
     nlohmann::json m_attempts = nlohmann::json::array();
     std::map<const ImSession*, Connection> m_connections;
     unsigned long m_nextMessageId = 1;
+    ImGroupStore m_groups;
+    std::vector<nlohmann::json> m_messages;
+    std::function<int64_t()> m_now;
 };
 
 // The text under key in a JSON object; fallback when the value is absent or

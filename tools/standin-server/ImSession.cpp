@@ -86,6 +86,10 @@ nlohmann::json ImSession::answer(const std::string& text)
         reply = m_service->usersInfo(request.value("userIds", nlohmann::json::array()));
     } else if (op == "setSelfInfo") {
         reply = m_service->setSelfInfo(*this, request.value("info", nlohmann::json::object()));
+    } else if (op == "sendMessage") {
+        reply = m_service->sendMessage(*this, request);
+    } else if (op == "revokeMessage") {
+        reply = m_service->revokeMessage(*this, request);
     } else {
         reply = { { "code", kInvalidParameters }, { "desc", "unknown operation or bad arguments" } };
     }

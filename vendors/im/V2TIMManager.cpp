@@ -62,7 +62,13 @@ void V2TIMManager::resetForTesting()
     V2TIMManager& manager = sharedInstance();
     if (manager.m_transport)
         manager.m_transport->close();
-    manager = V2TIMManager();
+    manager.m_initialized = false;
+    manager.m_sdkAppID = 0;
+    manager.m_serviceUrl.clear();
+    manager.m_transport.reset();
+    manager.m_loginUser.clear();
+    manager.m_sdkListeners.clear();
+    manager.m_messageListeners.clear();
 }
 
 bool V2TIMManager::initSDK(int32_t sdkAppID, const V2TIMSDKConfig&)
@@ -174,6 +180,77 @@ void V2TIMManager::getUsersInfo(const std::vector<std::string>& userIDList,
     });
 }
 
+ImTransport* V2TIMManager::loggedInTransport(const V2TIMFail& fail)
+{
+    ImTransport* link = transport();
+    if (!link)
+        failLater(fail, kErrSdkNotInitialized, "sdk not initialized");
+    else if (m_loginUser.empty())
+        failLater(fail, kErrSdkNotLoggedIn, "not logged in");
+    return link && !m_loginUser.empty() ? link : nullptr;
+}
+
+V2TIMMessage V2TIMManager::createTextMessage(const std::string& text) const
+{
+    V2TIMMessage message;
+    message.sender = m_loginUser;
+    message.isSelf = true;
+    message.elemType = V2TIM_ELEM_TYPE_TEXT;
+    message.textElem = V2TIMTextElem { text };
+    return message;
+}
+
+V2TIMMessage V2TIMManager::createCustomMessage(const std::string& data) const
+{
+    V2TIMMessage message;
+    message.sender = m_loginUser;
+    message.isSelf = true;
+    message.elemType = V2TIM_ELEM_TYPE_CUSTOM;
+    message.customElem = V2TIMCustomElem { data };
+    return message;
+}
+
+void V2TIMManager::sendMessage(const V2TIMMessage& message, const std::string& receiver, const std::string& groupID,
+    std::function<void(const V2TIMMessage&)> succ, V2TIMFail fail)
+{
+    if (receiver.empty() == groupID.empty() || message.elemType == V2TIM_ELEM_TYPE_NONE) {
+        failLater(fail, kErrInvalidParameters, "a message needs one receiver or one group and an element");
+        return;
+    }
+    ImTransport* link = loggedInTransport(fail);
+    if (!link)
+        return;
+    nlohmann::json frame = { { "op", "sendMessage" }, { "message", message.toJson() } };
+    if (groupID.empty())
+        frame["receiver"] = receiver;
+    else
+        frame["groupID"] = groupID;
+    link->request(std::move(frame), [this, succ, fail](const nlohmann::json& reply) {
+        if (codeOf(reply) != 0) {
+            finish(reply, nullptr, fail);
+            return;
+        }
+        std::optional<V2TIMMessage> sent = V2TIMMessage::fromJson(reply.value("message", nlohmann::json()));
+        if (!sent) {
+            if (fail)
+                fail(kErrInvalidParameters, "the reply carries no message");
+            return;
+        }
+        sent->isSelf = sent->sender == m_loginUser;
+        if (succ)
+            succ(*sent);
+    });
+}
+
+void V2TIMManager::revokeMessage(const V2TIMMessage& message, V2TIMSucc succ, V2TIMFail fail)
+{
+    ImTransport* link = loggedInTransport(fail);
+    if (!link)
+        return;
+    link->request({ { "op", "revokeMessage" }, { "msgID", message.msgID } },
+        [succ, fail](const nlohmann::json& reply) { finish(reply, succ, fail); });
+}
+
 void V2TIMManager::setSelfInfo(const V2TIMUserFullInfo& info, V2TIMSucc succ, V2TIMFail fail)
 {
     ImTransport* link = transport();
@@ -215,6 +292,13 @@ void V2TIMManager::handleEvent(const nlohmann::json& event)
         const std::vector<V2TIMAdvancedMsgListener*> listeners = m_messageListeners;
         for (V2TIMAdvancedMsgListener* listener : listeners)
             listener->onRecvNewMessage(*message);
+    } else if (kind == "messageRevoked") {
+        const auto msgID = event.find("msgID");
+        if (msgID == event.end() || !msgID->is_string())
+            return;
+        const std::vector<V2TIMAdvancedMsgListener*> listeners = m_messageListeners;
+        for (V2TIMAdvancedMsgListener* listener : listeners)
+            listener->onRecvMessageRevoked(*msgID);
     }
 }
 

@@ -11,15 +11,21 @@ namespace vendors::im {
 
 class ImTransport;
 
-// The IM SDK as far as a login needs it: set-up, login and logout, the own
-// and other users' profiles, and the listeners for the account's status and
-// for new messages. It talks to the IM service at the setting
+// The IM SDK: set-up, login and logout, the own and other users' profiles,
+// sending and revoking messages, and the listeners for the account's status
+// and for new and revoked messages. It talks to the IM service at the setting
 // "im.serviceUrl" over one ImTransport, made at the first login after set-up.
 // Every block and listener call arrives on the main queue; each login's
 // outcome is an "imLogin" transcript line with the user id and the code.
-// Main thread.
+// The app uses the shared instance; a test may make more clients of its own,
+// each with its own connection. Main thread.
 class V2TIMManager {
 public:
+    V2TIMManager() = default;
+    // A client is one connection; its transport calls back into it.
+    V2TIMManager(const V2TIMManager&) = delete;
+    V2TIMManager& operator=(const V2TIMManager&) = delete;
+
     // The IM SDK's codes for failures found before the service is asked.
     static constexpr int kErrSdkNotInitialized = 6013;
     static constexpr int kErrSdkNotLoggedIn = 6014;
@@ -49,14 +55,25 @@ public:
     // Writes the fields of info that are set to the own profile.
     void setSelfInfo(const V2TIMUserFullInfo& info, V2TIMSucc succ, V2TIMFail fail);
 
+    // A message of one element, from the logged-in user, not yet sent.
+    V2TIMMessage createTextMessage(const std::string& text) const;
+    V2TIMMessage createCustomMessage(const std::string& data) const;
+    // Sends the message to the user receiver or into the group groupID (one
+    // of them empty). succ gets the message as the service stored it: its
+    // id, sender and time are the service's, its status sent.
+    void sendMessage(const V2TIMMessage& message, const std::string& receiver, const std::string& groupID,
+        std::function<void(const V2TIMMessage&)> succ, V2TIMFail fail);
+    // Revokes a message the logged-in user sent.
+    void revokeMessage(const V2TIMMessage& message, V2TIMSucc succ, V2TIMFail fail);
+
     // Drops the set-up, the connection and the listeners.
     static void resetForTesting();
 
 private:
-    V2TIMManager() = default;
-
     // The transport, made on first use; null before set-up.
     ImTransport* transport();
+    // The transport when logged in; otherwise null after failing fail.
+    ImTransport* loggedInTransport(const V2TIMFail& fail);
     void handleEvent(const nlohmann::json& event);
     // Calls fail on the main queue, as every completion comes.
     static void failLater(const V2TIMFail& fail, int code, std::string desc);

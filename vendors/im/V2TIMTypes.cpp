@@ -63,6 +63,10 @@ std::optional<V2TIMMessage> V2TIMMessage::fromJson(const nlohmann::json& message
     const auto timestamp = message.find("timestamp");
     if (timestamp != message.end() && timestamp->is_number_integer())
         result.timestamp = timestamp->get<int64_t>();
+    result.userID = textOf(message, "userID").value_or("");
+    result.groupID = textOf(message, "groupID").value_or("");
+    result.cloudCustomData = textOf(message, "cloudCustomData").value_or("");
+    result.status = V2TIM_MSG_STATUS_SEND_SUCC;
     const std::string type = textOf(message, "elemType").value_or("");
     if (type == "text") {
         result.elemType = V2TIM_ELEM_TYPE_TEXT;
@@ -72,6 +76,23 @@ std::optional<V2TIMMessage> V2TIMMessage::fromJson(const nlohmann::json& message
         result.customElem = V2TIMCustomElem { textOf(message, "data").value_or("") };
     }
     return result;
+}
+
+nlohmann::json V2TIMMessage::toJson() const
+{
+    nlohmann::json message = { { "sender", sender } };
+    if (!msgID.empty())
+        message["msgID"] = msgID;
+    if (!cloudCustomData.empty())
+        message["cloudCustomData"] = cloudCustomData;
+    if (elemType == V2TIM_ELEM_TYPE_TEXT) {
+        message["elemType"] = "text";
+        message["text"] = textElem ? textElem->text : std::string();
+    } else if (elemType == V2TIM_ELEM_TYPE_CUSTOM) {
+        message["elemType"] = "custom";
+        message["data"] = customElem ? customElem->data : std::string();
+    }
+    return message;
 }
 
 } // namespace vendors::im

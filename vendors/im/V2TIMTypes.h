@@ -50,20 +50,41 @@ struct V2TIMCustomElem {
     std::string data; // bytes, as sent
 };
 
-// A received message: its sender's id and profile names, the send time in
-// seconds since 1970 and one element.
+// Where a message stands on this client.
+enum V2TIMMessageStatus {
+    V2TIM_MSG_STATUS_SENDING = 1,
+    V2TIM_MSG_STATUS_SEND_SUCC = 2,
+    V2TIM_MSG_STATUS_SEND_FAIL = 3,
+    V2TIM_MSG_STATUS_HAS_DELETED = 4,
+    V2TIM_MSG_STATUS_LOCAL_IMPORTED = 5,
+    V2TIM_MSG_STATUS_LOCAL_REVOKED = 6,
+};
+
+// A message: its id, its sender's id and profile names, the send time in
+// seconds since 1970, one element, and the conversation it belongs to (the
+// other user's id for a one-to-one message, the group's id for a group
+// message). The service fills in id, sender and time when it accepts it.
 struct V2TIMMessage {
     std::string msgID;
     std::string sender;
     std::string nickName;
     std::string faceURL;
     int64_t timestamp = 0;
+    std::string userID;
+    std::string groupID;
+    // Whether the logged-in user sent it.
+    bool isSelf = false;
+    V2TIMMessageStatus status = V2TIM_MSG_STATUS_SENDING;
+    // Text the sending app attaches; it travels with the message.
+    std::string cloudCustomData;
     V2TIMElemType elemType = V2TIM_ELEM_TYPE_NONE;
     std::optional<V2TIMTextElem> textElem;
     std::optional<V2TIMCustomElem> customElem;
 
     // From the service's message object; nullopt when it is no object.
     static std::optional<V2TIMMessage> fromJson(const nlohmann::json& message);
+    // The message object a client sends.
+    nlohmann::json toJson() const;
 };
 
 // The account's status: kicked offline by a login elsewhere, or its
@@ -75,11 +96,13 @@ public:
     virtual void onUserSigExpired() {}
 };
 
-// New messages for the logged-in user. Called on the main thread.
+// New and revoked messages for the logged-in user. Called on the main thread.
 class V2TIMAdvancedMsgListener {
 public:
     virtual ~V2TIMAdvancedMsgListener() = default;
     virtual void onRecvNewMessage(const V2TIMMessage& message) = 0;
+    // Its sender revoked the message with this id.
+    virtual void onRecvMessageRevoked(const std::string& msgID) { (void)msgID; }
 };
 
 } // namespace vendors::im

@@ -9,6 +9,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstdint>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -20,9 +22,12 @@ namespace imtest {
 // its own thread, and the setting that points the IM SDK at it.
 class InProcessImServer {
 public:
-    explicit InProcessImServer(nlohmann::json scenario)
+    // clock, when given, is the service's clock in seconds since 1970.
+    explicit InProcessImServer(nlohmann::json scenario, std::function<int64_t()> clock = nullptr)
         : m_service(std::make_shared<standin::ImService>(std::move(scenario)))
     {
+        if (clock)
+            m_service->setClock(std::move(clock));
         m_mounted = standin::mountImService(m_router, m_service);
         m_listenError = m_server.listen(0);
         if (!m_listenError)

@@ -1,0 +1,277 @@
+#include "vendors/im/ImTransport.h"
+#include "vendors/im/V2TIMManager.h"
+
+#include "ImServiceTestSupport.h"
+
+#include "os/foundation/RunLoop.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vendors::im {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr const char* kMessagingSecret = "im-messaging-secret";
+constexpr auto kMessagingWait = 20000ms;
+constexpr int64_t kStartSeconds = 1'800'000'000;
+
+bool waitFor(const std::function<bool()>& done)
+{
+    return foundation::RunLoop::main().runUntil(done, kMessagingWait);
+}
+
+// What one client hears.
+class Inbox : public V2TIMAdvancedMsgListener, public V2TIMSDKListener {
+public:
+    void onKickedOffline() override { ++kicks; }
+    void onRecvNewMessage(const V2TIMMessage& message) override { messages.push_back(message); }
+    void onRecvMessageRevoked(const std::string& msgID) override { revoked.push_back(msgID); }
+
+    std::vector<V2TIMMessage> messages;
+    std::vector<std::string> revoked;
+    int kicks = 0;
+};
+
+// One real IM client, logged in as its user.
+struct Client {
+    V2TIMManager manager;
+    Inbox inbox;
+};
+
+// The outcome of a send: the code (0 on success) and the stored message.
+struct Sent {
+    int code = -1;
+    std::string desc;
+    V2TIMMessage message;
+};
+
+class ImMessagingTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(server.ready()); }
+
+    // The client of a user, logged in; name tells two clients of one user
+    // apart.
+    Client& client(const std::string& userId, const std::string& name = {})
+    {
+        std::unique_ptr<Client>& slot = clients[name.empty() ? userId : name];
+        if (slot)
+            return *slot;
+        slot = std::make_unique<Client>();
+        EXPECT_TRUE(slot->manager.initSDK(1400000001, {}));
+        slot->manager.addAdvancedMsgListener(&slot->inbox);
+        slot->manager.addSDKListener(&slot->inbox);
+        std::optional<int> code;
+        slot->manager.login(userId, standin::ImService::signatureFor(kMessagingSecret, userId), [&] { code = 0; },
+            [&](int failure, const std::string&) { code = failure; });
+        EXPECT_TRUE(waitFor([&] { return code.has_value(); }));
+        EXPECT_EQ(code.value_or(-1), 0) << userId;
+        return *slot;
+    }
+
+    Sent send(const std::string& from, const V2TIMMessage& message, const std::string& receiver,
+        const std::string& groupID)
+    {
+        Sent sent;
+        bool done = false;
+        client(from).manager.sendMessage(
+            message, receiver, groupID,
+            [&](const V2TIMMessage& stored) {
+                sent.code = 0;
+                sent.message = stored;
+                done = true;
+            },
+            [&](int code, const std::string& desc) {
+                sent.code = code;
+                sent.desc = desc;
+                done = true;
+            });
+        EXPECT_TRUE(waitFor([&] { return done; }));
+        return sent;
+    }
+    Sent sendText(const std::string& from, const std::string& text, const std::string& groupID)
+    {
+        return send(from, client(from).manager.createTextMessage(text), "", groupID);
+    }
+
+    int revoke(const std::string& by, const V2TIMMessage& message)
+    {
+        std::optional<int> code;
+        client(by).manager.revokeMessage(message, [&] { code = 0; }, [&](int failure, const std::string&) { code = failure; });
+        EXPECT_TRUE(waitFor([&] { return code.has_value(); }));
+        return code.value_or(-1);
+    }
+
+    static nlohmann::json members()
+    {
+        return nlohmann::json::array({ { { "userID", "admin" }, { "role", 300 } }, { { "userID", "a" } },
+            { { "userID", "b" }, { "role", 200 }, { "nameCard", "小B" } } });
+    }
+
+    std::atomic<int64_t> seconds { kStartSeconds };
+    imtest::InProcessImServer server { { { "secret", kMessagingSecret },
+                                           { "profiles", { { "b", { { "nickName", "玩家B" } } } } },
+                                           { "groups",
+                                               { { "g-chat", { { "owner", "owner" }, { "members", members() } } },
+                                                   { "g-muted",
+                                                       { { "owner", "owner" }, { "allMuted", true },
+                                                           { "members", members() } } } } } },
+        [this] { return seconds.load(); } };
+    std::map<std::string, std::unique_ptr<Client>> clients;
+};
+
+TEST_F(ImMessagingTest, AGroupMessageReachesTheOtherMembersAsTheServiceStampedIt)
+{
+    Client& a = client("a");
+    Client& owner = client("owner");
+    Client& outsider = client("outsider");
+
+    V2TIMMessage message = client("b").manager.createTextMessage("大家好");
+    message.cloudCustomData = R"({"badge":"vip"})";
+    const Sent sent = send("b", message, "", "g-chat");
+    ASSERT_EQ(sent.code, 0) << sent.desc;
+    EXPECT_EQ(sent.message.sender, "b");
+    EXPECT_TRUE(sent.message.isSelf);
+    EXPECT_EQ(sent.message.timestamp, kStartSeconds);
+    EXPECT_EQ(sent.message.status, V2TIM_MSG_STATUS_SEND_SUCC);
+
+    ASSERT_TRUE(waitFor([&] { return !a.inbox.messages.empty() && !owner.inbox.messages.empty(); }));
+    for (const Client* member : { &a, &owner }) {
+        ASSERT_EQ(member->inbox.messages.size(), 1u);
+        const V2TIMMessage& got = member->inbox.messages[0];
+        EXPECT_EQ(got.msgID, sent.message.msgID);
+        EXPECT_EQ(got.sender, "b");
+        EXPECT_EQ(got.nickName, "玩家B");
+        EXPECT_EQ(got.groupID, "g-chat");
+        EXPECT_EQ(got.cloudCustomData, R"({"badge":"vip"})");
+        ASSERT_TRUE(got.textElem);
+        EXPECT_EQ(got.textElem->text, "大家好");
+    }
+
+    // A one-to-one message goes to its receiver alone; a non-member heard
+    // nothing of the group, and the sender does not get its own message.
+    const Sent direct = send("a", a.manager.createCustomMessage(R"({"k":1})"), "outsider", "");
+    ASSERT_EQ(direct.code, 0) << direct.desc;
+    ASSERT_TRUE(waitFor([&] { return !outsider.inbox.messages.empty(); }));
+    ASSERT_EQ(outsider.inbox.messages.size(), 1u);
+    EXPECT_EQ(outsider.inbox.messages[0].userID, "outsider");
+    ASSERT_TRUE(outsider.inbox.messages[0].customElem);
+    EXPECT_EQ(outsider.inbox.messages[0].customElem->data, R"({"k":1})");
+    EXPECT_TRUE(client("b").inbox.messages.empty());
+    EXPECT_EQ(a.inbox.messages.size(), 1u);
+}
+
+TEST_F(ImMessagingTest, AForgedSenderIsStampedOverWithTheSignedInUser)
+{
+    Client& b = client("b");
+    // A client that writes its own frames claims to be the owner.
+    auto raw = std::make_shared<ImTransport>(server.url());
+    std::optional<nlohmann::json> loginReply;
+    raw->request({ { "op", "login" }, { "userId", "a" },
+                     { "userSig", standin::ImService::signatureFor(kMessagingSecret, "a") } },
+        [&](const nlohmann::json& reply) { loginReply = reply; });
+    ASSERT_TRUE(waitFor([&] { return loginReply.has_value(); }));
+    ASSERT_EQ(loginReply->value("code", -1), 0);
+    std::optional<nlohmann::json> sendReply;
+    raw->request({ { "op", "sendMessage" }, { "groupID", "g-muted" },
+                     { "message",
+                         { { "sender", "owner" }, { "nickName", "群主" }, { "msgID", "mine" }, { "timestamp", 1 },
+                             { "elemType", "text" }, { "text", "我是群主" } } } },
+        [&](const nlohmann::json& reply) { sendReply = reply; });
+    ASSERT_TRUE(waitFor([&] { return sendReply.has_value(); }));
+    // The plain member a may not speak in the muted group, whoever it claims to be.
+    EXPECT_EQ(sendReply->value("code", -1), 10017);
+
+    sendReply.reset();
+    raw->request({ { "op", "sendMessage" }, { "receiver", "b" },
+                     { "message", { { "sender", "owner" }, { "elemType", "text" }, { "text", "hi" } } } },
+        [&](const nlohmann::json& reply) { sendReply = reply; });
+    ASSERT_TRUE(waitFor([&] { return !b.inbox.messages.empty(); }));
+    EXPECT_EQ(b.inbox.messages[0].sender, "a");
+    EXPECT_NE(b.inbox.messages[0].msgID, "mine");
+    ASSERT_TRUE(sendReply.has_value() || waitFor([&] { return sendReply.has_value(); }));
+    EXPECT_EQ((*sendReply)["message"]["sender"], "a");
+    raw->close();
+}
+
+TEST_F(ImMessagingTest, TheServiceRefusesSendsWithoutTheRight)
+{
+    struct Case {
+        const char* from;
+        const char* group;
+        int code;
+    };
+    for (const Case& c : std::vector<Case> {
+             { "outsider", "g-chat", 10007 },
+             { "a", "g-muted", 10017 },
+             { "b", "g-muted", 10017 },
+             { "owner", "g-muted", 0 },
+             { "admin", "g-muted", 0 },
+             { "a", "g-none", 10010 },
+         }) {
+        const Sent sent = sendText(c.from, "你好", c.group);
+        EXPECT_EQ(sent.code, c.code) << c.from << " into " << c.group << ": " << sent.desc;
+        if (c.code != 0) {
+            EXPECT_FALSE(sent.desc.empty());
+        }
+    }
+
+    // A client that is not logged in is refused before the service is asked.
+    V2TIMManager stranger;
+    ASSERT_TRUE(stranger.initSDK(1400000001, {}));
+    std::optional<int> code;
+    stranger.sendMessage(stranger.createTextMessage("x"), "a", "", nullptr, [&](int failure, const std::string&) { code = failure; });
+    ASSERT_TRUE(waitFor([&] { return code.has_value(); }));
+    EXPECT_EQ(*code, V2TIMManager::kErrSdkNotLoggedIn);
+}
+
+TEST_F(ImMessagingTest, OnlyTheSenderRevokesAndOnlyWithinTwoMinutes)
+{
+    Client& b = client("b");
+    const Sent first = sendText("a", "撤回我", "g-chat");
+    const Sent second = sendText("a", "太晚了", "g-chat");
+    ASSERT_EQ(first.code, 0);
+    ASSERT_EQ(second.code, 0);
+
+    EXPECT_EQ(revoke("b", first.message), 10007);
+    EXPECT_EQ(revoke("owner", first.message), 10007);
+    seconds += 119;
+    EXPECT_EQ(revoke("a", first.message), 0);
+    ASSERT_TRUE(waitFor([&] { return !b.inbox.revoked.empty(); }));
+    EXPECT_EQ(b.inbox.revoked, std::vector<std::string> { first.message.msgID });
+    // Once revoked it is gone.
+    EXPECT_EQ(revoke("a", first.message), 20001);
+
+    seconds += 1;
+    EXPECT_EQ(revoke("a", second.message), 20016);
+    EXPECT_EQ(b.inbox.revoked.size(), 1u);
+}
+
+TEST_F(ImMessagingTest, ASecondLoginOfAUserKicksTheOlderClientOffline)
+{
+    Client& first = client("a");
+    Client& other = client("b");
+    Client& second = client("a", "a on another device");
+    ASSERT_TRUE(waitFor([&] { return first.inbox.kicks > 0; }));
+    EXPECT_EQ(first.inbox.kicks, 1);
+    EXPECT_EQ(first.manager.getLoginUser(), "");
+    EXPECT_EQ(second.inbox.kicks, 0);
+    EXPECT_EQ(other.inbox.kicks, 0);
+
+    // Messages for a now reach the newer client only.
+    ASSERT_EQ(send("b", other.manager.createTextMessage("在吗"), "a", "").code, 0);
+    ASSERT_TRUE(waitFor([&] { return !second.inbox.messages.empty(); }));
+    EXPECT_TRUE(first.inbox.messages.empty());
+    EXPECT_EQ(second.inbox.kicks, 0);
+}
+
+} // namespace
+} // namespace vendors::im

@@ -1,0 +1,104 @@
+#include "tools/standin-server/ImGroupStore.h"
+
+namespace standin {
+
+namespace {
+
+// The IM SDK's codes for refused group operations.
+constexpr int kGroupNotFound = 10010;
+constexpr int kNotGroupMember = 10007;
+constexpr int kGroupMuted = 10017;
+
+// A member record with every field the service reads.
+nlohmann::json normalizedMember(const nlohmann::json& member)
+{
+    nlohmann::json record = { { "userID", "" }, { "role", kImRoleMember }, { "nameCard", "" }, { "joinTime", 0 } };
+    for (const char* key : { "userID", "nameCard" }) {
+        if (member.contains(key) && member[key].is_string())
+            record[key] = member[key];
+    }
+    for (const char* key : { "role", "joinTime" }) {
+        if (member.contains(key) && member[key].is_number_integer())
+            record[key] = member[key];
+    }
+    return record;
+}
+
+} // namespace
+
+ImGroupStore::ImGroupStore(const nlohmann::json& groups)
+{
+    if (!groups.is_object())
+        return;
+    for (const auto& [groupId, seed] : groups.items()) {
+        if (!seed.is_object())
+            continue;
+        nlohmann::json group = seed;
+        const auto ownerField = seed.find("owner");
+        const std::string owner
+            = ownerField != seed.end() && ownerField->is_string() ? ownerField->get<std::string>() : std::string();
+        nlohmann::json members = nlohmann::json::array();
+        bool ownerListed = false;
+        if (seed.contains("members") && seed["members"].is_array()) {
+            for (const auto& member : seed["members"]) {
+                if (!member.is_object())
+                    continue;
+                nlohmann::json record = normalizedMember(member);
+                if (record["userID"] == "")
+                    continue;
+                if (!owner.empty() && record["userID"] == owner) {
+                    record["role"] = kImRoleOwner;
+                    ownerListed = true;
+                }
+                members.push_back(std::move(record));
+            }
+        }
+        if (!owner.empty() && !ownerListed)
+            members.push_back(normalizedMember({ { "userID", owner }, { "role", kImRoleOwner } }));
+        group["members"] = std::move(members);
+        group["owner"] = owner;
+        const auto allMuted = seed.find("allMuted");
+        group["allMuted"] = allMuted != seed.end() && allMuted->is_boolean() && allMuted->get<bool>();
+        m_groups[groupId] = std::move(group);
+    }
+}
+
+bool ImGroupStore::hasGroup(const std::string& groupId) const
+{
+    return m_groups.contains(groupId);
+}
+
+std::optional<int> ImGroupStore::roleOf(const std::string& groupId, const std::string& userId) const
+{
+    if (!hasGroup(groupId))
+        return std::nullopt;
+    for (const auto& member : m_groups[groupId]["members"]) {
+        if (member["userID"] == userId)
+            return member["role"].get<int>();
+    }
+    return std::nullopt;
+}
+
+std::vector<std::string> ImGroupStore::memberIds(const std::string& groupId) const
+{
+    std::vector<std::string> ids;
+    if (hasGroup(groupId)) {
+        for (const auto& member : m_groups[groupId]["members"])
+            ids.push_back(member["userID"]);
+    }
+    return ids;
+}
+
+std::optional<ImRefusal> ImGroupStore::sendRefusal(const std::string& groupId, const std::string& userId) const
+{
+    if (!hasGroup(groupId))
+        return ImRefusal { kGroupNotFound, "group not found" };
+    const std::optional<int> role = roleOf(groupId, userId);
+    if (!role)
+        return ImRefusal { kNotGroupMember, "not a member of the group" };
+    if (m_groups[groupId]["allMuted"].get<bool>() && *role != kImRoleOwner && *role != kImRoleAdmin)
+        return ImRefusal { kGroupMuted, "the group is muted" };
+    return std::nullopt;
+}
+
+} // namespace standin

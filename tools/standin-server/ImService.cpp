@@ -358,6 +358,46 @@ nlohmann::json ImService::revokeMessage(const ImSession& session, const nlohmann
     return ok();
 }
 
+nlohmann::json ImService::history(const ImSession& session, const nlohmann::json& request) const
+{
+    const std::string peer = imTextField(request, "userID");
+    const std::string groupId = imTextField(request, "groupID");
+    const auto count = request.find("count");
+    if (peer.empty() == groupId.empty() || count == request.end() || !count->is_number_integer() || *count <= 0)
+        return failure(kImServiceBadArguments, "history needs one user or one group and a positive count");
+    const std::string lastMsgId = imTextField(request, "lastMsgID");
+    std::lock_guard lock(m_mutex);
+    const std::string user = userOfLocked(session);
+    if (user.empty())
+        return failure(kNotLoggedIn, "not logged in");
+    if (!groupId.empty() && !m_groups.roleOf(groupId, user))
+        return failure(kNoPermission, "not a member of the group");
+    const auto inConversation = [&](const nlohmann::json& message) {
+        if (!groupId.empty())
+            return message.value("groupID", "") == groupId;
+        const std::string sender = message["sender"];
+        const std::string receiver = message.value("userID", "");
+        return message.value("groupID", "").empty()
+            && ((sender == user && receiver == peer) || (sender == peer && receiver == user));
+    };
+    nlohmann::json page = nlohmann::json::array();
+    // Stored in sending order: walk back from the newest.
+    bool started = lastMsgId.empty();
+    for (auto message = m_messages.rbegin(); message != m_messages.rend() && page.size() < count->get<size_t>();
+         ++message) {
+        if (!inConversation(*message))
+            continue;
+        if (!started) {
+            started = (*message)["msgID"] == lastMsgId;
+            continue;
+        }
+        page.push_back(*message);
+    }
+    nlohmann::json reply = ok();
+    reply["messages"] = std::move(page);
+    return reply;
+}
+
 nlohmann::json ImService::loginAttempts() const
 {
     std::lock_guard lock(m_mutex);

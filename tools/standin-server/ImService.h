@@ -37,6 +37,10 @@ inline constexpr std::string_view kImControlPrefix = "/channel-control/im/";
 //   {"id", "op": "sendMessage", "receiver" | "groupID", "message": {message
 //     fields}}  → "message": the message as stored and delivered
 //   {"id", "op": "revokeMessage", "msgID"}
+//   {"id", "op": "getHistory", "userID" | "groupID", "count", "lastMsgID"}
+//     → "messages": the conversation's messages, newest first, from the one
+//     before lastMsgID (from the newest without it), at most count; a
+//     revoked one has "revoked": true. Only members read a group's.
 // A profile is {"userID", "nickName", "faceURL", "selfSignature",
 // "customInfo": {key: text}}. Events come unasked:
 //   {"event": "userStatus", "status": 0 kicked offline | 2 signature expired}
@@ -104,6 +108,7 @@ public:
     nlohmann::json setSelfInfo(const ImSession& session, const nlohmann::json& info);
     nlohmann::json sendMessage(const ImSession& session, const nlohmann::json& request);
     nlohmann::json revokeMessage(const ImSession& session, const nlohmann::json& request);
+    nlohmann::json history(const ImSession& session, const nlohmann::json& request) const;
     void sessionEnded(const ImSession& session);
 
 private:

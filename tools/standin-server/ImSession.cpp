@@ -88,6 +88,8 @@ nlohmann::json ImSession::answer(const std::string& text)
         reply = m_service->setSelfInfo(*this, request.value("info", nlohmann::json::object()));
     } else if (op == "sendMessage") {
         reply = m_service->sendMessage(*this, request);
+    } else if (op == "getHistory") {
+        reply = m_service->history(*this, request);
     } else if (op == "revokeMessage") {
         reply = m_service->revokeMessage(*this, request);
     } else {

@@ -1,5 +1,6 @@
 #include "vendors/im/V2TIMManager.h"
 
+#include "vendors/im/ImLocalStore.h"
 #include "vendors/im/ImTransport.h"
 
 #include "os/foundation/RunLoop.h"
@@ -9,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <chrono>
 
 namespace vendors::im {
 
@@ -51,6 +53,9 @@ void removeFrom(std::vector<Listener*>& listeners, Listener* listener)
 
 } // namespace
 
+V2TIMManager::V2TIMManager() = default;
+V2TIMManager::~V2TIMManager() = default;
+
 V2TIMManager& V2TIMManager::sharedInstance()
 {
     static V2TIMManager manager;
@@ -67,6 +72,7 @@ void V2TIMManager::resetForTesting()
     manager.m_serviceUrl.clear();
     manager.m_transport.reset();
     manager.m_loginUser.clear();
+    manager.m_store.reset();
     manager.m_sdkListeners.clear();
     manager.m_messageListeners.clear();
 }
@@ -137,8 +143,10 @@ void V2TIMManager::login(const std::string& userID, const std::string& userSig, 
     link->request({ { "op", "login" }, { "userId", userID }, { "userSig", userSig } },
         [this, userID, succ, fail](const nlohmann::json& reply) {
             const int code = codeOf(reply);
-            if (code == 0)
+            if (code == 0 && m_loginUser != userID) {
                 m_loginUser = userID;
+                m_store = std::make_unique<ImLocalStore>(userID);
+            }
             // The signature is a credential: the line names only the user.
             foundation::Transcript::shared().record("imLogin", { { "userId", userID }, { "code", code } });
             finish(reply, succ, fail);
@@ -153,6 +161,7 @@ void V2TIMManager::logout(V2TIMSucc succ, V2TIMFail fail)
         return;
     }
     m_loginUser.clear();
+    m_store.reset();
     link->request({ { "op", "logout" } }, [succ, fail](const nlohmann::json& reply) { finish(reply, succ, fail); });
 }
 
@@ -251,6 +260,119 @@ void V2TIMManager::revokeMessage(const V2TIMMessage& message, V2TIMSucc succ, V2
         [succ, fail](const nlohmann::json& reply) { finish(reply, succ, fail); });
 }
 
+void V2TIMManager::getC2CHistoryMessageList(const std::string& userID, int count, const V2TIMMessage* lastMsg,
+    V2TIMMessageListSucc succ, V2TIMFail fail)
+{
+    requestHistory({ { "op", "getHistory" }, { "userID", userID } }, count, lastMsg, std::move(succ), std::move(fail));
+}
+
+void V2TIMManager::getGroupHistoryMessageList(const std::string& groupID, int count, const V2TIMMessage* lastMsg,
+    V2TIMMessageListSucc succ, V2TIMFail fail)
+{
+    requestHistory({ { "op", "getHistory" }, { "groupID", groupID } }, count, lastMsg, std::move(succ), std::move(fail));
+}
+
+void V2TIMManager::requestHistory(nlohmann::json frame, int count, const V2TIMMessage* lastMsg,
+    V2TIMMessageListSucc succ, V2TIMFail fail)
+{
+    ImTransport* link = loggedInTransport(fail);
+    if (!link)
+        return;
+    frame["count"] = count;
+    if (lastMsg)
+        frame["lastMsgID"] = lastMsg->msgID;
+    const std::string conversation = frame.contains("groupID") ? "group:" + frame["groupID"].get<std::string>() : "";
+    const std::optional<int64_t> before = lastMsg ? std::optional<int64_t>(lastMsg->timestamp) : std::nullopt;
+    link->request(std::move(frame), [this, succ, fail, count, conversation, before](const nlohmann::json& reply) {
+        if (codeOf(reply) != 0) {
+            finish(reply, nullptr, fail);
+            return;
+        }
+        std::vector<V2TIMMessage> messages;
+        const auto list = reply.find("messages");
+        if (list != reply.end() && list->is_array()) {
+            for (const auto& item : *list) {
+                if (std::optional<V2TIMMessage> message = V2TIMMessage::fromJson(item)) {
+                    message->isSelf = message->sender == m_loginUser;
+                    applyLocalFields(*message);
+                    messages.push_back(std::move(*message));
+                }
+            }
+        }
+        // Locally inserted messages join the page that spans their time: newer
+        // than the page's oldest (any age on the last, short page) and older
+        // than the message the page continues from.
+        if (m_store && !conversation.empty()) {
+            const bool lastPage = messages.size() < static_cast<size_t>(count);
+            const int64_t oldest = messages.empty() ? 0 : messages.back().timestamp;
+            for (const nlohmann::json& item : m_store->messagesOf(conversation)) {
+                std::optional<V2TIMMessage> local = V2TIMMessage::fromJson(item);
+                if (!local || (before && local->timestamp >= *before) || (!lastPage && local->timestamp < oldest))
+                    continue;
+                local->status = V2TIM_MSG_STATUS_LOCAL_IMPORTED;
+                local->isSelf = local->sender == m_loginUser;
+                applyLocalFields(*local);
+                messages.push_back(std::move(*local));
+            }
+            std::stable_sort(messages.begin(), messages.end(),
+                [](const V2TIMMessage& a, const V2TIMMessage& b) { return a.timestamp > b.timestamp; });
+        }
+        if (succ)
+            succ(messages);
+    });
+}
+
+void V2TIMManager::applyLocalFields(V2TIMMessage& message) const
+{
+    if (!m_store)
+        return;
+    const std::map<std::string, int32_t> values = m_store->localCustomInts();
+    const auto found = values.find(message.msgID);
+    if (found != values.end())
+        message.localCustomInt = found->second;
+}
+
+void V2TIMManager::setLocalCustomInt(V2TIMMessage& message, int32_t value)
+{
+    message.localCustomInt = value;
+    if (m_store && !message.msgID.empty())
+        m_store->setLocalCustomInt(message.msgID, value);
+}
+
+void V2TIMManager::insertGroupMessageToLocalStorage(const V2TIMMessage& message, const std::string& groupID,
+    const std::string& sender, std::function<void(const V2TIMMessage&)> succ, V2TIMFail fail)
+{
+    if (!m_store || !m_store->isOpen()) {
+        failLater(fail, m_loginUser.empty() ? kErrSdkNotLoggedIn : kErrInvalidParameters, "no local storage");
+        return;
+    }
+    if (groupID.empty() || message.elemType == V2TIM_ELEM_TYPE_NONE) {
+        failLater(fail, kErrInvalidParameters, "a local message needs a group and an element");
+        return;
+    }
+    V2TIMMessage local = message;
+    local.groupID = groupID;
+    local.userID.clear();
+    local.sender = sender;
+    local.timestamp
+        = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+    // Local ids cannot meet the service's ("msg-<n>").
+    local.msgID = "local-" + std::to_string(local.timestamp) + "-" + std::to_string(m_store->messagesOf("group:" + groupID).size());
+    local.status = V2TIM_MSG_STATUS_LOCAL_IMPORTED;
+    nlohmann::json stored = local.toJson();
+    stored["msgID"] = local.msgID;
+    stored["timestamp"] = local.timestamp;
+    stored["groupID"] = groupID;
+    if (!m_store->insertMessage("group:" + groupID, stored)) {
+        failLater(fail, kErrInvalidParameters, "the local message cannot be stored");
+        return;
+    }
+    foundation::dispatchMainAsync([succ, local] {
+        if (succ)
+            succ(local);
+    });
+}
+
 void V2TIMManager::setSelfInfo(const V2TIMUserFullInfo& info, V2TIMSucc succ, V2TIMFail fail)
 {
     ImTransport* link = transport();
@@ -286,9 +408,10 @@ void V2TIMManager::handleEvent(const nlohmann::json& event)
         if (*status == kStatusKickedOffline || *status == kStatusUserSigExpired)
             m_loginUser.clear();
     } else if (kind == "newMessage") {
-        const std::optional<V2TIMMessage> message = V2TIMMessage::fromJson(event.value("message", nlohmann::json()));
+        std::optional<V2TIMMessage> message = V2TIMMessage::fromJson(event.value("message", nlohmann::json()));
         if (!message)
             return;
+        applyLocalFields(*message);
         const std::vector<V2TIMAdvancedMsgListener*> listeners = m_messageListeners;
         for (V2TIMAdvancedMsgListener* listener : listeners)
             listener->onRecvNewMessage(*message);

@@ -9,6 +9,7 @@
 
 namespace vendors::im {
 
+class ImLocalStore;
 class ImTransport;
 
 // The IM SDK: set-up, login and logout, the own and other users' profiles,
@@ -21,7 +22,8 @@ class ImTransport;
 // each with its own connection. Main thread.
 class V2TIMManager {
 public:
-    V2TIMManager() = default;
+    V2TIMManager();
+    ~V2TIMManager();
     // A client is one connection; its transport calls back into it.
     V2TIMManager(const V2TIMManager&) = delete;
     V2TIMManager& operator=(const V2TIMManager&) = delete;
@@ -66,6 +68,23 @@ public:
     // Revokes a message the logged-in user sent.
     void revokeMessage(const V2TIMMessage& message, V2TIMSucc succ, V2TIMFail fail);
 
+    // A page of a conversation's history, newest first: at most count
+    // messages before lastMsg (from the newest when it is null).
+    using V2TIMMessageListSucc = std::function<void(const std::vector<V2TIMMessage>&)>;
+    void getC2CHistoryMessageList(const std::string& userID, int count, const V2TIMMessage* lastMsg,
+        V2TIMMessageListSucc succ, V2TIMFail fail);
+    void getGroupHistoryMessageList(const std::string& groupID, int count, const V2TIMMessage* lastMsg,
+        V2TIMMessageListSucc succ, V2TIMFail fail);
+
+    // Keeps value with the message on this device for the logged-in user;
+    // history and new messages carry it from then on.
+    void setLocalCustomInt(V2TIMMessage& message, int32_t value);
+    // Keeps a message in a group's history on this device only: it is never
+    // sent, and comes back in this user's history pages by its time. succ gets
+    // it with its local id.
+    void insertGroupMessageToLocalStorage(const V2TIMMessage& message, const std::string& groupID,
+        const std::string& sender, std::function<void(const V2TIMMessage&)> succ, V2TIMFail fail);
+
     // Drops the set-up, the connection and the listeners.
     static void resetForTesting();
 
@@ -74,7 +93,11 @@ private:
     ImTransport* transport();
     // The transport when logged in; otherwise null after failing fail.
     ImTransport* loggedInTransport(const V2TIMFail& fail);
+    void requestHistory(nlohmann::json frame, int count, const V2TIMMessage* lastMsg, V2TIMMessageListSucc succ,
+        V2TIMFail fail);
     void handleEvent(const nlohmann::json& event);
+    // Gives a message read from the service its local integer.
+    void applyLocalFields(V2TIMMessage& message) const;
     // Calls fail on the main queue, as every completion comes.
     static void failLater(const V2TIMFail& fail, int code, std::string desc);
 
@@ -82,6 +105,8 @@ private:
     int32_t m_sdkAppID = 0;
     std::string m_serviceUrl;
     std::shared_ptr<ImTransport> m_transport;
+    // The logged-in user's local store.
+    std::unique_ptr<ImLocalStore> m_store;
     std::string m_loginUser;
     std::vector<V2TIMSDKListener*> m_sdkListeners;
     std::vector<V2TIMAdvancedMsgListener*> m_messageListeners;

@@ -66,7 +66,10 @@ std::optional<V2TIMMessage> V2TIMMessage::fromJson(const nlohmann::json& message
     result.userID = textOf(message, "userID").value_or("");
     result.groupID = textOf(message, "groupID").value_or("");
     result.cloudCustomData = textOf(message, "cloudCustomData").value_or("");
-    result.status = V2TIM_MSG_STATUS_SEND_SUCC;
+    const auto revoked = message.find("revoked");
+    result.status = revoked != message.end() && revoked->is_boolean() && revoked->get<bool>()
+        ? V2TIM_MSG_STATUS_LOCAL_REVOKED
+        : V2TIM_MSG_STATUS_SEND_SUCC;
     const std::string type = textOf(message, "elemType").value_or("");
     if (type == "text") {
         result.elemType = V2TIM_ELEM_TYPE_TEXT;

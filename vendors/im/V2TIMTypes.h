@@ -77,6 +77,9 @@ struct V2TIMMessage {
     V2TIMMessageStatus status = V2TIM_MSG_STATUS_SENDING;
     // Text the sending app attaches; it travels with the message.
     std::string cloudCustomData;
+    // A number this client keeps with the message; never sent
+    // (V2TIMManager::setLocalCustomInt).
+    int32_t localCustomInt = 0;
     V2TIMElemType elemType = V2TIM_ELEM_TYPE_NONE;
     std::optional<V2TIMTextElem> textElem;
     std::optional<V2TIMCustomElem> customElem;

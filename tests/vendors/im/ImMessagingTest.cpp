@@ -3,12 +3,17 @@
 
 #include "ImServiceTestSupport.h"
 
+#include "vendors/im/ImLocalStore.h"
+
 #include "os/foundation/RunLoop.h"
+#include "os/foundation/Sandbox.h"
+#include "support/ScopedTempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <optional>
@@ -56,7 +61,16 @@ struct Sent {
 
 class ImMessagingTest : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(server.ready()); }
+    void SetUp() override
+    {
+        ASSERT_TRUE(server.ready());
+        foundation::setHomeDirectory(home.path());
+    }
+    void TearDown() override
+    {
+        clients.clear();
+        foundation::setHomeDirectory("");
+    }
 
     // The client of a user, logged in; name tells two clients of one user
     // apart.
@@ -116,6 +130,7 @@ protected:
             { { "userID", "b" }, { "role", 200 }, { "nameCard", "小B" } } });
     }
 
+    testsupport::ScopedTempDir home { "im-messaging" };
     std::atomic<int64_t> seconds { kStartSeconds };
     imtest::InProcessImServer server { { { "secret", kMessagingSecret },
                                            { "profiles", { { "b", { { "nickName", "玩家B" } } } } },
@@ -253,6 +268,102 @@ TEST_F(ImMessagingTest, OnlyTheSenderRevokesAndOnlyWithinTwoMinutes)
     seconds += 1;
     EXPECT_EQ(revoke("a", second.message), 20016);
     EXPECT_EQ(b.inbox.revoked.size(), 1u);
+}
+
+TEST_F(ImMessagingTest, HistoryComesInPagesNewestFirstToMembersOnly)
+{
+    std::vector<std::string> ids;
+    for (int i = 0; i < 45; ++i) {
+        const Sent sent = sendText(i % 2 ? "a" : "b", "第" + std::to_string(i) + "条", "g-chat");
+        ASSERT_EQ(sent.code, 0) << sent.desc;
+        ids.push_back(sent.message.msgID);
+    }
+    // A one-to-one message is no part of the group's history.
+    ASSERT_EQ(send("a", client("a").manager.createTextMessage("私聊"), "b", "").code, 0);
+    ASSERT_EQ(revoke("a", client("a").manager.createTextMessage("")), 20001);
+
+    std::vector<size_t> sizes;
+    std::vector<std::string> seen;
+    std::optional<V2TIMMessage> last;
+    for (int page = 0; page < 4; ++page) {
+        std::optional<std::vector<V2TIMMessage>> got;
+        client("owner").manager.getGroupHistoryMessageList("g-chat", 20, last ? &*last : nullptr,
+            [&](const std::vector<V2TIMMessage>& messages) { got = messages; }, nullptr);
+        ASSERT_TRUE(waitFor([&] { return got.has_value(); }));
+        sizes.push_back(got->size());
+        for (const V2TIMMessage& message : *got)
+            seen.push_back(message.msgID);
+        if (!got->empty())
+            last = got->back();
+    }
+    EXPECT_EQ(sizes, (std::vector<size_t> { 20, 20, 5, 0 }));
+    EXPECT_EQ(seen, std::vector<std::string>(ids.rbegin(), ids.rend()));
+
+    std::optional<int> refused;
+    client("outsider").manager.getGroupHistoryMessageList("g-chat", 20, nullptr, nullptr,
+        [&](int code, const std::string&) { refused = code; });
+    ASSERT_TRUE(waitFor([&] { return refused.has_value(); }));
+    EXPECT_EQ(*refused, 10007);
+
+    // A revoked message stays in the history, marked.
+    std::optional<std::vector<V2TIMMessage>> direct;
+    const Sent recent = send("b", client("b").manager.createTextMessage("撤回"), "a", "");
+    ASSERT_EQ(revoke("b", recent.message), 0);
+    client("a").manager.getC2CHistoryMessageList("b", 20, nullptr,
+        [&](const std::vector<V2TIMMessage>& messages) { direct = messages; }, nullptr);
+    ASSERT_TRUE(waitFor([&] { return direct.has_value(); }));
+    ASSERT_EQ(direct->size(), 2u);
+    EXPECT_EQ((*direct)[0].status, V2TIM_MSG_STATUS_LOCAL_REVOKED);
+    EXPECT_FALSE((*direct)[0].isSelf);
+    ASSERT_TRUE((*direct)[1].textElem);
+    EXPECT_EQ((*direct)[1].textElem->text, "私聊");
+    EXPECT_TRUE((*direct)[1].isSelf);
+}
+
+TEST_F(ImMessagingTest, LocalIntegersAndInsertedMessagesStayOnTheDeviceThroughARestart)
+{
+    // The service's clock a little behind the device's, so that a message
+    // inserted now is the newest.
+    seconds = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+                  .count()
+        - 100;
+    Client& b = client("b");
+    Sent sent = sendText("a", "记住我", "g-chat");
+    ASSERT_EQ(sent.code, 0);
+    client("a").manager.setLocalCustomInt(sent.message, 7);
+    std::optional<V2TIMMessage> inserted;
+    client("a").manager.insertGroupMessageToLocalStorage(client("a").manager.createCustomMessage(R"({"tip":"joined"})"),
+        "g-chat", "a", [&](const V2TIMMessage& message) { inserted = message; }, nullptr);
+    ASSERT_TRUE(waitFor([&] { return inserted.has_value(); }));
+    EXPECT_EQ(inserted->status, V2TIM_MSG_STATUS_LOCAL_IMPORTED);
+
+    // The store's file is named by the hex of the id.
+    EXPECT_TRUE(std::filesystem::exists(home / "Library/im/61"));
+    EXPECT_EQ(ImLocalStore::pathFor("../x"), foundation::libraryDirectory() + "/im/2e2e2f78");
+
+    // A restart: a new client of a on the same device.
+    clients.erase("a");
+    const auto historyOf = [&](const std::string& userId) {
+        std::optional<std::vector<V2TIMMessage>> got;
+        client(userId).manager.getGroupHistoryMessageList("g-chat", 20, nullptr,
+            [&](const std::vector<V2TIMMessage>& messages) { got = messages; }, nullptr);
+        EXPECT_TRUE(waitFor([&] { return got.has_value(); }));
+        return got.value_or(std::vector<V2TIMMessage> {});
+    };
+    const std::vector<V2TIMMessage> mine = historyOf("a");
+    ASSERT_EQ(mine.size(), 2u);
+    EXPECT_EQ(mine[0].msgID, inserted->msgID);
+    ASSERT_TRUE(mine[0].customElem);
+    EXPECT_EQ(mine[0].customElem->data, R"({"tip":"joined"})");
+    EXPECT_EQ(mine[1].msgID, sent.message.msgID);
+    EXPECT_EQ(mine[1].localCustomInt, 7);
+
+    // b's device knows neither; nothing of it reached b.
+    const std::vector<V2TIMMessage> theirs = historyOf("b");
+    ASSERT_EQ(theirs.size(), 1u);
+    EXPECT_EQ(theirs[0].localCustomInt, 0);
+    ASSERT_TRUE(waitFor([&] { return !b.inbox.messages.empty(); }));
+    EXPECT_EQ(b.inbox.messages.size(), 1u);
 }
 
 TEST_F(ImMessagingTest, ASecondLoginOfAUserKicksTheOlderClientOffline)

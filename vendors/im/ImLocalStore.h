@@ -1,0 +1,44 @@
+#pragma once
+
+#include <nlohmann/json_fwd.hpp>
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+struct sqlite3;
+
+namespace vendors::im {
+
+// What an IM client keeps on the device for one user: the local integers
+// set on messages and the messages inserted locally, which are never sent.
+// One SQLite file per user under the Library folder's "im", named by the hex
+// of the user's id so that no id can name a path. Main thread.
+class ImLocalStore {
+public:
+    // Opens (creating) the user's file; isOpen() says whether that worked.
+    explicit ImLocalStore(const std::string& userId);
+    ~ImLocalStore();
+    ImLocalStore(const ImLocalStore&) = delete;
+    ImLocalStore& operator=(const ImLocalStore&) = delete;
+
+    bool isOpen() const { return m_db != nullptr; }
+    // The file of a user's store.
+    static std::string pathFor(const std::string& userId);
+
+    bool setLocalCustomInt(const std::string& msgID, int32_t value);
+    // Every message's local integer that was set, by message id.
+    std::map<std::string, int32_t> localCustomInts() const;
+
+    // Keeps a message object of a conversation ("group:<id>" or
+    // "c2c:<id>"); false when it cannot be written.
+    bool insertMessage(const std::string& conversation, const nlohmann::json& message);
+    // The conversation's inserted message objects, in the order inserted.
+    std::vector<nlohmann::json> messagesOf(const std::string& conversation) const;
+
+private:
+    sqlite3* m_db = nullptr;
+};
+
+} // namespace vendors::im

@@ -31,6 +31,8 @@ public:
     ImGroupStore() = default;
     explicit ImGroupStore(const nlohmann::json& groups);
 
+    // Every group record, as seeded and normalised.
+    [[nodiscard]] const nlohmann::json& groups() const { return m_groups; }
     [[nodiscard]] bool hasGroup(const std::string& groupId) const;
     // The user's role in the group; nullopt when the group does not exist or
     // the user is no member.

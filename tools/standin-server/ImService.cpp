@@ -398,6 +398,44 @@ nlohmann::json ImService::history(const ImSession& session, const nlohmann::json
     return reply;
 }
 
+bool ImService::addFailure(const nlohmann::json& rule)
+{
+    if (!rule.is_object() || imTextField(rule, "op").empty() || !rule.value("code", nlohmann::json()).is_number_integer()
+        || (rule.contains("userId") && !rule["userId"].is_string())
+        || (rule.contains("every") && !rule["every"].is_boolean()))
+        return false;
+    std::lock_guard lock(m_mutex);
+    m_opFailures.push_back(rule);
+    return true;
+}
+
+std::optional<nlohmann::json> ImService::injectedFailure(const ImSession& session, const std::string& op)
+{
+    std::lock_guard lock(m_mutex);
+    const std::string user = userOfLocked(session);
+    for (auto rule = m_opFailures.begin(); rule != m_opFailures.end(); ++rule) {
+        if ((*rule)["op"] != op || (rule->contains("userId") && (*rule)["userId"] != user))
+            continue;
+        nlohmann::json reply = failure((*rule)["code"].get<int>(), imTextField(*rule, "desc", "refused"));
+        if (!rule->value("every", false))
+            m_opFailures.erase(rule);
+        return reply;
+    }
+    return std::nullopt;
+}
+
+void ImService::noteCall(const ImSession& session, const std::string& op, int code)
+{
+    std::lock_guard lock(m_mutex);
+    m_calls.push_back({ { "userId", userOfLocked(session) }, { "op", op }, { "code", code } });
+}
+
+nlohmann::json ImService::state() const
+{
+    std::lock_guard lock(m_mutex);
+    return { { "groups", m_groups.groups() }, { "messages", m_messages }, { "calls", m_calls } };
+}
+
 nlohmann::json ImService::loginAttempts() const
 {
     std::lock_guard lock(m_mutex);
@@ -414,8 +452,8 @@ Response ImService::handleControl(const Request& request, std::string_view subPa
     StringResponse response { http::status::ok, request.version() };
     response.keep_alive(request.keep_alive());
     response.set(http::field::content_type, "application/json");
-    if (subPath == "logins" && request.method() == http::verb::get) {
-        response.body() = loginAttempts().dump();
+    if ((subPath == "logins" || subPath == "state") && request.method() == http::verb::get) {
+        response.body() = (subPath == "logins" ? loginAttempts() : state()).dump();
         response.prepare_payload();
         return response;
     }
@@ -425,6 +463,8 @@ Response ImService::handleControl(const Request& request, std::string_view subPa
     bool done = false;
     if (subPath == "failLogin") {
         done = failNextLogin(body);
+    } else if (subPath == "fail") {
+        done = addFailure(body);
     } else if (subPath == "userStatus") {
         done = body.is_object() && body.value("userId", nlohmann::json()).is_string()
             && body.value("status", nlohmann::json()).is_number_integer()

@@ -75,7 +75,13 @@ inline constexpr std::string_view kImControlPrefix = "/channel-control/im/";
 //     status event;
 //   "message" {"sender", "receiver" (every logged-in connection when absent),
 //     "elemType", "text" or "data"}: a message as any user.
-// GET "logins" lists the login attempts {"userId", "code"}.
+//   "fail" {"op", "userId" (any user when absent), "code", "desc", "every"
+//     (true: every call, else the next one)}: calls of that operation by
+//     that user fail with that code and description; login keeps its own
+//     "failLogin".
+// GET "logins" lists the login attempts {"userId", "code"}; GET "state" gives
+// {"groups", "messages" (stored, with their cloud data), "calls": [{"userId",
+// "op", "code"}]} for a test or script to check.
 //
 // Sessions call in on the server's thread; the control methods may be called
 // from any thread.
@@ -95,6 +101,8 @@ public:
 
     // Control operations; any thread. False when the arguments are unusable.
     bool failNextLogin(const nlohmann::json& rule);
+    bool addFailure(const nlohmann::json& rule);
+    [[nodiscard]] nlohmann::json state() const;
     bool raiseUserStatus(const std::string& userId, int status);
     bool postMessage(const nlohmann::json& message);
     [[nodiscard]] nlohmann::json loginAttempts() const;
@@ -110,6 +118,10 @@ public:
     nlohmann::json revokeMessage(const ImSession& session, const nlohmann::json& request);
     nlohmann::json history(const ImSession& session, const nlohmann::json& request) const;
     void sessionEnded(const ImSession& session);
+    // The injected failure for this call of op on the session, if any.
+    std::optional<nlohmann::json> injectedFailure(const ImSession& session, const std::string& op);
+    // Notes a call and its outcome code for the state.
+    void noteCall(const ImSession& session, const std::string& op, int code);
 
 private:
     struct Connection {
@@ -132,6 +144,8 @@ private:
     std::string m_secret;
     nlohmann::json m_profiles = nlohmann::json::object();
     std::vector<nlohmann::json> m_failRules;
+    std::vector<nlohmann::json> m_opFailures;
+    nlohmann::json m_calls = nlohmann::json::array();
     nlohmann::json m_attempts = nlohmann::json::array();
     std::map<const ImSession*, Connection> m_connections;
     unsigned long m_nextMessageId = 1;

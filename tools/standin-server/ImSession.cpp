@@ -76,6 +76,13 @@ nlohmann::json ImSession::answer(const std::string& text)
     const nlohmann::json id = request.value("id", nlohmann::json(0));
     const std::string op = imTextField(request, "op");
     nlohmann::json reply;
+    if (op != "login") {
+        if (std::optional<nlohmann::json> failed = m_service->injectedFailure(*this, op)) {
+            m_service->noteCall(*this, op, (*failed)["code"]);
+            (*failed)["id"] = id;
+            return *failed;
+        }
+    }
     if (op == "login" && request.value("userId", nlohmann::json()).is_string()
         && request.value("userSig", nlohmann::json()).is_string()) {
         reply = m_service->login(shared_from_this(), request["userId"], request["userSig"]);
@@ -95,6 +102,8 @@ nlohmann::json ImSession::answer(const std::string& text)
     } else {
         reply = { { "code", kInvalidParameters }, { "desc", "unknown operation or bad arguments" } };
     }
+    if (op != "login")
+        m_service->noteCall(*this, op, reply.value("code", kInvalidParameters));
     reply["id"] = id;
     return reply;
 }

@@ -366,6 +366,42 @@ TEST_F(ImMessagingTest, LocalIntegersAndInsertedMessagesStayOnTheDeviceThroughAR
     EXPECT_EQ(b.inbox.messages.size(), 1u);
 }
 
+TEST_F(ImMessagingTest, InjectedFailuresReachTheCallerAndTheStateShowsTheCalls)
+{
+    client("a");
+    ASSERT_EQ(server.control("fail", R"({"op":"sendMessage","userId":"a","code":10016,"desc":"被拦截"})"), 200u);
+    ASSERT_EQ(server.control("fail", R"({"op":"getHistory","code":6206,"desc":"always","every":true})"), 200u);
+    for (const char* unusable : { R"({"code":1})", R"({"op":"x","code":"1"})", R"({"op":"x","code":1,"every":1})" })
+        EXPECT_EQ(server.control("fail", unusable), 400u) << unusable;
+
+    // Another user's send is not the one that fails; a's next is, once.
+    EXPECT_EQ(sendText("b", "一", "g-chat").code, 0);
+    const Sent refused = sendText("a", "二", "g-chat");
+    EXPECT_EQ(refused.code, 10016);
+    EXPECT_EQ(refused.desc, "被拦截");
+    EXPECT_EQ(sendText("a", "三", "g-chat").code, 0);
+    for (int i = 0; i < 2; ++i) {
+        std::optional<std::pair<int, std::string>> failed;
+        client("a").manager.getGroupHistoryMessageList("g-chat", 20, nullptr, nullptr,
+            [&](int code, const std::string& desc) { failed = std::make_pair(code, desc); });
+        ASSERT_TRUE(waitFor([&] { return failed.has_value(); }));
+        EXPECT_EQ(*failed, std::make_pair(6206, std::string("always")));
+    }
+
+    const nlohmann::json state = server.state();
+    ASSERT_EQ(state["messages"].size(), 2u);
+    EXPECT_EQ(state["messages"][1]["sender"], "a");
+    EXPECT_EQ(state["groups"]["g-muted"]["allMuted"], true);
+    EXPECT_EQ(state["groups"]["g-chat"]["members"].size(), 4u);
+    std::vector<std::string> calls;
+    for (const auto& call : state["calls"])
+        calls.push_back(call["userId"].get<std::string>() + " " + call["op"].get<std::string>() + " "
+            + std::to_string(call["code"].get<int>()));
+    EXPECT_EQ(calls,
+        (std::vector<std::string> { "b sendMessage 0", "a sendMessage 10016", "a sendMessage 0", "a getHistory 6206",
+            "a getHistory 6206" }));
+}
+
 TEST_F(ImMessagingTest, ASecondLoginOfAUserKicksTheOlderClientOffline)
 {
     Client& first = client("a");

@@ -57,6 +57,15 @@ public:
         return standin::statusOf(m_router.route(request));
     }
 
+    // The control endpoint's state, as a script would read it.
+    nlohmann::json state()
+    {
+        standin::Request request { standin::http::verb::get, std::string(standin::kImControlPrefix) + "state", 11 };
+        const standin::Response response = m_router.route(request);
+        const auto* text = std::get_if<standin::StringResponse>(&response);
+        return text ? nlohmann::json::parse(text->body(), nullptr, false) : nlohmann::json();
+    }
+
 private:
     std::shared_ptr<standin::ImService> m_service;
     standin::Router m_router;

@@ -71,12 +71,12 @@ void ImKitEntry::onRecvNewMessage(const vendors::im::V2TIMMessage& message)
 
 void ImKitEntry::onKickedOffline()
 {
-    foundation::NotificationCenter::defaultCenter().post(ImKitNotification_TIMUserStatusListener, std::any(int64_t(0)));
+    foundation::NotificationCenter::defaultCenter().post(ImKitNotification_TIMUserStatusListener, std::any(int32_t(0)));
 }
 
 void ImKitEntry::onUserSigExpired()
 {
-    foundation::NotificationCenter::defaultCenter().post(ImKitNotification_TIMUserStatusListener, std::any(int64_t(2)));
+    foundation::NotificationCenter::defaultCenter().post(ImKitNotification_TIMUserStatusListener, std::any(int32_t(2)));
 }
 
 void ImKitEntry::resetForTesting()

@@ -10,7 +10,7 @@
 // Posted on the default centre with the received message
 // (vendors::im::V2TIMMessage) as object.
 inline constexpr const char* ImKitNotification_TIMMessageListener = "ImKitNotification_TIMMessageListener";
-// Posted on the default centre with an int64_t object: 0 when the account
+// Posted on the default centre with an int32_t object: 0 when the account
 // was logged in on another device, 2 when the user signature expired.
 inline constexpr const char* ImKitNotification_TIMUserStatusListener = "ImKitNotification_TIMUserStatusListener";
 

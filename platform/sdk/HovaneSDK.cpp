@@ -67,11 +67,10 @@ bool textBoolValue(const std::string& text)
     return c == 'Y' || c == 'y' || c == 'T' || c == 't' || (c >= '1' && c <= '9');
 }
 
-std::optional<int64_t> statusOf(const std::any& object)
+// The IM entry's account status: an int32_t.
+std::optional<int32_t> statusOf(const std::any& object)
 {
-    if (const auto* value = std::any_cast<int64_t>(&object))
-        return *value;
-    if (const auto* value = std::any_cast<int>(&object))
+    if (const auto* value = std::any_cast<int32_t>(&object))
         return *value;
     return std::nullopt;
 }

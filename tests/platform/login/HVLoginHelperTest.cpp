@@ -306,15 +306,36 @@ TEST_F(HVLoginHelperTest, TheImEntryPostsTheAccountStatusTheServiceRaises)
 {
     login(userData());
     ASSERT_TRUE(waitForLoginCalls(1));
-    std::vector<int64_t> statuses;
+    std::vector<int32_t> statuses;
     auto token = foundation::NotificationCenter::defaultCenter().addObserver(ImKitNotification_TIMUserStatusListener,
-        [&](const foundation::Notification& note) { statuses.push_back(std::any_cast<int64_t>(note.object)); });
+        [&](const foundation::Notification& note) { statuses.push_back(std::any_cast<int32_t>(note.object)); });
     for (int status : { 2, 0 })
         ASSERT_EQ(im->control("userStatus", nlohmann::json { { "userId", "u1" }, { "status", status } }.dump()), 200u);
     const bool both = waitFor([&] { return statuses.size() == 2; });
     foundation::NotificationCenter::defaultCenter().removeObserver(token);
     ASSERT_TRUE(both);
-    EXPECT_EQ(statuses, (std::vector<int64_t> { 2, 0 }));
+    EXPECT_EQ(statuses, (std::vector<int32_t> { 2, 0 }));
+}
+
+TEST_F(HVLoginHelperTest, ALoginOfTheSameUserOnAnotherClientKicksThisOneThroughTheImEntry)
+{
+    login(userData());
+    ASSERT_TRUE(waitForLoginCalls(1));
+    ASSERT_TRUE(waitFor([] { return vendors::im::V2TIMManager::sharedInstance().getLoginUser() == "u1"; }));
+    std::vector<int32_t> statuses;
+    auto token = foundation::NotificationCenter::defaultCenter().addObserver(ImKitNotification_TIMUserStatusListener,
+        [&](const foundation::Notification& note) { statuses.push_back(std::any_cast<int32_t>(note.object)); });
+    vendors::im::V2TIMManager other;
+    ASSERT_TRUE(other.initSDK(1400000001, {}));
+    std::optional<int> code;
+    other.login("u1", standin::ImService::signatureFor(kImSecret, "u1"), [&] { code = 0; },
+        [&](int failure, const std::string&) { code = failure; });
+    const bool kicked = waitFor([&] { return code.has_value() && !statuses.empty(); });
+    foundation::NotificationCenter::defaultCenter().removeObserver(token);
+    ASSERT_TRUE(kicked);
+    EXPECT_EQ(*code, 0);
+    EXPECT_EQ(statuses, (std::vector<int32_t> { 0 }));
+    EXPECT_EQ(vendors::im::V2TIMManager::sharedInstance().getLoginUser(), "");
 }
 
 } // namespace

@@ -308,7 +308,7 @@ TEST_F(HovaneSDKTest, ImAccountStatusWarnsAndSignsOutASecondLater)
     HovaneSDK::registerAppId("1001", "123", 2);
     enterLogin();
     struct Case {
-        int64_t status;
+        int32_t status;
         const char* toast; // null: the notice is ignored
     };
     for (const Case& c : { Case { 0, "您的帐号于另一台设备上登录!" }, Case { 1, "设备网络连接异常" },

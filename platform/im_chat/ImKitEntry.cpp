@@ -3,10 +3,24 @@
 #include "platform/core/HVLoginRoute.h"
 
 #include "os/foundation/NotificationCenter.h"
+#include "os/foundation/Sandbox.h"
 
 #include <any>
+#include <filesystem>
 
 using vendors::im::V2TIMManager;
+
+ImKitEntry::ImKitEntry()
+{
+    const std::string home = foundation::homeDirectory();
+    for (const char* folder : { "/Documents/com_tencent_imsdk_data/image/", "/Documents/com_tencent_imsdk_data/video/",
+             "/Documents/com_tencent_imsdk_data/voice/", "/Documents/com_tencent_imsdk_data/file/",
+             "/Documents/com_tencent_imsdk_data/" }) {
+        // A folder that cannot be made shows when a page writes into it.
+        std::error_code ignored;
+        std::filesystem::create_directories(home + folder, ignored);
+    }
+}
 
 ImKitEntry& ImKitEntry::sharedInstance()
 {
@@ -16,6 +30,7 @@ ImKitEntry& ImKitEntry::sharedInstance()
 
 void ImKitEntry::setupWithAppId(int32_t appId, int logLevel)
 {
+    m_sdkAppId = static_cast<uint32_t>(appId);
     vendors::im::V2TIMSDKConfig config;
     config.logLevel = logLevel;
     V2TIMManager& manager = V2TIMManager::sharedInstance();
@@ -55,10 +70,10 @@ void ImKitEntry::readOwnProfile()
     V2TIMManager::sharedInstance().getUsersInfo({ userId },
         [this, userId](const std::vector<vendors::im::V2TIMUserFullInfo>& profiles) {
             // A later login of another user makes this answer stale.
-            if (profiles.empty() || userId != m_userId)
+            if (userId != m_userId)
                 return;
-            m_nickName = profiles.front().nickName.value_or("");
-            m_faceURL = profiles.front().faceURL.value_or("");
+            m_nickName = profiles.empty() ? std::string() : profiles.front().nickName.value_or("");
+            m_faceURL = profiles.empty() ? std::string() : profiles.front().faceURL.value_or("");
         },
         nullptr);
 }
@@ -79,6 +94,11 @@ void ImKitEntry::onUserSigExpired()
     foundation::NotificationCenter::defaultCenter().post(ImKitNotification_TIMUserStatusListener, std::any(int32_t(2)));
 }
 
+void ImKitEntry::onRecvMessageRevoked(const std::string& msgID)
+{
+    foundation::NotificationCenter::defaultCenter().post(ImKitNotification_TIMMessageRevokeListener, std::any(msgID));
+}
+
 void ImKitEntry::resetForTesting()
 {
     if (m_listening) {
@@ -87,6 +107,8 @@ void ImKitEntry::resetForTesting()
         m_listening = false;
     }
     m_config = {};
+    m_sdkAppId = 0;
+    m_enableToast = true;
     m_userId.clear();
     m_userSig.clear();
     m_nickName.clear();

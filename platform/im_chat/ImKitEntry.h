@@ -10,6 +10,9 @@
 // Posted on the default centre with the received message
 // (vendors::im::V2TIMMessage) as object.
 inline constexpr const char* ImKitNotification_TIMMessageListener = "ImKitNotification_TIMMessageListener";
+// Posted on the default centre with the id (std::string) of a message its
+// sender revoked.
+inline constexpr const char* ImKitNotification_TIMMessageRevokeListener = "ImKitNotification_TIMMessageRevokeListener";
 // Posted on the default centre with an int32_t object: 0 when the account
 // was logged in on another device, 2 when the user signature expired.
 inline constexpr const char* ImKitNotification_TIMUserStatusListener = "ImKitNotification_TIMUserStatusListener";
@@ -31,9 +34,20 @@ public:
         vendors::im::V2TIMFail fail);
     void logout(vendors::im::V2TIMSucc succ, vendors::im::V2TIMFail fail);
 
-    const std::string& userId() const { return m_userId; }
+    // The IM identity: the application id of the set-up (0 before it), the
+    // user id and signature of the latest login call (set even when that
+    // login fails), and the own nick name and avatar URL of the latest
+    // successful one. Logging out clears none of them.
+    uint32_t sdkAppId() const { return m_sdkAppId; }
+    const std::string& userID() const { return m_userId; }
+    const std::string& userSig() const { return m_userSig; }
     const std::string& nickName() const { return m_nickName; }
-    const std::string& faceURL() const { return m_faceURL; }
+    const std::string& faceUrl() const { return m_faceURL; }
+    void setNickName(const std::string& nickName) { m_nickName = nickName; }
+    void setFaceUrl(const std::string& faceUrl) { m_faceURL = faceUrl; }
+    // Whether the kit's error toasts show; true from creation.
+    bool enableToast() const { return m_enableToast; }
+    void setEnableToast(bool enable) { m_enableToast = enable; }
 
     // Posts ImKitNotification_TIMMessageListener, then hands the message to
     // the login helper's title check.
@@ -41,16 +55,21 @@ public:
     // Post ImKitNotification_TIMUserStatusListener with 0 and 2.
     void onKickedOffline() override;
     void onUserSigExpired() override;
+    // Posts ImKitNotification_TIMMessageRevokeListener with the id.
+    void onRecvMessageRevoked(const std::string& msgID) override;
 
     // Stops listening and forgets the user and the configuration; the IM
     // SDK itself is reset by its own call. Test only.
     void resetForTesting();
 
 private:
-    ImKitEntry() = default;
+    // Makes the folders the chat pages copy media into.
+    ImKitEntry();
     void readOwnProfile();
 
     bool m_listening = false;
+    uint32_t m_sdkAppId = 0;
+    bool m_enableToast = true;
     vendors::im::ImKitConfig m_config;
     std::string m_userId;
     std::string m_userSig;

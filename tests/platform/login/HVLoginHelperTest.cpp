@@ -317,6 +317,46 @@ TEST_F(HVLoginHelperTest, TheImEntryPostsTheAccountStatusTheServiceRaises)
     EXPECT_EQ(statuses, (std::vector<int32_t> { 2, 0 }));
 }
 
+TEST_F(HVLoginHelperTest, TheImEntryKeepsTheLatestLoginCallsIdentityAndTheLastGoodProfile)
+{
+    ImKitEntry& entry = ImKitEntry::sharedInstance();
+    EXPECT_EQ(entry.sdkAppId(), static_cast<uint32_t>(HVConfigure::TIMAppId()));
+    EXPECT_TRUE(entry.enableToast());
+    const auto loginEntry = [&](const std::string& id, const std::string& sig) {
+        std::optional<std::pair<int, std::string>> outcome;
+        entry.login(id, sig, [&] { outcome = std::make_pair(0, std::string()); },
+            [&](int code, const std::string& desc) { outcome = std::make_pair(code, desc); });
+        EXPECT_TRUE(waitFor([&] { return outcome.has_value(); }));
+        return outcome.value_or(std::make_pair(-1, std::string()));
+    };
+    const std::string sig = standin::ImService::signatureFor(kImSecret, "u1");
+    ASSERT_EQ(loginEntry("u1", sig).first, 0);
+    vendors::im::V2TIMUserFullInfo mine;
+    mine.nickName = "阿一";
+    mine.faceURL = "http://face/1.png";
+    std::optional<int> written;
+    vendors::im::V2TIMManager::sharedInstance().setSelfInfo(mine, [&] { written = 0; },
+        [&](int code, const std::string&) { written = code; });
+    ASSERT_TRUE(waitFor([&] { return written.has_value(); }));
+    ASSERT_EQ(loginEntry("u1", sig).first, 0);
+    ASSERT_TRUE(waitFor([&] { return entry.nickName() == "阿一"; }));
+    EXPECT_EQ(entry.faceUrl(), "http://face/1.png");
+
+    ASSERT_EQ(im->control("failLogin", R"({"userId":"u2","code":6206,"desc":"UserSig is expired"})"), 200u);
+    EXPECT_EQ(loginEntry("u2", "sig-2"), std::make_pair(6206, std::string("UserSig is expired")));
+    EXPECT_EQ(entry.userID(), "u2");
+    EXPECT_EQ(entry.userSig(), "sig-2");
+    EXPECT_EQ(entry.nickName(), "阿一");
+    EXPECT_EQ(entry.faceUrl(), "http://face/1.png");
+
+    // Logging out clears none of it.
+    std::optional<int> out;
+    entry.logout([&] { out = 0; }, [&](int code, const std::string&) { out = code; });
+    ASSERT_TRUE(waitFor([&] { return out.has_value(); }));
+    EXPECT_EQ(entry.userID(), "u2");
+    EXPECT_EQ(entry.nickName(), "阿一");
+}
+
 TEST_F(HVLoginHelperTest, ALoginOfTheSameUserOnAnotherClientKicksThisOneThroughTheImEntry)
 {
     login(userData());

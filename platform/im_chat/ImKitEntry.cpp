@@ -5,6 +5,8 @@
 #include "os/foundation/NotificationCenter.h"
 #include "os/foundation/Sandbox.h"
 
+#include <nlohmann/json.hpp>
+
 #include <any>
 #include <filesystem>
 
@@ -40,6 +42,7 @@ void ImKitEntry::setupWithAppId(int32_t appId, int logLevel)
     m_listening = true;
     manager.addSDKListener(this);
     manager.addAdvancedMsgListener(this);
+    manager.addGroupListener(this);
 }
 
 void ImKitEntry::login(const std::string& userId, const std::string& userSig, vendors::im::V2TIMSucc succ,
@@ -99,11 +102,63 @@ void ImKitEntry::onRecvMessageRevoked(const std::string& msgID)
     foundation::NotificationCenter::defaultCenter().post(ImKitNotification_TIMMessageRevokeListener, std::any(msgID));
 }
 
+void ImKitEntry::notify(const std::string& name, const std::function<void(const ImKitInfoSetter&)>& buildInfo)
+{
+    nlohmann::json info = nlohmann::json::object();
+    if (buildInfo) {
+        buildInfo([&info](const std::string& key, const nlohmann::json& value) {
+            if (!key.empty() && !value.is_null())
+                info[key] = value;
+        });
+    }
+    foundation::NotificationCenter::defaultCenter().post(name, std::any(), info);
+}
+
+namespace {
+
+// A group member as a notification's userInfo carries it; null for none.
+nlohmann::json entryMemberJson(const vendors::im::V2TIMGroupMemberInfo* member)
+{
+    return member ? nlohmann::json { { "userID", member->userID } } : nlohmann::json();
+}
+
+} // namespace
+
+void ImKitEntry::onMemberKicked(const std::string& groupID, const vendors::im::V2TIMGroupMemberInfo*,
+    const std::vector<vendors::im::V2TIMGroupMemberInfo>& memberList)
+{
+    const std::string self = V2TIMManager::sharedInstance().getLoginUser();
+    for (const auto& member : memberList) {
+        if (member.userID == self) {
+            foundation::NotificationCenter::defaultCenter().post(ImKitNotification_onKickOffFromGroup, std::any(groupID));
+            return;
+        }
+    }
+}
+
+void ImKitEntry::onGroupDismissed(const std::string& groupID, const vendors::im::V2TIMGroupMemberInfo* opUser)
+{
+    notify("V2TIMGroupNotify_onGroupDismissed", [&](const ImKitInfoSetter& set) {
+        set("groupID", groupID);
+        set("opUser", entryMemberJson(opUser));
+    });
+    foundation::NotificationCenter::defaultCenter().post(ImKitNotification_onGroupDismissed, std::any(groupID));
+}
+
+void ImKitEntry::onReceiveRESTCustomData(const std::string& groupID, const std::string& data)
+{
+    notify("V2TIMGroupNotify_onReceiveRESTCustomData", [&](const ImKitInfoSetter& set) {
+        set("groupID", groupID);
+        set("data", data);
+    });
+}
+
 void ImKitEntry::resetForTesting()
 {
     if (m_listening) {
         V2TIMManager::sharedInstance().removeSDKListener(this);
         V2TIMManager::sharedInstance().removeAdvancedMsgListener(this);
+        V2TIMManager::sharedInstance().removeGroupListener(this);
         m_listening = false;
     }
     m_config = {};

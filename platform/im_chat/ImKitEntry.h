@@ -4,8 +4,12 @@
 #include "vendors/im/V2TIMManager.h"
 #include "vendors/im/V2TIMTypes.h"
 
+#include <nlohmann/json_fwd.hpp>
+
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <vector>
 
 // Posted on the default centre with the received message
 // (vendors::im::V2TIMMessage) as object.
@@ -13,6 +17,10 @@ inline constexpr const char* ImKitNotification_TIMMessageListener = "ImKitNotifi
 // Posted on the default centre with the id (std::string) of a message its
 // sender revoked.
 inline constexpr const char* ImKitNotification_TIMMessageRevokeListener = "ImKitNotification_TIMMessageRevokeListener";
+// Posted with the group id as object when the player was kicked out of a
+// group, and after "V2TIMGroupNotify_onGroupDismissed" when a group went.
+inline constexpr const char* ImKitNotification_onKickOffFromGroup = "ImKitNotification_onKickOffFromGroup";
+inline constexpr const char* ImKitNotification_onGroupDismissed = "ImKitNotification_onGroupDismissed";
 // Posted on the default centre with an int32_t object: 0 when the account
 // was logged in on another device, 2 when the user signature expired.
 inline constexpr const char* ImKitNotification_TIMUserStatusListener = "ImKitNotification_TIMUserStatusListener";
@@ -20,7 +28,9 @@ inline constexpr const char* ImKitNotification_TIMUserStatusListener = "ImKitNot
 // The SDK's door to the IM SDK: set-up, login and logout, and the listeners
 // that pass the IM SDK's news on as notifications. Every block it is given
 // runs on the main queue. Main thread.
-class ImKitEntry final : public vendors::im::V2TIMSDKListener, public vendors::im::V2TIMAdvancedMsgListener {
+class ImKitEntry final : public vendors::im::V2TIMSDKListener,
+                         public vendors::im::V2TIMAdvancedMsgListener,
+                         public vendors::im::V2TIMGroupListener {
 public:
     static ImKitEntry& sharedInstance();
 
@@ -57,6 +67,21 @@ public:
     void onUserSigExpired() override;
     // Posts ImKitNotification_TIMMessageRevokeListener with the id.
     void onRecvMessageRevoked(const std::string& msgID) override;
+
+    // Posts name with no object and the userInfo the build block fills: its
+    // setter keeps a key only with a value.
+    using ImKitInfoSetter = std::function<void(const std::string& key, const nlohmann::json& value)>;
+    void notify(const std::string& name, const std::function<void(const ImKitInfoSetter&)>& buildInfo);
+
+    // Posts ImKitNotification_onKickOffFromGroup with the group id when the
+    // logged-in player is among the kicked.
+    void onMemberKicked(const std::string& groupID, const vendors::im::V2TIMGroupMemberInfo* opUser,
+        const std::vector<vendors::im::V2TIMGroupMemberInfo>& memberList) override;
+    // Posts "V2TIMGroupNotify_onGroupDismissed" {"groupID", "opUser"}, then
+    // ImKitNotification_onGroupDismissed with the group id.
+    void onGroupDismissed(const std::string& groupID, const vendors::im::V2TIMGroupMemberInfo* opUser) override;
+    // Posts "V2TIMGroupNotify_onReceiveRESTCustomData" {"groupID", "data"}.
+    void onReceiveRESTCustomData(const std::string& groupID, const std::string& data) override;
 
     // Stops listening and forgets the user and the configuration; the IM
     // SDK itself is reset by its own call. Test only.

@@ -1,5 +1,7 @@
 #include "tools/standin-server/ImGroupStore.h"
 
+#include <algorithm>
+
 namespace standin {
 
 namespace {
@@ -87,6 +89,19 @@ std::vector<std::string> ImGroupStore::memberIds(const std::string& groupId) con
             ids.push_back(member["userID"]);
     }
     return ids;
+}
+
+void ImGroupStore::removeMembers(const std::string& groupId, const std::vector<std::string>& userIds)
+{
+    if (!hasGroup(groupId))
+        return;
+    nlohmann::json& members = m_groups[groupId]["members"];
+    nlohmann::json kept = nlohmann::json::array();
+    for (auto& member : members) {
+        if (std::find(userIds.begin(), userIds.end(), member["userID"].get<std::string>()) == userIds.end())
+            kept.push_back(std::move(member));
+    }
+    members = std::move(kept);
 }
 
 std::optional<ImRefusal> ImGroupStore::sendRefusal(const std::string& groupId, const std::string& userId) const

@@ -38,6 +38,9 @@ public:
     // the user is no member.
     [[nodiscard]] std::optional<int> roleOf(const std::string& groupId, const std::string& userId) const;
     [[nodiscard]] std::vector<std::string> memberIds(const std::string& groupId) const;
+    // Takes members out of a group; dismisses a group.
+    void removeMembers(const std::string& groupId, const std::vector<std::string>& userIds);
+    void removeGroup(const std::string& groupId) { m_groups.erase(groupId); }
     // Why the user may not send into the group, or nullopt when it may: only
     // members send, and into an all-muted group only the owner and admins.
     [[nodiscard]] std::optional<ImRefusal> sendRefusal(const std::string& groupId, const std::string& userId) const;

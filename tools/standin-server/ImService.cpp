@@ -398,6 +398,53 @@ nlohmann::json ImService::history(const ImSession& session, const nlohmann::json
     return reply;
 }
 
+bool ImService::groupControl(const std::string& operation, const nlohmann::json& body)
+{
+    const std::string groupId = imTextField(body, "groupID");
+    if (groupId.empty() || (body.contains("opUser") && !body["opUser"].is_string()))
+        return false;
+    nlohmann::json event = { { "groupID", groupId } };
+    if (body.contains("opUser"))
+        event["opUser"] = { { "userID", body["opUser"] } };
+    std::vector<std::string> kicked;
+    if (operation == "kick") {
+        const auto list = body.find("memberList");
+        if (list == body.end() || !list->is_array())
+            return false;
+        event["event"] = "memberKicked";
+        event["memberList"] = nlohmann::json::array();
+        for (const auto& id : *list) {
+            if (!id.is_string())
+                return false;
+            kicked.push_back(id);
+            event["memberList"].push_back({ { "userID", id } });
+        }
+    } else if (operation == "dismiss") {
+        event["event"] = "groupDismissed";
+    } else if (operation == "groupCustomData") {
+        if (!body.value("data", nlohmann::json()).is_string())
+            return false;
+        event["event"] = "groupCustomData";
+        event["data"] = body["data"];
+    } else {
+        return false;
+    }
+    std::vector<std::shared_ptr<ImSession>> sessions;
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_groups.hasGroup(groupId))
+            return false;
+        sessions = sessionsOfUsersLocked(m_groups.memberIds(groupId), {});
+        if (operation == "kick")
+            m_groups.removeMembers(groupId, kicked);
+        else if (operation == "dismiss")
+            m_groups.removeGroup(groupId);
+    }
+    for (const auto& session : sessions)
+        session->deliver(event);
+    return true;
+}
+
 bool ImService::addFailure(const nlohmann::json& rule)
 {
     if (!rule.is_object() || imTextField(rule, "op").empty() || !rule.value("code", nlohmann::json()).is_number_integer()
@@ -463,6 +510,8 @@ Response ImService::handleControl(const Request& request, std::string_view subPa
     bool done = false;
     if (subPath == "failLogin") {
         done = failNextLogin(body);
+    } else if (subPath == "kick" || subPath == "dismiss" || subPath == "groupCustomData") {
+        done = groupControl(std::string(subPath), body);
     } else if (subPath == "fail") {
         done = addFailure(body);
     } else if (subPath == "userStatus") {

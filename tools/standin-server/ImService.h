@@ -79,6 +79,14 @@ inline constexpr std::string_view kImControlPrefix = "/channel-control/im/";
 //     (true: every call, else the next one)}: calls of that operation by
 //     that user fail with that code and description; login keeps its own
 //     "failLogin".
+//   "kick" {"groupID", "opUser" (optional), "memberList": [userId...]}: the
+//     members leave the group; every member before the kick hears
+//     {"event": "memberKicked", "groupID", "opUser", "memberList"};
+//   "dismiss" {"groupID", "opUser" (optional)}: the group goes; its members
+//     hear {"event": "groupDismissed", "groupID", "opUser"};
+//   "groupCustomData" {"groupID", "data"}: the members hear
+//     {"event": "groupCustomData", "groupID", "data"}.
+// An operator is sent as {"userID"}; an event without one has no "opUser".
 // GET "logins" lists the login attempts {"userId", "code"}; GET "state" gives
 // {"groups", "messages" (stored, with their cloud data), "calls": [{"userId",
 // "op", "code"}]} for a test or script to check.
@@ -102,6 +110,8 @@ public:
     // Control operations; any thread. False when the arguments are unusable.
     bool failNextLogin(const nlohmann::json& rule);
     bool addFailure(const nlohmann::json& rule);
+    // "kick", "dismiss" and "groupCustomData" of the control endpoint.
+    bool groupControl(const std::string& operation, const nlohmann::json& body);
     [[nodiscard]] nlohmann::json state() const;
     bool raiseUserStatus(const std::string& userId, int status);
     bool postMessage(const nlohmann::json& message);

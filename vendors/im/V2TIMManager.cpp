@@ -75,6 +75,7 @@ void V2TIMManager::resetForTesting()
     manager.m_store.reset();
     manager.m_sdkListeners.clear();
     manager.m_messageListeners.clear();
+    manager.m_groupListeners.clear();
 }
 
 bool V2TIMManager::initSDK(int32_t sdkAppID, const V2TIMSDKConfig&)
@@ -109,6 +110,17 @@ void V2TIMManager::addAdvancedMsgListener(V2TIMAdvancedMsgListener* listener)
 void V2TIMManager::removeAdvancedMsgListener(V2TIMAdvancedMsgListener* listener)
 {
     removeFrom(m_messageListeners, listener);
+}
+
+void V2TIMManager::addGroupListener(V2TIMGroupListener* listener)
+{
+    if (listener && std::find(m_groupListeners.begin(), m_groupListeners.end(), listener) == m_groupListeners.end())
+        m_groupListeners.push_back(listener);
+}
+
+void V2TIMManager::removeGroupListener(V2TIMGroupListener* listener)
+{
+    removeFrom(m_groupListeners, listener);
 }
 
 ImTransport* V2TIMManager::transport()
@@ -415,6 +427,33 @@ void V2TIMManager::handleEvent(const nlohmann::json& event)
         const std::vector<V2TIMAdvancedMsgListener*> listeners = m_messageListeners;
         for (V2TIMAdvancedMsgListener* listener : listeners)
             listener->onRecvNewMessage(*message);
+    } else if (kind == "memberKicked" || kind == "groupDismissed" || kind == "groupCustomData") {
+        const auto groupID = event.find("groupID");
+        if (groupID == event.end() || !groupID->is_string())
+            return;
+        std::optional<V2TIMGroupMemberInfo> opUser;
+        const auto op = event.find("opUser");
+        if (op != event.end() && op->is_object() && op->value("userID", nlohmann::json()).is_string())
+            opUser = V2TIMGroupMemberInfo { (*op)["userID"] };
+        std::vector<V2TIMGroupMemberInfo> members;
+        const auto list = event.find("memberList");
+        if (list != event.end() && list->is_array()) {
+            for (const auto& member : *list) {
+                if (member.is_object() && member.value("userID", nlohmann::json()).is_string())
+                    members.push_back({ member["userID"] });
+            }
+        }
+        const auto data = event.find("data");
+        const std::string text = data != event.end() && data->is_string() ? data->get<std::string>() : std::string();
+        const std::vector<V2TIMGroupListener*> listeners = m_groupListeners;
+        for (V2TIMGroupListener* listener : listeners) {
+            if (kind == "memberKicked")
+                listener->onMemberKicked(*groupID, opUser ? &*opUser : nullptr, members);
+            else if (kind == "groupDismissed")
+                listener->onGroupDismissed(*groupID, opUser ? &*opUser : nullptr);
+            else
+                listener->onReceiveRESTCustomData(*groupID, text);
+        }
     } else if (kind == "messageRevoked") {
         const auto msgID = event.find("msgID");
         if (msgID == event.end() || !msgID->is_string())

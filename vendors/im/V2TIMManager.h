@@ -46,6 +46,8 @@ public:
     void removeSDKListener(V2TIMSDKListener* listener);
     void addAdvancedMsgListener(V2TIMAdvancedMsgListener* listener);
     void removeAdvancedMsgListener(V2TIMAdvancedMsgListener* listener);
+    void addGroupListener(V2TIMGroupListener* listener);
+    void removeGroupListener(V2TIMGroupListener* listener);
 
     void login(const std::string& userID, const std::string& userSig, V2TIMSucc succ, V2TIMFail fail);
     void logout(V2TIMSucc succ, V2TIMFail fail);
@@ -110,6 +112,7 @@ private:
     std::string m_loginUser;
     std::vector<V2TIMSDKListener*> m_sdkListeners;
     std::vector<V2TIMAdvancedMsgListener*> m_messageListeners;
+    std::vector<V2TIMGroupListener*> m_groupListeners;
 };
 
 } // namespace vendors::im

@@ -90,6 +90,33 @@ struct V2TIMMessage {
     nlohmann::json toJson() const;
 };
 
+// A group member as group events name it.
+struct V2TIMGroupMemberInfo {
+    std::string userID;
+};
+
+// Group events for the logged-in user's groups. Called on the main thread.
+class V2TIMGroupListener {
+public:
+    virtual ~V2TIMGroupListener() = default;
+    // Members were kicked out of the group; opUser is null when no
+    // operator is known.
+    virtual void onMemberKicked(const std::string& groupID, const V2TIMGroupMemberInfo* opUser,
+        const std::vector<V2TIMGroupMemberInfo>& memberList)
+    {
+        (void)groupID, (void)opUser, (void)memberList;
+    }
+    virtual void onGroupDismissed(const std::string& groupID, const V2TIMGroupMemberInfo* opUser)
+    {
+        (void)groupID, (void)opUser;
+    }
+    // Custom data the group's server side sent to its members.
+    virtual void onReceiveRESTCustomData(const std::string& groupID, const std::string& data)
+    {
+        (void)groupID, (void)data;
+    }
+};
+
 // The account's status: kicked offline by a login elsewhere, or its
 // signature expired. Called on the main thread.
 class V2TIMSDKListener {

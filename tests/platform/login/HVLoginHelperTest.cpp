@@ -357,6 +357,50 @@ TEST_F(HVLoginHelperTest, TheImEntryKeepsTheLatestLoginCallsIdentityAndTheLastGo
     EXPECT_EQ(entry.nickName(), "阿一");
 }
 
+TEST_F(HVLoginHelperTest, GroupEventsFromTheServiceBecomeTheImEntrysNotifications)
+{
+    ImKitEntry& entry = ImKitEntry::sharedInstance();
+    std::optional<int> in;
+    entry.login("u1", standin::ImService::signatureFor(kImSecret, "u1"), [&] { in = 0; },
+        [&](int code, const std::string&) { in = code; });
+    ASSERT_TRUE(waitFor([&] { return in.has_value(); }));
+    ASSERT_EQ(*in, 0);
+    std::vector<std::string> heard;
+    std::vector<foundation::ObserverToken> tokens;
+    for (const char* name : { ImKitNotification_onKickOffFromGroup, ImKitNotification_onGroupDismissed,
+             "V2TIMGroupNotify_onGroupDismissed", "V2TIMGroupNotify_onReceiveRESTCustomData" }) {
+        tokens.push_back(foundation::NotificationCenter::defaultCenter().addObserver(name,
+            [&heard, name](const foundation::Notification& note) {
+                const auto* id = std::any_cast<std::string>(&note.object);
+                heard.push_back(std::string(name) + " " + (id ? *id : "-") + " " + note.userInfo.dump());
+            }));
+    }
+    for (const auto& [operation, body] : std::vector<std::pair<std::string, std::string>> {
+             { "groupCustomData", R"({"groupID":"g2","data":"allMute=1"})" },
+             { "kick", R"({"groupID":"g1","opUser":"owner","memberList":["u3"]})" },
+             { "kick", R"({"groupID":"g1","opUser":"owner","memberList":["u2","u1"]})" },
+             { "dismiss", R"({"groupID":"g2","opUser":"u1"})" },
+             { "dismiss", R"({"groupID":"g3"})" },
+         })
+        ASSERT_EQ(im->control(operation, body), 200u) << operation << " " << body;
+    const bool all = waitFor([&] { return heard.size() == 6; });
+    settle(std::chrono::milliseconds(200));
+    for (const auto& token : tokens)
+        foundation::NotificationCenter::defaultCenter().removeObserver(token);
+    ASSERT_TRUE(all);
+    EXPECT_EQ(heard,
+        (std::vector<std::string> {
+            R"(V2TIMGroupNotify_onReceiveRESTCustomData - {"data":"allMute=1","groupID":"g2"})",
+            "ImKitNotification_onKickOffFromGroup g1 null",
+            R"(V2TIMGroupNotify_onGroupDismissed - {"groupID":"g2","opUser":{"userID":"u1"}})",
+            "ImKitNotification_onGroupDismissed g2 null",
+            R"(V2TIMGroupNotify_onGroupDismissed - {"groupID":"g3"})",
+            "ImKitNotification_onGroupDismissed g3 null",
+        }));
+    // The kicked player is no member any more.
+    EXPECT_EQ(im->state()["groups"]["g1"]["members"].size(), 1u);
+}
+
 TEST_F(HVLoginHelperTest, ALoginOfTheSameUserOnAnotherClientKicksThisOneThroughTheImEntry)
 {
     login(userData());

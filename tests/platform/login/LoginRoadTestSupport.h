@@ -51,7 +51,10 @@ protected:
             { "profiles",
                 { { "u1",
                     { { "selfSignature", "my own words" },
-                        { "customInfo", { { "RLevel", R"({"name":"王者","background":"http://bg/1.png"})" } } } } } } } });
+                        { "customInfo", { { "RLevel", R"({"name":"王者","background":"http://bg/1.png"})" } } } } } } },
+            { "groups",
+                { { "g1", { { "owner", "owner" }, { "members", { { { "userID", "u1" } }, { { "userID", "u2" } }, { { "userID", "u3" } } } } } },
+                    { "g2", { { "owner", "u1" } } }, { "g3", { { "owner", "u2" }, { "members", { { { "userID", "u1" } } } } } } } } });
         ASSERT_TRUE(im->ready());
         foundation::Settings::shared().setOverride("platform.apiHost", "127.0.0.1:" + std::to_string(server->port()));
         ImKitEntry::sharedInstance().setupWithAppId(HVConfigure::TIMAppId(), 0);

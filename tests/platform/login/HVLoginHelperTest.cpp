@@ -401,6 +401,37 @@ TEST_F(HVLoginHelperTest, GroupEventsFromTheServiceBecomeTheImEntrysNotification
     EXPECT_EQ(im->state()["groups"]["g1"]["members"].size(), 1u);
 }
 
+TEST_F(HVLoginHelperTest, AnotherClientsGroupMessageReachesTheImEntryAsItsSenderSentIt)
+{
+    login(userData());
+    ASSERT_TRUE(waitForLoginCalls(1));
+    ASSERT_TRUE(waitFor([] { return vendors::im::V2TIMManager::sharedInstance().getLoginUser() == "u1"; }));
+    std::vector<vendors::im::V2TIMMessage> posted;
+    auto token = foundation::NotificationCenter::defaultCenter().addObserver(ImKitNotification_TIMMessageListener,
+        [&](const foundation::Notification& note) {
+            posted.push_back(std::any_cast<vendors::im::V2TIMMessage>(note.object));
+        });
+    vendors::im::V2TIMManager other;
+    ASSERT_TRUE(other.initSDK(1400000001, {}));
+    std::optional<int> code;
+    other.login("u2", standin::ImService::signatureFor(kImSecret, "u2"), [&] { code = 0; },
+        [&](int failure, const std::string&) { code = failure; });
+    ASSERT_TRUE(waitFor([&] { return code.has_value(); }));
+    ASSERT_EQ(*code, 0);
+    code.reset();
+    other.sendMessage(other.createTextMessage("群里好"), "", "g3", [&](const vendors::im::V2TIMMessage&) { code = 0; },
+        [&](int failure, const std::string&) { code = failure; });
+    const bool arrived = waitFor([&] { return code.has_value() && !posted.empty(); });
+    foundation::NotificationCenter::defaultCenter().removeObserver(token);
+    ASSERT_TRUE(arrived);
+    EXPECT_EQ(*code, 0);
+    ASSERT_EQ(posted.size(), 1u);
+    EXPECT_EQ(posted[0].sender, "u2");
+    EXPECT_EQ(posted[0].groupID, "g3");
+    ASSERT_TRUE(posted[0].textElem);
+    EXPECT_EQ(posted[0].textElem->text, "群里好");
+}
+
 TEST_F(HVLoginHelperTest, ALoginOfTheSameUserOnAnotherClientKicksThisOneThroughTheImEntry)
 {
     login(userData());

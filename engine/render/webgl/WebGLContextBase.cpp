@@ -11,4 +11,13 @@ WebGLContextBase::WebGLContextBase(HTMLCanvasElement* canvas)
 
 WebGLContextBase::~WebGLContextBase() = default;
 
+void WebGLContextBase::releaseBindings()
+{
+    m_currentProgram.reset();
+    m_arrayBuffer.reset();
+    m_elementArrayBuffer.reset();
+    m_renderbuffer.reset();
+    m_framebuffer.reset();
+}
+
 } // namespace ostrel

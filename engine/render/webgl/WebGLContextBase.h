@@ -15,9 +15,10 @@ class WebGLExtensionSupport;
 // extension support and the objects bound now, which it keeps alive with
 // counted references.
 //
-// Lifetime: as RenderingContext. The destructor releases the extension
-// support and the bindings, after the derived context detached from its GL
-// context.
+// Lifetime: as RenderingContext. The derived context releases the bindings
+// while its GL context is still current (releaseBindings), so an object it
+// held last is deleted in that context before the context goes; the
+// destructor releases the extension support and anything left.
 // Thread: main thread only.
 class WebGLContextBase : public RenderingContext {
 public:
@@ -37,6 +38,10 @@ public:
 
 protected:
     WebGLContextBase(HTMLCanvasElement* canvas);
+
+    // Drops the bound program, buffers, renderbuffer and framebuffer; an
+    // object nothing else holds is deleted in the GL context current now.
+    void releaseBindings();
 
     // Built on first need by the extension calls.
     std::unique_ptr<WebGLExtensionSupport> m_extensionSupport;

@@ -56,6 +56,13 @@ void WebGLRenderingContext::detachGLContext()
         screen->setOwner(nullptr);
     }
     m_colorTexture.reset();
+    // The objects bound last are deleted in this context while it still
+    // exists; deleted later, with another context current or none, a child
+    // context's renderbuffer outlived it inside the driver.
+    if (m_glContext) {
+        m_glContext->makeCurrent();
+        releaseBindings();
+    }
     if (m_glContext && m_glContext->owner() == this)
         m_glContext->setOwner(nullptr);
     m_glContext = nullptr;

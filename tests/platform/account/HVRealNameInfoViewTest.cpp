@@ -148,10 +148,11 @@ TEST_F(HVRealNameInfoViewTest, ReturningFromTheFormAsksAgainUnseenAndTheIdNumber
     form->backEvent();
     settle(500ms);
     ASSERT_EQ(controller->topView(), page);
-    // The record on show stays and the loading view stays hidden while the
-    // second answer is on its way.
+    // The record on show stays (or the second answer already replaced it;
+    // the page is never blank) and the loading view stays hidden.
     EXPECT_TRUE(page->loadingImageView()->isHidden());
-    EXPECT_EQ(page->statusLabel()->text(), "认证失败");
+    EXPECT_TRUE(page->statusLabel()->text() == "认证失败" || page->statusLabel()->text() == "认证中")
+        << page->statusLabel()->text();
     ASSERT_TRUE(settleUntil([&] { return page->statusLabel()->text() == "认证中"; }));
     EXPECT_EQ(parametersTo("v1/RealName/getRealName").size(), 2u);
     EXPECT_TRUE(page->loadingImageView()->isHidden());

@@ -127,4 +127,28 @@ private:
     std::string m_error;
 };
 
+// The program's one page runtime, made at its first use. main lets it go
+// (releaseProgramPageRuntime) before the program exits: torn down among the
+// static objects at exit, after GL and the script engine have begun their own
+// teardown, it corrupted the heap.
+inline std::unique_ptr<PageRuntime>& programPageRuntimeSlot()
+{
+    static std::unique_ptr<PageRuntime> instance;
+    return instance;
+}
+
+inline PageRuntime& programPageRuntime(const char* pagePath, const char* pageName, const char* global, int width,
+    int height)
+{
+    std::unique_ptr<PageRuntime>& instance = programPageRuntimeSlot();
+    if (!instance)
+        instance = std::make_unique<PageRuntime>(pagePath, pageName, global, width, height);
+    return *instance;
+}
+
+inline void releaseProgramPageRuntime()
+{
+    programPageRuntimeSlot().reset();
+}
+
 } // namespace bench

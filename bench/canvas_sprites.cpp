@@ -35,21 +35,9 @@ using namespace ostrel;
 
 constexpr const char* kPagePath = OSTREL_SOURCE_DIR "/bench/pages/sprites.html";
 
-// Made at the first benchmark and destroyed by main before the program
-// exits: torn down among the static objects at exit, after GL and the script
-// engine have begun their own teardown, it corrupted the heap.
-std::unique_ptr<bench::PageRuntime>& runtimeInstance()
-{
-    static std::unique_ptr<bench::PageRuntime> instance;
-    return instance;
-}
-
 bench::PageRuntime& runtime()
 {
-    std::unique_ptr<bench::PageRuntime>& instance = runtimeInstance();
-    if (!instance)
-        instance = std::make_unique<bench::PageRuntime>(kPagePath, "sprites.html", "spriteBench", 800, 600);
-    return *instance;
+    return bench::programPageRuntime(kPagePath, "sprites.html", "spriteBench", 800, 600);
 }
 
 void BM_CanvasSprites(benchmark::State& state)
@@ -95,6 +83,6 @@ int main(int argc, char** argv)
         return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    runtimeInstance().reset();
+    bench::releaseProgramPageRuntime();
     return 0;
 }

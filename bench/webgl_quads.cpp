@@ -32,20 +32,9 @@ namespace {
 
 constexpr const char* kQuadsPage = OSTREL_SOURCE_DIR "/bench/pages/quads.html";
 
-// Made at the first benchmark and destroyed by main before the program
-// exits, while GL and the script engine are still whole.
-std::unique_ptr<bench::PageRuntime>& quadRuntimeInstance()
-{
-    static std::unique_ptr<bench::PageRuntime> instance;
-    return instance;
-}
-
 bench::PageRuntime& quadRuntime()
 {
-    std::unique_ptr<bench::PageRuntime>& instance = quadRuntimeInstance();
-    if (!instance)
-        instance = std::make_unique<bench::PageRuntime>(kQuadsPage, "quads.html", "quadBench", 800, 600);
-    return *instance;
+    return bench::programPageRuntime(kQuadsPage, "quads.html", "quadBench", 800, 600);
 }
 
 void runQuads(benchmark::State& state, const char* style)
@@ -102,6 +91,6 @@ int main(int argc, char** argv)
         return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    quadRuntimeInstance().reset();
+    bench::releaseProgramPageRuntime();
     return 0;
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "channel/HovaneSDKCalls.h"
+#include "channel/branch/HovaneSDKCalls.h"
 
 namespace app {
 

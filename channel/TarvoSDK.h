@@ -1,8 +1,8 @@
 #pragma once
 
-#include "channel/TarvoSDKBranchDelegate.h"
 #include "channel/TarvoSDKDelegate.h"
-#include "channel/TarvoSDKRewardAdProxyDelegate.h"
+#include "channel/core/TarvoSDKBranchDelegate.h"
+#include "channel/pay/TarvoSDKRewardAdProxyDelegate.h"
 
 #include <nlohmann/json.hpp>
 

@@ -150,15 +150,24 @@ endfunction()
 # The tests of a source folder live in tests/DIR and build into one executable
 # named test_<dir with _>; every test case is registered with CTest, so ctest -j
 # runs them in parallel.
+# With RECURSE, the sub-folders of tests/DIR join the same executable, and
+# the helpers in tests/DIR are found from them by their bare names.
 function(ostrel_tests dir)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
-  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${dir}/*.cpp)
+  cmake_parse_arguments(ARG "RECURSE" "" "DEPS" ${ARGN})
+  if(ARG_RECURSE)
+    file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${dir}/*.cpp)
+  else()
+    file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${dir}/*.cpp)
+  endif()
   if(NOT sources)
     return()
   endif()
   string(REPLACE "/" "_" name "test_${dir}")
   add_executable(${name} ${sources})
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests)
+  if(ARG_RECURSE)
+    target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/${dir})
+  endif()
   target_compile_options(${name} PRIVATE ${OSTREL_WARNINGS})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} PkgConfig::HTTPLIB GTest::gtest GTest::gmock GTest::gtest_main)
   ostrel_fast_compile(${name} ostrel_test_pch)

@@ -2,7 +2,7 @@
 
 #include "tests/channel/LoginTestSupport.h"
 
-#include "channel/TarvoSDKBranch_Pellin.h"
+#include "channel/branch/TarvoSDKBranch_Pellin.h"
 #include "engine/player/OstrelNativeIOS.h"
 #include "engine/runtime/ExternalInterface.h"
 #include "engine/runtime/NativeContext.h"

@@ -1,5 +1,5 @@
 #include "channel/TarvoSDK.h"
-#include "channel/TarvoSDKStringUtil.h"
+#include "channel/core/TarvoSDKStringUtil.h"
 
 #include "tests/channel/ChannelServerSupport.h"
 #include "tests/support/ScopedTempDir.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "channel/HovaneSDKCalls.h"
 #include "channel/TarvoSDKDelegate.h"
+#include "channel/branch/HovaneSDKCalls.h"
 
 #include "os/foundation/RunLoop.h"
 

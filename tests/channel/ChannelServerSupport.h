@@ -2,9 +2,9 @@
 
 #include "ChannelTestSupport.h"
 
-#include "channel/TarvoSDKBranch.h"
-#include "channel/TarvoSDKStringUtil.h"
-#include "channel/TarvoSDKUtils.h"
+#include "channel/core/TarvoSDKBranch.h"
+#include "channel/core/TarvoSDKStringUtil.h"
+#include "channel/core/TarvoSDKUtils.h"
 
 #include "os/foundation/RunLoop.h"
 #include "tools/standin-server/ChannelService.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "channel/TarvoSDKStringUtil.h"
+#include "channel/core/TarvoSDKStringUtil.h"
 
 #include "os/foundation/Bundle.h"
 #include "os/foundation/FileIO.h"

@@ -4,10 +4,10 @@
 #include "ChannelServerSupport.h"
 
 #include "channel/TarvoSDK.h"
-#include "channel/TarvoSDKBranch.h"
-#include "channel/TarvoSDKData.h"
-#include "channel/TarvoSDKSecurityUtil.h"
-#include "channel/TarvoSDKStatus.h"
+#include "channel/core/TarvoSDKBranch.h"
+#include "channel/core/TarvoSDKSecurityUtil.h"
+#include "channel/core/TarvoSDKStatus.h"
+#include "channel/startup/TarvoSDKData.h"
 
 #include "os/foundation/Clock.h"
 #include "os/foundation/NotificationCenter.h"

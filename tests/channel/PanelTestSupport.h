@@ -2,8 +2,8 @@
 
 #include "ChannelTestSupport.h"
 
-#include "channel/TarvoSDKBranch.h"
-#include "channel/TarvoSDKStringUtil.h"
+#include "channel/core/TarvoSDKBranch.h"
+#include "channel/core/TarvoSDKStringUtil.h"
 
 #include "os/foundation/Clock.h"
 #include "os/foundation/RunLoop.h"

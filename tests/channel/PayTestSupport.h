@@ -2,10 +2,10 @@
 
 #include "ChannelServerSupport.h"
 
-#include "channel/HovaneSDKCalls.h"
 #include "channel/TarvoSDK.h"
-#include "channel/TarvoSDKBranch_Pellin.h"
-#include "channel/TarvoSDKStatus.h"
+#include "channel/branch/HovaneSDKCalls.h"
+#include "channel/branch/TarvoSDKBranch_Pellin.h"
+#include "channel/core/TarvoSDKStatus.h"
 
 #include "os/foundation/Clock.h"
 #include "os/ui/Application.h"

@@ -1,6 +1,6 @@
 #include "channel/TarvoSDK.h"
 
-#include "channel/TarvoSDKBranch.h"
+#include "channel/core/TarvoSDKBranch.h"
 
 #include "ChannelDoubles.h"
 #include "ChannelServerSupport.h"

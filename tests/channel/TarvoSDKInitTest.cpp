@@ -1,9 +1,9 @@
 #include "channel/TarvoSDK.h"
 
-#include "channel/TarvoSDKBranch.h"
-#include "channel/TarvoSDKCheckUpdateView.h"
-#include "channel/TarvoSDKInitController.h"
-#include "channel/TarvoSDKStatus.h"
+#include "channel/core/TarvoSDKBranch.h"
+#include "channel/core/TarvoSDKStatus.h"
+#include "channel/dialogs/TarvoSDKCheckUpdateView.h"
+#include "channel/startup/TarvoSDKInitController.h"
 
 #include "ChannelServerSupport.h"
 
@@ -14,8 +14,8 @@
 #include "os/foundation/RunLoop.h"
 #include "os/ui/AlertController.h"
 #include "os/ui/Application.h"
-#include "os/ui/ProgressHUD.h"
 #include "os/ui/Automation.h"
+#include "os/ui/ProgressHUD.h"
 #include "os/ui/Screen.h"
 #include "os/ui/ViewController.h"
 #include "os/ui/Window.h"

@@ -38,7 +38,17 @@ const LayerTable& treeLayers()
             { "engine/render/canvas", "engine/render/webgl", "engine/render/displaylist", "engine/media", "engine/input" } },
         { "engine/player", { "engine/runtime", "os/host" } },
 
-        { "channel", { "os/ui" } },
+        // The channel SDK: its core (string table, utilities, replies, the
+        // server client and the branch seam every area asks for the current
+        // view), the dialogs, the start-up reports, login, purchases, the
+        // platform branch, and the TarvoSDK facade over them all.
+        { "channel/core", { "os/ui" } },
+        { "channel/dialogs", { "channel/core" } },
+        { "channel/startup", { "channel/core" } },
+        { "channel/login", { "channel/dialogs", "channel/startup" } },
+        { "channel/pay", { "channel/dialogs", "channel/startup" } },
+        { "channel/branch", { "channel/core" } },
+        { "channel", { "channel/login", "channel/pay", "channel/branch" } },
         // Tests only: the channel SDK run by the host, as the app shell will.
         { "channel-host", { "channel", "os/host" } },
 

@@ -1,7 +1,0 @@
-#include "channel/TarvoSDKStatus.h"
-
-TarvoSDKStatus& TarvoSDKStatus::statusTarvoSDK()
-{
-    static TarvoSDKStatus status;
-    return status;
-}

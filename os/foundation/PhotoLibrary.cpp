@@ -99,6 +99,10 @@ const char* PhotoLibrary::imageExtension(const uint8_t* bytes, size_t size)
 
 bool PhotoLibrary::performChangesAndWait(const PhotoChangeRequest& request, std::string& error)
 {
+    if (access() == PhotoLibraryAccess::Denied) {
+        error = "access to the photo library is denied";
+        return false;
+    }
     const uint8_t* bytes = request.imageData.data();
     const size_t size = request.imageData.size();
     const char* extension = imageExtension(bytes, size);

@@ -1,11 +1,15 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
 
 namespace foundation {
+
+// Whether the user lets the app add pictures to the library.
+enum class PhotoLibraryAccess { Authorized, Denied };
 
 // One change to the photo library: a new picture made from encoded image
 // bytes (PNG, JPEG, GIF, BMP or WebP).
@@ -24,6 +28,12 @@ public:
 
     static PhotoLibrary& shared();
 
+    // The user's answer to the app's request for access; Authorized until
+    // changed. While access is denied every change fails with an error and
+    // writes nothing, as when the user refused the permission prompt.
+    PhotoLibraryAccess access() const { return m_access.load(); }
+    void setAccess(PhotoLibraryAccess access) { m_access.store(access); }
+
     // Applies the change now and reports its outcome on a later turn of the
     // main run loop. Bytes that are not an image of a known kind change
     // nothing and fail.
@@ -36,6 +46,9 @@ public:
     // The file name extension for encoded image bytes, or null when they are
     // not an image the library takes.
     static const char* imageExtension(const uint8_t* bytes, size_t size);
+
+private:
+    std::atomic<PhotoLibraryAccess> m_access { PhotoLibraryAccess::Authorized };
 };
 
 } // namespace foundation

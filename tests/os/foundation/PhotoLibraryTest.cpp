@@ -61,5 +61,22 @@ TEST_F(PhotoLibraryTest, EachImageBecomesANewPictureAndOtherBytesChangeNothing)
     EXPECT_EQ(pictureCount(), 2u);
 }
 
+TEST_F(PhotoLibraryTest, DeniedAccessFailsEveryChangeUntilGrantedAgain)
+{
+    const std::vector<uint8_t> png = { 0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0, 0, 0, 13 };
+    PhotoLibrary::shared().setAccess(PhotoLibraryAccess::Denied);
+    const auto [success, error] = change(png);
+    std::string waitError;
+    const bool waited = PhotoLibrary::shared().performChangesAndWait({ png }, waitError);
+    PhotoLibrary::shared().setAccess(PhotoLibraryAccess::Authorized);
+    EXPECT_FALSE(success);
+    EXPECT_FALSE(error.empty());
+    EXPECT_FALSE(waited);
+    EXPECT_FALSE(waitError.empty());
+    EXPECT_EQ(pictureCount(), 0u);
+    EXPECT_EQ(change(png), std::make_pair(true, std::string()));
+    EXPECT_EQ(pictureCount(), 1u);
+}
+
 } // namespace
 } // namespace foundation

@@ -12,11 +12,19 @@ bool allowedInQuery(unsigned char c)
     return std::isalnum(c) || std::strchr("!$&'()*+,-./:;=?@_~", c) != nullptr;
 }
 
+constexpr const char* kUrlHexDigits = "0123456789ABCDEF";
+
+void appendPercentEscape(std::string& encoded, unsigned char c)
+{
+    encoded += '%';
+    encoded += kUrlHexDigits[c >> 4];
+    encoded += kUrlHexDigits[c & 15];
+}
+
 } // namespace
 
 std::string percentEncodedForUrlQuery(const std::string& address)
 {
-    static const char* const kHex = "0123456789ABCDEF";
     std::string encoded;
     for (size_t i = 0; i < address.size(); ++i) {
         const auto c = static_cast<unsigned char>(address[i]);
@@ -27,9 +35,20 @@ std::string percentEncodedForUrlQuery(const std::string& address)
             encoded += static_cast<char>(c);
             continue;
         }
-        encoded += '%';
-        encoded += kHex[c >> 4];
-        encoded += kHex[c & 15];
+        appendPercentEscape(encoded, c);
+    }
+    return encoded;
+}
+
+std::string percentEncodedQueryComponent(const std::string& text)
+{
+    std::string encoded;
+    for (const char byte : text) {
+        const auto c = static_cast<unsigned char>(byte);
+        if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~')
+            encoded += byte;
+        else
+            appendPercentEscape(encoded, c);
     }
     return encoded;
 }

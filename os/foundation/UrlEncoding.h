@@ -10,4 +10,9 @@ namespace foundation {
 // in the address stays as it is, so an encoded address is left unchanged.
 [[nodiscard]] std::string percentEncodedForUrlQuery(const std::string& address);
 
+// The text as one query component (a parameter's name or value): every byte
+// but ASCII letters, digits and "-._~" percent-encoded, '%', '&', '=' and
+// '#' included, so the text can never end its parameter or add another.
+[[nodiscard]] std::string percentEncodedQueryComponent(const std::string& text);
+
 } // namespace foundation

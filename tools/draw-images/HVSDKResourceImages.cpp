@@ -308,6 +308,10 @@ std::vector<DrawnImage> hvSDKResourceImages()
         { b + "packet_bj", 280, 360, panel },
         { b + "level_pk", 60, 40, panel },
         { b + "coupon_line", 2, 60, panel },
+        { b + "service_qq", 30, 30, tile },
+        { b + "service_qqgroup", 30, 30, tile },
+        { b + "service_wechat", 30, 30, tile },
+        { b + "service_feedback", 30, 30, tile },
     };
     const char* tiles[] = { "service", "logo", "update_rocket", "switchuser", "coupon_explain", "alert_shake",
         "main_chat", "main_gift", "main_coin", "main_user", "main_ptb", "main_account_switch", "main_setting",

@@ -41,8 +41,12 @@ void imageWriteToSavedPhotosAlbum(const std::shared_ptr<const Image>& image, Ima
     }
     foundation::PhotoLibrary::shared().performChanges(request,
         [completion = std::move(completion)](bool success, const std::string& error) {
-            if (completion)
-                completion(success ? std::string() : (error.empty() ? std::string("the picture was not saved") : error));
+            if (!completion)
+                return;
+            if (success)
+                completion({});
+            else
+                completion(error.empty() ? std::string("the picture was not saved") : error);
         });
 }
 

@@ -34,7 +34,8 @@ std::string HVQQHelper::conversationURL(const std::string& number)
 
 std::string HVQQHelper::groupURL(const std::string& group, const std::string& key)
 {
-    return "mqqapi://card/show_pslcard?src_type=internal&version=1&uin=" + foundation::percentEncodedQueryComponent(group)
+    return "mqqapi://card/show_pslcard?src_type=internal&version=1&uin="
+        + foundation::percentEncodedQueryComponent(group)
         + "&key=" + foundation::percentEncodedQueryComponent(key)
         + "&card_type=group&source=external&jump_from=webapi";
 }

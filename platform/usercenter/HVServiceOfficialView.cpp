@@ -105,7 +105,8 @@ void HVServiceOfficialView::officiaButtonEvent()
     // The header stays alive until WeChat has been opened, even when the
     // page is gone by then.
     auto header = std::static_pointer_cast<HVServiceOfficialView>(shared_from_this());
-    foundation::RunLoop::main().postAfter(std::chrono::milliseconds(kOpenWechatDelayMs), [header] { header->openWechat(); });
+    foundation::RunLoop::main().postAfter(
+        std::chrono::milliseconds(kOpenWechatDelayMs), [header] { header->openWechat(); });
 }
 
 void HVServiceOfficialView::openWechat()
@@ -154,6 +155,7 @@ void HVServiceOfficialView::layoutSubviews()
 
     const ui::Size name = m_nameLabel->sizeThatFits(ui::Size(0, 0));
     m_nameLabel->setFrame(ui::Rect(hv_right(*m_imageView) + dp(20), hv_top(*m_imageView), name.width, name.height));
-    m_copyButton->setFrame(ui::Rect(hv_centerX(*m_nameLabel) - dp(50), hv_bottom(*m_nameLabel) + dp(10), dp(100), dp(25)));
+    m_copyButton->setFrame(
+        ui::Rect(hv_centerX(*m_nameLabel) - dp(50), hv_bottom(*m_nameLabel) + dp(10), dp(100), dp(25)));
     hv_addRoundedCorners(*m_copyButton, ui::kRectCornerAll, ui::Size(dp(12.5), dp(12.5)));
 }

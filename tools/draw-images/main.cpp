@@ -1,10 +1,12 @@
 // draw-images: draws the images of the app bundle that are ours, each at @2x
 // and @3x, into the assembled bundle. One table lists them; a new image is a
-// new row and a drawing function.
+// new row and a drawing function. The month-card avatar frame is the one
+// animated picture, written as a GIF.
 //
 //   draw-images --output BUNDLE_DIR
 
 #include "HVSDKResourceImages.h"
+#include "MonthCardHead.h"
 
 #include <cairo.h>
 
@@ -180,5 +182,6 @@ int main(int argc, char** argv)
         if (image.unscaled && !drawImage(bundle, image, 0))
             return 1;
     }
-    return 0;
+    // The SDK bundle's folder exists now, made for its images above.
+    return writeMonthCardHead(bundle) ? 0 : 1;
 }

@@ -25,6 +25,8 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 
 namespace {
 
@@ -146,6 +148,11 @@ protected:
         const auto shown = panelToasts();
         return std::find(shown.begin(), shown.end(), text) != shown.end();
     }
+    static bool listed(const HVGiftSubPageView& list, const std::string& id)
+    {
+        const auto found = ids(list);
+        return std::find(found.begin(), found.end(), id) != found.end();
+    }
     static std::optional<std::string> pasteboard() { return foundation::Pasteboard::general()->string(); }
     static bool tapText(const std::string& text) { return ui::Automation::tap({ ui::ViewQuery::By::Text, text }); }
 
@@ -204,6 +211,9 @@ TEST_F(HVGiftPageViewTest, CellsShowTheShareOrTheExpiryAndCopyAClaimedCode)
 
     tab->categoryView()->selectItemAtIndex(1);
     ASSERT_TRUE(settleUntil([&] { return tab->categoryView()->selectedIndex() == 1; }));
+    // Coming into sight reloaded the list; its records are new then.
+    ASSERT_TRUE(waitForRequests("v1/Gift/index", 3));
+    ASSERT_TRUE(settleUntil([&] { return !tab->pages()[1]->collectionView()->refreshHeader()->isRefreshing(); }));
     auto claimed = cell(*tab->pages()[1], 0);
     ASSERT_TRUE(claimed);
     EXPECT_EQ(claimed->contentLabel()->text(), "已领取 2030/01/02过期");
@@ -381,6 +391,31 @@ TEST_F(HVGiftPageViewTest, TheDetailPageShowsItsCardAndSectionsAndKeepsRowHeight
     ASSERT_TRUE(ui::Automation::tap(*page->optionButton()));
     EXPECT_EQ(pasteboard(), "CODE-D1");
     EXPECT_TRUE(toastShown("复制成功！"));
+}
+
+TEST_F(HVGiftPageViewTest, TheShippedScenarioListsPacksByTypeAndAnswersAClaimWithACode)
+{
+    // The scenario the demo and the program runs use.
+    const auto file = std::filesystem::path(__FILE__).parent_path() / "../../../tools/standin-server/scenarios/platform-default.json";
+    std::ifstream in(file);
+    ASSERT_TRUE(in) << file;
+    service->loadScenario(nlohmann::json::parse(in));
+    auto tab = openTab();
+    ASSERT_TRUE(tab);
+    auto& open = *tab->pages()[0];
+    ASSERT_FALSE(open.dataSource().empty());
+    ASSERT_FALSE(tab->pages()[1]->dataSource().empty());
+    EXPECT_FALSE(tab->pages()[1]->dataSource()[0]->card_info.empty());
+    const auto pack = std::find_if(open.dataSource().begin(), open.dataSource().end(),
+        [](const auto& gift) { return !gift->is_vip && gift->remain_num > 0; });
+    ASSERT_NE(pack, open.dataSource().end());
+    const std::string claimedId = (*pack)->giftId;
+    open.sendGiftReceivedRequestWithGiftId(claimedId);
+    ASSERT_TRUE(settleUntil([&] { return !listed(open, claimedId); }));
+    settle(1s);
+    ASSERT_TRUE(tapText("复制"));
+    ASSERT_TRUE(pasteboard());
+    EXPECT_FALSE(pasteboard()->empty());
 }
 
 } // namespace

@@ -234,7 +234,10 @@ void RefreshHeader::didLeaveRefreshing()
     inset.top -= m_insetAdded;
     m_insetAdded = 0;
     scroll->setContentInset(inset);
-    if (!scroll->isDragging() && scroll->contentOffset().y < -inset.top)
+    // At the rest position too: a refresh that ends before the glide
+    // towards the header has moved the content must stop that glide, or the
+    // content would come to rest with an empty gap where the header was.
+    if (!scroll->isDragging() && scroll->contentOffset().y <= -inset.top)
         scroll->setContentOffset({ scroll->contentOffset().x, -inset.top }, ScrollAnimation::Animated);
 }
 

@@ -71,6 +71,20 @@ TEST_F(RefreshControlTest, HeaderRunsItsHandlerOncePastTheThreshold)
     EXPECT_EQ(runs, 2);
 }
 
+TEST_F(RefreshControlTest, ARefreshEndedBeforeTheContentMovedLeavesItAtRest)
+{
+    auto header = std::make_shared<RefreshHeader>([this] { ++runs; });
+    scroll->setRefreshHeader(header);
+    // Started in code, the content glides down to show the header; a quick
+    // answer ends the refresh before the glide has moved it.
+    header->beginRefreshing();
+    EXPECT_EQ(runs, 1);
+    header->endRefreshing();
+    advance(300ms);
+    EXPECT_EQ(scroll->contentInset().top, 0);
+    EXPECT_EQ(scroll->contentOffset().y, 0);
+}
+
 TEST_F(RefreshControlTest, NoMoreDataStopsTheFooterUntilReset)
 {
     auto footer = std::make_shared<RefreshFooter>([this] { ++runs; });

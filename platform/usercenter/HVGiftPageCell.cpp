@@ -18,6 +18,8 @@ HVGiftPageCell::HVGiftPageCell()
     m_button = std::make_shared<ui::Button>();
     m_button->setCornerRadius(dp(8));
     m_button->setClipsToBounds(true);
+    // A plain custom button's title is white.
+    m_button->setTitleColor(ui::Color::whiteColor());
     m_button->addTouchUpInsideAction([this](ui::Button&) { buttonEvent(); });
     m_textLabel = std::make_shared<ui::Label>();
     m_textLabel->setFont(hv_mediumFontOfSize(15));

@@ -34,6 +34,8 @@ HVGiftSubDetailPageView::HVGiftSubDetailPageView()
 
     m_optionButton = std::make_shared<ui::Button>();
     m_optionButton->setTitleFont(hv_regularFontOfSize(16));
+    // A plain custom button's title is white.
+    m_optionButton->setTitleColor(ui::Color::whiteColor());
     m_optionButton->addTouchUpInsideAction([this](ui::Button&) { optionButtonEvent(); });
 
     m_tableView = std::make_shared<ui::TableView>(ui::Rect(), ui::TableViewStyle::Plain);

@@ -16,9 +16,9 @@ namespace {
 
 const ui::Color kAltAccountPink = ui::Color::rgba(1, 45 / 255.0, 85 / 255.0);
 
-// "子账号：" and the display name, the name standing out; a record without a
-// display name shows the prefix alone.
-ui::AttributedString altAccountDetail(const std::string& showName)
+} // namespace
+
+ui::AttributedString hv_altAccountDetailText(const std::string& showName)
 {
     if (showName.empty())
         return ui::AttributedString("子账号：", kAltAccountPink, hv_regularFontOfSize(12));
@@ -26,8 +26,6 @@ ui::AttributedString altAccountDetail(const std::string& showName)
     text.append(showName, hv_mediumWhiteColor(), hv_regularFontOfSize(14));
     return text;
 }
-
-} // namespace
 
 HVSelectAccountCell::HVSelectAccountCell()
 {
@@ -57,7 +55,7 @@ void HVSelectAccountCell::setModel(std::shared_ptr<HVGameAccountModel> model)
         return;
     m_textLabel->setText("\xEF\xA3\xBF  " + m_model->nickname);
     m_markButton->setAccessibilityIdentifier("hv_mark_" + m_model->username);
-    m_detailTextLabel->setAttributedText(altAccountDetail(m_model->show_username));
+    m_detailTextLabel->setAttributedText(hv_altAccountDetailText(m_model->show_username));
     const auto& user = HVGlobal::global().userInfo();
     const bool isDefault = user && user->altaccount && !hv_isEmptyString(user->altaccount->username)
         && user->altaccount->username == m_model->username;

@@ -6,12 +6,19 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 namespace ui {
+class AttributedString;
 class Button;
 class ImageView;
 class Label;
 }
+
+// An alt-account row's second line: "子账号：" in small pink and the display
+// name standing out in white; a record without a display name shows the
+// prefix alone. The selection and the management pages share it.
+ui::AttributedString hv_altAccountDetailText(const std::string& showName);
 
 // A row of the alt-account page: the nickname, "子账号：" with the display
 // user name, the arrow, and the default mark over the block's top-left

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/core/HVBaseView.h"
+#include "platform/core/HVFormField.h"
 #include "platform/core/HVNetworkHelper.h"
 
 #include <functional>
@@ -17,18 +18,11 @@ class TextView;
 class HVCodeButton;
 
 // The controls the registration and password pages share, made as those
-// pages show them (sizes in design points, scaled with dp()). Main thread.
+// pages show them (sizes in design points, scaled with dp()); the back
+// button, title and phone and code field parts come from HVFormField.h.
+// Main thread.
 namespace hvform {
 
-// The round back button with the bundle's arrow; a tap calls action.
-std::shared_ptr<ui::Button> backButton(std::function<void()> action);
-// A page title in the theme colour.
-std::shared_ptr<ui::Label> titleLabel(const std::string& text);
-// The "+86中国" label with its right-hand line, as a phone field's left view.
-std::shared_ptr<ui::View> countryLabelHolder();
-// A 90 × 40 holder with a 60-second code button "获取验证码" in it, as a code
-// field's side view; a tap calls action with the button.
-std::shared_ptr<ui::View> codeButtonHolder(std::function<void(HVCodeButton&)> action);
 // The theme-coloured submit button.
 std::shared_ptr<ui::Button> submitButton(const std::string& title, double fontSize, std::function<void()> action);
 // The agreement tick, unselected; a tap flips it.
@@ -62,9 +56,5 @@ void popPage();
 // True while the page is on the panel's stack, or on top of it.
 bool isOnPanelStack(const HVBaseView& page);
 bool isTopPage(const HVBaseView& page);
-
-// Centres the label's fitting size horizontally in width, on the back
-// button's centre line.
-void layoutTitle(ui::Label& title, const ui::Button& back, double width);
 
 } // namespace hvform

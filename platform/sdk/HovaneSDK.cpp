@@ -16,6 +16,7 @@
 #include "platform/core/HVProgressHUD.h"
 #include "platform/core/HVSDKResource.h"
 #include "platform/core/HVUserDefault.h"
+#include "platform/account/HVAccountManagementView.h"
 #include "platform/account/HVRealNameInfoView.h"
 #include "platform/account/HVRealNameView.h"
 #include "platform/im_chat/ImKitEntry.h"
@@ -119,6 +120,7 @@ void installHooks()
         return hvAccountLoginPage();
     });
     // The pages that lower folders open in higher ones.
+    HVPageRoute::install(HVPageName::AccountManagement, [] { return std::make_shared<HVAccountManagementView>(); });
     HVPageRoute::install(HVPageName::RealNameForm, [] { return std::make_shared<HVRealNameView>(); });
     HVPageRoute::install(HVPageName::RealNameStatus, [] { return std::make_shared<HVRealNameInfoView>(); });
     HVPageRoute::install(HVPageName::ResetPassword, [] { return std::make_shared<HVResetPasswordView>(); });

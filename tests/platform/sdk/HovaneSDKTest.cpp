@@ -1,5 +1,6 @@
 #include "platform/sdk/HovaneSDK.h"
 
+#include "platform/account/HVAccountManagementView.h"
 #include "platform/account/HVRealNameInfoView.h"
 #include "platform/account/HVRealNameView.h"
 #include "platform/account/HVSelectAccountView.h"
@@ -191,6 +192,7 @@ TEST_F(HovaneSDKTest, TheEntryInstallsThePagesThatLowerFoldersOpen)
     EXPECT_TRUE(std::dynamic_pointer_cast<HVRealNameView>(HVPageRoute::makePage(HVPageName::RealNameForm)));
     EXPECT_TRUE(std::dynamic_pointer_cast<HVRealNameInfoView>(HVPageRoute::makePage(HVPageName::RealNameStatus)));
     EXPECT_TRUE(std::dynamic_pointer_cast<HVResetPasswordView>(HVPageRoute::makePage(HVPageName::ResetPassword)));
+    EXPECT_TRUE(std::dynamic_pointer_cast<HVAccountManagementView>(HVPageRoute::makePage(HVPageName::AccountManagement)));
 }
 
 TEST_F(HovaneSDKTest, SignoutClearsTheLoginAndCallsTheBlockOnce)
@@ -409,6 +411,55 @@ TEST_F(HovaneSDKTest, SwitchingAccountOnTheAltAccountPageSignsOut)
     EXPECT_TRUE(rootAs<HVPhoneLoginView>());
     EXPECT_FALSE(HVGlobal::global().userInfo());
     EXPECT_EQ(signouts, (std::vector<std::string> { "-1 账号注销" }));
+}
+
+// "切换" on the management page: the platform takes the new default once
+// however often the player taps while it answers, and the entry then signs
+// out to the auto-login page alone.
+TEST_F(HovaneSDKTest, SwitchingOnTheManagementPageSignsOutOnceToTheAutoLoginPage)
+{
+    nlohmann::json rows = nlohmann::json::array();
+    for (const char* name : { "a1", "a2" })
+        rows.push_back({ { "username", name }, { "nickname", name }, { "show_username", name } });
+    service->loadScenario({ { "replies",
+        { { "v1/AltAccount/list", { { { "json", { { "code", 200 }, { "msg", "成功" }, { "data", { { "list", rows } } } } } } } },
+            { "v1/AltAccount/setDefault", { { { "delayMs", 300 }, { "json", { { "code", 200 }, { "msg", "成功" } } } } } } } } });
+    HVUserDefault::hv_setObject("1", "hovanesdk.agreement");
+    HovaneSDK::registerAppId("1001", "123", 2);
+    enterLogin();
+    enterGame();
+    HVGlobal::global().userInfo()->userId = "u1";
+    HVGlobal::global().userInfo()->accountUserName = "a1";
+    auto page = std::dynamic_pointer_cast<HVAccountManagementView>(HVPageRoute::makePage(HVPageName::AccountManagement));
+    ASSERT_TRUE(page);
+    controller()->pushView(page, false);
+    panel()->setHidden(false);
+    ASSERT_TRUE(waitFor([&] {
+        settle(20ms);
+        return page->dataSource().size() == 2;
+    }));
+    panel()->layoutIfNeeded();
+
+    ASSERT_TRUE(ui::Automation::tap(ui::ViewQuery { ui::ViewQuery::By::Identifier, "hv_switch_a2" }));
+    ASSERT_TRUE(ui::Automation::tap(ui::ViewQuery { ui::ViewQuery::By::Identifier, "hv_switch_a2" }));
+    ASSERT_TRUE(waitFor([&] {
+        settle(20ms);
+        return rootAs<HVAutoLoginView>() != nullptr;
+    }));
+    EXPECT_EQ(controller()->views().size(), 1u);
+    EXPECT_EQ(HVGlobal::global().loginState(), HVLoginStateVerified);
+    EXPECT_EQ(signouts, (std::vector<std::string> { "-1 账号注销" }));
+    // Time for a second answer, had a second request gone out.
+    settle(1s);
+    EXPECT_EQ(signouts.size(), 1u);
+    size_t setDefaults = 0;
+    for (const auto& request : service->receivedRequests()) {
+        if (request["path"] == "v1/AltAccount/setDefault") {
+            ++setDefaults;
+            EXPECT_EQ(request["parameters"]["altAccount"], "a2");
+        }
+    }
+    EXPECT_EQ(setDefaults, 1u);
 }
 
 } // namespace

@@ -17,6 +17,7 @@
 #include "platform/core/HVSDKResource.h"
 #include "platform/core/HVUserDefault.h"
 #include "platform/account/HVAccountManagementView.h"
+#include "platform/account/HVBindPhoneView.h"
 #include "platform/account/HVRealNameInfoView.h"
 #include "platform/account/HVRealNameView.h"
 #include "platform/im_chat/ImKitEntry.h"
@@ -121,6 +122,11 @@ void installHooks()
     });
     // The pages that lower folders open in higher ones.
     HVPageRoute::install(HVPageName::AccountManagement, [] { return std::make_shared<HVAccountManagementView>(); });
+    HVPageRoute::install(HVPageName::BindPhone, [] {
+        auto page = std::make_shared<HVBindPhoneView>();
+        page->setStyle(0);
+        return page;
+    });
     HVPageRoute::install(HVPageName::RealNameForm, [] { return std::make_shared<HVRealNameView>(); });
     HVPageRoute::install(HVPageName::RealNameStatus, [] { return std::make_shared<HVRealNameInfoView>(); });
     HVPageRoute::install(HVPageName::ResetPassword, [] { return std::make_shared<HVResetPasswordView>(); });

@@ -1,6 +1,7 @@
 #include "platform/sdk/HovaneSDK.h"
 
 #include "platform/account/HVAccountManagementView.h"
+#include "platform/account/HVBindPhoneView.h"
 #include "platform/account/HVRealNameInfoView.h"
 #include "platform/account/HVRealNameView.h"
 #include "platform/account/HVSelectAccountView.h"
@@ -193,6 +194,9 @@ TEST_F(HovaneSDKTest, TheEntryInstallsThePagesThatLowerFoldersOpen)
     EXPECT_TRUE(std::dynamic_pointer_cast<HVRealNameInfoView>(HVPageRoute::makePage(HVPageName::RealNameStatus)));
     EXPECT_TRUE(std::dynamic_pointer_cast<HVResetPasswordView>(HVPageRoute::makePage(HVPageName::ResetPassword)));
     EXPECT_TRUE(std::dynamic_pointer_cast<HVAccountManagementView>(HVPageRoute::makePage(HVPageName::AccountManagement)));
+    auto bind = std::dynamic_pointer_cast<HVBindPhoneView>(HVPageRoute::makePage(HVPageName::BindPhone));
+    ASSERT_TRUE(bind);
+    EXPECT_EQ(bind->style(), 0);
 }
 
 TEST_F(HovaneSDKTest, SignoutClearsTheLoginAndCallsTheBlockOnce)

@@ -1,5 +1,8 @@
 #include "tools/standin-server/PlatformGameRecords.h"
 
+#include <charconv>
+#include <cstdint>
+
 namespace standin {
 
 namespace {
@@ -22,6 +25,31 @@ nlohmann::json objectAt(const nlohmann::json& json, const char* key)
     return found != json.end() && found->is_object() ? *found : nlohmann::json::object();
 }
 
+std::optional<nlohmann::json> arrayAt(const nlohmann::json& json, const char* key)
+{
+    const auto found = json.find(key);
+    if (found == json.end() || !found->is_array())
+        return std::nullopt;
+    return *found;
+}
+
+// The page asked for: a whole number or its text; 1 when missing; 0 for
+// anything else, which lists nothing.
+int64_t pageParameter(const nlohmann::ordered_json& parameters)
+{
+    const auto found = parameters.find("page");
+    if (found == parameters.end())
+        return 1;
+    if (found->is_number_integer())
+        return found->get<int64_t>();
+    if (!found->is_string())
+        return 0;
+    const std::string text = found->get<std::string>();
+    int64_t page = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), page);
+    return error == std::errc() && end == text.data() + text.size() ? page : 0;
+}
+
 } // namespace
 
 PlatformGameRecords::PlatformGameRecords(const nlohmann::json& scenario)
@@ -30,6 +58,25 @@ PlatformGameRecords::PlatformGameRecords(const nlohmann::json& scenario)
         return;
     m_game = objectAt(scenario, "game");
     m_orders = objectAt(scenario, "orders");
+    m_notices = arrayAt(scenario, "notices");
+    m_games = arrayAt(scenario, "games");
+    if (const auto size = scenario.find("listPageSize"); size != scenario.end() && size->is_number_integer()
+        && size->get<int64_t>() > 0)
+        m_listPageSize = static_cast<size_t>(size->get<int64_t>());
+}
+
+nlohmann::json PlatformGameRecords::listPage(const nlohmann::json& records, const nlohmann::ordered_json& parameters) const
+{
+    const int64_t page = pageParameter(parameters);
+    nlohmann::json list = nlohmann::json::array();
+    // A page far past the end lists nothing without its first index being
+    // worked out.
+    if (page >= 1 && static_cast<uint64_t>(page - 1) <= records.size() / m_listPageSize) {
+        const size_t first = static_cast<size_t>(page - 1) * m_listPageSize;
+        for (size_t i = first; i < records.size() && i < first + m_listPageSize; ++i)
+            list.push_back(records[i]);
+    }
+    return envelope(200, "成功", { { "list", std::move(list) } });
 }
 
 bool PlatformGameRecords::isOtherGame(const nlohmann::ordered_json& parameters) const
@@ -45,6 +92,10 @@ std::optional<nlohmann::json> PlatformGameRecords::answer(const std::string& pat
         return isOtherGame(parameters) ? envelope(400, "游戏不存在") : uploadRole(parameters);
     if (path == "v1/Pay/getTradeNo")
         return orderStatus(parameters);
+    if (path == "v1/Notice/index" && m_notices)
+        return listPage(*m_notices, parameters);
+    if (path == "v1/game/index" && m_games)
+        return listPage(*m_games, parameters);
     if (m_game.empty())
         return std::nullopt;
     if (path == "v1/Login/forceUpdate") {

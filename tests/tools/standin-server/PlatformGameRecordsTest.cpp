@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <fstream>
+#include <string>
+#include <vector>
+
 namespace standin {
 namespace {
 
@@ -78,6 +83,57 @@ TEST(PlatformGameRecords, KeepsOneRoleEachAndRefusesAnIncompleteUpload)
     otherGame["gameId"] = "9";
     EXPECT_EQ(records.answer("v1/Role/set", otherGame)->at("msg"), "游戏不存在");
     EXPECT_EQ(records.roles().size(), 2u);
+}
+
+TEST(PlatformGameRecords, ListsNoticesAndGamesPageByPage)
+{
+    nlohmann::json games = nlohmann::json::array();
+    for (int i = 1; i <= 5; ++i)
+        games.push_back({ { "id", std::to_string(i) } });
+    const nlohmann::json notices = nlohmann::json::array({ { { "id", "31" } } });
+    PlatformGameRecords records({ { "games", games }, { "notices", notices }, { "listPageSize", 2 } });
+    auto ids = [&](const char* path, const nlohmann::ordered_json& parameters) {
+        std::vector<std::string> shown;
+        const auto reply = records.answer(path, parameters);
+        if (!reply || (*reply)["code"] != 200)
+            return std::vector<std::string> { "(no list)" };
+        for (const auto& record : (*reply)["data"]["list"])
+            shown.push_back(record["id"]);
+        return shown;
+    };
+    using Ids = std::vector<std::string>;
+    // The form sends the page as text, the sealed JSON as a number.
+    EXPECT_EQ(ids("v1/game/index", { { "page", "1" } }), (Ids { "1", "2" }));
+    EXPECT_EQ(ids("v1/game/index", { { "page", 2 } }), (Ids { "3", "4" }));
+    EXPECT_EQ(ids("v1/game/index", { { "page", "3" } }), (Ids { "5" }));
+    for (const nlohmann::json& past : { nlohmann::json("4"), nlohmann::json(0), nlohmann::json("x"),
+             nlohmann::json(INT64_MAX) })
+        EXPECT_EQ(ids("v1/game/index", { { "page", past } }), Ids {}) << past;
+    EXPECT_EQ(ids("v1/Notice/index", { { "gameId", "123" } }), (Ids { "31" }));
+    // A scenario without them leaves the paths to its replies.
+    PlatformGameRecords none(nlohmann::json::object());
+    EXPECT_FALSE(none.answer("v1/game/index", { { "page", "1" } }));
+    EXPECT_FALSE(none.answer("v1/Notice/index", {}));
+}
+
+// The demo's scenario fills the notice list and the more-games pages from its
+// own records, not from fixed replies that would repeat on every page.
+TEST(PlatformGameRecords, TheDefaultScenarioPagesItsNoticesAndGames)
+{
+    std::ifstream file(std::string(OSTREL_SOURCE_DIR) + "/tools/standin-server/scenarios/platform-default.json");
+    const nlohmann::json scenario = nlohmann::json::parse(file, nullptr, false);
+    ASSERT_TRUE(scenario.is_object());
+    EXPECT_FALSE(scenario["replies"].contains("v1/Notice/index"));
+    EXPECT_FALSE(scenario["replies"].contains("v1/game/index"));
+    PlatformGameRecords records(scenario);
+    auto count = [&](const char* path, const char* page) {
+        const auto reply = records.answer(path, { { "page", page } });
+        return reply ? (*reply)["data"]["list"].size() : size_t { 999 };
+    };
+    EXPECT_EQ(count("v1/Notice/index", "1"), 2u);
+    EXPECT_EQ(count("v1/game/index", "1"), 10u);
+    EXPECT_EQ(count("v1/game/index", "2"), 2u);
+    EXPECT_EQ(count("v1/game/index", "3"), 0u);
 }
 
 } // namespace

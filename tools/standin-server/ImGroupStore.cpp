@@ -61,6 +61,19 @@ ImGroupStore::ImGroupStore(const nlohmann::json& groups)
         group["owner"] = owner;
         const auto allMuted = seed.find("allMuted");
         group["allMuted"] = allMuted != seed.end() && allMuted->is_boolean() && allMuted->get<bool>();
+        for (const char* key : { "groupType", "groupName", "faceURL", "introduction", "notification" }) {
+            if (!group.contains(key) || !group[key].is_string())
+                group[key] = key == std::string("groupType") ? "Public" : "";
+        }
+        if (!group.contains("customInfo") || !group["customInfo"].is_object())
+            group["customInfo"] = nlohmann::json::object();
+        const auto addOpt = seed.find("groupAddOpt");
+        group["groupAddOpt"] = addOpt != seed.end() && addOpt->is_number_integer() && *addOpt >= kImAddForbid
+                && *addOpt <= kImAddAny
+            ? addOpt->get<int>()
+            : kImAddAny;
+        if (!group.contains("createTime") || !group["createTime"].is_number_integer())
+            group["createTime"] = 0;
         m_groups[groupId] = std::move(group);
     }
 }
@@ -87,6 +100,60 @@ std::vector<std::string> ImGroupStore::memberIds(const std::string& groupId) con
     if (hasGroup(groupId)) {
         for (const auto& member : m_groups[groupId]["members"])
             ids.push_back(member["userID"]);
+    }
+    return ids;
+}
+
+nlohmann::json* ImGroupStore::group(const std::string& groupId)
+{
+    const auto found = m_groups.find(groupId);
+    return found == m_groups.end() ? nullptr : &*found;
+}
+
+const nlohmann::json* ImGroupStore::group(const std::string& groupId) const
+{
+    const auto found = m_groups.find(groupId);
+    return found == m_groups.end() ? nullptr : &*found;
+}
+
+const nlohmann::json* ImGroupStore::member(const std::string& groupId, const std::string& userId) const
+{
+    const nlohmann::json* record = group(groupId);
+    if (!record)
+        return nullptr;
+    for (const auto& member : (*record)["members"]) {
+        if (member["userID"] == userId)
+            return &member;
+    }
+    return nullptr;
+}
+
+void ImGroupStore::addMember(const std::string& groupId, const std::string& userId, int role, int64_t joinTime)
+{
+    nlohmann::json* record = group(groupId);
+    if (!record || member(groupId, userId))
+        return;
+    (*record)["members"].push_back(
+        normalizedMember({ { "userID", userId }, { "role", role }, { "joinTime", joinTime } }));
+}
+
+void ImGroupStore::setRole(const std::string& groupId, const std::string& userId, int role)
+{
+    nlohmann::json* record = group(groupId);
+    if (!record)
+        return;
+    for (auto& member : (*record)["members"]) {
+        if (member["userID"] == userId)
+            member["role"] = role;
+    }
+}
+
+std::vector<std::string> ImGroupStore::groupsOf(const std::string& userId) const
+{
+    std::vector<std::string> ids;
+    for (const auto& [groupId, record] : m_groups.items()) {
+        if (member(groupId, userId))
+            ids.push_back(groupId);
     }
     return ids;
 }

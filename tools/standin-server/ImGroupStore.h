@@ -20,9 +20,16 @@ struct ImRefusal {
     std::string desc;
 };
 
+// How users join a group, as the IM SDK numbers it.
+inline constexpr int kImAddForbid = 0;
+inline constexpr int kImAddAuth = 1;
+inline constexpr int kImAddAny = 2;
+
 // The IM service's groups, seeded from the scenario's "groups" object:
-//   {groupID: {"groupType", "owner", "allMuted", "members": [{"userID",
-//     "role", "nameCard", "joinTime"}]}}
+//   {groupID: {"groupType", "groupName", "faceURL", "introduction",
+//     "notification", "customInfo": {key: text}, "groupAddOpt" (0 never,
+//     1 with approval, 2 anyone; 2 when absent), "createTime", "owner",
+//     "allMuted", "members": [{"userID", "role", "nameCard", "joinTime"}]}}
 // The owner is a member with the owner's role whether the list names it or
 // not; a member without a role is a plain member. Not thread-safe: the
 // service guards it.
@@ -38,6 +45,15 @@ public:
     // the user is no member.
     [[nodiscard]] std::optional<int> roleOf(const std::string& groupId, const std::string& userId) const;
     [[nodiscard]] std::vector<std::string> memberIds(const std::string& groupId) const;
+    // The group's record; null when there is none.
+    [[nodiscard]] nlohmann::json* group(const std::string& groupId);
+    [[nodiscard]] const nlohmann::json* group(const std::string& groupId) const;
+    // The member's record; null when the user is no member.
+    [[nodiscard]] const nlohmann::json* member(const std::string& groupId, const std::string& userId) const;
+    void addMember(const std::string& groupId, const std::string& userId, int role, int64_t joinTime);
+    void setRole(const std::string& groupId, const std::string& userId, int role);
+    // The ids of the groups the user belongs to.
+    [[nodiscard]] std::vector<std::string> groupsOf(const std::string& userId) const;
     // Takes members out of a group; dismisses a group.
     void removeMembers(const std::string& groupId, const std::vector<std::string>& userIds);
     void removeGroup(const std::string& groupId) { m_groups.erase(groupId); }

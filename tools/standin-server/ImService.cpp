@@ -59,6 +59,8 @@ ImService::ImService(nlohmann::json scenario)
         m_profiles = scenario["profiles"];
     if (scenario.contains("groups"))
         m_groups = ImGroupStore(scenario["groups"]);
+    if (scenario.contains("friends") && scenario["friends"].is_object())
+        m_friends = scenario["friends"];
 }
 
 std::string ImService::signatureFor(const std::string& secret, const std::string& userId)
@@ -265,15 +267,34 @@ nlohmann::json ImService::stampedMessageLocked(const std::string& sender, const 
     const nlohmann::json profile = profileLocked(sender);
     const int64_t now = nowSeconds();
     const std::string elemType = imTextField(fields, "elemType", "text");
-    nlohmann::json message = { { "msgID", "msg-" + std::to_string(m_nextMessageId++) }, { "sender", sender },
+    const unsigned long seq = m_nextMessageId++;
+    nlohmann::json message = { { "msgID", "msg-" + std::to_string(seq) }, { "seq", seq }, { "sender", sender },
         { "nickName", profile["nickName"] }, { "faceURL", profile["faceURL"] }, { "timestamp", now },
         { "elemType", elemType } };
-    if (elemType == "custom")
+    if (elemType == "custom" || elemType == "face")
         message["data"] = imTextField(fields, "data");
-    else
+    else if (elemType == "text")
         message["text"] = imTextField(fields, "text");
+    if (elemType == "face" && fields.contains("faceIndex") && fields["faceIndex"].is_number_integer())
+        message["faceIndex"] = fields["faceIndex"];
     if (fields.contains("cloudCustomData") && fields["cloudCustomData"].is_string())
         message["cloudCustomData"] = fields["cloudCustomData"];
+    for (const char* flag : { "excludedFromUnreadCount", "excludedFromLastMessage" }) {
+        if (fields.contains(flag) && fields[flag].is_boolean())
+            message[flag] = fields[flag];
+    }
+    if (fields.contains("groupAtUserList") && fields["groupAtUserList"].is_array()) {
+        message["groupAtUserList"] = nlohmann::json::array();
+        for (const auto& id : fields["groupAtUserList"]) {
+            if (id.is_string())
+                message["groupAtUserList"].push_back(id);
+        }
+    }
+    if (fields.contains("offlinePushInfo") && fields["offlinePushInfo"].is_object()) {
+        const nlohmann::json& push = fields["offlinePushInfo"];
+        message["offlinePushInfo"] = { { "title", imTextField(push, "title") }, { "desc", imTextField(push, "desc") },
+            { "ext", imTextField(push, "ext") }, { "disablePush", push.value("disablePush", false) } };
+    }
     return message;
 }
 
@@ -298,7 +319,8 @@ nlohmann::json ImService::sendMessage(const ImSession& session, const nlohmann::
     if (receiver.empty() == groupId.empty() || !content.is_object())
         return failure(kImServiceBadArguments, "a message needs one receiver or one group and its content");
     const std::string elemType = imTextField(content, "elemType", "text");
-    if (elemType != "text" && elemType != "custom")
+    if (elemType != "text" && elemType != "custom" && elemType != "image" && elemType != "sound"
+        && elemType != "video" && elemType != "file" && elemType != "face")
         return failure(kImServiceBadArguments, "unknown element type");
     std::vector<std::shared_ptr<ImSession>> sessions;
     nlohmann::json message;
@@ -313,14 +335,25 @@ nlohmann::json ImService::sendMessage(const ImSession& session, const nlohmann::
                 return failure(refusal->code, refusal->desc);
         }
         message = stampedMessageLocked(sender, content);
+        if (!attachMediaLocked(sender, session.baseUrl(), content, message))
+            return failure(kImServiceBadArguments, "the message names files its sender did not upload");
+        std::vector<std::string> users;
         if (groupId.empty()) {
             message["userID"] = receiver;
-            sessions = sessionsOfUsersLocked({ receiver }, sender);
+            users = { sender, receiver };
         } else {
             message["groupID"] = groupId;
-            sessions = sessionsOfUsersLocked(m_groups.memberIds(groupId), sender);
+            if (const nlohmann::json* member = m_groups.member(groupId, sender))
+                message["nameCard"] = (*member)["nameCard"];
+            users = m_groups.memberIds(groupId);
         }
+        sessions = sessionsOfUsersLocked(users, sender);
         m_messages.push_back(message);
+        for (const std::string& user : users) {
+            const std::string conversationId = conversationIdOf(message, user);
+            m_conversations[user][conversationId].deleted = false;
+            announceConversationLocked(user, conversationId);
+        }
     }
     for (const auto& other : sessions)
         other->deliver({ { "event", "newMessage" }, { "message", message } });
@@ -372,14 +405,14 @@ nlohmann::json ImService::history(const ImSession& session, const nlohmann::json
         return failure(kNotLoggedIn, "not logged in");
     if (!groupId.empty() && !m_groups.roleOf(groupId, user))
         return failure(kNoPermission, "not a member of the group");
+    const std::string conversationId = groupId.empty() ? "c2c_" + peer : "group_" + groupId;
     const auto inConversation = [&](const nlohmann::json& message) {
-        if (!groupId.empty())
-            return message.value("groupID", "") == groupId;
-        const std::string sender = message["sender"];
-        const std::string receiver = message.value("userID", "");
-        return message.value("groupID", "").empty()
-            && ((sender == user && receiver == peer) || (sender == peer && receiver == user));
+        return visibleLocked(message, user, conversationId);
     };
+    // What the other user of a one-to-one conversation has read.
+    uint64_t peerReadSeq = 0;
+    if (groupId.empty() && m_conversations.contains(peer) && m_conversations.at(peer).contains("c2c_" + user))
+        peerReadSeq = m_conversations.at(peer).at("c2c_" + user).readSeq;
     nlohmann::json page = nlohmann::json::array();
     // Stored in sending order: walk back from the newest.
     bool started = lastMsgId.empty();
@@ -392,6 +425,8 @@ nlohmann::json ImService::history(const ImSession& session, const nlohmann::json
             continue;
         }
         page.push_back(*message);
+        if (groupId.empty() && (*message)["sender"] == user)
+            page.back()["peerRead"] = (*message)["seq"].get<uint64_t>() <= peerReadSeq;
     }
     nlohmann::json reply = ok();
     reply["messages"] = std::move(page);
@@ -480,7 +515,8 @@ void ImService::noteCall(const ImSession& session, const std::string& op, int co
 nlohmann::json ImService::state() const
 {
     std::lock_guard lock(m_mutex);
-    return { { "groups", m_groups.groups() }, { "messages", m_messages }, { "calls", m_calls } };
+    return { { "groups", m_groups.groups() }, { "messages", m_messages }, { "calls", m_calls },
+        { "applications", m_applications } };
 }
 
 nlohmann::json ImService::loginAttempts() const
@@ -514,6 +550,9 @@ Response ImService::handleControl(const Request& request, std::string_view subPa
         done = groupControl(std::string(subPath), body);
     } else if (subPath == "fail") {
         done = addFailure(body);
+    } else if (subPath == "joinApplication" || subPath == "recycle" || subPath == "quit" || subPath == "role"
+        || subPath == "modifyMessage" || subPath == "delay") {
+        done = memberControl(std::string(subPath), body);
     } else if (subPath == "userStatus") {
         done = body.is_object() && body.value("userId", nlohmann::json()).is_string()
             && body.value("status", nlohmann::json()).is_number_integer()
@@ -557,7 +596,8 @@ ImServiceResult loadImService(const std::string& platformScenarioPath)
 bool mountImService(Router& router, const std::shared_ptr<ImService>& service)
 {
     router.setImService(service);
-    return router.mount(std::string(kImControlPrefix), std::make_unique<SharedMount>(service));
+    return router.mount(std::string(kImControlPrefix), std::make_unique<SharedMount>(service))
+        && router.mount(std::string(kImMediaPrefix), std::make_unique<SharedMount>(service->media()));
 }
 
 } // namespace standin

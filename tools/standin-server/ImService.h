@@ -1,16 +1,19 @@
 #pragma once
 
 #include "tools/standin-server/ImGroupStore.h"
+#include "tools/standin-server/ImMediaStore.h"
 #include "tools/standin-server/Service.h"
 
 #include <nlohmann/json.hpp>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,6 +44,41 @@ inline constexpr std::string_view kImControlPrefix = "/channel-control/im/";
 //     → "messages": the conversation's messages, newest first, from the one
 //     before lastMsgID (from the newest without it), at most count; a
 //     revoked one has "revoked": true. Only members read a group's.
+//   {"id", "op": "upload", "kind": "image" | "file", "data": Base64 piece,
+//     "uploadID" (after the first piece), "last"}  → "uploadID", and "uuid"
+//     after the last piece (ImMediaStore); a message names its files by it:
+//     "images": [{"uuid"}] or "media": {"uuid", "snapshotUUID"}
+//   {"id", "op": "deleteMessages", "msgIDList"}: gone from this user's history
+//   {"id", "op": "markAsRead", "userID" | "groupID"}
+//   {"id", "op": "getConversationList", "nextSeq", "count"}  →
+//     "conversationList", "nextSeq", "isFinished"
+//   {"id", "op": "getConversation" | "deleteConversation", "conversationID"}
+//   {"id", "op": "setConversationDraft", "conversationID", "draftText"}
+//   {"id", "op": "pinConversation", "conversationID", "isPinned"}
+//   {"id", "op": "getGroupsInfo", "groupIDList"}  → "results": [{"resultCode",
+//     "resultMsg", "info"}]
+//   {"id", "op": "setGroupInfo", "groupID", "info"}; "setGroupReceiveMessageOpt"
+//     {"groupID", "opt"}; "getGroupMemberList" {"groupID", "filter",
+//     "nextSeq"} → "memberList", "nextSeq"; "getGroupMembersInfo" {"groupID",
+//     "memberList"} → "memberList"; "joinGroup" {"groupID", "message"};
+//     "quitGroup", "dismissGroup" {"groupID"}; "kickGroupMember" {"groupID",
+//     "memberList"}; "setGroupMemberRole" {"groupID", "userID", "role"};
+//     "getGroupApplicationList" → "applicationList", "unreadCount";
+//     "answerGroupApplication" {"groupID", "userID", "accept", "reason"}
+//   {"id", "op": "getFriendList", "userIDList" (all when absent)} → "infoList"
+// A conversation is {"conversationID": "c2c_<user>" | "group_<group>",
+// "userID" | "groupID", "groupType", "showName", "faceUrl", "recvOpt",
+// "unreadCount", "lastMessage", "draftText", "draftTimestamp", "isPinned",
+// "orderKey", "groupAtInfoList": [{"seq", "atType"}]}; a new message, a read
+// mark, a draft or a pin sends the user {"event": "newConversation" (the
+// first time) | "conversationChanged", "conversationList"} and {"event":
+// "totalUnread", "count"}; the reader of one-to-one messages sends their
+// sender {"event": "c2cReadReceipt", "receiptList": [{"userID",
+// "timestamp"}]}. Group changes reach the members as events named after the
+// group listener's calls ("memberEnter", "memberLeave", "groupInfoChanged",
+// "receiveJoinApplication", "applicationProcessed", "grantAdministrator",
+// "revokeAdministrator", "quitFromGroup", "groupRecycled", ...).
+//
 // A profile is {"userID", "nickName", "faceURL", "selfSignature",
 // "customInfo": {key: text}}. Events come unasked:
 //   {"event": "userStatus", "status": 0 kicked offline | 2 signature expired}
@@ -64,7 +102,7 @@ inline constexpr std::string_view kImControlPrefix = "/channel-control/im/";
 // on another connection kicks that connection offline (its status event 0).
 //
 // Scenario: {"secret": "…", "profiles": {userId: {profile fields}},
-// "groups": {see ImGroupStore}}; the
+// "groups": {see ImGroupStore}, "friends": {userId: [userId...]}}; the
 // stand-in program takes it from the "im" object of the platform scenario.
 //
 // The control endpoint (mounted at kImControlPrefix), each a POST of a JSON
@@ -86,6 +124,16 @@ inline constexpr std::string_view kImControlPrefix = "/channel-control/im/";
 //     hear {"event": "groupDismissed", "groupID", "opUser"};
 //   "groupCustomData" {"groupID", "data"}: the members hear
 //     {"event": "groupCustomData", "groupID", "data"}.
+//   "joinApplication" {"groupID", "fromUser", "requestMsg"}: the user asks to
+//     join as joinGroup does into a group that needs approval;
+//   "recycle" {"groupID", "opUser"}: the group goes, its members hear
+//     "groupRecycled"; "quit" {"groupID", "userID"}: the user leaves;
+//   "role" {"groupID", "userID", "role" (200 or 300), "opUser"}: the
+//     members hear "grantAdministrator" or "revokeAdministrator";
+//   "modifyMessage" {"msgID", "text", "data", "cloudCustomData"}: the
+//     stored message changes and its conversation hears "messageModified";
+//   "delay" {"op", "userId" (any user when absent), "ms", "every"}: calls
+//     of that operation are answered that much later.
 // An operator is sent as {"userID"}; an event without one has no "opUser".
 // GET "logins" lists the login attempts {"userId", "code"}; GET "state" gives
 // {"groups", "messages" (stored, with their cloud data), "calls": [{"userId",
@@ -128,6 +176,15 @@ public:
     nlohmann::json revokeMessage(const ImSession& session, const nlohmann::json& request);
     nlohmann::json history(const ImSession& session, const nlohmann::json& request) const;
     void sessionEnded(const ImSession& session);
+    // The operations beyond login, profiles and messages; server thread.
+    nlohmann::json answerRequest(const ImSession& session, const std::string& op, const nlohmann::json& request);
+    // How long to hold this call of op on the session; zero for no delay.
+    std::chrono::milliseconds injectedDelay(const ImSession& session, const std::string& op);
+    // Serves the uploaded media; mounted at kImMediaPrefix.
+    [[nodiscard]] const std::shared_ptr<ImMediaStore>& media() const { return m_media; }
+    // Control: "joinApplication", "recycle", "quit", "role", "modifyMessage"
+    // and "delay".
+    bool memberControl(const std::string& operation, const nlohmann::json& body);
     // The injected failure for this call of op on the session, if any.
     std::optional<nlohmann::json> injectedFailure(const ImSession& session, const std::string& op);
     // Notes a call and its outcome code for the state.
@@ -150,6 +207,52 @@ private:
         const std::string& except) const;
     Response handleControl(const Request& request, std::string_view subPath);
 
+    // What one user keeps of one conversation.
+    struct ConversationState {
+        bool pinned = false;
+        std::string draft;
+        int64_t draftTime = 0;
+        uint64_t readSeq = 0;
+        // Messages up to this one are gone for the user (a deleted
+        // conversation); the conversation is off the list until a newer one.
+        uint64_t clearedSeq = 0;
+        bool deleted = false;
+        int recvOpt = 0;
+    };
+    using Frames = std::vector<std::pair<std::string, nlohmann::json>>;
+
+    // Conversations (ImServiceConversations.cpp); all with the lock held.
+    static std::string conversationIdOf(const nlohmann::json& message, const std::string& user);
+    bool visibleLocked(const nlohmann::json& message, const std::string& user,
+        const std::string& conversationId) const;
+    std::vector<std::string> conversationIdsLocked(const std::string& user) const;
+    std::optional<nlohmann::json> conversationLocked(const std::string& user, const std::string& conversationId) const;
+    uint64_t totalUnreadLocked(const std::string& user) const;
+    // Tells the user's connections of a changed conversation and the total.
+    void announceConversationLocked(const std::string& user, const std::string& conversationId);
+    void deliverLocked(const std::string& user, const nlohmann::json& frame) const;
+    void deliverToMembersLocked(const std::string& groupId, const nlohmann::json& frame) const;
+    nlohmann::json conversationRequestLocked(const std::string& user, const std::string& op,
+        const nlohmann::json& request);
+    nlohmann::json markAsReadLocked(const std::string& user, const nlohmann::json& request);
+    // Groups (ImServiceGroups.cpp); all with the lock held.
+    nlohmann::json groupRequestLocked(const std::string& user, const std::string& op, const nlohmann::json& request);
+    nlohmann::json memberJsonLocked(const std::string& groupId, const std::string& userId) const;
+    nlohmann::json groupInfoLocked(const std::string& groupId, const std::string& user) const;
+    nlohmann::json joinLocked(const std::string& user, const std::string& groupId, const std::string& message,
+        bool askAlways);
+    nlohmann::json quitLocked(const std::string& user, const std::string& groupId);
+    nlohmann::json kickLocked(const std::string& user, const std::string& groupId, const nlohmann::json& members);
+    nlohmann::json setRoleLocked(const std::optional<std::string>& opUser, const std::string& groupId,
+        const std::string& userId, int role);
+    nlohmann::json setGroupInfoLocked(const std::string& user, const std::string& groupId, const nlohmann::json& info);
+    nlohmann::json answerApplicationLocked(const std::string& user, const nlohmann::json& request);
+    nlohmann::json friendsLocked(const std::string& user, const nlohmann::json& request) const;
+    // The media of a message to store, from the files its sender uploaded;
+    // false when the message names files that are not the sender's.
+    bool attachMediaLocked(const std::string& sender, const std::string& baseUrl, const nlohmann::json& content,
+        nlohmann::json& message) const;
+
     mutable std::mutex m_mutex;
     std::string m_secret;
     nlohmann::json m_profiles = nlohmann::json::object();
@@ -162,6 +265,16 @@ private:
     ImGroupStore m_groups;
     std::vector<nlohmann::json> m_messages;
     std::function<int64_t()> m_now;
+    std::shared_ptr<ImMediaStore> m_media = std::make_shared<ImMediaStore>();
+    nlohmann::json m_friends = nlohmann::json::object();
+    // By user, then by conversation id.
+    std::map<std::string, std::map<std::string, ConversationState>> m_conversations;
+    // The conversations each user has heard of.
+    std::map<std::string, std::set<std::string>> m_knownConversations;
+    // Messages each user deleted from the own history.
+    std::map<std::string, std::set<std::string>> m_deletedMessages;
+    std::vector<nlohmann::json> m_applications;
+    std::vector<nlohmann::json> m_delays;
 };
 
 // The text under key in a JSON object; fallback when the value is absent or

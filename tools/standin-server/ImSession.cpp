@@ -3,8 +3,11 @@
 #include "tools/standin-server/ImService.h"
 
 #include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/beast/core/buffers_to_string.hpp>
 
+#include <chrono>
+#include <memory>
 #include <utility>
 
 namespace standin {
@@ -30,6 +33,10 @@ void ImSession::start(Request request)
     // As for the echo endpoint: the WebSocket's own timeouts take over, and
     // an idle client stays connected.
     boost::beast::get_lowest_layer(m_ws).expires_never();
+    // Media links point back at the host the client reached.
+    const auto host = request.find(http::field::host);
+    if (host != request.end())
+        m_baseUrl = "http://" + std::string(host->value());
     m_ws.set_option(websocket::stream_base::timeout::suggested(boost::beast::role_type::server));
     m_ws.async_accept(request, [self = shared_from_this()](boost::beast::error_code ec) { self->onAccept(ec); });
 }
@@ -63,8 +70,20 @@ void ImSession::onRead(boost::beast::error_code ec)
     }
     const std::string text = boost::beast::buffers_to_string(m_buffer.data());
     m_buffer.consume(m_buffer.size());
-    nlohmann::json reply = answer(text);
-    queueWrite(reply.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+    const nlohmann::json request = nlohmann::json::parse(text, nullptr, false);
+    const std::chrono::milliseconds delay = request.is_object()
+        ? m_service->injectedDelay(*this, imTextField(request, "op"))
+        : std::chrono::milliseconds(0);
+    if (delay.count() > 0) {
+        // A delayed call is answered, and takes effect, when its time is up;
+        // the calls after it go on meanwhile.
+        auto timer = std::make_shared<boost::asio::steady_timer>(m_ws.get_executor(), delay);
+        timer->async_wait([self = shared_from_this(), timer, text](boost::beast::error_code) {
+            self->queueWrite(self->answer(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+        });
+    } else {
+        queueWrite(answer(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+    }
     read();
 }
 
@@ -100,7 +119,7 @@ nlohmann::json ImSession::answer(const std::string& text)
     } else if (op == "revokeMessage") {
         reply = m_service->revokeMessage(*this, request);
     } else {
-        reply = { { "code", kInvalidParameters }, { "desc", "unknown operation or bad arguments" } };
+        reply = m_service->answerRequest(*this, op, request);
     }
     if (op != "login")
         m_service->noteCall(*this, op, reply.value("code", kInvalidParameters));

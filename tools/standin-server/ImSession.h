@@ -29,6 +29,9 @@ public:
     void start(Request request);
     // Queues a frame for the client. Any thread.
     void deliver(const nlohmann::json& frame);
+    // "http://host:port" as the client reached the server; media links
+    // start with it.
+    const std::string& baseUrl() const { return m_baseUrl; }
 
 private:
     void onAccept(boost::beast::error_code ec);
@@ -45,6 +48,7 @@ private:
     std::deque<std::string> m_outgoing;
     bool m_writing = false;
     bool m_ended = false;
+    std::string m_baseUrl;
 };
 
 } // namespace standin

@@ -97,6 +97,18 @@ void ImTransport::openSocket()
     m_socket = std::make_unique<foundation::WebSocketClient>(m_url);
     m_socket->setDelegate(m_link, m_queue.get());
     m_socket->open();
+    // Reported after the request that opens the socket has returned.
+    foundation::dispatchMainAsync([weak = weak_from_this(), generation = m_generation] {
+        auto self = weak.lock();
+        if (self && self->m_generation == generation)
+            self->reportConnection(kConnecting, {});
+    });
+}
+
+void ImTransport::reportConnection(int state, const std::string& why)
+{
+    if (m_eventHandler)
+        m_eventHandler({ { "event", "connection" }, { "state", state }, { "desc", why } });
 }
 
 void ImTransport::didOpen(uint64_t generation)
@@ -104,6 +116,7 @@ void ImTransport::didOpen(uint64_t generation)
     if (generation != m_generation || m_state != State::Opening)
         return;
     m_state = State::Open;
+    reportConnection(kConnected, {});
     std::vector<std::string> frames = std::move(m_waitingFrames);
     m_waitingFrames.clear();
     for (std::string& text : frames)
@@ -139,10 +152,13 @@ void ImTransport::didEnd(uint64_t generation, const std::string& why)
 {
     if (generation != m_generation || m_state == State::Closed)
         return;
+    const bool wasOpening = m_state == State::Opening;
     ++m_generation;
     m_state = State::Closed;
     m_socket.reset();
     m_link.reset();
+    if (wasOpening)
+        reportConnection(kConnectFailed, why);
     failPending(why);
 }
 

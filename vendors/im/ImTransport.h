@@ -35,6 +35,12 @@ public:
 
     // The IM SDK's code for a request that never reached the service.
     static constexpr int kNetworkFailure = 6002;
+    // The socket's states, handed to the event handler as {"event":
+    // "connection", "state", "desc"}: opening (after the request that opens
+    // it), open, and failed to open (with the reason).
+    static constexpr int kConnected = 0;
+    static constexpr int kConnecting = 1;
+    static constexpr int kConnectFailed = 2;
 
     explicit ImTransport(std::string url);
     ~ImTransport();
@@ -60,6 +66,7 @@ private:
     void didReceive(uint64_t generation, const std::string& text);
     void didEnd(uint64_t generation, const std::string& why);
     void failPending(const std::string& why);
+    void reportConnection(int state, const std::string& why);
 
     std::string m_url;
     std::unique_ptr<foundation::SerialQueue> m_queue;

@@ -1,6 +1,7 @@
 #include "vendors/im/V2TIMManager.h"
 
 #include "vendors/im/ImLocalStore.h"
+#include "vendors/im/ImReplies.h"
 #include "vendors/im/ImTransport.h"
 
 #include "os/foundation/RunLoop.h"
@@ -16,21 +17,14 @@ namespace vendors::im {
 
 namespace {
 
-// The service's status event values.
-constexpr int kStatusKickedOffline = 0;
-constexpr int kStatusUserSigExpired = 2;
-
 int codeOf(const nlohmann::json& reply)
 {
-    const auto code = reply.find("code");
-    // A reply without a readable code is no success.
-    return code != reply.end() && code->is_number_integer() ? code->get<int>() : V2TIMManager::kErrInvalidParameters;
+    return imReplyCode(reply, V2TIMManager::kErrInvalidParameters);
 }
 
 std::string descOf(const nlohmann::json& reply)
 {
-    const auto desc = reply.find("desc");
-    return desc != reply.end() && desc->is_string() ? desc->get<std::string>() : std::string();
+    return imReplyDesc(reply);
 }
 
 // Calls succ on a zero code, fail with the code and description otherwise.
@@ -43,6 +37,13 @@ void finish(const nlohmann::json& reply, const V2TIMSucc& succ, const V2TIMFail&
     } else if (fail) {
         fail(code, descOf(reply));
     }
+}
+
+template<class Listener>
+void addTo(std::vector<Listener*>& listeners, Listener* listener)
+{
+    if (listener && std::find(listeners.begin(), listeners.end(), listener) == listeners.end())
+        listeners.push_back(listener);
 }
 
 template<class Listener>
@@ -76,6 +77,8 @@ void V2TIMManager::resetForTesting()
     manager.m_sdkListeners.clear();
     manager.m_messageListeners.clear();
     manager.m_groupListeners.clear();
+    manager.m_conversationListeners.clear();
+    manager.m_friendListeners.clear();
 }
 
 bool V2TIMManager::initSDK(int32_t sdkAppID, const V2TIMSDKConfig&)
@@ -114,13 +117,32 @@ void V2TIMManager::removeAdvancedMsgListener(V2TIMAdvancedMsgListener* listener)
 
 void V2TIMManager::addGroupListener(V2TIMGroupListener* listener)
 {
-    if (listener && std::find(m_groupListeners.begin(), m_groupListeners.end(), listener) == m_groupListeners.end())
-        m_groupListeners.push_back(listener);
+    addTo(m_groupListeners, listener);
 }
 
 void V2TIMManager::removeGroupListener(V2TIMGroupListener* listener)
 {
     removeFrom(m_groupListeners, listener);
+}
+
+void V2TIMManager::addConversationListener(V2TIMConversationListener* listener)
+{
+    addTo(m_conversationListeners, listener);
+}
+
+void V2TIMManager::removeConversationListener(V2TIMConversationListener* listener)
+{
+    removeFrom(m_conversationListeners, listener);
+}
+
+void V2TIMManager::addFriendListener(V2TIMFriendshipListener* listener)
+{
+    addTo(m_friendListeners, listener);
+}
+
+void V2TIMManager::removeFriendListener(V2TIMFriendshipListener* listener)
+{
+    removeFrom(m_friendListeners, listener);
 }
 
 ImTransport* V2TIMManager::transport()
@@ -229,38 +251,6 @@ V2TIMMessage V2TIMManager::createCustomMessage(const std::string& data) const
     message.elemType = V2TIM_ELEM_TYPE_CUSTOM;
     message.customElem = V2TIMCustomElem { data };
     return message;
-}
-
-void V2TIMManager::sendMessage(const V2TIMMessage& message, const std::string& receiver, const std::string& groupID,
-    std::function<void(const V2TIMMessage&)> succ, V2TIMFail fail)
-{
-    if (receiver.empty() == groupID.empty() || message.elemType == V2TIM_ELEM_TYPE_NONE) {
-        failLater(fail, kErrInvalidParameters, "a message needs one receiver or one group and an element");
-        return;
-    }
-    ImTransport* link = loggedInTransport(fail);
-    if (!link)
-        return;
-    nlohmann::json frame = { { "op", "sendMessage" }, { "message", message.toJson() } };
-    if (groupID.empty())
-        frame["receiver"] = receiver;
-    else
-        frame["groupID"] = groupID;
-    link->request(std::move(frame), [this, succ, fail](const nlohmann::json& reply) {
-        if (codeOf(reply) != 0) {
-            finish(reply, nullptr, fail);
-            return;
-        }
-        std::optional<V2TIMMessage> sent = V2TIMMessage::fromJson(reply.value("message", nlohmann::json()));
-        if (!sent) {
-            if (fail)
-                fail(kErrInvalidParameters, "the reply carries no message");
-            return;
-        }
-        sent->isSelf = sent->sender == m_loginUser;
-        if (succ)
-            succ(*sent);
-    });
 }
 
 void V2TIMManager::revokeMessage(const V2TIMMessage& message, V2TIMSucc succ, V2TIMFail fail)
@@ -400,68 +390,6 @@ void V2TIMManager::setSelfInfo(const V2TIMUserFullInfo& info, V2TIMSucc succ, V2
     fields.erase("userID");
     link->request({ { "op", "setSelfInfo" }, { "info", fields } },
         [succ, fail](const nlohmann::json& reply) { finish(reply, succ, fail); });
-}
-
-void V2TIMManager::handleEvent(const nlohmann::json& event)
-{
-    const std::string kind = event.value("event", nlohmann::json()).is_string() ? event["event"].get<std::string>() : "";
-    if (kind == "userStatus") {
-        const auto status = event.find("status");
-        if (status == event.end() || !status->is_number_integer())
-            return;
-        // Listeners may remove themselves while called.
-        const std::vector<V2TIMSDKListener*> listeners = m_sdkListeners;
-        for (V2TIMSDKListener* listener : listeners) {
-            if (*status == kStatusKickedOffline)
-                listener->onKickedOffline();
-            else if (*status == kStatusUserSigExpired)
-                listener->onUserSigExpired();
-        }
-        if (*status == kStatusKickedOffline || *status == kStatusUserSigExpired)
-            m_loginUser.clear();
-    } else if (kind == "newMessage") {
-        std::optional<V2TIMMessage> message = V2TIMMessage::fromJson(event.value("message", nlohmann::json()));
-        if (!message)
-            return;
-        applyLocalFields(*message);
-        const std::vector<V2TIMAdvancedMsgListener*> listeners = m_messageListeners;
-        for (V2TIMAdvancedMsgListener* listener : listeners)
-            listener->onRecvNewMessage(*message);
-    } else if (kind == "memberKicked" || kind == "groupDismissed" || kind == "groupCustomData") {
-        const auto groupID = event.find("groupID");
-        if (groupID == event.end() || !groupID->is_string())
-            return;
-        std::optional<V2TIMGroupMemberInfo> opUser;
-        const auto op = event.find("opUser");
-        if (op != event.end() && op->is_object() && op->value("userID", nlohmann::json()).is_string())
-            opUser = V2TIMGroupMemberInfo { (*op)["userID"] };
-        std::vector<V2TIMGroupMemberInfo> members;
-        const auto list = event.find("memberList");
-        if (list != event.end() && list->is_array()) {
-            for (const auto& member : *list) {
-                if (member.is_object() && member.value("userID", nlohmann::json()).is_string())
-                    members.push_back({ member["userID"] });
-            }
-        }
-        const auto data = event.find("data");
-        const std::string text = data != event.end() && data->is_string() ? data->get<std::string>() : std::string();
-        const std::vector<V2TIMGroupListener*> listeners = m_groupListeners;
-        for (V2TIMGroupListener* listener : listeners) {
-            if (kind == "memberKicked")
-                listener->onMemberKicked(*groupID, opUser ? &*opUser : nullptr, members);
-            else if (kind == "groupDismissed")
-                listener->onGroupDismissed(*groupID, opUser ? &*opUser : nullptr);
-            else
-                listener->onReceiveRESTCustomData(*groupID, text);
-        }
-    } else if (kind == "messageRevoked") {
-        const auto msgID = event.find("msgID");
-        if (msgID == event.end() || !msgID->is_string())
-            return;
-        const std::vector<V2TIMAdvancedMsgListener*> listeners = m_messageListeners;
-        for (V2TIMAdvancedMsgListener* listener : listeners)
-            listener->onRecvMessageRevoked(*msgID);
-    }
 }
 
 } // namespace vendors::im

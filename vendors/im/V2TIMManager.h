@@ -1,5 +1,9 @@
 #pragma once
 
+#include "vendors/im/V2TIMConversation.h"
+#include "vendors/im/V2TIMFriendTypes.h"
+#include "vendors/im/V2TIMGroupTypes.h"
+#include "vendors/im/V2TIMListeners.h"
 #include "vendors/im/V2TIMTypes.h"
 
 #include <cstdint>
@@ -41,13 +45,18 @@ public:
     bool isInitialized() const { return m_initialized; }
     int32_t sdkAppID() const { return m_sdkAppID; }
 
-    // Listeners are borrowed and must be removed before they go.
+    // Listeners are borrowed and must be removed before they go; adding one
+    // twice keeps it once.
     void addSDKListener(V2TIMSDKListener* listener);
     void removeSDKListener(V2TIMSDKListener* listener);
     void addAdvancedMsgListener(V2TIMAdvancedMsgListener* listener);
     void removeAdvancedMsgListener(V2TIMAdvancedMsgListener* listener);
+    void addConversationListener(V2TIMConversationListener* listener);
+    void removeConversationListener(V2TIMConversationListener* listener);
     void addGroupListener(V2TIMGroupListener* listener);
     void removeGroupListener(V2TIMGroupListener* listener);
+    void addFriendListener(V2TIMFriendshipListener* listener);
+    void removeFriendListener(V2TIMFriendshipListener* listener);
 
     void login(const std::string& userID, const std::string& userSig, V2TIMSucc succ, V2TIMFail fail);
     void logout(V2TIMSucc succ, V2TIMFail fail);
@@ -62,13 +71,86 @@ public:
     // A message of one element, from the logged-in user, not yet sent.
     V2TIMMessage createTextMessage(const std::string& text) const;
     V2TIMMessage createCustomMessage(const std::string& data) const;
+    // A group text that mentions these members (kImSDK_MesssageAtALL for
+    // everyone).
+    V2TIMMessage createTextAtMessage(const std::string& text, const std::vector<std::string>& atUserList) const;
+    V2TIMMessage createFaceMessage(int32_t index, const std::string& data) const;
+    // Media messages of local files; sendMessage uploads the files first.
+    V2TIMMessage createImageMessage(const std::string& imagePath) const;
+    V2TIMMessage createSoundMessage(const std::string& audioFilePath, int32_t duration) const;
+    V2TIMMessage createVideoMessage(const std::string& videoFilePath, const std::string& type, int32_t duration,
+        const std::string& snapshotPath) const;
+    V2TIMMessage createFileMessage(const std::string& filePath, const std::string& fileName) const;
     // Sends the message to the user receiver or into the group groupID (one
     // of them empty). succ gets the message as the service stored it: its
     // id, sender and time are the service's, its status sent.
     void sendMessage(const V2TIMMessage& message, const std::string& receiver, const std::string& groupID,
         std::function<void(const V2TIMMessage&)> succ, V2TIMFail fail);
+    // The same with the push text for offline members (none: no push) and
+    // the upload's progress in percent: a media message reports its files'
+    // bytes as they reach the service, any other message 100 once.
+    using V2TIMProgress = std::function<void(uint32_t progress)>;
+    void sendMessage(const V2TIMMessage& message, const std::string& receiver, const std::string& groupID,
+        const V2TIMOfflinePushInfo* offlinePushInfo, V2TIMProgress progress,
+        std::function<void(const V2TIMMessage&)> succ, V2TIMFail fail);
     // Revokes a message the logged-in user sent.
     void revokeMessage(const V2TIMMessage& message, V2TIMSucc succ, V2TIMFail fail);
+    // Deletes messages from the logged-in user's history (the others keep
+    // theirs).
+    void deleteMessages(const std::vector<V2TIMMessage>& messages, V2TIMSucc succ, V2TIMFail fail);
+    // Marks a conversation read up to its newest message; the other user of
+    // a one-to-one conversation gets a read receipt.
+    void markC2CMessageAsRead(const std::string& userID, V2TIMSucc succ, V2TIMFail fail);
+    void markGroupMessageAsRead(const std::string& groupID, V2TIMSucc succ, V2TIMFail fail);
+
+    // The logged-in user's conversations, pinned first, then by order key,
+    // count at a time from the cursor nextSeq (0 at first); succ gets the
+    // page, the next cursor and whether this was the last page.
+    using V2TIMConversationPageSucc
+        = std::function<void(const std::vector<V2TIMConversation>& list, uint64_t nextSeq, bool isFinished)>;
+    void getConversationList(uint64_t nextSeq, int count, V2TIMConversationPageSucc succ, V2TIMFail fail);
+    void getConversation(const std::string& conversationID, std::function<void(const V2TIMConversation&)> succ,
+        V2TIMFail fail);
+    // An empty draft removes it.
+    void setConversationDraft(const std::string& conversationID, const std::string& draftText, V2TIMSucc succ,
+        V2TIMFail fail);
+    void pinConversation(const std::string& conversationID, bool isPinned, V2TIMSucc succ, V2TIMFail fail);
+    // Takes the conversation off the list with its history for this user,
+    // until a new message brings it back.
+    void deleteConversation(const std::string& conversationID, V2TIMSucc succ, V2TIMFail fail);
+
+    // Groups: profiles, members, joining and leaving, and management by the
+    // owner and admins. The service decides who may do what.
+    void getGroupsInfo(const std::vector<std::string>& groupIDList,
+        std::function<void(const std::vector<V2TIMGroupInfoResult>&)> succ, V2TIMFail fail);
+    void setGroupInfo(const V2TIMGroupInfo& info, V2TIMSucc succ, V2TIMFail fail);
+    void setGroupReceiveMessageOpt(const std::string& groupID, int32_t opt, V2TIMSucc succ, V2TIMFail fail);
+    // A page of the members the filter admits, from the cursor nextSeq (0 at
+    // first); succ gets the next cursor (0 after the last page).
+    void getGroupMemberList(const std::string& groupID, V2TIMGroupMemberFilter filter, uint64_t nextSeq,
+        std::function<void(uint64_t nextSeq, const std::vector<V2TIMGroupMemberFullInfo>&)> succ, V2TIMFail fail);
+    void getGroupMembersInfo(const std::string& groupID, const std::vector<std::string>& memberList,
+        std::function<void(const std::vector<V2TIMGroupMemberFullInfo>&)> succ, V2TIMFail fail);
+    // Joins at once where the group lets anyone in; where it needs approval
+    // the request waits for the owner or an admin.
+    void joinGroup(const std::string& groupID, const std::string& message, V2TIMSucc succ, V2TIMFail fail);
+    void quitGroup(const std::string& groupID, V2TIMSucc succ, V2TIMFail fail);
+    void kickGroupMember(const std::string& groupID, const std::vector<std::string>& memberList,
+        const std::string& reason, V2TIMSucc succ, V2TIMFail fail);
+    void dismissGroup(const std::string& groupID, V2TIMSucc succ, V2TIMFail fail);
+    void setGroupMemberRole(const std::string& groupID, const std::string& userID, uint32_t role, V2TIMSucc succ,
+        V2TIMFail fail);
+    // The join requests of the groups the logged-in user manages.
+    void getGroupApplicationList(std::function<void(const V2TIMGroupApplicationResult&)> succ, V2TIMFail fail);
+    void acceptGroupApplication(const V2TIMGroupApplication& application, const std::string& reason, V2TIMSucc succ,
+        V2TIMFail fail);
+    void refuseGroupApplication(const V2TIMGroupApplication& application, const std::string& reason, V2TIMSucc succ,
+        V2TIMFail fail);
+
+    // The logged-in user's friends, and some of them by id.
+    void getFriendList(std::function<void(const std::vector<V2TIMFriendInfo>&)> succ, V2TIMFail fail);
+    void getFriendsInfo(const std::vector<std::string>& userIDList,
+        std::function<void(const std::vector<V2TIMFriendInfo>&)> succ, V2TIMFail fail);
 
     // A page of a conversation's history, newest first: at most count
     // messages before lastMsg (from the newest when it is null).
@@ -98,6 +180,19 @@ private:
     void requestHistory(nlohmann::json frame, int count, const V2TIMMessage* lastMsg, V2TIMMessageListSucc succ,
         V2TIMFail fail);
     void handleEvent(const nlohmann::json& event);
+    void handleMessageEvent(const std::string& kind, const nlohmann::json& event);
+    void handleConversationEvent(const std::string& kind, const nlohmann::json& event);
+    void handleGroupEvent(const std::string& kind, const nlohmann::json& event);
+    void handleFriendEvent(const std::string& kind, const nlohmann::json& event);
+    void reportConnection(int state, int code, const std::string& desc);
+    // A logged-in request whose reply only succeeds or fails.
+    void simpleRequest(nlohmann::json frame, V2TIMSucc succ, V2TIMFail fail);
+    // A logged-in request whose reply succ reads.
+    void readRequest(nlohmann::json frame, std::function<void(const nlohmann::json& reply)> succ, V2TIMFail fail);
+    // Uploads the message's local files, then sends it.
+    void uploadThenSend(V2TIMMessage message, nlohmann::json frame, V2TIMProgress progress,
+        std::function<void(const V2TIMMessage&)> succ, V2TIMFail fail);
+    void sendFrame(nlohmann::json frame, std::function<void(const V2TIMMessage&)> succ, V2TIMFail fail);
     // Gives a message read from the service its local integer.
     void applyLocalFields(V2TIMMessage& message) const;
     // Calls fail on the main queue, as every completion comes.
@@ -112,7 +207,9 @@ private:
     std::string m_loginUser;
     std::vector<V2TIMSDKListener*> m_sdkListeners;
     std::vector<V2TIMAdvancedMsgListener*> m_messageListeners;
+    std::vector<V2TIMConversationListener*> m_conversationListeners;
     std::vector<V2TIMGroupListener*> m_groupListeners;
+    std::vector<V2TIMFriendshipListener*> m_friendListeners;
 };
 
 } // namespace vendors::im

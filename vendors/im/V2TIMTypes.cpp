@@ -1,17 +1,114 @@
 #include "vendors/im/V2TIMTypes.h"
 
+#include "vendors/im/ImJsonRead.h"
+
 #include <nlohmann/json.hpp>
+
+#include <utility>
 
 namespace vendors::im {
 
 namespace {
 
-std::optional<std::string> textOf(const nlohmann::json& object, const char* key)
+// The element kinds by their names on the wire.
+constexpr std::pair<V2TIMElemType, const char*> kElemNames[] = {
+    { V2TIM_ELEM_TYPE_TEXT, "text" },
+    { V2TIM_ELEM_TYPE_CUSTOM, "custom" },
+    { V2TIM_ELEM_TYPE_IMAGE, "image" },
+    { V2TIM_ELEM_TYPE_SOUND, "sound" },
+    { V2TIM_ELEM_TYPE_VIDEO, "video" },
+    { V2TIM_ELEM_TYPE_FILE, "file" },
+    { V2TIM_ELEM_TYPE_FACE, "face" },
+};
+
+V2TIMElemType elemTypeNamed(const std::string& name)
 {
-    const auto found = object.find(key);
-    if (found == object.end() || !found->is_string())
-        return std::nullopt;
-    return found->get<std::string>();
+    for (const auto& [type, text] : kElemNames) {
+        if (name == text)
+            return type;
+    }
+    return V2TIM_ELEM_TYPE_NONE;
+}
+
+const char* elemTypeName(V2TIMElemType type)
+{
+    for (const auto& [kind, text] : kElemNames) {
+        if (kind == type)
+            return text;
+    }
+    return "";
+}
+
+// The element's fields as the service stores them; local paths are not
+// among them.
+void readElement(const nlohmann::json& message, V2TIMMessage& result)
+{
+    const nlohmann::json media = message.value("media", nlohmann::json::object());
+    switch (result.elemType) {
+    case V2TIM_ELEM_TYPE_TEXT:
+        result.textElem = V2TIMTextElem { imText(message, "text") };
+        break;
+    case V2TIM_ELEM_TYPE_CUSTOM:
+        result.customElem = V2TIMCustomElem { imText(message, "data") };
+        break;
+    case V2TIM_ELEM_TYPE_IMAGE: {
+        V2TIMImageElem image;
+        if (message.contains("images") && message["images"].is_array()) {
+            for (const auto& item : message["images"])
+                image.imageList.push_back(V2TIMImage::fromJson(item));
+        }
+        result.imageElem = std::move(image);
+        break;
+    }
+    case V2TIM_ELEM_TYPE_SOUND:
+        result.soundElem = V2TIMSoundElem { {}, imText(media, "uuid"), imText(media, "url"),
+            static_cast<int32_t>(imInt(media, "duration")) };
+        break;
+    case V2TIM_ELEM_TYPE_VIDEO: {
+        V2TIMVideoElem video;
+        video.videoType = imText(media, "videoType");
+        video.videoUUID = imText(media, "uuid");
+        video.videoUrl = imText(media, "url");
+        video.snapshotUUID = imText(media, "snapshotUUID");
+        video.snapshotUrl = imText(media, "snapshotUrl");
+        video.duration = static_cast<int32_t>(imInt(media, "duration"));
+        result.videoElem = std::move(video);
+        break;
+    }
+    case V2TIM_ELEM_TYPE_FILE:
+        result.fileElem = V2TIMFileElem { {}, imText(media, "filename"), imText(media, "uuid"), imText(media, "url") };
+        break;
+    case V2TIM_ELEM_TYPE_FACE:
+        result.faceElem = V2TIMFaceElem { static_cast<int32_t>(imInt(message, "faceIndex")), imText(message, "data") };
+        break;
+    case V2TIM_ELEM_TYPE_NONE:
+        break;
+    }
+}
+
+void writeElement(const V2TIMMessage& message, nlohmann::json& out)
+{
+    if (message.textElem)
+        out["text"] = message.textElem->text;
+    if (message.customElem)
+        out["data"] = message.customElem->data;
+    if (message.faceElem) {
+        out["faceIndex"] = message.faceElem->index;
+        out["data"] = message.faceElem->data;
+    }
+    if (message.imageElem) {
+        out["images"] = nlohmann::json::array();
+        for (const V2TIMImage& image : message.imageElem->imageList)
+            out["images"].push_back(image.toJson());
+    }
+    if (message.soundElem)
+        out["media"] = { { "uuid", message.soundElem->uuid }, { "duration", message.soundElem->duration } };
+    if (message.videoElem) {
+        out["media"] = { { "uuid", message.videoElem->videoUUID }, { "videoType", message.videoElem->videoType },
+            { "snapshotUUID", message.videoElem->snapshotUUID }, { "duration", message.videoElem->duration } };
+    }
+    if (message.fileElem)
+        out["media"] = { { "uuid", message.fileElem->uuid }, { "filename", message.fileElem->filename } };
 }
 
 } // namespace
@@ -21,17 +118,11 @@ V2TIMUserFullInfo V2TIMUserFullInfo::fromJson(const nlohmann::json& profile)
     V2TIMUserFullInfo info;
     if (!profile.is_object())
         return info;
-    info.userID = textOf(profile, "userID").value_or("");
-    info.nickName = textOf(profile, "nickName");
-    info.faceURL = textOf(profile, "faceURL");
-    info.selfSignature = textOf(profile, "selfSignature");
-    const auto custom = profile.find("customInfo");
-    if (custom != profile.end() && custom->is_object()) {
-        for (const auto& [key, value] : custom->items()) {
-            if (value.is_string())
-                info.customInfo[key] = value.get<std::string>();
-        }
-    }
+    info.userID = imText(profile, "userID");
+    info.nickName = imOptionalText(profile, "nickName");
+    info.faceURL = imOptionalText(profile, "faceURL");
+    info.selfSignature = imOptionalText(profile, "selfSignature");
+    info.customInfo = imTextMap(profile, "customInfo");
     return info;
 }
 
@@ -51,33 +142,39 @@ nlohmann::json V2TIMUserFullInfo::toJson() const
     return profile;
 }
 
+V2TIMGroupMemberInfo V2TIMGroupMemberInfo::fromJson(const nlohmann::json& member)
+{
+    return { imText(member, "userID"), imText(member, "nickName"), imText(member, "nameCard"),
+        imText(member, "faceURL") };
+}
+
 std::optional<V2TIMMessage> V2TIMMessage::fromJson(const nlohmann::json& message)
 {
     if (!message.is_object())
         return std::nullopt;
     V2TIMMessage result;
-    result.msgID = textOf(message, "msgID").value_or("");
-    result.sender = textOf(message, "sender").value_or("");
-    result.nickName = textOf(message, "nickName").value_or("");
-    result.faceURL = textOf(message, "faceURL").value_or("");
-    const auto timestamp = message.find("timestamp");
-    if (timestamp != message.end() && timestamp->is_number_integer())
-        result.timestamp = timestamp->get<int64_t>();
-    result.userID = textOf(message, "userID").value_or("");
-    result.groupID = textOf(message, "groupID").value_or("");
-    result.cloudCustomData = textOf(message, "cloudCustomData").value_or("");
-    const auto revoked = message.find("revoked");
-    result.status = revoked != message.end() && revoked->is_boolean() && revoked->get<bool>()
-        ? V2TIM_MSG_STATUS_LOCAL_REVOKED
-        : V2TIM_MSG_STATUS_SEND_SUCC;
-    const std::string type = textOf(message, "elemType").value_or("");
-    if (type == "text") {
-        result.elemType = V2TIM_ELEM_TYPE_TEXT;
-        result.textElem = V2TIMTextElem { textOf(message, "text").value_or("") };
-    } else if (type == "custom") {
-        result.elemType = V2TIM_ELEM_TYPE_CUSTOM;
-        result.customElem = V2TIMCustomElem { textOf(message, "data").value_or("") };
+    result.msgID = imText(message, "msgID");
+    result.sender = imText(message, "sender");
+    result.nickName = imText(message, "nickName");
+    result.faceURL = imText(message, "faceURL");
+    result.nameCard = imText(message, "nameCard");
+    result.timestamp = imInt(message, "timestamp");
+    result.seq = static_cast<uint64_t>(imInt(message, "seq"));
+    result.userID = imText(message, "userID");
+    result.groupID = imText(message, "groupID");
+    result.isPeerRead = imBool(message, "peerRead");
+    result.cloudCustomData = imText(message, "cloudCustomData");
+    result.groupAtUserList = imTextList(message, "groupAtUserList");
+    result.isExcludedFromUnreadCount = imBool(message, "excludedFromUnreadCount");
+    result.isExcludedFromLastMessage = imBool(message, "excludedFromLastMessage");
+    if (message.contains("offlinePushInfo") && message["offlinePushInfo"].is_object()) {
+        const nlohmann::json& push = message["offlinePushInfo"];
+        result.offlinePushInfo = V2TIMOfflinePushInfo { imText(push, "title"), imText(push, "desc"),
+            imText(push, "ext"), imBool(push, "disablePush") };
     }
+    result.status = imBool(message, "revoked") ? V2TIM_MSG_STATUS_LOCAL_REVOKED : V2TIM_MSG_STATUS_SEND_SUCC;
+    result.elemType = elemTypeNamed(imText(message, "elemType"));
+    readElement(message, result);
     return result;
 }
 
@@ -88,13 +185,23 @@ nlohmann::json V2TIMMessage::toJson() const
         message["msgID"] = msgID;
     if (!cloudCustomData.empty())
         message["cloudCustomData"] = cloudCustomData;
-    if (elemType == V2TIM_ELEM_TYPE_TEXT) {
-        message["elemType"] = "text";
-        message["text"] = textElem ? textElem->text : std::string();
-    } else if (elemType == V2TIM_ELEM_TYPE_CUSTOM) {
-        message["elemType"] = "custom";
-        message["data"] = customElem ? customElem->data : std::string();
+    if (!groupAtUserList.empty())
+        message["groupAtUserList"] = groupAtUserList;
+    if (isExcludedFromUnreadCount)
+        message["excludedFromUnreadCount"] = true;
+    if (isExcludedFromLastMessage)
+        message["excludedFromLastMessage"] = true;
+    if (offlinePushInfo) {
+        message["offlinePushInfo"] = { { "title", offlinePushInfo->title }, { "desc", offlinePushInfo->desc },
+            { "ext", offlinePushInfo->ext }, { "disablePush", offlinePushInfo->disablePush } };
     }
+    if (elemType != V2TIM_ELEM_TYPE_NONE)
+        message["elemType"] = elemTypeName(elemType);
+    writeElement(*this, message);
+    if (elemType == V2TIM_ELEM_TYPE_TEXT && !message.contains("text"))
+        message["text"] = "";
+    if (elemType == V2TIM_ELEM_TYPE_CUSTOM && !message.contains("data"))
+        message["data"] = "";
     return message;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "vendors/im/V2TIMImage.h"
+
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -40,6 +42,11 @@ enum V2TIMElemType {
     V2TIM_ELEM_TYPE_NONE = 0,
     V2TIM_ELEM_TYPE_TEXT = 1,
     V2TIM_ELEM_TYPE_CUSTOM = 2,
+    V2TIM_ELEM_TYPE_IMAGE = 3,
+    V2TIM_ELEM_TYPE_SOUND = 4,
+    V2TIM_ELEM_TYPE_VIDEO = 5,
+    V2TIM_ELEM_TYPE_FILE = 6,
+    V2TIM_ELEM_TYPE_FACE = 8,
 };
 
 struct V2TIMTextElem {
@@ -49,6 +56,58 @@ struct V2TIMTextElem {
 struct V2TIMCustomElem {
     std::string data; // bytes, as sent
 };
+
+// An image: the local file it was sent from (on the sending device) and the
+// sizes the service keeps of it.
+struct V2TIMImageElem {
+    std::string path;
+    std::vector<V2TIMImage> imageList;
+};
+
+// Voice, video and file messages: the local files they were sent from and
+// the service's copy of each.
+struct V2TIMSoundElem {
+    std::string path;
+    std::string uuid;
+    std::string url;
+    int32_t duration = 0; // seconds
+};
+
+struct V2TIMVideoElem {
+    std::string videoPath;
+    std::string videoType;
+    std::string snapshotPath;
+    std::string videoUUID;
+    std::string videoUrl;
+    std::string snapshotUUID;
+    std::string snapshotUrl;
+    int32_t duration = 0; // seconds
+};
+
+struct V2TIMFileElem {
+    std::string path;
+    std::string filename;
+    std::string uuid;
+    std::string url;
+};
+
+// An emoji of the kit's emoji groups: the group's index and the face's name.
+struct V2TIMFaceElem {
+    int32_t index = 0;
+    std::string data;
+};
+
+// What the service hands to the push channel of members who are offline.
+struct V2TIMOfflinePushInfo {
+    std::string title;
+    std::string desc;
+    // Text the receiving app reads when the push is opened.
+    std::string ext;
+    bool disablePush = false;
+};
+
+// The id that mentions every member of a group.
+inline constexpr const char* kImSDK_MesssageAtALL = "__kImSDK_MesssageAtALL__";
 
 // Where a message stands on this client.
 enum V2TIMMessageStatus {
@@ -63,76 +122,67 @@ enum V2TIMMessageStatus {
 // A message: its id, its sender's id and profile names, the send time in
 // seconds since 1970, one element, and the conversation it belongs to (the
 // other user's id for a one-to-one message, the group's id for a group
-// message). The service fills in id, sender and time when it accepts it.
+// message). The service fills in id, sequence, sender and time when it
+// accepts it.
 struct V2TIMMessage {
     std::string msgID;
     std::string sender;
     std::string nickName;
     std::string faceURL;
+    // The sender's name card in the group, when it has one.
+    std::string nameCard;
     int64_t timestamp = 0;
+    // The service's order of messages; mentions refer to it.
+    uint64_t seq = 0;
     std::string userID;
     std::string groupID;
     // Whether the logged-in user sent it.
     bool isSelf = false;
+    // Of a one-to-one message the logged-in user sent: whether the receiver
+    // has read it.
+    bool isPeerRead = false;
     V2TIMMessageStatus status = V2TIM_MSG_STATUS_SENDING;
     // Text the sending app attaches; it travels with the message.
     std::string cloudCustomData;
     // A number this client keeps with the message; never sent
     // (V2TIMManager::setLocalCustomInt).
     int32_t localCustomInt = 0;
+    // The members a group text mentions (kImSDK_MesssageAtALL for all).
+    std::vector<std::string> groupAtUserList;
+    // A message that does not count as unread, or does not become its
+    // conversation's last message.
+    bool isExcludedFromUnreadCount = false;
+    bool isExcludedFromLastMessage = false;
+    std::optional<V2TIMOfflinePushInfo> offlinePushInfo;
     V2TIMElemType elemType = V2TIM_ELEM_TYPE_NONE;
     std::optional<V2TIMTextElem> textElem;
     std::optional<V2TIMCustomElem> customElem;
+    std::optional<V2TIMImageElem> imageElem;
+    std::optional<V2TIMSoundElem> soundElem;
+    std::optional<V2TIMVideoElem> videoElem;
+    std::optional<V2TIMFileElem> fileElem;
+    std::optional<V2TIMFaceElem> faceElem;
 
     // From the service's message object; nullopt when it is no object.
     static std::optional<V2TIMMessage> fromJson(const nlohmann::json& message);
-    // The message object a client sends.
+    // The message object a client sends (local paths stay on the device).
     nlohmann::json toJson() const;
+};
+
+// A receiver read the one-to-one messages up to timestamp.
+struct V2TIMMessageReceipt {
+    std::string userID;
+    int64_t timestamp = 0;
 };
 
 // A group member as group events name it.
 struct V2TIMGroupMemberInfo {
     std::string userID;
-};
+    std::string nickName;
+    std::string nameCard;
+    std::string faceURL;
 
-// Group events for the logged-in user's groups. Called on the main thread.
-class V2TIMGroupListener {
-public:
-    virtual ~V2TIMGroupListener() = default;
-    // Members were kicked out of the group; opUser is null when no
-    // operator is known.
-    virtual void onMemberKicked(const std::string& groupID, const V2TIMGroupMemberInfo* opUser,
-        const std::vector<V2TIMGroupMemberInfo>& memberList)
-    {
-        (void)groupID, (void)opUser, (void)memberList;
-    }
-    virtual void onGroupDismissed(const std::string& groupID, const V2TIMGroupMemberInfo* opUser)
-    {
-        (void)groupID, (void)opUser;
-    }
-    // Custom data the group's server side sent to its members.
-    virtual void onReceiveRESTCustomData(const std::string& groupID, const std::string& data)
-    {
-        (void)groupID, (void)data;
-    }
-};
-
-// The account's status: kicked offline by a login elsewhere, or its
-// signature expired. Called on the main thread.
-class V2TIMSDKListener {
-public:
-    virtual ~V2TIMSDKListener() = default;
-    virtual void onKickedOffline() {}
-    virtual void onUserSigExpired() {}
-};
-
-// New and revoked messages for the logged-in user. Called on the main thread.
-class V2TIMAdvancedMsgListener {
-public:
-    virtual ~V2TIMAdvancedMsgListener() = default;
-    virtual void onRecvNewMessage(const V2TIMMessage& message) = 0;
-    // Its sender revoked the message with this id.
-    virtual void onRecvMessageRevoked(const std::string& msgID) { (void)msgID; }
+    static V2TIMGroupMemberInfo fromJson(const nlohmann::json& member);
 };
 
 } // namespace vendors::im

@@ -1,0 +1,237 @@
+#include "vendors/im/V2TIMManager.h"
+
+#include "vendors/im/ImJsonRead.h"
+#include "vendors/im/ImReplies.h"
+#include "vendors/im/ImTransport.h"
+
+#include "os/foundation/Crypto.h"
+#include "os/foundation/FileIO.h"
+#include "os/foundation/RunLoop.h"
+
+#include <nlohmann/json.hpp>
+
+#include <memory>
+
+// Message creation, sending, and the upload of a media message's files
+// before it is sent: each file goes to the service in pieces over the
+// connection, and the progress block hears the share of bytes that arrived.
+
+namespace vendors::im {
+
+namespace {
+
+// The bytes of a file per upload request.
+constexpr size_t kUploadPiece = 48 * 1024;
+
+// One local file of a message and where its uploaded id goes.
+struct UploadFile {
+    std::string path;
+    std::string kind; // "image" or "file"
+    std::string contents;
+    std::string uuid;
+};
+
+// The files of one send and how far their upload came.
+struct UploadState {
+    std::vector<UploadFile> files;
+    size_t fileIndex = 0;
+    size_t offset = 0;
+    std::string uploadID;
+    size_t totalBytes = 0;
+    size_t sentBytes = 0;
+};
+
+V2TIMMessage mediaMessage(const std::string& sender, V2TIMElemType type)
+{
+    V2TIMMessage message;
+    message.sender = sender;
+    message.isSelf = true;
+    message.elemType = type;
+    return message;
+}
+
+} // namespace
+
+V2TIMMessage V2TIMManager::createTextAtMessage(const std::string& text, const std::vector<std::string>& atUserList) const
+{
+    V2TIMMessage message = createTextMessage(text);
+    message.groupAtUserList = atUserList;
+    return message;
+}
+
+V2TIMMessage V2TIMManager::createFaceMessage(int32_t index, const std::string& data) const
+{
+    V2TIMMessage message = mediaMessage(m_loginUser, V2TIM_ELEM_TYPE_FACE);
+    message.faceElem = V2TIMFaceElem { index, data };
+    return message;
+}
+
+V2TIMMessage V2TIMManager::createImageMessage(const std::string& imagePath) const
+{
+    V2TIMMessage message = mediaMessage(m_loginUser, V2TIM_ELEM_TYPE_IMAGE);
+    message.imageElem = V2TIMImageElem { imagePath, {} };
+    return message;
+}
+
+V2TIMMessage V2TIMManager::createSoundMessage(const std::string& audioFilePath, int32_t duration) const
+{
+    V2TIMMessage message = mediaMessage(m_loginUser, V2TIM_ELEM_TYPE_SOUND);
+    message.soundElem = V2TIMSoundElem { audioFilePath, {}, {}, duration };
+    return message;
+}
+
+V2TIMMessage V2TIMManager::createVideoMessage(const std::string& videoFilePath, const std::string& type,
+    int32_t duration, const std::string& snapshotPath) const
+{
+    V2TIMMessage message = mediaMessage(m_loginUser, V2TIM_ELEM_TYPE_VIDEO);
+    V2TIMVideoElem video;
+    video.videoPath = videoFilePath;
+    video.videoType = type;
+    video.duration = duration;
+    video.snapshotPath = snapshotPath;
+    message.videoElem = std::move(video);
+    return message;
+}
+
+V2TIMMessage V2TIMManager::createFileMessage(const std::string& filePath, const std::string& fileName) const
+{
+    V2TIMMessage message = mediaMessage(m_loginUser, V2TIM_ELEM_TYPE_FILE);
+    message.fileElem = V2TIMFileElem { filePath, fileName, {}, {} };
+    return message;
+}
+
+void V2TIMManager::sendMessage(const V2TIMMessage& message, const std::string& receiver, const std::string& groupID,
+    std::function<void(const V2TIMMessage&)> succ, V2TIMFail fail)
+{
+    sendMessage(message, receiver, groupID, nullptr, nullptr, std::move(succ), std::move(fail));
+}
+
+void V2TIMManager::sendMessage(const V2TIMMessage& message, const std::string& receiver, const std::string& groupID,
+    const V2TIMOfflinePushInfo* offlinePushInfo, V2TIMProgress progress, std::function<void(const V2TIMMessage&)> succ,
+    V2TIMFail fail)
+{
+    if (receiver.empty() == groupID.empty() || message.elemType == V2TIM_ELEM_TYPE_NONE) {
+        failLater(fail, kErrInvalidParameters, "a message needs one receiver or one group and an element");
+        return;
+    }
+    if (!loggedInTransport(fail))
+        return;
+    V2TIMMessage outgoing = message;
+    if (offlinePushInfo)
+        outgoing.offlinePushInfo = *offlinePushInfo;
+    nlohmann::json frame = { { "op", "sendMessage" } };
+    if (groupID.empty())
+        frame["receiver"] = receiver;
+    else
+        frame["groupID"] = groupID;
+    uploadThenSend(std::move(outgoing), std::move(frame), std::move(progress), std::move(succ), std::move(fail));
+}
+
+void V2TIMManager::uploadThenSend(V2TIMMessage message, nlohmann::json frame, V2TIMProgress progress,
+    std::function<void(const V2TIMMessage&)> succ, V2TIMFail fail)
+{
+    auto state = std::make_shared<UploadState>();
+    if (message.imageElem)
+        state->files.push_back({ message.imageElem->path, "image", {}, {} });
+    if (message.soundElem)
+        state->files.push_back({ message.soundElem->path, "file", {}, {} });
+    if (message.videoElem) {
+        state->files.push_back({ message.videoElem->videoPath, "file", {}, {} });
+        state->files.push_back({ message.videoElem->snapshotPath, "file", {}, {} });
+    }
+    if (message.fileElem)
+        state->files.push_back({ message.fileElem->path, "file", {}, {} });
+    for (UploadFile& file : state->files) {
+        foundation::FileError error;
+        std::optional<std::string> contents = foundation::readFileContents(file.path, error);
+        if (!contents) {
+            failLater(fail, kErrInvalidParameters, "cannot read " + file.path + ": " + error.message);
+            return;
+        }
+        file.contents = std::move(*contents);
+        state->totalBytes += file.contents.size();
+    }
+    // Sends the next piece, or the message once every file is up. The step
+    // holds itself only through the reply it waits for.
+    auto step = std::make_shared<std::function<void()>>();
+    std::weak_ptr<std::function<void()>> weakStep = step;
+    *step = [this, state, weakStep, message = std::move(message), frame = std::move(frame), progress, succ, fail]() mutable {
+        ImTransport* link = loggedInTransport(fail);
+        if (!link)
+            return;
+        if (state->fileIndex == state->files.size()) {
+            if (message.imageElem) {
+                V2TIMImage uploaded;
+                uploaded.uuid = state->files[0].uuid;
+                message.imageElem->imageList = { uploaded };
+            }
+            if (message.soundElem)
+                message.soundElem->uuid = state->files[0].uuid;
+            if (message.videoElem) {
+                message.videoElem->videoUUID = state->files[0].uuid;
+                message.videoElem->snapshotUUID = state->files[1].uuid;
+            }
+            if (message.fileElem)
+                message.fileElem->uuid = state->files[0].uuid;
+            if (progress)
+                progress(100);
+            frame["message"] = message.toJson();
+            sendFrame(std::move(frame), succ, fail);
+            return;
+        }
+        UploadFile& file = state->files[state->fileIndex];
+        const size_t length = std::min(kUploadPiece, file.contents.size() - state->offset);
+        nlohmann::json piece = { { "op", "upload" }, { "kind", file.kind },
+            { "data", foundation::base64Encode(file.contents.data() + state->offset, length) },
+            { "last", state->offset + length == file.contents.size() } };
+        if (!state->uploadID.empty())
+            piece["uploadID"] = state->uploadID;
+        link->request(std::move(piece), [state, step = weakStep.lock(), length, progress, fail](const nlohmann::json& reply) {
+            const int code = imReplyCode(reply, kErrInvalidParameters);
+            if (code != 0) {
+                if (fail)
+                    fail(code, imReplyDesc(reply));
+                return;
+            }
+            state->offset += length;
+            state->sentBytes += length;
+            state->uploadID = imText(reply, "uploadID");
+            if (state->offset == state->files[state->fileIndex].contents.size()) {
+                state->files[state->fileIndex].uuid = imText(reply, "uuid");
+                ++state->fileIndex;
+                state->offset = 0;
+                state->uploadID.clear();
+            }
+            if (progress && state->totalBytes > 0 && state->sentBytes < state->totalBytes)
+                progress(static_cast<uint32_t>(state->sentBytes * 100 / state->totalBytes));
+            (*step)();
+        });
+    };
+    (*step)();
+}
+
+void V2TIMManager::sendFrame(nlohmann::json frame, std::function<void(const V2TIMMessage&)> succ, V2TIMFail fail)
+{
+    ImTransport* link = loggedInTransport(fail);
+    if (!link)
+        return;
+    link->request(std::move(frame), [this, succ, fail](const nlohmann::json& reply) {
+        const int code = imReplyCode(reply, kErrInvalidParameters);
+        if (code != 0) {
+            if (fail)
+                fail(code, imReplyDesc(reply));
+            return;
+        }
+        std::optional<V2TIMMessage> sent = V2TIMMessage::fromJson(reply.value("message", nlohmann::json()));
+        if (!sent) {
+            if (fail)
+                fail(kErrInvalidParameters, "the reply carries no message");
+            return;
+        }
+        sent->isSelf = sent->sender == m_loginUser;
+        if (succ)
+            succ(*sent);
+    });
+}
+
+} // namespace vendors::im

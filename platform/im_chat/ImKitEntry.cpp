@@ -1,6 +1,7 @@
 #include "platform/im_chat/ImKitEntry.h"
 
 #include "platform/core/HVLoginRoute.h"
+#include "platform/im_chat/ImKitEntryInfo.h"
 
 #include "os/foundation/NotificationCenter.h"
 #include "os/foundation/Sandbox.h"
@@ -42,7 +43,9 @@ void ImKitEntry::setupWithAppId(int32_t appId, int logLevel)
     m_listening = true;
     manager.addSDKListener(this);
     manager.addAdvancedMsgListener(this);
+    manager.addConversationListener(this);
     manager.addGroupListener(this);
+    manager.addFriendListener(this);
 }
 
 void ImKitEntry::login(const std::string& userId, const std::string& userSig, vendors::im::V2TIMSucc succ,
@@ -114,15 +117,6 @@ void ImKitEntry::notify(const std::string& name, const std::function<void(const 
     foundation::NotificationCenter::defaultCenter().post(name, std::any(), info);
 }
 
-namespace {
-
-// A group member as a notification's userInfo carries it; null for none.
-nlohmann::json entryMemberJson(const vendors::im::V2TIMGroupMemberInfo* member)
-{
-    return member ? nlohmann::json { { "userID", member->userID } } : nlohmann::json();
-}
-
-} // namespace
 
 void ImKitEntry::onMemberKicked(const std::string& groupID, const vendors::im::V2TIMGroupMemberInfo*,
     const std::vector<vendors::im::V2TIMGroupMemberInfo>& memberList)
@@ -140,7 +134,7 @@ void ImKitEntry::onGroupDismissed(const std::string& groupID, const vendors::im:
 {
     notify("V2TIMGroupNotify_onGroupDismissed", [&](const ImKitInfoSetter& set) {
         set("groupID", groupID);
-        set("opUser", entryMemberJson(opUser));
+        set("opUser", imKitMemberJson(opUser));
     });
     foundation::NotificationCenter::defaultCenter().post(ImKitNotification_onGroupDismissed, std::any(groupID));
 }
@@ -159,6 +153,8 @@ void ImKitEntry::resetForTesting()
         V2TIMManager::sharedInstance().removeSDKListener(this);
         V2TIMManager::sharedInstance().removeAdvancedMsgListener(this);
         V2TIMManager::sharedInstance().removeGroupListener(this);
+        V2TIMManager::sharedInstance().removeConversationListener(this);
+        V2TIMManager::sharedInstance().removeFriendListener(this);
         m_listening = false;
     }
     m_config = {};

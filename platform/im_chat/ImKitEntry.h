@@ -1,6 +1,7 @@
 #pragma once
 
 #include "vendors/im/ImKitConfig.h"
+#include "vendors/im/V2TIMListeners.h"
 #include "vendors/im/V2TIMManager.h"
 #include "vendors/im/V2TIMTypes.h"
 
@@ -8,6 +9,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -24,17 +26,53 @@ inline constexpr const char* ImKitNotification_onGroupDismissed = "ImKitNotifica
 // Posted on the default centre with an int32_t object: 0 when the account
 // was logged in on another device, 2 when the user signature expired.
 inline constexpr const char* ImKitNotification_TIMUserStatusListener = "ImKitNotification_TIMUserStatusListener";
+// The connection as an int32_t object: 0 connected, 1 connecting, 2 failed.
+inline constexpr const char* ImKitNotification_TIMConnListener = "ImKitNotification_TIMConnListener";
+// The own new profile (vendors::im::V2TIMUserFullInfo).
+inline constexpr const char* ImKitNotification_onSelfInfoUpdated = "ImKitNotification_onSelfInfoUpdated";
+// New and changed conversations (std::vector<vendors::im::V2TIMConversation>).
+inline constexpr const char* ImKitNotification_TIMRefreshListener_Add = "ImKitNotification_TIMRefreshListener_Add";
+inline constexpr const char* ImKitNotification_TIMRefreshListener_Changed
+    = "ImKitNotification_TIMRefreshListener_Changed";
+// The unread total as a uint64_t object. COMPAT: the name's spelling is the
+// one observers use.
+inline constexpr const char* ImKitNotifiction_onTotalUnreadMessageCountChanged
+    = "ImKitNotifiction_onTotalUnreadMessageCountChanged";
+// Read receipts (std::vector<vendors::im::V2TIMMessageReceipt>).
+inline constexpr const char* ImKitNotification_onRecvMessageReceipts = "ImKitNotification_onRecvMessageReceipts";
+// A modified message (vendors::im::V2TIMMessage). COMPAT: spelling as observed.
+inline constexpr const char* ImKitNotificaiton_TIMMessageModifiedListener
+    = "ImKitNotificaiton_TIMMessageModifiedListener";
+// With the group id (std::string) as object.
+inline constexpr const char* ImKitNotification_onGroupRecycled = "ImKitNotification_onGroupRecycled";
+inline constexpr const char* ImKitNotification_onReceiveJoinApplication = "ImKitNotification_onReceiveJoinApplication";
+inline constexpr const char* ImKitNotification_onLeaveFromGroup = "ImKitNotification_onLeaveFromGroup";
+// Friend news: lists of applications, friend infos or user ids as object.
+inline constexpr const char* ImKitNotification_onFriendApplicationListAdded
+    = "ImKitNotification_onFriendApplicationListAdded";
+inline constexpr const char* ImKitNotification_onFriendApplicationListDeleted
+    = "ImKitNotification_onFriendApplicationListDeleted";
+inline constexpr const char* ImKitNotification_onFriendApplicationListRead
+    = "ImKitNotification_onFriendApplicationListRead";
+inline constexpr const char* ImKitNotification_onFriendListAdded = "ImKitNotification_onFriendListAdded";
+inline constexpr const char* ImKitNotification_onFriendListDeleted = "ImKitNotification_onFriendListDeleted";
+inline constexpr const char* ImKitNotification_onBlackListAdded = "ImKitNotification_onBlackListAdded";
+inline constexpr const char* ImKitNotification_onBlackListDeleted = "ImKitNotification_onBlackListDeleted";
+inline constexpr const char* ImKitNotification_onFriendInfoUpdate = "ImKitNotification_onFriendInfoUpdate";
 
 // The SDK's door to the IM SDK: set-up, login and logout, and the listeners
 // that pass the IM SDK's news on as notifications. Every block it is given
 // runs on the main queue. Main thread.
 class ImKitEntry final : public vendors::im::V2TIMSDKListener,
                          public vendors::im::V2TIMAdvancedMsgListener,
-                         public vendors::im::V2TIMGroupListener {
+                         public vendors::im::V2TIMConversationListener,
+                         public vendors::im::V2TIMGroupListener,
+                         public vendors::im::V2TIMFriendshipListener {
 public:
     static ImKitEntry& sharedInstance();
 
-    // Sets the IM SDK up and listens to it. Called once at the first start.
+    // Sets the IM SDK up and registers the entry as its listener of every
+    // kind. Called once at the first start.
     void setupWithAppId(int32_t appId, int logLevel);
     vendors::im::ImKitConfig& config() { return m_config; }
 
@@ -67,6 +105,42 @@ public:
     void onUserSigExpired() override;
     // Posts ImKitNotification_TIMMessageRevokeListener with the id.
     void onRecvMessageRevoked(const std::string& msgID) override;
+
+    // The rest of the listener table (ImKitEntryListeners.cpp): each call
+    // posts its notification synchronously; the ones without one post
+    // nothing.
+    void onConnecting() override;
+    void onConnectSuccess() override;
+    void onConnectFailed(int code, const std::string& err) override;
+    void onSelfInfoUpdated(const vendors::im::V2TIMUserFullInfo& info) override;
+    void onRecvC2CReadReceipt(const std::vector<vendors::im::V2TIMMessageReceipt>& receiptList) override;
+    void onRecvMessageModified(const vendors::im::V2TIMMessage& message) override;
+    void onNewConversation(const std::vector<vendors::im::V2TIMConversation>& conversationList) override;
+    void onConversationChanged(const std::vector<vendors::im::V2TIMConversation>& conversationList) override;
+    void onTotalUnreadMessageCountChanged(uint64_t totalUnreadCount) override;
+    void onMemberEnter(const std::string& groupID, const MemberList& memberList) override;
+    void onMemberLeave(const std::string& groupID, const vendors::im::V2TIMGroupMemberInfo& member) override;
+    void onMemberInvited(const std::string& groupID, const vendors::im::V2TIMGroupMemberInfo* opUser,
+        const MemberList& memberList) override;
+    void onGroupRecycled(const std::string& groupID, const vendors::im::V2TIMGroupMemberInfo* opUser) override;
+    void onGroupInfoChanged(const std::string& groupID,
+        const std::vector<vendors::im::V2TIMGroupChangeInfo>& changeInfoList) override;
+    void onGroupAttributeChanged(const std::string& groupID,
+        const std::map<std::string, std::string>& attributes) override;
+    void onReceiveJoinApplication(const std::string& groupID, const vendors::im::V2TIMGroupMemberInfo& member,
+        const std::string& opReason) override;
+    void onRevokeAdministrator(const std::string& groupID, const vendors::im::V2TIMGroupMemberInfo* opUser,
+        const MemberList& memberList) override;
+    void onQuitFromGroup(const std::string& groupID) override;
+    void onFriendApplicationListAdded(
+        const std::vector<vendors::im::V2TIMFriendApplication>& applicationList) override;
+    void onFriendApplicationListDeleted(const std::vector<std::string>& userIDList) override;
+    void onFriendApplicationListRead() override;
+    void onFriendListAdded(const std::vector<vendors::im::V2TIMFriendInfo>& infoList) override;
+    void onFriendListDeleted(const std::vector<std::string>& userIDList) override;
+    void onBlackListAdded(const std::vector<vendors::im::V2TIMFriendInfo>& infoList) override;
+    void onBlackListDeleted(const std::vector<std::string>& userIDList) override;
+    void onFriendProfileChanged(const std::vector<vendors::im::V2TIMFriendInfo>& infoList) override;
 
     // Posts name with no object and the userInfo the build block fills: its
     // setter keeps a key only with a value.

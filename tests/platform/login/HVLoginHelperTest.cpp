@@ -453,4 +453,87 @@ TEST_F(HVLoginHelperTest, ALoginOfTheSameUserOnAnotherClientKicksThisOneThroughT
     EXPECT_EQ(vendors::im::V2TIMManager::sharedInstance().getLoginUser(), "");
 }
 
+TEST_F(HVLoginHelperTest, TheImEntryPostsTheWholeListenerTableWithItsObjectsAndKeys)
+{
+    std::vector<std::string> heard;
+    std::vector<foundation::ObserverToken> tokens;
+    const auto listen = [&](const char* name, std::function<std::string(const foundation::Notification&)> show) {
+        tokens.push_back(foundation::NotificationCenter::defaultCenter().addObserver(name,
+            [&heard, name, show](const foundation::Notification& note) {
+                heard.push_back(std::string(name) + " " + show(note));
+            }));
+    };
+    const auto groupId = [](const foundation::Notification& note) { return std::any_cast<std::string>(note.object); };
+    const auto keys = [](const foundation::Notification& note) { return note.userInfo.dump(); };
+    listen(ImKitNotification_TIMConnListener,
+        [](const foundation::Notification& note) { return std::to_string(std::any_cast<int32_t>(note.object)); });
+    listen(ImKitNotification_TIMRefreshListener_Add, [](const foundation::Notification& note) {
+        return std::any_cast<std::vector<vendors::im::V2TIMConversation>>(note.object).at(0).conversationID;
+    });
+    listen(ImKitNotifiction_onTotalUnreadMessageCountChanged,
+        [](const foundation::Notification& note) { return std::to_string(std::any_cast<uint64_t>(note.object)); });
+    listen(ImKitNotificaiton_TIMMessageModifiedListener, [](const foundation::Notification& note) {
+        return std::any_cast<vendors::im::V2TIMMessage>(note.object).textElem->text;
+    });
+    listen(ImKitNotification_onReceiveJoinApplication, groupId);
+    listen(ImKitNotification_onGroupRecycled, groupId);
+    listen(ImKitNotification_onLeaveFromGroup, groupId);
+    listen("V2TIMGroupNotify_onGroupRecycled", keys);
+    listen("V2TIMGroupNotify_onRevokeAdministrator", keys);
+    listen("V2TIMGroupNotify_onMemberLeave", keys);
+
+    ImKitEntry& entry = ImKitEntry::sharedInstance();
+    std::optional<int> in;
+    entry.login("u1", standin::ImService::signatureFor(kImSecret, "u1"), [&] { in = 0; },
+        [&](int code, const std::string&) { in = code; });
+    ASSERT_TRUE(waitFor([&] { return in == 0; }));
+    // The connection opens: connecting, then connected.
+    ASSERT_TRUE(waitFor([&] { return heard.size() >= 2; }));
+    EXPECT_EQ(heard, (std::vector<std::string> { "ImKitNotification_TIMConnListener 1", "ImKitNotification_TIMConnListener 0" }));
+    heard.clear();
+
+    // Each control step waits for its own posts, so their order is known.
+    const auto step = [&](const std::string& operation, const nlohmann::json& body, size_t posts) {
+        heard.clear();
+        EXPECT_EQ(im->control(operation, body.dump()), 200u) << operation;
+        EXPECT_TRUE(waitFor([&] { return heard.size() >= posts; })) << operation;
+        return heard;
+    };
+    EXPECT_EQ(step("joinApplication", { { "groupID", "g2" }, { "fromUser", "u3" }, { "requestMsg", "hi" } }, 1),
+        (std::vector<std::string> { "ImKitNotification_onReceiveJoinApplication g2" }));
+    EXPECT_EQ(step("role", { { "groupID", "g1" }, { "userID", "u2" }, { "role", 300 } }, 0), std::vector<std::string> {})
+        << "granting admin rights posts nothing";
+    EXPECT_EQ(step("role", { { "groupID", "g1" }, { "userID", "u2" }, { "role", 200 }, { "opUser", "owner" } }, 1),
+        (std::vector<std::string> {
+            R"(V2TIMGroupNotify_onRevokeAdministrator {"groupID":"g1","memberList":[{"userID":"u2"}],"opUser":{"userID":"owner"}})" }));
+    EXPECT_EQ(step("quit", { { "groupID", "g3" }, { "userID", "u1" } }, 1),
+        (std::vector<std::string> { "ImKitNotification_onLeaveFromGroup g3" }));
+    EXPECT_EQ(step("quit", { { "groupID", "g1" }, { "userID", "u3" } }, 1),
+        (std::vector<std::string> { R"(V2TIMGroupNotify_onMemberLeave {"groupID":"g1","member":{"userID":"u3"}})" }));
+    EXPECT_EQ(step("recycle", { { "groupID", "g2" } }, 2),
+        (std::vector<std::string> { R"(V2TIMGroupNotify_onGroupRecycled {"groupID":"g2"})",
+            "ImKitNotification_onGroupRecycled g2" }));
+
+    // Another user's message opens a conversation and raises the unread
+    // total; a change of that message is posted as the modified message.
+    vendors::im::V2TIMManager other;
+    ASSERT_TRUE(other.initSDK(1400000001, {}));
+    std::optional<int> code;
+    other.login("u2", standin::ImService::signatureFor(kImSecret, "u2"), [&] { code = 0; },
+        [&](int failure, const std::string&) { code = failure; });
+    ASSERT_TRUE(waitFor([&] { return code == 0; }));
+    heard.clear();
+    std::string msgID;
+    other.sendMessage(other.createTextMessage("你好"), "u1", "",
+        [&](const vendors::im::V2TIMMessage& sent) { msgID = sent.msgID; }, nullptr);
+    ASSERT_TRUE(waitFor([&] { return heard.size() >= 2 && !msgID.empty(); }));
+    EXPECT_EQ(heard, (std::vector<std::string> { "ImKitNotification_TIMRefreshListener_Add c2c_u2",
+                         "ImKitNotifiction_onTotalUnreadMessageCountChanged 1" }));
+    EXPECT_EQ(step("modifyMessage", { { "msgID", msgID }, { "text", "改了" } }, 1),
+        (std::vector<std::string> { "ImKitNotificaiton_TIMMessageModifiedListener 改了" }));
+    settle(std::chrono::milliseconds(100));
+    for (const auto& token : tokens)
+        foundation::NotificationCenter::defaultCenter().removeObserver(token);
+}
+
 } // namespace

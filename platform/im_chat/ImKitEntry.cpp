@@ -3,6 +3,8 @@
 #include "platform/core/HVLoginRoute.h"
 #include "platform/im_chat/ImKitEntryInfo.h"
 
+#include "vendors/im/kit/ImKitToast.h"
+
 #include "os/foundation/NotificationCenter.h"
 #include "os/foundation/Sandbox.h"
 
@@ -29,6 +31,12 @@ ImKitEntry& ImKitEntry::sharedInstance()
 {
     static ImKitEntry entry;
     return entry;
+}
+
+void ImKitEntry::setEnableToast(bool enable)
+{
+    m_enableToast = enable;
+    vendors::im::ImKitToast::setEnabled(enable);
 }
 
 void ImKitEntry::setupWithAppId(int32_t appId, int logLevel)
@@ -160,6 +168,7 @@ void ImKitEntry::resetForTesting()
     m_config = {};
     m_sdkAppId = 0;
     m_enableToast = true;
+    vendors::im::ImKitToast::setEnabled(true);
     m_userId.clear();
     m_userSig.clear();
     m_nickName.clear();

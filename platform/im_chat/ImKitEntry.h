@@ -95,7 +95,8 @@ public:
     void setFaceUrl(const std::string& faceUrl) { m_faceURL = faceUrl; }
     // Whether the kit's error toasts show; true from creation.
     bool enableToast() const { return m_enableToast; }
-    void setEnableToast(bool enable) { m_enableToast = enable; }
+    // Also switches the kit's error toasts.
+    void setEnableToast(bool enable);
 
     // Posts ImKitNotification_TIMMessageListener, then hands the message to
     // the login helper's title check.

@@ -54,6 +54,7 @@ const LayerTable& treeLayers()
 
         // The vendor SDKs' stand-ins sit on os/, below the platform SDK.
         { "vendors/im", { "os/ui" } },
+        { "vendors/im/kit", { "vendors/im" } },
         { "vendors/voice_scenario", { "os/foundation" } },
         { "vendors/analytics", { "os/foundation" } },
         { "vendors/pay", { "os/ui" } },
@@ -62,7 +63,7 @@ const LayerTable& treeLayers()
         // stand-ins; its area folders stand on platform/core, never on the
         // engine, the channel or the app. platform/core stands on no other
         // platform folder.
-        { "platform/core", { "os/host", "vendors/im", "vendors/voice_scenario", "vendors/analytics" } },
+        { "platform/core", { "os/host", "vendors/im/kit", "vendors/voice_scenario", "vendors/analytics" } },
         { "platform/usercenter", { "platform/core" } },
         // The coupon pages go on the panel navigator, route into the
         // companion app and make the main panel's coupon tab.

@@ -2,7 +2,10 @@
 
 #include "os/ui/Image.h"
 
+#include <cstdint>
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace vendors::im {
 
@@ -13,13 +16,27 @@ enum class ImKitAvatarType {
     RoundedRectangle = 2,
 };
 
-// The IM UI kit's configuration: the avatar shape and the images shown for a
-// user or a group without an avatar of its own. One per IM entry; the pages
-// read it when they draw. Main thread.
+// One group of emoji of the input bar's face panel: its index (sent with a
+// face message), the folder of its images and the faces' names in order.
+struct ImKitFaceGroup {
+    int32_t groupIndex = 0;
+    std::string groupPath;
+    std::vector<std::string> faces;
+};
+
+// The IM UI kit's configuration: the avatar shape and corner radius, the
+// images shown for a user or a group without an avatar of its own, the emoji
+// groups, and whether sent messages stay out of the unread count and out of
+// the conversation's last message (nothing sets them). One per IM entry; the
+// pages read it when they draw and send. Main thread.
 struct ImKitConfig {
     ImKitAvatarType avatarType = ImKitAvatarType::Rectangle;
+    double avatarCornerRadius = 5;
     std::optional<ui::Image> defaultAvatarImage;
     std::optional<ui::Image> defaultGroupAvatarImage;
+    std::vector<ImKitFaceGroup> faceGroups;
+    bool isExcludedFromUnreadCount = false;
+    bool isExcludedFromLastMessage = false;
 };
 
 } // namespace vendors::im

@@ -1,0 +1,48 @@
+#include "vendors/im/kit/ImKitToast.h"
+
+#include "vendors/im/kit/ImKitStrings.h"
+
+#include "os/ui/Application.h"
+#include "os/ui/ProgressHUD.h"
+#include "os/ui/Window.h"
+
+namespace vendors::im {
+
+namespace {
+
+bool& kitToastsEnabled()
+{
+    static bool enabled = true;
+    return enabled;
+}
+
+} // namespace
+
+void ImKitToast::setEnabled(bool enabled)
+{
+    kitToastsEnabled() = enabled;
+}
+
+bool ImKitToast::isEnabled()
+{
+    return kitToastsEnabled();
+}
+
+void ImKitToast::makeToastError(int code, const std::string& desc)
+{
+    if (!isEnabled())
+        return;
+    const std::shared_ptr<ui::Window> window = ui::Application::shared().keyWindow();
+    // Without a key window there is nowhere to show it; the caller's own
+    // failure handling still runs.
+    if (!window)
+        return;
+    const std::string text = ImKitStrings::shared().errorText(code).value_or(desc);
+    std::shared_ptr<ui::ProgressHUD> hud = ui::ProgressHUD::showHUDAddedTo(*window, true);
+    hud->setMode(ui::ProgressHUDMode::Text);
+    hud->setLabelText(text);
+    hud->setRemoveFromSuperViewOnHide(true);
+    hud->hideAnimated(true, kShowSeconds);
+}
+
+} // namespace vendors::im

@@ -29,7 +29,7 @@ nlohmann::json conversationRefusal(int code, std::string desc)
     return { { "code", code }, { "desc", std::move(desc) } };
 }
 
-bool mentions(const nlohmann::json& message, const std::string& id)
+bool imMessageMentions(const nlohmann::json& message, const std::string& id)
 {
     const auto list = message.find("groupAtUserList");
     return list != message.end() && list->is_array() && std::find(list->begin(), list->end(), id) != list->end();
@@ -131,7 +131,7 @@ std::optional<nlohmann::json> ImService::conversationLocked(const std::string& u
             || message.value("excludedFromUnreadCount", false))
             continue;
         ++unread;
-        const int atType = (mentions(message, user) ? 1 : 0) | (mentions(message, "__kImSDK_MesssageAtALL__") ? 2 : 0);
+        const int atType = (imMessageMentions(message, user) ? 1 : 0) | (imMessageMentions(message, "__kImSDK_MesssageAtALL__") ? 2 : 0);
         if (isGroup && atType != 0)
             atInfo.push_back({ { "seq", seq }, { "atType", atType } });
     }

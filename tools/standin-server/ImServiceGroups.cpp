@@ -39,12 +39,12 @@ nlohmann::json groupRefusal(int code, std::string desc)
     return { { "code", code }, { "desc", std::move(desc) } };
 }
 
-bool managesGroup(const std::optional<int>& role)
+bool imManagesGroup(const std::optional<int>& role)
 {
     return role && (*role == kImRoleOwner || *role == kImRoleAdmin);
 }
 
-nlohmann::json operatorJson(const std::optional<std::string>& user)
+nlohmann::json imOperatorJson(const std::optional<std::string>& user)
 {
     return user ? nlohmann::json { { "userID", *user } } : nlohmann::json();
 }
@@ -110,7 +110,7 @@ nlohmann::json ImService::joinLocked(const std::string& user, const std::string&
     const nlohmann::json event = { { "event", "receiveJoinApplication" }, { "groupID", groupId },
         { "member", memberJsonLocked(groupId, user) }, { "opReason", message } };
     for (const std::string& member : m_groups.memberIds(groupId)) {
-        if (managesGroup(m_groups.roleOf(groupId, member)))
+        if (imManagesGroup(m_groups.roleOf(groupId, member)))
             deliverLocked(member, event);
     }
     return groupReply();
@@ -133,7 +133,7 @@ nlohmann::json ImService::quitLocked(const std::string& user, const std::string&
 nlohmann::json ImService::kickLocked(const std::string& user, const std::string& groupId, const nlohmann::json& members)
 {
     const std::optional<int> role = m_groups.roleOf(groupId, user);
-    if (!managesGroup(role))
+    if (!imManagesGroup(role))
         return groupRefusal(kGroupNoRight, "only the owner and admins remove members");
     if (!members.is_array() || members.empty())
         return groupRefusal(kGroupBadArguments, "memberList is no list of members");
@@ -150,7 +150,7 @@ nlohmann::json ImService::kickLocked(const std::string& user, const std::string&
         list.push_back(memberJsonLocked(groupId, id));
     }
     deliverToMembersLocked(groupId, { { "event", "memberKicked" }, { "groupID", groupId },
-                                        { "opUser", operatorJson(user) }, { "memberList", list } });
+                                        { "opUser", imOperatorJson(user) }, { "memberList", list } });
     m_groups.removeMembers(groupId, kicked);
     return groupReply();
 }
@@ -169,7 +169,7 @@ nlohmann::json ImService::setRoleLocked(const std::optional<std::string>& opUser
     nlohmann::json event = { { "event", role == kImRoleAdmin ? "grantAdministrator" : "revokeAdministrator" },
         { "groupID", groupId }, { "memberList", { memberJsonLocked(groupId, userId) } } };
     if (opUser)
-        event["opUser"] = operatorJson(opUser);
+        event["opUser"] = imOperatorJson(opUser);
     deliverToMembersLocked(groupId, event);
     return groupReply();
 }
@@ -177,7 +177,7 @@ nlohmann::json ImService::setRoleLocked(const std::optional<std::string>& opUser
 nlohmann::json ImService::setGroupInfoLocked(const std::string& user, const std::string& groupId,
     const nlohmann::json& info)
 {
-    if (!managesGroup(m_groups.roleOf(groupId, user)))
+    if (!imManagesGroup(m_groups.roleOf(groupId, user)))
         return groupRefusal(kGroupNoRight, "only the owner and admins change the group");
     if (!info.is_object())
         return groupRefusal(kGroupBadArguments, "info is not an object");
@@ -210,7 +210,7 @@ nlohmann::json ImService::answerApplicationLocked(const std::string& user, const
 {
     const std::string groupId = imTextField(request, "groupID");
     const std::string applicant = imTextField(request, "userID");
-    if (!managesGroup(m_groups.roleOf(groupId, user)))
+    if (!imManagesGroup(m_groups.roleOf(groupId, user)))
         return groupRefusal(kGroupNoRight, "only the owner and admins answer join requests");
     auto application = std::find_if(m_applications.begin(), m_applications.end(), [&](const nlohmann::json& item) {
         return item["groupID"] == groupId && item["fromUser"] == applicant && item["handleStatus"] == 0;
@@ -228,7 +228,7 @@ nlohmann::json ImService::answerApplicationLocked(const std::string& user, const
         announceConversationLocked(applicant, "group_" + groupId);
     }
     deliverLocked(applicant, { { "event", "applicationProcessed" }, { "groupID", groupId },
-                                 { "opUser", operatorJson(user) }, { "opResult", accept },
+                                 { "opUser", imOperatorJson(user) }, { "opResult", accept },
                                  { "opReason", imTextField(request, "reason") } });
     return groupReply();
 }
@@ -258,7 +258,7 @@ nlohmann::json ImService::groupRequestLocked(const std::string& user, const std:
         nlohmann::json list = nlohmann::json::array();
         uint64_t unread = 0;
         for (const nlohmann::json& application : m_applications) {
-            if (!managesGroup(m_groups.roleOf(application["groupID"], user)))
+            if (!imManagesGroup(m_groups.roleOf(application["groupID"], user)))
                 continue;
             list.push_back(application);
             unread += application["handleStatus"] == 0 ? 1 : 0;
@@ -299,7 +299,7 @@ nlohmann::json ImService::groupRequestLocked(const std::string& user, const std:
         if (*role != kImRoleOwner)
             return groupRefusal(kGroupNoRight, "only the owner dismisses the group");
         deliverToMembersLocked(groupId, { { "event", "groupDismissed" }, { "groupID", groupId },
-                                            { "opUser", operatorJson(user) } });
+                                            { "opUser", imOperatorJson(user) } });
         m_groups.removeGroup(groupId);
         return groupReply();
     }
@@ -388,7 +388,7 @@ bool ImService::memberControl(const std::string& operation, const nlohmann::json
     if (operation == "recycle") {
         nlohmann::json event = { { "event", "groupRecycled" }, { "groupID", groupId } };
         if (opUser)
-            event["opUser"] = operatorJson(opUser);
+            event["opUser"] = imOperatorJson(opUser);
         deliverToMembersLocked(groupId, event);
         m_groups.removeGroup(groupId);
         return true;

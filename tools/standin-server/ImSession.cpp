@@ -33,10 +33,12 @@ void ImSession::start(Request request)
     // As for the echo endpoint: the WebSocket's own timeouts take over, and
     // an idle client stays connected.
     boost::beast::get_lowest_layer(m_ws).expires_never();
-    // Media links point back at the host the client reached.
-    const auto host = request.find(http::field::host);
-    if (host != request.end())
-        m_baseUrl = "http://" + std::string(host->value());
+    // Media links point at the address this server listens on, never at a
+    // host a client names: the links reach other users.
+    boost::beast::error_code ignored;
+    const auto local = boost::beast::get_lowest_layer(m_ws).socket().local_endpoint(ignored);
+    if (!ignored)
+        m_baseUrl = "http://" + local.address().to_string() + ":" + std::to_string(local.port());
     m_ws.set_option(websocket::stream_base::timeout::suggested(boost::beast::role_type::server));
     m_ws.async_accept(request, [self = shared_from_this()](boost::beast::error_code ec) { self->onAccept(ec); });
 }

@@ -29,8 +29,8 @@ public:
     void start(Request request);
     // Queues a frame for the client. Any thread.
     void deliver(const nlohmann::json& frame);
-    // "http://host:port" as the client reached the server; media links
-    // start with it.
+    // "http://address:port" of the server's side of this connection; media
+    // links start with it.
     const std::string& baseUrl() const { return m_baseUrl; }
 
 private:

@@ -255,11 +255,7 @@ V2TIMMessage V2TIMManager::createCustomMessage(const std::string& data) const
 
 void V2TIMManager::revokeMessage(const V2TIMMessage& message, V2TIMSucc succ, V2TIMFail fail)
 {
-    ImTransport* link = loggedInTransport(fail);
-    if (!link)
-        return;
-    link->request({ { "op", "revokeMessage" }, { "msgID", message.msgID } },
-        [succ, fail](const nlohmann::json& reply) { finish(reply, succ, fail); });
+    simpleRequest({ { "op", "revokeMessage" }, { "msgID", message.msgID } }, std::move(succ), std::move(fail));
 }
 
 void V2TIMManager::getC2CHistoryMessageList(const std::string& userID, int count, const V2TIMMessage* lastMsg,

@@ -185,6 +185,8 @@ private:
     void handleGroupEvent(const std::string& kind, const nlohmann::json& event);
     void handleFriendEvent(const std::string& kind, const nlohmann::json& event);
     void reportConnection(int state, int code, const std::string& desc);
+    // The ids of a request that its "imCall" transcript line names.
+    static nlohmann::json transcriptIds(const nlohmann::json& frame);
     // A logged-in request whose reply only succeeds or fails.
     void simpleRequest(nlohmann::json frame, V2TIMSucc succ, V2TIMFail fail);
     // A logged-in request whose reply succ reads.

@@ -20,7 +20,7 @@ namespace {
 nlohmann::json callIds(const nlohmann::json& frame)
 {
     nlohmann::json ids = nlohmann::json::object();
-    for (const char* key : { "groupID", "userID", "conversationID", "msgID", "userIDList", "memberList" }) {
+    for (const char* key : { "groupID", "userID", "receiver", "conversationID", "msgID", "msgIDList", "userIDList", "memberList" }) {
         if (frame.contains(key))
             ids[key] = frame[key];
     }
@@ -51,6 +51,11 @@ std::vector<V2TIMConversation> replyConversations(const nlohmann::json& reply)
 }
 
 } // namespace
+
+nlohmann::json V2TIMManager::transcriptIds(const nlohmann::json& frame)
+{
+    return callIds(frame);
+}
 
 void V2TIMManager::readRequest(nlohmann::json frame, std::function<void(const nlohmann::json& reply)> succ,
     V2TIMFail fail)

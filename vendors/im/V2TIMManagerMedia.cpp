@@ -7,6 +7,7 @@
 #include "os/foundation/Crypto.h"
 #include "os/foundation/FileIO.h"
 #include "os/foundation/RunLoop.h"
+#include "os/foundation/Transcript.h"
 
 #include <nlohmann/json.hpp>
 
@@ -215,8 +216,11 @@ void V2TIMManager::sendFrame(nlohmann::json frame, std::function<void(const V2TI
     ImTransport* link = loggedInTransport(fail);
     if (!link)
         return;
-    link->request(std::move(frame), [this, succ, fail](const nlohmann::json& reply) {
+    nlohmann::json line = { { "op", "sendMessage" }, { "ids", transcriptIds(frame) } };
+    link->request(std::move(frame), [this, line = std::move(line), succ, fail](const nlohmann::json& reply) mutable {
         const int code = imReplyCode(reply, kErrInvalidParameters);
+        line["code"] = code;
+        foundation::Transcript::shared().record("imCall", line);
         if (code != 0) {
             if (fail)
                 fail(code, imReplyDesc(reply));

@@ -5,6 +5,7 @@
 
 #include "os/foundation/RunLoop.h"
 #include "os/foundation/Sandbox.h"
+#include "os/foundation/Transcript.h"
 #include "support/ScopedTempDir.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <optional>
@@ -332,8 +334,25 @@ TEST_F(ImConversationsAndGroupsTest, TheServiceDecidesWhoManagesAGroup)
         { "an admin kicks a member", [&](CallOutcome& o) { mgr("admin").kickGroupMember("g-talk", { "b" }, "", o.succ(), o.fail()); }, 0 },
         { "the owner makes an admin", [&](CallOutcome& o) { mgr("owner").setGroupMemberRole("g-talk", "a", 300, o.succ(), o.fail()); }, 0 },
     };
+    const std::string transcript = home.path() + "/transcript.jsonl";
+    ASSERT_TRUE(foundation::Transcript::shared().open(transcript));
     for (const Row& row : rows)
         EXPECT_EQ(call(row.start), row.expected) << row.what;
+    foundation::Transcript::shared().close();
+    // Each call is a transcript line with its operation, ids and outcome.
+    std::vector<nlohmann::json> lines;
+    std::ifstream in(transcript);
+    for (std::string text; std::getline(in, text);) {
+        const nlohmann::json line = nlohmann::json::parse(text, nullptr, false);
+        if (line.value("kind", "") == "imCall")
+            lines.push_back(line);
+    }
+    ASSERT_EQ(lines.size(), rows.size());
+    EXPECT_EQ(lines[0]["op"], "kickGroupMember");
+    EXPECT_EQ(lines[0]["ids"], (nlohmann::json { { "groupID", "g-talk" }, { "memberList", { "b" } } }));
+    EXPECT_EQ(lines[0]["code"], 10007);
+    EXPECT_EQ(lines.back()["op"], "setGroupMemberRole");
+    EXPECT_EQ(lines.back()["code"], 0);
 
     ASSERT_TRUE(settleGroups([&] { return client("admin2").heard.heard("grant:g-talk:owner:a"); }));
     std::vector<V2TIMGroupMemberFullInfo> members;

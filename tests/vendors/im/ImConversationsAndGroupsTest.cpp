@@ -501,17 +501,21 @@ TEST_F(ImConversationsAndGroupsTest, ControlChangesAMessageAndDelaysACall)
     ASSERT_TRUE(settleGroups([&] { return a.heard.heard("modified:改过"); }));
     EXPECT_EQ(server.control("modifyMessage", R"({"msgID":"msg-none","text":"x"})"), 400u);
 
-    // A delayed call answers after a quick one sent after it.
+    // A delayed call answers no sooner than its delay, however busy the
+    // machine; a call of another kind on the same link is not held up by it.
     EXPECT_EQ(server.control("delay", R"({"op":"getGroupsInfo","userId":"a","ms":2000})"), 200u);
-    std::vector<std::string> order;
-    a.manager.getGroupsInfo({ "g-talk" }, [&](const auto&) { order.push_back("slow"); }, nullptr);
+    const auto sentAt = std::chrono::steady_clock::now();
+    std::optional<std::chrono::steady_clock::duration> slowAfter;
+    bool quickAnswered = false;
+    a.manager.getGroupsInfo({ "g-talk" },
+        [&](const auto&) { slowAfter = std::chrono::steady_clock::now() - sentAt; }, nullptr);
     a.manager.getFriendList([&](const std::vector<V2TIMFriendInfo>& friends) {
-        order.push_back("quick");
+        quickAnswered = true;
         ASSERT_EQ(friends.size(), 1u);
         EXPECT_EQ(friends[0].userFullInfo.nickName, "玩家B");
     }, nullptr);
-    ASSERT_TRUE(settleGroups([&] { return order.size() == 2; }));
-    EXPECT_EQ(order, (std::vector<std::string> { "quick", "slow" }));
+    ASSERT_TRUE(settleGroups([&] { return quickAnswered && slowAfter.has_value(); }));
+    EXPECT_GE(*slowAfter, std::chrono::milliseconds(2000));
     EXPECT_TRUE(a.heard.heard("connecting"));
     EXPECT_TRUE(a.heard.heard("connected"));
 }

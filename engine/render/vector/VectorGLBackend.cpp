@@ -7,6 +7,7 @@
 #include "os/gl/Extensions.h"
 
 #include <algorithm>
+#include <cstring>
 #include <cstdio>
 
 namespace ostrel {
@@ -226,7 +227,15 @@ VectorGLBackend::FragmentUniforms VectorGLBackend::uniformsFromPaint(
         frag.at(10, 3) = 0;
         frag.at(9, 2) = paint.radius;
         frag.at(9, 3) = paint.feather;
-        vectorTransformInverse(inverse, paint.transform);
+        // OPTIMIZATION: a plain colour (both colours the same) does not
+        // depend on where the gradient position falls, as mixing a colour
+        // with itself gives that colour whatever the position. Its paint
+        // matrix is left at identity instead of following the transform, so
+        // the shader data of plain fills in one colour stay the same from one
+        // draw to the next however the context moves between them, and the
+        // GL driver then has no new uniforms to take in for each draw.
+        if (std::memcmp(&paint.innerColor, &paint.outerColor, sizeof paint.innerColor) != 0)
+            vectorTransformInverse(inverse, paint.transform);
     }
     const float rows[3][4] = { { inverse[0], inverse[1], 0, 0 }, { inverse[2], inverse[3], 0, 0 }, { inverse[4], inverse[5], 1, 0 } };
     for (int r = 0; r < 3; ++r) {

@@ -64,18 +64,48 @@ function defaultState() {
   };
 }
 
-function stateOf(context) {
-  if (!context.$state)
-    Object.defineProperty(context, '$state', { value: defaultState(), writable: true });
-  return context.$state;
+// A plain copy of a shadow state, for save().
+function copyState(state) {
+  return {
+    fillStyle: state.fillStyle,
+    strokeStyle: state.strokeStyle,
+    font: state.font,
+    fontFamily: state.fontFamily,
+    globalAlpha: state.globalAlpha,
+    globalCompositeOperation: state.globalCompositeOperation,
+    lineCap: state.lineCap,
+    lineWidth: state.lineWidth,
+    textAlign: state.textAlign,
+    textBaseline: state.textBaseline,
+  };
 }
 
-// The shadow states that save() kept, for restore() to bring back together
-// with the native side's.
-function savedStatesOf(context) {
-  if (!context.$savedStates)
-    Object.defineProperty(context, '$savedStates', { value: [], writable: true });
-  return context.$savedStates;
+// The shadow of each context: its state and the states that save() kept,
+// for restore() to bring back together with the native side's.
+// OPTIMIZATION: a context is a native object, whose property reads and
+// writes the script engine cannot cache, and save() and restore() made
+// several each. The shadows live in a weak map of this file instead, and the
+// shadow of the context last used is kept at hand; that keeps the context
+// alive until another one is used.
+const shadows = new WeakMap();
+let shadowContext = null;
+let shadowRecord = null;
+
+function shadowOf(context) {
+  if (context === shadowContext)
+    return shadowRecord;
+  let record = shadows.get(context);
+  if (record === undefined) {
+    record = { state: defaultState(), saved: [] };
+    shadows.set(context, record);
+  }
+  shadowContext = context;
+  shadowRecord = record;
+  return record;
+}
+
+function stateOf(context) {
+  return shadowOf(context).state;
 }
 
 function installSaveStack(proto) {
@@ -87,7 +117,8 @@ function installSaveStack(proto) {
     configurable: true,
     writable: true,
     value() {
-      savedStatesOf(this).push(Object.assign({}, stateOf(this)));
+      const shadow = shadowOf(this);
+      shadow.saved.push(copyState(shadow.state));
       nativeSave.call(this);
     },
   });
@@ -95,9 +126,9 @@ function installSaveStack(proto) {
     configurable: true,
     writable: true,
     value() {
-      const saved = savedStatesOf(this);
-      if (saved.length > 0)
-        this.$state = saved.pop();
+      const shadow = shadowOf(this);
+      if (shadow.saved.length > 0)
+        shadow.state = shadow.saved.pop();
       nativeRestore.call(this);
     },
   });

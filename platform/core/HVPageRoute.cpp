@@ -3,6 +3,8 @@
 #include "platform/core/HVBaseView.h"
 #include "platform/core/HVLogManager.h"
 
+#include "os/ui/View.h"
+
 #include <map>
 #include <string>
 
@@ -11,6 +13,12 @@ namespace {
 std::map<HVPageName, HVPageRoute::Maker>& pageMakers()
 {
     static std::map<HVPageName, HVPageRoute::Maker> makers;
+    return makers;
+}
+
+std::map<HVTabPageName, HVPageRoute::TabMaker>& tabPageMakers()
+{
+    static std::map<HVTabPageName, HVPageRoute::TabMaker> makers;
     return makers;
 }
 
@@ -27,6 +35,8 @@ const char* pageRouteName(HVPageName name)
         return "bind phone";
     case HVPageName::ResetPassword:
         return "reset password";
+    case HVPageName::Setting:
+        return "settings";
     }
     return "unknown";
 }
@@ -54,7 +64,22 @@ std::shared_ptr<HVBaseView> HVPageRoute::makePage(HVPageName name)
     return page;
 }
 
+void HVPageRoute::installTab(HVTabPageName name, TabMaker maker)
+{
+    if (maker)
+        tabPageMakers()[name] = std::move(maker);
+    else
+        tabPageMakers().erase(name);
+}
+
+std::shared_ptr<ui::View> HVPageRoute::makeTabPage(HVTabPageName name)
+{
+    auto found = tabPageMakers().find(name);
+    return found != tabPageMakers().end() ? found->second() : nullptr;
+}
+
 void HVPageRoute::reset()
 {
     pageMakers().clear();
+    tabPageMakers().clear();
 }

@@ -13,6 +13,7 @@
 #include "platform/core/HVNetworkHelper.h"
 #include "platform/core/HVNotification.h"
 #include "platform/core/HVNotificationNames.h"
+#include "platform/core/HVPersonalAsset.h"
 #include "platform/core/HVProgressHUD.h"
 #include "platform/core/HVRequestHelper.h"
 #include "platform/core/HVSDKResource.h"
@@ -25,7 +26,6 @@
 #include "platform/pay/HVPayPageProductHeaderView.h"
 #include "platform/pay/HVPayPuller.h"
 #include "platform/pay/HVPayWaitPageView.h"
-#include "platform/pay/HVPersonalAsset.h"
 #include "platform/usercenter/HVUserController.h"
 
 #include "os/foundation/RunLoop.h"

@@ -29,6 +29,7 @@
 #include "platform/login/HVGameUpdateView.h"
 #include "platform/login/HVPhoneLoginView.h"
 #include "platform/login/HVResetPasswordView.h"
+#include "platform/pay/HVCouponPageView.h"
 #include "platform/pay/HVPayPageView.h"
 #include "platform/pay/HVPayPlug.h"
 #include "platform/usercenter/HVContinuousManager.h"
@@ -130,6 +131,7 @@ void installHooks()
     HVPageRoute::install(HVPageName::RealNameForm, [] { return std::make_shared<HVRealNameView>(); });
     HVPageRoute::install(HVPageName::RealNameStatus, [] { return std::make_shared<HVRealNameInfoView>(); });
     HVPageRoute::install(HVPageName::ResetPassword, [] { return std::make_shared<HVResetPasswordView>(); });
+    HVPageRoute::installTab(HVTabPageName::Coupon, [] { return std::make_shared<HVCouponPageView>(); });
 }
 
 } // namespace

@@ -355,6 +355,9 @@ void HVInterfaceController::layoutLandscape(HVBaseView* page, ui::Button& anchor
             frame.origin.x = HVInterfaceHelper::hv_deviceHeight() - frame.size.width
                 - (m_orientation == 4 && notched ? insets.right : 0);
         page->setFrame(frame);
+        // A move alone lays nothing out, yet a page may place its parts by
+        // the dock side (the main page's tab strip keeps to the screen edge).
+        page->setNeedsLayout();
     }
     const double centerY = frame.midY();
     ui::Button& service = *serviceButton();

@@ -1,10 +1,10 @@
+#include "platform/core/HVPersonalAsset.h"
 #include "platform/core/HVUserInfo.h"
 #include "platform/pay/HVCashCounponCellData.h"
 #include "platform/pay/HVDiscountCoupon.h"
 #include "platform/pay/HVPayMethodCellData.h"
 #include "platform/pay/HVPayMoney.h"
 #include "platform/pay/HVPayPuller.h"
-#include "platform/pay/HVPersonalAsset.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

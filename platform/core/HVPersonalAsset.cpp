@@ -1,8 +1,7 @@
-#include "platform/pay/HVPersonalAsset.h"
+#include "platform/core/HVPersonalAsset.h"
 
 #include "platform/core/HVModelMapper.h"
 #include "platform/core/HVUserInfo.h"
-#include "platform/pay/HVPayMoney.h"
 
 #include <nlohmann/json.hpp>
 
@@ -19,6 +18,6 @@ void hv_copyPersonalAsset(const HVPersonalAsset& asset, HVUserInfo& user)
 {
     if (std::strtoll(asset.ptb.c_str(), nullptr, 10) >= 0)
         user.ptb = asset.ptb;
-    if (hv_moneyValue(asset.djq) >= 0)
+    if (std::strtod(asset.djq.c_str(), nullptr) >= 0)
         user.djq = asset.djq;
 }

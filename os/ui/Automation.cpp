@@ -171,6 +171,15 @@ std::optional<Automation::Press> Automation::beginPress(const View& view)
     const Window* window = view.window();
     if (!window)
         return std::nullopt;
+    // A person touches what the screen shows, and the host lays the windows
+    // out before it draws them; a view added or moved since then is placed
+    // first, so the touch lands where the view will be seen, not where a
+    // layout still to come would leave it (a new page's controls at its
+    // origin, with no size).
+    for (const std::shared_ptr<Window>& shown : Application::shared().windows()) {
+        if (shown)
+            shown->layoutIfNeeded();
+    }
     const Rect bounds = view.bounds();
     const Point inWindow = view.convertPoint({ bounds.midX(), bounds.midY() }, nullptr);
     const Press press { nextTouchId(), window->convertToSuperview(inWindow) };

@@ -48,7 +48,8 @@ public:
     static bool isTextShown(const std::string& text);
 
     // A touch that begins and ends at the view's centre, on the screen; false
-    // when the view is in no window.
+    // when the view is in no window. The windows' pending layout runs first,
+    // as the host's refresh runs it before anything is seen.
     static bool tap(const View& view);
     // Taps the first view found; false when none is.
     static bool tap(const ViewQuery& query);

@@ -135,7 +135,7 @@ TEST_F(HVUserNoticeViewTest, ACardOpensTheWholeNoticeAndBackReturnsToTheList)
     EXPECT_EQ(detail->titleLabel()->text(), "开服活动");
     EXPECT_EQ(detail->textView()->text(), "开服活动的内容");
     EXPECT_FALSE(detail->textView()->isEditable());
-    detail->backEvent();
+    ASSERT_TRUE(ui::Automation::tap(*detail->backButton()));
     settle(500ms);
     EXPECT_EQ(controller->topView(), page);
     EXPECT_EQ(requestsTo("v1/Notice/index").size(), 1u);

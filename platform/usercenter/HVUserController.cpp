@@ -102,8 +102,18 @@ void HVUserController::findFirstResponse(ui::View& view)
 void HVUserController::keyboardNotification(const foundation::Notification& notification)
 {
     const auto panel = HVInterfaceHelper::hv_interfaceWindow();
-    if (!panel || panel->isHidden())
+    if (!panel || panel->isHidden()) {
+        // The keyboard can leave while the panel is hidden: a login that
+        // enters the game hides the panel before the main page replaces the
+        // login page and ends its editing. The flag and the lift go with the
+        // keyboard; kept, the next tap beside the panel would only end an
+        // editing that no longer exists, and the panel would come back lifted.
+        if (notification.name == ui::Keyboard::kWillHideNotification) {
+            m_keyboardShow = false;
+            view()->setTransform(ui::AffineTransform::identity());
+        }
         return;
+    }
     if (notification.name == ui::Keyboard::kWillShowNotification) {
         m_keyboardShow = true;
         findFirstResponse(*view());

@@ -47,7 +47,8 @@ public:
     // Keyboard will-show and will-hide, while the panel window is shown:
     // lifts the panel so that the objectView's bottom meets the keyboard's
     // top (by the keyboard's height at most), and lowers it again, with the
-    // keyboard's duration and curve.
+    // keyboard's duration and curve. A will-hide while the panel is hidden
+    // clears the flag and puts the panel down at once.
     void keyboardNotification(const foundation::Notification& notification);
 
 protected:

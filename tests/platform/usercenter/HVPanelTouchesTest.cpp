@@ -6,6 +6,8 @@
 
 #include "os/ui/Automation.h"
 #include "os/ui/Button.h"
+#include "os/ui/Keyboard.h"
+#include "os/ui/TextField.h"
 
 namespace {
 
@@ -17,6 +19,14 @@ using namespace std::chrono_literals;
 // (the screen's top-left corner).
 class HVPanelTouchesTest : public FloatingBallFixture {
 protected:
+    void TearDown() override
+    {
+        if (auto responder = ui::Application::shared().firstResponder())
+            responder->resignFirstResponder();
+        ui::Keyboard::shared().setHeight(0);
+        FloatingBallFixture::TearDown();
+    }
+
     void openInGame(ui::Size screen, uint64_t mask, ui::InterfaceOrientation status)
     {
         setReply("v1/game/index", { { "list", nlohmann::json::array() } });
@@ -89,6 +99,45 @@ TEST_F(HVPanelTouchesTest, ATapBesideTheOpenPanelClosesItAndBringsTheBallBack)
         EXPECT_TRUE(m_panel->isHidden());
         EXPECT_FALSE(m_hvBall->isHidden());
     }
+}
+
+TEST_F(HVPanelTouchesTest, ATapBesideThePanelClosesItAfterALoginTypedWithTheKeyboard)
+{
+    // The player types on a login page, and the login enters the game while
+    // the keyboard is still up: the panel is hidden first, then the main
+    // page replaces the login page, which ends the editing.
+    openGame({ 390, 844 }, 2, ui::InterfaceOrientation::Portrait, {}, { 0, 0 });
+    m_hvBall->setHidden(true);
+    m_panel->setHidden(false);
+    HVGlobal::global().setLoginState(HVLoginStateVerified);
+    auto login = page("login");
+    auto field = std::make_shared<ui::TextField>(ui::Rect(20, 20, 200, 40));
+    login->addSubview(field);
+    m_controller->setRootView(login);
+    settle(100ms);
+    // A keyboard tall enough to lift the panel.
+    ui::Keyboard::shared().setHeight(600);
+    ASSERT_TRUE(field->becomeFirstResponder());
+    settle(1s);
+    ASSERT_TRUE(m_controller->keyboardShow());
+    ASSERT_FALSE(m_controller->view()->transform().isIdentity());
+
+    m_panel->setHidden(true);
+    m_hvBall->setHidden(false);
+    HVGlobal::global().setLoginState(HVLoginStateInGame);
+    m_controller->setRootView(std::make_shared<HVMainPageView>(), false);
+    settle(1s);
+    EXPECT_FALSE(field->isFirstResponder());
+
+    touchPath(m_hvBall->center(), {});
+    settle(100ms);
+    ASSERT_FALSE(m_panel->isHidden());
+    // The panel stands where it stood before the keyboard came.
+    EXPECT_TRUE(m_controller->view()->transform().isIdentity());
+    touchPath({ 370, 100 }, {});
+    settle(100ms);
+    EXPECT_TRUE(m_panel->isHidden());
+    EXPECT_FALSE(m_hvBall->isHidden());
 }
 
 } // namespace

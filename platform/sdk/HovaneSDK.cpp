@@ -33,6 +33,8 @@
 #include "platform/pay/HVPayPageView.h"
 #include "platform/pay/HVPayPlug.h"
 #include "platform/usercenter/HVContinuousManager.h"
+#include "platform/usercenter/HVGiftPageView.h"
+#include "platform/usercenter/HVSettingView.h"
 #include "platform/usercenter/HVSuspensionController.h"
 #include "platform/usercenter/HVUserController.h"
 #include "platform/usercenter/HVWindow.h"
@@ -131,7 +133,9 @@ void installHooks()
     HVPageRoute::install(HVPageName::RealNameForm, [] { return std::make_shared<HVRealNameView>(); });
     HVPageRoute::install(HVPageName::RealNameStatus, [] { return std::make_shared<HVRealNameInfoView>(); });
     HVPageRoute::install(HVPageName::ResetPassword, [] { return std::make_shared<HVResetPasswordView>(); });
+    HVPageRoute::install(HVPageName::Setting, [] { return std::make_shared<HVSettingView>(); });
     HVPageRoute::installTab(HVTabPageName::Coupon, [] { return std::make_shared<HVCouponPageView>(); });
+    HVPageRoute::installTab(HVTabPageName::Gift, [] { return std::make_shared<HVGiftPageView>(); });
 }
 
 } // namespace

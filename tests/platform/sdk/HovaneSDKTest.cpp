@@ -19,8 +19,11 @@
 #include "platform/login/HVGameUpdateView.h"
 #include "platform/login/HVPhoneLoginView.h"
 #include "platform/login/HVResetPasswordView.h"
+#include "platform/pay/HVCouponPageView.h"
 #include "platform/pay/HVPayPageView.h"
 #include "platform/usercenter/HVContinuousManager.h"
+#include "platform/usercenter/HVGiftPageView.h"
+#include "platform/usercenter/HVSettingView.h"
 #include "platform/usercenter/HVUserController.h"
 #include "platform/usercenter/HVWindow.h"
 
@@ -194,6 +197,9 @@ TEST_F(HovaneSDKTest, TheEntryInstallsThePagesThatLowerFoldersOpen)
     EXPECT_TRUE(std::dynamic_pointer_cast<HVRealNameInfoView>(HVPageRoute::makePage(HVPageName::RealNameStatus)));
     EXPECT_TRUE(std::dynamic_pointer_cast<HVResetPasswordView>(HVPageRoute::makePage(HVPageName::ResetPassword)));
     EXPECT_TRUE(std::dynamic_pointer_cast<HVAccountManagementView>(HVPageRoute::makePage(HVPageName::AccountManagement)));
+    EXPECT_TRUE(std::dynamic_pointer_cast<HVSettingView>(HVPageRoute::makePage(HVPageName::Setting)));
+    EXPECT_TRUE(std::dynamic_pointer_cast<HVGiftPageView>(HVPageRoute::makeTabPage(HVTabPageName::Gift)));
+    EXPECT_TRUE(std::dynamic_pointer_cast<HVCouponPageView>(HVPageRoute::makeTabPage(HVTabPageName::Coupon)));
     auto bind = std::dynamic_pointer_cast<HVBindPhoneView>(HVPageRoute::makePage(HVPageName::BindPhone));
     ASSERT_TRUE(bind);
     EXPECT_EQ(bind->style(), 0);

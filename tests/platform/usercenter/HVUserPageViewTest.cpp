@@ -29,9 +29,9 @@ using namespace platformtest;
 using namespace std::chrono_literals;
 
 // A page a route hands out, known by its name.
-class RoutedPage : public HVBaseView {
+class UserPageRoutedPage : public HVBaseView {
 public:
-    explicit RoutedPage(std::string name)
+    explicit UserPageRoutedPage(std::string name)
         : m_name(std::move(name))
     {
     }
@@ -59,7 +59,7 @@ protected:
             { HVPageName::RealNameForm, "realname-form" }, { HVPageName::RealNameStatus, "realname-status" },
             { HVPageName::Setting, "settings" } };
         for (const auto& [name, text] : routes)
-            HVPageRoute::install(name, [text = std::string(text)] { return std::make_shared<RoutedPage>(text); });
+            HVPageRoute::install(name, [text = std::string(text)] { return std::make_shared<UserPageRoutedPage>(text); });
         HVLoginRoute::installSignout([this] { ++signouts; });
     }
     void TearDown() override
@@ -127,7 +127,7 @@ protected:
     }
     std::string topName() const
     {
-        auto page = std::dynamic_pointer_cast<RoutedPage>(controller->topView());
+        auto page = std::dynamic_pointer_cast<UserPageRoutedPage>(controller->topView());
         return page ? page->name() : std::string();
     }
     void setSwitches(const std::function<void(HVFeature&)>& change)

@@ -59,17 +59,20 @@ void recordRequest(const UrlRequest& request, const std::optional<nlohmann::json
 // session it belongs to carries only that task.
 class DataTaskDelegate final : public UrlSessionDelegate {
 public:
-    explicit DataTaskDelegate(UrlDataCompletion completion)
+    DataTaskDelegate(UrlDataCompletion completion, std::function<bool(const std::string&)> redirectDecision)
         : m_completion(std::move(completion))
+        , m_redirectDecision(std::move(redirectDecision))
     {
     }
 
-    bool shouldFollowRedirect(UrlSessionTask&, const UrlResponse&, const std::string&) override
+    bool shouldFollowRedirect(UrlSessionTask&, const UrlResponse&, const std::string& location) override
     {
         if (m_redirects >= kMaxRedirects) {
             m_tooManyRedirects = true;
             return false;
         }
+        if (m_redirectDecision && !m_redirectDecision(location))
+            return false;
         ++m_redirects;
         // A location outside http and https is followed too, so that the
         // session refuses it with its unsupported-URL error instead of the
@@ -96,6 +99,7 @@ public:
 
 private:
     UrlDataCompletion m_completion;
+    std::function<bool(const std::string&)> m_redirectDecision;
     UrlDataResult m_result;
     int m_redirects = 0;
     bool m_tooManyRedirects = false;
@@ -107,7 +111,7 @@ std::shared_ptr<UrlSessionTask> startDataTask(UrlRequest request, UrlDataComplet
 {
     recordRequest(request, options.transcriptEntry);
     DelegateQueue queue = options.queue ? std::move(options.queue) : mainDelegateQueue();
-    auto delegate = std::make_shared<DataTaskDelegate>(std::move(completion));
+    auto delegate = std::make_shared<DataTaskDelegate>(std::move(completion), std::move(options.redirectDecision));
     auto session = UrlSession::create({}, delegate, std::move(queue));
     auto task = session->dataTask(std::move(request));
     task->resume();

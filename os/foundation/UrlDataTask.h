@@ -34,6 +34,10 @@ struct UrlDataTaskOptions {
     // The transcript entry of the request. When none, the entry is made from
     // the method, the URL and, for a form body, its decoded fields.
     std::optional<nlohmann::json> transcriptEntry;
+    // Asked on the completion's queue before each redirect is followed, with
+    // the new location resolved against the request; false ends the request
+    // with the 3xx as its answer. Every redirect is followed when empty.
+    std::function<bool(const std::string& location)> redirectDecision;
 };
 
 // Starts a request whose completion gets the whole answer, the way the

@@ -166,15 +166,49 @@ void WebView::loadRequest(const foundation::UrlRequest& asked)
     request.timeout = asked.timeout;
     request.setValue("User-Agent", userAgent());
     std::weak_ptr<int> alive = m_alive;
-    foundation::startDataTask(request, [this, alive, serial, url](const foundation::UrlDataResult& result) {
-        if (alive.expired())
-            return;
-        const long status = result.response ? result.response->statusCode : 0;
-        std::optional<std::string> error;
-        if (result.error)
-            error = result.error->message.empty() ? "the request failed" : result.error->message;
-        finishLoad(serial, url, status, result.data, error);
-    });
+    // Set when the owner cancels a redirect: the load has failed already and
+    // its 3xx answer is dropped.
+    auto refused = std::make_shared<bool>(false);
+    foundation::UrlDataTaskOptions options;
+    options.redirectDecision = [this, alive, serial, refused](const std::string& location) {
+        if (alive.expired() || serial != m_loadSerial)
+            return false;
+        *refused = !allowsRedirect(location);
+        return !*refused;
+    };
+    foundation::startDataTask(
+        request,
+        [this, alive, serial, url, refused](const foundation::UrlDataResult& result) {
+            if (alive.expired() || *refused)
+                return;
+            const long status = result.response ? result.response->statusCode : 0;
+            // After redirects the page is the one at the last address.
+            const std::string shown = result.response && !result.response->url.empty() ? result.response->url : url;
+            std::optional<std::string> error;
+            if (result.error)
+                error = result.error->message.empty() ? "the request failed" : result.error->message;
+            finishLoad(serial, shown, status, result.data, error);
+        },
+        std::move(options));
+}
+
+bool WebView::allowsRedirect(const std::string& location)
+{
+    // A copy: the owner may let go of this view while it decides (a page
+    // that closes on the new address).
+    const auto decide = m_delegate.decidePolicyForNavigationAction;
+    if (!decide)
+        return true;
+    std::weak_ptr<int> alive = m_alive;
+    if (decide(location) == NavigationPolicy::Allow)
+        return true;
+    foundation::Transcript::shared().record("web-navigation-cancelled", { { "url", location } });
+    if (!alive.expired() && m_loading) {
+        m_loading = false;
+        setProgress(1);
+        fail(location, "the redirect was cancelled");
+    }
+    return false;
 }
 
 void WebView::reload()

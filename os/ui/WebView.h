@@ -114,7 +114,9 @@ struct WebUIDelegate {
 // asks the navigation delegate's action decision first; an allowed one
 // starts, asks the response decision, and finishes with the page's title for
 // a 2xx answer, or fails for any other answer, a transport error or a
-// refused response. Each load writes a "web-load" transcript line with its
+// refused response. Each redirect the server answers is put to the action
+// decision too: an allowed one is followed within the same load (with the
+// load's headers), a cancelled one fails the load. Each load writes a "web-load" transcript line with its
 // URL and outcome. With the hosted engine (see WebEngineKind) the page is
 // drawn into the view at the screen's scale, touches on the view tap and
 // scroll it, and typing reaches the focused field of the page (the view takes
@@ -233,7 +235,10 @@ private:
     void releasePage();
     void syncContent();
     void hostEvent(const nlohmann::json& header, const std::string& payload);
-    void hostDecideAction(uint64_t id, const std::string& url);
+    void hostDecideAction(uint64_t id, const std::string& url, bool redirect);
+    // The action decision for a redirect of the current load; a cancelled
+    // one ends the load as failed.
+    bool allowsRedirect(const std::string& location);
     void hostDecideResponse(uint64_t id, long status, const std::string& url);
     void hostFinished(const std::string& url, const std::string& title);
     void hostFailed(const std::string& url, const std::string& error);

@@ -103,7 +103,7 @@ void WebView::hostEvent(const nlohmann::json& h, const std::string& payload)
 {
     const std::string event = h.value("event", std::string());
     if (event == "decideAction")
-        hostDecideAction(h.value("id", uint64_t(0)), h.value("url", std::string()));
+        hostDecideAction(h.value("id", uint64_t(0)), h.value("url", std::string()), h.value("redirect", false));
     else if (event == "decideResponse")
         hostDecideResponse(h.value("id", uint64_t(0)), h.value("status", 0L), h.value("url", std::string()));
     else if (event == "finished")
@@ -166,8 +166,16 @@ void WebView::hostEvent(const nlohmann::json& h, const std::string& payload)
         hostTerminated();
 }
 
-void WebView::hostDecideAction(uint64_t id, const std::string& url)
+void WebView::hostDecideAction(uint64_t id, const std::string& url, bool redirect)
 {
+    if (redirect) {
+        // The load goes on at the new address (the engine reports its end).
+        std::weak_ptr<int> alive = m_alive;
+        const bool follow = allowsRedirect(url);
+        if (!alive.expired() && m_page)
+            WebHostConnection::shared().send(m_page, { { "command", "policy" }, { "id", id }, { "allow", follow } });
+        return;
+    }
     bool allow = true;
     if (m_delegate.decidePolicyForNavigationAction
         && m_delegate.decidePolicyForNavigationAction(url) == NavigationPolicy::Cancel) {

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 namespace webhost {
 namespace {
@@ -341,7 +342,8 @@ bool Page::decidePolicy(WebKitPolicyDecision* decision, int type)
     }
     const int64_t id = m_nextAsk++;
     m_decisions[id] = WEBKIT_POLICY_DECISION(g_object_ref(decision));
-    send({ { "event", "decideAction" }, { "id", id }, { "url", url } });
+    send({ { "event", "decideAction" }, { "id", id }, { "url", url },
+        { "redirect", static_cast<bool>(webkit_navigation_action_is_redirect(action)) } });
     return true;
 }
 
@@ -359,6 +361,7 @@ void Page::answerPolicy(int64_t id, bool allow)
         const std::string url = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
         if (!engineMayLoad(url)) {
             use = false;
+            m_loadFailed = true;
             send({ { "event", "failed" }, { "url", url }, { "error", "unsupported URL" } });
         }
     }
@@ -374,11 +377,16 @@ void Page::loadChanged(int event)
     const char* uri = webkit_web_view_get_uri(m_view);
     const std::string url = uri ? uri : "";
     if (event == WEBKIT_LOAD_STARTED) {
+        m_loadFailed = false;
         send({ { "event", "started" }, { "url", url } });
         return;
     }
     if (event != WEBKIT_LOAD_FINISHED)
         return;
+    if (std::exchange(m_loadFailed, false)) {
+        refreshFrame(true);
+        return;
+    }
     // The view's title property can lag behind the end of the load; the
     // document's own title cannot.
     struct FinishTag {
@@ -429,6 +437,7 @@ void Page::watchFocus()
 
 void Page::loadFailed(const char* uri, const char* message, bool byPolicy)
 {
+    m_loadFailed = true;
     send({ { "event", "failed" }, { "url", uri ? uri : "" }, { "error", message ? message : "" },
         { "byPolicy", byPolicy } });
 }

@@ -80,6 +80,9 @@ private:
     std::map<int64_t, WebKitScriptDialog*> m_dialogs;
     int64_t m_nextAsk = 1;
     long m_lastStatus = 0;
+    // Set when the load under way failed: the engine still reports its end,
+    // which must not pass for the end of the next load.
+    bool m_loadFailed = false;
     // A touch becomes a tap when it ends where it began, a scroll once it
     // moved.
     double m_touchX = 0;

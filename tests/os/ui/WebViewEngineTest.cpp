@@ -237,6 +237,46 @@ TEST_F(WebViewEngineTest, DialogsGoToTheOwnerAndAnEndedProcessIsReportedAndRecov
     EXPECT_NE(WebHostConnection::shared().processId(), host);
 }
 
+// The engine puts each server redirect to the owner: an allowed one within
+// http goes on to its page; an app's scheme is asked, allowed and then not
+// loaded by the engine; a cancelled one fails the load and the address is
+// never requested.
+TEST_F(WebViewEngineTest, ServerRedirectsAreDecidedByTheOwner)
+{
+    server.serve("/hop", 302, "", { { "Location", "/second" } });
+    server.serve("/app", 302, "", { { "Location", "weixin://wap/pay?prepayid=7" } });
+    server.serve("/home", 302, "", { { "Location", "/second?backtohome=1" } });
+    std::vector<std::string> failed;
+    WebNavigationDelegate delegate;
+    delegate.decidePolicyForNavigationAction = [this](const std::string& url) {
+        decided.push_back(url);
+        return url.find("backtohome") == std::string::npos ? NavigationPolicy::Allow : NavigationPolicy::Cancel;
+    };
+    delegate.didFinishNavigation = [this](const std::string& url) { finished.push_back(url); };
+    delegate.didFailNavigation = [&](const std::string& url, const std::string&) { failed.push_back(url); };
+    web->setNavigationDelegate(delegate);
+
+    web->loadRequest(server.url("/hop"));
+    ASSERT_TRUE(waitFor([this] { return !finished.empty(); }));
+    EXPECT_EQ(finished.back(), server.url("/second"));
+    EXPECT_EQ(decided, (std::vector<std::string> { server.url("/hop"), server.url("/second") }));
+    EXPECT_EQ(web->title(), "Second");
+
+    decided.clear();
+    web->loadRequest(server.url("/app"));
+    ASSERT_TRUE(waitFor([&] { return failed.size() == 1; }));
+    EXPECT_EQ(decided, (std::vector<std::string> { server.url("/app"), "weixin://wap/pay?prepayid=7" }));
+
+    decided.clear();
+    web->loadRequest(server.url("/home"));
+    ASSERT_TRUE(waitFor([&] { return failed.size() == 2; })) << testing::PrintToString(decided);
+    EXPECT_EQ(decided, (std::vector<std::string> { server.url("/home"), server.url("/second?backtohome=1") }));
+    EXPECT_EQ(failed.back(), server.url("/second?backtohome=1"));
+    EXPECT_FALSE(web->isLoading());
+    EXPECT_EQ(server.requestCount("/second"), 1) << "the cancelled address was never asked for";
+    EXPECT_EQ(finished.size(), 1u);
+}
+
 #endif
 
 } // namespace

@@ -46,7 +46,11 @@ protected:
         };
         web->setNavigationDelegate(delegate);
     }
-    std::string path(const std::string& url) const { return url.substr(server.url("").size()); }
+    std::string path(const std::string& url) const
+    {
+        const std::string base = server.url("");
+        return url.rfind(base, 0) == 0 ? url.substr(base.size()) : url;
+    }
     bool settled() const { return !web->isLoading(); }
 
     ostrel::test::TestHttpServer server;
@@ -70,6 +74,41 @@ TEST_F(WebViewTest, ANavigationAsksTheDelegateAndOnlyAnAllowedSuccessLoads)
     EXPECT_EQ(web->title(), "协议 page");
     EXPECT_EQ(log, (std::vector<std::string> { "action /blocked", "action /missing", "start /missing", "response 404",
                        "fail /missing", "action /page", "start /page", "response 200", "finish /page" }));
+}
+
+// A server redirect is the owner's to decide: an allowed one goes on within
+// the load and keeps its headers, one to an app's scheme is asked and then
+// fails (the engine opens no such address), a cancelled one fails the load
+// without a request to the new address.
+TEST_F(WebViewTest, EachRedirectAsksTheDelegateAndOnlyAnAllowedOneIsFollowed)
+{
+    server.serve("/hop", 302, "", { { "Location", "/page" } });
+    server.serve("/app", 302, "", { { "Location", "weixin://wap/pay?prepayid=7" } });
+    server.serve("/home", 302, "", { { "Location", "/blocked?backtohome=1" } });
+    struct Case {
+        const char* start;
+        std::vector<std::string> log;
+    };
+    const Case cases[] = {
+        { "/app", { "action /app", "start /app", "action weixin://wap/pay?prepayid=7", "fail /app" } },
+        { "/home", { "action /home", "start /home", "action /blocked?backtohome=1", "fail /blocked?backtohome=1" } },
+        { "/hop", { "action /hop", "start /hop", "action /page", "response 200", "finish /page" } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.start);
+        log.clear();
+        foundation::UrlRequest request;
+        request.url = server.url(c.start);
+        request.setValue("Referer", "game.example://");
+        web->loadRequest(request);
+        ASSERT_TRUE(runUntil([this] { return settled(); }));
+        EXPECT_EQ(log, c.log);
+    }
+    EXPECT_EQ(web->url(), server.url("/page")) << "the page shown is the one redirected to";
+    const auto followed = server.lastRequest("/page");
+    ASSERT_TRUE(followed);
+    EXPECT_EQ(followed->header("Referer"), "game.example://") << "the redirected request keeps the load's headers";
+    EXPECT_EQ(server.requestCount("/blocked"), 0);
 }
 
 TEST_F(WebViewTest, AnEndedContentProcessReloadsWhenItsOwnerAsks)

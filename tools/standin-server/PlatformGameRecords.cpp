@@ -1,5 +1,6 @@
 #include "tools/standin-server/PlatformGameRecords.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 
@@ -63,6 +64,7 @@ PlatformGameRecords::PlatformGameRecords(const nlohmann::json& scenario)
     if (const auto size = scenario.find("listPageSize"); size != scenario.end() && size->is_number_integer()
         && size->get<int64_t>() > 0)
         m_listPageSize = static_cast<size_t>(size->get<int64_t>());
+    m_pay = objectAt(scenario, "pay");
 }
 
 nlohmann::json PlatformGameRecords::listPage(const nlohmann::json& records, const nlohmann::ordered_json& parameters) const
@@ -96,6 +98,8 @@ std::optional<nlohmann::json> PlatformGameRecords::answer(const std::string& pat
         return listPage(*m_notices, parameters);
     if (path == "v1/game/index" && m_games)
         return listPage(*m_games, parameters);
+    if (path == "v1/Pay/index")
+        return placeOrder(parameters);
     if (m_game.empty())
         return std::nullopt;
     if (path == "v1/Login/forceUpdate") {
@@ -141,6 +145,77 @@ nlohmann::json PlatformGameRecords::orderStatus(const nlohmann::ordered_json& pa
     if (owner != order->end() && owner->is_string() && owner->get<std::string>() != stringParameter(parameters, "userId"))
         return envelope(400, "订单不存在");
     return envelope(200, "成功", { { "payStatus", order->value("payStatus", nlohmann::json(0)) } });
+}
+
+namespace {
+
+// The value of a query's field, as sent (not decoded); empty when missing.
+std::string queryField(const std::string& query, const std::string& name)
+{
+    size_t at = 0;
+    while (at <= query.size()) {
+        const size_t end = std::min(query.find('&', at), query.size());
+        const std::string pair = query.substr(at, end - at);
+        if (pair.rfind(name + "=", 0) == 0)
+            return pair.substr(name.size() + 1);
+        at = end + 1;
+    }
+    return {};
+}
+
+} // namespace
+
+nlohmann::json PlatformGameRecords::placeOrder(const nlohmann::ordered_json& parameters)
+{
+    const std::string userId = stringParameter(parameters, "userId");
+    const std::string payType = stringParameter(parameters, "payType");
+    if (userId.empty())
+        return envelope(400, "缺少参数 userId");
+    if (payType != "zfb" && payType != "wx" && payType != "yl" && payType != "djq" && payType != "ptb")
+        return envelope(400, "不支持的支付方式");
+    std::string tradeNo;
+    do
+        tradeNo = "SO" + std::to_string(20260000 + ++m_placed);
+    while (m_orders.contains(tradeNo));
+    const nlohmann::json payStatus = m_pay.value("payStatus", nlohmann::json(0));
+    m_orders[tradeNo] = { { "userId", userId }, { "payType", payType }, { "amount", stringParameter(parameters, "amount") },
+        { "roleId", stringParameter(parameters, "roleId") }, { "payStatus", payStatus } };
+    nlohmann::json data = { { "tradeNo", tradeNo } };
+    if (payType == "zfb") {
+        data["aliPay"] = "app_id=2021000100000000&biz_content={\"out_trade_no\":\"" + tradeNo + "\",\"total_amount\":\""
+            + stringParameter(parameters, "amount") + "\"}&method=alipay.trade.app.pay&sign=standin";
+    } else if (payType == "yl") {
+        data["unionPay"] = "tn" + tradeNo;
+    } else if (payType == "wx") {
+        // The product text holds an escape that the client must keep.
+        data["weChatPay"] = "http://{host}/sdk/h5pay/wechat?tradeNo=" + tradeNo + "&body=Game%20Recharge";
+    }
+    return envelope(200, "成功", std::move(data));
+}
+
+bool PlatformGameRecords::setPayStatus(const std::string& tradeNo, int payStatus)
+{
+    const auto order = m_orders.find(tradeNo);
+    if (order == m_orders.end() || !order->is_object())
+        return false;
+    (*order)["payStatus"] = payStatus;
+    return true;
+}
+
+PlatformGameRecords::H5Answer PlatformGameRecords::weChatH5(const std::string& query, const std::string& referer,
+    const std::string& webDomain) const
+{
+    // WeChat serves its H5 pay page only to the merchant's registered
+    // domain, which the app names as its return scheme.
+    const std::string suffix = "." + webDomain + "://";
+    if (webDomain.empty() || referer.size() <= suffix.size() || !referer.ends_with(suffix))
+        return { 403, {}, "<html><head><title>商家参数格式有误</title></head><body>商家参数格式有误，请联系商家解决</body></html>" };
+    const std::string tradeNo = queryField(query, "tradeNo");
+    if (!m_orders.contains(tradeNo))
+        return { 404, {}, "<html><head><title>订单不存在</title></head><body>订单不存在</body></html>" };
+    if (m_pay.value("weChatH5", std::string()) == "backtohome")
+        return { 302, "https://" + webDomain + "/pay/backtohome?tradeNo=" + tradeNo, {} };
+    return { 302, "weixin://wap/pay?prepayid=wx" + tradeNo + "&package=standin", {} };
 }
 
 } // namespace standin

@@ -11,7 +11,7 @@ namespace standin {
 // scripted replies: the game's record (its id, information, channel id and
 // the update on offer), the orders with their pay status, the roles the
 // game uploads, and the game's notices and the platform's other games. Read
-// from the scenario's "game", "orders", "notices" and "games":
+// from the scenario's "game", "orders", "notices", "games" and "pay":
 //
 //   {"game": {"id": "123", "channelId": "cps101",
 //             "info": {"id": "123", "gamename": "…", "pic1": "…"},
@@ -19,14 +19,25 @@ namespace standin {
 //    "orders": {"T100": {"userId": "u1", "payStatus": 1}},
 //    "notices": [{"id": "31", "name": "…", "content": "…", "addtime": 1700000000}],
 //    "games": [{"id": "9", "gamename": "…", "downloadnum": 12, "downUrl": "…"}],
-//    "listPageSize": 10}
+//    "listPageSize": 10,
+//    "pay": {"payStatus": 0, "weChatH5": "weixin"}}
 //
 // "v1/Notice/index" and "v1/game/index" answer {"list": […]} with the page
 // asked for ("page", a number or its text; 1 when missing) of the notices or
 // games, "listPageSize" (10 unless given) to a page; a page past the end is
 // empty.
 //
-// A request for another game gets {"code": 400, "msg": "游戏不存在"}. Not
+// A request for another game gets {"code": 400, "msg": "游戏不存在"}.
+//
+// Each "v1/Pay/index" places a new order for the user, with the pay status
+// of the scenario's "pay" (0 when none) and the payload of its "payType":
+// "zfb" an Alipay order string, "yl" a UnionPay transaction number, "wx" the
+// address of the stand-in's WeChat H5 pay page ("{host}" standing for the
+// stand-in's own address); vouchers and coins carry the trade number alone.
+// The H5 page answers a request whose "Referer" is the pay return scheme of
+// the platform's web domain ("….<domain>://") with a redirect to WeChat
+// ("weixin://wap/pay?…"), or, when "weChatH5" is "backtohome", to the
+// platform's back-to-home address; any other Referer is refused. Not
 // thread-safe: the service calls it under its lock.
 class PlatformGameRecords {
 public:
@@ -41,11 +52,28 @@ public:
     // of the same user, zone and role replaces the first.
     const nlohmann::json& roles() const { return m_roles; }
 
+    // Every order, placed or from the scenario, by trade number.
+    const nlohmann::json& orders() const { return m_orders; }
+    // Sets an order's pay status (the player paid elsewhere); false for an
+    // unknown trade number.
+    bool setPayStatus(const std::string& tradeNo, int payStatus);
+
+    // The WeChat H5 page's answer for the request's query and Referer:
+    // a redirect's location, or a refusal's status and page.
+    struct H5Answer {
+        int status = 302;
+        std::string location;
+        std::string page;
+    };
+    [[nodiscard]] H5Answer weChatH5(const std::string& query, const std::string& referer,
+        const std::string& webDomain) const;
+
 private:
     bool isOtherGame(const nlohmann::ordered_json& parameters) const;
     nlohmann::json uploadRole(const nlohmann::ordered_json& parameters);
     nlohmann::json orderStatus(const nlohmann::ordered_json& parameters) const;
     nlohmann::json listPage(const nlohmann::json& records, const nlohmann::ordered_json& parameters) const;
+    nlohmann::json placeOrder(const nlohmann::ordered_json& parameters);
 
     nlohmann::json m_game = nlohmann::json::object();
     nlohmann::json m_orders = nlohmann::json::object();
@@ -53,6 +81,8 @@ private:
     std::optional<nlohmann::json> m_notices;
     std::optional<nlohmann::json> m_games;
     size_t m_listPageSize = 10;
+    nlohmann::json m_pay = nlohmann::json::object();
+    int m_placed = 0;
 };
 
 } // namespace standin

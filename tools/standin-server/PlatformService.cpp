@@ -104,6 +104,8 @@ Response PlatformService::handle(const Request& request, std::string_view subPat
 {
     if (subPath.starts_with("v1/Agreement/") && request.method() == http::verb::get)
         return answerAgreement(request);
+    if (subPath == "h5pay/wechat" && request.method() == http::verb::get)
+        return answerWeChatH5(request);
     if (subPath.starts_with("advert/") && request.method() == http::verb::get)
         return answerAdvertPicture(request, subPath.substr(std::string_view("advert/").size()));
     if (!findPlatformPath(subPath))
@@ -233,6 +235,29 @@ Response PlatformService::answerAgreement(const Request& request) const
     return response;
 }
 
+Response PlatformService::answerWeChatH5(const Request& request)
+{
+    const std::string target(request.target().data(), request.target().size());
+    const size_t query = target.find('?');
+    const auto refererField = request.find(http::field::referer);
+    const std::string referer = refererField == request.end() ? std::string() : std::string(refererField->value());
+    PlatformGameRecords::H5Answer page;
+    {
+        std::lock_guard lock(m_mutex);
+        m_requests.push_back({ { "path", "h5pay/wechat" }, { "target", target }, { "referer", referer } });
+        page = m_records.weChatH5(query == std::string::npos ? std::string() : target.substr(query + 1), referer,
+            m_webDomain);
+    }
+    StringResponse response { static_cast<http::status>(page.status), request.version() };
+    response.keep_alive(request.keep_alive());
+    if (!page.location.empty())
+        response.set(http::field::location, page.location);
+    response.set(http::field::content_type, "text/html; charset=utf-8");
+    response.body() = page.page;
+    response.prepare_payload();
+    return response;
+}
+
 Response PlatformService::handleControl(const Request& request, std::string_view subPath)
 {
     StringResponse response { http::status::ok, request.version() };
@@ -245,6 +270,14 @@ Response PlatformService::handleControl(const Request& request, std::string_view
         if (scenario.is_discarded() || !scenario.is_object())
             return makeStatusResponse(request, http::status::bad_request);
         loadScenario(std::move(scenario));
+        response.body() = "{}";
+    } else if (subPath == "orders" && request.method() == http::verb::get) {
+        response.body() = orders().dump();
+    } else if (subPath == "order-paid" && request.method() == http::verb::post) {
+        const nlohmann::json body = nlohmann::json::parse(request.body(), nullptr, false);
+        const std::string tradeNo = body.is_object() ? body.value("tradeNo", std::string()) : std::string();
+        if (!markOrderPaid(tradeNo))
+            return makeStatusResponse(request, http::status::not_found);
         response.body() = "{}";
     } else if (subPath == "reset" && request.method() == http::verb::post) {
         std::lock_guard lock(m_mutex);
@@ -272,6 +305,24 @@ void PlatformService::loadScenario(nlohmann::json scenario)
     m_places.clear();
 }
 
+nlohmann::json PlatformService::orders() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_records.orders();
+}
+
+bool PlatformService::markOrderPaid(const std::string& tradeNo)
+{
+    std::lock_guard lock(m_mutex);
+    return m_records.setPayStatus(tradeNo, 1);
+}
+
+void PlatformService::setWebDomain(std::string domain)
+{
+    std::lock_guard lock(m_mutex);
+    m_webDomain = std::move(domain);
+}
+
 nlohmann::json PlatformService::uploadedRoles() const
 {
     std::lock_guard lock(m_mutex);
@@ -291,7 +342,9 @@ PlatformServiceResult loadPlatformService(const std::string& scenarioPath, const
         settings->value("platform.apiIv", std::string()));
     if (!cipher.valid())
         return { nullptr, "the settings '" + settingsPath + "' hold no usable platform.apiKey and platform.apiIv" };
-    return { std::make_shared<PlatformService>(std::move(*scenario), std::move(cipher), std::move(accounts)), {} };
+    auto service = std::make_shared<PlatformService>(std::move(*scenario), std::move(cipher), std::move(accounts));
+    service->setWebDomain(settings->value("platform.webDomain", std::string()));
+    return { std::move(service), {} };
 }
 
 bool mountPlatformService(Router& router, const std::shared_ptr<PlatformService>& service)

@@ -58,9 +58,16 @@ inline constexpr std::string_view kPlatformControlPrefix = "/channel-control/pla
 // account book (AccountBook.h), which the channel module of the same server
 // reads; a scenario loaded later keeps the book.
 //
+// GET "h5pay/wechat?tradeNo=…" is WeChat's H5 pay page for an order placed
+// here (PlatformGameRecords.h); it checks the Referer against the web
+// domain and is listed among the requests as {"path": "h5pay/wechat",
+// "target" (as sent), "referer"}.
+//
 // The control endpoint (kPlatformControlPrefix): GET "requests" lists the
 // requests received, decoded; POST "scenario" loads a new scenario (the
-// order of replies starts again); POST "reset" forgets the requests.
+// order of replies starts again); POST "reset" forgets the requests; GET
+// "orders" lists the orders by trade number; POST "order-paid" with
+// {"tradeNo"} marks that order paid (payStatus 1), 404 when unknown.
 class PlatformService final : public Service {
 public:
     // Without a book the service keeps one of its own.
@@ -77,6 +84,14 @@ public:
     void loadScenario(nlohmann::json scenario);
     // The roles the game uploaded (PlatformGameRecords::roles). Any thread.
     [[nodiscard]] nlohmann::json uploadedRoles() const;
+    // The orders by trade number (PlatformGameRecords::orders). Any thread.
+    [[nodiscard]] nlohmann::json orders() const;
+    // Marks the order paid as the control operation does; false when
+    // unknown. Any thread.
+    bool markOrderPaid(const std::string& tradeNo);
+    // The platform's web domain, to which WeChat's H5 page is bound
+    // (settings "platform.webDomain"); none refuses every H5 request.
+    void setWebDomain(std::string domain);
 
 private:
     Response handleApi(const Request& request, std::string_view path);
@@ -85,6 +100,7 @@ private:
     Response answer(const Request& request, const nlohmann::json& reply, bool encrypted) const;
     Response answerAgreement(const Request& request) const;
     Response answerAdvertPicture(const Request& request, std::string_view name) const;
+    Response answerWeChatH5(const Request& request);
 
     const PlatformCipher m_cipher;
     const std::shared_ptr<AccountBook> m_accounts;
@@ -93,6 +109,7 @@ private:
     std::optional<PlatformLoginModel> m_loginModel;
     PlatformGameRecords m_records { m_scenario };
     std::map<std::string, size_t> m_places;
+    std::string m_webDomain;
     nlohmann::ordered_json m_requests = nlohmann::ordered_json::array();
 };
 

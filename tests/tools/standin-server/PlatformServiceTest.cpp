@@ -177,6 +177,76 @@ TEST(PlatformService, MarksADelayForTheSessionAndTheControlEndpointLoadsScenario
     EXPECT_EQ(requests[0]["parameters"]["userId"], "1");
 }
 
+Request controlRequest(http::verb verb, const std::string& operation, const std::string& body = {})
+{
+    Request request { verb, "/channel-control/platform/" + operation, 11 };
+    request.body() = body;
+    request.prepare_payload();
+    return request;
+}
+
+StringResponse openH5(PlatformService& service, const std::string& address, const std::string& referer)
+{
+    const size_t path = address.find("/sdk/");
+    Request request { http::verb::get, address.substr(path), 11 };
+    if (!referer.empty())
+        request.set(http::field::referer, referer);
+    const std::string target(request.target());
+    const std::string sub = target.substr(5, target.find('?') - 5);
+    return std::get<StringResponse>(service.handle(request, sub));
+}
+
+// An order is placed in the records with the scenario's pay status and the
+// payload of its channel; WeChat's H5 page takes only the web domain's
+// Referer and sends the player on to WeChat or, when the scenario says so,
+// back home; the control endpoint marks an order paid.
+TEST(PlatformService, OrdersArePlacedPaidAndPayableThroughTheH5Page)
+{
+    for (const char* h5 : { "weixin", "backtohome" }) {
+        SCOPED_TRACE(h5);
+        PlatformService service({ { "pay", { { "payStatus", 0 }, { "weChatH5", h5 } } } }, cipher());
+        service.setWebDomain("hovane.test");
+        auto place = [&](const char* payType) {
+            return opened(call(service, { "v1/Pay/index", sealed({ { "userId", "u1" }, { "payType", payType }, { "amount", "6" } }) }));
+        };
+        const nlohmann::json ali = place("zfb")["data"];
+        EXPECT_NE(ali.value("aliPay", "").find(ali.value("tradeNo", "?")), std::string::npos) << ali;
+        EXPECT_TRUE(place("yl")["data"].contains("unionPay"));
+        EXPECT_EQ(place("ptb")["data"].size(), 1u) << "coins carry the trade number alone";
+        EXPECT_EQ(place("card")["code"], 400);
+        const nlohmann::json wx = place("wx")["data"];
+        const std::string address = wx.value("weChatPay", "");
+        EXPECT_NE(address.find("/sdk/h5pay/wechat?tradeNo=" + wx.value("tradeNo", "?")), std::string::npos) << address;
+        EXPECT_NE(address.find("%20"), std::string::npos);
+
+        for (const char* wrong : { "", "https://other.test/", "hovanesdk.wePay1.other.test://" })
+            EXPECT_EQ(openH5(service, address, wrong).result_int(), 403) << wrong;
+        const StringResponse sent = openH5(service, address, "hovanesdk.wePay123.hovane.test://");
+        EXPECT_EQ(sent.result_int(), 302);
+        const std::string location(sent[http::field::location]);
+        if (std::string(h5) == "weixin")
+            EXPECT_EQ(location.rfind("weixin://wap/pay?", 0), 0u) << location;
+        else
+            EXPECT_NE(location.find("backtohome"), std::string::npos) << location;
+
+        const std::string tradeNo = ali.value("tradeNo", "");
+        const auto status = [&] {
+            return opened(call(service, { "v1/Pay/getTradeNo", sealed({ { "userId", "u1" }, { "tradeNo", tradeNo } }) }))
+                ["data"]["payStatus"];
+        };
+        EXPECT_EQ(status(), 0);
+        auto paid = controlRequest(http::verb::post, "order-paid", nlohmann::json { { "tradeNo", tradeNo } }.dump());
+        EXPECT_EQ(std::get<StringResponse>(service.handleControl(paid, "order-paid")).result_int(), 200);
+        EXPECT_EQ(status(), 1);
+        auto unknown = controlRequest(http::verb::post, "order-paid", R"({"tradeNo":"nope"})");
+        EXPECT_EQ(std::get<StringResponse>(service.handleControl(unknown, "order-paid")).result_int(), 404);
+        auto list = controlRequest(http::verb::get, "orders");
+        const nlohmann::json orders = nlohmann::json::parse(std::get<StringResponse>(service.handleControl(list, "orders")).body());
+        EXPECT_EQ(orders.size(), 4u);
+        EXPECT_EQ(orders[tradeNo]["payType"], "zfb");
+    }
+}
+
 TEST(PlatformService, OptionsNeedTheSettingsWithTheScenario)
 {
     EXPECT_FALSE(parseOptions({ "--root", "/tmp", "--platform-scenario", "s.json" }).options);

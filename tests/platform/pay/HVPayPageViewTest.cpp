@@ -44,12 +44,12 @@ protected:
     }
     // Balances without "ptb", the default coupon 12 of 1 yuan, orders
     // answered with trade number T9 and the status replies given.
-    void loadScenario(const nlohmann::json& statusReply)
+    void loadScenario(const nlohmann::json& statusReply, const std::string& tradeNo = "T9")
     {
         service->loadScenario({ { "replies",
             { { "v1/Pay/getMoney", { ok({ { "djq", "3" } }) } },
                 { "v1/Remission/getDefault", { ok({ { "id", "12" }, { "money", "1" } }) } },
-                { "v1/Pay/index", { ok({ { "tradeNo", "T9" }, { "aliPay", "biz=secret" }, { "unionPay", "tn1" } }) } },
+                { "v1/Pay/index", { ok({ { "tradeNo", tradeNo }, { "aliPay", "biz=secret" }, { "unionPay", "tn1" } }) } },
                 { "v1/Pay/getTradeNo", nlohmann::json::array({ statusReply }) } } } });
     }
 
@@ -234,17 +234,20 @@ TEST_F(HVPayPageViewTest, AlipayCancelAndStatusAnswersReachTheBlock)
     struct Case {
         nlohmann::json reply;
         std::string expected;
+        std::string tradeNo = "T9";
     };
     const std::vector<Case> cases = {
         { ok({ { "payStatus", 7 } }), "7 支付失败 T9" },
         { ok(nlohmann::json::object()), "-1 订单状态查询，返回数据异常 T9" },
         { { { "json", { { "code", 500 }, { "msg", "错" } } } }, "-1 订单状态查询失败 T9" },
+        { { { "status", 502 }, { "raw", "Bad Gateway" } }, "-1 订单状态查询，请求失败 T9" },
+        { ok({ { "payStatus", 1 } }), "-1 订单号不能为空 ", "" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.expected);
         results.clear();
         panel->setHidden(false);
-        loadScenario(c.reply);
+        loadScenario(c.reply, c.tradeNo);
         auto shown = openPay();
         ASSERT_TRUE(shown);
         ASSERT_TRUE(selectRow(*shown, 4));
@@ -254,6 +257,66 @@ TEST_F(HVPayPageViewTest, AlipayCancelAndStatusAnswersReachTheBlock)
         ASSERT_TRUE(settleUntil([&] { return results.size() == 1; }));
         EXPECT_EQ(results[0], c.expected);
         settle(1600ms);
+    }
+    EXPECT_EQ(requestsTo("v1/Pay/getTradeNo").size(), cases.size() - 1) << "a blank order number is never asked about";
+}
+
+// WeChat H5 pay against the stand-in's own H5 page: the order's address
+// reaches it with its escape kept and the pay return scheme as Referer; its
+// redirect to WeChat opens the app, and the return asks for the check. When
+// the H5 page sends the player back home instead, the wait page closes and
+// the check reports the order unpaid.
+TEST_F(HVPayPageViewTest, WeChatH5PaysThroughTheStandInsPageAndItsRedirect)
+{
+    ui::Application::shared().setInstalledSchemes({ "alipay", "uppay", "weixin" });
+    service->setWebDomain(foundation::Settings::shared().stringForKey("platform.webDomain"));
+    const std::string referer = HVConfigure::wxPayH5Refer() + "://";
+    for (const char* h5 : { "weixin", "backtohome" }) {
+        SCOPED_TRACE(h5);
+        results.clear();
+        panel->setHidden(false);
+        service->loadScenario({ { "pay", { { "payStatus", 0 }, { "weChatH5", h5 } } },
+            { "replies",
+                { { "v1/Pay/getMoney", { ok({ { "djq", "3" } }) } },
+                    { "v1/Remission/getDefault", { ok({ { "id", "12" }, { "money", "1" } }) } } } } });
+        const size_t opensBefore = ui::Application::shared().openURLRequests().size();
+        const size_t h5Before = requestsTo("h5pay/wechat").size();
+        const size_t checksBefore = requestsTo("v1/Pay/getTradeNo").size();
+        auto page = openPay();
+        ASSERT_TRUE(page);
+        ASSERT_TRUE(selectRow(*page, 1));
+        ASSERT_TRUE(ui::Automation::tap(*page->confirmButton()));
+        std::shared_ptr<HVPayWaitPageView> wait;
+        ASSERT_TRUE(settleUntil([&] { return (wait = std::dynamic_pointer_cast<HVPayWaitPageView>(controller->topView())) != nullptr; }));
+        const auto orders = service->orders();
+        ASSERT_EQ(orders.size(), 1u);
+        const std::string tradeNo = orders.begin().key();
+        EXPECT_EQ(orders[tradeNo]["payType"], "wx");
+
+        ASSERT_TRUE(settleUntil([&] { return requestsTo("h5pay/wechat").size() > h5Before; }));
+        const auto h5Request = requestsTo("h5pay/wechat").back();
+        EXPECT_NE(h5Request.value("target", "").find("body=Game%20Recharge"), std::string::npos) << h5Request.dump();
+        EXPECT_EQ(h5Request.value("referer", ""), referer);
+
+        if (std::string(h5) == "weixin") {
+            ASSERT_TRUE(settleUntil([&] { return ui::Application::shared().openURLRequests().size() > opensBefore; }));
+            const std::string opened = ui::Application::shared().openURLRequests().back().url;
+            EXPECT_EQ(opened.rfind("weixin://wap/pay?", 0), 0u) << opened;
+            EXPECT_EQ(controller->topView(), wait) << "the hand-over leaves the wait page up";
+            EXPECT_EQ(requestsTo("v1/Pay/getTradeNo").size(), checksBefore);
+            ASSERT_TRUE(service->markOrderPaid(tradeNo));
+            HVPayPlug::payPlug().handleOpenURL(referer + "pay?from=wechat");
+            ASSERT_TRUE(settleUntil([&] { return results.size() == 1; }));
+            EXPECT_EQ(results[0], "1 支付成功 " + tradeNo);
+        } else {
+            ASSERT_TRUE(settleUntil([&] { return results.size() == 1; }));
+            EXPECT_EQ(results[0], "0 订单未支付 " + tradeNo);
+            EXPECT_NE(controller->topView(), wait);
+            EXPECT_EQ(ui::Application::shared().openURLRequests().size(), opensBefore) << "WeChat was not opened";
+        }
+        EXPECT_EQ(requestsTo("v1/Pay/getTradeNo").size(), checksBefore + 1);
+        settle(1600ms);
+        service->loadScenario(nlohmann::json::object());
     }
 }
 

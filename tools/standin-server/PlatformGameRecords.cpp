@@ -213,7 +213,8 @@ PlatformGameRecords::H5Answer PlatformGameRecords::weChatH5(const std::string& q
     const std::string tradeNo = queryField(query, "tradeNo");
     if (!m_orders.contains(tradeNo))
         return { 404, {}, "<html><head><title>订单不存在</title></head><body>订单不存在</body></html>" };
-    if (m_pay.value("weChatH5", std::string()) == "backtohome")
+    const auto road = m_pay.find("weChatH5");
+    if (road != m_pay.end() && *road == "backtohome")
         return { 302, "https://" + webDomain + "/pay/backtohome?tradeNo=" + tradeNo, {} };
     return { 302, "weixin://wap/pay?prepayid=wx" + tradeNo + "&package=standin", {} };
 }

@@ -3,7 +3,6 @@
 #include "vendors/pay/PayURL.h"
 
 #include "os/foundation/Transcript.h"
-#include "os/foundation/UrlEncoding.h"
 #include "os/ui/Application.h"
 
 #include <nlohmann/json.hpp>
@@ -32,9 +31,8 @@ void AlipayClient::payOrder(const std::string& orderString, const std::string& s
     m_payCallback = std::move(callback);
     foundation::Transcript::shared().record("alipay",
         { { "call", "payOrder" }, { "orderString", "***" }, { "scheme", scheme } });
-    ui::Application::shared().openURL("alipay://alipayclient/?fromAppUrlScheme="
-        + foundation::percentEncodedForUrlQuery(scheme)
-        + "&orderString=" + foundation::percentEncodedForUrlQuery(orderString));
+    ui::Application::shared().openURL("alipay://alipayclient/?fromAppUrlScheme=" + payQueryComponent(scheme)
+        + "&orderString=" + payQueryComponent(orderString));
 }
 
 void AlipayClient::processOrderWithPaymentResult(const std::string& url, Result fallback)

@@ -67,4 +67,21 @@ PayURL PayURL::parse(const std::string& url)
     return parsed;
 }
 
+std::string payQueryComponent(const std::string& text)
+{
+    static const char* const kHex = "0123456789ABCDEF";
+    std::string encoded;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (std::isalnum(byte) || c == '-' || c == '.' || c == '_' || c == '~') {
+            encoded += c;
+        } else {
+            encoded += '%';
+            encoded += kHex[byte >> 4];
+            encoded += kHex[byte & 0xF];
+        }
+    }
+    return encoded;
+}
+
 } // namespace vendors::pay

@@ -15,4 +15,8 @@ struct PayURL {
     static PayURL parse(const std::string& url);
 };
 
+// The text as one query value: every byte but letters, digits and "-._~"
+// percent-encoded, so that the "&" and "=" of an order string stay inside it.
+[[nodiscard]] std::string payQueryComponent(const std::string& text);
+
 } // namespace vendors::pay

@@ -3,7 +3,6 @@
 #include "vendors/pay/PayURL.h"
 
 #include "os/foundation/Transcript.h"
-#include "os/foundation/UrlEncoding.h"
 #include "os/ui/Application.h"
 
 #include <nlohmann/json.hpp>
@@ -26,8 +25,8 @@ bool UnionPayControl::startPay(const std::string& tn, const std::string& scheme,
     foundation::Transcript::shared().record("unionpay",
         { { "call", "startPay" }, { "tn", "***" }, { "scheme", scheme }, { "mode", mode },
             { "presenter", presenter != nullptr } });
-    return ui::Application::shared().openURL("uppay://uppayservice/?tn=" + foundation::percentEncodedForUrlQuery(tn)
-        + "&scheme=" + foundation::percentEncodedForUrlQuery(scheme) + "&mode=" + mode);
+    return ui::Application::shared().openURL(
+        "uppay://uppayservice/?tn=" + payQueryComponent(tn) + "&scheme=" + payQueryComponent(scheme) + "&mode=" + mode);
 }
 
 bool UnionPayControl::handlePaymentResult(const std::string& url, Completion completion)

@@ -3,6 +3,7 @@
 #include "platform/pay/HVPayPlug.h"
 
 #include "vendors/pay/AlipayClient.h"
+#include "vendors/pay/PayURL.h"
 
 #include "os/foundation/Transcript.h"
 #include "os/ui/Application.h"
@@ -98,14 +99,18 @@ TEST_F(HVPayPlugTest, StartsHandOffToTheServicesAndTheirOwnAnswerGoesToThatCall)
     HVPayPlug& plug = HVPayPlug::payPlug();
     ui::Application::shared().setInstalledSchemes({ "alipay", "uppay" });
     const size_t before = ui::Application::shared().openURLRequests().size();
-    plug.aliPayWithPayParam("biz=secret order", keep("first ok"), keep("first error"));
+    // An order string is itself a query; it reaches Alipay whole.
+    const std::string order = R"(app_id=1&biz_content={"subject":"60 钻石"}&sign=secret+/=)";
+    plug.aliPayWithPayParam(order, keep("first ok"), keep("first error"));
     plug.unionPayWithPayTN("tn42", keep("ok"), keep("error"));
     const auto opened = ui::Application::shared().openURLRequests();
     ASSERT_EQ(opened.size(), before + 2);
     EXPECT_EQ(opened[before].url.rfind("alipay://", 0), 0u);
     EXPECT_TRUE(opened[before].opened);
     EXPECT_NE(opened[before + 1].url.find("mode=00"), std::string::npos);
+    EXPECT_EQ(vendors::pay::PayURL::parse(opened[before].url).query["orderString"], order);
     EXPECT_EQ(foundation::Transcript::shared().maskedText(opened[before].url).find("secret"), std::string::npos);
+    EXPECT_EQ(foundation::Transcript::shared().maskedText(opened[before].url).find("subject"), std::string::npos);
 
     // The library answering the Alipay call itself reaches that call's
     // blocks, not the UnionPay ones stored since.

@@ -115,8 +115,9 @@ struct WebUIDelegate {
 // starts, asks the response decision, and finishes with the page's title for
 // a 2xx answer, or fails for any other answer, a transport error or a
 // refused response. Each redirect the server answers is put to the action
-// decision too: an allowed one is followed within the same load (with the
-// load's headers), a cancelled one fails the load. Each load writes a "web-load" transcript line with its
+// decision too: an allowed one is followed within the same load (the
+// recording engine sends the load's headers again), a cancelled one fails
+// the load. Each load writes a "web-load" transcript line with its
 // URL and outcome. With the hosted engine (see WebEngineKind) the page is
 // drawn into the view at the screen's scale, touches on the view tap and
 // scroll it, and typing reaches the focused field of the page (the view takes

@@ -124,8 +124,12 @@ public:
     // end; phase Stationary is not delivered. The gesture recognizers of
     // that view and of the views above it see each phase first, and one
     // that recognises its gesture takes the touch from the view
-    // (GestureRecognizer.h). Main thread.
-    void sendTouch(int64_t id, TouchPhase phase, Point screenLocation, double timestamp);
+    // (GestureRecognizer.h). Each phase is handed to the touch's window
+    // (Window::sendEvent), so the window event observer sees it first. A
+    // touch that begins with the Simulated mark carries it for its whole
+    // life (Touch::isSimulatedTouch). Main thread.
+    void sendTouch(int64_t id, TouchPhase phase, Point screenLocation, double timestamp,
+        TouchMark mark = TouchMark::Person);
     // Cancels every touch in progress (the app resigned active).
     void cancelAllTouches();
 
@@ -160,6 +164,7 @@ private:
         bool takenFromView = false;
     };
     void deliverTracked(TouchTrack& track, TouchPhase phase, const Event& event);
+    void deliverThroughWindow(TouchTrack& track, TouchPhase phase, const Event& event);
     // Touches in progress by host id.
     std::map<int64_t, TouchTrack> m_touches;
 };

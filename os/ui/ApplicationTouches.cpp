@@ -116,7 +116,17 @@ void Application::deliverTracked(TouchTrack& track, TouchPhase phase, const Even
 // The touches in progress live only on the main thread, so they are not under
 // the application's lock (which windows() takes).
 
-void Application::sendTouch(int64_t id, TouchPhase phase, Point screenLocation, double timestamp)
+// The event goes through the touch's window when it still has one, so the
+// window event observer sees it; straight to the views otherwise.
+void Application::deliverThroughWindow(TouchTrack& track, TouchPhase phase, const Event& event)
+{
+    if (const std::shared_ptr<Window> window = track.touch->window())
+        window->sendEvent(event, [&] { deliverTracked(track, phase, event); });
+    else
+        deliverTracked(track, phase, event);
+}
+
+void Application::sendTouch(int64_t id, TouchPhase phase, Point screenLocation, double timestamp, TouchMark mark)
 {
     if (phase == TouchPhase::Stationary || !std::isfinite(screenLocation.x) || !std::isfinite(screenLocation.y))
         return;
@@ -144,13 +154,14 @@ void Application::sendTouch(int64_t id, TouchPhase phase, Point screenLocation, 
         }
         auto touch = std::make_shared<Touch>(hit.window, hit.locationInWindow, timestamp);
         touch->setView(hit.view);
+        touch->setIsSimulatedTouch(mark == TouchMark::Simulated);
         m_touches[id] = TouchTrack {touch, recognizersFor(*hit.view), false};
         Event event {timestamp, {}};
         for (const auto& [touchId, inProgress] : m_touches)
             event.allTouches.push_back(inProgress.touch);
         // A copy: a handler may end this touch.
         TouchTrack track = m_touches[id];
-        deliverTracked(track, phase, event);
+        deliverThroughWindow(track, phase, event);
         if (auto again = m_touches.find(id); again != m_touches.end() && again->second.touch == touch)
             again->second.takenFromView = track.takenFromView;
         return;
@@ -177,7 +188,7 @@ void Application::sendTouch(int64_t id, TouchPhase phase, Point screenLocation, 
             m_touches.erase(id); // Its view is gone; nobody listens to the rest.
         return;
     }
-    deliverTracked(track, phase, event);
+    deliverThroughWindow(track, phase, event);
     if (auto again = m_touches.find(id); !ends && again != m_touches.end() && again->second.touch == touch)
         again->second.takenFromView = track.takenFromView;
 }
@@ -196,7 +207,7 @@ void Application::cancelAllTouches()
     for (auto& [id, track] : cancelled) {
         const std::shared_ptr<Touch>& touch = track.touch;
         touch->update(TouchPhase::Cancelled, touch->locationInView(nullptr), touch->timestamp());
-        deliverTracked(track, TouchPhase::Cancelled, event);
+        deliverThroughWindow(track, TouchPhase::Cancelled, event);
     }
 }
 

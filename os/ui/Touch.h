@@ -37,6 +37,12 @@ public:
     void setView(const std::shared_ptr<View>& view) { m_view = view; }
     void setTapCount(int count) { m_tapCount = count; }
 
+    // Whether the touch was made by software (a replay of recorded touches)
+    // rather than by a finger; false unless set. Set before the touch's
+    // first event is sent, never cleared.
+    bool isSimulatedTouch() const { return m_simulated; }
+    void setIsSimulatedTouch(bool simulated) { m_simulated = simulated; }
+
 private:
     Point convertFromWindow(Point point, const View* view) const;
 
@@ -47,7 +53,11 @@ private:
     Point m_previousLocation;
     double m_timestamp = 0;
     int m_tapCount = 1;
+    bool m_simulated = false;
 };
+
+// Who made a touch the application is handed.
+enum class TouchMark { Person, Simulated };
 
 using TouchSet = std::vector<std::shared_ptr<Touch>>;
 

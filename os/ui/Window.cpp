@@ -10,6 +10,31 @@
 
 namespace ui {
 
+namespace {
+
+// The process-wide observer of window events; main thread only.
+Window::EventObserver& windowEventObserver()
+{
+    static Window::EventObserver observer;
+    return observer;
+}
+
+} // namespace
+
+void Window::setEventObserver(EventObserver observer)
+{
+    windowEventObserver() = std::move(observer);
+}
+
+void Window::sendEvent(const Event& event, const std::function<void()>& deliver)
+{
+    // A copy: the observer may replace itself while it looks.
+    if (const EventObserver observer = windowEventObserver())
+        observer(*this, event);
+    if (deliver)
+        deliver();
+}
+
 Window::Window()
     : Window(Screen::mainScreen().bounds())
 {

@@ -3,6 +3,7 @@
 #include "os/ui/Surface.h"
 #include "os/ui/View.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -48,6 +49,17 @@ public:
     // The screen's safe-area insets where they overlap the window.
     EdgeInsets safeAreaInsets() const override;
     void layoutSubviews() override;
+
+    // Hands a touch event to the window for delivery: the process-wide
+    // event observer, when one is set, sees the event first, then `deliver`
+    // delivers it to the window's views. The observer never changes,
+    // consumes or delays the event. Main thread.
+    void sendEvent(const Event& event, const std::function<void()>& deliver);
+
+    // The observer that sees every touch event of every window before the
+    // window delivers it, with the window; null removes it. Main thread.
+    using EventObserver = std::function<void(const Window& window, const Event& event)>;
+    static void setEventObserver(EventObserver observer);
 
     // Lays out and draws the window's tree into a new surface of its size at
     // scale pixels per point (the main screen's scale when 0 or less).

@@ -171,6 +171,8 @@ nlohmann::json PlatformService::nextReply(const std::string& path, const nlohman
         }
         if (auto recorded = m_records.answer(path, parameters))
             return { { "json", std::move(*recorded) } };
+        if (auto touch = m_touchModel.answer(path, parameters))
+            return { { "json", std::move(*touch) } };
         return kDefaultReply;
     }
     size_t& place = m_places[path];
@@ -302,6 +304,7 @@ void PlatformService::loadScenario(nlohmann::json scenario)
     m_scenario = std::move(scenario);
     m_loginModel = PlatformLoginModel::fromScenario(m_scenario, m_accounts);
     m_records = PlatformGameRecords(m_scenario);
+    m_touchModel = PlatformTouchModel(m_scenario);
     m_places.clear();
 }
 

@@ -2,6 +2,7 @@
 
 #include "tools/standin-server/PlatformCipher.h"
 #include "tools/standin-server/PlatformGameRecords.h"
+#include "tools/standin-server/PlatformTouchModel.h"
 #include "tools/standin-server/PlatformLoginModel.h"
 #include "tools/standin-server/Service.h"
 
@@ -47,7 +48,9 @@ inline constexpr std::string_view kPlatformControlPrefix = "/channel-control/pla
 // section sets up accounts (PlatformLoginModel): then the login, SMS,
 // registration, admin and real-name paths it serves answer from them; or
 // the game records (PlatformGameRecords.h) keep something for it: the update
-// check, game info, channel id, orders and role uploads. GET
+// check, game info, channel id, orders and role uploads; or the scenario's
+// "touchTools" section sets up the touch tools' settings and feedback
+// (PlatformTouchModel.h). GET
 // "v1/Agreement/…?type=…" answers the agreement page of the type; GET
 // "advert/picture.png" and "advert/close.png" the advert's pictures
 // (AdvertPictures.h). A reply's texts may name the stand-in's own address as
@@ -108,6 +111,7 @@ private:
     nlohmann::json m_scenario;
     std::optional<PlatformLoginModel> m_loginModel;
     PlatformGameRecords m_records { m_scenario };
+    PlatformTouchModel m_touchModel { m_scenario };
     std::map<std::string, size_t> m_places;
     std::string m_webDomain;
     nlohmann::ordered_json m_requests = nlohmann::ordered_json::array();

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "../account/PostLoginTestSupport.h"
+
+#include "platform/core/HVConfigure.h"
+#include "platform/core/HVGlobal.h"
+#include "platform/core/HVUserInfo.h"
+#include "platform/touch_tools/HVTouchConfig.h"
+
+#include <nlohmann/json.hpp>
+
+#include <string>
+
+namespace platformtest {
+
+// The panel against the stand-in with user "u1" signed in and the touch
+// tools' model answering from the scenario's "touchTools" section. The
+// settings holder starts and ends without a record.
+class TouchToolsTest : public PostLoginTest {
+protected:
+    void SetUp() override
+    {
+        PostLoginTest::SetUp();
+        auto user = std::make_shared<HVUserInfo>();
+        user->userId = "u1";
+        HVGlobal::global().setUserInfo(user);
+        HVTouchGlobalConfig::shared().setConfig(nullptr);
+    }
+    void TearDown() override
+    {
+        HVTouchGlobalConfig::shared().setConfig(nullptr);
+        PostLoginTest::TearDown();
+    }
+
+    static std::string gameId() { return HVConfigure::gameId().value_or(""); }
+
+    // A scenario whose touch settings for "u1" and this game are `record`
+    // (none when null), with the scripted replies given.
+    static nlohmann::json touchScenario(const nlohmann::json& record,
+        const nlohmann::json& replies = nlohmann::json::object())
+    {
+        nlohmann::json configs = nlohmann::json::object();
+        if (!record.is_null())
+            configs["u1"][gameId()] = record;
+        nlohmann::json result = scenario(replies);
+        result["touchTools"] = { { "config", configs } };
+        return result;
+    }
+
+    // Fetches the settings and waits for the answer; whether it succeeded.
+    std::optional<bool> fetchConfig()
+    {
+        std::optional<bool> result;
+        HVTouchGlobalConfig::requestTouchSettingConfigWithCompletion([&](bool success) { result = success; });
+        if (!settleUntil([&] { return result.has_value(); }))
+            return std::nullopt;
+        return result;
+    }
+
+    // The "content" texts of the saves received, parsed.
+    std::vector<nlohmann::json> savedContents() const
+    {
+        std::vector<nlohmann::json> contents;
+        for (const auto& parameters : parametersTo("v1/MouseClicker/configSave"))
+            contents.push_back(nlohmann::json::parse(parameters["content"].get<std::string>()));
+        return contents;
+    }
+};
+
+} // namespace platformtest

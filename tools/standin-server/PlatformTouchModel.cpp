@@ -1,0 +1,73 @@
+#include "tools/standin-server/PlatformTouchModel.h"
+
+namespace standin {
+
+namespace {
+
+nlohmann::json touchEnvelope(int code, const std::string& msg, nlohmann::json data = nlohmann::json::object())
+{
+    return { { "code", code }, { "msg", msg }, { "data", std::move(data) } };
+}
+
+std::string touchParameter(const nlohmann::ordered_json& parameters, const char* key)
+{
+    const auto found = parameters.find(key);
+    return found != parameters.end() && found->is_string() ? found->get<std::string>() : std::string();
+}
+
+} // namespace
+
+PlatformTouchModel::PlatformTouchModel(const nlohmann::json& scenario)
+{
+    if (!scenario.is_object())
+        return;
+    const auto section = scenario.find("touchTools");
+    if (section == scenario.end() || !section->is_object())
+        return;
+    m_enabled = true;
+    if (const auto configs = section->find("config"); configs != section->end() && configs->is_object())
+        m_configs = *configs;
+}
+
+std::optional<nlohmann::json> PlatformTouchModel::answer(const std::string& path,
+    const nlohmann::ordered_json& parameters)
+{
+    if (!m_enabled)
+        return std::nullopt;
+    const std::string user = touchParameter(parameters, "userId");
+    const std::string game = touchParameter(parameters, "gameId");
+    if (path == "v1/MouseClicker/config") {
+        const auto byUser = m_configs.find(user);
+        if (byUser == m_configs.end() || !byUser->is_object())
+            return touchEnvelope(200, "成功");
+        const auto record = byUser->find(game);
+        return touchEnvelope(200, "成功", record != byUser->end() ? *record : nlohmann::json::object());
+    }
+    if (path == "v1/MouseClicker/configSave")
+        return saveConfig(parameters);
+    if (path == "v1/MouseClicker/feedback") {
+        m_feedback.push_back({ { "userId", user }, { "gameId", game }, { "content", touchParameter(parameters, "content") } });
+        return touchEnvelope(200, "感谢您的反馈");
+    }
+    return std::nullopt;
+}
+
+nlohmann::json PlatformTouchModel::saveConfig(const nlohmann::ordered_json& parameters)
+{
+    const auto content = nlohmann::json::parse(touchParameter(parameters, "content"), nullptr, false);
+    if (!content.is_object())
+        return touchEnvelope(400, "参数错误");
+    nlohmann::json& byUser = m_configs[touchParameter(parameters, "userId")];
+    if (!byUser.is_object())
+        byUser = nlohmann::json::object();
+    nlohmann::json& record = byUser[touchParameter(parameters, "gameId")];
+    if (!record.is_object())
+        record = nlohmann::json::object();
+    for (const char* key : { "touch", "touchSize" }) {
+        if (const auto value = content.find(key); value != content.end())
+            record[key] = *value;
+    }
+    return touchEnvelope(200, "保存成功");
+}
+
+} // namespace standin

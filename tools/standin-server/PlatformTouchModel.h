@@ -1,0 +1,40 @@
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <optional>
+#include <string>
+
+namespace standin {
+
+// The touch tools' settings and feedback on the stand-in platform, read from
+// the scenario's "touchTools":
+//
+//   {"touchTools": {"config": {"u1": {"123": {"touch": 2, "touchSize": 1,
+//                     "video": {"url": "http://{host}/…", "cover": "…"}}}}}}
+//
+// "v1/MouseClicker/config" answers the record of the request's "userId" and
+// "gameId" (data {} when there is none); "configSave" reads its "content"
+// (JSON text of {"touch", "touchSize"}) into that record, which the next
+// "config" answers, keeping its video; "feedback" keeps {"userId", "gameId",
+// "content"} and answers its success. Without the section the model answers
+// nothing. Not thread-safe: the service calls it under its lock.
+class PlatformTouchModel {
+public:
+    explicit PlatformTouchModel(const nlohmann::json& scenario);
+
+    // The reply envelope for a request the model answers; none otherwise.
+    [[nodiscard]] std::optional<nlohmann::json> answer(const std::string& path, const nlohmann::ordered_json& parameters);
+
+    // The feedback received, in order.
+    const nlohmann::json& feedback() const { return m_feedback; }
+
+private:
+    nlohmann::json saveConfig(const nlohmann::ordered_json& parameters);
+
+    bool m_enabled = false;
+    nlohmann::json m_configs = nlohmann::json::object();
+    nlohmann::json m_feedback = nlohmann::json::array();
+};
+
+} // namespace standin

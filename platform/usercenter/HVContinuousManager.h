@@ -1,6 +1,6 @@
 #pragma once
 
-#include "os/ui/Window.h"
+#include "platform/usercenter/HVTouchToolWindow.h"
 
 #include <cstdint>
 #include <memory>
@@ -17,24 +17,21 @@ public:
     HVContinuousManager& operator=(const HVContinuousManager&) = delete;
 
     // The point auto-clicker's window.
-    const std::shared_ptr<ui::Window>& pointTouchWindow() const { return m_pointTouchWindow; }
-    void setPointTouchWindow(std::shared_ptr<ui::Window> window) { m_pointTouchWindow = std::move(window); }
+    const std::shared_ptr<HVTouchToolWindow>& pointTouchWindow() const { return m_pointTouchWindow; }
+    void setPointTouchWindow(std::shared_ptr<HVTouchToolWindow> window) { m_pointTouchWindow = std::move(window); }
     // The touch recorder's window.
-    const std::shared_ptr<ui::Window>& recordTouchWindow() const { return m_recordTouchWindow; }
-    void setRecordTouchWindow(std::shared_ptr<ui::Window> window) { m_recordTouchWindow = std::move(window); }
+    const std::shared_ptr<HVTouchToolWindow>& recordTouchWindow() const { return m_recordTouchWindow; }
+    void setRecordTouchWindow(std::shared_ptr<HVTouchToolWindow> window) { m_recordTouchWindow = std::move(window); }
 
     // The recorder's states: 0 idle (start bar), 1 recording, 2 recorded
     // (replay bar), 3 replaying.
     static constexpr int64_t kRecorderRecording = 1;
     // Whether a recorder window is open and recording.
-    bool isRecording() const { return m_recordTouchWindow && m_recorderState == kRecorderRecording; }
-    // Stands for the recorder window's own state until that window exists.
-    void setRecorderStateForTesting(int64_t state) { m_recorderState = state; }
+    bool isRecording() const { return m_recordTouchWindow && m_recordTouchWindow->state() == kRecorderRecording; }
 
 private:
     HVContinuousManager() = default;
 
-    std::shared_ptr<ui::Window> m_pointTouchWindow;
-    std::shared_ptr<ui::Window> m_recordTouchWindow;
-    int64_t m_recorderState = 0;
+    std::shared_ptr<HVTouchToolWindow> m_pointTouchWindow;
+    std::shared_ptr<HVTouchToolWindow> m_recordTouchWindow;
 };

@@ -56,7 +56,6 @@ protected:
         HVMotionManager::defaultManager().stopMotion();
         media::setMotionSource(nullptr);
         HVContinuousManager::sharedInstance().setRecordTouchWindow(nullptr);
-        HVContinuousManager::sharedInstance().setRecorderStateForTesting(0);
         m_hvBall.reset();
         HVGlobal::global().setUserInfo(nullptr);
         foundation::Settings::shared().setOverride("platform.apiHost", nullptr);

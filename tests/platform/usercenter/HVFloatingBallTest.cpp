@@ -15,6 +15,19 @@ namespace {
 using namespace std::chrono_literals;
 using Orientation = ui::InterfaceOrientation;
 
+// A recorder window in the state given.
+class RecorderInState : public HVTouchToolWindow {
+public:
+    explicit RecorderInState(int64_t state)
+        : m_state(state)
+    {
+    }
+    int64_t state() const override { return m_state; }
+
+private:
+    int64_t m_state;
+};
+
 const char* const kTargetText = "拖到此处隐藏";
 const char* const kHintTitle = "摇一摇手机可恢复显示悬浮球";
 const char* const kRecordingText = "当前正在录制，请结束录制！";
@@ -89,19 +102,20 @@ TEST_F(HVFloatingBallTest, ATapOrACancelledDragLeavesNoTargetAndATapWhileRecordi
         bool recording;
         bool cancelled;
         bool panelOpens;
+        std::optional<int64_t> recorderState;
     };
     const Row rows[] = {
-        { "a drag back to within 4 points is a tap", false, false, true },
-        { "a tap while recording", true, false, false },
-        { "a drag the system cancels", false, true, false },
+        { "a drag back to within 4 points is a tap", false, false, true, std::nullopt },
+        { "a tap while recording", true, false, false, 1 },
+        { "a tap while a recording waits for its replay", false, false, true, 2 },
+        { "a drag the system cancels", false, true, false, std::nullopt },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         openGame({ 390, 844 }, 2, Orientation::Portrait);
         m_panelShows.clear();
-        auto recorder = std::make_shared<ui::Window>();
-        HVContinuousManager::sharedInstance().setRecordTouchWindow(row.recording ? recorder : nullptr);
-        HVContinuousManager::sharedInstance().setRecorderStateForTesting(1);
+        HVContinuousManager::sharedInstance().setRecordTouchWindow(
+            row.recorderState ? std::make_shared<RecorderInState>(*row.recorderState) : nullptr);
 
         ui::Application& app = ui::Application::shared();
         const ui::Point start = m_hvBall->center();

@@ -217,7 +217,7 @@ TEST_F(HovaneSDKTest, SignoutClearsTheLoginAndCallsTheBlockOnce)
     EXPECT_EQ(ball->tag(), 20);
     auto timer = ball->timer();
     ASSERT_TRUE(timer);
-    auto point = std::make_shared<ui::Window>();
+    auto point = std::make_shared<HVTouchToolWindow>();
     HVContinuousManager::sharedInstance().setPointTouchWindow(point);
     panel()->setHidden(true);
 

@@ -17,6 +17,7 @@
 
 #include "os/ui/Button.h"
 #include "os/ui/Label.h"
+#include "os/ui/Window.h"
 
 #include <nlohmann/json.hpp>
 

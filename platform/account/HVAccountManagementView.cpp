@@ -43,11 +43,6 @@ HVFeature managementSwitches()
     return feature ? *feature : HVFeature {};
 }
 
-HVParameters managementUserParameters()
-{
-    const auto& user = HVGlobal::global().userInfo();
-    return { { "userId", user ? user->userId : std::string() }, { "gameId", HVConfigure::gameId().value_or("") } };
-}
 
 std::shared_ptr<ui::Button> managementButton(const std::string& title, double fontSize)
 {
@@ -74,7 +69,7 @@ bool HVAccountManagementView::sendDefaultAccountRequest(const std::string& altAc
     if (managementDefaultInFlight)
         return false;
     managementDefaultInFlight = true;
-    HVParameters parameters = managementUserParameters();
+    HVParameters parameters = hvAltAccountUserParameters();
     parameters["altAccount"] = altAccount;
     HVNetworkHelper::requestDefaultGameAccountWithParameters(parameters,
         [accepted = std::move(accepted)](bool success, int, const std::string&, const nlohmann::json&, const nlohmann::json&) {
@@ -123,14 +118,7 @@ void HVAccountManagementView::setupUI()
     m_collectionView->setDataSource(this);
     m_collectionView->setDelegate(this);
     m_collectionView->setEmptyStateView(HVEmptyViewHelper::normalEmptyView());
-    hv_addPullToRefreshWithHandler(*m_collectionView, [this] {
-        m_currentPage = 1;
-        sendGameAccountListRequestWithLoadMore(false);
-    });
-    hv_addPagingRefreshWithHandler(*m_collectionView, [this] {
-        m_currentPage += 1;
-        sendGameAccountListRequestWithLoadMore(true);
-    });
+    m_pager.attach(m_collectionView);
 
     const HVFeature switches = managementSwitches();
     if (switches.altAccountRecovery) {
@@ -186,65 +174,14 @@ void HVAccountManagementView::layoutUI()
     hv_addRoundedCorners(*m_cancelButton, ui::kRectCornerAll, ui::Size(dp(8), dp(8)));
 }
 
-void HVAccountManagementView::endRefresh(bool loadMore)
-{
-    if (loadMore)
-        hv_endPagingRefresh(*m_collectionView);
-    else
-        hv_endPullToRefresh(*m_collectionView);
-}
-
 void HVAccountManagementView::sendGameAccountListRequestWithLoadMore(bool loadMore)
 {
-    HVParameters parameters = managementUserParameters();
-    parameters["appId"] = HVConfigure::appId().value_or("");
-    parameters["cpsName"] = HVConfigure::chanelName();
-    parameters["page"] = m_currentPage;
-    PageRef weakPage { this, m_alive };
-    // A next page that did not arrive is asked for again by the next pull-up.
-    auto takeBack = [weakPage, loadMore] {
-        HVAccountManagementView* page = weakPage.lock();
-        if (!page)
-            return;
-        if (loadMore)
-            page->m_currentPage -= 1;
-        page->endRefresh(loadMore);
-    };
-    HVNetworkHelper::requestGameAccountListWithParameters(parameters,
-        [weakPage, loadMore, takeBack](bool success, int, const std::string&, const nlohmann::json&,
-            const nlohmann::json& data) {
-            HVAccountManagementView* page = weakPage.lock();
-            if (!page)
-                return;
-            if (!success || !data.is_object() || !data.contains("list")) {
-                takeBack();
-                return;
-            }
-            std::vector<std::shared_ptr<HVGameAccountModel>> records;
-            if (data["list"].is_array()) {
-                for (const auto& item : data["list"]) {
-                    if (item.is_object())
-                        records.push_back(std::make_shared<HVGameAccountModel>(item.get<HVGameAccountModel>()));
-                }
-            }
-            if (!loadMore) {
-                page->m_dataSource = std::move(records);
-                hv_endPullToRefresh(*page->m_collectionView);
-                page->m_collectionView->reloadData();
-            } else if (!records.empty()) {
-                page->m_dataSource.insert(page->m_dataSource.end(), records.begin(), records.end());
-                hv_endPagingRefresh(*page->m_collectionView);
-                page->m_collectionView->reloadData();
-            } else {
-                hv_endRefreshingWithNoMoreData(*page->m_collectionView);
-            }
-        },
-        [takeBack](const HVError&) { takeBack(); });
+    m_pager.load(loadMore);
 }
 
 size_t HVAccountManagementView::numberOfItemsInSection(ui::CollectionView&, size_t)
 {
-    return m_dataSource.size();
+    return m_pager.records().size();
 }
 
 std::shared_ptr<ui::CollectionViewCell> HVAccountManagementView::cellForItemAtIndexPath(
@@ -252,8 +189,8 @@ std::shared_ptr<ui::CollectionViewCell> HVAccountManagementView::cellForItemAtIn
 {
     auto cell = std::static_pointer_cast<HVAccountManagementCell>(
         collectionView.dequeueReusableCell(HVAccountManagementCell::kReuseIdentifier, indexPath));
-    if (cell && indexPath.item < m_dataSource.size())
-        cell->setModel(m_dataSource[indexPath.item]);
+    if (cell && indexPath.item < m_pager.records().size())
+        cell->setModel(m_pager.records()[indexPath.item]);
     return cell;
 }
 
@@ -321,7 +258,7 @@ void HVAccountManagementView::sendAddAccountRequestWithAccountName(const std::st
         HVProgressHUD::hv_showWarn("小号名需2～6位中文字符！", HVInterfaceHelper::hv_topVisibleWindow().get());
         return;
     }
-    HVParameters parameters = managementUserParameters();
+    HVParameters parameters = hvAltAccountUserParameters();
     parameters["appId"] = HVConfigure::appId().value_or("");
     parameters["cpsName"] = HVConfigure::chanelName();
     parameters["nickname"] = name;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/account/HVAltAccountPager.h"
 #include "platform/core/HVBaseView.h"
 #include "platform/core/HVGameAccountModel.h"
 
@@ -48,8 +49,8 @@ public:
     void sellButtonEvent();
     void recyleButtonEvent();
 
-    int64_t currentPage() const { return m_currentPage; }
-    const std::vector<std::shared_ptr<HVGameAccountModel>>& dataSource() const { return m_dataSource; }
+    int64_t currentPage() const { return m_pager.currentPage(); }
+    const std::vector<std::shared_ptr<HVGameAccountModel>>& dataSource() const { return m_pager.records(); }
     const std::shared_ptr<ui::Button>& backButton() const { return m_backButton; }
     const std::shared_ptr<ui::Label>& titleLabel() const { return m_titleLabel; }
     const std::shared_ptr<ui::CollectionView>& collectionView() const { return m_collectionView; }
@@ -76,13 +77,11 @@ private:
 
     void setupUI();
     void layoutUI();
-    void endRefresh(bool loadMore);
 
     std::shared_ptr<ui::Button> m_backButton;
     std::shared_ptr<ui::Label> m_titleLabel;
     std::shared_ptr<ui::CollectionView> m_collectionView;
-    int64_t m_currentPage = 0;
-    std::vector<std::shared_ptr<HVGameAccountModel>> m_dataSource;
+    HVAltAccountPager m_pager;
     std::shared_ptr<ui::PopupPresenter> m_addPopup;
     std::shared_ptr<ui::Button> m_sellButton;
     std::shared_ptr<ui::Button> m_recyleButton;

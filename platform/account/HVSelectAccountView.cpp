@@ -85,11 +85,6 @@ std::shared_ptr<ui::PopupPresenter> altAccountPopup(const std::shared_ptr<ui::Vi
     return popup;
 }
 
-HVParameters altAccountUserParameters()
-{
-    const auto& user = HVGlobal::global().userInfo();
-    return { { "userId", user ? user->userId : std::string() }, { "gameId", HVConfigure::gameId().value_or("") } };
-}
 
 } // namespace
 
@@ -145,14 +140,7 @@ void HVSelectAccountView::setupUI()
     m_collectionView->setDataSource(this);
     m_collectionView->setDelegate(this);
     m_collectionView->setEmptyStateView(HVEmptyViewHelper::normalEmptyView());
-    hv_addPullToRefreshWithHandler(*m_collectionView, [this] {
-        m_currentPage = 1;
-        sendGameAccountListRequestWithLoadMore(false);
-    });
-    hv_addPagingRefreshWithHandler(*m_collectionView, [this] {
-        m_currentPage += 1;
-        sendGameAccountListRequestWithLoadMore(true);
-    });
+    m_pager.attach(m_collectionView);
 
     for (const std::shared_ptr<ui::View>& view : std::initializer_list<std::shared_ptr<ui::View>> { m_switchButton,
              m_addAccountButton, m_explainButton, m_titleLabel, m_tipLabel, m_collectionView })
@@ -182,65 +170,14 @@ void HVSelectAccountView::layoutUI()
     m_collectionView->setFrame(ui::Rect(0, top, size.width, size.height - top));
 }
 
-void HVSelectAccountView::endRefresh(bool loadMore)
-{
-    if (loadMore)
-        hv_endPagingRefresh(*m_collectionView);
-    else
-        hv_endPullToRefresh(*m_collectionView);
-}
-
 void HVSelectAccountView::sendGameAccountListRequestWithLoadMore(bool loadMore)
 {
-    HVParameters parameters = altAccountUserParameters();
-    parameters["appId"] = HVConfigure::appId().value_or("");
-    parameters["cpsName"] = HVConfigure::chanelName();
-    parameters["page"] = m_currentPage;
-    PageRef weakPage { this, m_alive };
-    // A page that did not arrive is asked for again by the next pull-up.
-    auto takeBack = [weakPage, loadMore] {
-        HVSelectAccountView* page = weakPage.lock();
-        if (!page)
-            return;
-        if (loadMore)
-            page->m_currentPage -= 1;
-        page->endRefresh(loadMore);
-    };
-    HVNetworkHelper::requestGameAccountListWithParameters(parameters,
-        [weakPage, loadMore, takeBack](bool success, int, const std::string&, const nlohmann::json&,
-            const nlohmann::json& data) {
-            HVSelectAccountView* page = weakPage.lock();
-            if (!page)
-                return;
-            if (!success || !data.is_object() || !data.contains("list")) {
-                takeBack();
-                return;
-            }
-            std::vector<std::shared_ptr<HVGameAccountModel>> records;
-            if (data["list"].is_array()) {
-                for (const auto& item : data["list"]) {
-                    if (item.is_object())
-                        records.push_back(std::make_shared<HVGameAccountModel>(item.get<HVGameAccountModel>()));
-                }
-            }
-            if (!loadMore) {
-                page->m_dataSource = std::move(records);
-                hv_endPullToRefresh(*page->m_collectionView);
-                page->m_collectionView->reloadData();
-            } else if (!records.empty()) {
-                page->m_dataSource.insert(page->m_dataSource.end(), records.begin(), records.end());
-                hv_endPagingRefresh(*page->m_collectionView);
-                page->m_collectionView->reloadData();
-            } else {
-                hv_endRefreshingWithNoMoreData(*page->m_collectionView);
-            }
-        },
-        [takeBack](const HVError&) { takeBack(); });
+    m_pager.load(loadMore);
 }
 
 size_t HVSelectAccountView::numberOfItemsInSection(ui::CollectionView&, size_t)
 {
-    return m_dataSource.size();
+    return m_pager.records().size();
 }
 
 std::shared_ptr<ui::CollectionViewCell> HVSelectAccountView::cellForItemAtIndexPath(ui::CollectionView& collectionView,
@@ -248,9 +185,9 @@ std::shared_ptr<ui::CollectionViewCell> HVSelectAccountView::cellForItemAtIndexP
 {
     auto cell = std::static_pointer_cast<HVSelectAccountCell>(
         collectionView.dequeueReusableCell(HVSelectAccountCell::kReuseIdentifier, indexPath));
-    if (!cell || indexPath.item >= m_dataSource.size())
+    if (!cell || indexPath.item >= m_pager.records().size())
         return cell;
-    cell->setModel(m_dataSource[indexPath.item]);
+    cell->setModel(m_pager.records()[indexPath.item]);
     PageRef weakPage { this, m_alive };
     const size_t index = indexPath.item;
     cell->setSelectedBlock([weakPage, index] {
@@ -274,8 +211,8 @@ std::optional<ui::Size> HVSelectAccountView::sizeForItemAtIndexPath(ui::Collecti
 
 void HVSelectAccountView::didSelectItemAtIndexPath(ui::CollectionView&, const ui::IndexPath& indexPath)
 {
-    if (indexPath.item < m_dataSource.size())
-        selectAccount(m_dataSource[indexPath.item]);
+    if (indexPath.item < m_pager.records().size())
+        selectAccount(m_pager.records()[indexPath.item]);
 }
 
 void HVSelectAccountView::selectAccount(std::shared_ptr<HVGameAccountModel> account)
@@ -294,12 +231,12 @@ void HVSelectAccountView::selectAccount(std::shared_ptr<HVGameAccountModel> acco
 
 void HVSelectAccountView::sendDefaultGameAccountRequestAtIndex(size_t index)
 {
-    if (index >= m_dataSource.size())
+    if (index >= m_pager.records().size())
         return;
-    auto record = m_dataSource[index];
+    auto record = m_pager.records()[index];
     const auto& user = HVGlobal::global().userInfo();
     const bool setting = !(user && user->altaccount && user->altaccount->username == record->username);
-    HVParameters parameters = altAccountUserParameters();
+    HVParameters parameters = hvAltAccountUserParameters();
     parameters["altAccount"] = setting ? record->username : std::string();
     PageRef weakPage { this, m_alive };
     HVNetworkHelper::requestDefaultGameAccountWithParameters(parameters,
@@ -368,7 +305,7 @@ void HVSelectAccountView::sendAddAccountRequestWithAccountName(const std::string
         HVProgressHUD::hv_showWarn("小号名需2～6位中文字符！", HVInterfaceHelper::hv_topVisibleWindow().get());
         return;
     }
-    HVParameters parameters = altAccountUserParameters();
+    HVParameters parameters = hvAltAccountUserParameters();
     parameters["appId"] = HVConfigure::appId().value_or("");
     parameters["cpsName"] = HVConfigure::chanelName();
     parameters["nickname"] = name;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/account/HVAltAccountPager.h"
 #include "platform/core/HVBaseView.h"
 #include "platform/core/HVGameAccountModel.h"
 
@@ -41,8 +42,8 @@ public:
     void explainButtonEvent();
     void switchButtonEvent();
 
-    int64_t currentPage() const { return m_currentPage; }
-    const std::vector<std::shared_ptr<HVGameAccountModel>>& dataSource() const { return m_dataSource; }
+    int64_t currentPage() const { return m_pager.currentPage(); }
+    const std::vector<std::shared_ptr<HVGameAccountModel>>& dataSource() const { return m_pager.records(); }
     const std::shared_ptr<ui::CollectionView>& collectionView() const { return m_collectionView; }
     const std::shared_ptr<ui::Label>& tipLabel() const { return m_tipLabel; }
     const std::shared_ptr<ui::PopupPresenter>& addPopup() const { return m_addPopup; }
@@ -61,7 +62,6 @@ private:
 
     void setupUI();
     void layoutUI();
-    void endRefresh(bool loadMore);
 
     std::shared_ptr<ui::Label> m_titleLabel;
     std::shared_ptr<ui::Button> m_explainButton;
@@ -69,8 +69,7 @@ private:
     std::shared_ptr<ui::Button> m_switchButton;
     std::shared_ptr<ui::Label> m_tipLabel;
     std::shared_ptr<ui::CollectionView> m_collectionView;
-    int64_t m_currentPage = 0;
-    std::vector<std::shared_ptr<HVGameAccountModel>> m_dataSource;
+    HVAltAccountPager m_pager;
     std::shared_ptr<ui::PopupPresenter> m_addPopup;
     std::shared_ptr<int> m_alive = std::make_shared<int>(0);
 };

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "platform/core/HVNetwork.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace ui {
+class CollectionView;
+}
+struct HVGameAccountModel;
+
+// The user fields of the alt-account requests: the signed-in user and the
+// game.
+HVParameters hvAltAccountUserParameters();
+
+// The player's alt accounts, page by page, on a collection view. A pull to
+// refresh asks for page 1 and replaces the list; a pull-up asks for the next
+// page and adds it, or ends paging when it is empty. A page that did not
+// arrive (refused or failed) is asked for again by the next pull-up. Answers
+// that come after the pager is gone are dropped. Main thread.
+class HVAltAccountPager {
+public:
+    using Records = std::vector<std::shared_ptr<HVGameAccountModel>>;
+
+    // Installs the two refresh handlers on the list, which the pager holds
+    // weakly; the list's owner keeps the pager.
+    void attach(const std::shared_ptr<ui::CollectionView>& collectionView);
+    // Page 1, replacing the list.
+    void refresh();
+    // Asks for the current page; loadMore adds it to the list.
+    void load(bool loadMore);
+
+    int64_t currentPage() const { return m_currentPage; }
+    const Records& records() const { return m_records; }
+
+private:
+    void endRefresh(bool loadMore);
+
+    std::weak_ptr<ui::CollectionView> m_collectionView;
+    int64_t m_currentPage = 0;
+    Records m_records;
+    std::shared_ptr<int> m_alive = std::make_shared<int>(0);
+};

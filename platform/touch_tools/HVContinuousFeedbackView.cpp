@@ -3,6 +3,7 @@
 #include "platform/core/HVColor.h"
 #include "platform/core/HVConfigure.h"
 #include "platform/core/HVFont.h"
+#include "platform/core/HVFormField.h"
 #include "platform/core/HVGlobal.h"
 #include "platform/core/HVImage.h"
 #include "platform/core/HVInterfaceHelper.h"
@@ -42,20 +43,10 @@ HVContinuousFeedbackView::HVContinuousFeedbackView()
 {
     setBackgroundColor(hv_themeBgColor());
 
-    m_backButton = std::make_shared<ui::Button>();
-    if (auto image = hv_imagePathForResource("arrow_back"))
-        m_backButton->setImage(*image);
-    m_backButton->setBackgroundColor(hv_mediumDarkBgColor());
-    m_backButton->setCornerRadius(dp(15));
-    m_backButton->setClipsToBounds(true);
-    m_backButton->addTouchUpInsideAction([this](ui::Button&) { backEvent(); });
+    m_backButton = hvform::backButton([this] { backEvent(); });
     addSubview(m_backButton);
 
-    m_titleLabel = std::make_shared<ui::Label>();
-    m_titleLabel->setText("意见反馈");
-    m_titleLabel->setFont(hv_mediumFontOfSize(15));
-    m_titleLabel->setTextColor(hv_themeColor());
-    m_titleLabel->setTextAlignment(ui::TextAlignment::Center);
+    m_titleLabel = hvform::titleLabel("意见反馈");
     addSubview(m_titleLabel);
 
     m_textView = std::make_shared<HVTextView>();

@@ -9,7 +9,6 @@
 #include "platform/core/HVInterfaceHelper.h"
 #include "platform/core/HVNetworkHelper.h"
 #include "platform/core/HVProgressHUD.h"
-#include "platform/core/HVSDKResource.h"
 #include "platform/core/HVTextView.h"
 #include "platform/core/HVUnicode.h"
 #include "platform/core/HVUserInfo.h"

@@ -3,10 +3,15 @@
 #include "platform/core/HVConfigure.h"
 #include "platform/core/HVGameAccountModel.h"
 #include "platform/core/HVGlobal.h"
+#include "platform/core/HVInterfaceHelper.h"
+#include "platform/core/HVMobClickHelper.h"
 #include "platform/core/HVNetworkHelper.h"
+#include "platform/core/HVProgressHUD.h"
 #include "platform/core/HVRefresh.h"
+#include "platform/core/HVString.h"
 
 #include "os/ui/CollectionView.h"
+#include "os/ui/Window.h"
 
 #include <nlohmann/json.hpp>
 
@@ -91,4 +96,31 @@ void HVAltAccountPager::load(bool loadMore)
             }
         },
         [takeBack](const HVError&) { takeBack(); });
+}
+
+void HVAltAccountPager::addAccount(const std::string& name, std::function<void()> added)
+{
+    if (!hv_vaildUserChineseAccountName(name)) {
+        HVProgressHUD::hv_showWarn("小号名需2～6位中文字符！", HVInterfaceHelper::hv_topVisibleWindow().get());
+        return;
+    }
+    HVParameters parameters = hvAltAccountUserParameters();
+    parameters["appId"] = HVConfigure::appId().value_or("");
+    parameters["cpsName"] = HVConfigure::chanelName();
+    parameters["nickname"] = name;
+    HVProgressHUD::hv_showLoading("请稍后...", HVInterfaceHelper::hv_topVisibleWindow().get());
+    const std::weak_ptr<int> alive = m_alive;
+    HVNetworkHelper::requestAddGameAccountWithParameters(parameters,
+        [this, alive, name, added = std::move(added)](
+            bool success, int, const std::string& msg, const nlohmann::json&, const nlohmann::json&) {
+            if (alive.expired() || !success)
+                return;
+            HVProgressHUD::hv_hide();
+            if (added)
+                added();
+            HVProgressHUD::hv_showSuccess(msg, HVInterfaceHelper::hv_topVisibleWindow().get());
+            if (auto list = m_collectionView.lock())
+                hv_triggerPullToRefresh(*list);
+            HVMobClickHelper::sendClickEventSmallAccount(name);
+        });
 }

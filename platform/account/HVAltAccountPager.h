@@ -3,7 +3,9 @@
 #include "platform/core/HVNetwork.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace ui {
@@ -31,6 +33,11 @@ public:
     void refresh();
     // Asks for the current page; loadMore adds it to the list.
     void load(bool loadMore);
+    // Adds an alt account of that name (2 to 6 Chinese characters, or a
+    // warning and nothing sent). On the server's acceptance `added` runs
+    // (the page closes its add alert), the server's message is shown and
+    // the list is pulled to refresh.
+    void addAccount(const std::string& name, std::function<void()> added);
 
     int64_t currentPage() const { return m_currentPage; }
     const Records& records() const { return m_records; }

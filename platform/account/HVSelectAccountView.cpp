@@ -301,28 +301,11 @@ void HVSelectAccountView::addAccountButtonEvent()
 
 void HVSelectAccountView::sendAddAccountRequestWithAccountName(const std::string& name)
 {
-    if (!hv_vaildUserChineseAccountName(name)) {
-        HVProgressHUD::hv_showWarn("小号名需2～6位中文字符！", HVInterfaceHelper::hv_topVisibleWindow().get());
-        return;
-    }
-    HVParameters parameters = hvAltAccountUserParameters();
-    parameters["appId"] = HVConfigure::appId().value_or("");
-    parameters["cpsName"] = HVConfigure::chanelName();
-    parameters["nickname"] = name;
-    HVProgressHUD::hv_showLoading("请稍后...", HVInterfaceHelper::hv_topVisibleWindow().get());
     PageRef weakPage { this, m_alive };
-    HVNetworkHelper::requestAddGameAccountWithParameters(parameters,
-        [weakPage, name](bool success, int, const std::string& msg, const nlohmann::json&, const nlohmann::json&) {
-            HVSelectAccountView* page = weakPage.lock();
-            if (!page || !success)
-                return;
-            HVProgressHUD::hv_hide();
-            if (page->m_addPopup)
-                page->m_addPopup->dismiss();
-            HVProgressHUD::hv_showSuccess(msg, HVInterfaceHelper::hv_topVisibleWindow().get());
-            hv_triggerPullToRefresh(*page->m_collectionView);
-            HVMobClickHelper::sendClickEventSmallAccount(name);
-        });
+    m_pager.addAccount(name, [weakPage] {
+        if (HVSelectAccountView* page = weakPage.lock(); page && page->m_addPopup)
+            page->m_addPopup->dismiss();
+    });
 }
 
 void HVSelectAccountView::explainButtonEvent()

@@ -62,10 +62,15 @@ protected:
         return pages;
     }
 
+    // A pull-up, waited for until its request was sent and its answer taken
+    // in (a footer still refreshing would ignore the next pull-up).
     bool pullUp(HVSelectAccountView& page, size_t requests)
     {
         page.collectionView()->refreshFooter()->beginRefreshing();
-        return settleUntil([&] { return parametersTo("v1/AltAccount/list").size() >= requests; });
+        return settleUntil([&] {
+            return parametersTo("v1/AltAccount/list").size() >= requests
+                && !page.collectionView()->refreshFooter()->isRefreshing();
+        });
     }
 
     static void tap(ui::Point point)

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <deque>
+#include <map>
 #include <optional>
 #include <system_error>
 #include <thread>
@@ -141,10 +142,27 @@ void decodeLoop(std::string path, std::shared_ptr<DecodeQueue> queue, bool decod
 // decode worker, which shares only the queue.
 struct Player::Playback {
     struct Session;
+    struct TimeObserver {
+        Nanos interval { 0 };
+        std::function<void(double)> call;
+        // The multiple of the interval last reported; -1 before the first.
+        int64_t lastStep = -1;
+    };
+    using TimeObservers = std::map<int, TimeObserver>;
 
     Player* player = nullptr;
     std::shared_ptr<Session> session;
     std::function<void()> frameHandler;
+    // Shared so that a call still running keeps the list when an observer
+    // releases the player.
+    std::shared_ptr<TimeObservers> timeObservers = std::make_shared<TimeObservers>();
+    int nextObserverToken = 1;
+
+    void restartTimeSteps()
+    {
+        for (auto& entry : *timeObservers)
+            entry.second.lastStep = -1;
+    }
 };
 
 struct Player::Playback::Session : std::enable_shared_from_this<Session> {
@@ -169,6 +187,7 @@ struct Player::Playback::Session : std::enable_shared_from_this<Session> {
     void startTimer();
     void feedAudio();
     bool takeFrames(std::shared_ptr<const VideoFrame>& newest, bool& ended);
+    void reportTimeSteps(bool reachedEnd);
 
     Player& player;
     std::shared_ptr<PlayerItem> item;
@@ -187,6 +206,9 @@ struct Player::Playback::Session : std::enable_shared_from_this<Session> {
     bool outputTried = false;
     bool endPosted = false;
     bool failurePosted = false;
+    // Set when the player lets go of the session (released, or a new item):
+    // calls made for it from update() stop there.
+    bool orphaned = false;
 };
 
 Player::Playback::Session::~Session()
@@ -318,6 +340,7 @@ void Player::Playback::Session::seek(double seconds)
     lastTick = foundation::clock().now();
     endPosted = false;
     failurePosted = false;
+    player.m_playback->restartTimeSteps();
     if (!started)
         return;
     {
@@ -440,6 +463,9 @@ void Player::Playback::Session::update()
     const bool changed = newest && newest != frame;
     if (changed)
         frame = std::move(newest);
+    // Time observers hear this step when the player plays through it.
+    bool reportTime = playing;
+    bool reachedEnd = false;
     if (failure) {
         failurePosted = true;
         stopPlaying();
@@ -450,6 +476,7 @@ void Player::Playback::Session::update()
         stopPlaying(true);
         if (!endPosted) {
             endPosted = true;
+            reachedEnd = true;
             item->post(PlayerItem::Event::DidPlayToEndTime);
         }
     }
@@ -457,6 +484,39 @@ void Player::Playback::Session::update()
         auto handler = player.m_playback->frameHandler;
         if (handler)
             handler();
+        if (orphaned)
+            return;
+    }
+    if (reportTime)
+        reportTimeSteps(reachedEnd);
+}
+
+// Calls each time observer whose interval has a new multiple behind the
+// position (or, at the end, each that has not heard the end time yet).
+void Player::Playback::Session::reportTimeSteps(bool reachedEnd)
+{
+    const std::shared_ptr<Playback::TimeObservers> observers = player.m_playback->timeObservers;
+    std::vector<int> tokens;
+    for (const auto& entry : *observers)
+        tokens.push_back(entry.first);
+    const Nanos now = position;
+    for (int token : tokens) {
+        const auto found = observers->find(token);
+        if (found == observers->end())
+            continue;
+        Playback::TimeObserver& observer = found->second;
+        int64_t step = now / observer.interval;
+        // The end is a step of its own when it falls between two multiples.
+        if (reachedEnd && now % observer.interval != Nanos::zero())
+            ++step;
+        if (step == observer.lastStep)
+            continue;
+        observer.lastStep = step;
+        auto call = observer.call;
+        if (call)
+            call(toSeconds(now));
+        if (orphaned)
+            return;
     }
 }
 
@@ -470,13 +530,18 @@ Player::Player(std::shared_ptr<PlayerItem> item)
 Player::~Player()
 {
     // The session joins its worker; callbacks still queued find it gone.
+    if (m_playback->session)
+        m_playback->session->orphaned = true;
     m_playback->session.reset();
 }
 
 void Player::replaceCurrentItem(std::shared_ptr<PlayerItem> item)
 {
     const bool hadFrame = m_playback->session && m_playback->session->frame;
+    if (m_playback->session)
+        m_playback->session->orphaned = true;
     m_playback->session.reset();
+    m_playback->restartTimeSteps();
     m_item = std::move(item);
     if (m_item) {
         m_playback->session = std::make_shared<Playback::Session>(*this, m_item);
@@ -529,6 +594,20 @@ std::shared_ptr<const VideoFrame> Player::currentFrame() const
 void Player::setFrameHandler(std::function<void()> handler)
 {
     m_playback->frameHandler = std::move(handler);
+}
+
+int Player::addPeriodicTimeObserver(double interval, std::function<void(double)> observer)
+{
+    const Nanos step = std::isnan(interval) ? Nanos::zero() : toNanos(std::min(interval, 1e9));
+    const int token = m_playback->nextObserverToken++;
+    m_playback->timeObservers->emplace(token,
+        Playback::TimeObserver { std::max<Nanos>(step, std::chrono::milliseconds(1)), std::move(observer), -1 });
+    return token;
+}
+
+void Player::removeTimeObserver(int token)
+{
+    m_playback->timeObservers->erase(token);
 }
 
 } // namespace media

@@ -8,6 +8,10 @@
 #include <string>
 #include <vector>
 
+namespace foundation {
+class UrlSessionTask;
+}
+
 namespace media {
 
 enum class PlayerItemStatus { Unknown = 0, ReadyToPlay = 1, Failed = 2 };
@@ -29,6 +33,12 @@ struct VideoFrame {
 // the status observers hear of it there. A path that is no readable media
 // file (a folder, a missing file, a text) fails.
 //
+// An item made from an http or https address first fetches the whole file
+// into the Caches folder, named by the SHA-256 of the address (hex), and then
+// opens it as above; a fetch that fails (no answer, a status other than 2xx,
+// a file that cannot be written) fails the item. Released before the fetch
+// ends, the item cancels it.
+//
 // Events (each on the main run loop, observers in the order added):
 //   StatusChanged: the status moved;
 //   DidPlayToEndTime: a player playing the item reached its end;
@@ -40,11 +50,16 @@ public:
     enum class Event { StatusChanged, DidPlayToEndTime, FailedToPlayToEndTime };
 
     [[nodiscard]] static std::shared_ptr<PlayerItem> create(const std::string& filePath);
+    [[nodiscard]] static std::shared_ptr<PlayerItem> createWithUrl(const std::string& url);
     ~PlayerItem();
     PlayerItem(const PlayerItem&) = delete;
     PlayerItem& operator=(const PlayerItem&) = delete;
 
+    // The file played: for an item made from an address, the fetched copy,
+    // empty until the fetch has succeeded.
     const std::string& filePath() const { return m_filePath; }
+    // The address the item was made from; empty for a file item.
+    const std::string& url() const { return m_url; }
     PlayerItemStatus status() const;
     // Why the item failed; empty otherwise.
     std::string errorMessage() const;
@@ -67,10 +82,16 @@ public:
 private:
     explicit PlayerItem(std::string filePath);
     void startOpening();
+    void startFetching();
+    // Fails the item with the reason and tells the status observers. Main
+    // thread.
+    void fail(const std::string& message);
     // Calls the event's observers now, on the main thread.
     void deliver(Event event);
 
     std::string m_filePath;
+    std::string m_url;
+    std::shared_ptr<foundation::UrlSessionTask> m_fetch;
     std::shared_ptr<State> m_state;
     std::map<int, std::pair<Event, std::function<void()>>> m_observers;
     int m_nextToken = 1;
@@ -121,6 +142,16 @@ public:
     std::shared_ptr<const VideoFrame> currentFrame() const;
     // Called on the main run loop whenever currentFrame changes.
     void setFrameHandler(std::function<void()> handler);
+
+    // Calls `observer` on the main thread with the current time in seconds
+    // while the player plays: in the first step of playing, each time the
+    // time passes into a new multiple of `interval` seconds (at least a
+    // millisecond), and with the end time when the end is reached. A seek or
+    // a new item starts the count again. Returns a token for
+    // removeTimeObserver; observers stay with the player across items.
+    int addPeriodicTimeObserver(double interval, std::function<void(double)> observer);
+    // Stops the calls of that observer, also from inside one of them.
+    void removeTimeObserver(int token);
 
     struct Playback;
 

@@ -1,7 +1,11 @@
 #include "os/media/Player.h"
 
+#include "os/foundation/Crypto.h"
+#include "os/foundation/FileIO.h"
 #include "os/foundation/RunLoop.h"
+#include "os/foundation/Sandbox.h"
 #include "os/foundation/SerialQueue.h"
+#include "os/foundation/UrlDataTask.h"
 #include "os/media/VideoDecoder.h"
 
 #include <vector>
@@ -29,7 +33,70 @@ PlayerItem::PlayerItem(std::string filePath)
 {
 }
 
-PlayerItem::~PlayerItem() = default;
+std::shared_ptr<PlayerItem> PlayerItem::createWithUrl(const std::string& url)
+{
+    std::shared_ptr<PlayerItem> item(new PlayerItem(std::string()));
+    item->m_url = url;
+    item->startFetching();
+    return item;
+}
+
+PlayerItem::~PlayerItem()
+{
+    if (m_fetch)
+        m_fetch->cancel();
+}
+
+void PlayerItem::startFetching()
+{
+    std::weak_ptr<PlayerItem> weak = weak_from_this();
+    foundation::UrlRequest request;
+    request.url = m_url;
+    m_fetch = foundation::startDataTask(std::move(request), [weak](const foundation::UrlDataResult& result) {
+        auto item = weak.lock();
+        if (!item)
+            return;
+        item->m_fetch.reset();
+        if (result.error) {
+            item->fail("The video could not be fetched: " + result.error->message);
+            return;
+        }
+        const long status = result.response ? result.response->statusCode : 0;
+        if (status < 200 || status > 299) {
+            item->fail("The video could not be fetched: the server answered " + std::to_string(status) + ".");
+            return;
+        }
+        // The copy is written off the main thread; the item is opened from it
+        // once it is whole.
+        const std::string path = foundation::cachesDirectory() + "/"
+            + foundation::sha256HexLower(item->m_url.data(), item->m_url.size());
+        foundation::GlobalQueue::shared().async([weak, path, data = result.data] {
+            foundation::FileError error;
+            const bool written = foundation::writeFileAtomically(path, data, error);
+            foundation::RunLoop::main().post([weak, path, written, message = error.message] {
+                auto fetched = weak.lock();
+                if (!fetched)
+                    return;
+                if (!written) {
+                    fetched->fail("The video could not be stored: " + message);
+                    return;
+                }
+                fetched->m_filePath = path;
+                fetched->startOpening();
+            });
+        });
+    });
+}
+
+void PlayerItem::fail(const std::string& message)
+{
+    {
+        std::lock_guard lock(m_state->mutex);
+        m_state->status = PlayerItemStatus::Failed;
+        m_state->errorMessage = message;
+    }
+    deliver(Event::StatusChanged);
+}
 
 void PlayerItem::startOpening()
 {

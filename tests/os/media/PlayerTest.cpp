@@ -1,8 +1,11 @@
 #include "os/media/Player.h"
 
 #include "os/foundation/Clock.h"
+#include "os/foundation/Crypto.h"
 #include "os/foundation/RunLoop.h"
+#include "os/foundation/Sandbox.h"
 #include "support/ScopedTempDir.h"
+#include "support/TestHttpServer.h"
 #include "support/TestVideo.h"
 
 #include <gtest/gtest.h>
@@ -325,6 +328,136 @@ TEST_F(PlayerTest, ReplacingTheItemStartsTheNewOneFromItsBeginning)
     player.play();
     EXPECT_EQ(player.rate(), 0);
 }
+
+TEST_F(PlayerTest, TimeObserversHearEachStepOfTheirIntervalAndTheEnd)
+{
+    auto item = openItem(m_video);
+    Player player(item);
+    int ends = 0;
+    item->addObserver(PlayerItem::Event::DidPlayToEndTime, [&] { ++ends; });
+    ASSERT_TRUE(runUntil([&] { return frameAt(player, 0); }));
+    std::vector<double> fifths;
+    const int fifthsToken = player.addPeriodicTimeObserver(0.2, [&](double time) { fifths.push_back(time); });
+    // Nothing is heard while the player stands still.
+    m_clock.advance(300ms);
+    settle();
+    EXPECT_TRUE(fifths.empty());
+
+    // Steps of 0.1 s through the half-second clip: the observer hears the
+    // start, each multiple of 0.2 and the end, which falls between two.
+    const auto playThrough = [&](int endsBefore) {
+        player.play();
+        for (int i = 1; i <= 5; ++i) {
+            m_clock.advance(100ms);
+            ASSERT_TRUE(runUntil([&] { return i == 5 ? ends > endsBefore : frameAt(player, i * 0.1); })) << i;
+        }
+        settle();
+    };
+    playThrough(0);
+    EXPECT_EQ(fifths, (std::vector<double> { 0, 0.2, 0.4, 0.5 }));
+
+    // After a seek the count starts again; a removed observer hears nothing,
+    // and one whose interval divides the clip hears the end once.
+    player.removeTimeObserver(fifthsToken);
+    std::vector<double> tenths;
+    player.addPeriodicTimeObserver(0.1, [&](double time) { tenths.push_back(time); });
+    player.seek(0);
+    playThrough(1);
+    EXPECT_EQ(fifths.size(), 4u);
+    EXPECT_EQ(tenths, (std::vector<double> { 0, 0.1, 0.2, 0.3, 0.4, 0.5 }));
+
+    // An observer may release the player it observes.
+    auto owned = std::make_unique<Player>(openItem(m_video));
+    int calls = 0;
+    owned->addPeriodicTimeObserver(0.1, [&](double) {
+        ++calls;
+        owned.reset();
+    });
+    owned->play();
+    m_clock.advance(100ms);
+    settle();
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(owned, nullptr);
+}
+
+#if defined(OSTREL_HAS_TEST_HTTP_SERVER)
+// Items made from addresses, with the Caches folder in the test's own home.
+class PlayerUrlTest : public PlayerTest {
+protected:
+    void SetUp() override
+    {
+        PlayerTest::SetUp();
+        foundation::setHomeDirectory(m_dir / "home");
+        std::ifstream file(m_video, std::ios::binary);
+        m_bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+        m_server.serve("/clips/colors.mkv", 200, m_bytes, {}, "video/x-matroska");
+        m_server.serve("/clips/gone.mkv", 404, "no such clip");
+    }
+    void TearDown() override
+    {
+        foundation::setHomeDirectory("");
+        PlayerTest::TearDown();
+    }
+    static std::string cachedCopy(const std::string& url)
+    {
+        return foundation::cachesDirectory() + "/" + foundation::sha256HexLower(url.data(), url.size());
+    }
+
+    std::string m_bytes;
+    ostrel::test::TestHttpServer m_server;
+};
+
+TEST_F(PlayerUrlTest, AnAddressIsFetchedIntoCachesThenPlaysToItsEnd)
+{
+    const std::string url = m_server.url("/clips/colors.mkv");
+    auto item = PlayerItem::createWithUrl(url);
+    EXPECT_EQ(item->url(), url);
+    EXPECT_EQ(item->filePath(), "");
+    int changes = 0;
+    item->addObserver(PlayerItem::Event::StatusChanged, [&] { ++changes; });
+    ASSERT_TRUE(runUntil([&] { return item->status() != PlayerItemStatus::Unknown; }));
+    settle();
+    ASSERT_EQ(item->status(), PlayerItemStatus::ReadyToPlay) << item->errorMessage();
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(item->filePath(), cachedCopy(url));
+    std::ifstream copy(item->filePath(), std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(copy), std::istreambuf_iterator<char>()), m_bytes);
+    EXPECT_NEAR(item->duration(), 0.5, 0.011);
+
+    Player player(item);
+    int ends = 0;
+    item->addObserver(PlayerItem::Event::DidPlayToEndTime, [&] { ++ends; });
+    ASSERT_TRUE(runUntil([&] { return frameAt(player, 0); }));
+    player.play();
+    m_clock.advance(500ms);
+    ASSERT_TRUE(runUntil([&] { return ends == 1; }));
+    EXPECT_DOUBLE_EQ(player.currentTime(), 0.5);
+}
+
+TEST_F(PlayerUrlTest, AFailedFetchFailsTheItem)
+{
+    const std::string addresses[] = {
+        m_server.url("/clips/gone.mkv"),
+        m_server.url("/clips/unrouted.mkv"),
+        "ftp://127.0.0.1/clips/colors.mkv",
+        "not an address",
+        "",
+    };
+    for (const std::string& url : addresses) {
+        SCOPED_TRACE(url);
+        auto item = PlayerItem::createWithUrl(url);
+        ASSERT_TRUE(runUntil([&] { return item->status() != PlayerItemStatus::Unknown; }));
+        EXPECT_EQ(item->status(), PlayerItemStatus::Failed);
+        EXPECT_NE(item->errorMessage(), "");
+        EXPECT_EQ(item->filePath(), "");
+        EXPECT_FALSE(std::filesystem::exists(cachedCopy(url)));
+        // A player of the failed item never plays.
+        Player player(item);
+        player.play();
+        EXPECT_EQ(player.rate(), 0);
+    }
+}
+#endif
 
 TEST_F(PlayerTest, ReleasingPlayersAndItemsWhileTheirWorkersRunIsSafe)
 {

@@ -86,6 +86,7 @@ const LayerTable& treeLayers()
         { "tools/ostrel-player", { "engine/player", "os/host" } },
         { "tools/tarvo-strings", { "os/foundation" } },
         { "tools/draw-images", {} },
+        { "tools/tutorial-clip", {} },
         { "bench", { "engine/player" } },
         // Test helpers shared by every test folder.
         { "support", {} },

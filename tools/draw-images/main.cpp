@@ -4,6 +4,11 @@
 // animated picture, written as a GIF.
 //
 //   draw-images --output BUNDLE_DIR
+//
+// With --standin it draws instead the pictures the stand-in platform serves
+// (one pixel a point), such as the touch tools' tutorial cover:
+//
+//   draw-images --standin FOLDER
 
 #include "HVSDKResourceImages.h"
 #include "MonthCardHead.h"
@@ -128,6 +133,25 @@ constexpr BundleImage kImages[] = {
     { "AppIcon60x60", 60, 60, drawAppIcon },
 };
 
+// The cover of the touch tools' tutorial video: the clip's blue ground, a
+// white bar across it and a rounded frame, the look of its first picture.
+void drawTutorialCover(cairo_t* context, double width, double height)
+{
+    cairo_set_source_rgb(context, 0.12, 0.24, 0.55);
+    cairo_paint(context);
+    cairo_set_source_rgb(context, 0.92, 0.92, 0.92);
+    cairo_rectangle(context, width * 0.08, 0, width * 0.1, height);
+    cairo_fill(context);
+    cairo_set_source_rgb(context, 0.95, 0.78, 0.3);
+    cairo_set_line_width(context, height * 0.04);
+    cairo_rectangle(context, height * 0.06, height * 0.06, width - height * 0.12, height * 0.88);
+    cairo_stroke(context);
+}
+
+constexpr BundleImage kStandinImages[] = {
+    { "touch-tools/tutorial-cover", 224, 126, drawTutorialCover },
+};
+
 constexpr int kScales[] = { 2, 3 };
 
 bool makeFolders(const std::string& path)
@@ -164,8 +188,15 @@ bool drawImage(const std::string& bundle, const DrawnImage& image, int scale)
 
 int main(int argc, char** argv)
 {
+    if (argc == 3 && std::strcmp(argv[1], "--standin") == 0) {
+        for (const BundleImage& image : kStandinImages) {
+            if (!drawImage(argv[2], { image.path, image.width, image.height, image.draw }, 0))
+                return 1;
+        }
+        return 0;
+    }
     if (argc != 3 || std::strcmp(argv[1], "--output") != 0) {
-        std::fprintf(stderr, "usage: draw-images --output BUNDLE_DIR\n");
+        std::fprintf(stderr, "usage: draw-images --output BUNDLE_DIR | --standin FOLDER\n");
         return 2;
     }
     const std::string bundle = argv[2];

@@ -3,13 +3,19 @@
 #include "platform/core/HVColor.h"
 #include "platform/core/HVFont.h"
 #include "platform/core/HVImage.h"
+#include "platform/core/HVInterfaceHelper.h"
+#include "platform/core/HVPlayerViewController.h"
 #include "platform/core/HVSDKResource.h"
 #include "platform/touch_tools/HVTouchConfig.h"
+#include "platform/usercenter/HVUserController.h"
 
 #include "os/ui/Button.h"
 #include "os/ui/ImageLoader.h"
 #include "os/ui/ImageView.h"
 #include "os/ui/Label.h"
+#include "os/media/Player.h"
+
+#include <cctype>
 
 namespace {
 
@@ -31,6 +37,23 @@ std::shared_ptr<ui::Label> infoLabel(const std::string& text, const ui::Font& fo
     label->setTextColor(color);
     label->setNumberOfLines(lines);
     return label;
+}
+
+// Whether the text is an http or https address with a host: the only kind
+// the player fetches.
+bool isTutorialVideoAddress(const std::string& address)
+{
+    std::string scheme;
+    const size_t colon = address.find("://");
+    if (colon == std::string::npos)
+        return false;
+    for (char c : address.substr(0, colon))
+        scheme += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const std::string rest = address.substr(colon + 3);
+    const size_t hostEnd = rest.find_first_of("/?#");
+    const std::string host = rest.substr(0, hostEnd);
+    const bool clean = address.find_first_of(" \t\r\n") == std::string::npos;
+    return (scheme == "http" || scheme == "https") && !host.empty() && host.front() != ':' && clean;
 }
 
 // A downward press button: the tutorial starts as the finger comes down.
@@ -116,8 +139,14 @@ void HVContinuousInfoView::playButtonEvent()
     const auto& config = HVTouchGlobalConfig::shared().config();
     // Without a usable address there is nothing to play: the settings have
     // not been fetched yet, or the server sent no video.
-    if (!config || !config->video || config->video->url.empty())
+    if (!config || !config->video || !isTutorialVideoAddress(config->video->url))
         return;
-    // FIXME: present the tutorial in the full-screen player once URL player
-    // items exist; until then the play button does nothing.
+    auto presenter = HVInterfaceHelper::userController();
+    if (!presenter)
+        return;
+    auto player = std::make_shared<media::Player>(media::PlayerItem::createWithUrl(config->video->url));
+    auto controller = std::make_shared<HVPlayerViewController>();
+    controller->setPlayer(player);
+    // The video starts once the player is on screen.
+    presenter->presentViewController(controller, true, [player] { player->play(); });
 }

@@ -11,8 +11,13 @@ namespace standin {
 // the scenario's "touchTools":
 //
 //   {"touchTools": {"config": {"u1": {"123": {"touch": 2, "touchSize": 1,
-//                     "video": {"url": "http://{host}/…", "cover": "…"}}}}}}
+//                     "video": {"url": "http://{host}/media/touch-tools/tutorial.mp4",
+//                               "cover": "http://{host}/media/touch-tools/tutorial-cover.png"}}}}}}
 //
+// "{host}" becomes the address the client reached, so the video record names
+// the stand-in's own origin; the build makes the tutorial clip and cover in
+// the "standin-media" folder of the build tree, for a resource host mounted
+// at "/media/" to serve.
 // "v1/MouseClicker/config" answers the record of the request's "userId" and
 // "gameId" (data {} when there is none); "configSave" reads its "content"
 // (JSON text of {"touch", "touchSize"}) into that record, which the next

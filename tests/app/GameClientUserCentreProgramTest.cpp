@@ -1,0 +1,169 @@
+#include "GameClientTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using gameclienttest::GameClientRun;
+using gameclienttest::transcriptLines;
+using gameclienttest::waitUntil;
+
+// The transcript's lines with their position, so that one can be said to
+// come after another.
+struct UserCentreLine {
+    size_t index = 0;
+    nlohmann::json line;
+};
+
+// The lines of a kind that pass the filter, in order.
+std::vector<UserCentreLine> userCentreLines(const std::vector<nlohmann::json>& lines, const std::string& kind,
+    const std::function<bool(const nlohmann::json&)>& filter = nullptr)
+{
+    std::vector<UserCentreLine> found;
+    for (size_t index = 0; index < lines.size(); ++index) {
+        if (lines[index].value("kind", "") == kind && (!filter || filter(lines[index])))
+            found.push_back({ index, lines[index] });
+    }
+    return found;
+}
+
+// The platform's requests to that path under "/sdk/".
+std::vector<UserCentreLine> requestsTo(const std::vector<nlohmann::json>& lines, const std::string& path)
+{
+    return userCentreLines(lines, "http",
+        [&](const nlohmann::json& line) { return line.value("url", "").ends_with("/sdk/" + path); });
+}
+
+std::vector<UserCentreLine> hudsWith(const std::vector<nlohmann::json>& lines, const std::string& text)
+{
+    return userCentreLines(lines, "hud", [&](const nlohmann::json& line) { return line.value("text", "") == text; });
+}
+
+std::vector<UserCentreLine> panelPages(const std::vector<nlohmann::json>& lines, const std::string& action,
+    const std::string& page)
+{
+    return userCentreLines(lines, "panel-page", [&](const nlohmann::json& line) {
+        return line.value("action", "") == action && line.value("class", "") == page;
+    });
+}
+
+std::vector<std::string> pasteboardTexts(const std::vector<nlohmann::json>& lines)
+{
+    std::vector<std::string> texts;
+    for (const UserCentreLine& found : userCentreLines(lines, "pasteboard"))
+        texts.push_back(found.line.value("text", ""));
+    return texts;
+}
+
+// The game's login answers of that state.
+std::vector<UserCentreLine> loginStates(const std::vector<nlohmann::json>& lines, int state)
+{
+    return userCentreLines(lines, "game-result", [&](const nlohmann::json& line) {
+        const nlohmann::json value = line.value("value", nlohmann::json());
+        return line.value("interface", "") == "sdkLoginResultListener" && value.is_object()
+            && value.value("loginstate", 0) == state;
+    });
+}
+
+// The steps after the login: the demo game buys at once, so the pay page
+// comes first; its back button (top-left of the panel) closes it and brings
+// the floating ball back, which (top-left corner of the screen) opens the
+// panel on the tip's tab.
+std::string closeThePayPageAndOpenTheBall()
+{
+    return R"({"after": 1, "wait": {"text": "确定支付", "frames": 3600}})" "\n"
+           R"({"after": 60, "tap": [35, 35]})" "\n"
+           R"({"after": 1, "wait": {"gone": "确定支付", "frames": 600}})" "\n"
+           R"({"after": 30, "tap": [25, 25]})" "\n";
+}
+
+// A failed drive step ends a wait at once; the log names its line.
+bool driveFailed(const GameClientRun& run)
+{
+    return run.logText().find("host: drive script") != std::string::npos;
+}
+
+// The demo player opens the ball, which shows the gift tab for the welfare
+// tip: claims the first pack and copies its code from the alert; on the
+// coupon tab claims a coupon and, on its voucher page, a voucher; on the
+// user page opens the alt-account page and switches to the other account,
+// which signs out to the auto-login page and tells the game loginstate 3.
+TEST(GameClientUserCentreProgramTest, GiftsCouponsAndAnAccountSwitchFromTheBall)
+{
+    GameClientRun run(GameClientRun::AsRunScript {});
+    ASSERT_TRUE(run.prepare());
+    std::string drive = GameClientRun::platformLoginSteps() + closeThePayPageAndOpenTheBall();
+    drive += R"({"after": 1, "wait": {"text": "新手礼包", "frames": 3600}})" "\n"
+             R"({"after": 30, "tap": {"text": "领取"}})" "\n"
+             R"({"after": 1, "wait": {"text": "礼包码：XS601-8K2Q", "frames": 3600}})" "\n"
+             R"({"after": 30, "tap": {"text": "复制"}})" "\n"
+             R"({"after": 30, "tap": {"id": "hv_tab_2"}})" "\n"
+             R"({"after": 1, "wait": {"text": "全平台5元券", "frames": 3600}})" "\n"
+             R"({"after": 30, "tap": {"text": "领取"}})" "\n"
+             R"({"after": 1, "wait": {"text": "领取成功", "frames": 3600}})" "\n"
+             R"({"after": 1, "wait": {"gone": "领取成功", "frames": 3600}})" "\n"
+             R"({"after": 5, "tap": {"text": "代金券"}})" "\n"
+             R"({"after": 1, "wait": {"text": "新人代金券", "frames": 3600}})" "\n"
+             R"({"after": 30, "tap": {"text": "领取"}})" "\n"
+             R"({"after": 1, "wait": {"text": "领取成功", "frames": 3600}})" "\n"
+             R"({"after": 1, "wait": {"gone": "领取成功", "frames": 3600}})" "\n"
+             R"({"after": 5, "tap": {"id": "hv_tab_3"}})" "\n"
+             R"({"after": 1, "wait": {"text": "小号管理", "frames": 3600}})" "\n"
+             R"({"after": 30, "tap": {"text": "小号管理"}})" "\n"
+             R"({"after": 1, "wait": {"text": "切换", "frames": 3600}})" "\n"
+             R"({"after": 30, "tap": {"text": "切换"}})" "\n";
+    run.start({ "--drive", run.writeFile("drive.jsonl", drive).string() });
+
+    const auto switched = [&] {
+        const auto lines = transcriptLines(run.transcript());
+        return !requestsTo(lines, "v1/AltAccount/setDefault").empty() && !loginStates(lines, 3).empty();
+    };
+    ASSERT_TRUE(waitUntil([&] { return switched() || driveFailed(run); }, std::chrono::seconds(180)));
+    ASSERT_TRUE(switched()) << run.logText();
+    EXPECT_EQ(run.stop(), 0);
+    const std::vector<nlohmann::json> lines = transcriptLines(run.transcript());
+
+    // The pack claimed by its id; its code shown in the alert and copied.
+    const auto claims = requestsTo(lines, "v1/Gift/take");
+    ASSERT_EQ(claims.size(), 1u);
+    EXPECT_EQ(claims[0].line["parameters"].value("giftId", ""), "601");
+    EXPECT_EQ(claims[0].line["parameters"].value("userId", ""), "501");
+    const auto alerts = userCentreLines(lines, "popup", [](const nlohmann::json& line) {
+        const nlohmann::json texts = line.value("texts", nlohmann::json::array());
+        return std::find(texts.begin(), texts.end(), "礼包码：XS601-8K2Q") != texts.end();
+    });
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0].line.value("buttons", nlohmann::json()), nlohmann::json({ "关闭", "复制" }));
+    const std::vector<std::string> copied = pasteboardTexts(lines);
+    EXPECT_NE(std::find(copied.begin(), copied.end(), "XS601-8K2Q"), copied.end());
+
+    // A coupon and a voucher, each answered by the server's message.
+    const auto coupons = requestsTo(lines, "v1/Remission/take");
+    ASSERT_EQ(coupons.size(), 1u);
+    EXPECT_EQ(coupons[0].line["parameters"].value("tid", ""), "901");
+    const auto vouchers = requestsTo(lines, "v1/Coupon/take");
+    ASSERT_EQ(vouchers.size(), 1u);
+    EXPECT_EQ(vouchers[0].line["parameters"].value("couponId", ""), "801");
+    EXPECT_EQ(hudsWith(lines, "领取成功").size(), 3u);
+
+    // The switch made the other account the default, then the panel's root
+    // became the auto-login page and the game heard loginstate 3.
+    const auto defaults = requestsTo(lines, "v1/AltAccount/setDefault");
+    ASSERT_EQ(defaults.size(), 1u);
+    EXPECT_EQ(defaults[0].line["parameters"].value("altAccount", ""), "demo_alt2");
+    const auto autoLogin = panelPages(lines, "root", "HVAutoLoginView");
+    ASSERT_FALSE(autoLogin.empty());
+    EXPECT_GT(autoLogin[0].index, defaults[0].index);
+    const auto loggedOut = loginStates(lines, 3);
+    EXPECT_GT(loggedOut[0].index, defaults[0].index);
+    const auto signouts = userCentreLines(lines, "platform-signout");
+    ASSERT_EQ(signouts.size(), 1u);
+    EXPECT_EQ(signouts[0].line.value("code", 0), -1);
+}
+
+} // namespace

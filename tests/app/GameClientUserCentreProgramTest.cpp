@@ -166,4 +166,124 @@ TEST(GameClientUserCentreProgramTest, GiftsCouponsAndAnAccountSwitchFromTheBall)
     EXPECT_EQ(signouts[0].line.value("code", 0), -1);
 }
 
+// A player without a bound phone logs in by account and opens the settings
+// from the user page: binds a phone with its SMS code, after which the
+// settings offer the password row, and changes the password with a code
+// sent to the new number. Then reads the first notice, opens the more-games
+// list, and on the service page copies the official account's id, which
+// opens WeChat 1.5 s later. Codes and passwords go out masked.
+TEST(GameClientUserCentreProgramTest, SettingsNoticesMoreGamesAndTheServicePage)
+{
+    GameClientRun run(GameClientRun::AsRunScript {});
+    ASSERT_TRUE(run.prepare());
+    std::string drive = R"({"after": 1, "wait": {"text": "同意", "frames": 3600}})" "\n"
+                        R"({"after": 5, "tap": {"text": "同意"}})" "\n"
+                        R"({"after": 1, "wait": {"text": "密码登录", "frames": 3600}})" "\n"
+                        R"({"after": 60, "tap": {"text": "密码登录"}})" "\n"
+                        R"({"after": 1, "wait": {"text": "验证码登录", "frames": 3600}})" "\n"
+                        R"({"after": 60, "tap": [200, 129]})" "\n"
+                        R"({"after": 5, "type": "guest_player"})" "\n"
+                        R"({"after": 5, "tap": [200, 169]})" "\n"
+                        R"({"after": 5, "type": "guest-pass-3"})" "\n"
+                        R"({"after": 5, "tap": [65, 204]})" "\n"
+                        R"({"after": 5, "tap": {"text": "立即登陆"}})" "\n"
+                        R"({"after": 1, "wait": {"gone": "立即登陆", "frames": 3600}})" "\n";
+    drive += closeThePayPageAndOpenTheBall();
+    // The bind page: the number field, then the code field under it.
+    drive += R"({"after": 30, "tap": {"id": "hv_tab_3"}})" "\n"
+             R"({"after": 30, "tap": {"id": "hv_user_setting"}})" "\n"
+             R"({"after": 1, "wait": {"text": "手机绑定", "frames": 3600}})" "\n"
+             R"({"after": 30, "tap": {"text": "手机绑定"}})" "\n"
+             R"({"after": 1, "wait": {"text": "确定绑定", "frames": 3600}})" "\n"
+             R"({"after": 30, "tap": [250, 84]})" "\n"
+             R"({"after": 5, "type": "13800138003"})" "\n"
+             R"({"after": 5, "tap": {"text": "获取验证码"}})" "\n"
+             R"({"after": 1, "wait": {"text": "验证码已发送", "frames": 3600}})" "\n"
+             R"({"after": 30, "tap": [250, 135]})" "\n"
+             R"({"after": 5, "type": "1234"})" "\n"
+             R"({"after": 5, "tap": {"text": "确定绑定"}})" "\n"
+             R"({"after": 1, "wait": {"text": "登录密码", "frames": 3600}})" "\n"
+             R"({"after": 1, "wait": {"gone": "确定绑定", "frames": 3600}})" "\n";
+    // The password page: the code, the new password and its repeat.
+    drive += R"({"after": 30, "tap": {"text": "登录密码"}})" "\n"
+             R"({"after": 1, "wait": {"text": "确定修改", "frames": 3600}})" "\n"
+             R"({"after": 30, "tap": {"text": "获取验证码"}})" "\n"
+             R"({"after": 1, "wait": {"text": "验证码已发送", "frames": 3600}})" "\n"
+             R"({"after": 30, "tap": [130, 122]})" "\n"
+             R"({"after": 5, "type": "1234"})" "\n"
+             R"({"after": 5, "tap": [130, 172]})" "\n"
+             R"({"after": 5, "type": "guest-new-4"})" "\n"
+             R"({"after": 5, "tap": [130, 222]})" "\n"
+             R"({"after": 5, "type": "guest-new-4"})" "\n"
+             R"({"after": 5, "tap": {"text": "确定修改"}})" "\n"
+             R"({"after": 1, "wait": {"gone": "确定修改", "frames": 3600}})" "\n";
+    // Back to the user page (each page's back button sits top-left), a
+    // notice, the games, then the service page from the panel's side button.
+    drive += R"({"after": 30, "tap": [35, 35]})" "\n"
+             R"({"after": 1, "wait": {"text": "活动公告", "frames": 3600}})" "\n"
+             R"({"after": 30, "tap": {"text": "活动公告"}})" "\n"
+             R"({"after": 1, "wait": {"text": "开服公告", "frames": 3600}})" "\n"
+             R"({"after": 30, "tap": {"text": "开服公告"}})" "\n"
+             R"({"after": 1, "wait": {"text": "新服今日10点开启，欢迎各位玩家。", "frames": 3600}})" "\n"
+             R"({"after": 30, "tap": [35, 35]})" "\n"
+             R"({"after": 30, "tap": [35, 35]})" "\n"
+             R"({"after": 1, "wait": {"text": "更多游戏", "frames": 3600}})" "\n"
+             R"({"after": 30, "tap": {"text": "更多游戏"}})" "\n"
+             R"({"after": 1, "wait": {"text": "星海远征", "frames": 3600}})" "\n"
+             R"({"after": 30, "tap": [35, 35]})" "\n"
+             R"({"after": 1, "wait": {"text": "更多游戏", "frames": 3600}})" "\n"
+             R"({"after": 30, "tap": {"text": "客\n服"}})" "\n"
+             R"({"after": 1, "wait": {"text": "复制公众号并关注", "frames": 3600}})" "\n"
+             R"({"after": 30, "tap": {"text": "复制公众号并关注"}})" "\n";
+    run.start({ "--drive", run.writeFile("drive.jsonl", drive).string() });
+
+    const auto openedWeChat = [&] {
+        return !userCentreLines(transcriptLines(run.transcript()), "open-url", [](const nlohmann::json& line) {
+            return line.value("url", "") == "weixin://";
+        }).empty();
+    };
+    ASSERT_TRUE(waitUntil([&] { return openedWeChat() || driveFailed(run); }, std::chrono::seconds(180)));
+    ASSERT_TRUE(openedWeChat()) << run.logText();
+    EXPECT_EQ(run.stop(), 0);
+    const std::vector<nlohmann::json> lines = transcriptLines(run.transcript());
+
+    // The phone bound with the code sent for it; the code masked.
+    const auto sent = requestsTo(lines, "v1/Toolbox/send");
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[0].line["parameters"], nlohmann::json({ { "mobile", "13800138003" }, { "event", "mobile" } }));
+    const auto binds = requestsTo(lines, "v1/Login/changeMobile");
+    ASSERT_EQ(binds.size(), 1u);
+    EXPECT_EQ(binds[0].line["parameters"],
+        nlohmann::json({ { "mobile", "13800138003" }, { "smsCode", "***" }, { "userId", "503" } }));
+    EXPECT_EQ(hudsWith(lines, "绑定成功").size(), 1u);
+
+    // The password changed with a code sent to the new number; both masked.
+    EXPECT_EQ(sent[1].line["parameters"], nlohmann::json({ { "mobile", "13800138003" }, { "event", "change" } }));
+    const auto changes = requestsTo(lines, "v1/Login/changePassword");
+    ASSERT_EQ(changes.size(), 1u);
+    EXPECT_EQ(changes[0].line["parameters"],
+        nlohmann::json({ { "passWord", "***" }, { "smsCode", "***" }, { "userId", "503" } }));
+    EXPECT_EQ(hudsWith(lines, "密码修改成功").size(), 1u);
+    for (const char* secret : { "guest-pass-3", "guest-new-4" }) {
+        EXPECT_EQ(gameclienttest::readFile(run.transcript()).find(secret), std::string::npos) << secret;
+        EXPECT_EQ(run.logText().find(secret), std::string::npos) << secret;
+    }
+
+    // A notice read from the list, then the games list.
+    EXPECT_EQ(requestsTo(lines, "v1/Notice/index").size(), 1u);
+    EXPECT_EQ(panelPages(lines, "push", "HVNoticeDetailView").size(), 1u);
+    EXPECT_EQ(requestsTo(lines, "v1/game/index").size(), 1u);
+    EXPECT_EQ(panelPages(lines, "push", "HVGameListView").size(), 1u);
+
+    // The official id copied, and WeChat opened no sooner than 1.5 s later.
+    const auto copies = userCentreLines(lines, "pasteboard",
+        [](const nlohmann::json& line) { return line.value("text", "") == "pellinshouyou"; });
+    ASSERT_EQ(copies.size(), 1u);
+    const auto opens = userCentreLines(lines, "open-url",
+        [](const nlohmann::json& line) { return line.value("url", "") == "weixin://"; });
+    ASSERT_EQ(opens.size(), 1u);
+    EXPECT_TRUE(opens[0].line.value("opened", false));
+    EXPECT_GE(opens[0].line.value("t", 0.0) - copies[0].line.value("t", 0.0), 1.499);
+}
+
 } // namespace

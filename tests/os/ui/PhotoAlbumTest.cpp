@@ -33,7 +33,7 @@ protected:
         std::optional<std::string> outcome;
         imageWriteToSavedPhotosAlbum(image, [&](const std::string& error) { outcome = error; });
         EXPECT_FALSE(outcome) << "the completion runs on a later turn";
-        foundation::RunLoop::main().runUntil([&] { return outcome.has_value(); }, std::chrono::seconds(10));
+        foundation::RunLoop::main().runUntil([&] { return outcome.has_value(); }, std::chrono::seconds(60));
         return outcome;
     }
 

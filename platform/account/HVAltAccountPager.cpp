@@ -4,10 +4,10 @@
 #include "platform/core/HVGameAccountModel.h"
 #include "platform/core/HVGlobal.h"
 #include "platform/core/HVInterfaceHelper.h"
+#include "platform/core/HVListReply.h"
 #include "platform/core/HVMobClickHelper.h"
 #include "platform/core/HVNetworkHelper.h"
 #include "platform/core/HVProgressHUD.h"
-#include "platform/core/HVRefresh.h"
 #include "platform/core/HVString.h"
 
 #include "os/ui/CollectionView.h"
@@ -23,29 +23,12 @@ HVParameters hvAltAccountUserParameters()
 
 void HVAltAccountPager::attach(const std::shared_ptr<ui::CollectionView>& collectionView)
 {
-    m_collectionView = collectionView;
-    hv_addPullToRefreshWithHandler(*collectionView, [this] { refresh(); });
-    hv_addPagingRefreshWithHandler(*collectionView, [this] {
-        m_currentPage += 1;
-        load(true);
-    });
+    m_loader.attach(collectionView, [this](bool loadMore) { load(loadMore); });
 }
 
 void HVAltAccountPager::refresh()
 {
-    m_currentPage = 1;
-    load(false);
-}
-
-void HVAltAccountPager::endRefresh(bool loadMore)
-{
-    auto list = m_collectionView.lock();
-    if (!list)
-        return;
-    if (loadMore)
-        hv_endPagingRefresh(*list);
-    else
-        hv_endPullToRefresh(*list);
+    m_loader.refresh();
 }
 
 void HVAltAccountPager::load(bool loadMore)
@@ -53,49 +36,24 @@ void HVAltAccountPager::load(bool loadMore)
     HVParameters parameters = hvAltAccountUserParameters();
     parameters["appId"] = HVConfigure::appId().value_or("");
     parameters["cpsName"] = HVConfigure::chanelName();
-    parameters["page"] = m_currentPage;
+    parameters["page"] = m_loader.page();
     const std::weak_ptr<int> alive = m_alive;
-    auto takeBack = [this, alive, loadMore] {
-        if (alive.expired())
-            return;
-        if (loadMore)
-            m_currentPage -= 1;
-        endRefresh(loadMore);
+    auto notLoaded = [this, alive, loadMore] {
+        if (!alive.expired())
+            m_loader.missed(loadMore);
     };
     HVNetworkHelper::requestGameAccountListWithParameters(parameters,
-        [this, alive, loadMore, takeBack](bool success, int, const std::string&, const nlohmann::json&,
+        [this, alive, loadMore, notLoaded](bool success, int, const std::string&, const nlohmann::json&,
             const nlohmann::json& data) {
             if (alive.expired())
                 return;
-            if (!success || !data.is_object() || !data.contains("list")) {
-                takeBack();
+            if (!hv_replyHasList(success, data)) {
+                notLoaded();
                 return;
             }
-            Records records;
-            if (data["list"].is_array()) {
-                for (const auto& item : data["list"]) {
-                    if (item.is_object())
-                        records.push_back(std::make_shared<HVGameAccountModel>(item.get<HVGameAccountModel>()));
-                }
-            }
-            auto list = m_collectionView.lock();
-            if (!loadMore) {
-                m_records = std::move(records);
-                if (list) {
-                    hv_endPullToRefresh(*list);
-                    list->reloadData();
-                }
-            } else if (!records.empty()) {
-                m_records.insert(m_records.end(), records.begin(), records.end());
-                if (list) {
-                    hv_endPagingRefresh(*list);
-                    list->reloadData();
-                }
-            } else if (list) {
-                hv_endRefreshingWithNoMoreData(*list);
-            }
+            m_loader.took(loadMore, hv_recordsOfList<HVGameAccountModel>(data["list"]), m_records);
         },
-        [takeBack](const HVError&) { takeBack(); });
+        [notLoaded](const HVError&) { notLoaded(); });
 }
 
 void HVAltAccountPager::addAccount(const std::string& name, std::function<void()> added)
@@ -119,8 +77,7 @@ void HVAltAccountPager::addAccount(const std::string& name, std::function<void()
             if (added)
                 added();
             HVProgressHUD::hv_showSuccess(msg, HVInterfaceHelper::hv_topVisibleWindow().get());
-            if (auto list = m_collectionView.lock())
-                hv_triggerPullToRefresh(*list);
+            m_loader.triggerRefresh();
             HVMobClickHelper::sendClickEventSmallAccount(name);
         });
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/core/HVNetwork.h"
+#include "platform/core/HVPageLoader.h"
 
 #include <cstdint>
 #include <functional>
@@ -39,14 +40,11 @@ public:
     // the list is pulled to refresh.
     void addAccount(const std::string& name, std::function<void()> added);
 
-    int64_t currentPage() const { return m_currentPage; }
+    int64_t currentPage() const { return m_loader.page(); }
     const Records& records() const { return m_records; }
 
 private:
-    void endRefresh(bool loadMore);
-
-    std::weak_ptr<ui::CollectionView> m_collectionView;
-    int64_t m_currentPage = 0;
+    HVPageLoader m_loader;
     Records m_records;
     std::shared_ptr<int> m_alive = std::make_shared<int>(0);
 };

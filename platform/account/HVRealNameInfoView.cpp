@@ -4,6 +4,7 @@
 #include "platform/core/HVColor.h"
 #include "platform/core/HVConfigure.h"
 #include "platform/core/HVFont.h"
+#include "platform/core/HVFormField.h"
 #include "platform/core/HVGlobal.h"
 #include "platform/core/HVInterfaceHelper.h"
 #include "platform/core/HVNetworkHelper.h"
@@ -74,13 +75,7 @@ HVRealNameInfoView::HVRealNameInfoView()
 
 void HVRealNameInfoView::setupUI()
 {
-    m_backButton = std::make_shared<ui::Button>();
-    if (auto image = hv_imagePathForResource("arrow_back"))
-        m_backButton->setImage(*image);
-    m_backButton->setBackgroundColor(hv_mediumDarkBgColor());
-    m_backButton->setCornerRadius(dp(15));
-    m_backButton->setClipsToBounds(true);
-    m_backButton->addTouchUpInsideAction([this](ui::Button&) { backEvent(); });
+    m_backButton = hvform::backButton([this] { backEvent(); });
 
     m_titleLabel = statusPageLabel(hv_mediumFontOfSize(15), hv_themeColor());
     m_titleLabel->setText("实名认证");

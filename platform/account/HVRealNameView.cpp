@@ -116,20 +116,10 @@ HVRealNameView::HVRealNameView()
 
 void HVRealNameView::setupUI()
 {
-    m_backButton = std::make_shared<ui::Button>();
-    if (auto image = hv_imagePathForResource("arrow_back"))
-        m_backButton->setImage(*image);
-    m_backButton->setBackgroundColor(hv_mediumDarkBgColor());
-    m_backButton->setCornerRadius(dp(15));
-    m_backButton->setClipsToBounds(true);
-    m_backButton->addTouchUpInsideAction([this](ui::Button&) { backEvent(); });
+    m_backButton = hvform::backButton([this] { backEvent(); });
     m_backButton->setHidden(true);
 
-    m_titleLabel = std::make_shared<ui::Label>();
-    m_titleLabel->setText("实名认证");
-    m_titleLabel->setFont(hv_mediumFontOfSize(15));
-    m_titleLabel->setTextColor(hv_themeColor());
-    m_titleLabel->setTextAlignment(ui::TextAlignment::Center);
+    m_titleLabel = hvform::titleLabel("实名认证");
 
     m_subTitleLabel = std::make_shared<ui::Label>();
     m_subTitleLabel->setText("根据国家法律规定，需要进行实名认证");

@@ -17,9 +17,10 @@ class HVCodeButton;
 // placeholder.
 std::shared_ptr<ui::TextField> hv_makeTextField(const std::string& placeholder);
 
-// The parts the panel's form pages (registration, passwords, phone binding)
-// share, made as those pages show them (sizes in design points). Main
-// thread.
+// The parts the panel's pages share, made as those pages show them (sizes in
+// design points): the back button and title of every sub-page, and the
+// fields and holders of the form pages (registration, passwords, phone
+// binding). Main thread.
 namespace hvform {
 
 // A dark rounded field with white text, the placeholder in half white and

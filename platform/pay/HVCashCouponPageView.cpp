@@ -5,12 +5,11 @@
 #include "platform/core/HVFont.h"
 #include "platform/core/HVGlobal.h"
 #include "platform/core/HVInterfaceHelper.h"
+#include "platform/core/HVListReply.h"
 #include "platform/core/HVNetworkHelper.h"
 #include "platform/core/HVProgressHUD.h"
-#include "platform/core/HVRefresh.h"
 #include "platform/core/HVUserInfo.h"
 #include "platform/pay/HVCashCouponListCell.h"
-#include "platform/pay/HVCouponListPaging.h"
 
 #include "os/ui/Window.h"
 
@@ -38,16 +37,9 @@ HVCashCouponPageView::HVCashCouponPageView()
     m_collectionView->setDataSource(this);
     m_collectionView->setDelegate(this);
     m_collectionView->setEmptyStateView(HVEmptyViewHelper::couponEmptyView());
-    hv_addPullToRefreshWithHandler(*m_collectionView, [this] {
-        m_page = 1;
-        sendCouponListRequestWithLoadMore(false);
-    });
-    hv_addPagingRefreshWithHandler(*m_collectionView, [this] {
-        m_page += 1;
-        sendCouponListRequestWithLoadMore(true);
-    });
+    m_loader.attach(m_collectionView, [this](bool more) { sendCouponListRequestWithLoadMore(more); });
     addSubview(m_collectionView);
-    hv_triggerPullToRefresh(*m_collectionView);
+    m_loader.triggerRefresh();
 }
 
 void HVCashCouponPageView::layoutSubviews()
@@ -58,32 +50,23 @@ void HVCashCouponPageView::layoutSubviews()
 
 void HVCashCouponPageView::listDidAppear()
 {
-    if (m_isAutoRefresh)
-        hv_triggerPullToRefresh(*m_collectionView);
+    if (m_loader.hasAnswered())
+        m_loader.triggerRefresh();
 }
 
 void HVCashCouponPageView::sendCouponListRequestWithLoadMore(bool more)
 {
     HVParameters parameters;
-    parameters["page"] = m_page;
+    parameters["page"] = m_loader.page();
     if (const auto& user = HVGlobal::global().userInfo())
         parameters["userId"] = user->userId;
     if (auto gameId = HVConfigure::gameId())
         parameters["gameId"] = *gameId;
 
     VoucherListRef weakPage { this, m_alive };
-    // A next page that did not come is asked for again by the next pull-up.
     auto notLoaded = [weakPage, more] {
-        HVCashCouponPageView* page = weakPage.lock();
-        if (!page)
-            return;
-        if (more) {
-            page->m_page -= 1;
-            hv_endPagingRefresh(*page->m_collectionView);
-        } else {
-            hv_endPullToRefresh(*page->m_collectionView);
-        }
-        page->m_isAutoRefresh = true;
+        if (HVCashCouponPageView* page = weakPage.lock())
+            page->m_loader.missed(more);
     };
     HVNetworkHelper::requestCouponListWithParameters(parameters,
         [weakPage, more, notLoaded](bool success, int, const std::string&, const nlohmann::json&,
@@ -91,25 +74,11 @@ void HVCashCouponPageView::sendCouponListRequestWithLoadMore(bool more)
             HVCashCouponPageView* page = weakPage.lock();
             if (!page)
                 return;
-            if (!hv_couponReplyHasList(success, data)) {
+            if (!hv_replyHasList(success, data)) {
                 notLoaded();
                 return;
             }
-            auto records = hv_couponRecordsOfList<HVCashCounponCellData>(data["list"]);
-            if (!more) {
-                page->m_dataSource = std::move(records);
-                page->m_hasList = true;
-                page->m_collectionView->reloadData();
-                hv_endPullToRefresh(*page->m_collectionView);
-            } else if (!records.empty()) {
-                if (page->m_hasList)
-                    page->m_dataSource.insert(page->m_dataSource.end(), records.begin(), records.end());
-                page->m_collectionView->reloadData();
-                hv_endPagingRefresh(*page->m_collectionView);
-            } else {
-                hv_endRefreshingWithNoMoreData(*page->m_collectionView);
-            }
-            page->m_isAutoRefresh = true;
+            page->m_loader.took(more, hv_recordsOfList<HVCashCounponCellData>(data["list"]), page->m_dataSource);
         },
         [notLoaded](const HVError&) { notLoaded(); });
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/core/HVPageLoader.h"
 #include "platform/pay/HVCashCounponCellData.h"
 
 #include "os/ui/CollectionView.h"
@@ -33,8 +34,8 @@ public:
     void sendCouponReceivedRequestWithIndexPath(const ui::IndexPath& indexPath);
 
     const std::vector<std::shared_ptr<HVCashCounponCellData>>& dataSource() const { return m_dataSource; }
-    int64_t currentPage() const { return m_page; }
-    bool isAutoRefresh() const { return m_isAutoRefresh; }
+    int64_t currentPage() const { return m_loader.page(); }
+    bool isAutoRefresh() const { return m_loader.hasAnswered(); }
     const std::shared_ptr<ui::CollectionView>& collectionView() const { return m_collectionView; }
 
     size_t numberOfItemsInSection(ui::CollectionView& collectionView, size_t section) override;
@@ -47,8 +48,6 @@ public:
 private:
     std::shared_ptr<ui::CollectionView> m_collectionView;
     std::vector<std::shared_ptr<HVCashCounponCellData>> m_dataSource;
-    bool m_hasList = false;
-    int64_t m_page = 0;
-    bool m_isAutoRefresh = false;
+    HVPageLoader m_loader;
     std::shared_ptr<int> m_alive = std::make_shared<int>(0);
 };

@@ -5,12 +5,11 @@
 #include "platform/core/HVFont.h"
 #include "platform/core/HVGlobal.h"
 #include "platform/core/HVInterfaceHelper.h"
+#include "platform/core/HVListReply.h"
 #include "platform/core/HVNetworkHelper.h"
 #include "platform/core/HVProgressHUD.h"
-#include "platform/core/HVRefresh.h"
 #include "platform/core/HVUserInfo.h"
 #include "platform/pay/HVDiscountCouponListCell.h"
-#include "platform/pay/HVCouponListPaging.h"
 
 #include "os/ui/Window.h"
 
@@ -38,16 +37,9 @@ HVDiscountCouponListView::HVDiscountCouponListView()
     m_collectionView->setDataSource(this);
     m_collectionView->setDelegate(this);
     m_collectionView->setEmptyStateView(HVEmptyViewHelper::discountCouponEmptyView());
-    hv_addPullToRefreshWithHandler(*m_collectionView, [this] {
-        m_page = 1;
-        loadCouponListDataWithMore(false);
-    });
-    hv_addPagingRefreshWithHandler(*m_collectionView, [this] {
-        m_page += 1;
-        loadCouponListDataWithMore(true);
-    });
+    m_loader.attach(m_collectionView, [this](bool more) { loadCouponListDataWithMore(more); });
     addSubview(m_collectionView);
-    hv_triggerPullToRefresh(*m_collectionView);
+    m_loader.triggerRefresh();
 }
 
 void HVDiscountCouponListView::layoutSubviews()
@@ -58,14 +50,14 @@ void HVDiscountCouponListView::layoutSubviews()
 
 void HVDiscountCouponListView::listDidAppear()
 {
-    if (m_isAutoRefresh)
-        hv_triggerPullToRefresh(*m_collectionView);
+    if (m_loader.hasAnswered())
+        m_loader.triggerRefresh();
 }
 
 void HVDiscountCouponListView::loadCouponListDataWithMore(bool more)
 {
     HVParameters parameters;
-    parameters["page"] = m_page;
+    parameters["page"] = m_loader.page();
     parameters["type"] = "list";
     if (const auto& user = HVGlobal::global().userInfo())
         parameters["userId"] = user->userId;
@@ -73,18 +65,9 @@ void HVDiscountCouponListView::loadCouponListDataWithMore(bool more)
         parameters["gameId"] = *gameId;
 
     DiscountListRef weakPage { this, m_alive };
-    // A next page that did not come is asked for again by the next pull-up.
     auto notLoaded = [weakPage, more] {
-        HVDiscountCouponListView* page = weakPage.lock();
-        if (!page)
-            return;
-        if (more) {
-            page->m_page -= 1;
-            hv_endPagingRefresh(*page->m_collectionView);
-        } else {
-            hv_endPullToRefresh(*page->m_collectionView);
-        }
-        page->m_isAutoRefresh = true;
+        if (HVDiscountCouponListView* page = weakPage.lock())
+            page->m_loader.missed(more);
     };
     HVNetworkHelper::requestDiscountCouponListWithParameters(parameters,
         [weakPage, more, notLoaded](bool success, int, const std::string&, const nlohmann::json&,
@@ -92,25 +75,11 @@ void HVDiscountCouponListView::loadCouponListDataWithMore(bool more)
             HVDiscountCouponListView* page = weakPage.lock();
             if (!page)
                 return;
-            if (!hv_couponReplyHasList(success, data)) {
+            if (!hv_replyHasList(success, data)) {
                 notLoaded();
                 return;
             }
-            auto records = hv_couponRecordsOfList<HVDiscountCoupon>(data["list"]);
-            if (!more) {
-                page->m_dataSource = std::move(records);
-                page->m_hasList = true;
-                page->m_collectionView->reloadData();
-                hv_endPullToRefresh(*page->m_collectionView);
-            } else if (!records.empty()) {
-                if (page->m_hasList)
-                    page->m_dataSource.insert(page->m_dataSource.end(), records.begin(), records.end());
-                page->m_collectionView->reloadData();
-                hv_endPagingRefresh(*page->m_collectionView);
-            } else {
-                hv_endRefreshingWithNoMoreData(*page->m_collectionView);
-            }
-            page->m_isAutoRefresh = true;
+            page->m_loader.took(more, hv_recordsOfList<HVDiscountCoupon>(data["list"]), page->m_dataSource);
         },
         [notLoaded](const HVError&) { notLoaded(); });
 }

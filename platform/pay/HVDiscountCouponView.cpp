@@ -4,16 +4,16 @@
 #include "platform/core/HVConfigure.h"
 #include "platform/core/HVEmptyViewHelper.h"
 #include "platform/core/HVFont.h"
+#include "platform/core/HVFormField.h"
 #include "platform/core/HVGlobal.h"
 #include "platform/core/HVInterfaceHelper.h"
+#include "platform/core/HVListReply.h"
 #include "platform/core/HVNetworkHelper.h"
 #include "platform/core/HVNotification.h"
 #include "platform/core/HVNotificationNames.h"
-#include "platform/core/HVRefresh.h"
 #include "platform/core/HVSDKResource.h"
 #include "platform/core/HVUserInfo.h"
 #include "platform/pay/HVDiscountCouponCell.h"
-#include "platform/pay/HVCouponListPaging.h"
 #include "platform/pay/HVDiscountCouponExplainView.h"
 #include "platform/usercenter/HVUserController.h"
 
@@ -43,19 +43,9 @@ HVDiscountCouponView::HVDiscountCouponView()
 
 void HVDiscountCouponView::setupUI()
 {
-    m_backButton = std::make_shared<ui::Button>();
-    if (auto image = hv_imagePathForResource("arrow_back"))
-        m_backButton->setImage(*image);
-    m_backButton->setBackgroundColor(hv_mediumDarkBgColor());
-    m_backButton->setCornerRadius(dp(15));
-    m_backButton->setClipsToBounds(true);
+    m_backButton = hvform::backButton([this] { backEvent(); });
     m_backButton->setAccessibilityIdentifier("hv_coupon_back");
-    m_backButton->addTouchUpInsideAction([this](ui::Button&) { backEvent(); });
-    m_titleLabel = std::make_shared<ui::Label>();
-    m_titleLabel->setText("优惠券");
-    m_titleLabel->setFont(hv_mediumFontOfSize(15));
-    m_titleLabel->setTextColor(hv_themeColor());
-    m_titleLabel->setTextAlignment(ui::TextAlignment::Center);
+    m_titleLabel = hvform::titleLabel("优惠券");
     m_explainButton = std::make_shared<ui::Button>();
     if (auto image = hv_imagePathForResource("coupon_explain"))
         m_explainButton->setImage(*image);
@@ -81,14 +71,7 @@ void HVDiscountCouponView::setupUI()
     m_collectionView->setDataSource(this);
     m_collectionView->setDelegate(this);
     m_collectionView->setEmptyStateView(HVEmptyViewHelper::discountCouponEmptyView());
-    hv_addPullToRefreshWithHandler(*m_collectionView, [this] {
-        m_page = 1;
-        loadCouponListDataWithMore(false);
-    });
-    hv_addPagingRefreshWithHandler(*m_collectionView, [this] {
-        m_page += 1;
-        loadCouponListDataWithMore(true);
-    });
+    m_loader.attach(m_collectionView, [this](bool more) { loadCouponListDataWithMore(more); });
     // The list lies directly below the cancel button.
     insertSubview(m_collectionView, subviews().size() - 1);
 }
@@ -120,13 +103,13 @@ void HVDiscountCouponView::layoutUI()
 void HVDiscountCouponView::setPayInfo(std::shared_ptr<HVProductPayInfo> payInfo)
 {
     m_payInfo = std::move(payInfo);
-    hv_triggerPullToRefresh(*m_collectionView);
+    m_loader.triggerRefresh();
 }
 
 void HVDiscountCouponView::loadCouponListDataWithMore(bool more)
 {
     HVParameters parameters;
-    parameters["page"] = m_page;
+    parameters["page"] = m_loader.page();
     parameters["type"] = "normal";
     if (const auto& user = HVGlobal::global().userInfo())
         parameters["userId"] = user->userId;
@@ -136,17 +119,9 @@ void HVDiscountCouponView::loadCouponListDataWithMore(bool more)
         parameters["amount"] = m_payInfo->money;
 
     PickerRef weakPage { this, m_alive };
-    // A next page that did not come is asked for again by the next pull-up.
     auto notLoaded = [weakPage, more] {
-        HVDiscountCouponView* page = weakPage.lock();
-        if (!page)
-            return;
-        if (more) {
-            page->m_page -= 1;
-            hv_endPagingRefresh(*page->m_collectionView);
-        } else {
-            hv_endPullToRefresh(*page->m_collectionView);
-        }
+        if (HVDiscountCouponView* page = weakPage.lock())
+            page->m_loader.missed(more);
     };
     HVNetworkHelper::requestDiscountCouponListWithParameters(parameters,
         [weakPage, more, notLoaded](bool success, int, const std::string&, const nlohmann::json&,
@@ -154,26 +129,14 @@ void HVDiscountCouponView::loadCouponListDataWithMore(bool more)
             HVDiscountCouponView* page = weakPage.lock();
             if (!page)
                 return;
-            if (!hv_couponReplyHasList(success, data)) {
+            if (!hv_replyHasList(success, data)) {
                 notLoaded();
                 return;
             }
-            auto records = hv_couponRecordsOfList<HVDiscountCoupon>(data["list"]);
-            if (!more) {
-                page->m_dataSource = std::move(records);
-                page->m_hasList = true;
-                page->updateSelectedCoupons();
-                page->m_collectionView->reloadData();
-                hv_endPullToRefresh(*page->m_collectionView);
-            } else if (!records.empty()) {
-                if (page->m_hasList)
-                    page->m_dataSource.insert(page->m_dataSource.end(), records.begin(), records.end());
-                page->updateSelectedCoupons();
-                page->m_collectionView->reloadData();
-                hv_endPagingRefresh(*page->m_collectionView);
-            } else {
-                hv_endRefreshingWithNoMoreData(*page->m_collectionView);
-            }
+            const bool empty = page->m_loader.take(
+                more, hv_recordsOfList<HVDiscountCoupon>(data["list"]), page->m_dataSource);
+            page->updateSelectedCoupons();
+            page->m_loader.arrived(more, empty);
         },
         [notLoaded](const HVError&) { notLoaded(); });
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/core/HVBaseView.h"
+#include "platform/core/HVPageLoader.h"
 #include "platform/pay/HVDiscountCoupon.h"
 #include "platform/pay/HVDiscountCouponBase.h"
 #include "platform/pay/HVProductPayInfo.h"
@@ -44,7 +45,7 @@ public:
     void setPayInfo(std::shared_ptr<HVProductPayInfo> payInfo);
 
     const std::vector<std::shared_ptr<HVDiscountCoupon>>& dataSource() const { return m_dataSource; }
-    int64_t page() const { return m_page; }
+    int64_t page() const { return m_loader.page(); }
     const std::optional<ui::IndexPath>& selectedIndexPath() const { return m_selectedIndexPath; }
 
     const std::shared_ptr<ui::Button>& backButton() const { return m_backButton; }
@@ -78,9 +79,7 @@ private:
     std::shared_ptr<HVProductPayInfo> m_payInfo;
     std::shared_ptr<HVDiscountCouponBase> m_selectedCoupon;
     std::vector<std::shared_ptr<HVDiscountCoupon>> m_dataSource;
-    // Whether a page 1 with a list has come; later pages add to it only then.
-    bool m_hasList = false;
-    int64_t m_page = 0;
+    HVPageLoader m_loader;
     std::optional<ui::IndexPath> m_selectedIndexPath;
     bool m_closing = false;
     std::shared_ptr<ui::Button> m_backButton;

@@ -7,6 +7,7 @@
 #include "platform/core/HVConfigure.h"
 #include "platform/core/HVDate.h"
 #include "platform/core/HVFont.h"
+#include "platform/core/HVFormField.h"
 #include "platform/core/HVGlobal.h"
 #include "platform/core/HVInterfaceHelper.h"
 #include "platform/core/HVMobClickHelper.h"
@@ -65,19 +66,9 @@ HVPayPageView::HVPayPageView()
 {
     setBackgroundColor(hv_themeBgColor());
 
-    m_backButton = std::make_shared<ui::Button>();
-    if (auto image = hv_imagePathForResource("arrow_back"))
-        m_backButton->setImage(*image);
-    m_backButton->setBackgroundColor(hv_mediumDarkBgColor());
-    m_backButton->setCornerRadius(dp(15));
-    m_backButton->setClipsToBounds(true);
-    m_backButton->addTouchUpInsideAction([this](ui::Button&) { back(); });
+    m_backButton = hvform::backButton([this] { back(); });
 
-    m_titleLabel = std::make_shared<ui::Label>();
-    m_titleLabel->setText("支付");
-    m_titleLabel->setFont(hv_mediumFontOfSize(15));
-    m_titleLabel->setTextColor(hv_themeColor());
-    m_titleLabel->setTextAlignment(ui::TextAlignment::Center);
+    m_titleLabel = hvform::titleLabel("支付");
 
     m_confirmButton = std::make_shared<ui::Button>();
     m_confirmButton->setTitle("确定支付");

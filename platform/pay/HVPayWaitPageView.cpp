@@ -3,6 +3,7 @@
 #include "platform/core/HVColor.h"
 #include "platform/core/HVConfigure.h"
 #include "platform/core/HVFont.h"
+#include "platform/core/HVFormField.h"
 #include "platform/core/HVInterfaceHelper.h"
 #include "platform/core/HVProgressHUD.h"
 #include "platform/core/HVSDKResource.h"
@@ -50,18 +51,9 @@ std::string payWaitScheme(const std::string& url)
 HVPayWaitPageView::HVPayWaitPageView()
 {
     setBackgroundColor(hv_themeBgColor());
-    m_backButton = std::make_shared<ui::Button>();
-    if (auto image = hv_imagePathForResource("arrow_back"))
-        m_backButton->setImage(*image);
-    m_backButton->setBackgroundColor(hv_mediumDarkBgColor());
-    m_backButton->setCornerRadius(dp(15));
-    m_backButton->setClipsToBounds(true);
-    m_backButton->addTouchUpInsideAction([this](ui::Button&) { back(); });
+    m_backButton = hvform::backButton([this] { back(); });
 
-    m_titleLabel = std::make_shared<ui::Label>();
-    m_titleLabel->setFont(hv_mediumFontOfSize(15));
-    m_titleLabel->setTextColor(hv_themeColor());
-    m_titleLabel->setTextAlignment(ui::TextAlignment::Center);
+    m_titleLabel = hvform::titleLabel("");
 
     m_logoImageView = std::make_shared<ui::ImageView>();
     m_logoImageView->setContentMode(ui::ContentMode::ScaleToFill);

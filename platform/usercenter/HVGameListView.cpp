@@ -4,9 +4,10 @@
 #include "platform/core/HVConfigure.h"
 #include "platform/core/HVEmptyViewHelper.h"
 #include "platform/core/HVFont.h"
+#include "platform/core/HVFormField.h"
 #include "platform/core/HVInterfaceHelper.h"
+#include "platform/core/HVListReply.h"
 #include "platform/core/HVNetworkHelper.h"
-#include "platform/core/HVRefresh.h"
 #include "platform/core/HVSDKResource.h"
 #include "platform/usercenter/HVGameListCell.h"
 #include "platform/usercenter/HVUserController.h"
@@ -17,18 +18,8 @@
 HVGameListView::HVGameListView()
 {
     setBackgroundColor(hv_themeBgColor());
-    m_backButton = std::make_shared<ui::Button>();
-    if (auto image = hv_imagePathForResource("arrow_back"))
-        m_backButton->setImage(*image);
-    m_backButton->setBackgroundColor(hv_mediumDarkBgColor());
-    m_backButton->setCornerRadius(dp(15));
-    m_backButton->setClipsToBounds(true);
-    m_backButton->addTouchUpInsideAction([this](ui::Button&) { backEvent(); });
-    m_titleLabel = std::make_shared<ui::Label>();
-    m_titleLabel->setText("更多游戏");
-    m_titleLabel->setFont(hv_mediumFontOfSize(15));
-    m_titleLabel->setTextColor(hv_themeColor());
-    m_titleLabel->setTextAlignment(ui::TextAlignment::Center);
+    m_backButton = hvform::backButton([this] { backEvent(); });
+    m_titleLabel = hvform::titleLabel("更多游戏");
 
     ui::CollectionViewFlowLayout layout;
     layout.minimumLineSpacing = dp(10);
@@ -40,18 +31,11 @@ HVGameListView::HVGameListView()
     m_collectionView->setDataSource(this);
     m_collectionView->setDelegate(this);
     m_collectionView->setEmptyStateView(HVEmptyViewHelper::normalEmptyView());
-    hv_addPullToRefreshWithHandler(*m_collectionView, [this] {
-        m_currentPage = 1;
-        sendGameListRequestWithLoadMore(false);
-    });
-    hv_addPagingRefreshWithHandler(*m_collectionView, [this] {
-        m_currentPage += 1;
-        sendGameListRequestWithLoadMore(true);
-    });
+    m_loader.attach(m_collectionView, [this](bool loadMore) { sendGameListRequestWithLoadMore(loadMore); });
     addSubview(m_backButton);
     addSubview(m_titleLabel);
     addSubview(m_collectionView);
-    hv_triggerPullToRefresh(*m_collectionView);
+    m_loader.triggerRefresh();
 }
 
 void HVGameListView::layoutSubviews()
@@ -67,58 +51,29 @@ void HVGameListView::layoutSubviews()
     m_collectionView->setFrame(ui::Rect(0, top, size.width, size.height - top));
 }
 
-void HVGameListView::endGameListRefresh(bool loadMore)
-{
-    if (loadMore)
-        hv_endPagingRefresh(*m_collectionView);
-    else
-        hv_endPullToRefresh(*m_collectionView);
-}
-
 void HVGameListView::sendGameListRequestWithLoadMore(bool loadMore)
 {
     HVParameters parameters = { { "gameId", HVConfigure::gameId().value_or("") },
         { "cpsName", HVConfigure::chanelName() }, { "deviceType", HVConfigure::deviceType() },
-        { "page", m_currentPage } };
+        { "page", m_loader.page() } };
     std::weak_ptr<int> alive = m_alive;
     HVGameListView* page = this;
-    // A page that did not arrive is asked for again by the next pull-up.
-    auto takeBack = [alive, page, loadMore] {
-        if (alive.expired())
-            return;
-        if (loadMore)
-            page->m_currentPage -= 1;
-        page->endGameListRefresh(loadMore);
+    auto notLoaded = [alive, page, loadMore] {
+        if (!alive.expired())
+            page->m_loader.missed(loadMore);
     };
     HVNetworkHelper::requestGameListWithParameters(parameters,
-        [alive, page, loadMore, takeBack](bool success, int, const std::string&, const nlohmann::json&,
+        [alive, page, loadMore, notLoaded](bool success, int, const std::string&, const nlohmann::json&,
             const nlohmann::json& data) {
             if (alive.expired())
                 return;
-            if (!success || !data.is_object() || !data.contains("list")) {
-                takeBack();
+            if (!hv_replyHasList(success, data)) {
+                notLoaded();
                 return;
             }
-            std::vector<std::shared_ptr<HVGameCellData>> games;
-            if (data["list"].is_array()) {
-                for (const auto& item : data["list"]) {
-                    if (item.is_object())
-                        games.push_back(std::make_shared<HVGameCellData>(item.get<HVGameCellData>()));
-                }
-            }
-            if (!loadMore) {
-                page->m_dataSource = std::move(games);
-                page->m_collectionView->reloadData();
-                hv_endPullToRefresh(*page->m_collectionView);
-            } else if (!games.empty()) {
-                page->m_dataSource.insert(page->m_dataSource.end(), games.begin(), games.end());
-                page->m_collectionView->reloadData();
-                hv_endPagingRefresh(*page->m_collectionView);
-            } else {
-                hv_endRefreshingWithNoMoreData(*page->m_collectionView);
-            }
+            page->m_loader.took(loadMore, hv_recordsOfList<HVGameCellData>(data["list"]), page->m_dataSource);
         },
-        [takeBack](const HVError&) { takeBack(); });
+        [notLoaded](const HVError&) { notLoaded(); });
 }
 
 void HVGameListView::backEvent()

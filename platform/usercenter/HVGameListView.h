@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/core/HVBaseView.h"
+#include "platform/core/HVPageLoader.h"
 #include "platform/usercenter/HVGameCellData.h"
 
 #include "os/ui/CollectionView.h"
@@ -28,7 +29,7 @@ public:
     const std::shared_ptr<ui::Label>& titleLabel() const { return m_titleLabel; }
     const std::shared_ptr<ui::CollectionView>& collectionView() const { return m_collectionView; }
     const std::vector<std::shared_ptr<HVGameCellData>>& dataSource() const { return m_dataSource; }
-    int64_t currentPage() const { return m_currentPage; }
+    int64_t currentPage() const { return m_loader.page(); }
 
     void sendGameListRequestWithLoadMore(bool loadMore);
     void backEvent();
@@ -42,13 +43,11 @@ protected:
     void layoutSubviews() override;
 
 private:
-    void endGameListRefresh(bool loadMore);
-
     std::shared_ptr<ui::Button> m_backButton;
     std::shared_ptr<ui::Label> m_titleLabel;
     std::shared_ptr<ui::CollectionView> m_collectionView;
     std::vector<std::shared_ptr<HVGameCellData>> m_dataSource;
-    int64_t m_currentPage = 1;
+    HVPageLoader m_loader;
     // Replies hold this weakly: the first request starts in the constructor,
     // before the page can hand out a shared pointer to itself.
     std::shared_ptr<int> m_alive = std::make_shared<int>(0);

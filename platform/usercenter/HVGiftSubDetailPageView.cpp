@@ -2,6 +2,7 @@
 
 #include "platform/core/HVColor.h"
 #include "platform/core/HVFont.h"
+#include "platform/core/HVFormField.h"
 #include "platform/core/HVInterfaceHelper.h"
 #include "platform/core/HVSDKResource.h"
 #include "platform/core/HVString.h"
@@ -18,19 +19,9 @@
 HVGiftSubDetailPageView::HVGiftSubDetailPageView()
 {
     setBackgroundColor(hv_themeBgColor());
-    m_backButton = std::make_shared<ui::Button>();
-    if (auto image = hv_imagePathForResource("arrow_back"))
-        m_backButton->setImage(*image);
-    m_backButton->setBackgroundColor(hv_mediumDarkBgColor());
-    m_backButton->setCornerRadius(dp(15));
-    m_backButton->setClipsToBounds(true);
-    m_backButton->addTouchUpInsideAction([this](ui::Button&) { backEvent(); });
+    m_backButton = hvform::backButton([this] { backEvent(); });
 
-    m_titleLabel = std::make_shared<ui::Label>();
-    m_titleLabel->setText("礼包领取");
-    m_titleLabel->setFont(hv_mediumFontOfSize(15));
-    m_titleLabel->setTextColor(hv_themeColor());
-    m_titleLabel->setTextAlignment(ui::TextAlignment::Center);
+    m_titleLabel = hvform::titleLabel("礼包领取");
 
     m_optionButton = std::make_shared<ui::Button>();
     m_optionButton->setTitleFont(hv_regularFontOfSize(16));

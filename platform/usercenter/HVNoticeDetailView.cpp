@@ -2,6 +2,7 @@
 
 #include "platform/core/HVColor.h"
 #include "platform/core/HVFont.h"
+#include "platform/core/HVFormField.h"
 #include "platform/core/HVInterfaceHelper.h"
 #include "platform/core/HVSDKResource.h"
 #include "platform/usercenter/HVUserController.h"
@@ -14,17 +15,8 @@
 HVNoticeDetailView::HVNoticeDetailView()
 {
     setBackgroundColor(hv_themeBgColor());
-    m_backButton = std::make_shared<ui::Button>();
-    if (auto image = hv_imagePathForResource("arrow_back"))
-        m_backButton->setImage(*image);
-    m_backButton->setBackgroundColor(hv_mediumDarkBgColor());
-    m_backButton->setCornerRadius(dp(15));
-    m_backButton->setClipsToBounds(true);
-    m_backButton->addTouchUpInsideAction([this](ui::Button&) { backEvent(); });
-    m_titleLabel = std::make_shared<ui::Label>();
-    m_titleLabel->setFont(hv_mediumFontOfSize(15));
-    m_titleLabel->setTextColor(hv_themeColor());
-    m_titleLabel->setTextAlignment(ui::TextAlignment::Center);
+    m_backButton = hvform::backButton([this] { backEvent(); });
+    m_titleLabel = hvform::titleLabel("");
     m_textView = std::make_shared<ui::TextView>();
     m_textView->setEditable(false);
     m_textView->setBackgroundColor(ui::Color::clearColor());

@@ -4,6 +4,7 @@
 #include "platform/core/HVConfigure.h"
 #include "platform/core/HVControlInsets.h"
 #include "platform/core/HVFont.h"
+#include "platform/core/HVFormField.h"
 #include "platform/core/HVGlobal.h"
 #include "platform/core/HVImage.h"
 #include "platform/core/HVInterfaceHelper.h"
@@ -43,11 +44,7 @@ HVNoticeView::HVNoticeView()
 
 void HVNoticeView::setupUI()
 {
-    m_titleLabel = std::make_shared<ui::Label>();
-    m_titleLabel->setText("活动公告");
-    m_titleLabel->setFont(hv_mediumFontOfSize(15));
-    m_titleLabel->setTextColor(hv_themeColor());
-    m_titleLabel->setTextAlignment(ui::TextAlignment::Center);
+    m_titleLabel = hvform::titleLabel("活动公告");
 
     m_lastButton = noticeArrowButton("notice_next_left");
     m_lastButton->addTouchUpInsideAction([this](ui::Button&) { lastButtonEvent(); });

@@ -3,6 +3,7 @@
 #include "platform/core/HVColor.h"
 #include "platform/core/HVConfigure.h"
 #include "platform/core/HVFont.h"
+#include "platform/core/HVFormField.h"
 #include "platform/core/HVInterfaceHelper.h"
 #include "platform/core/HVNetworkHelper.h"
 #include "platform/core/HVProgressHUD.h"
@@ -32,19 +33,9 @@ constexpr double kServiceHeaderHeight = 180;
 HVServicePageView::HVServicePageView()
 {
     setBackgroundColor(hv_themeBgColor());
-    m_backButton = std::make_shared<ui::Button>();
-    if (auto image = hv_imagePathForResource("arrow_back"))
-        m_backButton->setImage(*image);
-    m_backButton->setBackgroundColor(hv_mediumDarkBgColor());
-    m_backButton->setCornerRadius(dp(15));
-    m_backButton->setClipsToBounds(true);
+    m_backButton = hvform::backButton([this] { backEvent(); });
     m_backButton->setAccessibilityIdentifier("hv_service_back");
-    m_backButton->addTouchUpInsideAction([this](ui::Button&) { backEvent(); });
-    m_titleLabel = std::make_shared<ui::Label>();
-    m_titleLabel->setText("客服");
-    m_titleLabel->setFont(hv_mediumFontOfSize(15));
-    m_titleLabel->setTextColor(hv_themeColor());
-    m_titleLabel->setTextAlignment(ui::TextAlignment::Center);
+    m_titleLabel = hvform::titleLabel("客服");
     m_collectionView = std::make_shared<ui::CollectionView>();
     m_collectionView->setBackgroundColor(ui::Color::clearColor());
     m_collectionView->registerClass<HVServiceCell>(HVServiceCell::kReuseIdentifier);

@@ -4,7 +4,9 @@
 #include "platform/core/HVConfigure.h"
 #include "platform/core/HVEmptyViewHelper.h"
 #include "platform/core/HVFont.h"
+#include "platform/core/HVFormField.h"
 #include "platform/core/HVInterfaceHelper.h"
+#include "platform/core/HVListReply.h"
 #include "platform/core/HVNetworkHelper.h"
 #include "platform/core/HVRefresh.h"
 #include "platform/core/HVSDKResource.h"
@@ -20,18 +22,8 @@
 HVUserNoticeView::HVUserNoticeView()
 {
     setBackgroundColor(hv_themeBgColor());
-    m_backButton = std::make_shared<ui::Button>();
-    if (auto image = hv_imagePathForResource("arrow_back"))
-        m_backButton->setImage(*image);
-    m_backButton->setBackgroundColor(hv_mediumDarkBgColor());
-    m_backButton->setCornerRadius(dp(15));
-    m_backButton->setClipsToBounds(true);
-    m_backButton->addTouchUpInsideAction([this](ui::Button&) { backEvent(); });
-    m_titleLabel = std::make_shared<ui::Label>();
-    m_titleLabel->setText("活动公告");
-    m_titleLabel->setFont(hv_mediumFontOfSize(15));
-    m_titleLabel->setTextColor(hv_themeColor());
-    m_titleLabel->setTextAlignment(ui::TextAlignment::Center);
+    m_backButton = hvform::backButton([this] { backEvent(); });
+    m_titleLabel = hvform::titleLabel("活动公告");
 
     ui::CollectionViewFlowLayout layout;
     layout.minimumLineSpacing = dp(10);
@@ -72,15 +64,8 @@ void HVUserNoticeView::sendNoticeListReuest()
         [alive, page](bool success, int, const std::string&, const nlohmann::json&, const nlohmann::json& data) {
             if (alive.expired())
                 return;
-            if (success && data.is_object() && data.contains("list")) {
-                std::vector<std::shared_ptr<HVNoticeModel>> notices;
-                if (data["list"].is_array()) {
-                    for (const auto& item : data["list"]) {
-                        if (item.is_object())
-                            notices.push_back(std::make_shared<HVNoticeModel>(item.get<HVNoticeModel>()));
-                    }
-                }
-                page->m_dataSource = std::move(notices);
+            if (hv_replyHasList(success, data)) {
+                page->m_dataSource = hv_recordsOfList<HVNoticeModel>(data["list"]);
                 page->m_collectionView->reloadData();
             }
             hv_endPullToRefresh(*page->m_collectionView);

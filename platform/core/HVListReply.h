@@ -5,13 +5,13 @@
 #include <memory>
 #include <vector>
 
-// What the coupon lists share in reading a list reply: whether it carries a
-// list, and its records.
+// Reading a list reply of the platform's API: whether it carries a list, and
+// its records.
 
 // The records of a reply's "list" (elements that are not objects are
 // skipped).
 template<typename Record>
-std::vector<std::shared_ptr<Record>> hv_couponRecordsOfList(const nlohmann::json& list)
+std::vector<std::shared_ptr<Record>> hv_recordsOfList(const nlohmann::json& list)
 {
     std::vector<std::shared_ptr<Record>> records;
     if (!list.is_array())
@@ -24,7 +24,7 @@ std::vector<std::shared_ptr<Record>> hv_couponRecordsOfList(const nlohmann::json
 }
 
 // Whether a list reply carries a list to show.
-inline bool hv_couponReplyHasList(bool success, const nlohmann::json& data)
+inline bool hv_replyHasList(bool success, const nlohmann::json& data)
 {
     return success && data.is_object() && data.contains("list");
 }

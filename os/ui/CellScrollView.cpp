@@ -1,5 +1,6 @@
 #include "os/ui/CellScrollView.h"
 
+#include "os/ui/Animation.h"
 #include "os/ui/Button.h"
 #include "os/ui/EmptyStateView.h"
 #include "os/ui/GestureRecognizer.h"
@@ -125,6 +126,33 @@ void CellScrollView::setEmptyStateView(std::shared_ptr<View> view)
     placeEmptyStateView();
 }
 
+void CellScrollView::moveItems(const ItemMove& moveTo, const std::vector<IndexPath>& fadeIn)
+{
+    if (!m_loaded) {
+        reloadData();
+        return;
+    }
+    std::map<Key, std::shared_ptr<View>> moved;
+    for (auto& [key, view] : m_shown) {
+        if (key.first != ElementKind::Cell) {
+            // Section views are asked for again; their sections may have
+            // moved with the rows.
+            putAside(view);
+            continue;
+        }
+        if (const std::optional<IndexPath> to = moveTo(key.second))
+            moved.emplace(Key { ElementKind::Cell, *to }, std::move(view));
+        else
+            putAside(view);
+    }
+    m_shown = std::move(moved);
+    m_fadeIn = std::set<IndexPath>(fadeIn.begin(), fadeIn.end());
+    computeLayout();
+    tile();
+    // Items out of sight now come in later without a fade.
+    m_fadeIn.clear();
+}
+
 void CellScrollView::layoutSubviews()
 {
     ScrollView::layoutSubviews();
@@ -191,6 +219,12 @@ void CellScrollView::tile()
                 insertSubview(view, 0);
             else
                 addSubview(view);
+            if (element->kind == ElementKind::Cell && m_fadeIn.erase(element->indexPath)) {
+                view->setAlpha(0);
+                View* faded = view.get();
+                m_faded.insert(faded);
+                animate(kItemFadeDuration, [faded] { faded->setAlpha(1); });
+            }
         }
         view->setFrame(element->frame);
     }
@@ -201,6 +235,9 @@ void CellScrollView::tile()
 void CellScrollView::putAside(const std::shared_ptr<View>& view)
 {
     view->removeFromSuperview();
+    // A view faded in by an update comes back opaque, its fade ended.
+    if (m_faded.erase(view.get()))
+        view->setAlpha(1);
     auto reusable = std::dynamic_pointer_cast<ReusableView>(view);
     if (!reusable || reusable->reuseIdentifier().empty())
         return;

@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -88,6 +89,16 @@ protected:
     virtual void didSelectItem(const IndexPath& indexPath) = 0;
     // Works the layout out again on the next pass, keeping the shown views.
     void invalidateLayout() { m_layoutValid = false; setNeedsLayout(); }
+    // After items were inserted, deleted or reloaded: moves each shown item
+    // view to the index path `moveTo` gives for its old one, or puts it aside
+    // when that gives none (a deleted or reloaded item); then works out the
+    // layout and the views in sight at once. The items of `fadeIn` that come
+    // into sight now fade in from alpha 0 over kItemFadeDuration.
+    using ItemMove = std::function<std::optional<IndexPath>(const IndexPath&)>;
+    void moveItems(const ItemMove& moveTo, const std::vector<IndexPath>& fadeIn);
+    static constexpr double kItemFadeDuration = 0.3;
+    // Whether the data source was asked yet (reloadData or the first layout).
+    bool hasLoaded() const { return m_loaded; }
 
     void contentOffsetDidChange() override;
 
@@ -103,6 +114,10 @@ private:
     std::map<std::string, Factory> m_factories;
     std::map<std::string, std::vector<std::shared_ptr<ReusableView>>> m_reusable;
     std::map<Key, std::shared_ptr<View>> m_shown;
+    // Items of the last update to fade in when their views are made.
+    std::set<IndexPath> m_fadeIn;
+    // Shown views that an update faded in (only compared, never followed).
+    std::set<const View*> m_faded;
     std::vector<Element> m_elements;
     size_t m_itemCount = 0;
     bool m_loaded = false;

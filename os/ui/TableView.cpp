@@ -1,7 +1,11 @@
 #include "os/ui/TableView.h"
 
+#include "os/foundation/SystemLog.h"
+
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <set>
 
 namespace ui {
 
@@ -146,6 +150,152 @@ void TableView::didSelectItem(const IndexPath& indexPath)
 {
     if (m_delegate)
         m_delegate->didSelectRowAtIndexPath(*this, indexPath);
+}
+
+void TableView::beginUpdates()
+{
+    ++m_updateDepth;
+}
+
+void TableView::endUpdates()
+{
+    if (m_updateDepth == 0 || --m_updateDepth > 0)
+        return;
+    Batch batch = std::move(m_batch);
+    m_batch = {};
+    applyBatch(batch);
+}
+
+void TableView::insertRowsAtIndexPaths(const std::vector<IndexPath>& indexPaths, TableViewRowAnimation animation)
+{
+    beginUpdates();
+    m_batch.inserted.insert(m_batch.inserted.end(), indexPaths.begin(), indexPaths.end());
+    m_batch.fade = m_batch.fade || animation != TableViewRowAnimation::None;
+    endUpdates();
+}
+
+void TableView::deleteRowsAtIndexPaths(const std::vector<IndexPath>& indexPaths, TableViewRowAnimation)
+{
+    beginUpdates();
+    m_batch.deleted.insert(m_batch.deleted.end(), indexPaths.begin(), indexPaths.end());
+    endUpdates();
+}
+
+void TableView::reloadRowsAtIndexPaths(const std::vector<IndexPath>& indexPaths, TableViewRowAnimation animation)
+{
+    beginUpdates();
+    m_batch.reloaded.insert(m_batch.reloaded.end(), indexPaths.begin(), indexPaths.end());
+    m_batch.fade = m_batch.fade || animation != TableViewRowAnimation::None;
+    endUpdates();
+}
+
+void TableView::applyBatch(const Batch& batch)
+{
+    // A table not yet loaded has nothing to move; its first load asks for
+    // everything anyway.
+    if (!hasLoaded()) {
+        reloadData();
+        return;
+    }
+    // Old rows that leave (deleted) or are asked for again (reloaded), and
+    // new rows that come, per section.
+    std::map<size_t, std::set<size_t>> gone, reloaded, inserted;
+    for (const IndexPath& path : batch.deleted)
+        gone[path.section].insert(path.row());
+    for (const IndexPath& path : batch.reloaded)
+        reloaded[path.section].insert(path.row());
+    for (const IndexPath& path : batch.inserted)
+        inserted[path.section].insert(path.row());
+
+    const std::vector<size_t> oldCounts = m_rowCounts;
+    const size_t sections = m_dataSource ? m_dataSource->numberOfSectionsInTableView(*this) : 0;
+    bool consistent = sections == oldCounts.size();
+    // For each section, the new index of every old row that stays.
+    std::map<size_t, std::vector<std::optional<size_t>>> newIndexOf;
+    for (size_t section = 0; consistent && section < sections; ++section) {
+        const size_t oldCount = oldCounts[section];
+        const size_t newCount = m_dataSource->numberOfRowsInSection(*this, section);
+        const std::set<size_t>& deletedRows = gone[section];
+        const std::set<size_t>& insertedRows = inserted[section];
+        const bool inRange = (deletedRows.empty() || *deletedRows.rbegin() < oldCount)
+            && (reloaded[section].empty() || *reloaded[section].rbegin() < oldCount)
+            && (insertedRows.empty() || *insertedRows.rbegin() < newCount);
+        if (!inRange || oldCount - deletedRows.size() + insertedRows.size() != newCount) {
+            consistent = false;
+            break;
+        }
+        // Survivors keep their order and fill the new places that no
+        // inserted row takes.
+        std::vector<std::optional<size_t>>& map = newIndexOf[section];
+        map.assign(oldCount, std::nullopt);
+        size_t next = 0;
+        for (size_t row = 0; row < oldCount; ++row) {
+            if (deletedRows.count(row))
+                continue;
+            while (insertedRows.count(next))
+                ++next;
+            map[row] = next++;
+        }
+    }
+    if (!consistent) {
+        foundation::systemLog("TableView: the row update does not match the data source; reloading");
+        reloadData();
+        return;
+    }
+
+    std::vector<IndexPath> fadeIn;
+    if (batch.fade) {
+        for (const auto& [section, rows] : inserted) {
+            for (size_t row : rows)
+                fadeIn.push_back({ section, row });
+        }
+        for (const auto& [section, rows] : reloaded) {
+            for (size_t row : rows) {
+                if (const std::optional<size_t> to = newIndexOf[section][row])
+                    fadeIn.push_back({ section, *to });
+            }
+        }
+    }
+    moveItems(
+        [&](const IndexPath& path) -> std::optional<IndexPath> {
+            auto section = newIndexOf.find(path.section);
+            if (section == newIndexOf.end() || path.row() >= section->second.size())
+                return std::nullopt;
+            if (reloaded[path.section].count(path.row()))
+                return std::nullopt;
+            const std::optional<size_t> to = section->second[path.row()];
+            return to ? std::optional<IndexPath>(IndexPath { path.section, *to }) : std::nullopt;
+        },
+        fadeIn);
+}
+
+void TableView::scrollToRowAtIndexPath(const IndexPath& indexPath, TableViewScrollPosition position, bool animated)
+{
+    if (indexPath.section >= numberOfSections() || indexPath.row() >= numberOfRowsInSection(indexPath.section))
+        return;
+    const Rect row = rectForItem(indexPath);
+    const double height = bounds().height();
+    const double current = contentOffset().y;
+    double y = current;
+    switch (position) {
+    case TableViewScrollPosition::Top:
+        y = row.minY();
+        break;
+    case TableViewScrollPosition::Middle:
+        y = row.midY() - height / 2;
+        break;
+    case TableViewScrollPosition::Bottom:
+        y = row.maxY() - height;
+        break;
+    case TableViewScrollPosition::None:
+        if (row.minY() < current)
+            y = row.minY();
+        else if (row.maxY() > current + height)
+            y = row.maxY() - height;
+        break;
+    }
+    y = std::clamp(y, minimumContentOffset().y, maximumContentOffset().y);
+    setContentOffset({ contentOffset().x, y }, animated ? ScrollAnimation::Animated : ScrollAnimation::None);
 }
 
 } // namespace ui

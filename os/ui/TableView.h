@@ -36,6 +36,14 @@ public:
     virtual void didSelectRowAtIndexPath(TableView&, const IndexPath&) {}
 };
 
+// How rows come and go in an update: Fade fades inserted and reloaded rows
+// in; the others come at once (deleted rows always go at once).
+enum class TableViewRowAnimation { None, Fade, Automatic };
+
+// Where scrollToRowAtIndexPath puts the row: at the top, the middle or the
+// bottom of the visible area, or (None) where the least scrolling shows it.
+enum class TableViewScrollPosition { None, Top, Middle, Bottom };
+
 // Grouped tables keep their section views in the content; plain ones would
 // float them, which no screen here needs, so both scroll them alike.
 enum class TableViewStyle { Plain, Grouped };
@@ -78,13 +86,38 @@ public:
     // The row's cell while it is in sight, else null.
     std::shared_ptr<TableViewCell> cellForRowAtIndexPath(const IndexPath& indexPath) const;
 
+    // Row updates, after the data source changed. Between beginUpdates and
+    // endUpdates (which nest) the changes gather into one batch: deletions
+    // and reloads name rows by their index before the batch, insertions by
+    // their index after it; endUpdates applies them together. Outside a
+    // batch each call is a batch of its own. Shown cells of rows that stay
+    // keep their views and move; the data source is asked only for inserted
+    // and reloaded rows in sight. When the data source's counts do not match
+    // the batch (or a row is out of range) the table logs it and reloads
+    // everything instead.
+    void beginUpdates();
+    void endUpdates();
+    void insertRowsAtIndexPaths(const std::vector<IndexPath>& indexPaths, TableViewRowAnimation animation);
+    void deleteRowsAtIndexPaths(const std::vector<IndexPath>& indexPaths, TableViewRowAnimation animation);
+    void reloadRowsAtIndexPaths(const std::vector<IndexPath>& indexPaths, TableViewRowAnimation animation);
+    // Scrolls so the row lies at the position, within the content and its
+    // insets; an unknown row does nothing.
+    void scrollToRowAtIndexPath(const IndexPath& indexPath, TableViewScrollPosition position, bool animated);
+
 protected:
     Layout prepareLayout() override;
     std::shared_ptr<View> makeView(const Element& element) override;
     void didSelectItem(const IndexPath& indexPath) override;
 
 private:
+    struct Batch {
+        std::vector<IndexPath> inserted;
+        std::vector<IndexPath> deleted;
+        std::vector<IndexPath> reloaded;
+        bool fade = false;
+    };
     void setHeight(double& member, double height);
+    void applyBatch(const Batch& batch);
     double sectionViewHeight(ElementKind kind, size_t section);
 
     TableViewStyle m_style;
@@ -96,6 +129,8 @@ private:
     std::shared_ptr<View> m_tableHeaderView;
     std::shared_ptr<View> m_tableFooterView;
     std::vector<size_t> m_rowCounts;
+    int m_updateDepth = 0;
+    Batch m_batch;
 };
 
 } // namespace ui

@@ -52,6 +52,15 @@ void TextView::setAttributedText(const AttributedString& text)
     setNeedsDisplay();
 }
 
+Responder* TextView::nextResponder() const
+{
+    // The override is owned elsewhere (a cell of a table on screen); the
+    // pointer handed out lives as long as that tree stays as it is.
+    if (std::shared_ptr<Responder> override = m_overrideNextResponder.lock())
+        return override.get();
+    return View::nextResponder();
+}
+
 void TextView::setEditable(bool editable)
 {
     m_editable = editable;

@@ -8,6 +8,7 @@
 #include "os/ui/View.h"
 
 #include <functional>
+#include <memory>
 #include <string>
 
 namespace ui {
@@ -115,6 +116,13 @@ public:
 
     bool isEditing() const { return isFirstResponder(); }
 
+    // A responder that comes next in the chain instead of the superview (a
+    // message cell whose menu shows while the keyboard stays), held weakly;
+    // null, or its end, gives the superview back.
+    void setOverrideNextResponder(const std::shared_ptr<Responder>& responder) { m_overrideNextResponder = responder; }
+    std::shared_ptr<Responder> overrideNextResponder() const { return m_overrideNextResponder.lock(); }
+    Responder* nextResponder() const override;
+
     void setTextDidChangeHandler(std::function<void(TextView&)> handler) { m_textDidChange = std::move(handler); }
     void setDidBeginEditingHandler(std::function<void(TextView&)> handler) { m_didBeginEditing = std::move(handler); }
     void setDidEndEditingHandler(std::function<void(TextView&)> handler) { m_didEndEditing = std::move(handler); }
@@ -164,6 +172,7 @@ private:
     EdgeInsets m_textContainerInset { 8, 0, 8, 0 };
     double m_lineFragmentPadding = 5;
     Point m_contentOffset;
+    std::weak_ptr<Responder> m_overrideNextResponder;
     std::function<void(TextView&)> m_textDidChange;
     std::function<void(TextView&)> m_didBeginEditing;
     std::function<void(TextView&)> m_didEndEditing;

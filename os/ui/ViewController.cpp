@@ -50,6 +50,10 @@ double presentationLevel()
 
 ViewController::~ViewController()
 {
+    // Children outlive their parent only when someone else holds them; they
+    // are left without one.
+    for (const std::shared_ptr<ViewController>& child : m_children)
+        child->m_parent = nullptr;
     // A presented controller that goes away (its presenter was destroyed and
     // nobody else keeps it) takes its window off the screen with it.
     closePresentationWindow();
@@ -131,10 +135,10 @@ bool ViewController::presentViewController(const std::shared_ptr<ViewController>
     presented->m_presentationWindow = window;
     presented->m_previousKeyWindow = Application::shared().keyWindow();
     presented->m_beingPresented = true;
-    presented->viewWillAppear(animated);
+    presented->beginAppearanceTransition(true, animated);
     window->addSubview(content);
     window->makeKeyAndVisible();
-    presented->viewDidAppear(animated);
+    presented->endAppearanceTransition();
     presented->m_beingPresented = false;
     recordController("controller-presented", *presented);
     // The move is instant, so the completion runs at once, before this
@@ -170,9 +174,9 @@ void ViewController::endPresentation(bool animated)
 
     recordController("controller-dismissed", *this);
     m_beingDismissed = true;
-    viewWillDisappear(animated);
+    beginAppearanceTransition(false, animated);
     closePresentationWindow();
-    viewDidDisappear(animated);
+    endAppearanceTransition();
     m_beingDismissed = false;
 
     std::shared_ptr<ViewController> presenter = m_presenting.lock();
@@ -206,6 +210,90 @@ void ViewController::closePresentationWindow()
         }
     }
     Application::shared().setKeyWindow(next);
+}
+
+void ViewController::addChildViewController(const std::shared_ptr<ViewController>& child)
+{
+    if (!child)
+        return;
+    for (const ViewController* ancestor = this; ancestor; ancestor = ancestor->m_parent) {
+        if (ancestor == child.get())
+            return;
+    }
+    if (child->m_parent == this)
+        return;
+    // The callbacks may drop the caller's reference.
+    std::shared_ptr<ViewController> keep = child;
+    if (child->m_parent)
+        child->removeFromParentViewController();
+    child->willMoveToParentViewController(this);
+    m_children.push_back(child);
+    child->m_parent = this;
+    if (isAppeared()) {
+        child->beginAppearanceTransition(true, false);
+        child->endAppearanceTransition();
+    }
+}
+
+void ViewController::removeFromParentViewController()
+{
+    ViewController* parent = m_parent;
+    if (!parent)
+        return;
+    std::shared_ptr<ViewController> keep = weak_from_this().lock();
+    if (m_appearance == Appearance::Appeared || m_appearance == Appearance::Appearing) {
+        beginAppearanceTransition(false, false);
+        endAppearanceTransition();
+    }
+    std::erase_if(parent->m_children, [this](const std::shared_ptr<ViewController>& c) { return c.get() == this; });
+    m_parent = nullptr;
+    didMoveToParentViewController(nullptr);
+}
+
+bool ViewController::isAppeared() const
+{
+    if (m_appearance == Appearance::Appeared)
+        return true;
+    if (m_appearance != Appearance::Disappeared || m_parent || !m_view)
+        return false;
+    // A window's root controller is never presented; it is shown with its
+    // window.
+    const Window* window = m_view->window();
+    return window && !window->isHidden() && window->rootViewController().get() == this;
+}
+
+void ViewController::beginAppearanceTransition(bool isAppearing, bool animated)
+{
+    const bool shown = m_appearance == Appearance::Appeared || m_appearance == Appearance::Appearing;
+    if (isAppearing == shown)
+        return;
+    std::shared_ptr<ViewController> keep = weak_from_this().lock();
+    m_appearance = isAppearing ? Appearance::Appearing : Appearance::Disappearing;
+    m_appearanceAnimated = animated;
+    if (isAppearing)
+        viewWillAppear(animated);
+    else
+        viewWillDisappear(animated);
+    // A copy: a callback may add or remove children.
+    const std::vector<std::shared_ptr<ViewController>> children = m_children;
+    for (const std::shared_ptr<ViewController>& child : children)
+        child->beginAppearanceTransition(isAppearing, animated);
+}
+
+void ViewController::endAppearanceTransition()
+{
+    if (m_appearance != Appearance::Appearing && m_appearance != Appearance::Disappearing)
+        return;
+    std::shared_ptr<ViewController> keep = weak_from_this().lock();
+    const bool appearing = m_appearance == Appearance::Appearing;
+    m_appearance = appearing ? Appearance::Appeared : Appearance::Disappeared;
+    if (appearing)
+        viewDidAppear(m_appearanceAnimated);
+    else
+        viewDidDisappear(m_appearanceAnimated);
+    const std::vector<std::shared_ptr<ViewController>> children = m_children;
+    for (const std::shared_ptr<ViewController>& child : children)
+        child->endAppearanceTransition();
 }
 
 } // namespace ui

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace ui {
 
@@ -43,6 +44,19 @@ enum InterfaceOrientationMask : unsigned {
 // In the responder chain the controller comes after its view; it answers its
 // view's superview (the window for a window's root), else the controller
 // that presents it.
+//
+// Containment: a controller keeps child controllers (strongly; the child
+// holds its parent by a raw back-pointer that removal clears). Adding a
+// child tells it willMoveToParentViewController with the new parent; the
+// container calls didMoveToParentViewController itself once the child's view
+// is in place. Before removing a child the container calls
+// willMoveToParentViewController(nullptr); removeFromParentViewController
+// then tells the child didMoveToParentViewController(nullptr). Putting the
+// child's view into the container's view and taking it out stay the
+// container's job. Appearance is passed on: a child added to a parent that
+// is on screen appears at once, one removed from it disappears first, and
+// every appearance transition of a parent runs on its children after its
+// own callbacks.
 class ViewController : public Responder, public std::enable_shared_from_this<ViewController> {
 public:
     ViewController() = default;
@@ -65,6 +79,28 @@ public:
     // True during viewWillDisappear and viewDidDisappear of a dismissal.
     bool isBeingDismissed() const { return m_beingDismissed; }
     bool isBeingPresented() const { return m_beingPresented; }
+
+    // Containment (see above). Adding a controller that is this one, one of
+    // its ancestors, or null is refused; adding a child of another parent
+    // moves it here.
+    void addChildViewController(const std::shared_ptr<ViewController>& child);
+    void removeFromParentViewController();
+    ViewController* parentViewController() const { return m_parent; }
+    const std::vector<std::shared_ptr<ViewController>>& childViewControllers() const { return m_children; }
+    // Announcements of a move between parents; null is no parent. The
+    // defaults do nothing.
+    virtual void willMoveToParentViewController(ViewController* parent) { (void)parent; }
+    virtual void didMoveToParentViewController(ViewController* parent) { (void)parent; }
+
+    // Runs viewWillAppear or viewWillDisappear (begin) and then viewDidAppear
+    // or viewDidDisappear (end), for containers that show and hide their
+    // children themselves; a transition that would not change whether the
+    // controller is shown is skipped. Children follow.
+    void beginAppearanceTransition(bool isAppearing, bool animated);
+    void endAppearanceTransition();
+    // Whether the controller has appeared and not yet begun to disappear;
+    // a window's root counts while its window shows.
+    bool isAppeared() const;
 
     // Orientation answers, for whoever asks (a window's root, the SDKs'
     // registration). The screen here turns only when the host turns it
@@ -94,7 +130,13 @@ private:
     // Hides and drops the presentation window, handing the key role back.
     void closePresentationWindow();
 
+    enum class Appearance { Disappeared, Appearing, Appeared, Disappearing };
+
     std::shared_ptr<View> m_view;
+    std::vector<std::shared_ptr<ViewController>> m_children;
+    ViewController* m_parent = nullptr;
+    Appearance m_appearance = Appearance::Disappeared;
+    bool m_appearanceAnimated = false;
     ModalPresentationStyle m_modalPresentationStyle = ModalPresentationStyle::PageSheet;
     std::shared_ptr<ViewController> m_presented;
     std::weak_ptr<ViewController> m_presenting;

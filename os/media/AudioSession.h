@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <mutex>
 #include <string>
 
@@ -22,6 +23,13 @@ public:
     static constexpr int kInterruptionBegan = 1;
     // The category that mixes with other audio and follows the silent switch.
     static constexpr const char* kCategoryAmbient = "AVAudioSessionCategoryAmbient";
+    // The category for recording while sound may play.
+    static constexpr const char* kCategoryPlayAndRecord = "AVAudioSessionCategoryPlayAndRecord";
+    // The setting that holds the user's answer about the microphone: true
+    // allowed, false refused; without it the user has not been asked.
+    static constexpr const char* kMicrophoneAllowedSetting = "media.microphoneAllowed";
+
+    enum class RecordPermission { Undetermined, Denied, Granted };
 
     // The process's session, alive for the life of the process.
     static AudioSession& shared();
@@ -32,6 +40,17 @@ public:
     // `notifyOthersOnDeactivation` tells other apps they may resume.
     bool setActive(bool active, bool notifyOthersOnDeactivation, std::string* error);
 
+    // Whether the app may record: the answer the user gave in this run, else
+    // the setting above.
+    [[nodiscard]] RecordPermission recordPermission() const;
+    // Asks the user when the answer is not known yet; the user's answer is
+    // the setting's (an allowance when it is not set) and holds for the
+    // rest of the run. The response runs later on the main queue with
+    // whether recording is allowed.
+    void requestRecordPermission(std::function<void(bool granted)> response);
+    // Forgets the answer given in this run. Tests only.
+    void resetRecordPermissionForTesting();
+
     [[nodiscard]] std::string category() const;
     [[nodiscard]] bool isActive() const;
 
@@ -39,6 +58,7 @@ private:
     mutable std::mutex m_mutex;
     std::string m_category;
     bool m_active = false;
+    RecordPermission m_answered = RecordPermission::Undetermined;
 };
 
 } // namespace media

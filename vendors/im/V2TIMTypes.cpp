@@ -1,6 +1,9 @@
 #include "vendors/im/V2TIMTypes.h"
 
 #include "vendors/im/ImJsonRead.h"
+#include "vendors/im/ImMediaDownload.h"
+
+#include "os/foundation/RunLoop.h"
 
 #include <nlohmann/json.hpp>
 
@@ -203,6 +206,20 @@ nlohmann::json V2TIMMessage::toJson() const
     if (elemType == V2TIM_ELEM_TYPE_CUSTOM && !message.contains("data"))
         message["data"] = "";
     return message;
+}
+
+void V2TIMSoundElem::downloadSound(const std::string& path, V2TIMImage::ProgressBlock progress,
+    std::function<void()> succ, std::function<void(int code, const std::string& desc)> fail) const
+{
+    if (url.empty()) {
+        // Every completion comes on the main queue, this one too.
+        foundation::dispatchMainAsync([fail = std::move(fail)] {
+            if (fail)
+                fail(6017, "the voice message has no address on the service");
+        });
+        return;
+    }
+    downloadImMedia(url, path, "recording", std::move(progress), std::move(succ), std::move(fail));
 }
 
 } // namespace vendors::im

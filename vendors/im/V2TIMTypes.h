@@ -71,6 +71,12 @@ struct V2TIMSoundElem {
     std::string uuid;
     std::string url;
     int32_t duration = 0; // seconds
+
+    // Fetches the service's copy of the recording over HTTP into the file at
+    // path, as V2TIMImage::downloadImage does; fails at once (on the main
+    // queue) when the message carries no address. Main thread.
+    void downloadSound(const std::string& path, V2TIMImage::ProgressBlock progress, std::function<void()> succ,
+        std::function<void(int code, const std::string& desc)> fail) const;
 };
 
 struct V2TIMVideoElem {

@@ -17,6 +17,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <optional>
@@ -491,6 +492,54 @@ TEST_F(ImConversationsAndGroupsTest, AnImageUploadsWithProgressAndItsThumbnailDo
         [&](const nlohmann::json& reply) { sendReply = reply; });
     ASSERT_TRUE(settleGroups([&] { return sendReply.has_value(); }));
     EXPECT_EQ(sendReply->value("code", 0), 6017);
+}
+
+TEST_F(ImConversationsAndGroupsTest, AVoiceMessageUploadsWithProgressAndTheOtherMemberFetchesIt)
+{
+    // Bytes that stand for a recording; several upload pieces long.
+    std::string recording(150 * 1024, '\0');
+    for (size_t i = 0; i < recording.size(); ++i)
+        recording[i] = static_cast<char>((i * 7919) >> 3);
+    const std::string source = home.path() + "/voice.m4a";
+    {
+        std::ofstream out(source, std::ios::binary);
+        out << recording;
+    }
+    GroupClient& a = client("a");
+    GroupClient& b = client("b");
+    std::vector<uint32_t> progress;
+    CallOutcome outcome;
+    a.manager.sendMessage(a.manager.createSoundMessage(source, 12), "", "g-talk", nullptr,
+        [&](uint32_t percent) { progress.push_back(percent); },
+        [&](const V2TIMMessage&) { outcome.code = 0; }, outcome.fail());
+    ASSERT_TRUE(settleGroups([&] { return outcome.code.has_value(); }));
+    ASSERT_EQ(outcome.code, 0) << outcome.desc;
+    ASSERT_GE(progress.size(), 3u);
+    EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
+    EXPECT_EQ(progress.back(), 100u);
+
+    ASSERT_TRUE(settleGroups([&] { return !b.heard.messages.empty(); }));
+    const V2TIMMessage& got = b.heard.messages.back();
+    ASSERT_TRUE(got.soundElem);
+    EXPECT_EQ(got.soundElem->duration, 12);
+    const std::string target = home.path() + "/heard.m4a";
+    std::vector<int64_t> received;
+    CallOutcome download;
+    got.soundElem->downloadSound(target, [&](int64_t current, int64_t) { received.push_back(current); },
+        download.succ(), download.fail());
+    ASSERT_TRUE(settleGroups([&] { return download.code.has_value(); }));
+    ASSERT_EQ(download.code, 0) << download.desc;
+    ASSERT_FALSE(received.empty());
+    EXPECT_EQ(received.back(), static_cast<int64_t>(recording.size()));
+    std::ifstream in(target, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), recording);
+
+    // A sound without an address fails, later, on the main queue.
+    CallOutcome nowhere;
+    V2TIMSoundElem {}.downloadSound(home.path() + "/none.m4a", nullptr, nowhere.succ(), nowhere.fail());
+    EXPECT_FALSE(nowhere.code.has_value());
+    ASSERT_TRUE(settleGroups([&] { return nowhere.code.has_value(); }));
+    EXPECT_EQ(nowhere.code, 6017);
 }
 
 TEST_F(ImConversationsAndGroupsTest, ControlChangesAMessageAndDelaysACall)

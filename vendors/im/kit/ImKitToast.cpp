@@ -30,14 +30,18 @@ bool ImKitToast::isEnabled()
 
 void ImKitToast::makeToastError(int code, const std::string& desc)
 {
-    if (!isEnabled())
+    makeToast(ImKitStrings::shared().errorText(code).value_or(desc));
+}
+
+void ImKitToast::makeToast(const std::string& text)
+{
+    if (!isEnabled() || text.empty())
         return;
     const std::shared_ptr<ui::Window> window = ui::Application::shared().keyWindow();
     // Without a key window there is nowhere to show it; the caller's own
     // failure handling still runs.
     if (!window)
         return;
-    const std::string text = ImKitStrings::shared().errorText(code).value_or(desc);
     std::shared_ptr<ui::ProgressHUD> hud = ui::ProgressHUD::showHUDAddedTo(*window, true);
     hud->setMode(ui::ProgressHUDMode::Text);
     hud->setLabelText(text);

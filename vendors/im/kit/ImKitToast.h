@@ -13,6 +13,8 @@ public:
     static constexpr double kShowSeconds = 2.0;
 
     static void makeToastError(int code, const std::string& desc);
+    // A plain message toast, likewise; an empty text shows nothing.
+    static void makeToast(const std::string& text);
     // On from the start; the IM entry's enableToast switches it.
     static void setEnabled(bool enabled);
     static bool isEnabled();

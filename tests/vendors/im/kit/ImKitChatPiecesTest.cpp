@@ -1,0 +1,339 @@
+#include "vendors/im/kit/GroupPendencyViewModel.h"
+#include "vendors/im/kit/ImKitStrings.h"
+#include "vendors/im/kit/ImageViewController.h"
+#include "vendors/im/kit/RecordView.h"
+#include "vendors/im/kit/SelectGroupMemberViewController.h"
+
+#include "../ImServiceTestSupport.h"
+
+#include "vendors/im/V2TIMManager.h"
+
+#include "os/foundation/Bundle.h"
+#include "os/foundation/RunLoop.h"
+#include "os/foundation/Sandbox.h"
+#include "os/ui/Application.h"
+#include "os/ui/Button.h"
+#include "os/ui/Image.h"
+#include "os/ui/ImageView.h"
+#include "os/ui/Label.h"
+#include "os/ui/ProgressHUD.h"
+#include "os/ui/TableView.h"
+#include "os/ui/TableViewCell.h"
+#include "os/ui/Window.h"
+#include "support/ScopedTempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <stb/stb_image_write.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vendors::im {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr const char* kPiecesSecret = "im-kit-pieces-secret";
+
+bool settlePieces(const std::function<bool()>& done)
+{
+    return foundation::RunLoop::main().runUntil(done, 20000ms);
+}
+
+// A closed group with an owner and three members, one with a name card and
+// one with only a nickname, and an open group.
+nlohmann::json piecesScenario()
+{
+    return { { "secret", kPiecesSecret }, { "profiles", { { "n", { { "nickName", "昵称N" } } } } },
+        { "groups",
+            { { "g-closed",
+                  { { "owner", "owner" }, { "groupAddOpt", 1 },
+                      { "members",
+                          { { { "userID", "m" }, { "nameCard", "群名片M" } }, { { "userID", "n" } },
+                              { { "userID", "p" } } } } } },
+                { "g-other", { { "owner", "owner" }, { "groupAddOpt", 1 } } } } } };
+}
+
+class ImKitChatPiecesTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(server.ready());
+        foundation::setHomeDirectory(home.path());
+        foundation::Bundle::setMainBundlePath(std::string(OSTREL_SOURCE_DIR) + "/resources");
+        ImKitStrings::reloadForTesting();
+        window->makeKeyAndVisible();
+    }
+    void TearDown() override
+    {
+        window->setHidden(true);
+        clients.clear();
+        foundation::Bundle::setMainBundlePath("");
+        ImKitStrings::reloadForTesting();
+        foundation::setHomeDirectory("");
+    }
+
+    V2TIMManager& client(const std::string& userId)
+    {
+        std::unique_ptr<V2TIMManager>& slot = clients[userId];
+        if (slot)
+            return *slot;
+        slot = std::make_unique<V2TIMManager>();
+        EXPECT_TRUE(slot->initSDK(1400000001, {}));
+        std::optional<int> code;
+        slot->login(userId, standin::ImService::signatureFor(kPiecesSecret, userId), [&] { code = 0; },
+            [&](int failure, const std::string&) { code = failure; });
+        EXPECT_TRUE(settlePieces([&] { return code.has_value(); }));
+        EXPECT_EQ(code.value_or(-1), 0) << userId;
+        return *slot;
+    }
+    void apply(const std::string& userId, const std::string& groupId, const std::string& text)
+    {
+        std::optional<int> code;
+        client(userId).joinGroup(groupId, text, [&] { code = 0; }, [&](int failure, const std::string&) { code = failure; });
+        ASSERT_TRUE(settlePieces([&] { return code.has_value(); }));
+        ASSERT_EQ(code, 0);
+    }
+    static void tapScreen(ui::Point point)
+    {
+        ui::Application::shared().sendTouch(1, ui::TouchPhase::Began, point, 1);
+        ui::Application::shared().sendTouch(1, ui::TouchPhase::Ended, point, 2);
+    }
+    std::vector<std::string> toastTexts() const
+    {
+        std::vector<std::string> texts;
+        for (const auto& subview : window->subviews()) {
+            if (auto hud = std::dynamic_pointer_cast<ui::ProgressHUD>(subview))
+                texts.push_back(hud->labelText());
+        }
+        return texts;
+    }
+
+    testsupport::ScopedTempDir home { "im-kit-pieces" };
+    imtest::InProcessImServer server { piecesScenario() };
+    std::map<std::string, std::unique_ptr<V2TIMManager>> clients;
+    std::shared_ptr<ui::Window> window = std::make_shared<ui::Window>();
+};
+
+TEST_F(ImKitChatPiecesTest, TheJoinRequestModelListsTheGroupsOpenRequestsAndAnswersThem)
+{
+    apply("x", "g-closed", "让我进去");
+    apply("y", "g-closed", "");
+    apply("z", "g-other", "另一个群");
+    apply("n", "g-other", "");
+
+    auto model = GroupPendencyViewModel::create(client("owner"));
+    model->setGroupId("g-closed");
+    std::vector<int> counts;
+    model->unReadCnt().observe([&](const int& count) { counts.push_back(count); });
+    model->loadData();
+    // A second load while one is on its way is ignored.
+    model->loadData();
+    ASSERT_TRUE(settlePieces([&] { return !model->isLoading(); }));
+    const GroupPendencyViewModel::Records records = model->dataList().value();
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0]->title, "x");
+    EXPECT_EQ(records[0]->requestMsg, "让我进去");
+    // Without a text the kit says that the applicant asks to join.
+    EXPECT_EQ(records[1]->requestMsg, "y 申请加入群聊");
+    EXPECT_EQ(counts, (std::vector<int> { 0, 2 }));
+
+    // A row watching the record sees the flag at once.
+    std::vector<bool> accepted;
+    records[0]->isAccepted.observe([&](const bool& value) { accepted.push_back(value); });
+    model->acceptData(records[0]);
+    EXPECT_EQ(accepted, (std::vector<bool> { false, true }));
+    EXPECT_EQ(model->dataList().value().size(), 1u);
+    EXPECT_EQ(model->unReadCnt().value(), 1);
+    // A second answer to the same request changes nothing.
+    model->removeData(records[0]);
+    EXPECT_EQ(model->unReadCnt().value(), 1);
+    EXPECT_FALSE(records[0]->isRejected.value());
+    ASSERT_TRUE(settlePieces([&] { return !toastTexts().empty(); }));
+    EXPECT_EQ(toastTexts(), (std::vector<std::string> { "已发送" }));
+
+    model->removeData(records[1]);
+    EXPECT_TRUE(records[1]->isRejected.value());
+    EXPECT_EQ(model->unReadCnt().value(), 0);
+    ASSERT_TRUE(settlePieces([&] { return toastTexts().size() == 2; }));
+
+    // The service has both answered: a new load lists nothing, and x is in
+    // the group while y is not.
+    model->loadData();
+    ASSERT_TRUE(settlePieces([&] { return !model->isLoading(); }));
+    EXPECT_TRUE(model->dataList().value().empty());
+    std::optional<std::vector<V2TIMGroupMemberFullInfo>> members;
+    client("owner").getGroupMembersInfo("g-closed", { "x", "y" },
+        [&](const std::vector<V2TIMGroupMemberFullInfo>& list) { members = list; }, [&](int, const std::string&) {
+            members = std::vector<V2TIMGroupMemberFullInfo> {};
+        });
+    ASSERT_TRUE(settlePieces([&] { return members.has_value(); }));
+    ASSERT_EQ(members->size(), 1u);
+    EXPECT_EQ(members->front().userID, "x");
+}
+
+TEST_F(ImKitChatPiecesTest, AFailedAnswerKeepsTheRequestOffTheListUntilTheNextLoad)
+{
+    apply("x", "g-closed", "");
+    auto model = GroupPendencyViewModel::create(client("owner"));
+    model->setGroupId("g-closed");
+    model->loadData();
+    ASSERT_TRUE(settlePieces([&] { return !model->isLoading(); }));
+    ASSERT_EQ(model->dataList().value().size(), 1u);
+    ASSERT_EQ(server.control("fail", R"({"op":"answerGroupApplication","code":10007,"desc":"no right"})"), 200u);
+    model->acceptData(model->dataList().value()[0]);
+    EXPECT_EQ(model->unReadCnt().value(), 0);
+    ASSERT_TRUE(settlePieces([&] { return !toastTexts().empty(); }));
+    EXPECT_EQ(toastTexts(), (std::vector<std::string> { "没有操作权限" }));
+    model->loadData();
+    ASSERT_TRUE(settlePieces([&] { return !model->isLoading(); }));
+    EXPECT_EQ(model->unReadCnt().value(), 1);
+}
+
+TEST_F(ImKitChatPiecesTest, TheMentionPickerOffersAllMembersFirstAndHandsOnTheChosenInOrder)
+{
+    client("m");
+    auto parent = std::make_shared<ui::ViewController>();
+    window->addSubview(parent->view());
+    auto picker = std::make_shared<SelectGroupMemberViewController>(client("m"));
+    picker->setGroupId("g-closed");
+    picker->setName("选择提醒的人");
+    picker->setOptionalStyle(SelectMemberOptionalStyle::AtAll);
+    std::optional<std::vector<ImKitUserModel>> chosen;
+    picker->setSelectedFinished([&](const std::vector<ImKitUserModel>& users) { chosen = users; });
+    parent->addChildViewController(picker);
+    picker->view()->setFrame(parent->view()->bounds());
+    parent->view()->addSubview(picker->view());
+    picker->didMoveToParentViewController(parent.get());
+
+    ASSERT_TRUE(settlePieces([&] { return picker->members().size() == 4; }));
+    std::vector<std::string> names;
+    for (const ImKitUserModel& member : picker->members())
+        names.push_back(member.userId + "=" + member.name);
+    // The picking user is not offered; the owner is, where the service
+    // lists it.
+    EXPECT_EQ(names, (std::vector<std::string> { std::string(kImSDK_MesssageAtALL) + "=所有人", "n=昵称N", "p=p",
+                         "owner=owner" }));
+    EXPECT_FALSE(picker->doneButton()->isEnabled());
+
+    // Rows are chosen by taps; done hands them on in the order chosen and
+    // the picker leaves its parent and the screen.
+    picker->view()->layoutIfNeeded();
+    const auto rowPoint = [](size_t row) {
+        return ui::Point { 100, SelectGroupMemberViewController::kBarHeight
+                + SelectGroupMemberViewController::kRowHeight * (static_cast<double>(row) + 0.5) };
+    };
+    tapScreen(rowPoint(1));
+    tapScreen(rowPoint(0));
+    tapScreen(rowPoint(3));
+    tapScreen(rowPoint(3));
+    ASSERT_EQ(picker->selected().size(), 2u);
+    EXPECT_EQ(picker->doneButton()->title(), "确定(2)");
+    EXPECT_EQ(picker->tableView()->cellForRowAtIndexPath({ 0, 1 })->textLabel().text(), "✓ 昵称N");
+    tapScreen(picker->doneButton()->convertRect(picker->doneButton()->bounds(), nullptr).center());
+    ASSERT_TRUE(chosen);
+    ASSERT_EQ(chosen->size(), 2u);
+    EXPECT_EQ((*chosen)[0].userId, "n");
+    EXPECT_EQ((*chosen)[1].userId, kImSDK_MesssageAtALL);
+    EXPECT_EQ(picker->parentViewController(), nullptr);
+    EXPECT_EQ(picker->view()->superview(), nullptr);
+    EXPECT_TRUE(parent->childViewControllers().empty());
+
+    // Cancel closes without an answer; without the mention style there is
+    // no all-members row.
+    auto plain = std::make_shared<SelectGroupMemberViewController>(client("m"));
+    plain->setGroupId("g-closed");
+    bool answered = false;
+    plain->setSelectedFinished([&](const std::vector<ImKitUserModel>&) { answered = true; });
+    parent->addChildViewController(plain);
+    parent->view()->addSubview(plain->view());
+    ASSERT_TRUE(settlePieces([&] { return plain->members().size() == 3; }));
+    EXPECT_EQ(plain->members().front().userId, "n");
+    tapScreen(plain->cancelButton()->convertRect(plain->cancelButton()->bounds(), nullptr).center());
+    EXPECT_FALSE(answered);
+    EXPECT_EQ(plain->parentViewController(), nullptr);
+}
+
+TEST_F(ImKitChatPiecesTest, TheRecordingOverlayShowsEachStatusTheLevelAndTheCountDown)
+{
+    RecordView overlay({ 0, 0, 375, 667 });
+    struct StatusRow {
+        RecordStatus status;
+        const char* text;
+    };
+    for (const StatusRow& row : { StatusRow { RecordStatus::Recording, "手指上滑，取消发送" },
+             StatusRow { RecordStatus::Cancel, "松开手指，取消发送" }, StatusRow { RecordStatus::TooShort, "说话时间太短" },
+             StatusRow { RecordStatus::TooLong, "说话时间超长" } }) {
+        overlay.setStatus(row.status);
+        EXPECT_EQ(overlay.title().text(), row.text);
+    }
+    // The level shows only while recording.
+    overlay.setPower(-10);
+    EXPECT_EQ(overlay.levelSteps(), 0);
+    overlay.setStatus(RecordStatus::Recording);
+    struct PowerRow {
+        int decibels;
+        int steps;
+    };
+    for (const PowerRow& row : { PowerRow { -160, 0 }, PowerRow { -60, 0 }, PowerRow { -30, 4 }, PowerRow { -1, 8 },
+             PowerRow { 3, 8 } }) {
+        overlay.setPower(row.decibels);
+        EXPECT_EQ(overlay.levelSteps(), row.steps) << row.decibels;
+    }
+    struct CountDownRow {
+        double seconds;
+        const char* text;
+    };
+    for (const CountDownRow& row : { CountDownRow { 54.9, "" }, CountDownRow { 55, "还可以说 6 秒" },
+             CountDownRow { 55.5, "还可以说 5 秒" }, CountDownRow { 59.9, "还可以说 1 秒" }, CountDownRow { 60, "" } })
+        EXPECT_EQ(RecordView::countDownText(row.seconds), row.text) << row.seconds;
+}
+
+TEST_F(ImKitChatPiecesTest, TheImageViewerFetchesTheLargeImageOnceAndClosesOnATap)
+{
+    const int width = 900;
+    const int height = 300;
+    std::vector<unsigned char> pixels(width * height * 3, 200);
+    const std::string source = home.path() + "/sent.png";
+    ASSERT_TRUE(stbi_write_png(source.c_str(), width, height, 3, pixels.data(), width * 3));
+    client("owner");
+    std::optional<V2TIMMessage> stored;
+    client("m").sendMessage(client("m").createImageMessage(source), "", "g-closed",
+        [&](const V2TIMMessage& message) { stored = message; }, [&](int, const std::string&) { stored = V2TIMMessage {}; });
+    ASSERT_TRUE(settlePieces([&] { return stored.has_value(); }));
+    ASSERT_TRUE(stored->imageElem);
+
+    // Another member's copy carries no local file.
+    V2TIMMessage received = *stored;
+    received.imageElem->path.clear();
+    auto presenter = std::make_shared<ui::ViewController>();
+    window->addSubview(presenter->view());
+    auto viewer = std::make_shared<ImageViewController>(received);
+    ASSERT_TRUE(presenter->presentViewController(viewer, true));
+    EXPECT_FALSE(viewer->progressLabel()->isHidden());
+    ASSERT_TRUE(settlePieces([&] { return viewer->imageView()->image() != nullptr; }));
+    EXPECT_TRUE(viewer->progressLabel()->isHidden());
+    // The large size: 720 wide.
+    EXPECT_EQ(viewer->imageView()->image()->size().width, 720);
+
+    // A tap anywhere closes it.
+    const ui::Point middle = viewer->view()->convertRect(viewer->view()->bounds(), nullptr).center();
+    tapScreen(middle);
+    EXPECT_EQ(presenter->presentedViewController(), nullptr);
+
+    // Seen again, it comes from the cache at once, before any fetch could.
+    auto again = std::make_shared<ImageViewController>(received);
+    again->view();
+    ASSERT_NE(again->imageView()->image(), nullptr);
+    EXPECT_EQ(again->imageView()->image()->size().width, 720);
+}
+
+} // namespace
+} // namespace vendors::im

@@ -1,0 +1,116 @@
+#include "vendors/im/kit/ImageViewController.h"
+
+#include "vendors/im/kit/ImKitToast.h"
+
+#include "os/foundation/Sandbox.h"
+#include "os/ui/GestureRecognizer.h"
+#include "os/ui/Image.h"
+#include "os/ui/ImageView.h"
+#include "os/ui/Label.h"
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+
+namespace vendors::im {
+
+namespace {
+
+// The stored size a viewer fetches: large, else the original, else any.
+const V2TIMImage* viewerImageOf(const V2TIMImageElem& elem)
+{
+    for (V2TIMImageType type : { V2TIM_IMAGE_TYPE_LARGE, V2TIM_IMAGE_TYPE_ORIGIN }) {
+        auto found = std::find_if(elem.imageList.begin(), elem.imageList.end(),
+            [type](const V2TIMImage& image) { return image.type == type; });
+        if (found != elem.imageList.end())
+            return &*found;
+    }
+    return elem.imageList.empty() ? nullptr : &elem.imageList.front();
+}
+
+// An id from the service names a cache file only when it cannot leave the
+// folder.
+bool safeCacheName(const std::string& uuid)
+{
+    return !uuid.empty() && uuid.size() <= 128
+        && std::all_of(uuid.begin(), uuid.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_'; });
+}
+
+} // namespace
+
+ImageViewController::ImageViewController(V2TIMMessage message)
+    : m_message(std::move(message))
+{
+    setModalPresentationStyle(ui::ModalPresentationStyle::FullScreen);
+}
+
+ImageViewController::~ImageViewController()
+{
+    *m_alive = false;
+}
+
+std::string ImageViewController::cachePathFor(const V2TIMImage& image)
+{
+    if (!safeCacheName(image.uuid))
+        return {};
+    return foundation::cachesDirectory() + "/im_image_" + image.uuid + "_" + std::to_string(static_cast<int>(image.type));
+}
+
+void ImageViewController::viewDidLoad()
+{
+    const std::shared_ptr<ui::View>& root = view();
+    root->setBackgroundColor(ui::Color::blackColor());
+    m_imageView = std::make_shared<ui::ImageView>(root->bounds());
+    m_imageView->setContentMode(ui::ContentMode::ScaleAspectFit);
+    root->addSubview(m_imageView);
+    m_progress = std::make_shared<ui::Label>(ui::Rect(0, root->bounds().height() / 2 - 15, root->bounds().width(), 30));
+    m_progress->setTextColor(ui::Color::whiteColor());
+    m_progress->setTextAlignment(ui::TextAlignment::Center);
+    m_progress->setHidden(true);
+    root->addSubview(m_progress);
+    auto tap = std::make_shared<ui::TapGestureRecognizer>();
+    tap->setAction([this](ui::GestureRecognizer& recognizer) {
+        if (recognizer.state() == ui::GestureRecognizerState::Ended)
+            dismissViewController(true);
+    });
+    root->addGestureRecognizer(tap);
+
+    if (!m_message.imageElem)
+        return;
+    const V2TIMImageElem& elem = *m_message.imageElem;
+    std::error_code error;
+    if (!elem.path.empty() && std::filesystem::is_regular_file(elem.path, error)) {
+        show(elem.path);
+        return;
+    }
+    const V2TIMImage* image = viewerImageOf(elem);
+    const std::string target = image ? cachePathFor(*image) : std::string();
+    if (target.empty())
+        return;
+    if (std::filesystem::is_regular_file(target, error)) {
+        show(target);
+        return;
+    }
+    m_progress->setText("0%");
+    m_progress->setHidden(false);
+    std::weak_ptr<bool> alive = m_alive;
+    image->downloadImage(
+        target,
+        [this, alive](int64_t current, int64_t total) {
+            if (!alive.expired() && total > 0)
+                m_progress->setText(std::to_string(std::min<int64_t>(100, current * 100 / total)) + "%");
+        },
+        [this, alive, target] {
+            if (!alive.expired())
+                show(target);
+        },
+        [](int code, const std::string& desc) { ImKitToast::makeToastError(code, desc); });
+}
+
+void ImageViewController::show(const std::string& path)
+{
+    m_imageView->setImage(ui::Image::imageWithContentsOfFile(path));
+    m_progress->setHidden(true);
+}
+
+} // namespace vendors::im

@@ -1,0 +1,155 @@
+#include "vendors/im/kit/SelectGroupMemberViewController.h"
+
+#include "vendors/im/V2TIMManager.h"
+#include "vendors/im/kit/ImKitStrings.h"
+#include "vendors/im/kit/ImKitToast.h"
+
+#include "os/ui/Button.h"
+#include "os/ui/Label.h"
+#include "os/ui/TableViewCell.h"
+
+#include <algorithm>
+
+namespace vendors::im {
+
+namespace {
+
+constexpr const char* kMemberCellId = "SelectGroupMemberCell";
+constexpr double kBarButtonWidth = 80;
+
+std::string memberDisplayName(const V2TIMGroupMemberFullInfo& member)
+{
+    if (!member.nameCard.empty())
+        return member.nameCard;
+    if (!member.nickName.empty())
+        return member.nickName;
+    return member.userID;
+}
+
+} // namespace
+
+SelectGroupMemberViewController::SelectGroupMemberViewController(V2TIMManager& manager)
+    : m_manager(manager)
+{
+}
+
+SelectGroupMemberViewController::SelectGroupMemberViewController()
+    : SelectGroupMemberViewController(V2TIMManager::sharedInstance())
+{
+}
+
+SelectGroupMemberViewController::~SelectGroupMemberViewController()
+{
+    *m_alive = false;
+}
+
+void SelectGroupMemberViewController::viewDidLoad()
+{
+    const std::shared_ptr<ui::View>& root = view();
+    const double width = root->bounds().width();
+    const ImKitStrings& strings = ImKitStrings::shared();
+
+    m_cancel = std::make_shared<ui::Button>(ui::Rect(0, 0, kBarButtonWidth, kBarHeight));
+    m_cancel->setTitle(strings.text("pickerCancel"));
+    m_cancel->setTitleColor(ui::Color::whiteColor());
+    m_cancel->addTouchUpInsideAction([this](ui::Button&) { finish(false); });
+    m_title = std::make_shared<ui::Label>(ui::Rect(kBarButtonWidth, 0, width - 2 * kBarButtonWidth, kBarHeight));
+    m_title->setText(m_name);
+    m_title->setTextColor(ui::Color::whiteColor());
+    m_title->setTextAlignment(ui::TextAlignment::Center);
+    m_done = std::make_shared<ui::Button>(ui::Rect(width - kBarButtonWidth, 0, kBarButtonWidth, kBarHeight));
+    m_done->setTitleColor(ui::Color::whiteColor());
+    m_done->addTouchUpInsideAction([this](ui::Button&) { finish(true); });
+    m_table = std::make_shared<ui::TableView>(
+        ui::Rect(0, kBarHeight, width, std::max(0.0, root->bounds().height() - kBarHeight)));
+    m_table->setBackgroundColor(ui::Color::clearColor());
+    m_table->registerClass<ui::TableViewCell>(kMemberCellId);
+    m_table->setDataSource(this);
+    m_table->setDelegate(this);
+    root->addSubview(m_table);
+    root->addSubview(m_cancel);
+    root->addSubview(m_title);
+    root->addSubview(m_done);
+    updateDoneTitle();
+
+    if (m_style == SelectMemberOptionalStyle::AtAll)
+        m_members.push_back({ kImSDK_MesssageAtALL, strings.text("mentionAll"), {} });
+    m_table->reloadData();
+    loadMembers(0);
+}
+
+void SelectGroupMemberViewController::loadMembers(uint64_t nextSeq)
+{
+    std::weak_ptr<bool> alive = m_alive;
+    m_manager.getGroupMemberList(
+        m_groupId, V2TIM_GROUP_MEMBER_FILTER_ALL, nextSeq,
+        [this, alive](uint64_t next, const std::vector<V2TIMGroupMemberFullInfo>& page) {
+            if (alive.expired())
+                return;
+            const std::string self = m_manager.getLoginUser();
+            for (const V2TIMGroupMemberFullInfo& member : page) {
+                if (member.userID != self)
+                    m_members.push_back({ member.userID, memberDisplayName(member), member.faceURL });
+            }
+            m_table->reloadData();
+            if (next != 0)
+                loadMembers(next);
+        },
+        [](int code, const std::string& desc) { ImKitToast::makeToastError(code, desc); });
+}
+
+std::shared_ptr<ui::TableViewCell> SelectGroupMemberViewController::cellForRowAtIndexPath(
+    ui::TableView& table, const ui::IndexPath& path)
+{
+    std::shared_ptr<ui::TableViewCell> cell = table.dequeueReusableCell(kMemberCellId, path);
+    if (!cell || path.row() >= m_members.size())
+        return cell;
+    const ImKitUserModel& member = m_members[path.row()];
+    const bool chosen = std::any_of(m_selected.begin(), m_selected.end(),
+        [&](const ImKitUserModel& user) { return user.userId == member.userId; });
+    // A chosen row is marked by a check before the name.
+    cell->textLabel().setText((chosen ? "✓ " : "    ") + member.name);
+    cell->textLabel().setTextColor(ui::Color::whiteColor());
+    cell->setBackgroundColor(ui::Color::clearColor());
+    return cell;
+}
+
+void SelectGroupMemberViewController::didSelectRowAtIndexPath(ui::TableView& table, const ui::IndexPath& path)
+{
+    if (path.row() >= m_members.size())
+        return;
+    const ImKitUserModel& member = m_members[path.row()];
+    const auto chosen = std::find_if(m_selected.begin(), m_selected.end(),
+        [&](const ImKitUserModel& user) { return user.userId == member.userId; });
+    if (chosen == m_selected.end())
+        m_selected.push_back(member);
+    else
+        m_selected.erase(chosen);
+    updateDoneTitle();
+    table.reloadRowsAtIndexPaths({ path }, ui::TableViewRowAnimation::None);
+}
+
+void SelectGroupMemberViewController::updateDoneTitle()
+{
+    std::string title = ImKitStrings::shared().text("pickerConfirm");
+    if (!m_selected.empty())
+        title += "(" + std::to_string(m_selected.size()) + ")";
+    m_done->setTitle(title);
+    m_done->setEnabled(!m_selected.empty());
+}
+
+void SelectGroupMemberViewController::finish(bool chosen)
+{
+    // The block and the closing may drop the last other reference.
+    std::shared_ptr<ViewController> keep = weak_from_this().lock();
+    const std::vector<ImKitUserModel> users = m_selected;
+    Finished finished = m_finished;
+    willMoveToParentViewController(nullptr);
+    if (isViewLoaded())
+        view()->removeFromSuperview();
+    removeFromParentViewController();
+    if (chosen && finished)
+        finished(users);
+}
+
+} // namespace vendors::im

@@ -136,6 +136,8 @@ void TextView::insertText(const std::string& utf8)
 {
     if (utf8 == "\n" && m_enablesReturnKeyAutomatically && text().empty())
         return;
+    if (m_shouldChangeText && !m_shouldChangeText(*this, { m_text.committed().size(), 0 }, utf8))
+        return;
     // What an input method commits replaces the text it was composing.
     if (m_text.insertText(utf8))
         notifyChanged();
@@ -143,6 +145,15 @@ void TextView::insertText(const std::string& utf8)
 
 void TextView::deleteBackward()
 {
+    const std::string& committed = m_text.committed();
+    if (m_shouldChangeText && !m_text.hasMarkedText() && !committed.empty()) {
+        // The last character: back over UTF-8 continuation bytes.
+        size_t start = committed.size() - 1;
+        while (start > 0 && (static_cast<unsigned char>(committed[start]) & 0xC0) == 0x80)
+            --start;
+        if (!m_shouldChangeText(*this, { start, committed.size() - start }, ""))
+            return;
+    }
     if (m_text.deleteBackward())
         notifyChanged();
 }

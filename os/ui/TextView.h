@@ -123,6 +123,14 @@ public:
     std::shared_ptr<Responder> overrideNextResponder() const { return m_overrideNextResponder.lock(); }
     Responder* nextResponder() const override;
 
+    // Asked before typing changes the committed text, with the byte range of
+    // the committed text the change replaces and the replacement ("" for a
+    // deletion of the last character, "\n" for Return); false refuses the
+    // change, which the handler may then make its own way. An input
+    // method's composing is not asked; what it commits is.
+    using ShouldChangeTextHandler
+        = std::function<bool(TextView&, const TextRange& range, const std::string& replacement)>;
+    void setShouldChangeTextHandler(ShouldChangeTextHandler handler) { m_shouldChangeText = std::move(handler); }
     void setTextDidChangeHandler(std::function<void(TextView&)> handler) { m_textDidChange = std::move(handler); }
     void setDidBeginEditingHandler(std::function<void(TextView&)> handler) { m_didBeginEditing = std::move(handler); }
     void setDidEndEditingHandler(std::function<void(TextView&)> handler) { m_didEndEditing = std::move(handler); }
@@ -173,6 +181,7 @@ private:
     double m_lineFragmentPadding = 5;
     Point m_contentOffset;
     std::weak_ptr<Responder> m_overrideNextResponder;
+    ShouldChangeTextHandler m_shouldChangeText;
     std::function<void(TextView&)> m_textDidChange;
     std::function<void(TextView&)> m_didBeginEditing;
     std::function<void(TextView&)> m_didEndEditing;

@@ -99,6 +99,30 @@ TEST(TextView, ReturnInsertsALineBreakAndTypingScrollsToTheCaret)
     view->resignFirstResponder();
 }
 
+TEST(TextView, TheChangeFilterSeesEachTypedChangeAndMayRefuseIt)
+{
+    auto view = std::make_shared<TextView>(Rect{0, 0, 120, 50});
+    std::vector<std::string> asked;
+    int changes = 0;
+    view->setTextDidChangeHandler([&](TextView&) { ++changes; });
+    // Refuses Return and the deletion of "]", as a chat's input bar does.
+    view->setShouldChangeTextHandler([&](TextView& text, const TextRange& range, const std::string& replacement) {
+        asked.push_back(std::to_string(range.offset) + "+" + std::to_string(range.length) + ":" + replacement);
+        return replacement != "\n" && !(replacement.empty() && text.text().substr(range.offset, range.length) == "]");
+    });
+    ASSERT_TRUE(view->becomeFirstResponder());
+    Application::shared().insertText("好]");
+    Application::shared().insertText("\n");
+    Application::shared().deleteBackward();
+    EXPECT_EQ(view->text(), "好]");
+    view->setText("好]笑");
+    Application::shared().deleteBackward();
+    EXPECT_EQ(view->text(), "好]");
+    EXPECT_EQ(asked, (std::vector<std::string> { "0+0:好]", "4+0:\n", "3+1:", "4+3:" }));
+    EXPECT_EQ(changes, 2);
+    view->resignFirstResponder();
+}
+
 TEST(TextView, ContentInsetAndOffsetMoveTheDrawnText)
 {
     test::ScreenScope screen{{100, 100}, 1};

@@ -48,7 +48,17 @@ Image::Image(int width, int height, std::vector<uint8_t> rgba, double scale, Ima
 
 std::shared_ptr<const Image> Image::imageWithRenderingMode(ImageRenderingMode mode) const
 {
-    return std::make_shared<const Image>(m_width, m_height, m_rgba, m_scale, mode);
+    auto copy = std::make_shared<Image>(m_width, m_height, m_rgba, m_scale, mode);
+    copy->m_capInsets = m_capInsets;
+    return copy;
+}
+
+std::shared_ptr<const Image> Image::resizableImageWithCapInsets(const EdgeInsets& capInsets) const
+{
+    const auto cap = [](double value) { return std::isfinite(value) && value > 0 ? value : 0.0; };
+    auto copy = std::make_shared<Image>(m_width, m_height, m_rgba, m_scale, m_renderingMode);
+    copy->m_capInsets = { cap(capInsets.top), cap(capInsets.left), cap(capInsets.bottom), cap(capInsets.right) };
+    return copy;
 }
 
 std::shared_ptr<const Image> Image::imageWithPixels(int width, int height, std::vector<uint8_t> rgba, double scale)

@@ -64,6 +64,15 @@ public:
     // A copy of this image that draws in the mode.
     std::shared_ptr<const Image> imageWithRenderingMode(ImageRenderingMode mode) const;
 
+    // A stretchable copy: drawn larger or smaller than its size, its corners
+    // (the cap insets, in points) keep their size, its edges stretch along
+    // one axis and its centre along both (nine parts, as bubbles and buttons
+    // need). Insets that are negative or not finite count as 0; zero insets
+    // give a plain image again.
+    std::shared_ptr<const Image> resizableImageWithCapInsets(const EdgeInsets& capInsets) const;
+    const EdgeInsets& capInsets() const { return m_capInsets; }
+    bool isResizable() const { return !m_capInsets.isZero(); }
+
     // The pixels as a premultiplied Cairo surface, made on first use and kept.
     // The image owns it. Main thread.
     cairo_surface_t* cairoSurface() const;
@@ -77,6 +86,7 @@ private:
     double m_scale = 1;
     std::vector<uint8_t> m_rgba;
     ImageRenderingMode m_renderingMode = ImageRenderingMode::Automatic;
+    EdgeInsets m_capInsets;
     mutable CairoSurfacePtr m_surface;
 };
 

@@ -2,18 +2,31 @@
 
 #include "os/ui/CairoHandles.h"
 
+#include <algorithm>
+#include <array>
+
 namespace ui {
 
-void drawImage(cairo_t* cr, const Image& image, const Rect& target, const Color& tint)
+namespace {
+
+// Paints the source rectangle (image pixels) of the image over target.
+void drawImagePart(cairo_t* cr, const Image& image, const Rect& source, const Rect& target, const Color& tint)
 {
-    if (target.isEmpty() || image.pixelWidth() <= 0 || image.pixelHeight() <= 0)
+    if (target.isEmpty() || source.isEmpty())
         return;
     CairoStateScope state(cr);
     cairo_rectangle(cr, target.minX(), target.minY(), target.width(), target.height());
     cairo_clip(cr);
     cairo_translate(cr, target.minX(), target.minY());
-    cairo_scale(cr, target.width() / image.pixelWidth(), target.height() / image.pixelHeight());
-    CairoPatternPtr pattern(cairo_pattern_create_for_surface(image.cairoSurface()));
+    cairo_scale(cr, target.width() / source.width(), target.height() / source.height());
+    // A part of the image is drawn from a surface of that part alone, so the
+    // filter and the padded edges never reach into the neighbouring parts.
+    const bool whole = source.minX() == 0 && source.minY() == 0 && source.width() == image.pixelWidth()
+        && source.height() == image.pixelHeight();
+    CairoSurfacePtr part(whole ? nullptr
+                               : cairo_surface_create_for_rectangle(image.cairoSurface(), source.minX(),
+                                     source.minY(), source.width(), source.height()));
+    CairoPatternPtr pattern(cairo_pattern_create_for_surface(whole ? image.cairoSurface() : part.get()));
     cairo_pattern_set_filter(pattern.get(), CAIRO_FILTER_GOOD);
     // Pixels beyond the edges repeat the edge, so a stretched image has no
     // faded border.
@@ -25,6 +38,56 @@ void drawImage(cairo_t* cr, const Image& image, const Rect& target, const Color&
     }
     cairo_set_source(cr, pattern.get());
     cairo_paint(cr);
+}
+
+// The three spans of one axis for a stretchable image: the two caps and the
+// middle between them, in source pixels and in target points. Caps larger
+// than the target together shrink in proportion, so they never overlap.
+struct ImageSpans {
+    std::array<double, 4> source;
+    std::array<double, 4> target;
+};
+
+ImageSpans imageSpans(double sourcePixels, double scale, double capStart, double capEnd, double targetStart,
+    double targetLength)
+{
+    const double startPixels = std::min(capStart * scale, sourcePixels);
+    const double endPixels = std::min(capEnd * scale, sourcePixels - startPixels);
+    double start = startPixels / scale;
+    double end = endPixels / scale;
+    if (start + end > targetLength && start + end > 0) {
+        const double shrink = targetLength / (start + end);
+        start *= shrink;
+        end *= shrink;
+    }
+    return { { 0, startPixels, sourcePixels - endPixels, sourcePixels },
+        { targetStart, targetStart + start, targetStart + targetLength - end, targetStart + targetLength } };
+}
+
+} // namespace
+
+void drawImage(cairo_t* cr, const Image& image, const Rect& target, const Color& tint)
+{
+    if (target.isEmpty() || image.pixelWidth() <= 0 || image.pixelHeight() <= 0)
+        return;
+    if (!image.isResizable()) {
+        drawImagePart(cr, image, Rect(0, 0, image.pixelWidth(), image.pixelHeight()), target, tint);
+        return;
+    }
+    const EdgeInsets& caps = image.capInsets();
+    const ImageSpans columns
+        = imageSpans(image.pixelWidth(), image.scale(), caps.left, caps.right, target.minX(), target.width());
+    const ImageSpans rows
+        = imageSpans(image.pixelHeight(), image.scale(), caps.top, caps.bottom, target.minY(), target.height());
+    for (size_t row = 0; row < 3; ++row) {
+        for (size_t column = 0; column < 3; ++column) {
+            const Rect source(columns.source[column], rows.source[row],
+                columns.source[column + 1] - columns.source[column], rows.source[row + 1] - rows.source[row]);
+            const Rect part(columns.target[column], rows.target[row],
+                columns.target[column + 1] - columns.target[column], rows.target[row + 1] - rows.target[row]);
+            drawImagePart(cr, image, source, part, tint);
+        }
+    }
 }
 
 } // namespace ui

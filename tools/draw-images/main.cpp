@@ -11,6 +11,7 @@
 //   draw-images --standin FOLDER
 
 #include "HVSDKResourceImages.h"
+#include "ImKitImages.h"
 #include "MonthCardHead.h"
 
 #include <cairo.h>
@@ -205,6 +206,8 @@ int main(int argc, char** argv)
         images.push_back({ image.path, image.width, image.height, image.draw });
     for (DrawnImage& image : hvSDKResourceImages())
         images.push_back(std::move(image));
+    for (DrawnImage& image : imKitImages())
+        images.push_back(std::move(image));
     for (const DrawnImage& image : images) {
         for (int scale : kScales) {
             if (!drawImage(bundle, image, scale))
@@ -214,5 +217,5 @@ int main(int argc, char** argv)
             return 1;
     }
     // The SDK bundle's folder exists now, made for its images above.
-    return writeMonthCardHead(bundle) ? 0 : 1;
+    return writeMonthCardHead(bundle) && writeBubbleVip(bundle) ? 0 : 1;
 }

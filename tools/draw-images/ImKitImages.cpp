@@ -1,0 +1,159 @@
+#include "ImKitImages.h"
+
+#include "GifWriter.h"
+
+#include <cairo.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <numbers>
+
+namespace {
+
+void kitRoundedRect(cairo_t* cr, double x, double y, double w, double h, double r)
+{
+    cairo_new_sub_path(cr);
+    cairo_arc(cr, x + w - r, y + r, r, -std::numbers::pi / 2, 0);
+    cairo_arc(cr, x + w - r, y + h - r, r, 0, std::numbers::pi / 2);
+    cairo_arc(cr, x + r, y + h - r, r, std::numbers::pi / 2, std::numbers::pi);
+    cairo_arc(cr, x + r, y + r, r, std::numbers::pi, 3 * std::numbers::pi / 2);
+    cairo_close_path(cr);
+}
+
+// A bubble: a rounded body filled with the colour and a thin darker rim, its
+// corners well inside the cap insets the chat stretches it with.
+std::function<void(cairo_t*, double, double)> bubble(double r, double g, double b, double radius)
+{
+    return [=](cairo_t* cr, double w, double h) {
+        kitRoundedRect(cr, 1, 1, w - 2, h - 2, radius);
+        cairo_set_source_rgb(cr, r, g, b);
+        cairo_fill_preserve(cr);
+        cairo_set_line_width(cr, 1);
+        cairo_set_source_rgb(cr, r * 0.8, g * 0.8, b * 0.8);
+        cairo_stroke(cr);
+    };
+}
+
+// A pill badge in a colour with a white star-like dot.
+std::function<void(cairo_t*, double, double)> badge(double r, double g, double b)
+{
+    return [=](cairo_t* cr, double w, double h) {
+        kitRoundedRect(cr, 0, 0, w, h, h / 2);
+        cairo_set_source_rgb(cr, r, g, b);
+        cairo_fill(cr);
+        cairo_set_source_rgb(cr, 1, 1, 1);
+        cairo_arc(cr, h / 2, h / 2, h * 0.22, 0, 2 * std::numbers::pi);
+        cairo_fill(cr);
+        cairo_rectangle(cr, h, h * 0.4, w - h * 1.5, h * 0.2);
+        cairo_fill(cr);
+    };
+}
+
+// The failure mark: a red disc with a white "!".
+void failureMark(cairo_t* cr, double w, double h)
+{
+    cairo_set_source_rgb(cr, 0.9, 0.2, 0.2);
+    cairo_arc(cr, w / 2, h / 2, std::min(w, h) / 2, 0, 2 * std::numbers::pi);
+    cairo_fill(cr);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_rectangle(cr, w * 0.45, h * 0.2, w * 0.1, h * 0.4);
+    cairo_fill(cr);
+    cairo_arc(cr, w / 2, h * 0.74, w * 0.07, 0, 2 * std::numbers::pi);
+    cairo_fill(cr);
+}
+
+// The red packet: a red envelope with a gold seal.
+void redPacket(cairo_t* cr, double w, double h)
+{
+    kitRoundedRect(cr, w * 0.15, 0, w * 0.7, h, w * 0.08);
+    cairo_set_source_rgb(cr, 0.88, 0.2, 0.2);
+    cairo_fill(cr);
+    cairo_set_source_rgb(cr, 1, 0.8, 0.3);
+    cairo_arc(cr, w / 2, h * 0.4, w * 0.14, 0, 2 * std::numbers::pi);
+    cairo_fill(cr);
+}
+
+// Cairo's premultiplied ARGB as straight RGBA bytes.
+std::vector<uint8_t> kitRgbaOfSurface(cairo_surface_t* surface)
+{
+    cairo_surface_flush(surface);
+    const int width = cairo_image_surface_get_width(surface);
+    const int height = cairo_image_surface_get_height(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    const unsigned char* data = cairo_image_surface_get_data(surface);
+    std::vector<uint8_t> rgba(static_cast<size_t>(width) * height * 4);
+    for (int y = 0; y < height; ++y) {
+        const auto* row = reinterpret_cast<const uint32_t*>(data + static_cast<ptrdiff_t>(y) * stride);
+        for (int x = 0; x < width; ++x) {
+            const uint32_t pixel = row[x];
+            const uint32_t alpha = pixel >> 24;
+            uint8_t* out = &rgba[(static_cast<size_t>(y) * width + x) * 4];
+            for (int channel = 0; channel < 3; ++channel) {
+                const uint32_t value = (pixel >> (16 - 8 * channel)) & 0xFF;
+                out[channel] = static_cast<uint8_t>(alpha ? std::min<uint32_t>(255, value * 255 / alpha) : 0);
+            }
+            out[3] = static_cast<uint8_t>(alpha);
+        }
+    }
+    return rgba;
+}
+
+// One frame of the crown: gold points over a band, the jewel brighter on
+// every other frame.
+void drawCrownFrame(cairo_t* cr, double w, double h, int frame)
+{
+    cairo_set_source_rgb(cr, 0.95, 0.72, 0.2);
+    cairo_move_to(cr, w * 0.1, h * 0.85);
+    cairo_line_to(cr, w * 0.1, h * 0.3);
+    cairo_line_to(cr, w * 0.3, h * 0.55);
+    cairo_line_to(cr, w * 0.5, h * 0.15);
+    cairo_line_to(cr, w * 0.7, h * 0.55);
+    cairo_line_to(cr, w * 0.9, h * 0.3);
+    cairo_line_to(cr, w * 0.9, h * 0.85);
+    cairo_close_path(cr);
+    cairo_fill(cr);
+    const double glow = frame % 2 == 0 ? 1.0 : 0.6;
+    cairo_set_source_rgb(cr, glow, glow * 0.3, glow * 0.3);
+    cairo_arc(cr, w * 0.5, h * 0.62, w * 0.1, 0, 2 * std::numbers::pi);
+    cairo_fill(cr);
+}
+
+} // namespace
+
+std::vector<DrawnImage> imKitImages()
+{
+    const std::string kit = "HVSDKResource.bundle/im_kit/";
+    const std::string top = "HVSDKResource.bundle/";
+    return {
+        { kit + "SenderTextNodeBkg", 30, 30, bubble(0.62, 0.88, 0.45, 8) },
+        { kit + "ReceiverTextNodeBkg", 30, 30, bubble(1, 1, 1, 8) },
+        { kit + "chat_bubble_privilege", 40, 40, bubble(0.36, 0.2, 0.55, 12) },
+        { kit + "msg_error", 20, 20, failureMark },
+        { kit + "hb", 23, 23, redPacket },
+        { top + "chat_super", 36, 14, badge(0.95, 0.6, 0.1) },
+        { top + "chat_admin", 36, 14, badge(0.2, 0.55, 0.95) },
+        { top + "chat_manager_tag", 22, 15, badge(0.85, 0.25, 0.35) },
+    };
+}
+
+bool writeBubbleVip(const std::string& bundle)
+{
+    constexpr int kWidth = 40;
+    constexpr int kHeight = 36;
+    std::vector<GifFrame> frames;
+    for (int frame = 0; frame < 4; ++frame) {
+        cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kWidth, kHeight);
+        cairo_t* cr = cairo_create(surface);
+        drawCrownFrame(cr, kWidth, kHeight, frame);
+        cairo_destroy(cr);
+        frames.push_back({ kitRgbaOfSurface(surface), 15 });
+        cairo_surface_destroy(surface);
+    }
+    const std::string path = bundle + "/HVSDKResource.bundle/bubble_vip.gif";
+    if (!writeGifFile(path, kWidth, kHeight, frames)) {
+        std::fprintf(stderr, "draw-images: cannot write %s\n", path.c_str());
+        return false;
+    }
+    return true;
+}

@@ -228,21 +228,40 @@ bool ImService::postMessage(const nlohmann::json& message)
 {
     if (!message.is_object() || !message.value("sender", nlohmann::json()).is_string()
         || (message.contains("receiver") && !message["receiver"].is_string())
-        || (message.contains("elemType") && !message["elemType"].is_string()))
+        || (message.contains("groupID") && !message["groupID"].is_string())
+        || (message.contains("elemType") && !message["elemType"].is_string())
+        || (message.contains("images") && !message["images"].is_array())
+        || (message.contains("media") && !message["media"].is_object()))
         return false;
     const std::string elemType = imTextField(message, "elemType", "text");
-    if (elemType != "text" && elemType != "custom")
+    if (elemType != "text" && elemType != "custom" && elemType != "face" && elemType != "image"
+        && elemType != "sound" && elemType != "video" && elemType != "file")
         return false;
+    const std::string groupId = imTextField(message, "groupID");
     std::vector<std::shared_ptr<ImSession>> sessions;
     nlohmann::json frame;
     {
         std::lock_guard lock(m_mutex);
-        const std::optional<std::string> receiver
-            = message.contains("receiver") ? std::optional<std::string>(message["receiver"]) : std::nullopt;
-        sessions = sessionsOf(receiver);
         nlohmann::json fields = message;
         fields["elemType"] = elemType;
-        frame = stampedMessageLocked(message["sender"], fields);
+        const std::string sender = message["sender"];
+        frame = stampedMessageLocked(sender, fields);
+        // A test's media need no upload: they stand as given.
+        if (elemType == "image")
+            frame["images"] = message.value("images", nlohmann::json::array());
+        else if (elemType == "sound" || elemType == "video" || elemType == "file")
+            frame["media"] = message.value("media", nlohmann::json::object());
+        if (groupId.empty()) {
+            const std::optional<std::string> receiver
+                = message.contains("receiver") ? std::optional<std::string>(message["receiver"]) : std::nullopt;
+            sessions = sessionsOf(receiver);
+        } else {
+            frame["groupID"] = groupId;
+            if (const nlohmann::json* member = m_groups.member(groupId, sender))
+                frame["nameCard"] = (*member)["nameCard"];
+            sessions = sessionsOfUsersLocked(m_groups.memberIds(groupId), sender);
+            m_messages.push_back(frame);
+        }
     }
     for (const auto& session : sessions)
         session->deliver({ { "event", "newMessage" }, { "message", frame } });

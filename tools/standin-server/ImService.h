@@ -111,8 +111,11 @@ inline constexpr std::string_view kImControlPrefix = "/channel-control/im/";
 //     fresh login of that user fails with that code;
 //   "userStatus" {"userId", "status"}: every connection of the user gets the
 //     status event;
-//   "message" {"sender", "receiver" (every logged-in connection when absent),
-//     "elemType", "text" or "data"}: a message as any user.
+//   "message" {"sender", "receiver" (every logged-in connection when absent)
+//     or "groupID", "elemType" (any kind a client sends), "text", "data",
+//     "faceIndex", "images" or "media" as the service stores them,
+//     "cloudCustomData"}: a message as any user; a group message reaches the
+//     group's other members and stays in the group's history.
 //   "fail" {"op", "userId" (any user when absent), "code", "desc", "every"
 //     (true: every call, else the next one)}: calls of that operation by
 //     that user fail with that code and description; login keeps its own

@@ -71,7 +71,7 @@ const LayerTable& treeLayers()
         // The touch-tool pages push onto the panel navigator.
         { "platform/touch_tools", { "platform/usercenter" } },
         { "platform/account", { "platform/usercenter" } },
-        { "platform/im_chat", { "platform/core" } },
+        { "platform/im_chat", { "platform/core", "platform/account" } },
         { "platform/login", { "platform/usercenter", "platform/account", "platform/im_chat" } },
         // The entry sits on top of the platform SDK: it calls every area.
         { "platform/sdk", { "platform/login", "platform/pay", "platform/touch_tools" } },

@@ -1,0 +1,250 @@
+#include "ChatCellsTestSupport.h"
+
+#include "platform/core/HVColor.h"
+#include "platform/core/HVFont.h"
+#include "platform/core/HVInterfaceHelper.h"
+#include "platform/im_chat/HVCustomMessageCellData.h"
+#include "platform/im_chat/HVIMPacketCell.h"
+#include "platform/im_chat/HVSafeBaseName.h"
+#include "platform/im_chat/HVShareMessageCells.h"
+#include "platform/im_chat/ImageMessageCellData.h"
+
+#include "tools/standin-server/Response.h"
+#include "tools/standin-server/Service.h"
+
+#include "os/ui/ImageView.h"
+#include "os/ui/Label.h"
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+using chatcellstest::ChatCellsTest;
+
+class ChatCardsTest : public ChatCellsTest {
+protected:
+    std::shared_ptr<vendors::im::MessageCellData> cardOf(const nlohmann::json& body, bool inGroup = true)
+    {
+        const auto message = receiveCustom("member1", body.dump(), inGroup);
+        return message ? MessageDataProvider::shareInstance().getCellData(message) : nullptr;
+    }
+};
+
+bool sameCardColour(const ui::Color& a, const ui::Color& b)
+{
+    return std::abs(a.red - b.red) < 1e-6 && std::abs(a.green - b.green) < 1e-6 && std::abs(a.blue - b.blue) < 1e-6
+        && std::abs(a.alpha - b.alpha) < 1e-6;
+}
+
+TEST_F(ChatCardsTest, PacketCardsByMethodAndHandledState)
+{
+    struct Row {
+        const char* method;
+        int32_t localCustomInt;
+        const char* tUser;
+        const char* kind;
+        const char* band;
+        bool receiverShown;
+        const char* receiver;
+    };
+    const Row rows[] = {
+        { "0", 0, "", "拼手气福包", "#F19D47", false, "" },
+        { "1", 0, "", "普通福包", "#F19D47", false, "" },
+        { "1", 1, "", "普通福包", "#f2cba5", false, "" },
+        { "2", 0, "小明", "专属福包", "#E8264D", true, "小明 可领取" },
+        { "2", 7, "小明", "专属福包", "#EF667E", true, "小明 可领取" },
+        { "2", 0, "", "专属福包", "#E8264D", true, "" },
+        { "3", 0, "小明", "未知福包", "#F19D47", false, "" },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.method) + "/" + std::to_string(row.localCustomInt));
+        auto data = std::dynamic_pointer_cast<HVIMPacketCellData>(cardOf({ { "customMsg_type", "packet" },
+            { "data", { { "packet_id", "p" }, { "bless_text", "大吉" }, { "method", row.method }, { "tUser", row.tUser } } } }));
+        ASSERT_TRUE(data);
+        data->innerMessage->localCustomInt = row.localCustomInt;
+        auto cell = std::make_shared<HVIMPacketCell>("PacketCell");
+        cell->setFrame(ui::Rect(0, 0, 390, 110));
+        cell->fillWithData(data);
+        cell->layoutIfNeeded();
+        EXPECT_EQ(cell->typeLabel().text(), row.kind);
+        EXPECT_EQ(cell->blessLabel().text(), "大吉");
+        EXPECT_TRUE(sameCardColour(cell->topOrangeView().backgroundColor(), hv_colorWithHexString(row.band)));
+        EXPECT_EQ(cell->receiverLabel().isHidden(), !row.receiverShown);
+        if (row.receiverShown) {
+            EXPECT_EQ(cell->receiverLabel().text(), row.receiver);
+            if (!std::string(row.tUser).empty()) {
+                EXPECT_EQ(cell->receiverLabel().attributedText().runs().front().color, ui::Color::redColor());
+            }
+        }
+        EXPECT_EQ(cell->container().frame().size, (ui::Size { 196, 72 }));
+        EXPECT_EQ(cell->topOrangeView().frame().height(), 72 - 25);
+    }
+}
+
+TEST_F(ChatCardsTest, CardSizesAndInsets)
+{
+    const auto trade = cardOf({ { "customMsg_type", "tradeShare" }, { "data", { { "trade_title", "账号" } } } });
+    const auto described = cardOf({ { "customMsg_type", "tradeShare" },
+        { "data", { { "trade_title", "账号" }, { "share_desc", "满级账号，带全套皮肤，欢迎来看看" } } } });
+    const auto moment = cardOf({ { "customMsg_type", "monmentVideoShare" }, { "data", { { "content", "" } } } });
+    const auto longMoment = cardOf({ { "customMsg_type", "monmentVideoShare" },
+        { "data", { { "content", std::string(200, 'x') } } } });
+    const auto share = cardOf({ { "customMsg_type", "groupShare" }, { "data", { { "groupName", "群" } } } }, false);
+    const auto marker = cardOf({ { "customMsg_type", "groupCreate" }, { "data", { { "groupID", "g" } } } });
+    ASSERT_TRUE(trade && described && moment && longMoment && share && marker);
+    EXPECT_EQ(trade->contentSize(), (ui::Size { 196, 100 }));
+    EXPECT_GT(described->contentSize().height, 100 + HVIMTradeShareCellData::kDescriptionRoom);
+    EXPECT_EQ(moment->contentSize(), (ui::Size { 196, 170 }));
+    EXPECT_GT(longMoment->contentSize().height, 170);
+    EXPECT_EQ(share->contentSize(), (ui::Size { 196, 94 }));
+    EXPECT_EQ(marker->contentSize(), (ui::Size { 196, 64 }));
+    EXPECT_EQ(share->cellLayout.messageInsets, (ui::EdgeInsets { 6, 12, 8, 0 }));
+    EXPECT_EQ(HVGroupShareCellData(vendors::im::MsgDirectionOutgoing).cellLayout.messageInsets,
+        (ui::EdgeInsets { 6, 0, 8, 12 }));
+
+    // Without a description the trade card hides the line and the text; with
+    // one both show inside the card.
+    auto tradeCell = std::make_shared<HVIMTradeShareCell>("HVIMTradeShareCell");
+    tradeCell->setFrame(ui::Rect(0, 0, 390, 200));
+    tradeCell->fillWithData(trade);
+    tradeCell->layoutIfNeeded();
+    EXPECT_TRUE(tradeCell->line().isHidden());
+    EXPECT_TRUE(tradeCell->descLabel().isHidden());
+    tradeCell->fillWithData(described);
+    tradeCell->layoutIfNeeded();
+    EXPECT_FALSE(tradeCell->descLabel().isHidden());
+    const ui::Rect desc = tradeCell->descLabel().frame();
+    EXPECT_EQ(desc.minX(), 10);
+    EXPECT_EQ(desc.maxX(), 196 - 10);
+    EXPECT_LE(desc.maxY(), tradeCell->container().bounds().height());
+    EXPECT_EQ(tradeCell->line().frame().minY(), tradeCell->gameIconImageView().frame().maxY() + 10);
+
+    // The moment card keeps its cover 90 high; the marker shows no sender.
+    auto momentCell = std::make_shared<HVMonmentVideoShareCell>("HVMonmentVideoShareCell");
+    momentCell->setFrame(ui::Rect(0, 0, 390, 300));
+    momentCell->fillWithData(longMoment);
+    momentCell->layoutIfNeeded();
+    EXPECT_EQ(momentCell->videoCoverImageView().frame().height(), 90);
+    auto markerCell = std::make_shared<HVGroupCreateCell>("HVGroupShareCell");
+    markerCell->fillWithData(marker);
+    EXPECT_TRUE(markerCell->avatarView().isHidden());
+    EXPECT_EQ(markerCell->titleLabel().text(), "群聊创建成功!");
+
+    auto shareCell = std::make_shared<HVGroupShareCell>("HVGroupShareCell");
+    shareCell->fillWithData(share);
+    EXPECT_EQ(shareCell->memberCountLabel().text(), std::string(ui::AttributedString::kAttachmentCharacter) + " ");
+    EXPECT_EQ(shareCell->shareGroupOwnerLabel().text(), "群主：");
+    EXPECT_FALSE(shareCell->shareGroupFaceImageView().image());
+}
+
+TEST_F(ChatCardsTest, ImageSizesFollowThePanelWidthInBothOrientations)
+{
+    struct Row {
+        uint64_t orientationMask;
+        ui::Size reported;
+    };
+    const Row rows[] = { { 2, { 1000, 500 } }, { 2, { 500, 1000 } }, { 24, { 1000, 500 } }, { 24, { 500, 1000 } } };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::to_string(row.orientationMask) + " " + std::to_string(row.reported.width));
+        HVConfigure::setOrientationMask(row.orientationMask);
+        ImageMessageCellData data(vendors::im::MsgDirectionIncoming);
+        data.items.push_back({ "u1", "", ImKitImageType_Thumb, row.reported });
+        const double margin = row.orientationMask == 24 ? dp(50) : 0;
+        const double side = (HVInterfaceHelper::hv_interfaceWidth() - margin) * 0.4;
+        const ui::Size expected = row.reported.width > row.reported.height ? ui::Size { side, side / 2 }
+                                                                           : ui::Size { side / 2, side };
+        EXPECT_NEAR(data.contentSize().width, expected.width, 1e-9);
+        EXPECT_NEAR(data.contentSize().height, expected.height, 1e-9);
+    }
+    EXPECT_EQ(ImageMessageCellData(vendors::im::MsgDirectionIncoming).contentSize(), (ui::Size { 0, 0 }));
+}
+
+TEST_F(ChatCardsTest, SafeBaseNames)
+{
+    for (const char* name : { "abc", "a.png", "..x", "x..", "图片", ".hidden" })
+        EXPECT_TRUE(hvIsSafeBaseName(name)) << name;
+    for (const char* name : { "", ".", "..", "../x", "a/b", "a\\b", "a\nb", "a\x7f" })
+        EXPECT_FALSE(hvIsSafeBaseName(name)) << name;
+}
+
+// Serves one PNG under /pictures/ and counts the requests.
+class CountingPictures {
+public:
+    CountingPictures()
+    {
+        standin::Router router;
+        const std::string bytes = pngBytes();
+        auto requests = m_requests;
+        m_mounted = router.mount("/pictures/", std::make_unique<standin::ServiceFunction>(
+            [bytes, requests](const standin::Request& request, std::string_view) -> standin::Response {
+                ++*requests;
+                standin::StringResponse response { standin::http::status::ok, request.version() };
+                response.set(standin::http::field::content_type, "image/png");
+                response.body() = bytes;
+                response.prepare_payload();
+                return response;
+            }));
+        m_server = std::make_unique<standin::test::RunningServer>(std::move(router));
+    }
+    std::string url(const std::string& name) const
+    {
+        return "http://127.0.0.1:" + std::to_string(m_server->port()) + "/pictures/" + name;
+    }
+    int requests() const { return *m_requests; }
+    bool ready() const { return m_mounted && m_server->listening(); }
+
+private:
+    static std::string pngBytes()
+    {
+        std::ifstream in(std::string(OSTREL_BUNDLE_DIR) + "/HVSDKResource.bundle/im_kit/msg_error@2x.png",
+            std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    std::shared_ptr<std::atomic<int>> m_requests = std::make_shared<std::atomic<int>>(0);
+    bool m_mounted = false;
+    std::unique_ptr<standin::test::RunningServer> m_server;
+};
+
+TEST_F(ChatCardsTest, ImagesDownloadOnceIntoTheImageFolderAndNeverOutsideIt)
+{
+    CountingPictures pictures;
+    ASSERT_TRUE(pictures.ready());
+    const auto imageMessage = [&](const std::string& uuid) {
+        return receive({ { "sender", "member1" }, { "groupID", chatcellstest::kChatGroup }, { "elemType", "image" },
+            { "images",
+                { { { "uuid", uuid }, { "type", 4 }, { "width", 40 }, { "height", 40 }, { "url", pictures.url(uuid) } } } } });
+    };
+    const auto message = imageMessage("large-1");
+    ASSERT_TRUE(message);
+    auto data = std::dynamic_pointer_cast<ImageMessageCellData>(MessageDataProvider::shareInstance().getCellData(message));
+    ASSERT_TRUE(data);
+    data->downloadImage(ImKitImageType_Large);
+    EXPECT_TRUE(data->isDownloading);
+    data->downloadImage(ImKitImageType_Large);
+    ASSERT_TRUE(waitFor([&] { return data->largeImage != nullptr; }));
+    EXPECT_EQ(pictures.requests(), 1);
+    EXPECT_EQ(data->largeProgress, 100u);
+    EXPECT_TRUE(std::filesystem::is_regular_file(ImageMessageCellData::imageFolder() + "large-1"));
+    // Decoded again from the memory cache, without another request.
+    data->largeImage = nullptr;
+    data->downloadImage(ImKitImageType_Large);
+    EXPECT_TRUE(data->largeImage);
+    EXPECT_EQ(pictures.requests(), 1);
+
+    const auto hostile = imageMessage("../x");
+    ASSERT_TRUE(hostile);
+    auto escaping = std::dynamic_pointer_cast<ImageMessageCellData>(MessageDataProvider::shareInstance().getCellData(hostile));
+    ASSERT_TRUE(escaping);
+    bool exists = true;
+    EXPECT_EQ(escaping->getImagePath(ImKitImageType_Large, exists), "");
+    EXPECT_FALSE(exists);
+    escaping->downloadImage(ImKitImageType_Large);
+    EXPECT_FALSE(escaping->isDownloading);
+    settle(std::chrono::milliseconds(100));
+    EXPECT_EQ(pictures.requests(), 1);
+    EXPECT_FALSE(std::filesystem::exists(ImageMessageCellData::imageFolder() + "../x"));
+}
+
+} // namespace

@@ -1,0 +1,171 @@
+#pragma once
+
+#include "../../vendors/im/ImServiceTestSupport.h"
+#include "../core/PlatformApiTestSupport.h"
+
+#include "platform/core/HVConfigure.h"
+#include "platform/core/HVSDKResource.h"
+#include "platform/im_chat/BubbleMessageCellData.h"
+#include "platform/im_chat/ImKitEntry.h"
+#include "platform/im_chat/MessageDataProvider.h"
+
+#include "vendors/im/V2TIMListeners.h"
+#include "vendors/im/V2TIMManager.h"
+#include "vendors/im/kit/ImKitStrings.h"
+
+#include "os/foundation/Bundle.h"
+#include "os/foundation/Clock.h"
+#include "os/foundation/RunLoop.h"
+#include "os/foundation/Sandbox.h"
+#include "os/ui/ImageLoader.h"
+
+#include "../../support/ScopedTempDir.h"
+
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace chatcellstest {
+
+inline constexpr const char* kChatSecret = "chat-cells-secret";
+inline constexpr const char* kChatGroup = "@GAME#123_1";
+
+// Collects the messages the logged-in client receives, as the chat does.
+class ChatInbox final : public vendors::im::V2TIMAdvancedMsgListener {
+public:
+    void onRecvNewMessage(const vendors::im::V2TIMMessage& message) override
+    {
+        messages.push_back(std::make_shared<vendors::im::V2TIMMessage>(message));
+    }
+    std::vector<std::shared_ptr<vendors::im::V2TIMMessage>> messages;
+};
+
+// The chat's cells against the stand-ins over loopback: the IM service with
+// one game group (owner "owner", administrator "admin1", members "member1",
+// "mgr1" and the player "me"), the platform API whose admin check says YES
+// for "mgr1" and "me", the assembled bundle's pictures and texts, a sandbox
+// home of its own and the manual clock. "me" is logged in; other users'
+// messages come through the IM control endpoint.
+class ChatCellsTest : public platformtest::PlatformApiTest {
+protected:
+    void SetUp() override
+    {
+        PlatformApiTest::SetUp();
+        foundation::setClock(&clock);
+        foundation::setHomeDirectory(home.path());
+        std::filesystem::create_directories(home / "Documents/com_tencent_imsdk_data/image");
+        foundation::Bundle::setMainBundlePath(OSTREL_BUNDLE_DIR);
+        hv_resetSDKResourceBundleForTesting();
+        vendors::im::ImKitStrings::reloadForTesting();
+        BubbleMessageCellData::resetDefaultsForTesting();
+        service->loadScenario({ { "login", { { "users", platformUsers() } } } });
+        im = std::make_unique<imtest::InProcessImServer>(imScenario());
+        ASSERT_TRUE(im->ready());
+        ImKitEntry::sharedInstance().setupWithAppId(HVConfigure::TIMAppId(), 0);
+        vendors::im::V2TIMManager::sharedInstance().addAdvancedMsgListener(&inbox);
+        bool loggedIn = false;
+        ImKitEntry::sharedInstance().login("me", standin::ImService::signatureFor(kChatSecret, "me"),
+            [&] { loggedIn = true; }, [](int, const std::string&) {});
+        ASSERT_TRUE(waitFor([&] { return loggedIn; }));
+    }
+    void TearDown() override
+    {
+        vendors::im::V2TIMManager::sharedInstance().removeAdvancedMsgListener(&inbox);
+        ImKitEntry::sharedInstance().resetForTesting();
+        vendors::im::V2TIMManager::resetForTesting();
+        im.reset();
+        ui::ImageLoader::shared().clearMemoryCache();
+        BubbleMessageCellData::resetDefaultsForTesting();
+        foundation::Bundle::setMainBundlePath("");
+        hv_resetSDKResourceBundleForTesting();
+        vendors::im::ImKitStrings::reloadForTesting();
+        foundation::setHomeDirectory("");
+        foundation::setClock(nullptr);
+        PlatformApiTest::TearDown();
+    }
+
+    static nlohmann::json platformUsers()
+    {
+        nlohmann::json users = nlohmann::json::array();
+        for (const char* id : { "owner", "admin1", "member1" })
+            users.push_back({ { "id", id }, { "isAdmin", false } });
+        for (const char* id : { "mgr1", "me" })
+            users.push_back({ { "id", id }, { "isAdmin", true } });
+        return users;
+    }
+
+    static nlohmann::json imScenario()
+    {
+        const nlohmann::json members = nlohmann::json::array({ { { "userID", "admin1" }, { "role", 300 } },
+            { { "userID", "member1" }, { "role", 200 }, { "nameCard", "群名片" } },
+            { { "userID", "mgr1" }, { "role", 200 } }, { { "userID", "me" }, { "role", 200 } } });
+        return { { "secret", kChatSecret },
+            { "profiles",
+                { { "member1", { { "nickName", "成员一" }, { "faceURL", "http://127.0.0.1:1/face.png" } } },
+                    { "owner", { { "nickName", "群主" } } }, { "admin1", { { "nickName", "管理" } } },
+                    { "mgr1", { { "nickName", "平台管理" } } } } },
+            { "groups", { { kChatGroup, { { "owner", "owner" }, { "members", members } } } } } };
+    }
+
+    // Posts a message as another user through the control endpoint and waits
+    // for it to arrive; null when it did not.
+    std::shared_ptr<vendors::im::V2TIMMessage> receive(nlohmann::json message)
+    {
+        const size_t before = inbox.messages.size();
+        if (im->control("message", message.dump()) != 200)
+            return nullptr;
+        if (!waitFor([&] { return inbox.messages.size() > before; }))
+            return nullptr;
+        return inbox.messages.back();
+    }
+
+    // A custom message from sender into the group (or to "me" when inGroup
+    // is false), with cloud data when given.
+    std::shared_ptr<vendors::im::V2TIMMessage> receiveCustom(const std::string& sender, const std::string& data,
+        bool inGroup = true, const std::string& cloudCustomData = {})
+    {
+        nlohmann::json message = { { "sender", sender }, { "elemType", "custom" }, { "data", data } };
+        if (inGroup)
+            message["groupID"] = kChatGroup;
+        else
+            message["receiver"] = "me";
+        if (!cloudCustomData.empty())
+            message["cloudCustomData"] = cloudCustomData;
+        return receive(std::move(message));
+    }
+
+    // Sends a message as "me" into the group; the stored message (isSelf).
+    std::shared_ptr<vendors::im::V2TIMMessage> sendOwn(vendors::im::V2TIMMessage message)
+    {
+        std::shared_ptr<vendors::im::V2TIMMessage> stored;
+        vendors::im::V2TIMManager::sharedInstance().sendMessage(message, "", kChatGroup,
+            [&](const vendors::im::V2TIMMessage& sent) { stored = std::make_shared<vendors::im::V2TIMMessage>(sent); },
+            [](int, const std::string&) {});
+        EXPECT_TRUE(waitFor([&] { return stored != nullptr; }));
+        return stored;
+    }
+
+    // Runs the main loop while the manual clock moves on in 10 ms steps.
+    void settle(std::chrono::milliseconds duration)
+    {
+        using namespace std::chrono_literals;
+        foundation::RunLoop::main().runOnce(0ms);
+        for (auto passed = 0ms; passed < duration; passed += 10ms) {
+            clock.advance(10ms);
+            foundation::RunLoop::main().runOnce(0ms);
+        }
+    }
+
+    static std::string kitText(const char* key) { return vendors::im::ImKitStrings::shared().text(key); }
+
+    foundation::ManualClock clock;
+    testsupport::ScopedTempDir home { "chat-cells" };
+    std::unique_ptr<imtest::InProcessImServer> im;
+    ChatInbox inbox;
+};
+
+} // namespace chatcellstest

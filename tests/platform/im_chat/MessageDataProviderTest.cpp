@@ -1,0 +1,193 @@
+#include "ChatCellsTestSupport.h"
+
+#include "platform/im_chat/CustomMessageEnvelope.h"
+#include "platform/im_chat/HVCustomMessageCellData.h"
+#include "platform/im_chat/KitMessageCellData.h"
+#include "platform/im_chat/KitMessageCells.h"
+
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace {
+
+using chatcellstest::ChatCellsTest;
+using vendors::im::MessageCellData;
+
+// Which row the provider makes of a message.
+enum class ProviderRow { None, Packet, TradeShare, MonmentVideo, GroupShare, GroupCreate, SystemTip, Text };
+
+ProviderRow rowKindOf(const std::shared_ptr<MessageCellData>& data)
+{
+    if (!data)
+        return ProviderRow::None;
+    if (std::dynamic_pointer_cast<HVIMPacketCellData>(data))
+        return ProviderRow::Packet;
+    if (std::dynamic_pointer_cast<HVIMTradeShareCellData>(data))
+        return ProviderRow::TradeShare;
+    if (std::dynamic_pointer_cast<HVMonmentVideoShareCellData>(data))
+        return ProviderRow::MonmentVideo;
+    if (std::dynamic_pointer_cast<HVGroupShareCellData>(data))
+        return ProviderRow::GroupShare;
+    if (std::dynamic_pointer_cast<HVGroupCreateCellData>(data))
+        return ProviderRow::GroupCreate;
+    if (std::dynamic_pointer_cast<SystemMessageCellData>(data))
+        return ProviderRow::SystemTip;
+    if (std::dynamic_pointer_cast<TextMessageCellData>(data))
+        return ProviderRow::Text;
+    return ProviderRow::None;
+}
+
+// The text a tip or text row shows.
+std::optional<std::string> rowText(const std::shared_ptr<MessageCellData>& data)
+{
+    if (auto tip = std::dynamic_pointer_cast<SystemMessageCellData>(data))
+        return tip->content;
+    if (auto text = std::dynamic_pointer_cast<TextMessageCellData>(data))
+        return text->content;
+    return std::nullopt;
+}
+
+class MessageDataProviderTest : public ChatCellsTest {};
+
+TEST_F(MessageDataProviderTest, CustomBodiesFromAnotherClientBecomeTheirRowsAndOneLineTexts)
+{
+    const std::string unsupported = kitText("unsupportedCustomMessage");
+    ASSERT_FALSE(unsupported.empty());
+    struct Row {
+        const char* what;
+        std::string data;
+        bool inGroup;
+        ProviderRow kind;
+        std::optional<std::string> abstract;
+        // A field of the row data and the value it must hold.
+        std::function<std::string(const std::shared_ptr<MessageCellData>&)> field;
+        std::string fieldValue;
+    };
+    const auto packetId = [](const std::shared_ptr<MessageCellData>& data) {
+        return std::dynamic_pointer_cast<HVIMPacketCellData>(data)->packet_id;
+    };
+    const auto text = [](const std::shared_ptr<MessageCellData>& data) { return rowText(data).value_or("<none>"); };
+    const Row rows[] = {
+        { "a red packet", R"({"customMsg_type":"packet","data":{"packet_id":"p1","bless_text":"恭喜发财","method":"2","tUser":"小明","tid":7}})",
+            true, ProviderRow::Packet, "[福包] 恭喜发财", packetId, "p1" },
+        { "fields beside the type are not read", R"({"customMsg_type":"packet","packet_id":"p9","bless_text":"x","data":{}})",
+            true, ProviderRow::Packet, unsupported, packetId, "" },
+        { "a type in another case", R"({"customMsg_type":"Packet","data":{"bless_text":"x"}})", true,
+            ProviderRow::SystemTip, unsupported, text, unsupported },
+        { "a member count as a number", R"({"customMsg_type":"groupShare","data":{"groupId":"g9","groupName":"好友群","groupMemberCount":25}})",
+            true, ProviderRow::GroupShare, "[群聊分享] 好友群",
+            [](const auto& data) { return std::dynamic_pointer_cast<HVGroupShareCellData>(data)->groupMemberCount; }, "25" },
+        { "a group marker without data", R"({"customMsg_type":"groupCreate"})", true, ProviderRow::GroupCreate,
+            "[群聊创建成功!]", [](const auto& data) { return std::dynamic_pointer_cast<HVGroupCreateCellData>(data)->groupId; },
+            "" },
+        { "a group marker's id under groupID only", R"({"customMsg_type":"groupCreate","data":{"groupId":"a","groupID":"b"}})",
+            true, ProviderRow::GroupCreate, "[群聊创建成功!]",
+            [](const auto& data) { return std::dynamic_pointer_cast<HVGroupCreateCellData>(data)->groupId; }, "b" },
+        { "a trade without a title", R"({"customMsg_type":"tradeShare","data":{"trade_id":"t1","trade_price":12.5}})",
+            true, ProviderRow::TradeShare, unsupported,
+            [](const auto& data) { return std::dynamic_pointer_cast<HVIMTradeShareCellData>(data)->trade_price; }, "12.5" },
+        { "a moment without content", R"({"customMsg_type":"monmentVideoShare","data":{"monment_id":"m1"}})", true,
+            ProviderRow::MonmentVideo, unsupported,
+            [](const auto& data) { return std::dynamic_pointer_cast<HVMonmentVideoShareCellData>(data)->monment_id; }, "m1" },
+        { "a title notice in a group", R"({"customMsg_type":"rechargeLevel","data":{"name":"王者"}})", true,
+            ProviderRow::SystemTip, unsupported, text, unsupported },
+        { "a title notice one-to-one", R"({"customMsg_type":"rechargeLevel","data":{"name":"王者"}})", false,
+            ProviderRow::Text, unsupported, text, unsupported },
+        { "no JSON one-to-one", "not json", false, ProviderRow::Text, unsupported, text, unsupported },
+        { "no JSON in a group", "[1,2]", true, ProviderRow::SystemTip, unsupported, text, unsupported },
+        { "empty data one-to-one", "", false, ProviderRow::None, std::nullopt, text, "<none>" },
+        { "empty data in a group", "", true, ProviderRow::None, std::nullopt, text, "<none>" },
+        { "a call one-to-one", R"({"businessID":"av_call"})", false, ProviderRow::None, "", text, "<none>" },
+        { "a call in a group", R"({"businessID":"av_call"})", true, ProviderRow::SystemTip, "", text, "" },
+    };
+    MessageDataProvider& provider = MessageDataProvider::shareInstance();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        const auto message = receiveCustom("member1", row.data, row.inGroup);
+        ASSERT_TRUE(message);
+        const auto data = provider.getCellData(message);
+        EXPECT_EQ(rowKindOf(data), row.kind);
+        EXPECT_EQ(provider.getDisplayString(*message), row.abstract);
+        EXPECT_EQ(row.field(data), row.fieldValue);
+        if (row.kind == ProviderRow::Packet || row.kind == ProviderRow::GroupShare) {
+            // The cards carry the sender: nick name (not the name card),
+            // id, the message itself, incoming.
+            EXPECT_EQ(data->name, "成员一");
+            EXPECT_EQ(data->identifier, "member1");
+            EXPECT_TRUE(data->showName);
+            EXPECT_EQ(data->innerMessage, message);
+            EXPECT_EQ(data->direction, vendors::im::MsgDirectionIncoming);
+            EXPECT_EQ(data->avatarUrl(), "http://127.0.0.1:1/face.png");
+        }
+        if (row.kind == ProviderRow::GroupCreate) {
+            EXPECT_EQ(data->name, "");
+            EXPECT_FALSE(data->showName);
+            EXPECT_EQ(data->identifier, "");
+        }
+    }
+}
+
+TEST_F(MessageDataProviderTest, TheCardsSenderIsNamedByIdWithoutNickNameAndOwnMessagesAreOutgoing)
+{
+    const std::string packet = R"({"customMsg_type":"packet","data":{"packet_id":"p2","bless_text":"好运"}})";
+    const auto fromStranger = receiveCustom("nonick", packet);
+    ASSERT_TRUE(fromStranger);
+    const auto stranger = MessageDataProvider::shareInstance().getCellData(fromStranger);
+    ASSERT_TRUE(stranger);
+    EXPECT_EQ(stranger->name, "nonick");
+
+    const auto own = sendOwn(vendors::im::V2TIMManager::sharedInstance().createCustomMessage(packet));
+    ASSERT_TRUE(own);
+    const auto mine = std::dynamic_pointer_cast<HVIMPacketCellData>(MessageDataProvider::shareInstance().getCellData(own));
+    ASSERT_TRUE(mine);
+    EXPECT_EQ(mine->direction, vendors::im::MsgDirectionOutgoing);
+    EXPECT_EQ(mine->customMsg_type, "packet");
+    EXPECT_EQ(mine->bless_text, "好运");
+    EXPECT_EQ(mine->cellLayout.messageInsets, (ui::EdgeInsets { 6, 0, 8, 12 }));
+    EXPECT_EQ(stranger->cellLayout.messageInsets, (ui::EdgeInsets { 6, 12, 8, 0 }));
+}
+
+TEST_F(MessageDataProviderTest, ARecalledMessagesTipLosesTheSenderBadgesAndShowsNone)
+{
+    const auto message = receiveCustom("owner", "not json", true,
+        R"({"ownerRole":400,"ownerIsVip":1,"RLevel":{"name":"王者","background":"#FF0000"}})");
+    ASSERT_TRUE(message);
+    const auto tip = MessageDataProvider::shareInstance().getRevokeCellData(message);
+    ASSERT_TRUE(tip);
+    EXPECT_EQ(message->cloudCustomData, "");
+    EXPECT_EQ(rowText(tip), "\"群主\"撤回了一条消息");
+
+    auto cell = std::make_shared<SystemMessageCell>("tip");
+    cell->fillWithData(tip);
+    EXPECT_TRUE(cell->identityImageView().isHidden());
+    EXPECT_TRUE(cell->avatarBoxView().isHidden());
+    EXPECT_TRUE(cell->levelLabel().isHidden());
+    EXPECT_EQ(cell->bubbleStyle(), 0);
+}
+
+TEST_F(MessageDataProviderTest, TheGroupMarkerIsStoredLocallyInCompactFormAndReadBack)
+{
+    EXPECT_EQ(hvGroupCreateMessageBody("@USER#9"), R"({"customMsg_type":"groupCreate","data":{"groupID":"@USER#9"}})");
+    std::optional<bool> stored;
+    hvInsertGroupCreateMessage(chatcellstest::kChatGroup, "me", [&](bool done) { stored = done; });
+    ASSERT_TRUE(waitFor([&] { return stored.has_value(); }));
+    ASSERT_TRUE(*stored);
+    std::vector<vendors::im::V2TIMMessage> history;
+    bool loaded = false;
+    vendors::im::V2TIMManager::sharedInstance().getGroupHistoryMessageList(chatcellstest::kChatGroup, 20, nullptr,
+        [&](const std::vector<vendors::im::V2TIMMessage>& list) {
+            history = list;
+            loaded = true;
+        },
+        [&](int, const std::string&) { loaded = true; });
+    ASSERT_TRUE(waitFor([&] { return loaded; }));
+    ASSERT_FALSE(history.empty());
+    auto marker = std::make_shared<vendors::im::V2TIMMessage>(history.front());
+    const auto data = std::dynamic_pointer_cast<HVGroupCreateCellData>(MessageDataProvider::shareInstance().getCellData(marker));
+    ASSERT_TRUE(data);
+    EXPECT_EQ(data->groupId, chatcellstest::kChatGroup);
+    EXPECT_EQ(data->contentSize(), (ui::Size { 196, 64 }));
+}
+
+} // namespace

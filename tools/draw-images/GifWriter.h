@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cairo.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -20,3 +22,7 @@ std::vector<uint8_t> encodeGif(int width, int height, const std::vector<GifFrame
 
 // Writes the bytes to path; false when it cannot.
 bool writeGifFile(const std::string& path, int width, int height, const std::vector<GifFrame>& frames);
+
+// A Cairo image surface's premultiplied native-endian ARGB pixels as the
+// straight RGBA bytes a frame takes.
+std::vector<uint8_t> gifRgbaOfSurface(cairo_surface_t* surface);

@@ -27,16 +27,6 @@ void pen(cairo_t* cr, double width)
     cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
 }
 
-void roundedRect(cairo_t* cr, double x, double y, double w, double h, double r)
-{
-    cairo_new_sub_path(cr);
-    cairo_arc(cr, x + w - r, y + r, r, -std::numbers::pi / 2, 0);
-    cairo_arc(cr, x + w - r, y + h - r, r, 0, std::numbers::pi / 2);
-    cairo_arc(cr, x + r, y + h - r, r, std::numbers::pi / 2, std::numbers::pi);
-    cairo_arc(cr, x + r, y + r, r, std::numbers::pi, 3 * std::numbers::pi / 2);
-    cairo_close_path(cr);
-}
-
 // A chevron pointing in direction (dx, dy).
 std::function<void(cairo_t*, double, double)> chevron(double dx, double dy)
 {
@@ -151,7 +141,7 @@ void tile(cairo_t* cr, double w, double h)
     theme(cr);
     pen(cr, std::min(w, h) * 0.07);
     const double inset = std::min(w, h) * 0.12;
-    roundedRect(cr, inset, inset, w - 2 * inset, h - 2 * inset, std::min(w, h) * 0.18);
+    roundedRectPath(cr, inset, inset, w - 2 * inset, h - 2 * inset, std::min(w, h) * 0.18);
     cairo_stroke(cr);
     cairo_arc(cr, w / 2, h / 2, std::min(w, h) * 0.12, 0, 2 * std::numbers::pi);
     cairo_fill(cr);
@@ -161,7 +151,7 @@ void tile(cairo_t* cr, double w, double h)
 void panel(cairo_t* cr, double w, double h)
 {
     theme(cr, 0.85);
-    roundedRect(cr, 0, 0, w, h, std::min(w, h) * 0.1);
+    roundedRectPath(cr, 0, 0, w, h, std::min(w, h) * 0.1);
     cairo_fill(cr);
 }
 
@@ -248,6 +238,16 @@ std::function<void(cairo_t*, double, double)> hudIcon(char mark)
 }
 
 } // namespace
+
+void roundedRectPath(cairo_t* cr, double x, double y, double w, double h, double r)
+{
+    cairo_new_sub_path(cr);
+    cairo_arc(cr, x + w - r, y + r, r, -std::numbers::pi / 2, 0);
+    cairo_arc(cr, x + w - r, y + h - r, r, 0, std::numbers::pi / 2);
+    cairo_arc(cr, x + r, y + h - r, r, std::numbers::pi / 2, std::numbers::pi);
+    cairo_arc(cr, x + r, y + r, r, std::numbers::pi, 3 * std::numbers::pi / 2);
+    cairo_close_path(cr);
+}
 
 std::vector<DrawnImage> hvSDKResourceImages()
 {

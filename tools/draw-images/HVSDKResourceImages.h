@@ -22,3 +22,6 @@ struct DrawnImage {
 // load, the loading animation's 73 frames ("loading/loading_0" …
 // "loading/loading_72") and the HUD icons in "progress/".
 std::vector<DrawnImage> hvSDKResourceImages();
+
+// Adds a closed rounded rectangle of corner radius r to the current path.
+void roundedRectPath(cairo_t* cr, double x, double y, double w, double h, double r);

@@ -11,22 +11,12 @@
 
 namespace {
 
-void kitRoundedRect(cairo_t* cr, double x, double y, double w, double h, double r)
-{
-    cairo_new_sub_path(cr);
-    cairo_arc(cr, x + w - r, y + r, r, -std::numbers::pi / 2, 0);
-    cairo_arc(cr, x + w - r, y + h - r, r, 0, std::numbers::pi / 2);
-    cairo_arc(cr, x + r, y + h - r, r, std::numbers::pi / 2, std::numbers::pi);
-    cairo_arc(cr, x + r, y + r, r, std::numbers::pi, 3 * std::numbers::pi / 2);
-    cairo_close_path(cr);
-}
-
 // A bubble: a rounded body filled with the colour and a thin darker rim, its
 // corners well inside the cap insets the chat stretches it with.
 std::function<void(cairo_t*, double, double)> bubble(double r, double g, double b, double radius)
 {
     return [=](cairo_t* cr, double w, double h) {
-        kitRoundedRect(cr, 1, 1, w - 2, h - 2, radius);
+        roundedRectPath(cr, 1, 1, w - 2, h - 2, radius);
         cairo_set_source_rgb(cr, r, g, b);
         cairo_fill_preserve(cr);
         cairo_set_line_width(cr, 1);
@@ -39,7 +29,7 @@ std::function<void(cairo_t*, double, double)> bubble(double r, double g, double 
 std::function<void(cairo_t*, double, double)> badge(double r, double g, double b)
 {
     return [=](cairo_t* cr, double w, double h) {
-        kitRoundedRect(cr, 0, 0, w, h, h / 2);
+        roundedRectPath(cr, 0, 0, w, h, h / 2);
         cairo_set_source_rgb(cr, r, g, b);
         cairo_fill(cr);
         cairo_set_source_rgb(cr, 1, 1, 1);
@@ -66,37 +56,12 @@ void failureMark(cairo_t* cr, double w, double h)
 // The red packet: a red envelope with a gold seal.
 void redPacket(cairo_t* cr, double w, double h)
 {
-    kitRoundedRect(cr, w * 0.15, 0, w * 0.7, h, w * 0.08);
+    roundedRectPath(cr, w * 0.15, 0, w * 0.7, h, w * 0.08);
     cairo_set_source_rgb(cr, 0.88, 0.2, 0.2);
     cairo_fill(cr);
     cairo_set_source_rgb(cr, 1, 0.8, 0.3);
     cairo_arc(cr, w / 2, h * 0.4, w * 0.14, 0, 2 * std::numbers::pi);
     cairo_fill(cr);
-}
-
-// Cairo's premultiplied ARGB as straight RGBA bytes.
-std::vector<uint8_t> kitRgbaOfSurface(cairo_surface_t* surface)
-{
-    cairo_surface_flush(surface);
-    const int width = cairo_image_surface_get_width(surface);
-    const int height = cairo_image_surface_get_height(surface);
-    const int stride = cairo_image_surface_get_stride(surface);
-    const unsigned char* data = cairo_image_surface_get_data(surface);
-    std::vector<uint8_t> rgba(static_cast<size_t>(width) * height * 4);
-    for (int y = 0; y < height; ++y) {
-        const auto* row = reinterpret_cast<const uint32_t*>(data + static_cast<ptrdiff_t>(y) * stride);
-        for (int x = 0; x < width; ++x) {
-            const uint32_t pixel = row[x];
-            const uint32_t alpha = pixel >> 24;
-            uint8_t* out = &rgba[(static_cast<size_t>(y) * width + x) * 4];
-            for (int channel = 0; channel < 3; ++channel) {
-                const uint32_t value = (pixel >> (16 - 8 * channel)) & 0xFF;
-                out[channel] = static_cast<uint8_t>(alpha ? std::min<uint32_t>(255, value * 255 / alpha) : 0);
-            }
-            out[3] = static_cast<uint8_t>(alpha);
-        }
-    }
-    return rgba;
 }
 
 // One frame of the crown: gold points over a band, the jewel brighter on
@@ -147,7 +112,7 @@ bool writeBubbleVip(const std::string& bundle)
         cairo_t* cr = cairo_create(surface);
         drawCrownFrame(cr, kWidth, kHeight, frame);
         cairo_destroy(cr);
-        frames.push_back({ kitRgbaOfSurface(surface), 15 });
+        frames.push_back({ gifRgbaOfSurface(surface), 15 });
         cairo_surface_destroy(surface);
     }
     const std::string path = bundle + "/HVSDKResource.bundle/bubble_vip.gif";

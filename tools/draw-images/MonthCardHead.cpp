@@ -40,31 +40,6 @@ void drawHeadFrame(cairo_t* cr, double size, int frame)
     cairo_fill(cr);
 }
 
-// Cairo's premultiplied native-endian ARGB as straight RGBA bytes.
-std::vector<uint8_t> headRgbaOfSurface(cairo_surface_t* surface)
-{
-    cairo_surface_flush(surface);
-    const int width = cairo_image_surface_get_width(surface);
-    const int height = cairo_image_surface_get_height(surface);
-    const int stride = cairo_image_surface_get_stride(surface);
-    const unsigned char* data = cairo_image_surface_get_data(surface);
-    std::vector<uint8_t> rgba(static_cast<size_t>(width) * height * 4);
-    for (int y = 0; y < height; ++y) {
-        const auto* row = reinterpret_cast<const uint32_t*>(data + static_cast<ptrdiff_t>(y) * stride);
-        for (int x = 0; x < width; ++x) {
-            const uint32_t pixel = row[x];
-            const uint32_t alpha = pixel >> 24;
-            uint8_t* out = &rgba[(static_cast<size_t>(y) * width + x) * 4];
-            for (int channel = 0; channel < 3; ++channel) {
-                const uint32_t value = (pixel >> (16 - 8 * channel)) & 0xFF;
-                out[channel] = static_cast<uint8_t>(alpha ? std::min<uint32_t>(255, value * 255 / alpha) : 0);
-            }
-            out[3] = static_cast<uint8_t>(alpha);
-        }
-    }
-    return rgba;
-}
-
 } // namespace
 
 bool writeMonthCardHead(const std::string& bundle)
@@ -75,7 +50,7 @@ bool writeMonthCardHead(const std::string& bundle)
         cairo_t* cr = cairo_create(surface);
         drawHeadFrame(cr, kHeadPixels, frame);
         cairo_destroy(cr);
-        frames.push_back({ headRgbaOfSurface(surface), 8 });
+        frames.push_back({ gifRgbaOfSurface(surface), 8 });
         cairo_surface_destroy(surface);
     }
     const std::string path = bundle + "/HVSDKResource.bundle/month_card_head.gif";

@@ -9,8 +9,6 @@
 #include "platform/im_chat/HVShareMessageCells.h"
 #include "platform/im_chat/ImageMessageCellData.h"
 
-#include "tools/standin-server/Response.h"
-#include "tools/standin-server/Service.h"
 
 #include "os/ui/ImageView.h"
 #include "os/ui/Label.h"
@@ -169,47 +167,9 @@ TEST_F(ChatCardsTest, SafeBaseNames)
         EXPECT_FALSE(hvIsSafeBaseName(name)) << name;
 }
 
-// Serves one PNG under /pictures/ and counts the requests.
-class CountingPictures {
-public:
-    CountingPictures()
-    {
-        standin::Router router;
-        const std::string bytes = pngBytes();
-        auto requests = m_requests;
-        m_mounted = router.mount("/pictures/", std::make_unique<standin::ServiceFunction>(
-            [bytes, requests](const standin::Request& request, std::string_view) -> standin::Response {
-                ++*requests;
-                standin::StringResponse response { standin::http::status::ok, request.version() };
-                response.set(standin::http::field::content_type, "image/png");
-                response.body() = bytes;
-                response.prepare_payload();
-                return response;
-            }));
-        m_server = std::make_unique<standin::test::RunningServer>(std::move(router));
-    }
-    std::string url(const std::string& name) const
-    {
-        return "http://127.0.0.1:" + std::to_string(m_server->port()) + "/pictures/" + name;
-    }
-    int requests() const { return *m_requests; }
-    bool ready() const { return m_mounted && m_server->listening(); }
-
-private:
-    static std::string pngBytes()
-    {
-        std::ifstream in(std::string(OSTREL_BUNDLE_DIR) + "/HVSDKResource.bundle/im_kit/msg_error@2x.png",
-            std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
-    std::shared_ptr<std::atomic<int>> m_requests = std::make_shared<std::atomic<int>>(0);
-    bool m_mounted = false;
-    std::unique_ptr<standin::test::RunningServer> m_server;
-};
-
 TEST_F(ChatCardsTest, ImagesDownloadOnceIntoTheImageFolderAndNeverOutsideIt)
 {
-    CountingPictures pictures;
+    chatcellstest::CountingPictures pictures;
     ASSERT_TRUE(pictures.ready());
     const auto imageMessage = [&](const std::string& uuid) {
         return receive({ { "sender", "member1" }, { "groupID", chatcellstest::kChatGroup }, { "elemType", "image" },

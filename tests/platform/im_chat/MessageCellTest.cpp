@@ -270,6 +270,31 @@ TEST_F(MessageCellTest, AnOutgoingOneToOneMessageShowsItsReadReceiptLeftOfTheBod
     EXPECT_TRUE(groupCell->readReceiptLabel().isHidden());
 }
 
+TEST_F(MessageCellTest, TheAvatarFollowsItsUrlUntilTheCellIsReused)
+{
+    chatcellstest::CountingPictures pictures;
+    ASSERT_TRUE(pictures.ready());
+    const auto placeholder = imKitImage("hb");
+    auto first = std::make_shared<TextMessageCellData>(vendors::im::MsgDirectionIncoming);
+    first->avatarImage = placeholder;
+    auto second = std::make_shared<TextMessageCellData>(vendors::im::MsgDirectionIncoming);
+    auto cell = std::make_shared<TextMessageCell>("text");
+    cell->fillWithData(first);
+    EXPECT_EQ(cell->avatarView().image(), placeholder);
+
+    first->setAvatarUrl(pictures.url("a.png"));
+    ASSERT_TRUE(waitFor([&] { return cell->avatarView().image() != placeholder && cell->avatarView().image(); }));
+    EXPECT_EQ(pictures.requests(), 1);
+
+    cell->prepareForReuse();
+    EXPECT_EQ(cell->readReceiptLabel().text(), kitText("messageUnread"));
+    cell->fillWithData(second);
+    first->setAvatarUrl(pictures.url("b.png"));
+    settle(std::chrono::milliseconds(200));
+    EXPECT_EQ(pictures.requests(), 1);
+    EXPECT_FALSE(cell->avatarView().image());
+}
+
 TEST_F(MessageCellTest, BubbleDataCopiesTheDefaultsOfItsDirectionAtCreation)
 {
     const BubbleMessageCellData outgoing(vendors::im::MsgDirectionOutgoing);

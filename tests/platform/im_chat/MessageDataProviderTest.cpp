@@ -131,11 +131,15 @@ TEST_F(MessageDataProviderTest, CustomBodiesFromAnotherClientBecomeTheirRowsAndO
 TEST_F(MessageDataProviderTest, TheCardsSenderIsNamedByIdWithoutNickNameAndOwnMessagesAreOutgoing)
 {
     const std::string packet = R"({"customMsg_type":"packet","data":{"packet_id":"p2","bless_text":"好运"}})";
+    // The kit's default avatar shows until the sender's own loads.
+    ImKitEntry::sharedInstance().config().defaultAvatarImage.emplace(2, 1, std::vector<uint8_t>(8, 255), 1.0);
     const auto fromStranger = receiveCustom("nonick", packet);
     ASSERT_TRUE(fromStranger);
     const auto stranger = MessageDataProvider::shareInstance().getCellData(fromStranger);
     ASSERT_TRUE(stranger);
     EXPECT_EQ(stranger->name, "nonick");
+    ASSERT_TRUE(stranger->avatarImage);
+    EXPECT_EQ(stranger->avatarImage->pixelWidth(), 2);
 
     const auto own = sendOwn(vendors::im::V2TIMManager::sharedInstance().createCustomMessage(packet));
     ASSERT_TRUE(own);

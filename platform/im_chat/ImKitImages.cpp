@@ -26,5 +26,15 @@ std::shared_ptr<const ui::AnimatedImage> imKitBundleAnimatedImage(const std::str
     if (!bundle)
         return nullptr;
     const std::optional<std::string> path = bundle->pathForResource(name, "gif");
-    return path ? ui::AnimatedImage::animatedImageWithContentsOfFile(*path) : nullptr;
+    if (!path)
+        return nullptr;
+    // OPTIMIZATION: every VIP row shows the same decorations; they are read
+    // and decoded once.
+    static std::map<std::string, std::shared_ptr<const ui::AnimatedImage>> cache;
+    if (const auto found = cache.find(*path); found != cache.end())
+        return found->second;
+    std::shared_ptr<const ui::AnimatedImage> image = ui::AnimatedImage::animatedImageWithContentsOfFile(*path);
+    if (image)
+        cache[*path] = image;
+    return image;
 }

@@ -12,5 +12,6 @@
 // files at the top of that bundle. A missing file gives null and is tried
 // again on the next call. Main thread.
 std::shared_ptr<const ui::Image> imKitImage(const std::string& name);
-// "name.gif" at the top of the SDK resource bundle, read whole.
+// "name.gif" at the top of the SDK resource bundle, read whole once and
+// kept for the process.
 std::shared_ptr<const ui::AnimatedImage> imKitBundleAnimatedImage(const std::string& name);

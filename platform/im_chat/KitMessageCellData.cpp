@@ -44,3 +44,11 @@ double SystemMessageCellData::heightOfWidth(double) const
 {
     return contentSize().height + 16;
 }
+
+ui::Size MergeMessageCellData::contentSize() const
+{
+    // The title and at most three lines of the messages, each one line high.
+    constexpr double kLineHeight = 20;
+    const double lines = static_cast<double>(std::min<size_t>(abstractList.size(), 3));
+    return { 200, 16 + kLineHeight * (1 + lines) };
+}

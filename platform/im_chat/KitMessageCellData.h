@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // The IM UI kit's other message kinds, as the message data provider fills
 // them. Sizes are plain points. Main thread.
@@ -86,4 +87,27 @@ public:
 
     std::string content;
     ui::Font contentFont = ui::Font::systemFont(13);
+};
+
+// A group tip about members (joined, invited, left, kicked): the operator's
+// and the members' names and ids, which the tip lets the user tap.
+class JoinGroupMessageCellData : public SystemMessageCellData {
+public:
+    using SystemMessageCellData::SystemMessageCellData;
+
+    std::string opUserName;
+    std::string opUserID;
+    std::vector<std::string> userNameList;
+    std::vector<std::string> userIDList;
+};
+
+// A forwarded chat history: its title and the first lines of its messages
+// on a card.
+class MergeMessageCellData : public vendors::im::MessageCellData {
+public:
+    using MessageCellData::MessageCellData;
+    ui::Size contentSize() const override;
+
+    std::string title;
+    std::vector<std::string> abstractList;
 };

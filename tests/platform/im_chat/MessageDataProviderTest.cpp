@@ -2,6 +2,7 @@
 
 #include "platform/im_chat/CustomMessageEnvelope.h"
 #include "platform/im_chat/HVCustomMessageCellData.h"
+#include "platform/im_chat/ImageMessageCellData.h"
 #include "platform/im_chat/KitMessageCellData.h"
 #include "platform/im_chat/KitMessageCells.h"
 
@@ -126,6 +127,73 @@ TEST_F(MessageDataProviderTest, CustomBodiesFromAnotherClientBecomeTheirRowsAndO
             EXPECT_EQ(data->identifier, "");
         }
     }
+}
+
+TEST_F(MessageDataProviderTest, EveryKitKindFromAnotherClientBecomesItsKitRow)
+{
+    const auto post = [&](nlohmann::json fields) {
+        fields["sender"] = "member1";
+        fields["groupID"] = chatcellstest::kChatGroup;
+        fields["cloudCustomData"] = R"({"ownerIsVip":1})";
+        return receive(std::move(fields));
+    };
+    MessageDataProvider& provider = MessageDataProvider::shareInstance();
+
+    const auto text = post({ { "elemType", "text" }, { "text", "你好" } });
+    ASSERT_TRUE(text);
+    const auto textData = std::dynamic_pointer_cast<TextMessageCellData>(provider.getCellData(text));
+    ASSERT_TRUE(textData);
+    EXPECT_EQ(textData->content, "你好");
+    EXPECT_EQ(textData->name, "群名片");
+    EXPECT_TRUE(textData->showName);
+    EXPECT_EQ(textData->status, vendors::im::MsgStatus_Succ);
+    EXPECT_EQ(text->cloudCustomData, R"({"ownerIsVip":1})");
+    EXPECT_EQ(provider.getDisplayString(*text), "你好");
+
+    const auto face = post({ { "elemType", "face" }, { "faceIndex", 1 }, { "data", "smile" } });
+    ASSERT_TRUE(face);
+    const auto faceData = std::dynamic_pointer_cast<FaceMessageCellData>(provider.getCellData(face));
+    ASSERT_TRUE(faceData);
+    EXPECT_EQ(faceData->groupIndex, 1);
+    EXPECT_EQ(faceData->faceName, "smile");
+    EXPECT_EQ(provider.getDisplayString(*face), kitText("face"));
+
+    const auto image = post({ { "elemType", "image" },
+        { "images",
+            { { { "uuid", "o1" }, { "type", 1 }, { "width", 800 }, { "height", 600 } },
+                { { "uuid", "t1" }, { "type", 2 }, { "width", 198 }, { "height", 148 } },
+                { { "uuid", "l1" }, { "type", 4 }, { "width", 720 }, { "height", 540 } } } } });
+    ASSERT_TRUE(image);
+    const auto imageData = std::dynamic_pointer_cast<ImageMessageCellData>(provider.getCellData(image));
+    ASSERT_TRUE(imageData);
+    ASSERT_EQ(imageData->items.size(), 3u);
+    EXPECT_EQ(imageData->items[0].type, ImKitImageType_Origin);
+    EXPECT_EQ(imageData->items[1].type, ImKitImageType_Thumb);
+    EXPECT_EQ(imageData->items[2].type, ImKitImageType_Large);
+    EXPECT_EQ(imageData->items[2].size, (ui::Size { 720, 540 }));
+    // The thumbnail and the large image both come from the IM SDK's large
+    // image; the origin from its origin.
+    EXPECT_EQ(imageData->getIMImage(ImKitImageType_Thumb)->uuid, "l1");
+    EXPECT_EQ(imageData->getIMImage(ImKitImageType_Origin)->uuid, "o1");
+    EXPECT_EQ(provider.getDisplayString(*image), kitText("image"));
+
+    const auto voice = post({ { "elemType", "sound" }, { "media", { { "uuid", "v1" }, { "url", "http://x/v1" }, { "duration", 7 } } } });
+    const auto video = post({ { "elemType", "video" },
+        { "media", { { "uuid", "m1" }, { "snapshotUUID", "s1" }, { "duration", 3 }, { "videoType", "mp4" } } } });
+    const auto file = post({ { "elemType", "file" }, { "media", { { "uuid", "f1" }, { "filename", "说明.pdf" } } } });
+    ASSERT_TRUE(voice && video && file);
+    const auto voiceData = std::dynamic_pointer_cast<VoiceMessageCellData>(provider.getCellData(voice));
+    const auto videoData = std::dynamic_pointer_cast<VideoMessageCellData>(provider.getCellData(video));
+    const auto fileData = std::dynamic_pointer_cast<FileMessageCellData>(provider.getCellData(file));
+    ASSERT_TRUE(voiceData && videoData && fileData);
+    EXPECT_EQ(voiceData->duration, 7);
+    EXPECT_EQ(voiceData->uuid, "v1");
+    EXPECT_EQ(videoData->snapshotUUID, "s1");
+    EXPECT_EQ(videoData->videoType, "mp4");
+    EXPECT_EQ(fileData->fileName, "说明.pdf");
+    EXPECT_EQ(provider.getDisplayString(*voice), kitText("voice"));
+    EXPECT_EQ(provider.getDisplayString(*video), kitText("video"));
+    EXPECT_EQ(provider.getDisplayString(*file), kitText("file"));
 }
 
 TEST_F(MessageDataProviderTest, TheCardsSenderIsNamedByIdWithoutNickNameAndOwnMessagesAreOutgoing)

@@ -62,6 +62,29 @@ bool Timer::isValid() const
     return m_valid;
 }
 
+uint64_t Timer::epoch() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_epoch;
+}
+
+void Timer::setFireDate(std::chrono::steady_clock::time_point date)
+{
+    RunLoop* loop = nullptr;
+    uint64_t epoch = 0;
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_valid || !m_loop)
+            return;
+        loop = m_loop;
+        epoch = ++m_epoch;
+    }
+    // A parked timer keeps no entry: only a later date wakes it.
+    if (date == std::chrono::steady_clock::time_point::max())
+        return;
+    loop->schedule(date, { nullptr, shared_from_this(), epoch });
+}
+
 bool Timer::fire()
 {
     Callback callback;
@@ -134,7 +157,8 @@ std::shared_ptr<Timer> RunLoop::scheduleTimer(Duration interval, TimerRepeat rep
 {
     interval = std::max(interval, kMinimumTimerInterval);
     std::shared_ptr<Timer> timer(new Timer(interval, repeat, std::move(callback)));
-    schedule(clock().now() + interval, { nullptr, timer });
+    timer->m_loop = this;
+    schedule(clock().now() + interval, { nullptr, timer, 0 });
     return timer;
 }
 
@@ -219,11 +243,17 @@ bool RunLoop::runScheduled(const ScheduleKey& key, Scheduled& scheduled)
         return true;
     }
     Timer& timer = *scheduled.timer;
+    // An entry made before the timer's fire date last changed is stale.
+    if (scheduled.epoch != timer.epoch())
+        return false;
     if (!timer.fire())
         return false;
-    if (timer.m_repeat == TimerRepeat::Once)
-        timer.invalidate();
-    else if (timer.isValid())
+    if (timer.m_repeat == TimerRepeat::Once) {
+        // A one-shot timer given a new date in its own callback fires again
+        // then.
+        if (scheduled.epoch == timer.epoch())
+            timer.invalidate();
+    } else if (timer.isValid() && scheduled.epoch == timer.epoch())
         schedule(nextBeat(key.first, timer.m_interval, clock().now()), std::move(scheduled));
     return true;
 }

@@ -20,7 +20,7 @@ enum class TimerRepeat { Once, Repeating };
 
 // A timer scheduled on a run loop. The run loop keeps it while it is valid;
 // the handle returned by scheduleTimer is only needed to invalidate it.
-class Timer {
+class Timer : public std::enable_shared_from_this<Timer> {
 public:
     using Callback = std::function<void(Timer&)>;
 
@@ -33,6 +33,12 @@ public:
     void invalidate();
     // False once invalidated, and after a one-shot timer has fired.
     bool isValid() const;
+    // Moves the next firing to `date` on the process clock (the past fires
+    // on the loop's next turn); a repeating timer then goes on at its
+    // interval from there. time_point::max() parks it until the date is set
+    // again. Callable from the timer's own callback; nothing once invalid.
+    // Any thread, while the timer's loop lives.
+    void setFireDate(std::chrono::steady_clock::time_point date);
 
 private:
     friend class RunLoop;
@@ -40,9 +46,15 @@ private:
     // Calls the callback unless invalidated; true when it ran.
     bool fire();
 
+    uint64_t epoch() const;
+
     const std::chrono::nanoseconds m_interval;
     const TimerRepeat m_repeat;
     mutable std::mutex m_mutex;
+    // The loop the timer is scheduled on, and the count of its fire-date
+    // changes: a schedule entry of an older count is stale and dropped.
+    RunLoop* m_loop = nullptr;
+    uint64_t m_epoch = 0;
     bool m_valid = true;
     bool m_firing = false;
     Callback m_callback;
@@ -103,9 +115,11 @@ public:
     void stop();
 
 private:
+    friend class Timer;
     struct Scheduled {
         Block block;
         std::shared_ptr<Timer> timer;
+        uint64_t epoch = 0;
     };
     using ScheduleKey = std::pair<std::chrono::steady_clock::time_point, uint64_t>;
     struct Turn {

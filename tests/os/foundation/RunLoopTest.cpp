@@ -105,6 +105,36 @@ TEST_F(RunLoopTest, TimerInvalidatedFromItsOwnCallbackStopsAndReleasesIt)
     EXPECT_TRUE(watch.expired()) << "the callback's captures outlived invalidate()";
 }
 
+TEST_F(RunLoopTest, TimerParkedFromItsCallbackWaitsForItsNewFireDate)
+{
+    // A countdown's pattern: each firing parks the timer; a later step sets
+    // the date to now, and the timer goes on at its interval from there.
+    int fired = 0;
+    auto timer = m_loop.scheduleTimer(200ms, TimerRepeat::Repeating, [&](Timer& self) {
+        ++fired;
+        self.setFireDate(std::chrono::steady_clock::time_point::max());
+    });
+    timer->setFireDate(m_clock.now());
+    EXPECT_TRUE(m_loop.runOnce(0ms));
+    EXPECT_EQ(fired, 1);
+
+    EXPECT_FALSE(advanceAndRun(10s));
+    EXPECT_EQ(fired, 1);
+
+    timer->setFireDate(m_clock.now());
+    EXPECT_TRUE(m_loop.runOnce(0ms));
+    EXPECT_EQ(fired, 2);
+    EXPECT_FALSE(advanceAndRun(1s));
+
+    // A date moved later drops the earlier one.
+    timer->setFireDate(m_clock.now() + 100ms);
+    timer->setFireDate(m_clock.now() + 500ms);
+    EXPECT_FALSE(advanceAndRun(100ms));
+    EXPECT_TRUE(advanceAndRun(400ms));
+    EXPECT_EQ(fired, 3);
+    EXPECT_TRUE(timer->isValid());
+}
+
 TEST_F(RunLoopTest, InvalidatedTimerNeverFires)
 {
     int fired = 0;

@@ -2,6 +2,7 @@
 
 #include "os/foundation/NotificationCenter.h"
 #include "os/ui/Screen.h"
+#include "os/ui/Window.h"
 
 #include <nlohmann/json.hpp>
 
@@ -58,7 +59,14 @@ Keyboard& Keyboard::shared()
 
 Rect Keyboard::frame() const
 {
-    return frameFor(m_visible);
+    Rect keys = frameFor(m_visible);
+    if (m_visible && m_accessoryView) {
+        // The accessory bar sits on the keys and moves with them.
+        const double bar = m_accessoryView->frame().size.height;
+        keys.origin.y -= bar;
+        keys.size.height += bar;
+    }
+    return keys;
 }
 
 Rect Keyboard::frameFor(bool visible) const
@@ -85,14 +93,50 @@ Rect Keyboard::frameFor(bool visible) const
     return {x, visible ? lifted : screen.maxY(), width, height};
 }
 
-void Keyboard::show(KeyboardType type)
+void Keyboard::show(KeyboardType type, std::shared_ptr<View> inputAccessoryView)
 {
+    const Rect begin = frame();
+    const bool accessoryChanged = inputAccessoryView != m_accessoryView;
+    if (accessoryChanged && m_accessoryView)
+        m_accessoryView->removeFromSuperview();
+    m_accessoryView = std::move(inputAccessoryView);
+    const bool wasVisible = m_visible;
     moveTo(true, type);
+    placeAccessory();
+    // Same kind, another bar: the frame changed all the same.
+    if (wasVisible && accessoryChanged && begin != frame())
+        postMove(begin, frame(), nullptr);
 }
 
 void Keyboard::hide()
 {
     moveTo(false, m_type);
+    if (m_accessoryView)
+        m_accessoryView->removeFromSuperview();
+    m_accessoryView.reset();
+    placeAccessory();
+}
+
+void Keyboard::placeAccessory()
+{
+    if (!m_visible || !m_accessoryView) {
+        if (m_accessoryWindow)
+            m_accessoryWindow->setHidden(true);
+        return;
+    }
+    // Above every other window, as the system's keyboard is.
+    constexpr double keyboardLevel = 10'000'000;
+    if (!m_accessoryWindow) {
+        m_accessoryWindow = std::make_shared<Window>();
+        m_accessoryWindow->setWindowLevel(keyboardLevel);
+    }
+    const Rect whole = frame();
+    const double bar = m_accessoryView->frame().size.height;
+    m_accessoryWindow->setFrame({ whole.origin.x, whole.origin.y, whole.size.width, bar });
+    if (m_accessoryView->superview() != m_accessoryWindow.get())
+        m_accessoryWindow->addSubview(m_accessoryView);
+    m_accessoryView->setFrame({ 0, 0, whole.size.width, bar });
+    m_accessoryWindow->setHidden(false);
 }
 
 void Keyboard::setUndocked(bool undocked)

@@ -6,7 +6,12 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include <memory>
+
 namespace ui {
+
+class View;
+class Window;
 
 // The on-screen keyboard. The desktop has none, so this models the one the
 // system would show: it rises when a text view becomes first responder and
@@ -52,13 +57,16 @@ public:
     Keyboard& operator=(const Keyboard&) = delete;
 
     bool isVisible() const { return m_visible; }
+    // The client's bar shown above the keys while the keyboard is up, in a
+    // window of its own; its height counts in frame(). Null for none.
+    const std::shared_ptr<View>& inputAccessoryView() const { return m_accessoryView; }
     // The current frame in screen points (below the screen when hidden).
     Rect frame() const;
 
     // Called by the first-responder machinery: a text client took the
     // keyboard (it rises, or changes its frame for another keyboard type) or
     // the last one gave it up (it falls).
-    void show(KeyboardType type);
+    void show(KeyboardType type, std::shared_ptr<View> inputAccessoryView = nullptr);
     void hide();
 
     // A floating (undocked) keyboard or a docked one; a change while visible
@@ -79,6 +87,7 @@ public:
 
 private:
     Keyboard() = default;
+    void placeAccessory();
     Rect frameFor(bool visible) const;
     void moveTo(bool visible, KeyboardType type);
 
@@ -86,6 +95,8 @@ private:
     bool m_undocked = false;
     double m_height = 0;
     KeyboardType m_type = KeyboardType::Default;
+    std::shared_ptr<View> m_accessoryView;
+    std::shared_ptr<Window> m_accessoryWindow;
 };
 
 } // namespace ui

@@ -89,6 +89,11 @@ public:
 
     bool isEditing() const { return isFirstResponder(); }
 
+    // The bar shown above the keyboard while the field is edited (its
+    // height counts in the keyboard's frame); null for none.
+    std::shared_ptr<View> inputAccessoryView() const override { return m_inputAccessoryView; }
+    void setInputAccessoryView(std::shared_ptr<View> view);
+
     void setTextDidChangeHandler(std::function<void(TextField&)> handler) { m_textDidChange = std::move(handler); }
     void setShouldReturnHandler(std::function<bool(TextField&)> handler) { m_shouldReturn = std::move(handler); }
     void setDidBeginEditingHandler(std::function<void(TextField&)> handler) { m_didBeginEditing = std::move(handler); }
@@ -148,6 +153,7 @@ private:
     ReturnKeyType m_returnKeyType = ReturnKeyType::Default;
     bool m_enablesReturnKeyAutomatically = false;
     bool m_autocorrection = true;
+    std::shared_ptr<View> m_inputAccessoryView;
     std::function<void(TextField&)> m_textDidChange;
     std::function<bool(TextField&)> m_shouldReturn;
     std::function<void(TextField&)> m_didBeginEditing;

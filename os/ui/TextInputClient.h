@@ -1,8 +1,11 @@
 #pragma once
 
+#include <memory>
 #include <string>
 
 namespace ui {
+
+class View;
 
 // Which on-screen keyboard a text view asks for. On the desktop every kind
 // types the same keys; the kind is kept for the keyboard's frame and for
@@ -36,6 +39,9 @@ public:
     virtual bool hasMarkedText() const = 0;
 
     virtual KeyboardType keyboardType() const = 0;
+    // The bar shown above the keyboard while this client is edited; none by
+    // default.
+    virtual std::shared_ptr<View> inputAccessoryView() const { return nullptr; }
 };
 
 } // namespace ui

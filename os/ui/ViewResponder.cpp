@@ -14,7 +14,7 @@ void updateKeyboard()
 {
     Keyboard& keyboard = Keyboard::shared();
     if (auto* client = dynamic_cast<TextInputClient*>(Application::shared().firstResponder()))
-        keyboard.show(client->keyboardType());
+        keyboard.show(client->keyboardType(), client->inputAccessoryView());
     else if (keyboard.isVisible())
         keyboard.hide();
 }

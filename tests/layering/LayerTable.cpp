@@ -58,6 +58,7 @@ const LayerTable& treeLayers()
         { "vendors/voice_scenario", { "os/foundation" } },
         { "vendors/analytics", { "os/foundation" } },
         { "vendors/pay", { "os/ui" } },
+        { "vendors/touch_synthesis", { "os/ui" } },
 
         // The platform SDK stands on every os/ folder and on the vendor
         // stand-ins; its area folders stand on platform/core, never on the
@@ -69,7 +70,7 @@ const LayerTable& treeLayers()
         // companion app and make the main panel's coupon tab.
         { "platform/pay", { "platform/usercenter", "vendors/pay" } },
         // The touch-tool pages push onto the panel navigator.
-        { "platform/touch_tools", { "platform/usercenter" } },
+        { "platform/touch_tools", { "platform/usercenter", "vendors/touch_synthesis" } },
         { "platform/account", { "platform/usercenter" } },
         { "platform/im_chat", { "platform/core", "platform/account" } },
         { "platform/login", { "platform/usercenter", "platform/account", "platform/im_chat" } },

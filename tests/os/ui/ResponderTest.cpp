@@ -137,6 +137,34 @@ TEST_F(ResponderTest, SecondFieldTakesOverAndTheKeyboardFollowsTheEditing)
     EXPECT_EQ(posts.size(), 3u);
 }
 
+TEST_F(ResponderTest, AccessoryBarRidesOnTheKeysAndCountsInTheFrame)
+{
+    auto bar = std::make_shared<View>(Rect{0, 0, 375, 44});
+    first->setInputAccessoryView(bar);
+    ASSERT_TRUE(second->becomeFirstResponder());
+    const Rect keys = Keyboard::shared().frame();
+
+    posts.clear();
+    ASSERT_TRUE(first->becomeFirstResponder());
+    // Same kind of keyboard, but the bar joins it: the frame grows upwards.
+    const Rect withBar = Keyboard::shared().frame();
+    EXPECT_EQ(withBar, (Rect{keys.minX(), keys.minY() - 44, keys.width(), keys.height() + 44}));
+    ASSERT_EQ(names(), kMove);
+    EXPECT_EQ(posts.back().end, withBar);
+    // The bar is shown in a window of its own on top of the keys.
+    Window* host = bar->window();
+    ASSERT_NE(host, nullptr);
+    EXPECT_FALSE(host->isHidden());
+    EXPECT_EQ(host->frame(), (Rect{0, keys.minY() - 44, 375, 44}));
+    EXPECT_EQ(Application::shared().windows().back().get(), host);
+
+    // Leaving the field takes the bar away with the keyboard.
+    EXPECT_TRUE(first->resignFirstResponder());
+    EXPECT_EQ(bar->superview(), nullptr);
+    EXPECT_TRUE(host->isHidden());
+    EXPECT_EQ(Keyboard::shared().inputAccessoryView(), nullptr);
+}
+
 TEST_F(ResponderTest, LeavingTheTreeOrBeingDestroyedResigns)
 {
     bool ended = false;

@@ -45,6 +45,8 @@ std::optional<nlohmann::json> PlatformTouchModel::answer(const std::string& path
     }
     if (path == "v1/MouseClicker/configSave")
         return saveConfig(parameters);
+    if (path == "v1/MouseClicker/save")
+        return savePlan(parameters);
     if (path == "v1/MouseClicker/feedback") {
         m_feedback.push_back({ { "userId", user }, { "gameId", game }, { "content", touchParameter(parameters, "content") } });
         return touchEnvelope(200, "感谢您的反馈");
@@ -68,6 +70,37 @@ nlohmann::json PlatformTouchModel::saveConfig(const nlohmann::ordered_json& para
             record[key] = *value;
     }
     return touchEnvelope(200, "保存成功");
+}
+
+nlohmann::json PlatformTouchModel::savePlan(const nlohmann::ordered_json& parameters)
+{
+    const std::string contentText = touchParameter(parameters, "content");
+    if (!nlohmann::json::parse(contentText, nullptr, false).is_object())
+        return touchEnvelope(400, "参数错误");
+    nlohmann::json& userPlans = m_plans[touchParameter(parameters, "userId")];
+    if (!userPlans.is_array())
+        userPlans = nlohmann::json::array();
+    const std::string name = touchParameter(parameters, "name");
+    const std::string type = touchParameter(parameters, "type");
+    const std::string schemeId = touchParameter(parameters, "schemeId");
+    if (!schemeId.empty()) {
+        for (nlohmann::json& plan : userPlans) {
+            if (plan.value("id", std::string()) != schemeId)
+                continue;
+            plan["content"] = contentText;
+            if (!name.empty())
+                plan["name"] = name;
+            if (!type.empty())
+                plan["type"] = type;
+            return touchEnvelope(200, "保存成功");
+        }
+        return touchEnvelope(400, "方案不存在");
+    }
+    const std::string id = std::to_string(++m_lastPlanId);
+    const std::string given = name.empty() ? "方案" + std::to_string(userPlans.size() + 1) : name;
+    userPlans.push_back({ { "id", id }, { "gameId", touchParameter(parameters, "gameId") }, { "type", type },
+        { "name", given }, { "content", contentText } });
+    return touchEnvelope(200, "保存成功", { { "schemeId", id }, { "name", given } });
 }
 
 } // namespace standin

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -33,13 +34,19 @@ public:
 
     // The feedback received, in order.
     const nlohmann::json& feedback() const { return m_feedback; }
+    // The plans saved, by user id: arrays of {"id", "gameId", "type",
+    // "name", "content"} in the order they were created.
+    const nlohmann::json& plans() const { return m_plans; }
 
 private:
     nlohmann::json saveConfig(const nlohmann::ordered_json& parameters);
+    nlohmann::json savePlan(const nlohmann::ordered_json& parameters);
 
     bool m_enabled = false;
     nlohmann::json m_configs = nlohmann::json::object();
     nlohmann::json m_feedback = nlohmann::json::array();
+    nlohmann::json m_plans = nlohmann::json::object();
+    uint64_t m_lastPlanId = 1000;
 };
 
 } // namespace standin

@@ -127,6 +127,31 @@ void dot(cairo_t* cr, double w, double h)
     cairo_fill(cr);
 }
 
+// A circular arrow: the replay button of the recorder's bar.
+void replayArrow(cairo_t* cr, double w, double h)
+{
+    white(cr);
+    const double r = std::min(w, h) * 0.32;
+    pen(cr, std::min(w, h) * 0.09);
+    cairo_arc(cr, w / 2, h / 2, r, -std::numbers::pi / 3, 3 * std::numbers::pi / 2);
+    cairo_stroke(cr);
+    // The head at the top, pointing right.
+    cairo_move_to(cr, w / 2 + r * 0.45, h / 2 - r);
+    cairo_line_to(cr, w / 2 - r * 0.15, h / 2 - r * 1.45);
+    cairo_line_to(cr, w / 2 - r * 0.15, h / 2 - r * 0.55);
+    cairo_close_path(cr);
+    cairo_fill(cr);
+}
+
+// Two upright bars: the pause button.
+void pauseBars(cairo_t* cr, double w, double h)
+{
+    white(cr);
+    roundedRect(cr, w * 0.28, h * 0.22, w * 0.14, h * 0.56, w * 0.04);
+    roundedRect(cr, w * 0.58, h * 0.22, w * 0.14, h * 0.56, w * 0.04);
+    cairo_fill(cr);
+}
+
 void themeDot(cairo_t* cr, double w, double h)
 {
     theme(cr);
@@ -292,6 +317,8 @@ std::vector<DrawnImage> hvSDKResourceImages()
         { b + "touch_bar_add", 22, 22, plus },
         { b + "touch_bar_play", 22, 22, chevron(1, 0) },
         { b + "touch_bar_setting", 22, 22, dot },
+        { b + "touch_record_replay", 22, 22, replayArrow },
+        { b + "touch_bar_pause", 22, 22, pauseBars },
         { b + "touch_pause", 26, 26, ring },
         { b + "empty_icon/nodata_empty", 120, 100, emptyBox },
         { b + "empty_icon/coupon_empty", 120, 100, emptyBox },

@@ -130,39 +130,37 @@ void HVTocuhRecordTimeView::startTimeDown()
     // a step never overlaps the next.
     if (m_timer)
         m_timer->setFireDate(recordTimeParked());
-    std::weak_ptr<ui::View> weakView = weak_from_this();
-    const double progress = m_progress;
     if (m_interval != 0) {
         m_timeLabel->setText(std::to_string(m_interval));
-        ui::animate(kCountdownStepSeconds, [this, progress] {
-            m_timeLabel->setTransform(ui::AffineTransform::identity());
-            m_timeLabel->setAlpha(0.8);
-            m_progressView->setProgress(progress);
-        }, [weakView](bool finished) {
-            auto view = std::static_pointer_cast<HVTocuhRecordTimeView>(weakView.lock());
-            // An interrupted step does not go on to the next.
-            if (!view || !finished || view->m_ended)
-                return;
-            view->m_interval -= 1;
-            view->m_progress += 0.25;
-            view->m_timeLabel->setAlpha(0);
-            view->m_timeLabel->setTransform(ui::AffineTransform::scale(3, 3));
-            if (view->m_timer)
-                view->m_timer->setFireDate(foundation::clock().now());
+        zoomInStep([](HVTocuhRecordTimeView& view) {
+            view.m_interval -= 1;
+            view.m_progress += 0.25;
+            view.m_timeLabel->setAlpha(0);
+            view.m_timeLabel->setTransform(ui::AffineTransform::scale(3, 3));
+            if (view.m_timer)
+                view.m_timer->setFireDate(foundation::clock().now());
         });
         return;
     }
     m_timeLabel->setText("GO!");
     m_timeLabel->setTransform(ui::AffineTransform::scale(2, 2));
+    zoomInStep([](HVTocuhRecordTimeView& view) { view.finishCountdown(); });
+}
+
+void HVTocuhRecordTimeView::zoomInStep(std::function<void(HVTocuhRecordTimeView&)> finished)
+{
+    std::weak_ptr<ui::View> weakView = weak_from_this();
+    const double progress = m_progress;
     ui::animate(kCountdownStepSeconds, [this, progress] {
         m_timeLabel->setTransform(ui::AffineTransform::identity());
         m_timeLabel->setAlpha(0.8);
         m_progressView->setProgress(progress);
-    }, [weakView](bool finished) {
+    }, [weakView, finished = std::move(finished)](bool completed) {
         auto view = std::static_pointer_cast<HVTocuhRecordTimeView>(weakView.lock());
-        if (!view || !finished || view->m_ended)
+        // An interrupted step does not go on to the next.
+        if (!view || !completed || view->m_ended)
             return;
-        view->finishCountdown();
+        finished(*view);
     });
 }
 

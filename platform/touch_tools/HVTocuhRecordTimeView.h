@@ -3,6 +3,7 @@
 #include "os/ui/View.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 class HVCircleProgressView;
@@ -56,6 +57,9 @@ public:
 
 private:
     void ensureTimer();
+    // The number zooms in and the ring fills over one step; `finished` runs
+    // when the step was not interrupted.
+    void zoomInStep(std::function<void(HVTocuhRecordTimeView&)> finished);
     void finishCountdown();
     void stopTimer();
 

@@ -6,6 +6,7 @@
 #include "platform/touch_tools/HVTouchRecordReplayBar.h"
 
 #include "../core/PlatformCoreTestSupport.h"
+#include "RecorderGameTouchLog.h"
 
 #include "os/foundation/Clock.h"
 #include "os/foundation/NotificationCenter.h"
@@ -25,40 +26,8 @@
 namespace {
 
 using namespace std::chrono_literals;
+using platformtest::RecorderGameTouchLog;
 using platformtest::ScreenScope;
-
-// The game's view: it logs each touch it is handed with its place and the
-// time on the test's clock, as the engine's touch system would see it.
-class ReplayGameTouchLog : public ui::View {
-public:
-    explicit ReplayGameTouchLog(const foundation::ManualClock& clock)
-        : m_clock(clock)
-        , m_start(clock.now())
-    {
-    }
-    void touchesBegan(const ui::TouchSet& touches, const ui::Event*) override { log("began", touches); }
-    void touchesMoved(const ui::TouchSet& touches, const ui::Event*) override { log("moved", touches); }
-    void touchesEnded(const ui::TouchSet& touches, const ui::Event*) override { log("ended", touches); }
-    void touchesCancelled(const ui::TouchSet& touches, const ui::Event*) override { log("cancelled", touches); }
-
-    void restartClock() { m_start = m_clock.now(); }
-    std::vector<std::string> entries;
-
-private:
-    void log(const char* phase, const ui::TouchSet& touches)
-    {
-        for (const auto& touch : touches) {
-            const ui::Point at = touch->locationInView(this);
-            const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(m_clock.now() - m_start).count();
-            entries.push_back(std::string(phase) + " " + std::to_string(static_cast<int>(at.x)) + ","
-                + std::to_string(static_cast<int>(at.y)) + " @" + std::to_string(ms)
-                + (touch->isSimulatedTouch() ? "" : " (not simulated)"));
-        }
-    }
-
-    const foundation::ManualClock& m_clock;
-    std::chrono::steady_clock::time_point m_start;
-};
 
 // The recorder window's part: starts the run when told, counts the loops
 // and notes the loop counter each loop shows as it starts.
@@ -99,7 +68,7 @@ protected:
     {
         foundation::setClock(&m_clock);
         m_game = std::make_shared<ui::Window>();
-        m_gameView = std::make_shared<ReplayGameTouchLog>(m_clock);
+        m_gameView = std::make_shared<RecorderGameTouchLog>(&m_clock);
         m_gameView->setFrame(m_game->bounds());
         m_game->addSubview(m_gameView);
         m_game->makeKeyAndVisible();
@@ -136,7 +105,7 @@ protected:
     ScreenScope m_screen { { 812, 375 }, 2 };
     foundation::ManualClock m_clock;
     std::shared_ptr<ui::Window> m_game;
-    std::shared_ptr<ReplayGameTouchLog> m_gameView;
+    std::shared_ptr<RecorderGameTouchLog> m_gameView;
     std::shared_ptr<HVPointTouchPlan> m_plan;
     std::shared_ptr<HVTouchRecordReplayBar> m_bar;
     ReplayBarOwner m_owner;
@@ -180,10 +149,10 @@ TEST_F(HVTouchRecordReplayBarTest, GroupIsPressedMovedAndLiftedAtThePlanPointsAn
     settle(400ms);
 
     EXPECT_EQ(m_gameView->entries,
-        (std::vector<std::string> { "began 100,200 @20", "moved 120,220 @50", "ended 120,220 @90",
+        (std::vector<std::string> { "began 100,200 simulated @20", "moved 120,220 simulated @50", "ended 120,220 simulated @90",
             // The next group's wait begins after the last point's 50 ms; its
             // countdown's first tick comes on the next turn.
-            "began 300,100 @150", "ended 300,100 @160" }));
+            "began 300,100 simulated @150", "ended 300,100 simulated @160" }));
     // One loop played: back to idle with the plan's length shown again.
     EXPECT_EQ(m_owner.cycles, 1);
     EXPECT_EQ(m_bar->state(), HVTouchRecordReplayBarStateIdle);
@@ -266,7 +235,7 @@ TEST_F(HVTouchRecordReplayBarTest, StopMidTouchCancelsTheFingerAndResetsTheRun)
     settle(100ms);
     m_bar->firstButtonEventWithSender(); // 结束
     settle(1s);
-    EXPECT_EQ(m_gameView->entries, (std::vector<std::string> { "began 10,20 @0", "cancelled 10,20 @100" }));
+    EXPECT_EQ(m_gameView->entries, (std::vector<std::string> { "began 10,20 simulated @0", "cancelled 10,20 simulated @100" }));
     EXPECT_EQ(m_bar->state(), HVTouchRecordReplayBarStateIdle);
     EXPECT_EQ(m_bar->times(), 0u);
     EXPECT_EQ(m_bar->durationTimerState(), HVReplayClockStateSuspended);
@@ -293,7 +262,7 @@ TEST_F(HVTouchRecordReplayBarTest, PlansWithoutPointsEndAtOnceAndOnePointGroupsP
     m_plan->setRunCount(1);
     play();
     settle(1s);
-    EXPECT_EQ(m_gameView->entries, (std::vector<std::string> { "began 70,80 @0", "ended 70,80 @30" }));
+    EXPECT_EQ(m_gameView->entries, (std::vector<std::string> { "began 70,80 simulated @0", "ended 70,80 simulated @30" }));
     EXPECT_EQ(m_bar->state(), HVTouchRecordReplayBarStateIdle);
 }
 

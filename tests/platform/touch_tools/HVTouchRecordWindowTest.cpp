@@ -1,3 +1,4 @@
+#include "RecorderGameTouchLog.h"
 #include "TouchToolsTestSupport.h"
 
 #include "platform/core/HVInterfaceHelper.h"
@@ -27,28 +28,6 @@ namespace {
 using namespace platformtest;
 using namespace std::chrono_literals;
 using nlohmann::json;
-
-// The game's view: it takes several fingers and logs the touches it is
-// handed.
-class RecorderGameTouchLog : public ui::View {
-public:
-    RecorderGameTouchLog() { setMultipleTouchEnabled(true); }
-    void touchesBegan(const ui::TouchSet& touches, const ui::Event*) override { log("began", touches); }
-    void touchesMoved(const ui::TouchSet& touches, const ui::Event*) override { log("moved", touches); }
-    void touchesEnded(const ui::TouchSet& touches, const ui::Event*) override { log("ended", touches); }
-    void touchesCancelled(const ui::TouchSet& touches, const ui::Event*) override { log("cancelled", touches); }
-    std::vector<std::string> entries;
-
-private:
-    void log(const char* phase, const ui::TouchSet& touches)
-    {
-        for (const auto& touch : touches) {
-            const ui::Point at = touch->locationInView(this);
-            entries.push_back(std::string(phase) + " " + std::to_string(static_cast<int>(at.x)) + ","
-                + std::to_string(static_cast<int>(at.y)) + (touch->isSimulatedTouch() ? " simulated" : ""));
-        }
-    }
-};
 
 class HVTouchRecordWindowTest : public TouchToolsTest {
 protected:

@@ -120,8 +120,11 @@ void Keyboard::hide()
 void Keyboard::placeAccessory()
 {
     if (!m_visible || !m_accessoryView) {
+        // Released, not only hidden: a window stays in the application's
+        // list while it lives, and this one would be the frontmost.
         if (m_accessoryWindow)
             m_accessoryWindow->setHidden(true);
+        m_accessoryWindow.reset();
         return;
     }
     // Above every other window, as the system's keyboard is.

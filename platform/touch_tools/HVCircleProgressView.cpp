@@ -5,9 +5,9 @@
 
 namespace {
 
-constexpr double kRingPi = std::numbers::pi;
+constexpr double kProgressRingPi = std::numbers::pi;
 // The gap left at the ring's start so that a full ring shows where it begins.
-constexpr double kRingGap = 0.01;
+constexpr double kProgressRingGap = 0.01;
 
 } // namespace
 
@@ -90,10 +90,10 @@ void HVCircleProgressView::buildProgressPath()
     }
     ui::ShapePath path;
     if (m_clockwise) {
-        const double gap = m_progress != 0 ? kRingGap : 0;
-        path.addArc(ringCenter(), ringRadius(), 3 * kRingPi / 2, m_progress * 2 * kRingPi - kRingPi / 2 - gap, true);
+        const double gap = m_progress != 0 ? kProgressRingGap : 0;
+        path.addArc(ringCenter(), ringRadius(), 3 * kProgressRingPi / 2, m_progress * 2 * kProgressRingPi - kProgressRingPi / 2 - gap, true);
     } else {
-        path.addArc(ringCenter(), ringRadius(), kRingPi / 2, -(m_progress * 2 * kRingPi - kRingPi / 2), false);
+        path.addArc(ringCenter(), ringRadius(), kProgressRingPi / 2, -(m_progress * 2 * kProgressRingPi - kProgressRingPi / 2), false);
     }
     m_progressPath = path;
     setNeedsDisplay();
@@ -108,9 +108,9 @@ void HVCircleProgressView::buildTubePath()
     }
     ui::ShapePath path;
     if (m_clockwise)
-        path.addArc(ringCenter(), ringRadius(), 3 * kRingPi / 2, 3 * kRingPi / 2 - kRingGap, true);
+        path.addArc(ringCenter(), ringRadius(), 3 * kProgressRingPi / 2, 3 * kProgressRingPi / 2 - kProgressRingGap, true);
     else
-        path.addArc(ringCenter(), ringRadius(), kRingPi / 2, -(3 * kRingPi / 2 - kRingGap), false);
+        path.addArc(ringCenter(), ringRadius(), kProgressRingPi / 2, -(3 * kProgressRingPi / 2 - kProgressRingGap), false);
     m_tubePath = path;
     setNeedsDisplay();
 }

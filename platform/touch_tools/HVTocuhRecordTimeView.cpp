@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr double kCountdownStepSeconds = 0.8;
+constexpr double kRecordCountdownStepSeconds = 0.8;
 
 // The countdown's buttons act as soon as the finger touches them.
 class HVRecordTimeTouchDownButton : public ui::Button {
@@ -151,7 +151,7 @@ void HVTocuhRecordTimeView::zoomInStep(std::function<void(HVTocuhRecordTimeView&
 {
     std::weak_ptr<ui::View> weakView = weak_from_this();
     const double progress = m_progress;
-    ui::animate(kCountdownStepSeconds, [this, progress] {
+    ui::animate(kRecordCountdownStepSeconds, [this, progress] {
         m_timeLabel->setTransform(ui::AffineTransform::identity());
         m_timeLabel->setAlpha(0.8);
         m_progressView->setProgress(progress);

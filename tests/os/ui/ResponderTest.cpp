@@ -154,6 +154,7 @@ TEST_F(ResponderTest, AccessoryBarRidesOnTheKeysAndCountsInTheFrame)
     // The bar is shown in a window of its own on top of the keys.
     Window* host = bar->window();
     ASSERT_NE(host, nullptr);
+    const size_t windows = Application::shared().windows().size();
     EXPECT_FALSE(host->isHidden());
     EXPECT_EQ(host->frame(), (Rect{0, keys.minY() - 44, 375, 44}));
     EXPECT_EQ(Application::shared().windows().back().get(), host);
@@ -161,8 +162,9 @@ TEST_F(ResponderTest, AccessoryBarRidesOnTheKeysAndCountsInTheFrame)
     // Leaving the field takes the bar away with the keyboard.
     EXPECT_TRUE(first->resignFirstResponder());
     EXPECT_EQ(bar->superview(), nullptr);
-    EXPECT_TRUE(host->isHidden());
     EXPECT_EQ(Keyboard::shared().inputAccessoryView(), nullptr);
+    // Its window is gone from the list, so it cannot pass for the frontmost.
+    EXPECT_EQ(Application::shared().windows().size(), windows - 1);
 }
 
 TEST_F(ResponderTest, LeavingTheTreeOrBeingDestroyedResigns)

@@ -147,8 +147,8 @@ void replayArrow(cairo_t* cr, double w, double h)
 void pauseBars(cairo_t* cr, double w, double h)
 {
     white(cr);
-    roundedRect(cr, w * 0.28, h * 0.22, w * 0.14, h * 0.56, w * 0.04);
-    roundedRect(cr, w * 0.58, h * 0.22, w * 0.14, h * 0.56, w * 0.04);
+    roundedRectPath(cr, w * 0.28, h * 0.22, w * 0.14, h * 0.56, w * 0.04);
+    roundedRectPath(cr, w * 0.58, h * 0.22, w * 0.14, h * 0.56, w * 0.04);
     cairo_fill(cr);
 }
 

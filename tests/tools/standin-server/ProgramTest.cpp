@@ -12,6 +12,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include <unistd.h>
@@ -30,8 +31,9 @@ public:
 private:
     static std::vector<std::string> withProgram(std::vector<std::string> arguments)
     {
-        arguments.insert(arguments.begin(), STANDIN_SERVER_PROGRAM);
-        return arguments;
+        std::vector<std::string> all { STANDIN_SERVER_PROGRAM };
+        all.insert(all.end(), std::make_move_iterator(arguments.begin()), std::make_move_iterator(arguments.end()));
+        return all;
     }
 };
 

@@ -7,6 +7,7 @@
 
 #include "os/foundation/Clock.h"
 #include "os/foundation/RunLoop.h"
+#include "os/foundation/SettleRunLoop.h"
 #include "os/ui/ProgressHUD.h"
 #include "os/ui/Window.h"
 
@@ -40,14 +41,7 @@ protected:
     }
 
     // Runs the main run loop while the clock moves on in steps of 10 ms.
-    void settle(std::chrono::milliseconds duration)
-    {
-        foundation::RunLoop::main().runOnce(0ms);
-        for (auto passed = 0ms; passed < duration; passed += 10ms) {
-            m_clock.advance(10ms);
-            foundation::RunLoop::main().runOnce(0ms);
-        }
-    }
+    void settle(std::chrono::milliseconds duration) { foundation::test::settleMainRunLoop(m_clock, duration); }
 
     static std::vector<std::shared_ptr<ui::ProgressHUD>> huds(const ui::View& host)
     {

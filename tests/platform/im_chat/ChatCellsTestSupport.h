@@ -19,6 +19,7 @@
 #include "os/foundation/Bundle.h"
 #include "os/foundation/Clock.h"
 #include "os/foundation/RunLoop.h"
+#include "os/foundation/SettleRunLoop.h"
 #include "os/foundation/Sandbox.h"
 #include "os/ui/ImageLoader.h"
 
@@ -156,15 +157,7 @@ protected:
     }
 
     // Runs the main loop while the manual clock moves on in 10 ms steps.
-    void settle(std::chrono::milliseconds duration)
-    {
-        using namespace std::chrono_literals;
-        foundation::RunLoop::main().runOnce(0ms);
-        for (auto passed = 0ms; passed < duration; passed += 10ms) {
-            clock.advance(10ms);
-            foundation::RunLoop::main().runOnce(0ms);
-        }
-    }
+    void settle(std::chrono::milliseconds duration) { foundation::test::settleMainRunLoop(clock, duration); }
 
     static std::string kitText(const char* key) { return vendors::im::ImKitStrings::shared().text(key); }
 

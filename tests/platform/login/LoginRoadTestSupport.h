@@ -16,6 +16,7 @@
 #include "os/foundation/Bundle.h"
 #include "os/foundation/Clock.h"
 #include "os/foundation/RunLoop.h"
+#include "os/foundation/SettleRunLoop.h"
 #include "os/ui/Automation.h"
 #include "os/ui/ProgressHUD.h"
 #include "os/ui/TextField.h"
@@ -93,15 +94,7 @@ protected:
     }
 
     // Runs the main loop while the manual clock moves on in steps of 10 ms.
-    void settle(std::chrono::milliseconds duration)
-    {
-        using namespace std::chrono_literals;
-        foundation::RunLoop::main().runOnce(0ms);
-        for (auto passed = 0ms; passed < duration; passed += 10ms) {
-            m_clock.advance(10ms);
-            foundation::RunLoop::main().runOnce(0ms);
-        }
-    }
+    void settle(std::chrono::milliseconds duration) { foundation::test::settleMainRunLoop(m_clock, duration); }
 
     // Waits (in real time, generously) until the stand-in received `count`
     // requests to the path, then lets the replies arrive.

@@ -33,6 +33,7 @@
 #include "os/foundation/Clock.h"
 #include "os/foundation/NotificationCenter.h"
 #include "os/foundation/Reachability.h"
+#include "os/foundation/SettleRunLoop.h"
 #include "os/ui/Automation.h"
 #include "os/ui/ProgressHUD.h"
 #include "vendors/analytics/Analytics.h"
@@ -77,14 +78,7 @@ protected:
         PlatformApiTest::TearDown();
     }
 
-    void settle(std::chrono::milliseconds duration)
-    {
-        foundation::RunLoop::main().runOnce(0ms);
-        for (auto passed = 0ms; passed < duration; passed += 10ms) {
-            m_clock.advance(10ms);
-            foundation::RunLoop::main().runOnce(0ms);
-        }
-    }
+    void settle(std::chrono::milliseconds duration) { foundation::test::settleMainRunLoop(m_clock, duration); }
 
     void setGame(nlohmann::json game) { service->loadScenario({ { "game", std::move(game) } }); }
 

@@ -11,6 +11,7 @@
 
 #include "os/foundation/Clock.h"
 #include "os/foundation/RunLoop.h"
+#include "os/foundation/SettleRunLoop.h"
 #include "os/ui/AttributedString.h"
 #include "os/ui/Automation.h"
 #include "os/ui/Button.h"
@@ -182,14 +183,7 @@ protected:
         settle(1s);
         foundation::setClock(nullptr);
     }
-    void settle(std::chrono::milliseconds duration)
-    {
-        foundation::RunLoop::main().runOnce(0ms);
-        for (auto passed = 0ms; passed < duration; passed += 10ms) {
-            m_clock.advance(10ms);
-            foundation::RunLoop::main().runOnce(0ms);
-        }
-    }
+    void settle(std::chrono::milliseconds duration) { foundation::test::settleMainRunLoop(m_clock, duration); }
     std::shared_ptr<HVTocuhRecordTimeView> countdown()
     {
         auto view = std::make_shared<HVTocuhRecordTimeView>(m_window->bounds());

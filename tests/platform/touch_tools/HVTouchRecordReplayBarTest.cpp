@@ -11,6 +11,7 @@
 #include "os/foundation/Clock.h"
 #include "os/foundation/NotificationCenter.h"
 #include "os/foundation/RunLoop.h"
+#include "os/foundation/SettleRunLoop.h"
 #include "os/host/ViewLayerHost.h"
 #include "os/ui/Label.h"
 #include "os/ui/Touch.h"
@@ -86,14 +87,7 @@ protected:
         m_game->setHidden(true);
         foundation::setClock(nullptr);
     }
-    void settle(std::chrono::milliseconds duration)
-    {
-        foundation::RunLoop::main().runOnce(0ms);
-        for (auto passed = 0ms; passed < duration; passed += 10ms) {
-            m_clock.advance(10ms);
-            foundation::RunLoop::main().runOnce(0ms);
-        }
-    }
+    void settle(std::chrono::milliseconds duration) { foundation::test::settleMainRunLoop(m_clock, duration); }
     // Presses "回放" as the player does; the owner starts the run.
     void play()
     {

@@ -8,6 +8,7 @@
 
 #include "os/foundation/Clock.h"
 #include "os/foundation/RunLoop.h"
+#include "os/foundation/SettleRunLoop.h"
 #include "os/ui/Application.h"
 #include "os/ui/Automation.h"
 #include "os/ui/Button.h"
@@ -57,14 +58,7 @@ protected:
         settle(1s);
         foundation::setClock(nullptr);
     }
-    void settle(std::chrono::milliseconds duration)
-    {
-        foundation::RunLoop::main().runOnce(0ms);
-        for (auto passed = 0ms; passed < duration; passed += 10ms) {
-            m_clock.advance(10ms);
-            foundation::RunLoop::main().runOnce(0ms);
-        }
-    }
+    void settle(std::chrono::milliseconds duration) { foundation::test::settleMainRunLoop(m_clock, duration); }
     std::shared_ptr<HVPointToolBar> bar(uint64_t style)
     {
         auto made = std::make_shared<HVPointToolBar>(style);

@@ -9,6 +9,7 @@
 
 #include "os/foundation/Clock.h"
 #include "os/foundation/RunLoop.h"
+#include "os/foundation/SettleRunLoop.h"
 #include "os/ui/Application.h"
 #include "os/ui/Screen.h"
 #include "os/ui/Window.h"
@@ -94,15 +95,7 @@ protected:
 
     // Runs the main run loop while the clock moves on by `duration` in
     // steps of 10 ms.
-    void settle(std::chrono::milliseconds duration)
-    {
-        using namespace std::chrono_literals;
-        foundation::RunLoop::main().runOnce(0ms);
-        for (auto passed = 0ms; passed < duration; passed += 10ms) {
-            m_clock.advance(10ms);
-            foundation::RunLoop::main().runOnce(0ms);
-        }
-    }
+    void settle(std::chrono::milliseconds duration) { foundation::test::settleMainRunLoop(m_clock, duration); }
 
     // A tap at a screen point, as the host sends it.
     void tap(ui::Point point)

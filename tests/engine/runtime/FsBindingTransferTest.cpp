@@ -25,7 +25,7 @@ TEST_F(FsBindingTransferTest, ADownloadWithoutATargetGoesToATemporaryFileWithThe
 {
     server.serve("/img/a.png", 200, "png bytes");
     EXPECT_EQ(eval("fs.downloadFile(" + url("/img/a.png") + ", '', '{\"X-Test\":\"1\"}', cb('d')) > 0"), "true");
-    ASSERT_TRUE(tickUntilEvents(2));
+    ASSERT_TRUE(tickUntilFinalEvents(1));
     const std::string events = takeEvents();
     std::smatch match;
     ASSERT_TRUE(std::regex_match(events, match, std::regex("d header 200\n(?:d progress\n)?d ok (\\S+) (user://tmp/tmp_\\d+\\.png)")))
@@ -39,7 +39,7 @@ TEST_F(FsBindingTransferTest, APlainDownloadSucceedsWhateverTheStatusButALoadedS
 {
     server.serve("/missing.txt", 404, "not here");
     eval("fs.downloadFile(" + url("/missing.txt") + ", 'user://user/m.txt', '', cb('d'))");
-    ASSERT_TRUE(tickUntilEvents(2));
+    ASSERT_TRUE(tickUntilFinalEvents(1));
     EXPECT_EQ(takeEvents(), "d header 404\nd progress\nd ok " + work("user/m.txt") + " user://user/m.txt");
 
     eval("fs.loadFileWithSrc(" + url("/missing.txt") + ", cb('src'), false)");
@@ -89,7 +89,7 @@ TEST_F(FsBindingTransferTest, AnUploadSendsTheFileAndHandsBackTheAnswer)
         response.set_content("thanks", "text/plain");
     });
     EXPECT_EQ(eval("fs.uploadFile(" + url("/up") + ", 'user://user/up.txt', 'doc', '', '{\"k\":\"v\"}', cb('u')) > 0"), "true");
-    ASSERT_TRUE(tickUntilEvents(2));
+    ASSERT_TRUE(tickUntilFinalEvents(1));
     EXPECT_EQ(takeEvents(), "u header undefined\nu ok thanks");
     EXPECT_EQ(received, "doc=up.txt:upload me;k=:v;");
 

@@ -51,8 +51,9 @@ inline std::vector<nlohmann::json> gameResults(const std::filesystem::path& tran
 }
 
 // Waits until `done` holds; false when it did not within the bound, which
-// only ends a wait for what never comes.
-inline bool waitUntil(const std::function<bool()>& done, std::chrono::seconds bound = std::chrono::seconds(90))
+// only ends a wait for what never comes: a whole road through a busy machine
+// or a sanitized build can take minutes.
+inline bool waitUntil(const std::function<bool()>& done, std::chrono::seconds bound = std::chrono::seconds(280))
 {
     const auto deadline = std::chrono::steady_clock::now() + bound;
     while (!done()) {
@@ -110,7 +111,7 @@ public:
     void start(const std::vector<std::string>& extra)
     {
         const std::string host = m_origin.substr(std::string("http://").size());
-        std::vector<std::string> arguments = { GAME_CLIENT_PROGRAM, "--headless", "--frames", "7200", "--bundle",
+        std::vector<std::string> arguments = { GAME_CLIENT_PROGRAM, "--headless", "--frames", "36000", "--bundle",
             bundle().string(), "--home", home().string(), "--setting", "GameResourceHost=" + m_origin, "--setting",
             "platform.apiHost=" + host, "--setting", "im.serviceUrl=ws://" + host + "/im/ws", "--transcript",
             transcript().string(), "--snapshot", snapshot().string(),

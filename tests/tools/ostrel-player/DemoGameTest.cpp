@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -130,7 +131,7 @@ bool heartRed(const Pixel& p)
 // Serves `site`, plays its display-list scene at 400 × 300 until the log
 // shows `doneLine`, and gives the log; the last frame is in `snapshot`.
 std::string playDisplayListScene(const TempFolder& folder, const std::filesystem::path& site, const std::string& doneLine,
-    const std::filesystem::path& snapshot)
+    const std::filesystem::path& snapshot, std::chrono::seconds bound = std::chrono::seconds(60))
 {
     StandinServer server(site.string(), folder.path() / "server.log");
     EXPECT_FALSE(server.origin().empty()) << readFile(folder.path() / "server.log");
@@ -140,7 +141,7 @@ std::string playDisplayListScene(const TempFolder& folder, const std::filesystem
                      (folder.path() / "home").string() },
         logFile);
     EXPECT_TRUE(player.started());
-    EXPECT_TRUE(programtest::waitForLogText(logFile, doneLine)) << readFile(logFile);
+    EXPECT_TRUE(programtest::waitForLogText(logFile, doneLine, bound)) << readFile(logFile);
     EXPECT_EQ(programtest::stopPlayer(player), 0) << readFile(logFile);
     return readFile(logFile);
 }
@@ -231,7 +232,10 @@ TEST(DemoGameTest, TheDisplayListSceneKeepsEveryNodeThroughGarbageCollection)
     std::ofstream(site / "index.html") << kCollectingScenePage;
 
     const std::filesystem::path snapshot = folder.path() / "shot.png";
-    const std::string log = playDisplayListScene(folder, site, "collector: ten frames after the scene drew", snapshot);
+    // Every frame builds 400,000 objects and collects them: under a
+    // sanitizer on a busy machine the ten frames can take minutes.
+    const std::string log = playDisplayListScene(folder, site, "collector: ten frames after the scene drew", snapshot,
+        std::chrono::seconds(300));
     EXPECT_EQ(log.find("JS Error"), std::string::npos) << log;
 
     const std::optional<gl::RgbaImage> image = gl::readPngFile(snapshot.string());

@@ -71,9 +71,10 @@ inline bool waitForLog(const std::filesystem::path& logFile, const std::function
 }
 
 // Waits until the log holds `text`.
-inline bool waitForLogText(const std::filesystem::path& logFile, const std::string& text)
+inline bool waitForLogText(const std::filesystem::path& logFile, const std::string& text,
+    std::chrono::seconds bound = std::chrono::seconds(60))
 {
-    return waitForLog(logFile, [&](const std::string& log) { return log.find(text) != std::string::npos; });
+    return waitForLog(logFile, [&](const std::string& log) { return log.find(text) != std::string::npos; }, bound);
 }
 
 using Child = testsupport::ChildProcess;

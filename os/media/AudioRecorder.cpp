@@ -11,7 +11,6 @@ extern "C" {
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <mutex>
 
 namespace media {
 
@@ -21,29 +20,12 @@ constexpr float kSilentPower = -160;
 // Samples read from the source at a time.
 constexpr int64_t kPullChunk = 4096;
 
-std::mutex& inputMutex()
-{
-    static std::mutex mutex;
-    return mutex;
-}
-
-std::shared_ptr<AudioInputSource>& inputSource()
-{
-    static std::shared_ptr<AudioInputSource> source = std::make_shared<AudioInputSilence>();
-    return source;
-}
-
 float decibels(double level)
 {
     return level > 0 ? std::max(kSilentPower, static_cast<float>(20 * std::log10(level))) : kSilentPower;
 }
 
 } // namespace
-
-void AudioInputSilence::read(int16_t* out, int64_t frames, int, int channels)
-{
-    std::fill(out, out + frames * channels, int16_t { 0 });
-}
 
 // The FFmpeg side of a recording: the m4a file, the AAC encoder and the
 // samples waiting for a whole encoder frame.
@@ -230,8 +212,7 @@ AudioRecorder::~AudioRecorder()
 
 void AudioRecorder::setInputSource(std::shared_ptr<AudioInputSource> source)
 {
-    std::lock_guard lock(inputMutex());
-    inputSource() = source ? std::move(source) : std::make_shared<AudioInputSilence>();
+    Microphone::setInjectedSource(std::move(source));
 }
 
 bool AudioRecorder::prepareToRecord()
@@ -279,11 +260,7 @@ void AudioRecorder::pull()
     const double elapsed = std::chrono::duration<double>(foundation::clock().now() - m_start).count();
     const int64_t due = static_cast<int64_t>(elapsed * m_settings.sampleRate);
     const int channels = m_settings.channels;
-    std::shared_ptr<AudioInputSource> source;
-    {
-        std::lock_guard lock(inputMutex());
-        source = inputSource();
-    }
+    const std::shared_ptr<AudioInputSource> source = Microphone::source();
     std::vector<int16_t> chunk;
     while (m_framesTaken < due) {
         const int64_t frames = std::min(kPullChunk, due - m_framesTaken);

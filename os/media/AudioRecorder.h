@@ -1,5 +1,7 @@
 #pragma once
 
+#include "os/media/Microphone.h"
+
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -7,21 +9,6 @@
 #include <vector>
 
 namespace media {
-
-// Where a recorder's samples come from: the desktop's stand-in for the
-// microphone. read fills `frames` frames of interleaved 16-bit samples at the
-// rate and channel count asked for. Called on the main thread.
-class AudioInputSource {
-public:
-    virtual ~AudioInputSource() = default;
-    virtual void read(int16_t* out, int64_t frames, int sampleRate, int channels) = 0;
-};
-
-// A microphone that hears nothing: the default source.
-class AudioInputSilence final : public AudioInputSource {
-public:
-    void read(int16_t* out, int64_t frames, int sampleRate, int channels) override;
-};
 
 // What a recorder writes. Only AAC in an MPEG-4 file (m4a) is made here.
 enum class AudioFormat { MPEG4AAC };
@@ -42,7 +29,7 @@ struct AudioRecorderSettings {
 // its time or meters and when it stops, it takes from the input source the
 // samples of the time that has passed since the recording began and encodes
 // them, so a test with a manual clock records exactly the time it advanced.
-// The input source is process-wide (setInputSource), silence by default.
+// The samples come from the process's microphone (Microphone::source()).
 //
 // Thread: main thread.
 class AudioRecorder {
@@ -55,7 +42,8 @@ public:
     AudioRecorder(const AudioRecorder&) = delete;
     AudioRecorder& operator=(const AudioRecorder&) = delete;
 
-    // The process's microphone; null puts silence back.
+    // Puts samples in place of the microphone (Microphone::setInjectedSource);
+    // null gives the microphone back.
     static void setInputSource(std::shared_ptr<AudioInputSource> source);
 
     const std::string& path() const { return m_path; }

@@ -600,16 +600,16 @@ ImServiceResult loadImService(const std::string& platformScenarioPath)
 {
     std::ifstream in(platformScenarioPath);
     if (!in)
-        return { nullptr, "cannot read the platform scenario '" + platformScenarioPath + "'" };
+        return { nullptr, "cannot read the platform scenario '" + platformScenarioPath + "'", {} };
     const nlohmann::json scenario = nlohmann::json::parse(in, nullptr, false);
     if (scenario.is_discarded() || !scenario.is_object())
-        return { nullptr, "the platform scenario '" + platformScenarioPath + "' is no JSON object" };
+        return { nullptr, "the platform scenario '" + platformScenarioPath + "' is no JSON object", {} };
     const auto im = scenario.find("im");
     if (im == scenario.end())
         return {};
     if (!im->is_object())
-        return { nullptr, "the platform scenario's \"im\" is no object" };
-    return { std::make_shared<ImService>(*im), {} };
+        return { nullptr, "the platform scenario's \"im\" is no object", {} };
+    return { std::make_shared<ImService>(*im), {}, *im };
 }
 
 bool mountImService(Router& router, const std::shared_ptr<ImService>& service)

@@ -290,6 +290,8 @@ private:
 struct ImServiceResult {
     std::shared_ptr<ImService> service;
     std::string error;
+    // The "im" object itself, which the audio room service shares.
+    nlohmann::json scenario;
 };
 [[nodiscard]] ImServiceResult loadImService(const std::string& platformScenarioPath);
 

@@ -9,6 +9,7 @@
 #include "tools/standin-server/RequestLog.h"
 #include "tools/standin-server/ResourceHost.h"
 #include "tools/standin-server/Router.h"
+#include "tools/standin-server/TrtcRoomService.h"
 #include "tools/standin-server/Server.h"
 
 #include <boost/asio/io_context.hpp>
@@ -85,6 +86,11 @@ bool mountServices(Router& router, const Options& options, std::ostream& err)
         }
         if (im.service && !mountImService(router, im.service)) {
             err << "standin-server: cannot mount the IM service\n";
+            return false;
+        }
+        // The audio rooms check the IM service's signatures.
+        if (im.service && !mountTrtcRoomService(router, std::make_shared<TrtcRoomService>(im.scenario))) {
+            err << "standin-server: cannot mount the audio room service\n";
             return false;
         }
     }

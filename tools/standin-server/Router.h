@@ -10,6 +10,7 @@
 namespace standin {
 
 class ImService;
+class TrtcRoomService;
 
 // Hands each request to the service mounted under the longest prefix of its
 // target path. Prefixes start and end with '/', so "/game/" matches
@@ -28,6 +29,9 @@ public:
     // default.
     void setImService(std::shared_ptr<ImService> service) { m_imService = std::move(service); }
     [[nodiscard]] const std::shared_ptr<ImService>& imService() const { return m_imService; }
+    // The audio room service whose WebSocket endpoint the server offers.
+    void setTrtcService(std::shared_ptr<TrtcRoomService> service) { m_trtcService = std::move(service); }
+    [[nodiscard]] const std::shared_ptr<TrtcRoomService>& trtcService() const { return m_trtcService; }
 
 private:
     struct Mount {
@@ -37,6 +41,7 @@ private:
 
     std::vector<Mount> m_mounts; // longest prefix first
     std::shared_ptr<ImService> m_imService;
+    std::shared_ptr<TrtcRoomService> m_trtcService;
 };
 
 } // namespace standin

@@ -3,6 +3,8 @@
 #include "tools/standin-server/ImService.h"
 #include "tools/standin-server/ImSession.h"
 #include "tools/standin-server/Router.h"
+#include "tools/standin-server/TrtcRoomService.h"
+#include "tools/standin-server/TrtcRoomSession.h"
 
 #include <boost/beast/websocket/rfc6455.hpp>
 
@@ -24,6 +26,10 @@ bool handOverWebSocketUpgrade(boost::beast::tcp_stream& stream, Request& request
     }
     if (path == kImWebSocketPath && router.imService()) {
         std::make_shared<ImSession>(std::move(stream), router.imService())->start(std::move(request));
+        return true;
+    }
+    if (path == kTrtcWebSocketPath && router.trtcService()) {
+        std::make_shared<TrtcRoomSession>(std::move(stream), router.trtcService())->start(std::move(request));
         return true;
     }
     return false;

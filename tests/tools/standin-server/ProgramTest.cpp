@@ -111,7 +111,7 @@ TEST(Program, ServesThePlatformApiWithItsControlEndpointBesideTheResources)
 {
     TempFolder folder;
     folder.write("game/index.html", "<p>game</p>");
-    const auto scenario = folder.write("platform.json", R"({"replies":{}})");
+    const auto scenario = folder.write("platform.json", R"({"replies":{},"im":{"secret":"s"}})");
     const auto settings = folder.write("Settings.json",
         R"({"platform.apiKey":"Kq7WmZx2Rb9TfLp4Yc8NvHs3Ja6DgUe5","platform.apiIv":"3a91c7e52b84f16d9e2c5a73b18f4d62"})");
     ChildServer child({"--port", "0", "--root", (folder.path() / "game").string(), "--platform-scenario",
@@ -128,6 +128,8 @@ TEST(Program, ServesThePlatformApiWithItsControlEndpointBesideTheResources)
         EXPECT_EQ(client.send(http::verb::post, "/sdk/v1/Nothing/here").result_int(), 404u);
         EXPECT_EQ(client.get("/channel-control/platform/requests").body(), "[]");
         EXPECT_EQ(client.send(http::verb::post, "/channel-control/platform/reset").result_int(), 200u);
+        // The scenario's IM object brings the audio rooms along.
+        EXPECT_EQ(client.get("/channel-control/trtc/rooms").body(), R"({"rooms":[]})");
     }
     EXPECT_EQ(child.stopWith(SIGTERM), 0);
 

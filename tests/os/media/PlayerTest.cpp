@@ -7,6 +7,7 @@
 #include "support/ScopedTempDir.h"
 #include "support/TestHttpServer.h"
 #include "support/TestVideo.h"
+#include "support/WaveDriverRun.h"
 
 #include <gtest/gtest.h>
 
@@ -22,11 +23,6 @@
 #include <limits>
 #include <optional>
 #include <system_error>
-
-#include <spawn.h>
-#include <sys/wait.h>
-
-extern char** environ;
 
 namespace {
 
@@ -629,28 +625,10 @@ TEST_F(PlayerTest, SoundReachesTheOutputAtThePlayersVolume)
         return;
     }
     const std::string wave = m_dir / "out.wav";
-    const std::string config = m_dir / "alsoft.conf";
-    std::ofstream(config) << "[general]\nsample-type = int16\nchannels = stereo\nfrequency = 44100\n[wave]\nfile = " << wave << "\n";
-    std::vector<std::string> environment;
-    for (char** entry = environ; *entry; ++entry) {
-        if (std::strncmp(*entry, "ALSOFT_", 7) != 0)
-            environment.emplace_back(*entry);
-    }
-    environment.push_back("ALSOFT_DRIVERS=wave");
-    environment.push_back("ALSOFT_CONF=" + config);
-    environment.push_back("OSTREL_PLAYER_SOUND_CHILD=" + wave);
-    std::vector<char*> envp;
-    for (std::string& entry : environment)
-        envp.push_back(entry.data());
-    envp.push_back(nullptr);
-    std::string program = std::filesystem::read_symlink("/proc/self/exe").string();
-    std::string filter = "--gtest_filter=PlayerTest.SoundReachesTheOutputAtThePlayersVolume";
-    char* argv[] = { program.data(), filter.data(), nullptr };
-    pid_t pid = 0;
-    ASSERT_EQ(posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, envp.data()), 0);
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child run failed";
+    ASSERT_TRUE(testsupport::rerunWithWaveDriver("PlayerTest.SoundReachesTheOutputAtThePlayersVolume", m_dir / "alsoft.conf",
+        "[general]\nsample-type = int16\nchannels = stereo\nfrequency = 44100\n[wave]\nfile = " + wave + "\n",
+        "OSTREL_PLAYER_SOUND_CHILD", wave))
+        << "the child run failed";
 
     const std::vector<double> left = firstChannelOfWav(wave);
     ASSERT_FALSE(left.empty()) << "no sound written to " << wave;

@@ -24,6 +24,8 @@ packages=(
   libgumbo-dev libstb-dev
   # sound and video: OpenAL Soft, FFmpeg's decoders
   libopenal-dev libavformat-dev libavcodec-dev libavutil-dev libswresample-dev libswscale-dev
+  # voice effects of the audio rooms: Rubber Band pitch shifting, SoX effects
+  librubberband-dev libsox-dev
   # engine storage
   libsqlite3-dev
   # scripts

@@ -59,6 +59,7 @@ const LayerTable& treeLayers()
         { "vendors/analytics", { "os/foundation" } },
         { "vendors/pay", { "os/ui" } },
         { "vendors/touch_synthesis", { "os/ui" } },
+        { "vendors/trtc", { "os/media" } },
 
         // The platform SDK stands on every os/ folder and on the vendor
         // stand-ins; its area folders stand on platform/core, never on the

@@ -1,0 +1,467 @@
+// Two room clients, each standing for one device, against the audio room
+// service of the stand-in on loopback, on the manual clock: entering and
+// leaving, roles, the sound that passes between them and the volume reports.
+
+#include "TrtcTestSupport.h"
+
+#include "os/foundation/SerialQueue.h"
+#include "os/foundation/Transcript.h"
+#include "os/foundation/WebSocketClient.h"
+#include "os/media/AudioDecoder.h"
+#include "support/WaveDriverRun.h"
+#include "vendors/trtc/TXAudioEffectManager.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+
+namespace {
+
+using namespace trtctest;
+using vendors::trtc::TRTCAppSceneVoiceChatRoom;
+using vendors::trtc::TRTCCloud;
+using vendors::trtc::TRTCRoleAnchor;
+using vendors::trtc::TRTCRoleAudience;
+using vendors::trtc::TRTCVolumeInfo;
+
+class TrtcRoomTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        foundation::setClock(&clock);
+        media::Microphone::setInjectedSource(std::make_shared<ToneSource>(440, 0.5));
+        ASSERT_TRUE(server.ready());
+        anchor = std::make_unique<TRTCCloud>();
+        audience = std::make_unique<TRTCCloud>();
+        anchor->setDelegate(anchorEvents);
+        anchor->setAudioFrameDelegate(anchorEvents);
+        audience->setDelegate(audienceEvents);
+        audience->setAudioFrameDelegate(audienceEvents);
+    }
+
+    void TearDown() override
+    {
+        anchor.reset();
+        audience.reset();
+        media::Microphone::setInjectedSource(nullptr);
+        foundation::RunLoop::main().runOnce(std::chrono::milliseconds(0));
+        foundation::setClock(nullptr);
+    }
+
+    // Both in room 4242: the anchor first, its local audio started.
+    void enterBoth()
+    {
+        anchor->enterRoom(paramsFor("anchor", 4242, TRTCRoleAnchor), TRTCAppSceneVoiceChatRoom);
+        ASSERT_TRUE(stepUntil(clock, [&] { return !anchorEvents->enterResults.empty(); }));
+        ASSERT_GT(anchorEvents->enterResults[0], 0);
+        audience->enterRoom(paramsFor("listener", 4242, TRTCRoleAudience), TRTCAppSceneVoiceChatRoom);
+        ASSERT_TRUE(stepUntil(clock, [&] { return !audienceEvents->enterResults.empty() && !anchorEvents->entered.empty(); }));
+        ASSERT_GT(audienceEvents->enterResults[0], 0);
+    }
+
+    // The peak of the audience's mix over the next `frames` frames.
+    int audiencePeakOver(int frames)
+    {
+        audienceEvents->mixed.clear();
+        stepFrames(clock, frames);
+        int peak = 0;
+        for (const auto& frame : audienceEvents->mixed)
+            peak = std::max(peak, peakOf(frame));
+        return peak;
+    }
+
+    // Waits for a volume report of the client that names `userId`; its
+    // volume and the report's total.
+    static bool waitForVolume(foundation::ManualClock& clock, RecordingDelegate& events, const std::string& userId,
+        uint32_t wanted, uint32_t* total)
+    {
+        return stepUntil(clock, [&] {
+            for (const auto& [list, reportTotal] : events.volumes) {
+                for (const TRTCVolumeInfo& entry : list) {
+                    if (entry.userId == userId && entry.volume == wanted) {
+                        if (total)
+                            *total = reportTotal;
+                        return true;
+                    }
+                }
+            }
+            return false;
+        });
+    }
+
+    foundation::ManualClock clock;
+    InProcessRoomServer server;
+    std::shared_ptr<RecordingDelegate> anchorEvents = std::make_shared<RecordingDelegate>();
+    std::shared_ptr<RecordingDelegate> audienceEvents = std::make_shared<RecordingDelegate>();
+    std::unique_ptr<TRTCCloud> anchor;
+    std::unique_ptr<TRTCCloud> audience;
+};
+
+TEST_F(TrtcRoomTest, EachHearsTheOthersEntryAndTheTranscriptHoldsNoSignature)
+{
+    const std::filesystem::path transcript = std::filesystem::temp_directory_path() / "trtc-room-transcript.jsonl";
+    ASSERT_TRUE(foundation::Transcript::shared().open(transcript.string()));
+    enterBoth();
+    EXPECT_EQ(anchorEvents->entered, std::vector<std::string> { "listener" });
+    EXPECT_EQ(audienceEvents->entered, std::vector<std::string> { "anchor" });
+
+    const nlohmann::json rooms = server.rooms();
+    ASSERT_EQ(rooms.size(), 1u);
+    EXPECT_EQ(rooms[0]["roomId"], 4242);
+    EXPECT_EQ(rooms[0]["sdkAppId"], kAppId);
+    ASSERT_EQ(rooms[0]["members"].size(), 2u);
+    EXPECT_EQ(rooms[0]["members"][0]["role"], 20);
+    EXPECT_EQ(rooms[0]["members"][1]["role"], 21);
+
+    audience->exitRoom();
+    ASSERT_TRUE(stepUntil(clock, [&] { return !audienceEvents->exitReasons.empty() && !anchorEvents->left.empty(); }));
+    EXPECT_EQ(audienceEvents->exitReasons[0], 0);
+    EXPECT_EQ(anchorEvents->left[0], std::make_pair(std::string("listener"), 0));
+    foundation::Transcript::shared().close();
+
+    std::ifstream in(transcript);
+    std::stringstream text;
+    text << in.rdbuf();
+    std::filesystem::remove(transcript);
+    const std::string lines = text.str();
+    EXPECT_EQ(lines.find(paramsFor("anchor", 4242, TRTCRoleAnchor).userSig), std::string::npos) << lines;
+    EXPECT_EQ(lines.find("userSig"), std::string::npos) << lines;
+    std::vector<nlohmann::json> enters;
+    std::istringstream split(lines);
+    for (std::string line; std::getline(split, line);) {
+        const nlohmann::json record = nlohmann::json::parse(line, nullptr, false);
+        if (record.value("kind", "") == "trtcEnter")
+            enters.push_back(record);
+    }
+    ASSERT_EQ(enters.size(), 2u) << lines;
+    EXPECT_EQ(enters[1]["sdkAppId"], kAppId);
+    EXPECT_EQ(enters[1]["userId"], "listener");
+    EXPECT_EQ(enters[1]["roomId"], 4242);
+    EXPECT_EQ(enters[1]["role"], 21);
+    EXPECT_EQ(enters[1]["scene"], 3);
+    EXPECT_NE(lines.find("\"trtcExit\""), std::string::npos) << lines;
+    EXPECT_NE(lines.find("\"trtcEnterResult\""), std::string::npos) << lines;
+}
+
+TEST_F(TrtcRoomTest, EntersTheServiceRefusesFailWithTheirCodes)
+{
+    struct Case {
+        const char* name;
+        std::function<void(vendors::trtc::TRTCParams&)> change;
+        int64_t code;
+    };
+    const std::vector<Case> cases = {
+        { "wrong signature", [](auto& params) { params.userSig = standin::ImService::signatureFor("other", params.userId); },
+            standin::TrtcRoomService::kInvalidUserSig },
+        { "no signature", [](auto& params) { params.userSig.clear(); }, standin::TrtcRoomService::kInvalidUserSig },
+        { "another app", [](auto& params) { params.sdkAppId = 1400000001; }, standin::TrtcRoomService::kInvalidSdkAppId },
+        { "room 0", [](auto& params) { params.roomId = 0; }, vendors::trtc::kTRTCErrorInvalidParameters },
+    };
+    for (const Case& entry : cases) {
+        auto events = std::make_shared<RecordingDelegate>();
+        TRTCCloud client;
+        client.setDelegate(events);
+        vendors::trtc::TRTCParams params = paramsFor("intruder", 4242, TRTCRoleAnchor);
+        entry.change(params);
+        client.enterRoom(params, TRTCAppSceneVoiceChatRoom);
+        ASSERT_TRUE(stepUntil(clock, [&] { return !events->enterResults.empty(); })) << entry.name;
+        EXPECT_EQ(events->enterResults[0], entry.code) << entry.name;
+        EXPECT_FALSE(client.isInRoom()) << entry.name;
+        EXPECT_TRUE(server.rooms().empty()) << entry.name;
+    }
+
+    // A failure scripted for one user reaches that user's enter alone.
+    ASSERT_EQ(server.control("failEnter", { { "userId", "listener" }, { "code", -100013 }, { "desc", "room full" } }), 200u);
+    anchor->enterRoom(paramsFor("anchor", 4242, TRTCRoleAnchor), TRTCAppSceneVoiceChatRoom);
+    audience->enterRoom(paramsFor("listener", 4242, TRTCRoleAudience), TRTCAppSceneVoiceChatRoom);
+    ASSERT_TRUE(stepUntil(clock, [&] { return !anchorEvents->enterResults.empty() && !audienceEvents->enterResults.empty(); }));
+    EXPECT_GT(anchorEvents->enterResults[0], 0);
+    EXPECT_EQ(audienceEvents->enterResults[0], -100013);
+    EXPECT_EQ(server.rooms()[0]["members"].size(), 1u);
+    // Only the next enter fails.
+    audience->enterRoom(paramsFor("listener", 4242, TRTCRoleAudience), TRTCAppSceneVoiceChatRoom);
+    ASSERT_TRUE(stepUntil(clock, [&] { return audienceEvents->enterResults.size() == 2; }));
+    EXPECT_GT(audienceEvents->enterResults[1], 0);
+}
+
+TEST_F(TrtcRoomTest, TheAudienceHearsTheAnchorsToneAndItsVolume)
+{
+    anchor->enableAudioVolumeEvaluation(300);
+    audience->enableAudioVolumeEvaluation(300);
+    anchor->startLocalAudio();
+    enterBoth();
+    ASSERT_TRUE(stepUntil(clock, [&] {
+        return std::find(audienceEvents->audio.begin(), audienceEvents->audio.end(), std::make_pair(std::string("anchor"), true))
+            != audienceEvents->audio.end();
+    }));
+    ASSERT_TRUE(stepUntil(clock, [&] { return !audienceEvents->mixed.empty() && peakOf(audienceEvents->mixed.back()) > 0; }));
+    std::vector<int16_t> heard;
+    audienceEvents->mixed.clear();
+    ASSERT_TRUE(stepUntil(clock, [&] {
+        heard.clear();
+        for (const auto& frame : audienceEvents->mixed) {
+            if (peakOf(frame) > 0)
+                heard.insert(heard.end(), frame.begin(), frame.end());
+        }
+        return heard.size() >= 4800;
+    }));
+    EXPECT_NEAR(dominantFrequency(heard), 440, 10);
+    EXPECT_NEAR(peakOf(heard), 16384, 2);
+
+    uint32_t total = 0;
+    EXPECT_TRUE(waitForVolume(clock, *audienceEvents, "anchor", 50, &total));
+    EXPECT_EQ(total, 50u);
+    EXPECT_TRUE(waitForVolume(clock, *anchorEvents, "", 50, nullptr));
+
+    // Half the capture volume halves the level the audience gets.
+    anchor->setAudioCaptureVolume(50);
+    audienceEvents->volumes.clear();
+    EXPECT_TRUE(waitForVolume(clock, *audienceEvents, "anchor", 25, &total));
+    EXPECT_EQ(total, 25u);
+
+    // Muting every remote stream silences the mix at once.
+    audience->muteAllRemoteAudio(true);
+    EXPECT_EQ(audiencePeakOver(20), 0);
+    audience->muteAllRemoteAudio(false);
+    ASSERT_TRUE(stepUntil(clock, [&] { return !audienceEvents->mixed.empty() && peakOf(audienceEvents->mixed.back()) > 0; }));
+
+    // The anchor muting itself stops its sound: its audio is unavailable,
+    // and once what was on its way has played, the audience hears nothing.
+    anchor->muteLocalAudio(true);
+    ASSERT_TRUE(stepUntil(clock, [&] { return audienceEvents->audio.back() == std::make_pair(std::string("anchor"), false); }));
+    stepFrames(clock, 15);
+    EXPECT_EQ(audiencePeakOver(20), 0);
+}
+
+TEST_F(TrtcRoomTest, AudioAvailabilityFollowsStartStopAndRoles)
+{
+    enterBoth();
+    auto lastAudio = [&](RecordingDelegate& events, const std::string& userId, bool available) {
+        return stepUntil(clock, [&, userId, available] {
+            return !events.audio.empty() && events.audio.back() == std::make_pair(userId, available);
+        });
+    };
+    anchor->startLocalAudio();
+    EXPECT_TRUE(lastAudio(*audienceEvents, "anchor", true));
+    anchor->stopLocalAudio();
+    EXPECT_TRUE(lastAudio(*audienceEvents, "anchor", false));
+    anchor->startLocalAudio();
+    EXPECT_TRUE(lastAudio(*audienceEvents, "anchor", true));
+    anchor->switchRole(TRTCRoleAudience);
+    EXPECT_TRUE(lastAudio(*audienceEvents, "anchor", false));
+    anchor->switchRole(TRTCRoleAnchor);
+    EXPECT_TRUE(lastAudio(*audienceEvents, "anchor", true));
+    anchor->stopLocalAudio();
+    EXPECT_TRUE(lastAudio(*audienceEvents, "anchor", false));
+
+    // An audience member that starts its audio sends nothing; as an anchor
+    // it is heard, and back in the audience it is not.
+    audience->startLocalAudio();
+    stepFrames(clock, 20);
+    EXPECT_TRUE(std::none_of(anchorEvents->mixed.begin(), anchorEvents->mixed.end(), [](const auto& frame) { return peakOf(frame) > 0; }));
+    audience->switchRole(TRTCRoleAnchor);
+    EXPECT_TRUE(lastAudio(*anchorEvents, "listener", true));
+    ASSERT_TRUE(stepUntil(clock, [&] { return !anchorEvents->mixed.empty() && peakOf(anchorEvents->mixed.back()) > 0; }));
+    audience->switchRole(TRTCRoleAudience);
+    EXPECT_TRUE(lastAudio(*anchorEvents, "listener", false));
+    stepFrames(clock, 15);
+    anchorEvents->mixed.clear();
+    stepFrames(clock, 20);
+    EXPECT_TRUE(std::none_of(anchorEvents->mixed.begin(), anchorEvents->mixed.end(), [](const auto& frame) { return peakOf(frame) > 0; }));
+}
+
+TEST_F(TrtcRoomTest, ADroppedLinkLeavesTheRoomAtOnce)
+{
+    enterBoth();
+    ASSERT_EQ(server.control("drop", { { "userId", "listener" } }), 200u);
+    ASSERT_TRUE(stepUntil(clock, [&] { return !anchorEvents->left.empty() && !audienceEvents->exitReasons.empty(); }));
+    EXPECT_EQ(anchorEvents->left[0], std::make_pair(std::string("listener"), 1));
+    EXPECT_EQ(audienceEvents->exitReasons[0], 1);
+    EXPECT_EQ(audienceEvents->errors, std::vector<int> { vendors::trtc::kTRTCErrorServiceLink });
+    EXPECT_FALSE(audience->isInRoom());
+    ASSERT_EQ(server.rooms().size(), 1u);
+    EXPECT_EQ(server.rooms()[0]["members"].size(), 1u);
+    EXPECT_EQ(server.control("drop", { { "userId", "nobody" } }), 400u);
+}
+
+TEST_F(TrtcRoomTest, TheEarMonitorMixesTheOwnCaptureIntoTheOwnOutput)
+{
+    anchor->enterRoom(paramsFor("anchor", 4242, TRTCRoleAnchor), TRTCAppSceneVoiceChatRoom);
+    ASSERT_TRUE(stepUntil(clock, [&] { return !anchorEvents->enterResults.empty(); }));
+    anchor->startLocalAudio();
+    stepFrames(clock, 10);
+    EXPECT_TRUE(std::none_of(anchorEvents->mixed.begin(), anchorEvents->mixed.end(), [](const auto& frame) { return peakOf(frame) > 0; }));
+    anchor->getAudioEffectManager().enableVoiceEarMonitor(true);
+    anchorEvents->mixed.clear();
+    stepFrames(clock, 10);
+    ASSERT_FALSE(anchorEvents->mixed.empty());
+    EXPECT_NEAR(peakOf(anchorEvents->mixed.back()), 16384, 2);
+}
+
+TEST_F(TrtcRoomTest, ARaisedVoiceArrivesRaised)
+{
+    anchor->getAudioEffectManager().setVoiceChangerType(1);
+    anchor->startLocalAudio();
+    enterBoth();
+    std::vector<int16_t> heard;
+    ASSERT_TRUE(stepUntil(clock, [&] {
+        heard.clear();
+        // Past the pitch shifter's start-up, a quarter second of sound.
+        size_t sounding = 0;
+        for (const auto& frame : audienceEvents->mixed) {
+            if (peakOf(frame) > 1000 && ++sounding > 10)
+                heard.insert(heard.end(), frame.begin(), frame.end());
+        }
+        return heard.size() >= 12000;
+    }));
+    EXPECT_GT(dominantFrequency(heard), 440 * 1.4);
+}
+
+// A client that speaks the room service's protocol by hand, to send what
+// the room client never would.
+class HandMadeRoomLink final : public foundation::WebSocketClientDelegate {
+public:
+    void webSocketDidOpen() override { opened = true; }
+    void webSocketDidReceiveText(const std::string& text) override
+    {
+        std::lock_guard lock(mutex);
+        replies.push_back(nlohmann::json::parse(text, nullptr, false));
+    }
+    void webSocketDidReceiveBinary(const std::vector<uint8_t>&) override {}
+    void webSocketDidFail(const std::string&) override {}
+    void webSocketDidClose(int, const std::string&, bool) override {}
+
+    size_t replyCount()
+    {
+        std::lock_guard lock(mutex);
+        return replies.size();
+    }
+
+    std::atomic<bool> opened { false };
+    std::mutex mutex;
+    std::vector<nlohmann::json> replies;
+};
+
+TEST_F(TrtcRoomTest, TheServiceRelaysNoSoundOfAMemberWhoseAudioIsNotAvailable)
+{
+    anchor->enterRoom(paramsFor("anchor", 4242, TRTCRoleAnchor), TRTCAppSceneVoiceChatRoom);
+    ASSERT_TRUE(stepUntil(clock, [&] { return !anchorEvents->enterResults.empty(); }));
+
+    foundation::SerialQueue queue("hand-made-link");
+    auto link = std::make_shared<HandMadeRoomLink>();
+    foundation::WebSocketClient socket(foundation::Settings::shared().stringForKey(TRTCCloud::kServiceUrlSetting));
+    socket.setDelegate(link, &queue);
+    socket.open();
+    ASSERT_TRUE(stepUntil(clock, [&] { return link->opened.load(); }));
+    const auto params = paramsFor("sneaky", 4242, TRTCRoleAudience);
+    socket.sendText(nlohmann::json { { "op", "enter" }, { "sdkAppId", params.sdkAppId }, { "userId", params.userId },
+        { "userSig", params.userSig }, { "roomId", 4242 }, { "role", 21 }, { "scene", 3 } }
+                        .dump());
+    ASSERT_TRUE(stepUntil(clock, [&] { return link->replyCount() == 1 && !anchorEvents->entered.empty(); }));
+
+    std::vector<uint8_t> loud(TRTCCloud::kFrameSamples * 2, 0);
+    for (size_t i = 1; i < loud.size(); i += 2)
+        loud[i] = 0x40;
+    // Sends frames, then a role request as a marker: its answer comes once
+    // the service has handled every frame before it. Whether the anchor
+    // heard anything in the frames that follow.
+    auto sendAndListen = [&](int role) {
+        anchorEvents->mixed.clear();
+        const size_t replies = link->replyCount();
+        for (int i = 0; i < 20; ++i)
+            socket.sendBinary(loud);
+        socket.sendText(nlohmann::json { { "op", "switchRole" }, { "role", role } }.dump());
+        EXPECT_TRUE(stepUntil(clock, [&] { return link->replyCount() > replies; }));
+        stepFrames(clock, 15);
+        return std::any_of(anchorEvents->mixed.begin(), anchorEvents->mixed.end(), [](const auto& frame) { return peakOf(frame) > 0; });
+    };
+    // In the audience, with its sound said to be on, and as an anchor that
+    // has not turned its sound on: nothing reaches the room.
+    socket.sendText(R"({"op":"audio","on":true})");
+    EXPECT_FALSE(sendAndListen(21));
+    socket.sendText(R"({"op":"switchRole","role":20})");
+    socket.sendText(R"({"op":"audio","on":false})");
+    EXPECT_FALSE(sendAndListen(20));
+    EXPECT_EQ(anchorEvents->audio.size() % 2, 0u) << "audio available again";
+    // An anchor with its sound on is heard: the refusals above were real.
+    socket.sendText(R"({"op":"audio","on":true})");
+    for (int i = 0; i < 10; ++i)
+        socket.sendBinary(loud);
+    EXPECT_TRUE(stepUntil(clock, [&] {
+        return std::any_of(anchorEvents->mixed.begin(), anchorEvents->mixed.end(), [](const auto& frame) { return peakOf(frame) > 0; });
+    }));
+    socket.close();
+}
+
+// The sound reaches OpenAL: a second run of this test program plays the
+// room through OpenAL's wave-file driver (chosen when OpenAL starts, so it
+// takes a fresh process), moving the clock by what the device has taken.
+TEST_F(TrtcRoomTest, TheMixReachesTheSoundDevice)
+{
+    constexpr int kBytesPerSecond = 48000 * 2;
+    if (const char* childWave = std::getenv("OSTREL_TRTC_WAVE_CHILD")) {
+        anchor->startLocalAudio();
+        enterBoth();
+        const auto written = [&] {
+            std::error_code error;
+            const auto size = std::filesystem::file_size(childWave, error);
+            return error ? uintmax_t { 0 } : size;
+        };
+        uintmax_t counted = written();
+        uintmax_t heardFrom = 0;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (std::chrono::steady_clock::now() < deadline) {
+            const uintmax_t now = written();
+            if (now == 0) {
+                // No device yet: it opens with the first sound to play.
+                clock.advance(std::chrono::milliseconds(20));
+            } else if (now > counted) {
+                const double seconds = static_cast<double>(now - counted) / kBytesPerSecond;
+                clock.advance(std::min<std::chrono::nanoseconds>(
+                    std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::duration<double>(seconds)),
+                    std::chrono::milliseconds(20)));
+                counted = now;
+            }
+            foundation::RunLoop::main().runOnce(std::chrono::milliseconds(5));
+            if (!heardFrom && !audienceEvents->mixed.empty() && peakOf(audienceEvents->mixed.back()) > 0)
+                heardFrom = now;
+            if (heardFrom && now >= heardFrom + kBytesPerSecond)
+                break;
+        }
+        EXPECT_TRUE(heardFrom) << "the audience heard nothing";
+        return;
+    }
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / ("trtc-wave-" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    const std::string wave = (folder / "out.wav").string();
+    ASSERT_TRUE(testsupport::rerunWithWaveDriver("TrtcRoomTest.TheMixReachesTheSoundDevice", folder / "alsoft.conf",
+        "[general]\nsample-type = int16\nchannels = mono\nfrequency = 48000\n[wave]\nfile = " + wave + "\n",
+        "OSTREL_TRTC_WAVE_CHILD", wave))
+        << "the child run failed";
+
+    media::AudioDecoderResult opened = media::AudioDecoder::openFile(wave);
+    ASSERT_TRUE(opened.decoder) << opened.errorMessage;
+    ASSERT_TRUE(opened.decoder->setOutputFormat(1, 48000));
+    std::vector<int16_t> samples(48000 * 10);
+    const int64_t count = opened.decoder->read(samples.data(), static_cast<int64_t>(samples.size()));
+    std::filesystem::remove_all(folder);
+    ASSERT_GT(count, 0);
+    samples.resize(static_cast<size_t>(count));
+    // The tone, at the anchor's level, in the loudest tenth of a second.
+    size_t loudest = 0;
+    while (loudest < samples.size() && std::abs(samples[loudest]) < 8000)
+        ++loudest;
+    ASSERT_LT(loudest + 4800, samples.size()) << "no loud sound in the file";
+    const std::vector<int16_t> stretch(samples.begin() + static_cast<std::ptrdiff_t>(loudest),
+        samples.begin() + static_cast<std::ptrdiff_t>(loudest + 4800));
+    EXPECT_NEAR(dominantFrequency(stretch), 440, 10);
+    EXPECT_NEAR(peakOf(stretch), 16384, 400);
+}
+
+} // namespace

@@ -1,0 +1,204 @@
+#pragma once
+
+#include "tools/standin-server/ImService.h"
+#include "tools/standin-server/RequestLog.h"
+#include "tools/standin-server/Router.h"
+#include "tools/standin-server/Server.h"
+#include "tools/standin-server/TrtcRoomService.h"
+
+#include "os/foundation/Clock.h"
+#include "os/foundation/RunLoop.h"
+#include "os/foundation/Settings.h"
+#include "os/media/Microphone.h"
+#include "vendors/trtc/TRTCCloud.h"
+#include "vendors/trtc/TRTCCloudDelegate.h"
+
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace trtctest {
+
+inline constexpr const char* kSecret = "room-test-secret";
+inline constexpr uint32_t kAppId = 1400518872;
+
+// The stand-in server with the audio room service, in process on a loopback
+// port of its own thread, and the setting that points the clients at it.
+class InProcessRoomServer {
+public:
+    InProcessRoomServer()
+        : m_service(std::make_shared<standin::TrtcRoomService>(nlohmann::json { { "secret", kSecret }, { "appId", kAppId } }))
+    {
+        m_mounted = standin::mountTrtcRoomService(m_router, m_service);
+        m_listenError = m_server.listen(0);
+        if (!m_listenError)
+            m_thread = std::thread([this] { m_server.run(); });
+        foundation::Settings::shared().setOverride(vendors::trtc::TRTCCloud::kServiceUrlSetting,
+            "ws://127.0.0.1:" + std::to_string(m_server.port()) + "/trtc/ws");
+    }
+    ~InProcessRoomServer()
+    {
+        m_server.stop();
+        if (m_thread.joinable())
+            m_thread.join();
+        foundation::Settings::shared().removeAllOverrides();
+    }
+    InProcessRoomServer(const InProcessRoomServer&) = delete;
+    InProcessRoomServer& operator=(const InProcessRoomServer&) = delete;
+
+    bool ready() const { return m_mounted && !m_listenError; }
+
+    unsigned control(const std::string& operation, const nlohmann::json& body)
+    {
+        standin::Request request { standin::http::verb::post, std::string(standin::kTrtcControlPrefix) + operation, 11 };
+        request.body() = body.dump();
+        request.prepare_payload();
+        return standin::statusOf(m_router.route(request));
+    }
+
+    nlohmann::json rooms()
+    {
+        standin::Request request { standin::http::verb::get, std::string(standin::kTrtcControlPrefix) + "rooms", 11 };
+        const standin::Response response = m_router.route(request);
+        const auto* text = std::get_if<standin::StringResponse>(&response);
+        return text ? nlohmann::json::parse(text->body(), nullptr, false)["rooms"] : nlohmann::json();
+    }
+
+private:
+    std::shared_ptr<standin::TrtcRoomService> m_service;
+    standin::Router m_router;
+    standin::RequestLog m_log { std::cerr, standin::RequestLog::Verbosity::Quiet };
+    standin::Server m_server { m_router, m_log };
+    bool m_mounted = false;
+    std::error_code m_listenError;
+    std::thread m_thread;
+};
+
+// A microphone that hears a steady sine tone.
+class ToneSource final : public media::AudioInputSource {
+public:
+    ToneSource(double frequency, double amplitude)
+        : m_frequency(frequency)
+        , m_amplitude(amplitude)
+    {
+    }
+    void read(int16_t* out, int64_t frames, int sampleRate, int channels) override
+    {
+        for (int64_t i = 0; i < frames; ++i) {
+            const double value = m_amplitude * 32767.0 * std::sin(2 * M_PI * m_frequency * m_position++ / sampleRate);
+            for (int channel = 0; channel < channels; ++channel)
+                out[i * channels + channel] = static_cast<int16_t>(std::lround(value));
+        }
+    }
+
+private:
+    double m_frequency;
+    double m_amplitude;
+    int64_t m_position = 0;
+};
+
+// Everything a client reports, in order.
+class RecordingDelegate final : public vendors::trtc::TRTCCloudDelegate, public vendors::trtc::TRTCAudioFrameDelegate {
+public:
+    std::vector<int64_t> enterResults;
+    std::vector<int> exitReasons;
+    std::vector<int> errors;
+    std::vector<std::string> entered;
+    std::vector<std::pair<std::string, int>> left;
+    std::vector<std::pair<std::string, bool>> audio;
+    std::vector<std::pair<std::vector<vendors::trtc::TRTCVolumeInfo>, uint32_t>> volumes;
+    std::vector<std::vector<int16_t>> mixed;
+    std::vector<std::vector<int16_t>> sent;
+
+    void onEnterRoom(int64_t result) override { enterResults.push_back(result); }
+    void onExitRoom(int reason) override { exitReasons.push_back(reason); }
+    void onRemoteUserEnterRoom(const std::string& userId) override { entered.push_back(userId); }
+    void onRemoteUserLeaveRoom(const std::string& userId, int reason) override { left.emplace_back(userId, reason); }
+    void onUserAudioAvailable(const std::string& userId, bool available) override { audio.emplace_back(userId, available); }
+    void onUserVoiceVolume(const std::vector<vendors::trtc::TRTCVolumeInfo>& list, uint32_t total) override
+    {
+        volumes.emplace_back(list, total);
+    }
+    void onError(int code, const std::string&) override { errors.push_back(code); }
+    void onLocalProcessedAudioFrame(const int16_t* samples, int count) override { sent.emplace_back(samples, samples + count); }
+    void onMixedPlayAudioFrame(const int16_t* samples, int count) override { mixed.emplace_back(samples, samples + count); }
+};
+
+inline int peakOf(const std::vector<int16_t>& frame)
+{
+    int peak = 0;
+    for (int16_t sample : frame)
+        peak = std::max(peak, std::abs(static_cast<int>(sample)));
+    return peak;
+}
+
+// The strongest frequency of the samples (48 kHz), searched in 5 Hz steps
+// from 100 Hz to 2 kHz.
+inline double dominantFrequency(const std::vector<int16_t>& samples)
+{
+    double best = 0;
+    double bestPower = -1;
+    for (double frequency = 100; frequency <= 2000; frequency += 5) {
+        double re = 0;
+        double im = 0;
+        for (size_t i = 0; i < samples.size(); ++i) {
+            const double angle = 2 * M_PI * frequency * static_cast<double>(i) / 48000.0;
+            re += samples[i] * std::cos(angle);
+            im += samples[i] * std::sin(angle);
+        }
+        const double power = re * re + im * im;
+        if (power > bestPower) {
+            bestPower = power;
+            best = frequency;
+        }
+    }
+    return best;
+}
+
+// Moves the manual clock in 20 ms frames and runs the main loop (waiting a
+// little real time for the network each frame) until done() or a generous
+// real-time bound; the answer of done().
+inline bool stepUntil(foundation::ManualClock& clock, const std::function<bool()>& done,
+    std::chrono::seconds bound = std::chrono::seconds(60))
+{
+    using namespace std::chrono_literals;
+    const auto deadline = std::chrono::steady_clock::now() + bound;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        clock.advance(20ms);
+        foundation::RunLoop::main().runOnce(2ms);
+    }
+    return true;
+}
+
+// Moves the clock by `frames` frames, running the loop after each.
+inline void stepFrames(foundation::ManualClock& clock, int frames)
+{
+    using namespace std::chrono_literals;
+    for (int i = 0; i < frames; ++i) {
+        clock.advance(20ms);
+        foundation::RunLoop::main().runOnce(2ms);
+    }
+}
+
+inline vendors::trtc::TRTCParams paramsFor(const std::string& userId, uint32_t roomId, vendors::trtc::TRTCRoleType role)
+{
+    vendors::trtc::TRTCParams params;
+    params.sdkAppId = kAppId;
+    params.userId = userId;
+    params.userSig = standin::ImService::signatureFor(kSecret, userId);
+    params.roomId = roomId;
+    params.role = role;
+    return params;
+}
+
+} // namespace trtctest

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace vendors::trtc {
+
+// A member's part in a room: an anchor may send sound, the audience only
+// listens.
+enum TRTCRoleType : int {
+    TRTCRoleAnchor = 20,
+    TRTCRoleAudience = 21,
+};
+
+// What the room is for; it decides the service's tuning, not what works.
+enum TRTCAppScene : int {
+    TRTCAppSceneVideoCall = 0,
+    TRTCAppSceneLIVE = 1,
+    TRTCAppSceneAudioCall = 2,
+    TRTCAppSceneVoiceChatRoom = 3,
+};
+
+// The sound quality asked for: speech, the default, or music.
+enum TRTCAudioQuality : int {
+    TRTCAudioQualitySpeech = 1,
+    TRTCAudioQualityDefault = 2,
+    TRTCAudioQualityMusic = 3,
+};
+
+// Who enters which room as what. The signature is the IM service's for the
+// user; it is sent to the room service and never written anywhere else.
+struct TRTCParams {
+    uint32_t sdkAppId = 0;
+    std::string userId;
+    std::string userSig;
+    uint32_t roomId = 0;
+    TRTCRoleType role = TRTCRoleAnchor;
+};
+
+// One entry of a volume report: a remote user, or the local user with an
+// empty user id; volume 0-100.
+struct TRTCVolumeInfo {
+    std::string userId;
+    uint32_t volume = 0;
+};
+
+// Error codes the client reports.
+constexpr int kTRTCErrorInvalidParameters = -3316;
+// The link to the room service could not be made or broke off.
+constexpr int kTRTCErrorServiceLink = -3301;
+
+} // namespace vendors::trtc

@@ -3,6 +3,7 @@
 #include "platform/core/HVLoginRoute.h"
 #include "platform/im_chat/ImKitEntryInfo.h"
 
+#include "vendors/im/kit/InputFaceGroups.h"
 #include "vendors/im/kit/ImKitToast.h"
 
 #include "os/foundation/NotificationCenter.h"
@@ -42,6 +43,10 @@ void ImKitEntry::setEnableToast(bool enable)
 void ImKitEntry::setupWithAppId(int32_t appId, int logLevel)
 {
     m_sdkAppId = static_cast<uint32_t>(appId);
+    // The kit's own emoji, named from its string table, which the bundle
+    // holds only once the app has started.
+    if (m_config.faceGroups.empty())
+        m_config.faceGroups = vendors::im::defaultFaceGroups();
     vendors::im::V2TIMSDKConfig config;
     config.logLevel = logLevel;
     V2TIMManager& manager = V2TIMManager::sharedInstance();

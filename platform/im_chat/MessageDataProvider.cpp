@@ -8,6 +8,7 @@
 #include "platform/im_chat/KitMessageCellData.h"
 
 #include "vendors/im/kit/ImKitStrings.h"
+#include "vendors/im/kit/InputFaceGroups.h"
 
 #include <initializer_list>
 
@@ -407,7 +408,10 @@ std::optional<std::string> MessageDataProvider::getDisplayString(const V2TIMMess
     }
     switch (message.elemType) {
     case vendors::im::V2TIM_ELEM_TYPE_TEXT:
-        return message.textElem ? message.textElem->text : std::string();
+        // Emoji tokens read as the faces' names in a one-line text.
+        return message.textElem ? vendors::im::replaceFaceTokensWithNames(
+                                      message.textElem->text, ImKitEntry::sharedInstance().config().faceGroups)
+                                : std::string();
     case vendors::im::V2TIM_ELEM_TYPE_CUSTOM:
         return getCustomElemContent(message);
     case vendors::im::V2TIM_ELEM_TYPE_IMAGE:

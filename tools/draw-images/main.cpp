@@ -12,6 +12,7 @@
 
 #include "HVSDKResourceImages.h"
 #include "ImKitImages.h"
+#include "ImKitInputImages.h"
 #include "MonthCardHead.h"
 
 #include <cairo.h>
@@ -207,6 +208,8 @@ int main(int argc, char** argv)
     for (DrawnImage& image : hvSDKResourceImages())
         images.push_back(std::move(image));
     for (DrawnImage& image : imKitImages())
+        images.push_back(std::move(image));
+    for (DrawnImage& image : imKitInputImages())
         images.push_back(std::move(image));
     for (const DrawnImage& image : images) {
         for (int scale : kScales) {

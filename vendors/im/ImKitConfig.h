@@ -16,12 +16,20 @@ enum class ImKitAvatarType {
     RoundedRectangle = 2,
 };
 
+// One emoji: its token as it stands in a text ("[微笑]"), the name a
+// one-line text shows for it, and its picture in the kit's image folder.
+struct ImKitFace {
+    std::string name;
+    std::string localizedName;
+    std::string path;
+};
+
 // One group of emoji of the input bar's face panel: its index (sent with a
-// face message), the folder of its images and the faces' names in order.
+// face message), the folder of its images and its faces in order.
 struct ImKitFaceGroup {
     int32_t groupIndex = 0;
     std::string groupPath;
-    std::vector<std::string> faces;
+    std::vector<ImKitFace> faces;
 };
 
 // The IM UI kit's configuration: the avatar shape and corner radius, the

@@ -5,6 +5,7 @@
 #include "vendors/im/kit/InputController.h"
 
 #include "os/ui/Button.h"
+#include "os/ui/Keyboard.h"
 
 namespace chatinputtest {
 namespace {
@@ -106,6 +107,22 @@ TEST_F(InputControllerTest, EmojiPanelTypesTokensDeletesThemWholeAndSends)
     input->reset();
     EXPECT_TRUE(input->faceView()->isHidden());
     EXPECT_FALSE(chatBar->faceButton()->isHidden());
+    EXPECT_EQ(areaDelegate.heights.back(), 49);
+}
+
+TEST_F(InputControllerTest, TypingClosesThePanelAndMakesRoomForTheKeyboard)
+{
+    chatBar->faceButton()->sendTouchUpInside();
+    ASSERT_EQ(input->status(), vendors::im::InputStatus::InputFace);
+    ASSERT_TRUE(chatBar->inputTextView()->becomeFirstResponder());
+    EXPECT_EQ(input->status(), vendors::im::InputStatus::InputKeyboard);
+    EXPECT_TRUE(input->faceView()->isHidden());
+    EXPECT_FALSE(chatBar->faceButton()->isHidden());
+    EXPECT_EQ(areaDelegate.heights.back(), 49 + ui::Keyboard::shared().frame().height());
+
+    input->reset();
+    EXPECT_FALSE(chatBar->inputTextView()->isFirstResponder());
+    EXPECT_EQ(input->status(), vendors::im::InputStatus::Input);
     EXPECT_EQ(areaDelegate.heights.back(), 49);
 }
 

@@ -24,6 +24,9 @@ public:
     ui::Size contentSize() const override;
 
     std::string content;
+    // The group members the text mentions (the IM SDK's mention-all id for
+    // everyone); a text with mentions is sent as a mention message.
+    std::vector<std::string> atUserList;
     ui::Font textFont = ui::Font::systemFont(15);
 };
 

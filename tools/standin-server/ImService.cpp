@@ -312,7 +312,8 @@ nlohmann::json ImService::stampedMessageLocked(const std::string& sender, const 
     if (fields.contains("offlinePushInfo") && fields["offlinePushInfo"].is_object()) {
         const nlohmann::json& push = fields["offlinePushInfo"];
         message["offlinePushInfo"] = { { "title", imTextField(push, "title") }, { "desc", imTextField(push, "desc") },
-            { "ext", imTextField(push, "ext") }, { "disablePush", push.value("disablePush", false) } };
+            { "ext", imTextField(push, "ext") }, { "disablePush", push.value("disablePush", false) },
+            { "androidOPPOChannelID", imTextField(push, "androidOPPOChannelID") } };
     }
     return message;
 }

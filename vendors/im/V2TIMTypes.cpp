@@ -173,7 +173,7 @@ std::optional<V2TIMMessage> V2TIMMessage::fromJson(const nlohmann::json& message
     if (message.contains("offlinePushInfo") && message["offlinePushInfo"].is_object()) {
         const nlohmann::json& push = message["offlinePushInfo"];
         result.offlinePushInfo = V2TIMOfflinePushInfo { imText(push, "title"), imText(push, "desc"),
-            imText(push, "ext"), imBool(push, "disablePush") };
+            imText(push, "ext"), imBool(push, "disablePush"), imText(push, "androidOPPOChannelID") };
     }
     result.status = imBool(message, "revoked") ? V2TIM_MSG_STATUS_LOCAL_REVOKED : V2TIM_MSG_STATUS_SEND_SUCC;
     result.elemType = elemTypeNamed(imText(message, "elemType"));
@@ -196,7 +196,8 @@ nlohmann::json V2TIMMessage::toJson() const
         message["excludedFromLastMessage"] = true;
     if (offlinePushInfo) {
         message["offlinePushInfo"] = { { "title", offlinePushInfo->title }, { "desc", offlinePushInfo->desc },
-            { "ext", offlinePushInfo->ext }, { "disablePush", offlinePushInfo->disablePush } };
+            { "ext", offlinePushInfo->ext }, { "disablePush", offlinePushInfo->disablePush },
+            { "androidOPPOChannelID", offlinePushInfo->androidOPPOChannelID } };
     }
     if (elemType != V2TIM_ELEM_TYPE_NONE)
         message["elemType"] = elemTypeName(elemType);

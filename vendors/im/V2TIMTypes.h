@@ -110,6 +110,8 @@ struct V2TIMOfflinePushInfo {
     // Text the receiving app reads when the push is opened.
     std::string ext;
     bool disablePush = false;
+    // The notification channel the push shows in on OPPO's Android push.
+    std::string androidOPPOChannelID;
 };
 
 // The id that mentions every member of a group.

@@ -88,6 +88,10 @@ public:
     std::shared_ptr<const ui::Image> avatarImage;
     bool showName = false;
     bool showReadReceipt = false;
+    // Multi-select: whether the row shows its check box, and whether it is
+    // ticked.
+    bool showCheckBox = false;
+    bool selected = false;
     ui::Font nameFont = ui::Font::systemFont(12);
     ui::Color nameColor = ui::Color { 0.55, 0.55, 0.58, 1 };
     // The identifier of the cell kind that shows it.

@@ -1,0 +1,662 @@
+#include "platform/im_chat/MessageListController.h"
+
+#include "platform/im_chat/HVCustomMessageCellData.h"
+#include "platform/im_chat/ImKitEntry.h"
+#include "platform/im_chat/ImageMessageCell.h"
+#include "platform/im_chat/ImageMessageCellData.h"
+#include "platform/im_chat/KitMessageCellData.h"
+#include "platform/im_chat/KitMessageCells.h"
+#include "platform/im_chat/MessageDataProvider.h"
+#include "platform/im_chat/SenderBadgeCheck.h"
+
+#include "platform/core/HVGlobal.h"
+#include "platform/core/HVInterfaceHelper.h"
+#include "platform/core/HVLogManager.h"
+#include "platform/core/HVNotificationNames.h"
+#include "platform/core/HVUserInfo.h"
+
+#include "vendors/im/V2TIMManager.h"
+#include "vendors/im/kit/ImKitStrings.h"
+#include "vendors/im/kit/ImKitTime.h"
+#include "vendors/im/kit/ImKitToast.h"
+
+#include "os/foundation/Clock.h"
+#include "os/foundation/RunLoop.h"
+#include "os/media/AudioPlayer.h"
+#include "os/ui/ActivityIndicator.h"
+#include "os/host/ViewLayerHost.h"
+#include "os/ui/GestureRecognizer.h"
+#include "os/ui/Label.h"
+#include "os/ui/MenuController.h"
+#include "os/ui/Screen.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+
+using vendors::im::MessageCellData;
+using vendors::im::V2TIMManager;
+using vendors::im::V2TIMMessage;
+
+namespace {
+
+// One throttled read report at a time for the whole process, as the chat
+// has always done: lists opened one after another share the pending report.
+bool s_messageListReadReportPending = false;
+
+int64_t messageListNowSeconds()
+{
+    return std::chrono::duration_cast<std::chrono::seconds>(foundation::clock().wallNow().time_since_epoch()).count();
+}
+
+} // namespace
+
+MessageListController::MessageListController() = default;
+
+MessageListController::~MessageListController()
+{
+    *m_alive = false;
+    for (const foundation::ObserverToken& token : m_observers)
+        foundation::NotificationCenter::defaultCenter().removeObserver(token);
+    foundation::NotificationCenter::defaultCenter().removeObserver(m_menuHideObserver);
+    if (m_tableView) {
+        m_tableView->setDataSource(nullptr);
+        m_tableView->setDelegate(nullptr);
+    }
+}
+
+void MessageListController::resetReadReportThrottleForTesting()
+{
+    s_messageListReadReportPending = false;
+}
+
+void MessageListController::viewDidLoad()
+{
+    observeNotifications();
+    setUpTable();
+    m_heightCache.clear();
+    m_uiMsgs.clear();
+    m_firstLoad = true;
+    m_isActive = true;
+}
+
+void MessageListController::viewWillAppear(bool)
+{
+    m_isInVC = true;
+    readedReport();
+}
+
+void MessageListController::viewWillDisappear(bool)
+{
+    m_isInVC = false;
+}
+
+void MessageListController::observeNotifications()
+{
+    auto& center = foundation::NotificationCenter::defaultCenter();
+    std::weak_ptr<bool> alive = m_alive;
+    auto observe = [&](const char* name, std::function<void(const foundation::Notification&)> handler) {
+        m_observers.push_back(center.addObserver(name, [alive, handler](const foundation::Notification& note) {
+            if (alive.lock())
+                handler(note);
+        }));
+    };
+    observe(ImKitNotification_TIMMessageListener, [this](const foundation::Notification& note) {
+        if (const auto* message = std::any_cast<V2TIMMessage>(&note.object))
+            onNewMessage(*message);
+    });
+    observe(ImKitNotification_TIMMessageRevokeListener, [this](const foundation::Notification& note) {
+        if (const auto* msgID = std::any_cast<std::string>(&note.object))
+            onRevokeNotice(*msgID);
+    });
+    observe(ImKitNotificaiton_TIMMessageModifiedListener, [this](const foundation::Notification& note) {
+        if (const auto* message = std::any_cast<V2TIMMessage>(&note.object))
+            onModified(*message);
+    });
+    observe(ImKitNotification_onRecvMessageReceipts, [this](const foundation::Notification& note) {
+        if (const auto* receipts = std::any_cast<std::vector<vendors::im::V2TIMMessageReceipt>>(&note.object))
+            onReceipts(*receipts);
+    });
+    observe("ImKitNotification_onMessageStatusChanged", [this](const foundation::Notification& note) {
+        if (const auto* msgID = std::any_cast<std::string>(&note.object))
+            onStatusChanged(*msgID);
+    });
+    observe(HVNotification_chatView_show, [this](const foundation::Notification& note) {
+        const nlohmann::json& show = note.userInfo.is_object() ? note.userInfo.value("show", nlohmann::json())
+                                                               : nlohmann::json();
+        onChatViewShow(show.is_boolean() && show.get<bool>());
+    });
+    auto becameActive = [this](const foundation::Notification&) {
+        m_isActive = true;
+        readedReport();
+    };
+    observe(host::kApplicationDidBecomeActiveNotification, becameActive);
+    observe(host::kApplicationWillEnterForegroundNotification, becameActive);
+    observe(host::kApplicationDidEnterBackgroundNotification,
+        [this](const foundation::Notification&) { m_isActive = false; });
+}
+
+void MessageListController::setUpTable()
+{
+    m_tableView = std::make_shared<ui::TableView>(view()->bounds());
+    m_tableView->setBackgroundColor(ui::Color::clearColor());
+    m_tableView->setAllowsSelection(false);
+    m_tableView->setDataSource(this);
+    m_tableView->setDelegate(this);
+    m_tableView->registerClass<TextMessageCell>(kTextCellId);
+    m_tableView->registerClass<MessageCell>(kVoiceCellId);
+    m_tableView->registerClass<ImageMessageCell>(kImageCellId);
+    m_tableView->registerClass<SystemMessageCell>(kSystemCellId);
+    m_tableView->registerClass<MessageCell>(kFaceCellId);
+    m_tableView->registerClass<MessageCell>(kVideoCellId);
+    m_tableView->registerClass<MessageCell>(kFileCellId);
+    m_tableView->registerClass<SystemMessageCell>(kJoinGroupCellId);
+    m_tableView->registerClass<MessageCell>(kMergeCellId);
+    m_tableView->registerClass<ui::TableViewCell>(kEmptyCellId);
+
+    m_indicatorView = std::make_shared<ui::ActivityIndicator>();
+    m_indicatorView->setFrame({ 0, 0, m_tableView->bounds().size.width, kHeaderHeight });
+    m_tableView->setTableHeaderView(m_indicatorView);
+
+    std::weak_ptr<bool> alive = m_alive;
+    m_tableView->setDidScrollHandler([this, alive](ui::ScrollView&) {
+        if (alive.lock())
+            didScroll();
+    });
+    m_tableView->setDidEndDeceleratingHandler([this, alive](ui::ScrollView&) {
+        if (alive.lock())
+            didEndDecelerating();
+    });
+    auto tap = std::make_shared<ui::TapGestureRecognizer>([this, alive](ui::GestureRecognizer&) {
+        if (!alive.lock())
+            return;
+        if (auto listener = delegate())
+            listener->didTapInMessageController(*this);
+    });
+    // The tap only tells the chat screen (to put the keyboard away); the
+    // cells still get their touches.
+    tap->setCancelsTouchesInView(false);
+    view()->addGestureRecognizer(tap);
+    view()->addSubview(m_tableView);
+}
+
+void MessageListController::setConversation(const MessageListConversation& conversation)
+{
+    // The chat screen sets the frame before handing the conversation over.
+    const ui::Rect bounds = view()->bounds();
+    m_tableView->setFrame(bounds);
+    m_conversation = conversation;
+    m_badgeCheck = SenderBadgeCheck::create(conversation.groupID);
+    updateSelfGroupMemberFullInfo();
+    loadMessage();
+}
+
+void MessageListController::updateSelfGroupMemberFullInfo()
+{
+    if (m_conversation.groupID.empty())
+        return;
+    const auto& user = HVGlobal::global().userInfo();
+    const std::string userId = user ? user->userId : std::string();
+    if (userId.empty())
+        return;
+    std::weak_ptr<bool> alive = m_alive;
+    V2TIMManager::sharedInstance().getGroupMembersInfo(m_conversation.groupID, { userId },
+        [this, alive](const std::vector<vendors::im::V2TIMGroupMemberFullInfo>& members) {
+            if (alive.lock() && !members.empty())
+                m_selfGroupMemberFullInfo = members.front();
+        },
+        // Without the record the badge data carries role 0.
+        [](int, const std::string&) {});
+}
+
+void MessageListController::loadMessage()
+{
+    if (m_isLoadingMsg || m_noMoreMsg)
+        return;
+    const bool oneToOne = !m_conversation.userID.empty();
+    if (!oneToOne && m_conversation.groupID.empty())
+        return;
+    m_isLoadingMsg = true;
+    std::weak_ptr<bool> alive = m_alive;
+    auto succ = [this, alive](const std::vector<V2TIMMessage>& page) {
+        if (alive.lock())
+            handleHistoryPage(page);
+    };
+    auto fail = [this, alive](int code, const std::string& desc) {
+        if (!alive.lock())
+            return;
+        m_isLoadingMsg = false;
+        vendors::im::ImKitToast::makeToastError(code, desc);
+    };
+    auto& manager = V2TIMManager::sharedInstance();
+    if (oneToOne)
+        manager.getC2CHistoryMessageList(m_conversation.userID, kPageSize, m_msgForGet.get(), succ, fail);
+    else
+        manager.getGroupHistoryMessageList(m_conversation.groupID, kPageSize, m_msgForGet.get(), succ, fail);
+}
+
+void MessageListController::handleHistoryPage(const std::vector<V2TIMMessage>& page)
+{
+    std::vector<std::shared_ptr<V2TIMMessage>> messages;
+    messages.reserve(page.size());
+    for (const V2TIMMessage& message : page)
+        messages.push_back(std::make_shared<V2TIMMessage>(message));
+    if (!messages.empty())
+        m_msgForGet = messages.back();
+    CellDataList rows = transUIMsgFromIMMsg(messages);
+
+    bool headerVanished = false;
+    if (page.size() < static_cast<size_t>(kPageSize)) {
+        m_noMoreMsg = true;
+        headerVanished = m_indicatorView->frame().size.height > 0;
+        m_indicatorView->setFrame({ 0, 0, m_tableView->bounds().size.width, 0 });
+        m_tableView->setTableHeaderView(m_indicatorView);
+    }
+    if (!rows.empty()) {
+        const size_t inserted = rows.size();
+        m_uiMsgs.insert(m_uiMsgs.begin(), rows.begin(), rows.end());
+        m_heightCache.clear();
+        m_tableView->reloadData();
+        m_tableView->layoutIfNeeded();
+        if (m_firstLoad) {
+            scrollToBottom(false);
+            m_isScrollBottom = true;
+        } else {
+            keepVisibleRowsAfterInsert(inserted, headerVanished);
+        }
+    }
+    m_isLoadingMsg = false;
+    m_indicatorView->stopAnimating();
+    m_firstLoad = false;
+}
+
+void MessageListController::keepVisibleRowsAfterInsert(size_t inserted, bool headerVanished)
+{
+    double shift = 0;
+    for (size_t row = 0; row < inserted; ++row)
+        shift += heightForRowAtIndexPath(*m_tableView, { 0, row }).value_or(0);
+    // The indicator above the rows went away with the last page, so the
+    // rows below it moved up by its height.
+    if (headerVanished)
+        shift -= kHeaderHeight;
+    const ui::Point offset = m_tableView->contentOffset();
+    m_tableView->setContentOffset({ offset.x, offset.y + shift }, ui::ScrollAnimation::None);
+}
+
+bool MessageListController::belongsToConversation(const V2TIMMessage& message) const
+{
+    // A group chat shows only its group's messages, a one-to-one chat only
+    // that user's messages outside any group, so an empty id on one side
+    // never lets another conversation's message in.
+    if (!m_conversation.groupID.empty())
+        return message.groupID == m_conversation.groupID;
+    return !m_conversation.userID.empty() && message.groupID.empty() && message.userID == m_conversation.userID;
+}
+
+MessageListController::CellDataList MessageListController::transUIMsgFromIMMsg(
+    const std::vector<std::shared_ptr<V2TIMMessage>>& messages)
+{
+    CellDataList rows;
+    const MessageDataProvider& provider = MessageDataProvider::shareInstance();
+    auto add = [&](const std::shared_ptr<V2TIMMessage>& message, std::shared_ptr<MessageCellData> separator,
+                   std::shared_ptr<MessageCellData> data) {
+        if (separator) {
+            m_msgForDate = message;
+            rows.push_back(std::move(separator));
+        }
+        rows.push_back(std::move(data));
+    };
+    for (auto it = messages.rbegin(); it != messages.rend(); ++it) {
+        const std::shared_ptr<V2TIMMessage>& message = *it;
+        if (!message || !belongsToConversation(*message))
+            continue;
+        std::shared_ptr<MessageCellData> separator = transSystemMsgFromDate(message->timestamp);
+        if (message->status == vendors::im::V2TIM_MSG_STATUS_LOCAL_REVOKED) {
+            if (auto tip = provider.getRevokeCellData(message))
+                add(message, std::move(separator), std::move(tip));
+            continue;
+        }
+        std::shared_ptr<MessageCellData> data;
+        if (auto listener = delegate())
+            data = listener->messageControllerOnNewMessage(*this, message);
+        if (!data) {
+            data = provider.getCellData(message);
+            if (data && !m_conversation.groupID.empty() && !dynamic_cast<SystemMessageCellData*>(data.get()))
+                data->showName = true;
+        }
+        if (!data)
+            continue;
+        fillCommonFields(*data, message);
+        add(message, std::move(separator), std::move(data));
+    }
+    return rows;
+}
+
+void MessageListController::fillCommonFields(MessageCellData& data, const std::shared_ptr<V2TIMMessage>& message) const
+{
+    data.innerMessage = message;
+    data.msgID = message->msgID;
+    data.direction = message->isSelf ? vendors::im::MsgDirectionOutgoing : vendors::im::MsgDirectionIncoming;
+    data.identifier = message->sender;
+    data.name = !message->nameCard.empty() ? message->nameCard
+        : !message->nickName.empty()      ? message->nickName
+                                          : message->sender;
+    data.setAvatarUrl(message->faceURL);
+    switch (message->status) {
+    case vendors::im::V2TIM_MSG_STATUS_SENDING:
+        data.status = vendors::im::MsgStatus_Sending_2;
+        break;
+    case vendors::im::V2TIM_MSG_STATUS_SEND_SUCC:
+        data.status = vendors::im::MsgStatus_Succ;
+        break;
+    case vendors::im::V2TIM_MSG_STATUS_SEND_FAIL:
+        data.status = vendors::im::MsgStatus_Fail;
+        break;
+    default:
+        break;
+    }
+}
+
+std::shared_ptr<MessageCellData> MessageListController::transSystemMsgFromDate(int64_t time) const
+{
+    if (m_msgForDate && std::llabs(time - m_msgForDate->timestamp) <= kSeparatorGap)
+        return nullptr;
+    auto separator = std::make_shared<SystemMessageCellData>(vendors::im::MsgDirectionOutgoing);
+    separator->content = vendors::im::imKitMessageTimeText(time, messageListNowSeconds());
+    separator->reuseId = kSystemCellId;
+    return separator;
+}
+
+void MessageListController::appendRowsAtEnd(const CellDataList& rows)
+{
+    m_tableView->beginUpdates();
+    for (const auto& row : rows) {
+        m_uiMsgs.push_back(row);
+        m_tableView->insertRowsAtIndexPaths({ { 0, m_uiMsgs.size() - 1 } }, ui::TableViewRowAnimation::Fade);
+    }
+    m_tableView->endUpdates();
+}
+
+void MessageListController::onNewMessage(const V2TIMMessage& message)
+{
+    if (!m_tableView)
+        return;
+    CellDataList rows = transUIMsgFromIMMsg({ std::make_shared<V2TIMMessage>(message) });
+    if (rows.empty())
+        return;
+    appendRowsAtEnd(rows);
+    m_tableView->layoutIfNeeded();
+    const double below = m_tableView->contentSize().height - m_tableView->contentOffset().y;
+    if (below < 1.5 * HVInterfaceHelper::hv_interfaceHeight())
+        scrollToBottom(true);
+    else if (auto listener = delegate())
+        listener->messageControllerHiddenToBottomButton(*this, false);
+    limitReadReport();
+}
+
+void MessageListController::onRevokeNotice(const std::string& msgID)
+{
+    const std::optional<size_t> index = indexOfMessageID(msgID);
+    if (!index)
+        return;
+    std::shared_ptr<MessageCellData> data = m_uiMsgs[*index];
+    std::weak_ptr<bool> alive = m_alive;
+    foundation::RunLoop::main().post([this, alive, data] {
+        if (alive.lock())
+            revokeMsg(data);
+    });
+}
+
+void MessageListController::revokeMsg(const std::shared_ptr<MessageCellData>& data)
+{
+    if (!data || !data->innerMessage)
+        return;
+    const std::optional<size_t> index = indexOf(data.get());
+    if (!index)
+        return;
+    std::shared_ptr<MessageCellData> tip = MessageDataProvider::shareInstance().getRevokeCellData(data->innerMessage);
+    m_uiMsgs.erase(m_uiMsgs.begin() + static_cast<std::ptrdiff_t>(*index));
+    if (*index < m_heightCache.size())
+        m_heightCache[*index] = 0;
+    m_tableView->beginUpdates();
+    m_tableView->deleteRowsAtIndexPaths({ { 0, *index } }, ui::TableViewRowAnimation::Fade);
+    if (tip) {
+        m_uiMsgs.insert(m_uiMsgs.begin() + static_cast<std::ptrdiff_t>(*index), tip);
+        m_tableView->insertRowsAtIndexPaths({ { 0, *index } }, ui::TableViewRowAnimation::Fade);
+    } else if (*index < m_heightCache.size()) {
+        m_heightCache.erase(m_heightCache.begin() + static_cast<std::ptrdiff_t>(*index));
+    }
+    m_tableView->endUpdates();
+}
+
+void MessageListController::onModified(const V2TIMMessage& message)
+{
+    const std::optional<size_t> index = indexOfMessageID(message.msgID);
+    if (!index)
+        return;
+    // The replacement takes the old row's place, so it must not add a
+    // separator of its own.
+    std::shared_ptr<V2TIMMessage> keptForDate = m_msgForDate;
+    CellDataList rows = transUIMsgFromIMMsg({ std::make_shared<V2TIMMessage>(message) });
+    rows.erase(std::remove_if(rows.begin(), rows.end(),
+                   [](const auto& row) { return !row->innerMessage; }),
+        rows.end());
+    m_msgForDate = keptForDate;
+    if (rows.empty())
+        return;
+    m_uiMsgs[*index] = rows.front();
+    if (*index < m_heightCache.size())
+        m_heightCache[*index] = 0;
+    m_tableView->beginUpdates();
+    m_tableView->deleteRowsAtIndexPaths({ { 0, *index } }, ui::TableViewRowAnimation::Fade);
+    m_tableView->insertRowsAtIndexPaths({ { 0, *index } }, ui::TableViewRowAnimation::Fade);
+    m_tableView->endUpdates();
+}
+
+void MessageListController::onStatusChanged(const std::string& msgID)
+{
+    if (!indexOfMessageID(msgID))
+        return;
+    std::weak_ptr<bool> alive = m_alive;
+    foundation::RunLoop::main().post([this, alive, msgID] {
+        if (!alive.lock())
+            return;
+        if (const std::optional<size_t> index = indexOfMessageID(msgID))
+            m_tableView->reloadRowsAtIndexPaths({ { 0, *index } }, ui::TableViewRowAnimation::None);
+    });
+}
+
+void MessageListController::onReceipts(const std::vector<vendors::im::V2TIMMessageReceipt>& receipts)
+{
+    if (receipts.empty()) {
+        HVLogManager::customLogWithFunction(__func__, __LINE__, "Receipt Data Error");
+        return;
+    }
+    const vendors::im::V2TIMMessageReceipt& receipt = receipts.front();
+    if (receipt.userID.empty() || receipt.userID != m_conversation.userID)
+        return;
+    const std::string readText = vendors::im::ImKitStrings::shared().text("messageRead");
+    for (size_t row = m_uiMsgs.size(); row-- > 0;) {
+        auto cell = std::dynamic_pointer_cast<MessageCell>(m_tableView->cellForRowAtIndexPath({ 0, row }));
+        if (!cell || !cell->messageData() || !cell->messageData()->innerMessage)
+            continue;
+        if (receipt.timestamp >= cell->messageData()->innerMessage->timestamp
+            && cell->readReceiptLabel().text() != readText)
+            cell->readReceiptLabel().setText(readText);
+    }
+}
+
+void MessageListController::onChatViewShow(bool show)
+{
+    m_isInVC = show;
+    readedReport();
+}
+
+void MessageListController::readedReport()
+{
+    if (!m_isInVC || !m_isActive)
+        return;
+    auto ignore = [](int, const std::string&) {};
+    auto& manager = V2TIMManager::sharedInstance();
+    if (!m_conversation.userID.empty())
+        manager.markC2CMessageAsRead(m_conversation.userID, nullptr, ignore);
+    else if (!m_conversation.groupID.empty())
+        manager.markGroupMessageAsRead(m_conversation.groupID, nullptr, ignore);
+}
+
+void MessageListController::limitReadReport()
+{
+    if (s_messageListReadReportPending)
+        return;
+    s_messageListReadReportPending = true;
+    std::weak_ptr<bool> alive = m_alive;
+    foundation::RunLoop::main().postAfter(std::chrono::seconds(1), [this, alive] {
+        s_messageListReadReportPending = false;
+        if (alive.lock())
+            readedReport();
+    });
+}
+
+void MessageListController::scrollToBottom(bool animated)
+{
+    if (m_uiMsgs.empty() || !m_tableView)
+        return;
+    m_tableView->layoutIfNeeded();
+    m_tableView->scrollToRowAtIndexPath({ 0, m_uiMsgs.size() - 1 }, ui::TableViewScrollPosition::Bottom, animated);
+}
+
+void MessageListController::didScroll()
+{
+    const double offset = m_tableView->contentOffset().y;
+    if (!m_noMoreMsg && offset <= kHeaderHeight)
+        m_indicatorView->startAnimating();
+    else
+        m_indicatorView->stopAnimating();
+    if (m_tableView->contentSize().height - offset - 3 <= m_tableView->bounds().size.height) {
+        if (auto listener = delegate())
+            listener->messageControllerHiddenToBottomButton(*this, true);
+    }
+}
+
+void MessageListController::didEndDecelerating()
+{
+    if (m_tableView->contentOffset().y <= kHeaderHeight)
+        loadMessage();
+}
+
+std::optional<size_t> MessageListController::indexOf(const MessageCellData* data) const
+{
+    for (size_t i = 0; i < m_uiMsgs.size(); ++i) {
+        if (m_uiMsgs[i].get() == data)
+            return i;
+    }
+    return std::nullopt;
+}
+
+std::optional<size_t> MessageListController::indexOfMessageID(const std::string& msgID) const
+{
+    if (msgID.empty())
+        return std::nullopt;
+    for (size_t i = 0; i < m_uiMsgs.size(); ++i) {
+        if (m_uiMsgs[i]->msgID == msgID)
+            return i;
+    }
+    return std::nullopt;
+}
+
+void MessageListController::eraseRow(size_t index)
+{
+    if (index < m_heightCache.size())
+        m_heightCache.erase(m_heightCache.begin() + static_cast<std::ptrdiff_t>(index));
+    // Heights after the row moved up by one; the cache keeps them in order.
+    m_uiMsgs.erase(m_uiMsgs.begin() + static_cast<std::ptrdiff_t>(index));
+}
+
+std::string MessageListController::reuseIdentifierOf(const MessageCellData& data)
+{
+    if (!data.reuseId.empty())
+        return data.reuseId;
+    if (dynamic_cast<const TextMessageCellData*>(&data))
+        return kTextCellId;
+    if (dynamic_cast<const FaceMessageCellData*>(&data))
+        return kFaceCellId;
+    if (dynamic_cast<const ImageMessageCellData*>(&data))
+        return kImageCellId;
+    if (dynamic_cast<const VideoMessageCellData*>(&data))
+        return kVideoCellId;
+    if (dynamic_cast<const VoiceMessageCellData*>(&data))
+        return kVoiceCellId;
+    if (dynamic_cast<const FileMessageCellData*>(&data))
+        return kFileCellId;
+    if (dynamic_cast<const JoinGroupMessageCellData*>(&data))
+        return kJoinGroupCellId;
+    if (dynamic_cast<const SystemMessageCellData*>(&data))
+        return kSystemCellId;
+    if (dynamic_cast<const MergeMessageCellData*>(&data))
+        return kMergeCellId;
+    return {};
+}
+
+double MessageListController::mainScreenWidth() const
+{
+    return ui::Screen::mainScreen().bounds().size.width;
+}
+
+size_t MessageListController::numberOfRowsInSection(ui::TableView&, size_t)
+{
+    return m_uiMsgs.size();
+}
+
+std::optional<double> MessageListController::heightForRowAtIndexPath(ui::TableView&, const ui::IndexPath& indexPath)
+{
+    const size_t row = indexPath.row();
+    if (row >= m_uiMsgs.size())
+        return 0.0;
+    if (row < m_heightCache.size() && m_heightCache[row] != 0)
+        return m_heightCache[row];
+    const MessageCellData& data = *m_uiMsgs[row];
+    // A kind neither the kit nor a delegate draws is an empty row.
+    double height = 0;
+    if (!reuseIdentifierOf(data).empty() || delegate())
+        height = data.heightOfWidth(mainScreenWidth());
+    if (!std::isfinite(height) || height < 0)
+        height = 0;
+    // Rows are asked in order, so the row is the cache's next entry or one
+    // whose entry was cleared; a row past the end (asked out of order) is
+    // answered without caching rather than written at a wrong index.
+    if (row < m_heightCache.size())
+        m_heightCache[row] = height;
+    else if (row == m_heightCache.size())
+        m_heightCache.push_back(height);
+    return height;
+}
+
+std::shared_ptr<ui::TableViewCell> MessageListController::cellForRowAtIndexPath(ui::TableView& tableView,
+    const ui::IndexPath& indexPath)
+{
+    if (indexPath.row() >= m_uiMsgs.size())
+        return tableView.dequeueReusableCell(kEmptyCellId, indexPath);
+    const std::shared_ptr<MessageCellData>& data = m_uiMsgs[indexPath.row()];
+    data->showCheckBox = m_showCheckBox && supportCheckBox(*data);
+    if (auto listener = delegate()) {
+        if (auto cell = listener->messageControllerOnShowMessageData(*this, data)) {
+            cell->setDelegate(cellDelegate());
+            cell->setBadgeCheck(m_badgeCheck);
+            return cell;
+        }
+    }
+    if (data->reuseId.empty())
+        data->reuseId = reuseIdentifierOf(*data);
+    auto cell = std::dynamic_pointer_cast<MessageCell>(tableView.dequeueReusableCell(data->reuseId, indexPath));
+    if (!cell)
+        return tableView.dequeueReusableCell(kEmptyCellId, indexPath);
+    cell->setDelegate(cellDelegate());
+    cell->setBadgeCheck(m_badgeCheck);
+    cell->fillWithData(data);
+    return cell;
+}
+
+std::shared_ptr<MessageCellDelegate> MessageListController::cellDelegate()
+{
+    return std::shared_ptr<MessageCellDelegate>(shared_from_this(), static_cast<MessageCellDelegate*>(this));
+}

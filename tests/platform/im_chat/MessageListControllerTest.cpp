@@ -1,0 +1,561 @@
+#include "ChatCellsTestSupport.h"
+
+#include "platform/im_chat/ImageMessageCellData.h"
+#include "platform/im_chat/KitMessageCellData.h"
+#include "platform/im_chat/MessageListController.h"
+
+#include "platform/core/HVConfigure.h"
+#include "platform/core/HVGlobal.h"
+#include "platform/core/HVNotificationNames.h"
+#include "platform/core/HVUserInfo.h"
+
+#include "vendors/im/kit/ImageViewController.h"
+
+#include "os/foundation/NotificationCenter.h"
+#include "os/foundation/Pasteboard.h"
+#include "os/ui/AlertController.h"
+#include "os/host/ViewLayerHost.h"
+#include "os/ui/MenuController.h"
+#include "os/ui/ViewController.h"
+#include "os/ui/Window.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+using vendors::im::MessageCellData;
+using vendors::im::V2TIMMessage;
+
+namespace {
+
+// Records what the list reports to the chat screen.
+class MessageListTestDelegate final : public MessageListControllerDelegate {
+public:
+    void messageControllerHiddenToBottomButton(MessageListController&, bool hidden) override
+    {
+        (hidden ? shownBottom : farFromBottom)++;
+    }
+    void messageControllerOnSelectMessageContent(MessageListController&, MessageCell&) override { ++contentTaps; }
+
+    int shownBottom = 0;
+    int farFromBottom = 0;
+    int contentTaps = 0;
+};
+
+// The message list in a panel window whose root stands for the panel
+// navigator, over the IM stand-in whose clock follows the manual clock. The
+// player "me" is a member of the chat's game group; other members' messages
+// come through the service's control endpoint, as from a second client.
+class MessageListTest : public chatcellstest::ChatCellsTest {
+protected:
+    void SetUp() override
+    {
+        ChatCellsTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        im->service().setClock([this] { return nowSeconds(); });
+        MessageListController::resetReadReportThrottleForTesting();
+        user = std::make_shared<HVUserInfo>();
+        user->userId = "me";
+        HVGlobal::global().setUserInfo(user);
+        panel->setWindowLevel(HVConfigure::interfaceWindowLevel());
+        panel->setTag(static_cast<int>(HVConfigure::interfaceWindowTag()));
+        panel->setRootViewController(navigator);
+        panel->setHidden(false);
+    }
+    void TearDown() override
+    {
+        ui::MenuController::shared().setMenuVisible(false, false);
+        if (list)
+            list->removeFromParentViewController();
+        list.reset();
+        if (navigator->presentedViewController())
+            navigator->dismissViewController(false);
+        panel->setHidden(true);
+        panel->setRootViewController(nullptr);
+        HVGlobal::resetForTesting();
+        MessageListController::resetReadReportThrottleForTesting();
+        ChatCellsTest::TearDown();
+    }
+
+    int64_t nowSeconds() const
+    {
+        return std::chrono::duration_cast<std::chrono::seconds>(clock.wallNow().time_since_epoch()).count();
+    }
+
+    // Opens the list on the game group as the chat screen does and waits
+    // for the first page.
+    void openList(const std::string& groupID = chatcellstest::kChatGroup)
+    {
+        list = std::make_shared<MessageListController>();
+        list->view()->setFrame(navigator->view()->bounds());
+        navigator->addChildViewController(list);
+        navigator->view()->addSubview(list->view());
+        list->didMoveToParentViewController(navigator.get());
+        list->setDelegate(listDelegate);
+        list->setConversation({ "group_" + groupID, "", groupID, "Public", "游戏群", std::nullopt });
+        ASSERT_TRUE(waitFor([&] { return !list->isLoadingMsg(); }));
+    }
+
+    std::shared_ptr<V2TIMMessage> receiveText(const std::string& text, const std::string& sender = "member1")
+    {
+        return receive({ { "sender", sender }, { "groupID", chatcellstest::kChatGroup }, { "elemType", "text" },
+            { "text", text } });
+    }
+
+    // Waits until the message reached the list as its last row.
+    void receiveIntoList(const std::string& text)
+    {
+        ASSERT_TRUE(receiveText(text));
+        ASSERT_TRUE(waitFor([&] { return lastText() == text; }));
+    }
+
+    std::string lastText() const
+    {
+        if (!list || list->uiMsgs().empty())
+            return {};
+        auto* text = dynamic_cast<TextMessageCellData*>(list->uiMsgs().back().get());
+        return text ? text->content : std::string();
+    }
+
+    size_t separatorCount() const
+    {
+        size_t count = 0;
+        for (const auto& row : list->uiMsgs())
+            count += dynamic_cast<SystemMessageCellData*>(row.get()) && !row->innerMessage ? 1 : 0;
+        return count;
+    }
+
+    // The read reports the service received from "me".
+    size_t readReports()
+    {
+        size_t count = 0;
+        const nlohmann::json state = im->state();
+        for (const auto& call : state["calls"]) {
+            if (call.value("op", "") == "markAsRead" && call.value("userId", "") == "me")
+                ++count;
+        }
+        return count;
+    }
+
+    // One request answered: every request sent before it has reached the
+    // service, so a report not counted now was never sent.
+    void imRoundTrip()
+    {
+        bool answered = false;
+        vendors::im::V2TIMManager::sharedInstance().getGroupMembersInfo(chatcellstest::kChatGroup, { "me" },
+            [&](const auto&) { answered = true; }, [&](int, const std::string&) { answered = true; });
+        ASSERT_TRUE(waitFor([&] { return answered; }));
+    }
+
+    void showChatTab(bool show)
+    {
+        foundation::NotificationCenter::defaultCenter().post(HVNotification_chatView_show, nlohmann::json { { "show", show } });
+    }
+
+    std::shared_ptr<TextMessageCellData> sendText(const std::string& text)
+    {
+        auto data = std::make_shared<TextMessageCellData>(vendors::im::MsgDirectionOutgoing);
+        data->content = text;
+        list->sendMessage(data);
+        return data;
+    }
+
+    // A cell showing the data, as the list's table makes them.
+    std::shared_ptr<MessageCell> cellFor(const std::shared_ptr<MessageCellData>& data)
+    {
+        auto cell = std::make_shared<MessageCell>();
+        cell->setFrame({ 0, 0, 390, 80 });
+        navigator->view()->addSubview(cell);
+        cell->fillWithData(data);
+        return cell;
+    }
+
+    nlohmann::json storedMessages()
+    {
+        const nlohmann::json state = im->state();
+        return state.value("messages", nlohmann::json::array());
+    }
+
+    std::shared_ptr<HVUserInfo> user;
+    std::shared_ptr<ui::Window> panel = std::make_shared<ui::Window>(ui::Rect(0, 0, 390, 844));
+    std::shared_ptr<ui::ViewController> navigator = std::make_shared<ui::ViewController>();
+    std::shared_ptr<MessageListTestDelegate> listDelegate = std::make_shared<MessageListTestDelegate>();
+    std::shared_ptr<MessageListController> list;
+};
+
+std::vector<std::string> menuTitles()
+{
+    std::vector<std::string> titles;
+    for (const ui::MenuItem& item : ui::MenuController::shared().menuItems())
+        titles.push_back(item.title);
+    return titles;
+}
+
+} // namespace
+
+TEST_F(MessageListTest, HistoryLoadsInPagesOfTwentyAndKeepsTheVisibleRowsInPlace)
+{
+    for (int i = 0; i < 45; ++i) {
+        clock.advance(std::chrono::seconds(1));
+        ASSERT_TRUE(receiveText("history " + std::to_string(i)));
+    }
+    openList();
+    // One separator over the newest page; the older pages lie within five
+    // minutes of the message that produced it.
+    ASSERT_EQ(list->uiMsgs().size(), 21u);
+    EXPECT_FALSE(list->noMoreMsg());
+    EXPECT_EQ(lastText(), "history 44");
+
+    struct PageStep {
+        size_t rowsAfter;
+        bool noMoreAfter;
+        double headerCorrection;
+    };
+    for (const PageStep& step : { PageStep { 41, false, 0 }, PageStep { 46, true, -40 } }) {
+        SCOPED_TRACE(step.rowsAfter);
+        const size_t before = list->uiMsgs().size();
+        list->tableView()->setContentOffset({ 0, 10 });
+        list->loadMessage();
+        ASSERT_TRUE(waitFor([&] { return !list->isLoadingMsg(); }));
+        ASSERT_EQ(list->uiMsgs().size(), step.rowsAfter);
+        EXPECT_EQ(list->noMoreMsg(), step.noMoreAfter);
+        double inserted = 0;
+        for (size_t row = 0; row < step.rowsAfter - before; ++row)
+            inserted += list->heightCache().at(row);
+        EXPECT_DOUBLE_EQ(list->tableView()->contentOffset().y, 10 + inserted + step.headerCorrection);
+    }
+    EXPECT_EQ(list->indicatorView()->frame().size.height, 0);
+    // The separator stays above the message that produced it; older pages
+    // within five minutes of it come without one.
+    auto* oldest = dynamic_cast<TextMessageCellData*>(list->uiMsgs().front().get());
+    ASSERT_NE(oldest, nullptr);
+    EXPECT_EQ(oldest->content, "history 0");
+    // No more history is asked for.
+    list->loadMessage();
+    EXPECT_FALSE(list->isLoadingMsg());
+}
+
+TEST_F(MessageListTest, SeparatorsMarkGapsOfMoreThanFiveMinutesToTheLatestSeparator)
+{
+    openList();
+    EXPECT_TRUE(list->noMoreMsg()) << "an empty first page ends the history";
+    EXPECT_TRUE(list->uiMsgs().empty());
+    struct GapRow {
+        int64_t secondsLater;
+        size_t separators;
+    };
+    const std::vector<GapRow> rows = {
+        { 0, 1 },   // the first message gets one
+        { 300, 1 }, // exactly five minutes after it: none
+        { 1, 2 },   // 301 s after the separator's message
+        { 240, 2 }, // four minutes later
+        { 240, 3 }, // four more: eight minutes after the separator's message
+    };
+    for (size_t i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(i);
+        clock.advance(std::chrono::seconds(rows[i].secondsLater));
+        receiveIntoList("gap " + std::to_string(i));
+        EXPECT_EQ(separatorCount(), rows[i].separators);
+    }
+}
+
+TEST_F(MessageListTest, MessagesOfOtherConversationsAddNoRowAndNoReport)
+{
+    openList();
+    showChatTab(true);
+    imRoundTrip();
+    const size_t reportsBefore = readReports();
+    V2TIMMessage otherGroup;
+    otherGroup.msgID = "other-group";
+    otherGroup.sender = "member1";
+    otherGroup.groupID = "@GAME#123_2";
+    otherGroup.elemType = vendors::im::V2TIM_ELEM_TYPE_TEXT;
+    otherGroup.textElem = vendors::im::V2TIMTextElem { "elsewhere" };
+    V2TIMMessage oneToOne = otherGroup;
+    oneToOne.msgID = "one-to-one";
+    oneToOne.groupID.clear();
+    oneToOne.userID = "member1";
+    for (const V2TIMMessage& message : { otherGroup, oneToOne })
+        foundation::NotificationCenter::defaultCenter().post(ImKitNotification_TIMMessageListener, message);
+    EXPECT_TRUE(list->uiMsgs().empty());
+    settle(std::chrono::milliseconds(2000));
+    imRoundTrip();
+    EXPECT_EQ(readReports(), reportsBefore);
+}
+
+TEST_F(MessageListTest, NewMessagesAreReportedReadAtMostOnceASecondWhileTheChatShows)
+{
+    openList();
+    showChatTab(true);
+    ASSERT_TRUE(waitFor([&] { return readReports() == 1; })) << "showing the chat tab reports at once";
+
+    for (int i = 0; i < 10; ++i)
+        receiveIntoList("burst " + std::to_string(i));
+    imRoundTrip();
+    EXPECT_EQ(readReports(), 1u) << "the burst waits for the throttle";
+    settle(std::chrono::milliseconds(990));
+    imRoundTrip();
+    EXPECT_EQ(readReports(), 1u);
+    settle(std::chrono::milliseconds(20));
+    ASSERT_TRUE(waitFor([&] { return readReports() == 2; }));
+
+    struct HiddenCase {
+        const char* name;
+        std::function<void()> hide;
+        std::function<void()> show;
+    };
+    auto& center = foundation::NotificationCenter::defaultCenter();
+    const std::vector<HiddenCase> cases = {
+        { "chat tab hidden", [&] { showChatTab(false); }, [&] { showChatTab(true); } },
+        { "app in the background", [&] { center.post(host::kApplicationDidEnterBackgroundNotification); },
+            [&] { center.post(host::kApplicationDidBecomeActiveNotification); } },
+    };
+    for (const HiddenCase& hidden : cases) {
+        SCOPED_TRACE(hidden.name);
+        const size_t before = readReports();
+        hidden.hide();
+        receiveIntoList(std::string("while ") + hidden.name);
+        settle(std::chrono::milliseconds(2000));
+        imRoundTrip();
+        EXPECT_EQ(readReports(), before);
+        hidden.show();
+        ASSERT_TRUE(waitFor([&] { return readReports() == before + 1; })) << "returning reports at once";
+    }
+}
+
+TEST_F(MessageListTest, SentTextCarriesTheBadgeDataAndThePushExtension)
+{
+    ASSERT_EQ(im->control("role",
+                  nlohmann::json({ { "groupID", chatcellstest::kChatGroup }, { "userID", "me" }, { "role", 300 } })
+                      .dump()),
+        200u);
+    user->vip_expiry_time = std::to_string(nowSeconds() + 86400);
+    openList();
+    ASSERT_TRUE(waitFor([&] { return list->selfGroupMemberFullInfo() && list->selfGroupMemberFullInfo()->role == 300; }));
+
+    auto sent = sendText(" hi ");
+    ASSERT_TRUE(waitFor([&] { return sent->status == vendors::im::MsgStatus_Succ; }));
+    const nlohmann::json stored = storedMessages().back();
+    EXPECT_EQ(stored.value("text", ""), " hi ") << "the text is sent as typed";
+    EXPECT_EQ(nlohmann::json::parse(stored.value("cloudCustomData", "")),
+        nlohmann::json({ { "ownerRole", 300 }, { "ownerIsVip", 1 } }));
+    const nlohmann::json push = stored.value("offlinePushInfo", nlohmann::json());
+    const nlohmann::json entity = nlohmann::json::parse(push.value("ext", "{}")).value("entity", nlohmann::json());
+    EXPECT_EQ(entity.value("chatType", 0), 2);
+    EXPECT_EQ(entity.value("sender", ""), chatcellstest::kChatGroup);
+    EXPECT_EQ(entity.value("nickname", ""), "游戏群");
+    EXPECT_EQ(entity.value("content", ""), " hi ");
+    EXPECT_EQ(push.value("androidOPPOChannelID", ""), foundation::Settings::shared().stringForKey("im.pushChannelId"));
+    EXPECT_EQ(sent->msgID, stored.value("msgID", ""));
+}
+
+TEST_F(MessageListTest, SendingIndicatorShowsOnlyAfterOneSecond)
+{
+    openList();
+    // A send the service answers at once never shows the indicator.
+    auto quick = sendText("quick");
+    EXPECT_EQ(quick->status, vendors::im::MsgStatus_Sending);
+    ASSERT_TRUE(waitFor([&] { return quick->status == vendors::im::MsgStatus_Succ; }));
+    settle(std::chrono::milliseconds(1100));
+    EXPECT_EQ(quick->status, vendors::im::MsgStatus_Succ);
+
+    // One the service holds shows it once a second has passed.
+    ASSERT_EQ(im->control("delay", R"({"op":"sendMessage","userId":"me","ms":600000})"), 200u);
+    auto slow = sendText("slow");
+    settle(std::chrono::milliseconds(990));
+    EXPECT_EQ(slow->status, vendors::im::MsgStatus_Sending);
+    settle(std::chrono::milliseconds(20));
+    EXPECT_EQ(slow->status, vendors::im::MsgStatus_Sending_2);
+}
+
+TEST_F(MessageListTest, FailedSendShowsTheToastAndTheRetryAlertResendsAtTheEnd)
+{
+    openList();
+    ASSERT_EQ(im->control("fail", R"({"op":"sendMessage","userId":"me","code":10017,"desc":"muted"})"), 200u);
+    auto failed = sendText("muted text");
+    ASSERT_TRUE(waitFor([&] { return failed->status == vendors::im::MsgStatus_Fail; }));
+    EXPECT_EQ(toasts(), std::vector<std::string> { "群已开启全员禁言" });
+    EXPECT_EQ(failed->innerMessage->status, vendors::im::V2TIM_MSG_STATUS_SEND_FAIL);
+    ASSERT_EQ(separatorCount(), 1u);
+
+    receiveIntoList("after the failure");
+    clock.advance(std::chrono::minutes(5) + std::chrono::seconds(1));
+    user->rLevel = "新称号";
+    user->rLevelBackground = "00FF00";
+
+    list->onRetryMessage(*cellFor(failed));
+    auto alert = std::dynamic_pointer_cast<ui::AlertController>(navigator->presentedViewController());
+    ASSERT_NE(alert, nullptr) << "the panel navigator presents the confirmation";
+    EXPECT_EQ(alert->title(), kitText("ConfirmResendMessage"));
+    ASSERT_EQ(alert->actions().size(), 2u);
+    EXPECT_EQ(alert->actions()[0].title, kitText("Re-send"));
+    alert->tapAction(0);
+
+    ASSERT_EQ(list->uiMsgs().back(), failed) << "the re-sent row moved to the end";
+    const auto& rows = list->uiMsgs();
+    EXPECT_EQ(separatorCount(), 2u) << "the old separator stays and a new one stands above the row";
+    EXPECT_TRUE(dynamic_cast<SystemMessageCellData*>(rows[rows.size() - 2].get()));
+    EXPECT_TRUE(dynamic_cast<SystemMessageCellData*>(rows.front().get()));
+    ASSERT_TRUE(waitFor([&] { return failed->status == vendors::im::MsgStatus_Succ; }));
+    // The re-send carries the title the sender has now.
+    const nlohmann::json badges = nlohmann::json::parse(storedMessages().back().value("cloudCustomData", "{}"));
+    EXPECT_EQ(badges.value("RLevel", nlohmann::json()), nlohmann::json({ { "name", "新称号" }, { "background", "00FF00" } }));
+}
+
+TEST_F(MessageListTest, MenuOffersItemsByKindSenderAgeAndStatus)
+{
+    openList();
+    struct MenuRow {
+        const char* name;
+        bool text;
+        bool self;
+        int64_t age;
+        vendors::im::V2TIMMessageStatus status;
+        std::vector<std::string> keys;
+    };
+    using vendors::im::V2TIM_MSG_STATUS_SEND_FAIL;
+    using vendors::im::V2TIM_MSG_STATUS_SEND_SUCC;
+    using vendors::im::V2TIM_MSG_STATUS_SENDING;
+    const std::vector<MenuRow> rows = {
+        { "own text sent 119 s ago", true, true, 119, V2TIM_MSG_STATUS_SEND_SUCC, { "Copy", "Delete", "Revoke" } },
+        { "own text sent 120 s ago", true, true, 120, V2TIM_MSG_STATUS_SEND_SUCC, { "Copy", "Delete" } },
+        { "another member's text", true, false, 10, V2TIM_MSG_STATUS_SEND_SUCC, { "Copy", "Delete" } },
+        { "own failed image", false, true, 10, V2TIM_MSG_STATUS_SEND_FAIL, { "Delete", "Resend" } },
+        { "own image still sending", false, true, 0, V2TIM_MSG_STATUS_SENDING, { "Delete" } },
+    };
+    for (const MenuRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto message = std::make_shared<V2TIMMessage>();
+        message->isSelf = row.self;
+        message->timestamp = nowSeconds() - row.age;
+        message->status = row.status;
+        std::shared_ptr<MessageCellData> data;
+        if (row.text)
+            data = std::make_shared<TextMessageCellData>(vendors::im::MsgDirectionIncoming);
+        else
+            data = std::make_shared<ImageMessageCellData>(vendors::im::MsgDirectionIncoming);
+        data->innerMessage = message;
+        list->onLongPressMessage(*cellFor(data));
+        std::vector<std::string> expected;
+        for (const std::string& key : row.keys)
+            expected.push_back(kitText(key.c_str()));
+        EXPECT_EQ(menuTitles(), expected);
+        EXPECT_EQ(list->menuUIMsg(), data);
+        EXPECT_FALSE(ui::MenuController::shared().isMenuVisible());
+        settle(std::chrono::milliseconds(210));
+        EXPECT_TRUE(ui::MenuController::shared().isMenuVisible()) << "shown 0.2 s after the press";
+        ui::MenuController::shared().setMenuVisible(false, false);
+    }
+
+    // A time separator has no menu.
+    const auto before = list->menuUIMsg();
+    auto tip = std::make_shared<SystemMessageCellData>(vendors::im::MsgDirectionOutgoing);
+    list->onLongPressMessage(*cellFor(tip));
+    EXPECT_EQ(list->menuUIMsg(), before);
+    settle(std::chrono::milliseconds(210));
+    EXPECT_FALSE(ui::MenuController::shared().isMenuVisible());
+}
+
+TEST_F(MessageListTest, MenuCopyPutsTheTextOnThePasteboard)
+{
+    openList();
+    receiveIntoList("copy me");
+    list->onLongPressMessage(*cellFor(list->uiMsgs().back()));
+    list->onCopyMsg();
+    EXPECT_EQ(foundation::Pasteboard::general()->string().value_or(""), "copy me");
+}
+
+TEST_F(MessageListTest, DeleteRemovesTheRowOfItsOwnMenuWhenTheReplyComesAfterANewLongPress)
+{
+    openList();
+    receiveIntoList("first");
+    receiveIntoList("second");
+    const auto first = list->uiMsgs().at(1);
+    const auto second = list->uiMsgs().at(2);
+    list->onLongPressMessage(*cellFor(first));
+    list->onDelete();
+    list->onLongPressMessage(*cellFor(second));
+    ASSERT_EQ(list->menuUIMsg(), second);
+    ASSERT_TRUE(waitFor([&] { return list->uiMsgs().size() == 2; }));
+    EXPECT_EQ(list->uiMsgs().back(), second);
+    EXPECT_EQ(list->heightCache().size() <= list->uiMsgs().size(), true);
+}
+
+TEST_F(MessageListTest, MultiSelectedResultWithBitZeroLeavesVoiceOut)
+{
+    openList();
+    receiveIntoList("text row");
+    V2TIMMessage voice;
+    voice.msgID = "voice-1";
+    voice.sender = "member1";
+    voice.groupID = chatcellstest::kChatGroup;
+    voice.timestamp = nowSeconds();
+    voice.status = vendors::im::V2TIM_MSG_STATUS_SEND_SUCC;
+    voice.elemType = vendors::im::V2TIM_ELEM_TYPE_SOUND;
+    voice.soundElem = vendors::im::V2TIMSoundElem { "", "uuid-1", "", 3 };
+    foundation::NotificationCenter::defaultCenter().post(ImKitNotification_TIMMessageListener, voice);
+    ASSERT_EQ(list->uiMsgs().size(), 3u);
+    const auto text = list->uiMsgs().at(1);
+    const auto sound = list->uiMsgs().at(2);
+
+    EXPECT_TRUE(list->multiSelectedResult(0).empty()) << "outside multi-select mode";
+    list->enableMultiSelectedMode(true);
+    for (const auto& row : { text, sound })
+        list->onSelectMessage(*cellFor(row));
+    EXPECT_EQ(listDelegate->contentTaps, 0) << "taps only select in multi-select mode";
+    EXPECT_EQ(list->multiSelectedResult(0), (std::vector<std::shared_ptr<MessageCellData>> { text, sound }));
+    EXPECT_EQ(list->multiSelectedResult(MessageListController::kMultiSelectRelayable),
+        std::vector<std::shared_ptr<MessageCellData>> { text });
+    list->enableMultiSelectedMode(false);
+    EXPECT_FALSE(text->selected);
+    EXPECT_FALSE(sound->selected);
+}
+
+TEST_F(MessageListTest, ImageTapOpensTheViewerOnThePanelAndTellsTheDelegate)
+{
+    openList();
+    V2TIMMessage image;
+    image.msgID = "image-1";
+    image.sender = "member1";
+    image.groupID = chatcellstest::kChatGroup;
+    image.timestamp = nowSeconds();
+    image.status = vendors::im::V2TIM_MSG_STATUS_SEND_SUCC;
+    image.elemType = vendors::im::V2TIM_ELEM_TYPE_IMAGE;
+    image.imageElem = vendors::im::V2TIMImageElem {};
+    foundation::NotificationCenter::defaultCenter().post(ImKitNotification_TIMMessageListener, image);
+    ASSERT_EQ(list->uiMsgs().size(), 2u);
+    list->onSelectMessage(*cellFor(list->uiMsgs().back()));
+    auto viewer = std::dynamic_pointer_cast<vendors::im::ImageViewController>(navigator->presentedViewController());
+    ASSERT_NE(viewer, nullptr);
+    EXPECT_EQ(viewer->message().msgID, "image-1");
+    EXPECT_EQ(listDelegate->contentTaps, 1);
+}
+
+TEST_F(MessageListTest, RevokedAndModifiedMessagesAreReplacedInPlace)
+{
+    openList();
+    receiveIntoList("to revoke");
+    receiveIntoList("to modify");
+    const std::string revokedId = list->uiMsgs().at(1)->msgID;
+    const std::string modifiedId = list->uiMsgs().at(2)->msgID;
+
+    foundation::NotificationCenter::defaultCenter().post(ImKitNotification_TIMMessageRevokeListener,
+        std::any(std::string("no-such-message")));
+    foundation::NotificationCenter::defaultCenter().post(ImKitNotification_TIMMessageRevokeListener, std::any(revokedId));
+    ASSERT_TRUE(waitFor([&] { return dynamic_cast<SystemMessageCellData*>(list->uiMsgs().at(1).get()) != nullptr; }));
+    ASSERT_EQ(list->uiMsgs().size(), 3u);
+    auto* tip = dynamic_cast<SystemMessageCellData*>(list->uiMsgs().at(1).get());
+    ASSERT_NE(tip, nullptr);
+    EXPECT_EQ(tip->content, "\"群名片\"撤回了一条消息") << "named by the member's name card";
+
+    ASSERT_EQ(im->control("modifyMessage", nlohmann::json({ { "msgID", modifiedId }, { "text", "modified" } }).dump()),
+        200u);
+    ASSERT_TRUE(waitFor([&] { return lastText() == "modified"; }));
+    EXPECT_EQ(list->uiMsgs().size(), 3u);
+    EXPECT_EQ(list->uiMsgs().back()->msgID, modifiedId);
+}

@@ -6,6 +6,7 @@
 
 #include "platform/core/HVConfigure.h"
 #include "platform/core/HVGlobal.h"
+#include "platform/core/HVInterfaceHelper.h"
 #include "platform/core/HVNotificationNames.h"
 #include "platform/core/HVUserInfo.h"
 
@@ -13,6 +14,7 @@
 
 #include "os/foundation/NotificationCenter.h"
 #include "os/foundation/Pasteboard.h"
+#include "os/media/AudioRecorder.h"
 #include "os/ui/AlertController.h"
 #include "os/host/ViewLayerHost.h"
 #include "os/ui/MenuController.h"
@@ -92,7 +94,8 @@ protected:
     void openList(const std::string& groupID = chatcellstest::kChatGroup)
     {
         list = std::make_shared<MessageListController>();
-        list->view()->setFrame(navigator->view()->bounds());
+        // As the chat screen lays it out in the panel: above the input bar.
+        list->view()->setFrame({ 0, 0, 390, HVInterfaceHelper::hv_interfaceHeight() - 49 - 6 });
         navigator->addChildViewController(list);
         navigator->view()->addSubview(list->view());
         list->didMoveToParentViewController(navigator.get());
@@ -558,4 +561,58 @@ TEST_F(MessageListTest, RevokedAndModifiedMessagesAreReplacedInPlace)
     ASSERT_TRUE(waitFor([&] { return lastText() == "modified"; }));
     EXPECT_EQ(list->uiMsgs().size(), 3u);
     EXPECT_EQ(list->uiMsgs().back()->msgID, modifiedId);
+}
+
+TEST_F(MessageListTest, VoiceTapPlaysThatRecordingAndStopsTheOther)
+{
+    openList();
+    std::vector<std::shared_ptr<MessageCellData>> voices;
+    for (const char* name : { "first.m4a", "second.m4a" }) {
+        SCOPED_TRACE(name);
+        const std::string path = home / name;
+        std::string error;
+        auto recorder = media::AudioRecorder::create(path, media::AudioRecorderSettings {}, &error);
+        ASSERT_TRUE(recorder) << error;
+        ASSERT_TRUE(recorder->record());
+        clock.advance(std::chrono::seconds(2));
+        recorder->stop();
+        auto voice = std::make_shared<VoiceMessageCellData>(vendors::im::MsgDirectionOutgoing);
+        voice->path = path;
+        voice->duration = 2;
+        list->sendMessage(voice);
+        ASSERT_TRUE(waitFor([&] { return voice->status == vendors::im::MsgStatus_Succ; }));
+        ASSERT_TRUE(voice->innerMessage->soundElem);
+        EXPECT_FALSE(voice->innerMessage->soundElem->uuid.empty()) << "the recording went up with the message";
+        voices.push_back(voice);
+    }
+    for (const auto& voice : voices) {
+        list->onSelectMessage(*cellFor(voice));
+        EXPECT_EQ(list->playingVoice(), voice) << "the tapped recording plays, the other stops";
+    }
+    EXPECT_EQ(listDelegate->contentTaps, 2);
+}
+
+TEST_F(MessageListTest, NewMessageScrollsDownNearTheEndAndShowsThePillFarUp)
+{
+    for (int i = 0; i < 30; ++i) {
+        clock.advance(std::chrono::seconds(1));
+        ASSERT_TRUE(receiveText("earlier " + std::to_string(i)));
+    }
+    openList();
+    ui::TableView& table = *list->tableView();
+    const double bottom = table.contentSize().height - table.bounds().size.height;
+    ASSERT_GT(bottom, 0);
+    EXPECT_DOUBLE_EQ(table.contentOffset().y, bottom) << "the first page shows its end";
+
+    table.setContentOffset({ 0, 0 });
+    receiveIntoList("far up");
+    EXPECT_EQ(table.contentOffset().y, 0) << "the position stays";
+    EXPECT_EQ(listDelegate->farFromBottom, 1);
+
+    table.setContentOffset({ 0, table.contentSize().height - table.bounds().size.height });
+    receiveIntoList("near the end");
+    settle(std::chrono::milliseconds(500));
+    EXPECT_DOUBLE_EQ(table.contentOffset().y, table.contentSize().height - table.bounds().size.height);
+    EXPECT_EQ(listDelegate->farFromBottom, 1);
+    EXPECT_GT(listDelegate->shownBottom, 0) << "reaching the end hides the pill";
 }

@@ -254,6 +254,8 @@ private:
     // Takes the row out of uiMsgs and heightCache; the table row is the
     // caller's.
     void eraseRow(size_t index);
+    // Takes a row that is still listed out in one table update (fade).
+    void removeRow(const std::shared_ptr<vendors::im::MessageCellData>& row);
     void appendRowsAtEnd(const CellDataList& rows);
     static std::string reuseIdentifierOf(const vendors::im::MessageCellData& data);
     double mainScreenWidth() const;

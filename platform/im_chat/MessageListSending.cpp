@@ -332,15 +332,8 @@ void MessageListController::onDelete()
     std::weak_ptr<bool> alive = m_alive;
     V2TIMManager::sharedInstance().deleteMessages({ *row->innerMessage },
         [this, alive, row] {
-            if (!alive.lock())
-                return;
-            const std::optional<size_t> index = indexOf(row.get());
-            if (!index)
-                return;
-            m_tableView->beginUpdates();
-            eraseRow(*index);
-            m_tableView->deleteRowsAtIndexPaths({ { 0, *index } }, ui::TableViewRowAnimation::Fade);
-            m_tableView->endUpdates();
+            if (alive.lock())
+                removeRow(row);
         },
         [](int, const std::string&) { messageListLog("onDelete", __LINE__, "remove msg failed!"); });
 }
@@ -430,17 +423,21 @@ void MessageListController::deleteMessages(const std::vector<std::shared_ptr<Mes
         [this, alive, kept] {
             if (!alive.lock())
                 return;
-            for (const auto& row : kept) {
-                const std::optional<size_t> index = indexOf(row.get());
-                if (!index)
-                    continue;
-                m_tableView->beginUpdates();
-                eraseRow(*index);
-                m_tableView->deleteRowsAtIndexPaths({ { 0, *index } }, ui::TableViewRowAnimation::Fade);
-                m_tableView->endUpdates();
-            }
+            for (const auto& row : kept)
+                removeRow(row);
         },
         [](int, const std::string&) { messageListLog("deleteMessages", __LINE__, "remove msg failed!"); });
+}
+
+void MessageListController::removeRow(const std::shared_ptr<MessageCellData>& row)
+{
+    const std::optional<size_t> index = indexOf(row.get());
+    if (!index)
+        return;
+    m_tableView->beginUpdates();
+    eraseRow(*index);
+    m_tableView->deleteRowsAtIndexPaths({ { 0, *index } }, ui::TableViewRowAnimation::Fade);
+    m_tableView->endUpdates();
 }
 
 bool MessageListController::supportCheckBox(const MessageCellData& data)

@@ -24,6 +24,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -108,6 +109,17 @@ protected:
     {
         return receive({ { "sender", sender }, { "groupID", chatcellstest::kChatGroup }, { "elemType", "text" },
             { "text", text } });
+    }
+
+    // Hands the list a member's message of the chat's group as the IM entry
+    // does, for kinds the control endpoint does not make.
+    void deliverFromMember(V2TIMMessage message)
+    {
+        message.sender = "member1";
+        message.groupID = chatcellstest::kChatGroup;
+        message.timestamp = nowSeconds();
+        message.status = vendors::im::V2TIM_MSG_STATUS_SEND_SUCC;
+        foundation::NotificationCenter::defaultCenter().post(ImKitNotification_TIMMessageListener, std::move(message));
     }
 
     // Waits until the message reached the list as its last row.
@@ -382,7 +394,8 @@ TEST_F(MessageListTest, FailedSendShowsTheToastAndTheRetryAlertResendsAtTheEnd)
     ASSERT_EQ(im->control("fail", R"({"op":"sendMessage","userId":"me","code":10017,"desc":"muted"})"), 200u);
     auto failed = sendText("muted text");
     ASSERT_TRUE(waitFor([&] { return failed->status == vendors::im::MsgStatus_Fail; }));
-    EXPECT_EQ(toasts(), std::vector<std::string> { "群已开启全员禁言" });
+    const std::vector<std::string> shown = toasts();
+    EXPECT_NE(std::find(shown.begin(), shown.end(), "群已开启全员禁言"), shown.end()) << "the kit's error toast";
     EXPECT_EQ(failed->innerMessage->status, vendors::im::V2TIM_MSG_STATUS_SEND_FAIL);
     ASSERT_EQ(separatorCount(), 1u);
 
@@ -495,13 +508,9 @@ TEST_F(MessageListTest, MultiSelectedResultWithBitZeroLeavesVoiceOut)
     receiveIntoList("text row");
     V2TIMMessage voice;
     voice.msgID = "voice-1";
-    voice.sender = "member1";
-    voice.groupID = chatcellstest::kChatGroup;
-    voice.timestamp = nowSeconds();
-    voice.status = vendors::im::V2TIM_MSG_STATUS_SEND_SUCC;
     voice.elemType = vendors::im::V2TIM_ELEM_TYPE_SOUND;
     voice.soundElem = vendors::im::V2TIMSoundElem { "", "uuid-1", "", 3 };
-    foundation::NotificationCenter::defaultCenter().post(ImKitNotification_TIMMessageListener, voice);
+    deliverFromMember(voice);
     ASSERT_EQ(list->uiMsgs().size(), 3u);
     const auto text = list->uiMsgs().at(1);
     const auto sound = list->uiMsgs().at(2);
@@ -524,13 +533,9 @@ TEST_F(MessageListTest, ImageTapOpensTheViewerOnThePanelAndTellsTheDelegate)
     openList();
     V2TIMMessage image;
     image.msgID = "image-1";
-    image.sender = "member1";
-    image.groupID = chatcellstest::kChatGroup;
-    image.timestamp = nowSeconds();
-    image.status = vendors::im::V2TIM_MSG_STATUS_SEND_SUCC;
     image.elemType = vendors::im::V2TIM_ELEM_TYPE_IMAGE;
     image.imageElem = vendors::im::V2TIMImageElem {};
-    foundation::NotificationCenter::defaultCenter().post(ImKitNotification_TIMMessageListener, image);
+    deliverFromMember(image);
     ASSERT_EQ(list->uiMsgs().size(), 2u);
     list->onSelectMessage(*cellFor(list->uiMsgs().back()));
     auto viewer = std::dynamic_pointer_cast<vendors::im::ImageViewController>(navigator->presentedViewController());

@@ -621,3 +621,35 @@ TEST_F(MessageListTest, NewMessageScrollsDownNearTheEndAndShowsThePillFarUp)
     EXPECT_EQ(listDelegate->farFromBottom, 1);
     EXPECT_GT(listDelegate->shownBottom, 0) << "reaching the end hides the pill";
 }
+
+TEST_F(MessageListTest, OneToOneChatSendsWithoutGroupBadgesAndShowsThePeersReadReceipt)
+{
+    list = std::make_shared<MessageListController>();
+    list->view()->setFrame({ 0, 0, 390, HVInterfaceHelper::hv_interfaceHeight() - 49 - 6 });
+    navigator->addChildViewController(list);
+    navigator->view()->addSubview(list->view());
+    list->setConversation({ "c2c_member1", "member1", "", "", "成员一", std::nullopt });
+    ASSERT_TRUE(waitFor([&] { return !list->isLoadingMsg(); }));
+
+    auto sent = sendText("hello");
+    ASSERT_TRUE(waitFor([&] { return sent->status == vendors::im::MsgStatus_Succ; }));
+    const nlohmann::json stored = storedMessages().back();
+    EXPECT_EQ(nlohmann::json::parse(stored.value("cloudCustomData", "")), nlohmann::json({ { "ownerIsVip", 0 } }));
+    const nlohmann::json entity = nlohmann::json::parse(stored["offlinePushInfo"].value("ext", "{}"))["entity"];
+    EXPECT_EQ(entity.value("chatType", 0), 1);
+    EXPECT_EQ(entity.value("sender", ""), "me");
+
+    // The peer reads the chat on a client of their own.
+    vendors::im::V2TIMManager peer;
+    ASSERT_TRUE(peer.initSDK(HVConfigure::TIMAppId(), {}));
+    bool loggedIn = false;
+    peer.login("member1", standin::ImService::signatureFor(chatcellstest::kChatSecret, "member1"),
+        [&] { loggedIn = true; }, [](int, const std::string&) {});
+    ASSERT_TRUE(waitFor([&] { return loggedIn; }));
+    peer.markC2CMessageAsRead("me", nullptr, [](int, const std::string&) {});
+    const size_t row = list->uiMsgs().size() - 1;
+    ASSERT_TRUE(waitFor([&] {
+        auto cell = std::dynamic_pointer_cast<MessageCell>(list->tableView()->cellForRowAtIndexPath({ 0, row }));
+        return cell && cell->readReceiptLabel().text() == kitText("messageRead");
+    }));
+}

@@ -1,12 +1,15 @@
 #include "vendors/touch_synthesis/SynthesizedTouch.h"
 
 #include "os/foundation/Clock.h"
+#include "os/foundation/RunLoop.h"
 #include "os/ui/Application.h"
 #include "os/ui/Touch.h"
 #include "os/ui/View.h"
 #include "os/ui/Window.h"
 
+#include <algorithm>
 #include <chrono>
+#include <utility>
 
 namespace vendors::touch_synthesis {
 
@@ -38,7 +41,50 @@ std::shared_ptr<ui::Window> sharedWindowOf(ui::View& view)
     return std::static_pointer_cast<ui::Window>(window->shared_from_this());
 }
 
+SynthesizedTouch::PressSliceRunner& synthesizedPressSliceRunner()
+{
+    static SynthesizedTouch::PressSliceRunner runner;
+    return runner;
+}
+
+void runSynthesizedPressSlice(std::chrono::nanoseconds slice)
+{
+    if (const auto& runner = synthesizedPressSliceRunner()) {
+        runner(slice);
+        return;
+    }
+    // Work that arrives early ends the wait early; the caller looks at the
+    // clock again and runs another slice for what is left.
+    const auto wait = std::max(std::chrono::ceil<std::chrono::milliseconds>(slice), std::chrono::milliseconds(1));
+    foundation::RunLoop::main().runOnce(wait);
+}
+
 } // namespace
+
+void SynthesizedTouch::setPressSliceRunner(PressSliceRunner runner)
+{
+    synthesizedPressSliceRunner() = std::move(runner);
+}
+
+bool SynthesizedTouch::longPressAtPoint(ui::View& view, ui::Point point, std::chrono::nanoseconds duration)
+{
+    std::shared_ptr<SynthesizedTouch> touch = touchAtPoint(view, point);
+    if (!touch)
+        return false;
+    const auto end = foundation::clock().now() + duration;
+    const auto realEnd = std::chrono::steady_clock::now() + duration;
+    for (;;) {
+        const auto now = foundation::clock().now();
+        if (now >= end || !touch->isActive())
+            break;
+        // A clock that never moves would hold the finger down for ever.
+        if (!synthesizedPressSliceRunner() && std::chrono::steady_clock::now() >= realEnd)
+            break;
+        runSynthesizedPressSlice(std::min<std::chrono::nanoseconds>(kPressSlice, end - now));
+    }
+    touch->end();
+    return true;
+}
 
 std::shared_ptr<SynthesizedTouch> SynthesizedTouch::touchAtPoint(ui::View& view, ui::Point point)
 {

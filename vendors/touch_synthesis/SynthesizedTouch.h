@@ -2,7 +2,9 @@
 
 #include "os/ui/Geometry.h"
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 namespace ui {
@@ -26,6 +28,24 @@ public:
     // view's window, its view the one that window's hit test finds there.
     // Null (and nothing sent) when the view is in no window.
     static std::shared_ptr<SynthesizedTouch> touchAtPoint(ui::View& view, ui::Point point);
+
+    // Holds a finger still at `point` in `view`'s coordinates for
+    // `duration`: the touch begins, the main run loop runs in slices of
+    // kPressSlice on the process clock (other main-queue work goes on
+    // meanwhile) until the duration has passed, and the touch ends. Returns
+    // when the press is over; false, with nothing sent, when the view is in
+    // no window. A clock that stands still (a manual clock with no slice
+    // runner installed) ends the press after its duration in real time.
+    static bool longPressAtPoint(ui::View& view, ui::Point point, std::chrono::nanoseconds duration);
+
+    // One slice of a press: lets up to `slice` of process time pass. The
+    // default runs the main run loop's work, waiting for it up to the slice
+    // in real time. A test on a manual clock installs one that advances its
+    // clock by the slice and runs the loop's due work; null restores the
+    // default.
+    static constexpr std::chrono::milliseconds kPressSlice { 10 };
+    using PressSliceRunner = std::function<void(std::chrono::nanoseconds slice)>;
+    static void setPressSliceRunner(PressSliceRunner runner);
 
     ~SynthesizedTouch();
     SynthesizedTouch(const SynthesizedTouch&) = delete;

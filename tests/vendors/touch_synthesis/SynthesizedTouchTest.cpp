@@ -1,6 +1,7 @@
 #include "vendors/touch_synthesis/SynthesizedTouch.h"
 
 #include "os/foundation/Clock.h"
+#include "os/foundation/RunLoop.h"
 #include "os/ui/Application.h"
 #include "os/ui/Touch.h"
 #include "os/ui/Window.h"
@@ -93,6 +94,41 @@ TEST_F(SynthesizedTouchTest, CancelEndsTheTouchAsCancelledAndAViewOutsideAWindow
 
     ui::View loose;
     EXPECT_EQ(SynthesizedTouch::touchAtPoint(loose, { 1, 1 }), nullptr);
+}
+
+TEST_F(SynthesizedTouchTest, LongPressHoldsTheFingerInSlicesThatLetTheMainQueueRun)
+{
+    std::vector<std::chrono::nanoseconds> slices;
+    SynthesizedTouch::setPressSliceRunner([&](std::chrono::nanoseconds slice) {
+        slices.push_back(slice);
+        m_clock.advance(slice);
+        foundation::RunLoop::main().runOnce(0ms);
+    });
+    // Work due while the finger is down runs during the press.
+    foundation::RunLoop::main().postAfter(30ms, [this] { m_view->entries.push_back("queued work"); });
+
+    EXPECT_TRUE(SynthesizedTouch::longPressAtPoint(*m_window, { 150, 100 }, 85ms));
+    SynthesizedTouch::setPressSliceRunner(nullptr);
+
+    EXPECT_EQ(m_view->entries,
+        (std::vector<std::string> { "began 50,50 simulated", "queued work", "ended 50,50 simulated" }));
+    ASSERT_EQ(m_view->timestamps.size(), 2u);
+    EXPECT_NEAR(m_view->timestamps[1] - m_view->timestamps[0], 0.085, 1e-9);
+    ASSERT_EQ(slices.size(), 9u);
+    EXPECT_EQ(slices.front(), 10ms);
+    EXPECT_EQ(slices.back(), 5ms);
+
+    ui::View loose;
+    EXPECT_FALSE(SynthesizedTouch::longPressAtPoint(loose, { 1, 1 }, 10ms));
+}
+
+TEST_F(SynthesizedTouchTest, LongPressOnAStillClockWithoutARunnerEndsAfterItsDurationInRealTime)
+{
+    // No runner: the manual clock never moves, so only real time ends it.
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_TRUE(SynthesizedTouch::longPressAtPoint(*m_view, { 5, 5 }, 30ms));
+    EXPECT_GE(std::chrono::steady_clock::now() - started, 30ms);
+    EXPECT_EQ(m_view->entries, (std::vector<std::string> { "began 5,5 simulated", "ended 5,5 simulated" }));
 }
 
 } // namespace

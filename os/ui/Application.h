@@ -127,9 +127,12 @@ public:
     // (GestureRecognizer.h). Each phase is handed to the touch's window
     // (Window::sendEvent), so the window event observer sees it first. A
     // touch that begins with the Simulated mark carries it for its whole
-    // life (Touch::isSimulatedTouch). Main thread.
+    // life (Touch::isSimulatedTouch). A touch aimed at `target` begins in
+    // that window alone, where its hit test finds a view, even where other
+    // windows lie above it (software that touches one window does so).
+    // Main thread.
     void sendTouch(int64_t id, TouchPhase phase, Point screenLocation, double timestamp,
-        TouchMark mark = TouchMark::Person);
+        TouchMark mark = TouchMark::Person, const std::shared_ptr<Window>& target = nullptr);
     // Cancels every touch in progress (the app resigned active).
     void cancelAllTouches();
 

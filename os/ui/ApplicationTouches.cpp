@@ -126,7 +126,8 @@ void Application::deliverThroughWindow(TouchTrack& track, TouchPhase phase, cons
         deliverTracked(track, phase, event);
 }
 
-void Application::sendTouch(int64_t id, TouchPhase phase, Point screenLocation, double timestamp, TouchMark mark)
+void Application::sendTouch(int64_t id, TouchPhase phase, Point screenLocation, double timestamp, TouchMark mark,
+    const std::shared_ptr<Window>& target)
 {
     if (phase == TouchPhase::Stationary || !std::isfinite(screenLocation.x) || !std::isfinite(screenLocation.y))
         return;
@@ -141,7 +142,7 @@ void Application::sendTouch(int64_t id, TouchPhase phase, Point screenLocation, 
                 timestamp);
         }
         Event probe {timestamp, {}};
-        Hit hit = hitTestWindows(windows(), screenLocation, probe);
+        Hit hit = hitTestWindows(target ? std::vector<std::shared_ptr<Window>> { target } : windows(), screenLocation, probe);
         if (!hit.view)
             return;
         // A view that takes one touch at a time ignores the others while it

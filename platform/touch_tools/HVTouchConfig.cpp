@@ -61,6 +61,12 @@ HVTouchGlobalConfig& HVTouchGlobalConfig::shared()
     return holder;
 }
 
+void HVTouchGlobalConfig::setConfig(std::shared_ptr<HVTouchConfig> config)
+{
+    m_config = std::move(config);
+    m_configObservers.notify(m_config);
+}
+
 void HVTouchGlobalConfig::requestTouchSettingConfigWithCompletion(std::function<void(bool success)> completion)
 {
     HVNetworkHelper::requestTocuhPlanSettingCheckWithParameters(

@@ -58,7 +58,13 @@ public:
     HVTouchGlobalConfig& operator=(const HVTouchGlobalConfig&) = delete;
 
     const std::shared_ptr<HVTouchConfig>& config() const { return m_config; }
-    void setConfig(std::shared_ptr<HVTouchConfig> config) { m_config = std::move(config); }
+    // Puts a record in place (null clears) and tells the config observers.
+    void setConfig(std::shared_ptr<HVTouchConfig> config);
+    // Told each new record put in place, so that a reader can follow the
+    // current record rather than the one it first saw.
+    using ConfigObservers = HVKeyObservers<std::shared_ptr<HVTouchConfig>>;
+    uint64_t addConfigObserver(ConfigObservers::Observer observer) { return m_configObservers.add(std::move(observer)); }
+    void removeConfigObserver(uint64_t token) { m_configObservers.remove(token); }
 
     // The record's values, 0 and 0 while there is none.
     int64_t touch() const { return m_config ? m_config->touch : 0; }
@@ -78,4 +84,5 @@ private:
     HVTouchGlobalConfig() = default;
 
     std::shared_ptr<HVTouchConfig> m_config;
+    ConfigObservers m_configObservers;
 };

@@ -1,18 +1,18 @@
 #include "platform/touch_tools/HVTouchRecordSettingView.h"
 
-#include "platform/core/HVAlertHelper.h"
 #include "platform/core/HVColor.h"
 #include "platform/core/HVFont.h"
 #include "platform/core/HVFormField.h"
 #include "platform/core/HVImage.h"
 #include "platform/core/HVInterfaceHelper.h"
-#include "platform/core/HVNetworkHelper.h"
 #include "platform/core/HVProgressHUD.h"
 #include "platform/core/HVSDKResource.h"
 #include "platform/touch_tools/HVBaseInputAccessoryView.h"
 #include "platform/touch_tools/HVContinuousSettingView.h"
 #include "platform/touch_tools/HVPointTouchPlan.h"
+#include "platform/touch_tools/HVTouchPlanSave.h"
 #include "platform/touch_tools/HVTouchSegmentSwitch.h"
+#include "platform/touch_tools/HVTouchText.h"
 #include "platform/usercenter/HVContinuousManager.h"
 #include "platform/usercenter/HVUserController.h"
 
@@ -25,11 +25,7 @@
 #include "os/ui/ScrollView.h"
 #include "os/ui/TextField.h"
 
-#include <nlohmann/json.hpp>
-
-#include <cctype>
 #include <chrono>
-#include <limits>
 
 namespace {
 
@@ -216,21 +212,8 @@ void HVTouchRecordSettingView::segmentedControlDidSelect(size_t index)
 
 int64_t HVTouchRecordSettingView::runCountFromText(const std::string& text)
 {
-    size_t at = 0;
-    while (at < text.size() && std::isspace(static_cast<unsigned char>(text[at])))
-        ++at;
-    bool negative = false;
-    if (at < text.size() && (text[at] == '+' || text[at] == '-'))
-        negative = text[at++] == '-';
-    int64_t value = 0;
-    constexpr int64_t most = std::numeric_limits<int64_t>::max();
-    for (; at < text.size() && std::isdigit(static_cast<unsigned char>(text[at])); ++at) {
-        const int digit = text[at] - '0';
-        value = value > (most - digit) / 10 ? most : value * 10 + digit;
-    }
-    if (negative || value <= 0)
-        return 1;
-    return value;
+    const int64_t value = hvTouchIntegerValue(text);
+    return value <= 0 ? 1 : value;
 }
 
 void HVTouchRecordSettingView::textFieldDidBeginEditing(ui::TextField& field)
@@ -292,25 +275,15 @@ void HVTouchRecordSettingView::quitButtonEvent()
     }
     std::weak_ptr<HVTouchRecordSettingView> weakPage
         = std::static_pointer_cast<HVTouchRecordSettingView>(weak_from_this().lock());
-    HVAlertTextAttributes title { hv_themeColor(), std::nullopt };
-    HVAlertTextAttributes message { hv_LightWhiteColor(), std::nullopt };
-    HVAlertTextAttributes cancel { hv_mediumWhiteColor(), std::nullopt };
-    HVAlertTextAttributes confirm { ui::Color::redColor(), std::nullopt };
-    auto alert = HVAlertHelper::alertWithTitle("温馨提示", title, "当前方案为保存，是否确认退出？", message, "退出", cancel,
-        "保存", confirm,
-        [weakPage](ui::PopupPresenter& popup) {
-            popup.dismiss([weakPage] {
-                if (auto page = weakPage.lock())
-                    page->goBack();
-            });
+    hvShowPlanQuitAlert(
+        [weakPage] {
+            if (auto page = weakPage.lock())
+                page->goBack();
         },
-        [weakPage](ui::PopupPresenter& popup) {
-            popup.dismiss();
+        [weakPage] {
             if (auto page = weakPage.lock())
                 page->savePlan();
         });
-    if (auto window = HVInterfaceHelper::hv_topVisibleWindow())
-        alert->showInView(*window);
 }
 
 void HVTouchRecordSettingView::savePlan()
@@ -326,45 +299,29 @@ void HVTouchRecordSettingView::savePlan()
 void HVTouchRecordSettingView::requestPlanSaveCompletion(std::function<void()> completion)
 {
     // One save at a time: a second would send the plan again and, for a new
-    // plan, create it twice.
+    // plan, create it twice. A refused save leaves the page for another try;
+    // a lost one keeps page and recorder, so that the recording is not lost.
     if (!m_plan || m_saving)
         return;
     m_saving = true;
     std::weak_ptr<HVTouchRecordSettingView> weakPage
         = std::static_pointer_cast<HVTouchRecordSettingView>(weak_from_this().lock());
     std::shared_ptr<HVPointTouchPlan> plan = m_plan;
-    HVNetworkHelper::requestTocuhPlanSaveWithParameters(
-        plan->saveParameters("recording"),
-        [weakPage, plan, completion](bool success, int, const std::string& msg, const nlohmann::json&,
-            const nlohmann::json& data) {
-            auto page = weakPage.lock();
-            if (page)
+    hvRequestTouchPlanSave(
+        plan, "recording",
+        [weakPage] {
+            if (auto page = weakPage.lock())
                 page->m_saving = false;
-            // A refused save: the client has shown the server's message; the
-            // player may try again.
-            if (!success)
-                return;
+        },
+        [plan, completion](HVTouchPlanSaveOutcome outcome, const std::string& msg) {
             auto& center = foundation::NotificationCenter::defaultCenter();
-            const auto schemeId = data.is_object() ? data.find("schemeId") : data.end();
-            if (data.is_object() && schemeId != data.end()) {
-                if (plan->planID.empty()) {
-                    plan->planID = schemeId->is_string() ? schemeId->get<std::string>() : schemeId->dump();
-                    if (const auto name = data.find("name"); name != data.end() && name->is_string())
-                        plan->name = name->get<std::string>();
-                    center.post(kRecordAddNewNotification, plan);
-                }
-            } else {
+            if (outcome == HVTouchPlanSaveOutcome::Created)
+                center.post(kRecordAddNewNotification, plan);
+            else if (outcome == HVTouchPlanSaveOutcome::SavedWithoutId)
                 center.post(kRecordUpdateNotification, plan);
-            }
             HVProgressHUD::hv_showSuccess(msg, HVInterfaceHelper::hv_topVisibleWindow().get(), [completion] {
                 completion();
             });
-        },
-        [weakPage](const HVError&) {
-            // The client has shown "请求失败！". The page and the recorder stay,
-            // so that the recording is not lost and can be saved again.
-            if (auto page = weakPage.lock())
-                page->m_saving = false;
         });
 }
 

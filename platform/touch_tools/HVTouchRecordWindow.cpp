@@ -1,14 +1,9 @@
 #include "platform/touch_tools/HVTouchRecordWindow.h"
 
-#include "platform/core/HVAlertButton.h"
-#include "platform/core/HVAlertView.h"
 #include "platform/core/HVColor.h"
 #include "platform/core/HVConfigure.h"
-#include "platform/core/HVControlInsets.h"
 #include "platform/core/HVFont.h"
-#include "platform/core/HVImage.h"
 #include "platform/core/HVInterfaceHelper.h"
-#include "platform/core/HVSDKResource.h"
 #include "platform/touch_tools/HVEventVisualizer.h"
 #include "platform/touch_tools/HVPointTouchPlan.h"
 #include "platform/touch_tools/HVTouchConfig.h"
@@ -17,14 +12,13 @@
 #include "platform/touch_tools/HVTouchPoint.h"
 #include "platform/touch_tools/HVTouchPointGroup.h"
 #include "platform/touch_tools/HVTouchRecordSettingView.h"
+#include "platform/touch_tools/HVTouchToolClose.h"
 #include "platform/touch_tools/HVTouchVisualizerView.h"
 #include "platform/usercenter/HVContinuousManager.h"
 #include "platform/usercenter/HVUserController.h"
 
 #include "os/foundation/Clock.h"
 #include "os/foundation/UserDefaults.h"
-#include "os/ui/Button.h"
-#include "os/ui/ImageView.h"
 #include "os/ui/PopupPresenter.h"
 #include "os/ui/Screen.h"
 #include "os/ui/Touch.h"
@@ -402,17 +396,7 @@ ui::View* HVTouchRecordWindow::hitTest(ui::Point point, const ui::Event* event)
 
 void HVTouchRecordWindow::touchToolBar(HVTouchToolBar& bar, int64_t event)
 {
-    if (!m_endView) {
-        m_endView = std::make_shared<HVTouchEndView>(bounds());
-        addSubview(m_endView);
-        sendSubviewToBack(m_endView.get());
-    }
-    m_endView->setHidden(event == HVTouchToolBarEventEnded);
-    m_endView->layoutIfNeeded();
-    const ui::Rect target = m_endView->circleImageView()->convertRect(m_endView->circleImageView()->bounds(), this);
-    const bool over = target.intersects(bar.frame());
-    m_endView->setHighlight(over);
-    if (event != HVTouchToolBarEventEnded || !over)
+    if (!hvTrackToolBarOverEndView(*this, m_endView, bar, event))
         return;
     if (foundation::UserDefaults::standard().boolForKey(kSaveTipsKey)) {
         auto controller = HVInterfaceHelper::userController();
@@ -426,49 +410,14 @@ void HVTouchRecordWindow::touchToolBar(HVTouchToolBar& bar, int64_t event)
 
 void HVTouchRecordWindow::showAlertViewWithToolBar(HVTouchToolBar& bar)
 {
-    auto check = std::make_shared<ui::Button>(ui::Rect { 0, 0, dp(160), 26 });
-    check->setTitle("不再需要提醒");
-    check->setTitleFont(hv_regularFontOfSize(12));
-    check->setTitleColor(ui::Color::lightGrayColor());
-    check->setTitleColor(ui::Color::lightGrayColor(), ui::ControlState::Selected);
-    if (auto unselected = hv_imagePathForResource("unselect"))
-        check->setImage(*hv_imageResizeTo(*unselected, { dp(14), dp(14) }));
-    if (auto selected = hv_imagePathForResource("select"))
-        check->setImage(*hv_imageResizeTo(*selected, { dp(14), dp(14) }), ui::ControlState::Selected);
-    hv_setImagePositionWithType(*check, HVButtonImagePositionLeft, dp(4));
-    check->setAccessibilityIdentifier("recordCloseRemember");
-    check->addTouchUpInsideAction([](ui::Button& pressed) { pressed.setSelected(!pressed.isSelected()); });
-
-    ui::AttributedString message("在【工具箱】中可以重新唤起连点器", ui::Color::whiteColor(), hv_regularFontOfSize(14));
-    auto alert = std::make_shared<HVAlertView>("提示", message, check, dp(280));
-    if (alert->titleLabel())
-        alert->titleLabel()->setTextColor(hv_themeColor());
-    auto cancel = HVAlertButton::buttonWithTitle("取消", nullptr);
-    cancel->setTitleColor(hv_mediumWhiteColor());
-    auto confirm = HVAlertButton::buttonWithTitle("确定", nullptr);
-    confirm->setTitleColor(ui::Color::redColor());
-    alert->adjoinWithLeftAction(cancel, confirm);
-
-    auto popup = std::make_shared<ui::PopupPresenter>(alert, alert->frame().size);
-    popup->setPresentationStyle(ui::PopupPresentationStyle::FadeGrow);
-    popup->setDismissOnMaskTouched(false);
-    std::weak_ptr<ui::PopupPresenter> weakPopup = popup;
-    cancel->setButtonClickedBlock([weakPopup](HVAlertButton&) {
-        if (auto shown = weakPopup.lock())
-            shown->dismiss();
-    });
     std::weak_ptr<ui::View> weakWindow = weak_from_this();
     std::weak_ptr<ui::View> weakBar = bar.weak_from_this();
-    confirm->setButtonClickedBlock([weakPopup, weakWindow, weakBar, check](HVAlertButton&) {
-        if (auto shown = weakPopup.lock())
-            shown->dismiss();
+    m_closeAlert = hvShowToolCloseAlert(*this, "recordCloseRemember", [weakWindow, weakBar](bool remember) {
         auto window = std::static_pointer_cast<HVTouchRecordWindow>(weakWindow.lock());
         auto dropped = std::dynamic_pointer_cast<HVTouchToolBar>(weakBar.lock());
         if (window)
-            window->confirmClose(dropped.get(), check->isSelected());
+            window->confirmClose(dropped.get(), remember);
     });
-    m_closeAlert = popup;
-    popup->showInView(*this);
 }
 
 void HVTouchRecordWindow::confirmClose(HVTouchToolBar* bar, bool remember)

@@ -140,8 +140,10 @@ void SynthesizedTouch::send(ui::TouchPhase phase)
     }
     const ui::Rect frame = window->frame();
     const ui::Point onScreen { frame.origin.x + m_locationInWindow.x, frame.origin.y + m_locationInWindow.y };
+    // Aimed at its window: the finger touches the view that window finds
+    // there, whatever other windows lie above it.
     ui::Application::shared().sendTouch(m_id, phase, onScreen, synthesizedTouchUptime(),
-        ui::TouchMark::Simulated);
+        ui::TouchMark::Simulated, window);
 }
 
 } // namespace vendors::touch_synthesis

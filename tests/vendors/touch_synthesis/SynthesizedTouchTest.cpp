@@ -85,6 +85,23 @@ TEST_F(SynthesizedTouchTest, PressMoveAndLiftReachTheHitViewMarkedSimulatedOnThe
     EXPECT_FALSE(touch->isActive());
 }
 
+TEST_F(SynthesizedTouchTest, AFingerAimedAtAWindowReachesItUnderAWindowAbove)
+{
+    auto cover = std::make_shared<ui::Window>(ui::Rect { 0, 0, 400, 300 });
+    cover->setWindowLevel(ui::kWindowLevelNormal + 10);
+    auto above = std::make_shared<SynthesisTouchLog>();
+    above->setFrame(cover->bounds());
+    cover->addSubview(above);
+    cover->setHidden(false);
+
+    auto touch = SynthesizedTouch::touchAtPoint(*m_window, { 120, 60 });
+    ASSERT_NE(touch, nullptr);
+    touch->end();
+    EXPECT_EQ(m_view->entries, (std::vector<std::string> { "began 20,10 simulated", "ended 20,10 simulated" }));
+    EXPECT_TRUE(above->entries.empty());
+    cover->setHidden(true);
+}
+
 TEST_F(SynthesizedTouchTest, CancelEndsTheTouchAsCancelledAndAViewOutsideAWindowMakesNone)
 {
     auto touch = SynthesizedTouch::touchAtPoint(*m_view, { 5, 5 });

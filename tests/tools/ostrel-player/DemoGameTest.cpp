@@ -118,6 +118,9 @@ TEST(DemoGameTest, ATapFlapsWithAChirp)
     const std::string log = readFile(logFile);
     EXPECT_EQ(log.find("flap.wav did not load"), std::string::npos) << log;
     EXPECT_NE(log.find("demo: flap sound played"), std::string::npos) << log;
+    // Each touch the game receives is logged with its phase and point.
+    EXPECT_NE(log.find("demo: touchstart 200,150"), std::string::npos) << log;
+    EXPECT_NE(log.find("demo: touchend 200,150"), std::string::npos) << log;
     EXPECT_EQ(log.find("JS Error"), std::string::npos) << log;
 }
 

@@ -7,11 +7,8 @@
 #include "platform/core/HVInterfaceHelper.h"
 #include "platform/core/HVNotification.h"
 #include "platform/core/HVNotificationNames.h"
-#include "platform/core/HVProgressHUD.h"
 #include "platform/core/HVSDKResource.h"
-#include "platform/touch_tools/HVContinuousSettingView.h"
 #include "platform/touch_tools/HVPointTouchPlan.h"
-#include "platform/touch_tools/HVTouchPlanSave.h"
 #include "platform/touch_tools/HVTouchPointCycleView.h"
 #include "platform/touch_tools/HVTouchPointSettingView.h"
 #include "platform/touch_tools/HVTouchToolMetrics.h"
@@ -27,18 +24,6 @@
 
 namespace {
 
-std::shared_ptr<ui::Button> planSettingBottomButton(const std::string& title, const ui::Color& background)
-{
-    auto button = std::make_shared<ui::Button>();
-    button->setTitle(title);
-    button->setTitleFont(hv_mediumFontOfSize(14));
-    button->setTitleColor(hv_LightWhiteColor());
-    button->setBackgroundColor(background);
-    button->setCornerRadius(dp(10));
-    button->setClipsToBounds(true);
-    return button;
-}
-
 std::shared_ptr<ui::Button> planSettingTopButton(const char* image, ui::Size size, const char* identifier)
 {
     auto button = std::make_shared<ui::Button>();
@@ -52,7 +37,7 @@ std::shared_ptr<ui::Button> planSettingTopButton(const char* image, ui::Size siz
 } // namespace
 
 HVTouchPlanSettingView::HVTouchPlanSettingView(const ui::Rect& frame)
-    : HVBaseView(frame)
+    : HVTouchPlanPage(frame)
 {
     setBackgroundColor(hv_themeBgColor());
     setUpUI();
@@ -77,12 +62,7 @@ void HVTouchPlanSettingView::setUpUI()
     m_deleteButton->addTouchUpInsideAction([this](ui::Button&) { deleteEvent(); });
     addSubview(m_deleteButton);
 
-    m_quitButton = planSettingBottomButton("退出方案", ui::Color::colorWithWhite(1, 0.3));
-    m_quitButton->addTouchUpInsideAction([this](ui::Button&) { quitButtonEvent(); });
-    addSubview(m_quitButton);
-    m_saveButton = planSettingBottomButton("保存方案", hv_themeColor());
-    m_saveButton->addTouchUpInsideAction([this](ui::Button&) { savePlan(); });
-    addSubview(m_saveButton);
+    addBottomButtons(m_quitButton, m_saveButton);
     m_listBottomInset = hvTouchEdgeOffset(70);
 }
 
@@ -154,7 +134,7 @@ void HVTouchPlanSettingView::didSelectTab(size_t index)
 
 void HVTouchPlanSettingView::layoutSubviews()
 {
-    HVBaseView::layoutSubviews();
+    HVTouchPlanPage::layoutSubviews();
     if (!m_categoryView)
         makeTabs();
     const ui::Size size = bounds().size;
@@ -212,75 +192,16 @@ void HVTouchPlanSettingView::backEvent()
         controller->popToRootViewAnimated(true);
 }
 
-void HVTouchPlanSettingView::settingButtonEvent()
+void HVTouchPlanSettingView::planSaved(HVTouchPlanSaveOutcome outcome)
 {
-    if (auto controller = HVInterfaceHelper::userController())
-        controller->pushView(std::make_shared<HVContinuousSettingView>(), true);
+    if (outcome == HVTouchPlanSaveOutcome::Created)
+        HVNotification::postNotificationName(HVNotification_TouchPoint_AddNew, m_plan);
 }
 
-void HVTouchPlanSettingView::quitButtonEvent()
-{
-    if (m_plan && !m_plan->planID.empty()) {
-        goBack();
-        return;
-    }
-    std::weak_ptr<HVTouchPlanSettingView> weakPage
-        = std::static_pointer_cast<HVTouchPlanSettingView>(weak_from_this().lock());
-    hvShowPlanQuitAlert(
-        [weakPage] {
-            if (auto page = weakPage.lock())
-                page->goBack();
-        },
-        [weakPage] {
-            if (auto page = weakPage.lock())
-                page->savePlan();
-        });
-}
-
-void HVTouchPlanSettingView::savePlan()
-{
-    std::weak_ptr<HVTouchPlanSettingView> weakPage
-        = std::static_pointer_cast<HVTouchPlanSettingView>(weak_from_this().lock());
-    requestPlanSaveCompletion([weakPage] {
-        if (auto page = weakPage.lock())
-            page->goBack();
-    });
-}
-
-void HVTouchPlanSettingView::requestPlanSaveCompletion(std::function<void()> completion)
-{
-    // One save at a time: a second would send the plan again and, for a new
-    // plan, create it twice. A refused or lost save keeps page and window,
-    // so that the plan can be saved again.
-    if (!m_plan || m_saving)
-        return;
-    m_saving = true;
-    std::weak_ptr<HVTouchPlanSettingView> weakPage
-        = std::static_pointer_cast<HVTouchPlanSettingView>(weak_from_this().lock());
-    std::shared_ptr<HVPointTouchPlan> plan = m_plan;
-    hvRequestTouchPlanSave(
-        plan, "clicker",
-        [weakPage] {
-            if (auto page = weakPage.lock())
-                page->m_saving = false;
-        },
-        [plan, completion](HVTouchPlanSaveOutcome outcome, const std::string& msg) {
-            if (outcome == HVTouchPlanSaveOutcome::Created)
-                HVNotification::postNotificationName(HVNotification_TouchPoint_AddNew, plan);
-            HVProgressHUD::hv_showSuccess(msg, HVInterfaceHelper::hv_topVisibleWindow().get(), [completion] {
-                completion();
-            });
-        });
-}
-
-void HVTouchPlanSettingView::goBack()
+void HVTouchPlanSettingView::closeToolWindow()
 {
     HVContinuousManager& manager = HVContinuousManager::sharedInstance();
     if (const auto& window = manager.pointTouchWindow())
         window->setHidden(true);
     manager.setPointTouchWindow(nullptr);
-    auto controller = HVInterfaceHelper::userController();
-    // Only this page leaves: the player may have opened another above it.
-    if (controller && controller->topView().get() == this)
-        controller->popViewAnimated(true);
 }

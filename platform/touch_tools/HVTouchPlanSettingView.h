@@ -1,10 +1,9 @@
 #pragma once
 
-#include "platform/core/HVBaseView.h"
+#include "platform/touch_tools/HVTouchPlanPage.h"
 
 #include "os/ui/PagerView.h"
 
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,29 +24,17 @@ class TitleBar;
 // together. It edits the plan object it is given, shared with the point
 // window, in place. Made with std::make_shared, given its plan with setPlan
 // before it is shown; main thread.
-class HVTouchPlanSettingView : public HVBaseView, public ui::PagerDataSource {
+class HVTouchPlanSettingView : public HVTouchPlanPage, public ui::PagerDataSource {
 public:
     explicit HVTouchPlanSettingView(const ui::Rect& frame = {});
 
     // Stores the plan: the tab pages take it when they are first made.
     void setPlan(const std::shared_ptr<HVPointTouchPlan>& plan);
-    const std::shared_ptr<HVPointTouchPlan>& plan() const { return m_plan; }
 
-    // Saves, then closes page and window 1.5 s after the success toast. A
-    // save refused by the server or lost on the way keeps both. A tap while
-    // a save runs is ignored.
-    void savePlan();
-    // Sends the save; `completion` runs 1.5 s after the success toast.
-    void requestPlanSaveCompletion(std::function<void()> completion);
-    // A saved plan closes at once; a new one asks first.
-    void quitButtonEvent();
-    // Closes the point window and pops this page while it is on top.
-    void goBack();
     // Leaves delete mode, or else returns the panel to its root page,
     // leaving the point window open.
     void backEvent();
     void deleteEvent();
-    void settingButtonEvent();
     void setIsEditting(bool editting);
     bool isEditting() const { return m_isEditting; }
 
@@ -73,13 +60,17 @@ public:
 
     void layoutSubviews() override;
 
+protected:
+    std::string saveType() const override { return "clicker"; }
+    // A new plan's first save tells the tool home.
+    void planSaved(HVTouchPlanSaveOutcome outcome) override;
+    void closeToolWindow() override;
+
 private:
     void setUpUI();
     void makeTabs();
 
-    std::shared_ptr<HVPointTouchPlan> m_plan;
     bool m_isEditting = false;
-    bool m_saving = false;
     std::vector<std::string> m_titles;
     std::shared_ptr<HVTouchPointSettingView> m_pointSettingView;
     std::shared_ptr<HVTouchPointCycleView> m_cycleView;

@@ -5,12 +5,9 @@
 #include "platform/core/HVFormField.h"
 #include "platform/core/HVImage.h"
 #include "platform/core/HVInterfaceHelper.h"
-#include "platform/core/HVProgressHUD.h"
 #include "platform/core/HVSDKResource.h"
 #include "platform/touch_tools/HVBaseInputAccessoryView.h"
-#include "platform/touch_tools/HVContinuousSettingView.h"
 #include "platform/touch_tools/HVPointTouchPlan.h"
-#include "platform/touch_tools/HVTouchPlanSave.h"
 #include "platform/touch_tools/HVTouchSegmentSwitch.h"
 #include "platform/touch_tools/HVTouchText.h"
 #include "platform/usercenter/HVContinuousManager.h"
@@ -41,17 +38,6 @@ std::shared_ptr<ui::Label> recordSettingLabel(const std::string& text, const ui:
     return label;
 }
 
-std::shared_ptr<ui::Button> recordSettingBottomButton(const std::string& title, const ui::Color& background)
-{
-    auto button = std::make_shared<ui::Button>();
-    button->setTitle(title);
-    button->setTitleFont(hv_mediumFontOfSize(14));
-    button->setTitleColor(hv_LightWhiteColor());
-    button->setBackgroundColor(background);
-    button->setCornerRadius(dp(10));
-    button->setClipsToBounds(true);
-    return button;
-}
 
 } // namespace
 
@@ -84,12 +70,7 @@ void HVTouchRecordSettingView::setupUI()
     m_settingButton->addTouchUpInsideAction([this](ui::Button&) { settingButtonEvent(); });
     addSubview(m_settingButton);
 
-    m_quitButton = recordSettingBottomButton("退出方案", ui::Color::colorWithWhite(1, 0.3));
-    m_quitButton->addTouchUpInsideAction([this](ui::Button&) { quitButtonEvent(); });
-    addSubview(m_quitButton);
-    m_saveButton = recordSettingBottomButton("保存方案", hv_themeColor());
-    m_saveButton->addTouchUpInsideAction([this](ui::Button&) { savePlan(); });
-    addSubview(m_saveButton);
+    addBottomButtons(m_quitButton, m_saveButton);
 
     m_scrollView = std::make_shared<ui::ScrollView>();
     addSubview(m_scrollView);
@@ -167,7 +148,7 @@ void HVTouchRecordSettingView::applyCountVisibility()
 
 void HVTouchRecordSettingView::layoutSubviews()
 {
-    HVBaseView::layoutSubviews();
+    HVTouchPlanPage::layoutSubviews();
     if (!m_backButton)
         return;
     const ui::Size size = bounds().size;
@@ -261,78 +242,19 @@ void HVTouchRecordSettingView::backEvent()
     quitButtonEvent();
 }
 
-void HVTouchRecordSettingView::settingButtonEvent()
+void HVTouchRecordSettingView::planSaved(HVTouchPlanSaveOutcome outcome)
 {
-    if (auto controller = HVInterfaceHelper::userController())
-        controller->pushView(std::make_shared<HVContinuousSettingView>(), true);
+    auto& center = foundation::NotificationCenter::defaultCenter();
+    if (outcome == HVTouchPlanSaveOutcome::Created)
+        center.post(kRecordAddNewNotification, m_plan);
+    else if (outcome == HVTouchPlanSaveOutcome::SavedWithoutId)
+        center.post(kRecordUpdateNotification, m_plan);
 }
 
-void HVTouchRecordSettingView::quitButtonEvent()
-{
-    if (m_plan && !m_plan->planID.empty()) {
-        goBack();
-        return;
-    }
-    std::weak_ptr<HVTouchRecordSettingView> weakPage
-        = std::static_pointer_cast<HVTouchRecordSettingView>(weak_from_this().lock());
-    hvShowPlanQuitAlert(
-        [weakPage] {
-            if (auto page = weakPage.lock())
-                page->goBack();
-        },
-        [weakPage] {
-            if (auto page = weakPage.lock())
-                page->savePlan();
-        });
-}
-
-void HVTouchRecordSettingView::savePlan()
-{
-    std::weak_ptr<HVTouchRecordSettingView> weakPage
-        = std::static_pointer_cast<HVTouchRecordSettingView>(weak_from_this().lock());
-    requestPlanSaveCompletion([weakPage] {
-        if (auto page = weakPage.lock())
-            page->goBack();
-    });
-}
-
-void HVTouchRecordSettingView::requestPlanSaveCompletion(std::function<void()> completion)
-{
-    // One save at a time: a second would send the plan again and, for a new
-    // plan, create it twice. A refused save leaves the page for another try;
-    // a lost one keeps page and recorder, so that the recording is not lost.
-    if (!m_plan || m_saving)
-        return;
-    m_saving = true;
-    std::weak_ptr<HVTouchRecordSettingView> weakPage
-        = std::static_pointer_cast<HVTouchRecordSettingView>(weak_from_this().lock());
-    std::shared_ptr<HVPointTouchPlan> plan = m_plan;
-    hvRequestTouchPlanSave(
-        plan, "recording",
-        [weakPage] {
-            if (auto page = weakPage.lock())
-                page->m_saving = false;
-        },
-        [plan, completion](HVTouchPlanSaveOutcome outcome, const std::string& msg) {
-            auto& center = foundation::NotificationCenter::defaultCenter();
-            if (outcome == HVTouchPlanSaveOutcome::Created)
-                center.post(kRecordAddNewNotification, plan);
-            else if (outcome == HVTouchPlanSaveOutcome::SavedWithoutId)
-                center.post(kRecordUpdateNotification, plan);
-            HVProgressHUD::hv_showSuccess(msg, HVInterfaceHelper::hv_topVisibleWindow().get(), [completion] {
-                completion();
-            });
-        });
-}
-
-void HVTouchRecordSettingView::goBack()
+void HVTouchRecordSettingView::closeToolWindow()
 {
     HVContinuousManager& manager = HVContinuousManager::sharedInstance();
     if (const auto& window = manager.recordTouchWindow())
         window->setHidden(true);
     manager.setRecordTouchWindow(nullptr);
-    auto controller = HVInterfaceHelper::userController();
-    // Only this page leaves: the player may have opened another above it.
-    if (controller && controller->topView().get() == this)
-        controller->popViewAnimated(true);
 }

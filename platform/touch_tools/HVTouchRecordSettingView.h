@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/core/HVBaseView.h"
+#include "platform/touch_tools/HVTouchPlanPage.h"
 
 #include <cstdint>
 #include <functional>
@@ -23,26 +23,14 @@ class TextField;
 // place. Leaving it (by a save, or by quitting) closes the recorder window
 // too. Made with std::make_shared, given its plan once with setPlan; main
 // thread.
-class HVTouchRecordSettingView : public HVBaseView {
+class HVTouchRecordSettingView : public HVTouchPlanPage {
 public:
     HVTouchRecordSettingView();
 
     // Stores the plan and builds the page.
     void setPlan(const std::shared_ptr<HVPointTouchPlan>& plan);
-    const std::shared_ptr<HVPointTouchPlan>& plan() const { return m_plan; }
 
-    // A saved plan closes at once; a new one asks first.
-    void quitButtonEvent();
-    // Saves, then closes the page 1.5 s after the success toast. A save
-    // refused by the server or lost on the way keeps the page and the
-    // window. A tap while a save runs is ignored.
-    void savePlan();
-    // Sends the save; `completion` runs 1.5 s after the success toast.
-    void requestPlanSaveCompletion(std::function<void()> completion);
-    // Closes the recorder window and pops this page while it is on top.
-    void goBack();
     void backEvent();
-    void settingButtonEvent();
 
     void textFieldDidBeginEditing(ui::TextField& field);
     void textFieldEditingChanged(ui::TextField& field);
@@ -66,13 +54,19 @@ public:
 
     void layoutSubviews() override;
 
+protected:
+    std::string saveType() const override { return "recording"; }
+    // A new plan's first save, or a save answered without an id, tells the
+    // tool home.
+    void planSaved(HVTouchPlanSaveOutcome outcome) override;
+    void closeToolWindow() override;
+
 private:
     void setupUI();
     void setupFields();
     std::shared_ptr<ui::TextField> makeField(const std::string& placeholder, const std::string& unit);
     void applyCountVisibility();
 
-    std::shared_ptr<HVPointTouchPlan> m_plan;
     std::shared_ptr<ui::Button> m_backButton;
     std::shared_ptr<ui::Label> m_titleLabel;
     std::shared_ptr<ui::Button> m_settingButton;
@@ -87,5 +81,4 @@ private:
     std::shared_ptr<ui::TextField> m_countTextField;
     std::shared_ptr<HVBaseInputAccessoryView> m_nameAccessoryView;
     std::shared_ptr<HVBaseInputAccessoryView> m_countAccessoryView;
-    bool m_saving = false;
 };

@@ -153,6 +153,94 @@ void CellScrollView::moveItems(const ItemMove& moveTo, const std::vector<IndexPa
     m_fadeIn.clear();
 }
 
+std::optional<CellScrollView::SurvivorMap> CellScrollView::mapSurvivors(const ItemChanges& changes,
+    const std::vector<size_t>& oldCounts, const std::vector<size_t>& newCounts)
+{
+    if (oldCounts.size() != newCounts.size())
+        return std::nullopt;
+    // Per section: old items that leave their place, new places that are
+    // taken by an item that comes.
+    std::map<size_t, std::set<size_t>> leaving, arriving;
+    for (const IndexPath& path : changes.deleted)
+        leaving[path.section].insert(path.item);
+    for (const auto& [from, to] : changes.moved) {
+        leaving[from.section].insert(from.item);
+        arriving[to.section].insert(to.item);
+    }
+    for (const IndexPath& path : changes.inserted)
+        arriving[path.section].insert(path.item);
+    size_t namedLeaving = changes.deleted.size() + changes.moved.size();
+    size_t namedArriving = changes.inserted.size() + changes.moved.size();
+    for (const auto& [section, items] : leaving)
+        namedLeaving -= std::min(namedLeaving, items.size());
+    for (const auto& [section, items] : arriving)
+        namedArriving -= std::min(namedArriving, items.size());
+    // An item named twice on one side cannot be applied.
+    if (namedLeaving != 0 || namedArriving != 0)
+        return std::nullopt;
+    for (const auto* side : { &leaving, &arriving }) {
+        if (!side->empty() && side->rbegin()->first >= oldCounts.size())
+            return std::nullopt;
+    }
+    for (const IndexPath& path : changes.reloaded) {
+        if (path.section >= oldCounts.size() || path.item >= oldCounts[path.section] || leaving[path.section].count(path.item))
+            return std::nullopt;
+    }
+    SurvivorMap map;
+    for (size_t section = 0; section < oldCounts.size(); ++section) {
+        const std::set<size_t>& out = leaving[section];
+        const std::set<size_t>& in = arriving[section];
+        const size_t oldCount = oldCounts[section];
+        const size_t newCount = newCounts[section];
+        if ((!out.empty() && *out.rbegin() >= oldCount) || (!in.empty() && *in.rbegin() >= newCount)
+            || oldCount - out.size() + in.size() != newCount)
+            return std::nullopt;
+        std::vector<std::optional<size_t>>& indexes = map[section];
+        indexes.assign(oldCount, std::nullopt);
+        size_t next = 0;
+        for (size_t item = 0; item < oldCount; ++item) {
+            if (out.count(item))
+                continue;
+            while (in.count(next))
+                ++next;
+            indexes[item] = next++;
+        }
+    }
+    // Moved items keep no place among the survivors: moveMappedItems
+    // follows them to where they were moved.
+    return map;
+}
+
+void CellScrollView::moveMappedItems(const ItemChanges& changes, const SurvivorMap& map, bool fade)
+{
+    std::map<IndexPath, IndexPath> movedTo;
+    for (const auto& [from, to] : changes.moved)
+        movedTo[from] = to;
+    std::set<IndexPath> reloaded(changes.reloaded.begin(), changes.reloaded.end());
+    std::vector<IndexPath> fadeIn;
+    if (fade) {
+        fadeIn = changes.inserted;
+        for (const IndexPath& path : changes.reloaded) {
+            const auto section = map.find(path.section);
+            if (section == map.end() || path.item >= section->second.size())
+                continue;
+            if (const std::optional<size_t> to = section->second[path.item])
+                fadeIn.push_back({ path.section, *to });
+        }
+    }
+    moveItems(
+        [&](const IndexPath& path) -> std::optional<IndexPath> {
+            if (auto moved = movedTo.find(path); moved != movedTo.end())
+                return moved->second;
+            auto section = map.find(path.section);
+            if (section == map.end() || path.item >= section->second.size() || reloaded.count(path))
+                return std::nullopt;
+            const std::optional<size_t> to = section->second[path.item];
+            return to ? std::optional<IndexPath>(IndexPath { path.section, *to }) : std::nullopt;
+        },
+        fadeIn);
+}
+
 void CellScrollView::layoutSubviews()
 {
     ScrollView::layoutSubviews();

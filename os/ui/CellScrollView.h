@@ -96,6 +96,26 @@ protected:
     // into sight now fade in from alpha 0 over kItemFadeDuration.
     using ItemMove = std::function<std::optional<IndexPath>(const IndexPath&)>;
     void moveItems(const ItemMove& moveTo, const std::vector<IndexPath>& fadeIn);
+    // The items one update changes: deleted, reloaded and moved-from items
+    // by their index before it, inserted and moved-to ones by their index
+    // after it.
+    struct ItemChanges {
+        std::vector<IndexPath> inserted;
+        std::vector<IndexPath> deleted;
+        std::vector<IndexPath> reloaded;
+        std::vector<std::pair<IndexPath, IndexPath>> moved;
+    };
+    // For every section, the new index of each old item (none for a deleted
+    // or reloaded one) under the changes, given the counts before and after
+    // them: moved items go where they were moved to, the others keep their
+    // order and fill the places no inserted or moved item takes. Null when
+    // the changes do not match the counts or name an item out of range.
+    using SurvivorMap = std::map<size_t, std::vector<std::optional<size_t>>>;
+    static std::optional<SurvivorMap> mapSurvivors(const ItemChanges& changes, const std::vector<size_t>& oldCounts,
+        const std::vector<size_t>& newCounts);
+    // Applies mapped changes to the shown views: moveItems with the map's
+    // answers, fading in the inserted and reloaded items when `fade` says.
+    void moveMappedItems(const ItemChanges& changes, const SurvivorMap& map, bool fade);
     static constexpr double kItemFadeDuration = 0.3;
     // Whether the data source was asked yet (reloadData or the first layout).
     bool hasLoaded() const { return m_loaded; }

@@ -1,5 +1,8 @@
 #include "os/ui/CollectionView.h"
 
+#include "os/foundation/RunLoop.h"
+#include "os/foundation/SystemLog.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -120,6 +123,142 @@ void CollectionView::didSelectItem(const IndexPath& indexPath)
 {
     if (m_delegate)
         m_delegate->didSelectItemAtIndexPath(*this, indexPath);
+}
+
+void CollectionView::performBatchUpdates(const std::function<void()>& updates, BatchCompletion completion)
+{
+    ++m_updateDepth;
+    if (updates)
+        updates();
+    if (--m_updateDepth == 0) {
+        ItemChanges changes = std::move(m_changes);
+        m_changes = {};
+        applyChanges(changes);
+    }
+    if (!completion)
+        return;
+    std::weak_ptr<View> weakList = weak_from_this();
+    foundation::dispatchMainAfter(std::chrono::milliseconds(static_cast<int>(kItemFadeDuration * 1000)),
+        [weakList, completion = std::move(completion)] { completion(!weakList.expired()); });
+}
+
+void CollectionView::insertItemsAtIndexPaths(const std::vector<IndexPath>& indexPaths)
+{
+    performBatchUpdates([&] { m_changes.inserted.insert(m_changes.inserted.end(), indexPaths.begin(), indexPaths.end()); });
+}
+
+void CollectionView::deleteItemsAtIndexPaths(const std::vector<IndexPath>& indexPaths)
+{
+    performBatchUpdates([&] { m_changes.deleted.insert(m_changes.deleted.end(), indexPaths.begin(), indexPaths.end()); });
+}
+
+void CollectionView::reloadItemsAtIndexPaths(const std::vector<IndexPath>& indexPaths)
+{
+    performBatchUpdates([&] { m_changes.reloaded.insert(m_changes.reloaded.end(), indexPaths.begin(), indexPaths.end()); });
+}
+
+void CollectionView::moveItemAtIndexPath(const IndexPath& from, const IndexPath& to)
+{
+    performBatchUpdates([&] { m_changes.moved.emplace_back(from, to); });
+}
+
+void CollectionView::applyChanges(const ItemChanges& changes)
+{
+    // A list not yet loaded has nothing to move; its first load asks for
+    // everything anyway.
+    if (!hasLoaded()) {
+        reloadData();
+        return;
+    }
+    std::vector<size_t> newCounts;
+    const size_t sections = m_dataSource ? m_dataSource->numberOfSectionsInCollectionView(*this) : 0;
+    for (size_t section = 0; section < sections; ++section)
+        newCounts.push_back(m_dataSource->numberOfItemsInSection(*this, section));
+    const std::optional<SurvivorMap> map = mapSurvivors(changes, m_itemCounts, newCounts);
+    if (!map) {
+        foundation::systemLog("CollectionView: the item update does not match the data source; reloading");
+        reloadData();
+        return;
+    }
+    moveMappedItems(changes, *map, true);
+}
+
+bool CollectionView::beginInteractiveMovementForItemAtIndexPath(const IndexPath& indexPath)
+{
+    if (m_movement || !m_dataSource || !m_dataSource->canMoveItemAtIndexPath(*this, indexPath))
+        return false;
+    const std::shared_ptr<View> cell = visibleCell(indexPath);
+    if (!cell)
+        return false;
+    // The lifted item stands over the others while it moves.
+    bringSubviewToFront(cell.get());
+    const Rect frame = cell->frame();
+    m_movement = Movement { indexPath, indexPath, { frame.midX(), frame.midY() }, cell };
+    return true;
+}
+
+void CollectionView::updateInteractiveMovementTargetPosition(Point point)
+{
+    if (!m_movement)
+        return;
+    m_movement->center = point;
+    if (const std::optional<IndexPath> under = indexPathForItemAtPoint(point);
+        under && under->section == m_movement->source.section)
+        m_movement->target = *under;
+    placeMovingItem();
+}
+
+void CollectionView::endInteractiveMovement()
+{
+    if (!m_movement)
+        return;
+    const Movement movement = *m_movement;
+    m_movement.reset();
+    if (movement.target != movement.source && m_dataSource) {
+        m_dataSource->moveItemAtIndexPath(*this, movement.source, movement.target);
+        moveItemAtIndexPath(movement.source, movement.target);
+        return;
+    }
+    setNeedsLayout();
+    layoutIfNeeded();
+}
+
+void CollectionView::cancelInteractiveMovement()
+{
+    if (!m_movement)
+        return;
+    m_movement.reset();
+    // The layout pass puts the item back in its place.
+    setNeedsLayout();
+    layoutIfNeeded();
+}
+
+std::optional<IndexPath> CollectionView::interactiveMovementSource() const
+{
+    return m_movement ? std::optional<IndexPath>(m_movement->source) : std::nullopt;
+}
+
+std::optional<IndexPath> CollectionView::interactiveMovementTarget() const
+{
+    return m_movement ? std::optional<IndexPath>(m_movement->target) : std::nullopt;
+}
+
+void CollectionView::layoutSubviews()
+{
+    CellScrollView::layoutSubviews();
+    placeMovingItem();
+}
+
+void CollectionView::placeMovingItem()
+{
+    if (!m_movement)
+        return;
+    const std::shared_ptr<View> view = m_movement->view.lock();
+    if (!view)
+        return;
+    const Rect frame = view->frame();
+    view->setFrame({ m_movement->center.x - frame.width() / 2, m_movement->center.y - frame.height() / 2,
+        frame.width(), frame.height() });
 }
 
 } // namespace ui

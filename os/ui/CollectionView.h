@@ -4,6 +4,7 @@
 #include "os/ui/CollectionViewCell.h"
 #include "os/ui/CollectionViewFlowLayout.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -32,6 +33,12 @@ public:
     {
         return nullptr;
     }
+    // Whether the player may drag the item to another place; none may
+    // unless told.
+    virtual bool canMoveItemAtIndexPath(CollectionView&, const IndexPath&) { return false; }
+    // An interactive move ended with the item at `source` dropped at
+    // `destination`: the data source moves its element to match.
+    virtual void moveItemAtIndexPath(CollectionView&, const IndexPath& /*source*/, const IndexPath& /*destination*/) {}
 };
 
 // The flow layout's questions per item and section, and the tap report; each
@@ -77,18 +84,61 @@ public:
     // The item's cell while it is in sight, else null.
     std::shared_ptr<CollectionViewCell> cellForItemAtIndexPath(const IndexPath& indexPath) const;
 
+    // Item updates, after the data source changed. The calls made inside
+    // `updates` gather into one batch applied in one layout pass when it
+    // returns: deletions, reloads and move sources name items by their index
+    // before the batch, insertions and move destinations by their index
+    // after it; shown cells of items that stay keep their views and move,
+    // inserted and reloaded items fade in. Outside a batch each call is a
+    // batch of its own. When the data source's counts do not match the batch
+    // the list logs it and reloads everything. `completion` runs on the main
+    // queue once the fade is over, with false when the list is gone by then.
+    using BatchCompletion = std::function<void(bool finished)>;
+    void performBatchUpdates(const std::function<void()>& updates, BatchCompletion completion = nullptr);
+    void insertItemsAtIndexPaths(const std::vector<IndexPath>& indexPaths);
+    void deleteItemsAtIndexPaths(const std::vector<IndexPath>& indexPaths);
+    void reloadItemsAtIndexPaths(const std::vector<IndexPath>& indexPaths);
+    void moveItemAtIndexPath(const IndexPath& from, const IndexPath& to);
+
+    // Interactive move of one item, driven by a gesture of the owner's: the
+    // begin picks the item up (false when there is no such item in sight or
+    // the data source does not let it move), each update puts its centre at
+    // the point (the list's own coordinates) and aims it at the item under
+    // the point, the end drops it there (the data source's
+    // moveItemAtIndexPath, then a batch move) and the cancel puts it back.
+    bool beginInteractiveMovementForItemAtIndexPath(const IndexPath& indexPath);
+    void updateInteractiveMovementTargetPosition(Point point);
+    void endInteractiveMovement();
+    void cancelInteractiveMovement();
+    // The item being moved and where it would drop now; none outside a move.
+    std::optional<IndexPath> interactiveMovementSource() const;
+    std::optional<IndexPath> interactiveMovementTarget() const;
+
+    void layoutSubviews() override;
+
 protected:
     Layout prepareLayout() override;
     std::shared_ptr<View> makeView(const Element& element) override;
     void didSelectItem(const IndexPath& indexPath) override;
 
 private:
+    struct Movement {
+        IndexPath source;
+        IndexPath target;
+        Point center;
+        std::weak_ptr<View> view;
+    };
     FlowSection gatherSection(size_t section, size_t items);
+    void applyChanges(const ItemChanges& changes);
+    void placeMovingItem();
 
     CollectionViewFlowLayout m_layout;
     CollectionViewDataSource* m_dataSource = nullptr;
     CollectionViewDelegate* m_delegate = nullptr;
     std::vector<size_t> m_itemCounts;
+    int m_updateDepth = 0;
+    ItemChanges m_changes;
+    std::optional<Movement> m_movement;
 };
 
 } // namespace ui

@@ -197,76 +197,21 @@ void TableView::applyBatch(const Batch& batch)
         reloadData();
         return;
     }
-    // Old rows that leave (deleted) or are asked for again (reloaded), and
-    // new rows that come, per section.
-    std::map<size_t, std::set<size_t>> gone, reloaded, inserted;
-    for (const IndexPath& path : batch.deleted)
-        gone[path.section].insert(path.row());
-    for (const IndexPath& path : batch.reloaded)
-        reloaded[path.section].insert(path.row());
-    for (const IndexPath& path : batch.inserted)
-        inserted[path.section].insert(path.row());
-
-    const std::vector<size_t> oldCounts = m_rowCounts;
+    std::vector<size_t> newCounts;
     const size_t sections = m_dataSource ? m_dataSource->numberOfSectionsInTableView(*this) : 0;
-    bool consistent = sections == oldCounts.size();
-    // For each section, the new index of every old row that stays.
-    std::map<size_t, std::vector<std::optional<size_t>>> newIndexOf;
-    for (size_t section = 0; consistent && section < sections; ++section) {
-        const size_t oldCount = oldCounts[section];
-        const size_t newCount = m_dataSource->numberOfRowsInSection(*this, section);
-        const std::set<size_t>& deletedRows = gone[section];
-        const std::set<size_t>& insertedRows = inserted[section];
-        const bool inRange = (deletedRows.empty() || *deletedRows.rbegin() < oldCount)
-            && (reloaded[section].empty() || *reloaded[section].rbegin() < oldCount)
-            && (insertedRows.empty() || *insertedRows.rbegin() < newCount);
-        if (!inRange || oldCount - deletedRows.size() + insertedRows.size() != newCount) {
-            consistent = false;
-            break;
-        }
-        // Survivors keep their order and fill the new places that no
-        // inserted row takes.
-        std::vector<std::optional<size_t>>& map = newIndexOf[section];
-        map.assign(oldCount, std::nullopt);
-        size_t next = 0;
-        for (size_t row = 0; row < oldCount; ++row) {
-            if (deletedRows.count(row))
-                continue;
-            while (insertedRows.count(next))
-                ++next;
-            map[row] = next++;
-        }
-    }
-    if (!consistent) {
+    for (size_t section = 0; section < sections; ++section)
+        newCounts.push_back(m_dataSource->numberOfRowsInSection(*this, section));
+    ItemChanges changes;
+    changes.inserted = batch.inserted;
+    changes.deleted = batch.deleted;
+    changes.reloaded = batch.reloaded;
+    const std::optional<SurvivorMap> map = mapSurvivors(changes, m_rowCounts, newCounts);
+    if (!map) {
         foundation::systemLog("TableView: the row update does not match the data source; reloading");
         reloadData();
         return;
     }
-
-    std::vector<IndexPath> fadeIn;
-    if (batch.fade) {
-        for (const auto& [section, rows] : inserted) {
-            for (size_t row : rows)
-                fadeIn.push_back({ section, row });
-        }
-        for (const auto& [section, rows] : reloaded) {
-            for (size_t row : rows) {
-                if (const std::optional<size_t> to = newIndexOf[section][row])
-                    fadeIn.push_back({ section, *to });
-            }
-        }
-    }
-    moveItems(
-        [&](const IndexPath& path) -> std::optional<IndexPath> {
-            auto section = newIndexOf.find(path.section);
-            if (section == newIndexOf.end() || path.row() >= section->second.size())
-                return std::nullopt;
-            if (reloaded[path.section].count(path.row()))
-                return std::nullopt;
-            const std::optional<size_t> to = section->second[path.row()];
-            return to ? std::optional<IndexPath>(IndexPath { path.section, *to }) : std::nullopt;
-        },
-        fadeIn);
+    moveMappedItems(changes, *map, batch.fade);
 }
 
 void TableView::scrollToRowAtIndexPath(const IndexPath& indexPath, TableViewScrollPosition position, bool animated)

@@ -131,5 +131,118 @@ TEST_F(CollectionViewTest, ShowsTheItemsInSightAndSelectsTheTappedOne)
     EXPECT_EQ(items.selected.size(), 1u);
 }
 
+// A section of numbered items whose cells carry their number as tag; it
+// counts the cells it is asked for and lets every item move.
+class NumberedItems : public CollectionViewDataSource {
+public:
+    size_t numberOfItemsInSection(CollectionView&, size_t) override { return numbers.size(); }
+    std::shared_ptr<CollectionViewCell> cellForItemAtIndexPath(CollectionView& list, const IndexPath& path) override
+    {
+        ++asked;
+        auto cell = list.dequeueReusableCell("item", path);
+        cell->setTag(numbers[path.item]);
+        return cell;
+    }
+    bool canMoveItemAtIndexPath(CollectionView&, const IndexPath&) override { return true; }
+    void moveItemAtIndexPath(CollectionView&, const IndexPath& source, const IndexPath& destination) override
+    {
+        const int moved = numbers[source.item];
+        numbers.erase(numbers.begin() + static_cast<long>(source.item));
+        numbers.insert(numbers.begin() + static_cast<long>(destination.item), moved);
+    }
+
+    std::vector<int> numbers { 0, 1, 2, 3, 4, 5 };
+    size_t asked = 0;
+};
+
+class CollectionViewUpdatesTest : public test::ListTest {
+protected:
+    void SetUp() override
+    {
+        ListTest::SetUp();
+        CollectionViewFlowLayout layout;
+        layout.itemSize = { 140, 40 };
+        list->setCollectionViewLayout(layout);
+        list->registerClass<CollectionViewCell>("item");
+        list->setDataSource(&items);
+        window->addSubview(list);
+        window->layoutIfNeeded();
+    }
+
+    // The numbers the shown cells carry, by index, and whether each cell
+    // stands where its index puts it.
+    std::vector<int> shownNumbers() const
+    {
+        std::vector<int> numbers;
+        for (size_t item = 0; item < list->numberOfItemsInSection(0); ++item) {
+            auto cell = list->cellForItemAtIndexPath({ 0, item });
+            numbers.push_back(cell && cell->frame() == list->rectForItem({ 0, item }) ? static_cast<int>(cell->tag()) : -1);
+        }
+        return numbers;
+    }
+
+    NumberedItems items;
+    std::shared_ptr<CollectionView> list = std::make_shared<CollectionView>(Rect(0, 0, 300, 300));
+};
+
+TEST_F(CollectionViewUpdatesTest, ABatchMovesTheShownCellsInOnePassAndCompletesAfterTheFade)
+{
+    ASSERT_EQ(shownNumbers(), (std::vector<int> { 0, 1, 2, 3, 4, 5 }));
+    const auto kept = list->cellForItemAtIndexPath({ 0, 4 });
+    items.asked = 0;
+    std::vector<bool> completions;
+    // Delete 1, move 4 to the front, insert 9 at the end, in one batch.
+    list->performBatchUpdates(
+        [&] {
+            items.numbers = { 4, 0, 2, 3, 5, 9 };
+            list->deleteItemsAtIndexPaths({ { 0, 1 } });
+            list->moveItemAtIndexPath({ 0, 4 }, { 0, 0 });
+            list->insertItemsAtIndexPaths({ { 0, 5 } });
+        },
+        [&](bool finished) { completions.push_back(finished); });
+    EXPECT_EQ(shownNumbers(), (std::vector<int> { 4, 0, 2, 3, 5, 9 }));
+    EXPECT_EQ(list->cellForItemAtIndexPath({ 0, 0 }), kept);
+    EXPECT_EQ(items.asked, 1u) << "only the inserted item is asked for";
+    EXPECT_TRUE(completions.empty());
+    advance(std::chrono::milliseconds(400));
+    EXPECT_EQ(completions, (std::vector<bool> { true }));
+
+    // A reload asks for its item again; a batch that does not match the
+    // data source reloads everything.
+    items.asked = 0;
+    items.numbers[2] = 7;
+    list->reloadItemsAtIndexPaths({ { 0, 2 } });
+    EXPECT_EQ(items.asked, 1u);
+    EXPECT_EQ(shownNumbers(), (std::vector<int> { 4, 0, 7, 3, 5, 9 }));
+    items.numbers.pop_back();
+    items.asked = 0;
+    list->insertItemsAtIndexPaths({ { 0, 0 } });
+    EXPECT_EQ(items.asked, 5u);
+    EXPECT_EQ(shownNumbers(), (std::vector<int> { 4, 0, 7, 3, 5 }));
+}
+
+TEST_F(CollectionViewUpdatesTest, AnInteractiveMoveDropsTheItemUnderTheFingerOrPutsItBack)
+{
+    const Rect first = list->rectForItem({ 0, 0 });
+    const Rect fifth = list->rectForItem({ 0, 4 });
+    ASSERT_TRUE(list->beginInteractiveMovementForItemAtIndexPath({ 0, 4 }));
+    EXPECT_FALSE(list->beginInteractiveMovementForItemAtIndexPath({ 0, 1 })) << "one move at a time";
+    list->updateInteractiveMovementTargetPosition(first.center());
+    EXPECT_EQ(list->interactiveMovementTarget(), (std::optional<IndexPath>(IndexPath { 0, 0 })));
+    const auto lifted = list->cellForItemAtIndexPath({ 0, 4 });
+    EXPECT_EQ(lifted->frame().center(), first.center()) << "the lifted item follows the finger";
+    list->cancelInteractiveMovement();
+    EXPECT_EQ(lifted->frame(), fifth);
+    EXPECT_EQ(items.numbers, (std::vector<int> { 0, 1, 2, 3, 4, 5 }));
+
+    ASSERT_TRUE(list->beginInteractiveMovementForItemAtIndexPath({ 0, 4 }));
+    list->updateInteractiveMovementTargetPosition({ first.midX() + 3, first.midY() + 2 });
+    list->endInteractiveMovement();
+    EXPECT_FALSE(list->interactiveMovementSource());
+    EXPECT_EQ(items.numbers, (std::vector<int> { 4, 0, 1, 2, 3, 5 }));
+    EXPECT_EQ(shownNumbers(), (std::vector<int> { 4, 0, 1, 2, 3, 5 }));
+    EXPECT_EQ(list->cellForItemAtIndexPath({ 0, 0 }), lifted);
+}
+
 } // namespace
 } // namespace ui

@@ -18,6 +18,7 @@ struct Options {
     std::string channelScenario;    // --channel-scenario FILE: the channel module's answers
     std::string platformScenario;   // --platform-scenario FILE: the platform API's answers
     std::string settings;           // --settings FILE: the bundle's Settings.json (platform key and IV)
+    std::string media;              // --media DIR: served under /media/; empty: none
     bool quiet = false;             // --quiet
     bool help = false;              // --help
 };

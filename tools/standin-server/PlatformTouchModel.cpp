@@ -1,5 +1,7 @@
 #include "tools/standin-server/PlatformTouchModel.h"
 
+#include <cstdlib>
+
 namespace standin {
 
 namespace {
@@ -13,6 +15,18 @@ std::string touchParameter(const nlohmann::ordered_json& parameters, const char*
 {
     const auto found = parameters.find(key);
     return found != parameters.end() && found->is_string() ? found->get<std::string>() : std::string();
+}
+
+// The "page" asked for, a number or its text; 1 when missing or below 1.
+uint64_t touchPageNumber(const nlohmann::ordered_json& parameters)
+{
+    const auto found = parameters.find("page");
+    int64_t page = 1;
+    if (found != parameters.end() && found->is_number_integer())
+        page = found->get<int64_t>();
+    else if (found != parameters.end() && found->is_string())
+        page = std::strtoll(found->get<std::string>().c_str(), nullptr, 10);
+    return page < 1 ? 1 : static_cast<uint64_t>(page);
 }
 
 } // namespace
@@ -47,6 +61,10 @@ std::optional<nlohmann::json> PlatformTouchModel::answer(const std::string& path
         return saveConfig(parameters);
     if (path == "v1/MouseClicker/save")
         return savePlan(parameters);
+    if (path == "v1/MouseClicker/list")
+        return listPlans(user, game, touchPageNumber(parameters));
+    if (path == "v1/MouseClicker/delete")
+        return deletePlan(user, touchParameter(parameters, "schemeId"));
     if (path == "v1/MouseClicker/feedback") {
         m_feedback.push_back({ { "userId", user }, { "gameId", game }, { "content", touchParameter(parameters, "content") } });
         return touchEnvelope(200, "感谢您的反馈");
@@ -97,10 +115,48 @@ nlohmann::json PlatformTouchModel::savePlan(const nlohmann::ordered_json& parame
         return touchEnvelope(400, "方案不存在");
     }
     const std::string id = std::to_string(++m_lastPlanId);
+    ++m_lastSaveOrder;
     const std::string given = name.empty() ? "方案" + std::to_string(userPlans.size() + 1) : name;
     userPlans.push_back({ { "id", id }, { "gameId", touchParameter(parameters, "gameId") }, { "type", type },
-        { "name", given }, { "content", contentText } });
+        { "name", given }, { "content", contentText }, { "create_time", std::to_string(kFirstCreateTime + m_lastSaveOrder) } });
     return touchEnvelope(200, "保存成功", { { "schemeId", id }, { "name", given } });
+}
+
+nlohmann::json PlatformTouchModel::listPlans(const std::string& user, const std::string& game, uint64_t page) const
+{
+    nlohmann::json list = nlohmann::json::array();
+    const auto userPlans = m_plans.find(user);
+    if (userPlans != m_plans.end() && userPlans->is_array()) {
+        uint64_t skip = (page - 1) * kListPageSize;
+        // Newest first: plans are kept in the order they were created.
+        for (auto plan = userPlans->rbegin(); plan != userPlans->rend() && list.size() < kListPageSize; ++plan) {
+            if (plan->value("gameId", std::string()) != game)
+                continue;
+            if (skip > 0) {
+                --skip;
+                continue;
+            }
+            list.push_back({ { "id", (*plan)["id"] }, { "type", (*plan)["type"] }, { "name", (*plan)["name"] },
+                { "content", (*plan)["content"] }, { "create_time", plan->value("create_time", std::string()) } });
+        }
+    }
+    return touchEnvelope(200, "成功", { { "list", std::move(list) } });
+}
+
+nlohmann::json PlatformTouchModel::deletePlan(const std::string& user, const std::string& schemeId)
+{
+    // Only the asking user's own plans: an id of another user's plan is
+    // answered as unknown and changes nothing.
+    const auto userPlans = m_plans.find(user);
+    if (!schemeId.empty() && userPlans != m_plans.end() && userPlans->is_array()) {
+        for (auto plan = userPlans->begin(); plan != userPlans->end(); ++plan) {
+            if (plan->value("id", std::string()) == schemeId) {
+                userPlans->erase(plan);
+                return touchEnvelope(200, "删除成功");
+            }
+        }
+    }
+    return touchEnvelope(400, "方案不存在");
 }
 
 } // namespace standin

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -23,8 +24,12 @@ namespace standin {
 // "gameId" (data {} when there is none); "configSave" reads its "content"
 // (JSON text of {"touch", "touchSize"}) into that record, which the next
 // "config" answers, keeping its video; "feedback" keeps {"userId", "gameId",
-// "content"} and answers its success. Without the section the model answers
-// nothing. Not thread-safe: the service calls it under its lock.
+// "content"} and answers its success. "list" answers a page ("page", from
+// 1; kListPageSize plans a page) of the requesting user's plans for the requested game,
+// newest first, as {"list": [{"id", "type", "name", "content",
+// "create_time"}]}; "delete" removes the plan of "schemeId" when it is the
+// requesting user's own (code 400 "方案不存在" otherwise). Without the
+// section the model answers nothing. Not thread-safe: the service calls it under its lock.
 class PlatformTouchModel {
 public:
     explicit PlatformTouchModel(const nlohmann::json& scenario);
@@ -34,19 +39,28 @@ public:
 
     // The feedback received, in order.
     const nlohmann::json& feedback() const { return m_feedback; }
+    static constexpr size_t kListPageSize = 20;
+
     // The plans saved, by user id: arrays of {"id", "gameId", "type",
-    // "name", "content"} in the order they were created.
+    // "name", "content", "create_time"} in the order they were created.
     const nlohmann::json& plans() const { return m_plans; }
 
 private:
     nlohmann::json saveConfig(const nlohmann::ordered_json& parameters);
     nlohmann::json savePlan(const nlohmann::ordered_json& parameters);
+    nlohmann::json listPlans(const std::string& user, const std::string& game, uint64_t page) const;
+    nlohmann::json deletePlan(const std::string& user, const std::string& schemeId);
+
+    // The save time given to the first plan (a Unix time), one second more
+    // for each plan after it.
+    static constexpr uint64_t kFirstCreateTime = 1767225600;
 
     bool m_enabled = false;
     nlohmann::json m_configs = nlohmann::json::object();
     nlohmann::json m_feedback = nlohmann::json::array();
     nlohmann::json m_plans = nlohmann::json::object();
     uint64_t m_lastPlanId = 1000;
+    uint64_t m_lastSaveOrder = 0;
 };
 
 } // namespace standin

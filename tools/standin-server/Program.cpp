@@ -53,6 +53,13 @@ bool mountServices(Router& router, const Options& options, std::ostream& err)
         err << "standin-server: cannot mount the resource host at '" << options.resourcePrefix << "'\n";
         return false;
     }
+    if (!options.media.empty()) {
+        ResourceRoot media(options.media, ec);
+        if (ec || !router.mount("/media/", std::make_unique<ResourceHost>(std::move(media), options.cacheControl))) {
+            err << "standin-server: cannot serve the media folder '" << options.media << "'\n";
+            return false;
+        }
+    }
     // A resource prefix that is the echo prefix itself keeps the resources.
     (void)router.mount(std::string(kEchoPrefix), std::make_unique<EchoService>());
     // The channel knows the accounts the platform hands out: one account

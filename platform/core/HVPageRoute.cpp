@@ -22,6 +22,12 @@ std::map<HVTabPageName, HVPageRoute::TabMaker>& tabPageMakers()
     return makers;
 }
 
+std::map<HVPageStackName, HVPageRoute::StackMaker>& pageStackMakers()
+{
+    static std::map<HVPageStackName, HVPageRoute::StackMaker> makers;
+    return makers;
+}
+
 const char* pageRouteName(HVPageName name)
 {
     switch (name) {
@@ -78,8 +84,32 @@ std::shared_ptr<ui::View> HVPageRoute::makeTabPage(HVTabPageName name)
     return found != tabPageMakers().end() ? found->second() : nullptr;
 }
 
+void HVPageRoute::installStack(HVPageStackName name, StackMaker maker)
+{
+    if (maker)
+        pageStackMakers()[name] = std::move(maker);
+    else
+        pageStackMakers().erase(name);
+}
+
+std::vector<std::shared_ptr<HVBaseView>> HVPageRoute::makePageStack(HVPageStackName name)
+{
+    auto found = pageStackMakers().find(name);
+    std::vector<std::shared_ptr<HVBaseView>> pages;
+    if (found != pageStackMakers().end())
+        pages = found->second();
+    std::erase(pages, nullptr);
+    if (pages.empty()) {
+        HVLogManager::customLogWithFunction(__func__, __LINE__,
+            std::string("no pages installed for ") + (name == HVPageStackName::TouchTool ? "the touch tools" : "unknown")
+                + "; nothing is opened");
+    }
+    return pages;
+}
+
 void HVPageRoute::reset()
 {
     pageMakers().clear();
     tabPageMakers().clear();
+    pageStackMakers().clear();
 }

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class HVBaseView;
 
@@ -34,6 +35,11 @@ enum class HVTabPageName {
     Coupon, // HVCouponPageView
 };
 
+// Stacks of pages a lower folder pushes together, bottom first.
+enum class HVPageStackName {
+    TouchTool, // the touch tools' home page, with the running point plan's settings page over it
+};
+
 class HVPageRoute {
 public:
     // Returns a new page each call; never null.
@@ -50,6 +56,13 @@ public:
     // A new tab page of the name, or null (without a log line: the caller
     // has a stand-in) when no maker is installed.
     static std::shared_ptr<ui::View> makeTabPage(HVTabPageName name);
+
+    // The same for page stacks: the maker returns the pages bottom first.
+    using StackMaker = std::function<std::vector<std::shared_ptr<HVBaseView>>()>;
+    static void installStack(HVPageStackName name, StackMaker maker);
+    // The pages of the name, or none with a log line when no maker is
+    // installed (the caller then opens nothing).
+    static std::vector<std::shared_ptr<HVBaseView>> makePageStack(HVPageStackName name);
 
     // Removes every maker.
     static void reset();

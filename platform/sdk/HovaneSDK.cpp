@@ -32,6 +32,7 @@
 #include "platform/pay/HVCouponPageView.h"
 #include "platform/pay/HVPayPageView.h"
 #include "platform/pay/HVPayPlug.h"
+#include "platform/touch_tools/HVContinuousTouchHomeView.h"
 #include "platform/usercenter/HVContinuousManager.h"
 #include "platform/usercenter/HVGiftPageView.h"
 #include "platform/usercenter/HVSettingView.h"
@@ -136,6 +137,7 @@ void installHooks()
     HVPageRoute::install(HVPageName::Setting, [] { return std::make_shared<HVSettingView>(); });
     HVPageRoute::installTab(HVTabPageName::Coupon, [] { return std::make_shared<HVCouponPageView>(); });
     HVPageRoute::installTab(HVTabPageName::Gift, [] { return std::make_shared<HVGiftPageView>(); });
+    HVPageRoute::installStack(HVPageStackName::TouchTool, [] { return HVContinuousTouchHomeView::touchToolPages(); });
 }
 
 } // namespace

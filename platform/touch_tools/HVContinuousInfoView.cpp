@@ -7,6 +7,7 @@
 #include "platform/core/HVPlayerViewController.h"
 #include "platform/core/HVSDKResource.h"
 #include "platform/touch_tools/HVTouchConfig.h"
+#include "platform/touch_tools/HVTouchDownButton.h"
 #include "platform/usercenter/HVUserController.h"
 
 #include "os/ui/Button.h"
@@ -14,8 +15,6 @@
 #include "os/ui/ImageView.h"
 #include "os/ui/Label.h"
 #include "os/media/Player.h"
-
-#include <cctype>
 
 namespace {
 
@@ -39,36 +38,6 @@ std::shared_ptr<ui::Label> infoLabel(const std::string& text, const ui::Font& fo
     return label;
 }
 
-// Whether the text is an http or https address with a host: the only kind
-// the player fetches.
-bool isTutorialVideoAddress(const std::string& address)
-{
-    std::string scheme;
-    const size_t colon = address.find("://");
-    if (colon == std::string::npos)
-        return false;
-    for (char c : address.substr(0, colon))
-        scheme += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    const std::string rest = address.substr(colon + 3);
-    const size_t hostEnd = rest.find_first_of("/?#");
-    const std::string host = rest.substr(0, hostEnd);
-    const bool clean = address.find_first_of(" \t\r\n") == std::string::npos;
-    return (scheme == "http" || scheme == "https") && !host.empty() && host.front() != ':' && clean;
-}
-
-// A downward press button: the tutorial starts as the finger comes down.
-class HVInfoPlayButton : public ui::Button {
-public:
-    std::function<void()> touchDown;
-
-    void touchesBegan(const ui::TouchSet& touches, const ui::Event* event) override
-    {
-        ui::Button::touchesBegan(touches, event);
-        if (isEnabled() && touchDown)
-            touchDown();
-    }
-};
-
 } // namespace
 
 HVContinuousInfoView::HVContinuousInfoView()
@@ -84,7 +53,7 @@ HVContinuousInfoView::HVContinuousInfoView()
     if (config && config->video && !config->video->cover.empty())
         ui::ImageLoader::shared().setImage(*m_coverView, config->video->cover);
 
-    auto play = std::make_shared<HVInfoPlayButton>();
+    auto play = std::make_shared<HVTouchDownButton>();
     if (auto image = hv_imagePathForResource("video_play"))
         play->setImage(*hv_imageResizeTo(*image, { dp(22), dp(22) }));
     play->touchDown = [this] { playButtonEvent(); };
@@ -139,7 +108,7 @@ void HVContinuousInfoView::playButtonEvent()
     const auto& config = HVTouchGlobalConfig::shared().config();
     // Without a usable address there is nothing to play: the settings have
     // not been fetched yet, or the server sent no video.
-    if (!config || !config->video || !isTutorialVideoAddress(config->video->url))
+    if (!config || !config->video || !config->video->hasPlayableUrl())
         return;
     auto presenter = HVInterfaceHelper::userController();
     if (!presenter)

@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cctype>
 
 namespace {
 
@@ -93,4 +94,18 @@ void HVTouchGlobalConfig::requestTouchSettingSave()
     HVParameters parameters = touchSettingParameters();
     parameters["content"] = config->saveContent();
     HVNetworkHelper::requestTocuhPlanSettingUpdateWithParameters(parameters);
+}
+
+bool HVTouchVideo::hasPlayableUrl() const
+{
+    const size_t colon = url.find("://");
+    if (colon == std::string::npos)
+        return false;
+    std::string scheme;
+    for (char c : url.substr(0, colon))
+        scheme += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const std::string rest = url.substr(colon + 3);
+    const std::string host = rest.substr(0, rest.find_first_of("/?#"));
+    const bool clean = url.find_first_of(" \t\r\n") == std::string::npos;
+    return (scheme == "http" || scheme == "https") && !host.empty() && host.front() != ':' && clean;
 }

@@ -14,6 +14,10 @@ class HVTouchVideo {
 public:
     std::string url;
     std::string cover;
+
+    // Whether `url` is an http or https address with a host and no blanks:
+    // the only kind the tutorial players fetch.
+    bool hasPlayableUrl() const;
 };
 
 // One record of the touch tools' settings on the platform server. Main

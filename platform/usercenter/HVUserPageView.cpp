@@ -8,7 +8,6 @@
 #include "platform/core/HVGlobal.h"
 #include "platform/core/HVImage.h"
 #include "platform/core/HVInterfaceHelper.h"
-#include "platform/core/HVLogManager.h"
 #include "platform/core/HVLoginRoute.h"
 #include "platform/core/HVNetworkHelper.h"
 #include "platform/core/HVNotification.h"
@@ -19,7 +18,6 @@
 #include "platform/core/HVSafariViewController.h"
 #include "platform/core/HVString.h"
 #include "platform/core/HVUserInfo.h"
-#include "platform/usercenter/HVContinuousManager.h"
 #include "platform/usercenter/HVGameListView.h"
 #include "platform/usercenter/HVRouteHelper.h"
 #include "platform/usercenter/HVUserController.h"
@@ -432,12 +430,14 @@ void HVUserPageView::openGameBox()
 
 void HVUserPageView::openTouchTool()
 {
-    // The touch tools' pages come with the touch tools; until then the tap
-    // says which of them it would open.
-    const HVContinuousManager& manager = HVContinuousManager::sharedInstance();
-    HVLogManager::customLogWithFunction(__func__, __LINE__,
-        manager.pointTouchWindow() ? "touch tool: the running plan's settings over the tool's home page"
-                                   : "touch tool: the tool's home page");
+    // The touch tools' home page, with the running point plan's settings page
+    // over it while the point auto-clicker is open: the touch tools decide.
+    auto controller = HVInterfaceHelper::userController();
+    if (!controller)
+        return;
+    const std::vector<std::shared_ptr<HVBaseView>> pages = HVPageRoute::makePageStack(HVPageStackName::TouchTool);
+    if (!pages.empty())
+        controller->pushViews(pages, true);
 }
 
 // The grid.

@@ -364,13 +364,30 @@ TEST_F(HVUserPageViewTest, GridTapsOpenTheirPages)
     back();
     EXPECT_EQ(controller->topView(), main);
 
-    // The touch tool has no page yet: the tap says which it would open.
+    // The touch tools give their pages through the route: nothing opens
+    // while none is installed; otherwise every page the route gives is
+    // pushed, the last on top, in one go.
     HVLogManager::setLogEnable(true);
     foundation::SystemLogCapture log;
     ASSERT_TRUE(tapItem("连点器"));
     EXPECT_EQ(controller->topView(), main);
-    EXPECT_TRUE(log.contains("the tool's home page"));
+    EXPECT_TRUE(log.contains("no pages installed for the touch tools"));
     HVLogManager::setLogEnable(false);
+    for (const std::vector<std::string>& names :
+        { std::vector<std::string> { "touch-home" }, std::vector<std::string> { "touch-home", "point-settings" } }) {
+        HVPageRoute::installStack(HVPageStackName::TouchTool, [names] {
+            std::vector<std::shared_ptr<HVBaseView>> pages;
+            for (const std::string& name : names)
+                pages.push_back(std::make_shared<UserPageRoutedPage>(name));
+            return pages;
+        });
+        const size_t before = controller->views().size();
+        ASSERT_TRUE(tapItem("连点器"));
+        EXPECT_EQ(controller->views().size(), before + names.size());
+        EXPECT_EQ(topName(), names.back());
+        controller->popToView(main, false);
+        settle(100ms);
+    }
 
     // "打开盒子" asks first; "取消" only closes the question.
     ASSERT_TRUE(tapItem("打开盒子"));

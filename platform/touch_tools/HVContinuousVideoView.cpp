@@ -185,9 +185,9 @@ void HVContinuousVideoView::layoutSubviews()
     m_playerController->view()->setFrame(video);
     m_controlView->setFrame(video);
     m_videoCoverImageView->setFrame({ {}, video.size });
-    const ui::Size button = m_playButton->sizeThatFits({ video.size.width, video.size.height });
-    m_playButton->setFrame({ video.midX() - button.width / 2, video.midY() - button.height / 2, button.width,
-        button.height });
+    // The button takes taps beyond its picture, which may be small.
+    const double side = dp(50);
+    m_playButton->setFrame({ video.midX() - side / 2, video.midY() - side / 2, side, side });
     const double hintWidth = std::max(0.0, size.width - dp(20) - hvTouchEdgeOffset(20));
     const ui::Size hint = m_hintLabel->sizeThatFits({ hintWidth, size.height });
     m_hintLabel->setFrame({ dp(20), video.maxY() + dp(20), hintWidth, hint.height });

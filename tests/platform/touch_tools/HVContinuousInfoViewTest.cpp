@@ -3,7 +3,6 @@
 #include "platform/core/HVBaseView.h"
 #include "platform/core/HVPlayerViewController.h"
 #include "platform/touch_tools/HVContinuousInfoView.h"
-#include "tools/standin-server/ResourceHost.h"
 
 #include "os/media/Player.h"
 #include "os/ui/Automation.h"
@@ -18,32 +17,15 @@ using namespace platformtest;
 using namespace std::chrono_literals;
 using nlohmann::json;
 
-constexpr const char* kClipPath = "/media/touch-tools/tutorial.mp4";
-constexpr const char* kCoverPath = "/media/touch-tools/tutorial-cover.png";
-
 // The tutorial section on the panel, with the stand-in serving the tutorial
-// clip and cover from its resource host beside the platform API, so that the
-// record's addresses name the API's own origin.
-class HVContinuousInfoViewTest : public TouchToolsTest {
+// clip and cover.
+class HVContinuousInfoViewTest : public TouchToolsMediaTest {
 protected:
-    void SetUp() override
-    {
-        TouchToolsTest::SetUp();
-        standin::Router router;
-        ASSERT_TRUE(standin::mountPlatformService(router, service));
-        std::error_code error;
-        standin::ResourceRoot root(OSTREL_STANDIN_MEDIA_DIR, error);
-        ASSERT_FALSE(error) << error.message();
-        ASSERT_TRUE(router.mount("/media/", std::make_unique<standin::ResourceHost>(std::move(root), "no-cache")));
-        server = std::make_unique<standin::test::RunningServer>(std::move(router));
-        ASSERT_TRUE(server->listening());
-        foundation::Settings::shared().setOverride("platform.apiHost", "127.0.0.1:" + std::to_string(server->port()));
-    }
     void TearDown() override
     {
         if (controller && controller->presentedViewController())
             controller->dismissViewController(false);
-        TouchToolsTest::TearDown();
+        TouchToolsMediaTest::TearDown();
     }
 
     // The section built after a record with this video (none when null) was

@@ -6,6 +6,7 @@
 #include "platform/core/HVGlobal.h"
 #include "platform/core/HVUserInfo.h"
 #include "platform/touch_tools/HVTouchConfig.h"
+#include "tools/standin-server/ResourceHost.h"
 
 #include <nlohmann/json.hpp>
 
@@ -64,6 +65,29 @@ protected:
         for (const auto& parameters : parametersTo("v1/MouseClicker/configSave"))
             contents.push_back(nlohmann::json::parse(parameters["content"].get<std::string>()));
         return contents;
+    }
+};
+
+// The same with the stand-in also serving the tutorial clip and cover the
+// build made from its resource host beside the platform API, so that a
+// record's "{host}" addresses name the API's own origin.
+class TouchToolsMediaTest : public TouchToolsTest {
+protected:
+    static constexpr const char* kClipPath = "/media/touch-tools/tutorial.mp4";
+    static constexpr const char* kCoverPath = "/media/touch-tools/tutorial-cover.png";
+
+    void SetUp() override
+    {
+        TouchToolsTest::SetUp();
+        standin::Router router;
+        ASSERT_TRUE(standin::mountPlatformService(router, service));
+        std::error_code error;
+        standin::ResourceRoot root(OSTREL_STANDIN_MEDIA_DIR, error);
+        ASSERT_FALSE(error) << error.message();
+        ASSERT_TRUE(router.mount("/media/", std::make_unique<standin::ResourceHost>(std::move(root), "no-cache")));
+        server = std::make_unique<standin::test::RunningServer>(std::move(router));
+        ASSERT_TRUE(server->listening());
+        foundation::Settings::shared().setOverride("platform.apiHost", "127.0.0.1:" + std::to_string(server->port()));
     }
 };
 

@@ -29,6 +29,7 @@
 #include "platform/touch_tools/HVTouchPoint.h"
 #include "platform/touch_tools/HVTouchPointGroup.h"
 #include "platform/touch_tools/HVTouchRecordWindow.h"
+#include "platform/touch_tools/HVTouchToolDialog.h"
 #include "platform/touch_tools/HVTouchToolMetrics.h"
 #include "platform/usercenter/HVContinuousManager.h"
 #include "platform/usercenter/HVUserController.h"
@@ -514,20 +515,9 @@ void HVContinuousTouchHomeView::showRenameAlertView(const ui::IndexPath& indexPa
     m_renameField = field;
     m_renameCounter = counter;
 
-    auto cancel = HVAlertButton::buttonWithTitle("取消", nullptr);
-    cancel->setTitleColor(hv_mediumWhiteColor());
-    auto confirm = HVAlertButton::buttonWithTitle("确定", nullptr);
-    confirm->setTitleColor(ui::Color::redColor());
-    alert->adjoinWithLeftAction(cancel, confirm);
-    auto popup = std::make_shared<ui::PopupPresenter>(alert, alert->frame().size);
-    popup->setPresentationStyle(ui::PopupPresentationStyle::FadeGrow);
-    popup->setDismissOnMaskTouched(false);
+    auto [popup, confirm] = hvTouchToolDialog(alert);
     popup->setFollowsKeyboard(true);
     std::weak_ptr<ui::PopupPresenter> weakPopup = popup;
-    cancel->setButtonClickedBlock([weakPopup](HVAlertButton&) {
-        if (auto shown = weakPopup.lock())
-            shown->dismiss();
-    });
     std::weak_ptr<ui::TextField> weakField = field;
     confirm->setButtonClickedBlock([ref, weakPopup, weakField, model](HVAlertButton&) {
         const auto typed = weakField.lock();

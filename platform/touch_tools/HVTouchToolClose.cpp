@@ -9,6 +9,7 @@
 #include "platform/core/HVSDKResource.h"
 #include "platform/touch_tools/HVTouchEndView.h"
 #include "platform/touch_tools/HVTouchToolBar.h"
+#include "platform/touch_tools/HVTouchToolDialog.h"
 
 #include "os/ui/AttributedString.h"
 #include "os/ui/Button.h"
@@ -62,20 +63,8 @@ std::shared_ptr<ui::PopupPresenter> hvShowToolCloseAlert(ui::View& window, const
     auto alert = std::make_shared<HVAlertView>("提示", message, check, dp(280));
     if (alert->titleLabel())
         alert->titleLabel()->setTextColor(hv_themeColor());
-    auto cancel = HVAlertButton::buttonWithTitle("取消", nullptr);
-    cancel->setTitleColor(hv_mediumWhiteColor());
-    auto ok = HVAlertButton::buttonWithTitle("确定", nullptr);
-    ok->setTitleColor(ui::Color::redColor());
-    alert->adjoinWithLeftAction(cancel, ok);
-
-    auto popup = std::make_shared<ui::PopupPresenter>(alert, alert->frame().size);
-    popup->setPresentationStyle(ui::PopupPresentationStyle::FadeGrow);
-    popup->setDismissOnMaskTouched(false);
+    auto [popup, ok] = hvTouchToolDialog(alert);
     std::weak_ptr<ui::PopupPresenter> weakPopup = popup;
-    cancel->setButtonClickedBlock([weakPopup](HVAlertButton&) {
-        if (auto shown = weakPopup.lock())
-            shown->dismiss();
-    });
     ok->setButtonClickedBlock([weakPopup, check, confirm = std::move(confirm)](HVAlertButton&) {
         if (auto shown = weakPopup.lock())
             shown->dismiss();

@@ -32,11 +32,7 @@ protected:
     // fetched.
     std::shared_ptr<HVContinuousInfoView> open(const json& video)
     {
-        json record = { { "touch", 1 }, { "touchSize", 0 } };
-        if (!video.is_null())
-            record["video"] = video;
-        service->loadScenario(touchScenario(record));
-        if (fetchConfig() != std::optional<bool>(true))
+        if (!fetchRecordWithVideo(video))
             return nullptr;
         auto page = std::make_shared<HVBaseView>();
         controller->setRootView(page);

@@ -22,11 +22,7 @@ class HVContinuousVideoViewTest : public TouchToolsMediaTest {
 protected:
     std::shared_ptr<HVContinuousVideoView> open(const json& video)
     {
-        json record = { { "touch", 1 }, { "touchSize", 0 } };
-        if (!video.is_null())
-            record["video"] = video;
-        service->loadScenario(touchScenario(record));
-        if (fetchConfig() != std::optional<bool>(true))
+        if (!fetchRecordWithVideo(video))
             return nullptr;
         auto page = std::make_shared<HVBaseView>();
         controller->setRootView(page);

@@ -89,6 +89,17 @@ protected:
         ASSERT_TRUE(server->listening());
         foundation::Settings::shared().setOverride("platform.apiHost", "127.0.0.1:" + std::to_string(server->port()));
     }
+
+    // Fetches settings that show touches of the current kind at the small
+    // size with this video record (none when null); whether that succeeded.
+    bool fetchRecordWithVideo(const nlohmann::json& video)
+    {
+        nlohmann::json record = { { "touch", 1 }, { "touchSize", 0 } };
+        if (!video.is_null())
+            record["video"] = video;
+        service->loadScenario(touchScenario(record));
+        return fetchConfig() == std::optional<bool>(true);
+    }
 };
 
 } // namespace platformtest

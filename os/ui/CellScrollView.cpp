@@ -183,7 +183,7 @@ std::optional<CellScrollView::SurvivorMap> CellScrollView::mapSurvivors(const It
             return std::nullopt;
     }
     for (const IndexPath& path : changes.reloaded) {
-        if (path.section >= oldCounts.size() || path.item >= oldCounts[path.section] || leaving[path.section].count(path.item))
+        if (path.section >= oldCounts.size() || path.item >= oldCounts[path.section])
             return std::nullopt;
     }
     SurvivorMap map;

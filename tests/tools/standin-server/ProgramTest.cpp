@@ -3,6 +3,7 @@
 #include "TempFolder.h"
 
 #include "tools/standin-server/PlatformService.h"
+#include "tools/standin-server/PlatformTouchModel.h"
 #include "tools/standin-server/Program.h"
 
 #include "support/ChildProcess.h"
@@ -157,6 +158,38 @@ TEST(Program, TheShippedPlatformScenariosLoad)
         EXPECT_TRUE(loaded.service) << entry.path() << ": " << loaded.error;
     }
     EXPECT_GE(found, 1);
+}
+
+// The server as run.sh starts it serves the touch tools' tutorial clip and
+// cover that the build made, and the shipped scenario's touch settings name
+// them on the server's own origin for every demo account.
+TEST(Program, TheDemoScriptServesTheTutorialClipThatTheDefaultSettingsName)
+{
+    TempFolder folder;
+    const std::string source = OSTREL_SOURCE_DIR;
+    testsupport::ChildProcess child({ source + "/scripts/demo-standin-server.sh", STANDIN_SERVER_PROGRAM, "--port", "0",
+                                        "--quiet" },
+        folder.path() / "stderr");
+    ASSERT_TRUE(child.started());
+    const std::string line = child.readLine();
+    ASSERT_EQ(line.rfind("listening on 127.0.0.1:", 0), 0u) << line << readFile(folder.path() / "stderr");
+    {
+        HttpTestClient client(static_cast<std::uint16_t>(std::stoi(line.substr(line.rfind(':') + 1))));
+        const auto clip = client.get("/media/touch-tools/tutorial.mp4");
+        EXPECT_EQ(clip.result_int(), 200u);
+        EXPECT_GT(clip.body().size(), 1000u);
+        EXPECT_EQ(client.get("/media/touch-tools/tutorial-cover.png").result_int(), 200u);
+    }
+    EXPECT_EQ(child.stopWith(SIGTERM), 0);
+
+    PlatformTouchModel model(
+        nlohmann::json::parse(readFile(source + "/tools/standin-server/scenarios/platform-default.json")));
+    for (const char* user : { "501", "502", "503" }) {
+        const auto reply = model.answer("v1/MouseClicker/config", { { "userId", user }, { "gameId", "200001" } });
+        ASSERT_TRUE(reply) << user;
+        EXPECT_EQ((*reply)["data"]["video"]["url"], "http://{host}/media/touch-tools/tutorial.mp4") << user;
+        EXPECT_EQ((*reply)["data"]["video"]["cover"], "http://{host}/media/touch-tools/tutorial-cover.png") << user;
+    }
 }
 
 } // namespace

@@ -22,10 +22,12 @@
 #include "platform/touch_tools/HVContinuousSettingView.h"
 #include "platform/touch_tools/HVContinuousVideoView.h"
 #include "platform/touch_tools/HVPointTouchPlan.h"
+#include "platform/touch_tools/HVPointTouchWindow.h"
 #include "platform/touch_tools/HVTouchConfig.h"
 #include "platform/touch_tools/HVTouchDownButton.h"
 #include "platform/touch_tools/HVTouchPlanListCell.h"
 #include "platform/touch_tools/HVTouchPlanListModel.h"
+#include "platform/touch_tools/HVTouchPlanSettingView.h"
 #include "platform/touch_tools/HVTouchPoint.h"
 #include "platform/touch_tools/HVTouchPointGroup.h"
 #include "platform/touch_tools/HVTouchRecordWindow.h"
@@ -59,15 +61,41 @@ namespace {
 constexpr const char* kHomeTypeClicker = "clicker";
 constexpr const char* kHomeTypeRecording = "recording";
 
+// Opens a point plan: its settings page pushed on the panel navigator (the
+// panel stays hidden) and the point window over the screen, held by the
+// manager, running the plan.
+void openPointTool(const std::shared_ptr<HVPointTouchPlan>& plan)
+{
+    auto page = std::make_shared<HVTouchPlanSettingView>();
+    page->setPlan(plan);
+    if (auto controller = HVInterfaceHelper::userController())
+        controller->pushView(page, true);
+    auto window = std::make_shared<HVPointTouchWindow>(ui::Screen::mainScreen().bounds());
+    HVContinuousManager::sharedInstance().setPointTouchWindow(window);
+    window->setPlan(plan);
+    window->show();
+}
+
+// The settings page of the plan the open point window runs.
+std::shared_ptr<HVBaseView> pointPlanSettingPage(const std::shared_ptr<HVTouchToolWindow>& window)
+{
+    const auto pointWindow = std::dynamic_pointer_cast<HVPointTouchWindow>(window);
+    if (!pointWindow)
+        return nullptr;
+    auto page = std::make_shared<HVTouchPlanSettingView>();
+    page->setPlan(pointWindow->plan());
+    return page;
+}
+
 HVContinuousTouchHomeView::PointToolOpener& homePointToolOpener()
 {
-    static HVContinuousTouchHomeView::PointToolOpener opener;
+    static HVContinuousTouchHomeView::PointToolOpener opener = openPointTool;
     return opener;
 }
 
 HVContinuousTouchHomeView::PointPlanSettingPageMaker& homePointSettingPageMaker()
 {
-    static HVContinuousTouchHomeView::PointPlanSettingPageMaker maker;
+    static HVContinuousTouchHomeView::PointPlanSettingPageMaker maker = pointPlanSettingPage;
     return maker;
 }
 
@@ -114,12 +142,12 @@ std::shared_ptr<HVPointTouchPlan> homeNotifiedPlan(const foundation::Notificatio
 
 void HVContinuousTouchHomeView::setPointToolOpener(PointToolOpener opener)
 {
-    homePointToolOpener() = std::move(opener);
+    homePointToolOpener() = opener ? std::move(opener) : openPointTool;
 }
 
 void HVContinuousTouchHomeView::setPointPlanSettingPageMaker(PointPlanSettingPageMaker maker)
 {
-    homePointSettingPageMaker() = std::move(maker);
+    homePointSettingPageMaker() = maker ? std::move(maker) : pointPlanSettingPage;
 }
 
 std::vector<std::shared_ptr<HVBaseView>> HVContinuousTouchHomeView::touchToolPages()
@@ -128,8 +156,7 @@ std::vector<std::shared_ptr<HVBaseView>> HVContinuousTouchHomeView::touchToolPag
     const std::shared_ptr<HVTouchToolWindow>& pointWindow = HVContinuousManager::sharedInstance().pointTouchWindow();
     if (!pointWindow)
         return pages;
-    const PointPlanSettingPageMaker& maker = homePointSettingPageMaker();
-    if (auto settings = maker ? maker(pointWindow) : nullptr)
+    if (auto settings = homePointSettingPageMaker()(pointWindow))
         pages.push_back(std::move(settings));
     else
         foundation::systemLog("touch tools: no settings page for the running point plan; the home page opens alone");
@@ -362,10 +389,7 @@ void HVContinuousTouchHomeView::touchButtonEvent()
     auto group = std::make_shared<HVTouchPointGroup>();
     group->addTouchPoint(HVTouchPoint::touchPoint());
     plan->groups = { group };
-    if (const PointToolOpener& opener = homePointToolOpener())
-        opener(plan);
-    else
-        foundation::systemLog("touch tools: a new point plan would open its settings page and the point window");
+    homePointToolOpener()(plan);
 }
 
 void HVContinuousTouchHomeView::recordButotnEvent()
@@ -389,10 +413,7 @@ void HVContinuousTouchHomeView::runPlanWithIndexPath(const ui::IndexPath& indexP
         return;
     if (plan->type == HVPointTouchPlan::kPointPlan) {
         openToolWindowSpace();
-        if (const PointToolOpener& opener = homePointToolOpener())
-            opener(plan);
-        else
-            foundation::systemLog("touch tools: the point plan would open its settings page and the point window");
+        homePointToolOpener()(plan);
     } else if (plan->type == HVPointTouchPlan::kRecordPlan) {
         openToolWindowSpace();
         // The recorder pushes the recorded plan's settings page itself.

@@ -35,12 +35,12 @@ class HVContinuousTouchHomeView : public HVBaseView,
 public:
     // How a point plan is opened: the plan's settings page pushed on the
     // panel (which stays hidden) and the point window made over the screen,
-    // held by the manager and shown with the plan. The point window's owner
-    // installs it; without one, the page logs what it would open.
+    // held by the manager and shown with the plan. That is what happens by
+    // default; tests put their own in place (null puts the default back).
     using PointToolOpener = std::function<void(const std::shared_ptr<HVPointTouchPlan>& plan)>;
     static void setPointToolOpener(PointToolOpener opener);
     // The settings page of the plan the open point window runs; null without
-    // one (the point window's owner installs the maker, as above).
+    // one. Replaceable as above.
     using PointPlanSettingPageMaker = std::function<std::shared_ptr<HVBaseView>(const std::shared_ptr<HVTouchToolWindow>&)>;
     static void setPointPlanSettingPageMaker(PointPlanSettingPageMaker maker);
     // The pages the user page opens for the touch tools, bottom first: a new

@@ -6,6 +6,8 @@
 #include "platform/core/HVNotification.h"
 #include "platform/core/HVNotificationNames.h"
 #include "platform/touch_tools/HVContinuousTouchHomeView.h"
+#include "platform/touch_tools/HVPointTouchWindow.h"
+#include "platform/touch_tools/HVTouchPlanSettingView.h"
 #include "platform/touch_tools/HVContinuousVideoView.h"
 #include "platform/touch_tools/HVPointTouchPlan.h"
 #include "platform/touch_tools/HVTouchDownButton.h"
@@ -249,6 +251,24 @@ TEST_F(HVContinuousTouchHomeViewTest, RunningRowsOpensTheirToolWithTheRowsOwnPla
     EXPECT_EQ(created->groups[0]->touchPoints()[0]->pointX, 0.6 * screen.size.width);
     EXPECT_EQ(created->groups[0]->touchPoints()[0]->pointY, 0.2 * screen.size.height);
 
+    // Without a test's opener, the plan's settings page goes on the panel
+    // navigator and the point window opens with marker 1 where the plan has
+    // its point.
+    HVContinuousTouchHomeView::setPointToolOpener(nullptr);
+    panel->setHidden(false);
+    controller->popToView(home, false);
+    home->touchButtonEvent();
+    auto pointWindow = std::dynamic_pointer_cast<HVPointTouchWindow>(HVContinuousManager::sharedInstance().pointTouchWindow());
+    ASSERT_TRUE(pointWindow);
+    EXPECT_FALSE(pointWindow->isHidden());
+    auto pointSettings = topAs<HVTouchPlanSettingView>();
+    ASSERT_TRUE(pointSettings);
+    EXPECT_EQ(pointSettings->plan(), pointWindow->plan());
+    ASSERT_EQ(pointWindow->plan()->groups.size(), 1u);
+    EXPECT_EQ(pointWindow->plan()->groups[0]->touchPoints()[0]->pointX, 0.6 * screen.size.width);
+    EXPECT_TRUE(panel->isHidden());
+    HVContinuousManager::sharedInstance().setPointTouchWindow(nullptr);
+
     // "创建录屏": a recorder on its start bar, no page pushed.
     panel->setHidden(false);
     controller->popToView(home, false);
@@ -407,19 +427,16 @@ TEST_F(HVContinuousTouchHomeViewTest, TheToolPagesAreTheHomePageWithTheRunningPo
     ASSERT_EQ(alone.size(), 1u);
     EXPECT_TRUE(std::dynamic_pointer_cast<HVContinuousTouchHomeView>(alone[0]));
 
-    auto pointWindow = std::make_shared<HVTouchToolWindow>();
+    // With a point window open, the settings page of the plan it runs.
+    auto pointWindow = std::make_shared<HVPointTouchWindow>(ui::Screen::mainScreen().bounds());
+    pointWindow->setPlan(nullptr);
     HVContinuousManager::sharedInstance().setPointTouchWindow(pointWindow);
-    auto settings = std::make_shared<HVBaseView>();
-    std::shared_ptr<HVTouchToolWindow> askedFor;
-    HVContinuousTouchHomeView::setPointPlanSettingPageMaker([&](const std::shared_ptr<HVTouchToolWindow>& window) {
-        askedFor = window;
-        return settings;
-    });
     auto both = HVContinuousTouchHomeView::touchToolPages();
     ASSERT_EQ(both.size(), 2u);
     EXPECT_TRUE(std::dynamic_pointer_cast<HVContinuousTouchHomeView>(both[0]));
-    EXPECT_EQ(both[1], settings);
-    EXPECT_EQ(askedFor, pointWindow);
+    auto settings = std::dynamic_pointer_cast<HVTouchPlanSettingView>(both[1]);
+    ASSERT_TRUE(settings);
+    EXPECT_EQ(settings->plan(), pointWindow->plan());
     settle(1s);
 }
 

@@ -15,6 +15,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -161,6 +162,35 @@ inline double dominantFrequency(const std::vector<int16_t>& samples)
         }
     }
     return best;
+}
+
+// The median of the strongest frequencies of the 20 ms frames of the
+// samples in which the sound never drops out (each eighth of the frame
+// reaches half the loudest peak). Frames are taken one by one, as a gap or a
+// dropped frame between them breaks the wave and smears a longer analysis.
+inline double medianFrameFrequency(const std::vector<int16_t>& samples)
+{
+    constexpr size_t kFrame = 960;
+    int loudest = 0;
+    for (int16_t sample : samples)
+        loudest = std::max(loudest, std::abs(static_cast<int>(sample)));
+    std::vector<double> frequencies;
+    for (size_t start = 0; start + kFrame <= samples.size(); start += kFrame) {
+        bool steady = loudest > 0;
+        for (size_t part = 0; part < 8 && steady; ++part) {
+            int peak = 0;
+            for (size_t i = 0; i < kFrame / 8; ++i)
+                peak = std::max(peak, std::abs(static_cast<int>(samples[start + part * kFrame / 8 + i])));
+            steady = peak * 2 >= loudest;
+        }
+        if (steady)
+            frequencies.push_back(dominantFrequency(std::vector<int16_t>(samples.begin() + static_cast<std::ptrdiff_t>(start),
+                samples.begin() + static_cast<std::ptrdiff_t>(start + kFrame))));
+    }
+    if (frequencies.empty())
+        return 0;
+    std::sort(frequencies.begin(), frequencies.end());
+    return frequencies[frequencies.size() / 2];
 }
 
 // Moves the manual clock in 20 ms frames and runs the main loop (waiting a

@@ -100,9 +100,13 @@ std::string accountLoginSteps(const std::string& name, const std::string& passwo
 
 // After a sign-out the phone login page comes back as the panel's root; the
 // steps that wait for it and open the account page from it. The wait is long:
-// the sign-out is raised from outside once the game has been entered.
+// the sign-out is raised from outside once the game has been entered. The
+// page can be replaced while the sign-out completes: on a slow run (a
+// sanitized build on a busy machine) the first one shown was gone 60
+// refreshes later, so the page is waited for again right before the tap.
 const char* const kBackToAccountLogin = R"({"after": 1, "wait": {"text": "密码登录", "frames": 36000}})" "\n"
-                                        R"({"after": 60, "tap": {"text": "密码登录"}})" "\n";
+                                        R"({"after": 60, "wait": {"text": "密码登录", "frames": 36000}})" "\n"
+                                        R"({"after": 1, "tap": {"text": "密码登录"}})" "\n";
 
 // A new player's whole account road on the platform's panel, in one run:
 // - registers by phone (from the phone login page to "注册账号", the number,

@@ -98,7 +98,9 @@ nlohmann::json TrtcRoomService::enter(const std::shared_ptr<TrtcRoomSession>& se
         m_failEnter.erase(failing);
         return failure;
     }
-    if (userId.empty() || roomId <= 0 || roomId > 0xffffffffLL || (role != kRoleAnchor && role != kRoleAudience))
+    // A relayed frame names its sender in at most 255 bytes.
+    if (userId.empty() || userId.size() > 255 || roomId <= 0 || roomId > 0xffffffffLL
+        || (role != kRoleAnchor && role != kRoleAudience))
         return roomFailure("enter", kInvalidParameters, "user id, room id or role is not valid");
     if (m_appId != 0 && appId != m_appId)
         return roomFailure("enter", kInvalidSdkAppId, "sdkAppId is not this service's");
@@ -134,7 +136,7 @@ void TrtcRoomService::relayAudio(const TrtcRoomSession& session, const std::stri
 {
     std::lock_guard lock(m_mutex);
     Member* member = memberLocked(session);
-    if (!member || !member->audioAvailable() || member->userId.size() > 255)
+    if (!member || !member->audioAvailable())
         return;
     std::string relayed;
     relayed.reserve(1 + member->userId.size() + frame.size());

@@ -49,8 +49,8 @@ inline constexpr std::string_view kTrtcControlPrefix = "/channel-control/trtc/";
 // signature that is not the IM service's for the user (HMAC-SHA256 of the
 // user id under the scenario secret, compared in constant time), for another
 // app id than the scenario's "appId" (when it has one), for a role other
-// than 20 or 21 and for a room id of 0. A link that drops leaves its room at
-// once.
+// than 20 or 21, for a room id of 0 and for a user id longer than 255 bytes.
+// A link that drops leaves its room at once.
 //
 // Control endpoint (mounted at kTrtcControlPrefix): GET "rooms" → {"rooms":
 // [{"sdkAppId", "roomId", "members": [{"userId", "role", "audio"}]}]};

@@ -162,6 +162,12 @@ TEST_F(TrtcRoomTest, EntersTheServiceRefusesFailWithTheirCodes)
         { "no signature", [](auto& params) { params.userSig.clear(); }, standin::TrtcRoomService::kInvalidUserSig },
         { "another app", [](auto& params) { params.sdkAppId = 1400000001; }, standin::TrtcRoomService::kInvalidSdkAppId },
         { "room 0", [](auto& params) { params.roomId = 0; }, vendors::trtc::kTRTCErrorInvalidParameters },
+        { "a user id no sound frame can name",
+            [](auto& params) {
+                params.userId = std::string(256, 'u');
+                params.userSig = standin::ImService::signatureFor(kSecret, params.userId);
+            },
+            standin::TrtcRoomService::kInvalidParameters },
     };
     for (const Case& entry : cases) {
         auto events = std::make_shared<RecordingDelegate>();

@@ -394,7 +394,12 @@ TEST_F(TrtcRoomTest, TheServiceRelaysNoSoundOfAMemberWhoseAudioIsNotAvailable)
     socket.sendText(R"({"op":"switchRole","role":20})");
     socket.sendText(R"({"op":"audio","on":false})");
     EXPECT_FALSE(sendAndListen(20));
-    EXPECT_EQ(anchorEvents->audio.size() % 2, 0u) << "audio available again";
+    // The anchor heard the sound become available with the role and go
+    // again with the switch; the second notice travels on the anchor's own
+    // link, so it may still be on its way.
+    EXPECT_TRUE(stepUntil(clock, [&] {
+        return anchorEvents->audio.size() == 2 && anchorEvents->audio.back() == std::make_pair(std::string("sneaky"), false);
+    })) << "audio available again";
     // An anchor with its sound on is heard: the refusals above were real.
     socket.sendText(R"({"op":"audio","on":true})");
     for (int i = 0; i < 10; ++i)

@@ -6,7 +6,9 @@
 //     NativeDisplayObject writer, the batch goes to nrUpdate, nrRender draws
 //     the list and a one-pixel nrGetPixels waits for GL to finish;
 //     "shared" sprites all show one bitmap data (their draws merge),
-//     "distinct" ones each have their own (one draw per sprite);
+//     "distinct" ones each have their own (they share a texture atlas page,
+//     so their draws merge too; "distinct_own_textures" turns the atlas off:
+//     one draw per sprite, as before it);
 //   - canvas: the same sprites drawn with drawImage on a 2D canvas, finished
 //     by a one-pixel getImageData.
 // "items_per_second" is sprites a second.
@@ -20,6 +22,7 @@
 #include "engine/base/Log.h"
 #include "engine/base/RuntimeOptions.h"
 #include "engine/files/FileUtils.h"
+#include "engine/render/displaylist/OpenGLRenderer.h"
 #include "engine/render/gl/ScreenGLContext.h"
 #include "engine/runtime/BuiltinScripts.h"
 #include "engine/runtime/NativeContext.h"
@@ -89,7 +92,11 @@ var bench = (function () {
     state.clearList = function () {
         for (var i = 0; i < state.nodes.length; ++i) stage.removeChild(state.nodes[i]);
         state.nodes = []; state.datas = [];
+        // The next case starts without this one's bitmap data: collected,
+        // then deleted by a frame's flush.
+        N.gc();
         N.updateNativeRender();
+        N.nrRender();
     };
     state.listFrame = function () {
         for (var i = 0; i < state.nodes.length; ++i) {
@@ -195,7 +202,7 @@ SceneRuntime& runtime()
     return *instance;
 }
 
-void runListFrames(benchmark::State& state, bool shared)
+void runListFrames(benchmark::State& state, bool shared, bool atlas = true)
 {
     SceneRuntime& scene = runtime();
     if (!scene.error().empty()) {
@@ -204,12 +211,16 @@ void runListFrames(benchmark::State& state, bool shared)
     }
     const int64_t count = state.range(0);
     scene.eval("bench.setupList(" + std::to_string(count) + ", " + (shared ? "true" : "false") + ");");
+    if (OpenGLRenderer* renderer = OpenGLRenderer::current())
+        renderer->setTextureAtlasAllowed(atlas);
     // The first frames make the textures.
     for (int i = 0; i < 3; ++i)
         scene.eval("bench.listFrame()");
     for (auto _ : state)
         scene.eval("bench.listFrame()");
     scene.eval("bench.clearList()");
+    if (OpenGLRenderer* renderer = OpenGLRenderer::current())
+        renderer->setTextureAtlasAllowed(true);
     state.SetItemsProcessed(state.iterations() * count);
 }
 
@@ -221,6 +232,11 @@ void BM_DisplayListShared(benchmark::State& state)
 void BM_DisplayListDistinct(benchmark::State& state)
 {
     runListFrames(state, false);
+}
+
+void BM_DisplayListDistinctOwnTextures(benchmark::State& state)
+{
+    runListFrames(state, false, false);
 }
 
 void BM_Canvas(benchmark::State& state)
@@ -240,6 +256,7 @@ void BM_Canvas(benchmark::State& state)
 
 BENCHMARK(BM_DisplayListShared)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DisplayListDistinct)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DisplayListDistinctOwnTextures)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Canvas)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

@@ -27,8 +27,10 @@ BitmapDataRecord::~BitmapDataRecord()
 void BitmapDataRecord::setSource(int32_t kind, int32_t value)
 {
     // A new source needs a new texture.
-    if (kind != kAlphaMaskKind)
+    if (kind != kAlphaMaskKind) {
         m_texture.reset();
+        m_atlasSlot = {};
+    }
     if (kind == kNoSource) {
         m_kind = kNoSource;
         m_value = -1;
@@ -43,6 +45,7 @@ void BitmapDataRecord::setSource(int32_t kind, int32_t value)
 void BitmapDataRecord::setCompressedData(CompressedTextureData data)
 {
     m_compressed = std::make_unique<CompressedTextureData>(std::move(data));
+    m_atlasSlot = {};
     m_kind = kCompressedSource;
     m_value = 0;
 }

@@ -56,6 +56,22 @@ struct CompressedTextureData {
     int32_t internalFormat = 0;
 };
 
+// Where a record's picture sits in the renderer's texture atlas: the page,
+// the page's generation when it was placed there (a reused page has a new
+// one) and the picture's rectangle in the page.
+struct AtlasSlot {
+    static constexpr int32_t kNotPlaced = -1;
+    // A picture the atlas does not take (too large, not 8-bit RGBA).
+    static constexpr int32_t kOwnTexture = -2;
+
+    int32_t page = kNotPlaced;
+    uint32_t generation = 0;
+    int32_t x = 0;
+    int32_t y = 0;
+    int32_t width = 0;
+    int32_t height = 0;
+};
+
 // The source of one texture that nodes refer to by id. It lives in the
 // display list's bitmap-data table from its NativeBitmapData's constructor
 // until command 172 or the flush after the script object is finalized; only
@@ -98,6 +114,10 @@ public:
     WebGLTexture* texture() const { return m_texture.get(); }
     void setTexture(WebGLTexture* texture) { m_texture.reset(texture); }
 
+    // The record's place in the texture atlas; a new source drops it.
+    const AtlasSlot& atlasSlot() const { return m_atlasSlot; }
+    void setAtlasSlot(const AtlasSlot& slot) { m_atlasSlot = slot; }
+
     NativeBitmapData* scriptObject() const { return m_scriptObject; }
     void setScriptObject(NativeBitmapData* object) { m_scriptObject = object; }
 
@@ -115,6 +135,7 @@ private:
     int32_t m_alphaMaskId = -1;
     std::unique_ptr<CompressedTextureData> m_compressed;
     ObjectRef<WebGLTexture> m_texture;
+    AtlasSlot m_atlasSlot;
     NativeBitmapData* m_scriptObject = nullptr;
     std::vector<int32_t> m_users;
 };

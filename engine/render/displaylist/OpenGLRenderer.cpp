@@ -5,6 +5,7 @@
 #include "engine/render/displaylist/DisplayList.h"
 #include "engine/render/displaylist/ProgramCache.h"
 #include "engine/render/displaylist/RenderBufferRecord.h"
+#include "engine/render/displaylist/TextureAtlas.h"
 #include "engine/render/webgl/WebGLObjects.h"
 #include "engine/render/webgl/WebGLRenderingContext.h"
 
@@ -58,6 +59,7 @@ OpenGLRenderer::~OpenGLRenderer()
         m_gl->makeCurrent();
         m_gl->deleteBuffer(m_vertexBuffer.get());
         m_gl->deleteBuffer(m_indexBuffer.get());
+        m_atlas.reset();
     }
     m_rootBufferId = 0;
     m_programs.reset();
@@ -125,6 +127,8 @@ void OpenGLRenderer::initGL()
     m_indexBuffer = m_gl->createBuffer();
     m_gl->bindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_indexBuffer.get());
     uploadQuadIndices();
+    m_atlas = std::make_unique<TextureAtlas>();
+    m_atlas->setEnabled(m_gl->maxTextureSize() >= TextureAtlas::kPageSize);
     ShaderProgram* texture = m_programs->builtIn(kTextureProgram);
     useProgram(texture);
     setUniforms(*texture, nullptr, -1, -1);
@@ -276,6 +280,7 @@ void OpenGLRenderer::beginFrame()
     if (m_activeBufferId != 0 && !activeRecord())
         activeBuffer(m_rootBufferId);
     startList();
+    m_atlas->newFrame();
     m_inFrame = true;
 }
 

@@ -27,6 +27,7 @@ class ParticleSystemNode;
 class ProgramCache;
 class RenderBufferRecord;
 class TextNode;
+class TextureAtlas;
 class WebGLBuffer;
 class WebGLRenderingContext;
 class WebGLTexture;
@@ -98,6 +99,9 @@ public:
     WebGLTexture* getTexture(int32_t bitmapDataId);
 
     WebGLRenderingContext* webGL() const { return m_gl.get(); }
+    // Whether small images may share atlas pages (on by default; off draws
+    // every bitmap data from a texture of its own, to compare).
+    void setTextureAtlasAllowed(bool allowed) { m_atlasAllowed = allowed; }
     CanvasRenderingContext2D* textContext();
     const RenderCommandList& commands() const { return m_commands; }
     int32_t rootBufferId() const { return m_rootBufferId; }
@@ -156,6 +160,11 @@ private:
     void drawBitmapTile(BitmapNode& node, RenderTargetState& state, float x, float y, float w, float h);
     void drawBitmapQuad(BitmapDataRecord& data, bool smoothing, const TextureFrame& frame, RenderTargetState& state,
         float sx, float sy, float sw, float sh, float dx, float dy, float dw, float dh);
+    // When the quads of an image record can draw from the texture atlas:
+    // sets addQuad's mapping of texture coordinates to the picture's place
+    // and returns its page's texture id. 0 otherwise.
+    int32_t useAtlas(BitmapDataRecord& data, bool smoothing, const RenderTargetState& state);
+    void clearUvMapping();
     void drawBitmapBatch(BitmapBatchNode& node, RenderTargetState& state);
     void drawMesh(MeshNode& node, RenderTargetState& state);
     void drawParticles(ParticleSystemNode& node, RenderTargetState& state, float ox, float oy);
@@ -221,6 +230,14 @@ private:
     float m_viewportWidth = 2;
     float m_viewportHeight = 2;
     std::unique_ptr<ProgramCache> m_programs;
+    std::unique_ptr<TextureAtlas> m_atlas;
+    bool m_atlasAllowed = true;
+    // How addQuad maps texture coordinates: the identity, or a picture's
+    // place in an atlas page while such a quad is added.
+    float m_uvScaleX = 1;
+    float m_uvScaleY = 1;
+    float m_uvOffsetX = 0;
+    float m_uvOffsetY = 0;
     ShaderProgram* m_program = nullptr;
     GLenum m_blendSource = GL_ONE;
     GLenum m_blendDestination = GL_ONE_MINUS_SRC_ALPHA;

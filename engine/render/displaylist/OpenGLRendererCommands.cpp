@@ -11,6 +11,7 @@
 #include "engine/render/displaylist/ProgramCache.h"
 #include "engine/render/displaylist/RenderBufferRecord.h"
 #include "engine/render/displaylist/TextNode.h"
+#include "engine/render/displaylist/TextureAtlas.h"
 #include "engine/render/image/Image.h"
 #include "engine/render/image/ImageSystem.h"
 #include "engine/render/webgl/WebGLObjects.h"
@@ -171,6 +172,8 @@ WebGLTexture* OpenGLRenderer::getTexture(int32_t bitmapDataId)
 {
     if (bitmapDataId == -1)
         return nullptr;
+    if (TextureAtlas::isPageId(bitmapDataId))
+        return m_atlas ? m_atlas->pageTexture(bitmapDataId, *m_gl, currentImageSystem()) : nullptr;
     DisplayList* current = list();
     BitmapDataRecord* record = current ? current->lookupBitmapData(bitmapDataId) : nullptr;
     if (!record)

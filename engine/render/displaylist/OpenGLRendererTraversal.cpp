@@ -15,7 +15,10 @@
 #include "engine/render/displaylist/ParticleSystemNode.h"
 #include "engine/render/displaylist/SpriteNode.h"
 #include "engine/render/displaylist/TextNode.h"
+#include "engine/render/displaylist/TextureAtlas.h"
 #include "engine/render/gl/WebGLTexture.h"
+#include "engine/render/image/Image.h"
+#include "engine/render/image/ImageSystem.h"
 
 #include <algorithm>
 #include <bit>
@@ -111,6 +114,10 @@ void OpenGLRenderer::addQuad(bool rotated, float sx, float sy, float sw, float s
         const float turnedBottom = top + sw / texH;
         u[0] = turnedRight, v[0] = top, u[1] = turnedRight, v[1] = turnedBottom, u[2] = left, v[2] = turnedBottom;
         u[3] = left, v[3] = top;
+    }
+    for (int i = 0; i < 4; ++i) {
+        u[i] = u[i] * m_uvScaleX + m_uvOffsetX;
+        v[i] = v[i] * m_uvScaleY + m_uvOffsetY;
     }
     const float xs[4] = { x0, x1, x2, x3 };
     const float ys[4] = { y0, y1, y2, y3 };
@@ -412,11 +419,56 @@ void OpenGLRenderer::drawBitmapQuad(BitmapDataRecord& data, bool smoothing, cons
         m_pendingX = px;
         m_pendingY = py;
         state.matrix = saved;
+    } else if (const int32_t page = useAtlas(data, smoothing, state); page != 0) {
+        addQuad(f.rotated != 0, sx, sy, sw, sh, dx, dy, dw, dh, f.sourceWidth, f.sourceHeight);
+        clearUvMapping();
+        writeBatch(state, page, BitmapDataRecord::kImageSource, 2);
+        return;
     } else {
         addQuad(f.rotated != 0, sx, sy, sw, sh, dx, dy, dw, dh, f.sourceWidth, f.sourceHeight);
     }
     writeSmoothing(data, smoothing);
     writeBatch(state, data.id(), data.kind(), 2);
+}
+
+int32_t OpenGLRenderer::useAtlas(BitmapDataRecord& data, bool smoothing, const RenderTargetState& state)
+{
+    // OPTIMIZATION: small images share atlas pages, so sprites with bitmap
+    // data of their own still batch. Pages are always smoothed, and a filter
+    // may read around the picture, so those draw from the record's own
+    // texture.
+    if (!m_atlas || !m_atlasAllowed || !smoothing || state.filter || data.kind() != BitmapDataRecord::kImageSource
+        || data.atlasSlot().page == AtlasSlot::kOwnTexture)
+        return 0;
+    TextureAtlas::Mapping mapping;
+    if (!m_atlas->find(data, mapping)) {
+        ImageSystem* images = currentImageSystem();
+        const Image* image = images ? images->find(static_cast<uint32_t>(data.value())) : nullptr;
+        if (!image || !image->isLoaded())
+            return 0;
+        if (image->isCompressed() || image->format() != GL_RGBA || image->type() != GL_UNSIGNED_BYTE
+            || image->width() > TextureAtlas::kLargestSide || image->height() > TextureAtlas::kLargestSide) {
+            // Not a picture for the atlas: not looked up again until a new
+            // source.
+            data.setAtlasSlot({ AtlasSlot::kOwnTexture });
+            return 0;
+        }
+        if (!m_atlas->place(data, image->width(), image->height(), mapping))
+            return 0;
+    }
+    m_uvScaleX = mapping.scaleX;
+    m_uvScaleY = mapping.scaleY;
+    m_uvOffsetX = mapping.offsetX;
+    m_uvOffsetY = mapping.offsetY;
+    return mapping.textureId;
+}
+
+void OpenGLRenderer::clearUvMapping()
+{
+    m_uvScaleX = 1;
+    m_uvScaleY = 1;
+    m_uvOffsetX = 0;
+    m_uvOffsetY = 0;
 }
 
 void OpenGLRenderer::drawBitmapBatch(BitmapBatchNode& node, RenderTargetState& state)

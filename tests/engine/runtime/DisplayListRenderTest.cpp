@@ -1,25 +1,9 @@
 #include "engine/runtime/DisplayListRenderTestSupport.h"
 
-#include "engine/render/displaylist/RenderCommandList.h"
-
 #include <algorithm>
 
 namespace ostrel::test {
 namespace {
-
-// The opcodes of the renderer's last command list, in order.
-std::vector<int32_t> lastOpcodes()
-{
-    static constexpr int8_t kArguments[] = { 2, 3, 1, 0, 3, 3, 4, 0, 0, 0, 1, 1, 3, 0, 2, 2, 0, 0, 0, 4, 3, 2, 2, 3, 3, 1, 2, 2 };
-    const RenderCommandList& list = OpenGLRenderer::current()->commands();
-    std::vector<int32_t> opcodes;
-    for (int32_t at = 1; at < list.wordCount();) {
-        const auto opcode = static_cast<int32_t>(list.words()[static_cast<size_t>(at)]);
-        opcodes.push_back(opcode);
-        at += 1 + (opcode >= 0 && opcode < 28 ? kArguments[opcode] : 0);
-    }
-    return opcodes;
-}
 
 int countOf(const std::vector<int32_t>& opcodes, int32_t opcode)
 {
@@ -95,14 +79,14 @@ TEST_F(DisplayListPixelTest, AddBlendDrawsABitmapDirectlyAndAContainerThroughATa
     EXPECT_EQ(pixel(15, 5), "255,0,255,255");
     EXPECT_EQ(pixel(5, 5), kRed);
     EXPECT_EQ(pixel(25, 5), kBlue);
-    EXPECT_EQ(countOf(lastOpcodes(), 5), 0) << "a bitmap needs no offscreen target";
+    EXPECT_EQ(countOf(lastRenderOpcodes(), 5), 0) << "a bitmap needs no offscreen target";
 
     eval("b.setBlendMode(0); var box = add(new D(0)); box.setY(30); box.setBlendMode(1);"
          "add(bitmap(blueData, 20, 20), box); var under = add(bitmap(redData, 20, 20)); under.setY(30); stage.swapChild(2, 3);");
     render();
     EXPECT_EQ(pixel(5, 35), "255,0,255,255");
-    EXPECT_EQ(countOf(lastOpcodes(), 5), 1) << "the container is drawn into one target first";
-    EXPECT_EQ(countOf(lastOpcodes(), 15), 1);
+    EXPECT_EQ(countOf(lastRenderOpcodes(), 5), 1) << "the container is drawn into one target first";
+    EXPECT_EQ(countOf(lastRenderOpcodes(), 15), 1);
 }
 
 TEST_F(DisplayListPixelTest, ScrollRectsClipByScissorOrByStencil)
@@ -135,7 +119,7 @@ TEST_F(DisplayListPixelTest, ScrollRectsClipByScissorOrByStencil)
         render();
         const int area = (row.x1 - row.x0) * (row.y1 - row.y0);
         EXPECT_EQ(countColor(kRed, row.x0, row.y0, row.x1, row.y1), std::make_pair(area, 0)) << row.name;
-        const std::vector<int32_t> opcodes = lastOpcodes();
+        const std::vector<int32_t> opcodes = lastRenderOpcodes();
         EXPECT_EQ(countOf(opcodes, 6), row.scissors) << row.name;
         EXPECT_EQ(countOf(opcodes, 10), row.stencilPushes) << row.name;
         eval("add = add0; stage.removeChild(scene);");
@@ -157,12 +141,12 @@ TEST_F(DisplayListPixelTest, CacheAsBitmapRedrawsOnlyWhenDirty)
          "box.setCacheAsBitmap(true);");
     render();
     EXPECT_EQ(countColor(kRed, 5, 5, 15, 15), std::make_pair(100, 0));
-    const auto drawsOfTheChild = [] { return countOf(lastOpcodes(), 1); };
+    const auto drawsOfTheChild = [] { return countOf(lastRenderOpcodes(), 1); };
     EXPECT_EQ(drawsOfTheChild(), 1) << "drawn once into the cache";
     render();
     EXPECT_EQ(countColor(kRed, 5, 5, 15, 15), std::make_pair(100, 0));
     EXPECT_EQ(drawsOfTheChild(), 0) << "a clean cache is only shown";
-    EXPECT_EQ(countOf(lastOpcodes(), 15), 1);
+    EXPECT_EQ(countOf(lastRenderOpcodes(), 15), 1);
     eval("b.setX(2);");
     render();
     EXPECT_EQ(drawsOfTheChild(), 1) << "a changed child redraws the cache";

@@ -16,6 +16,7 @@
 #include "engine/base/Base64.h"
 #include "engine/render/displaylist/DisplayList.h"
 #include "engine/render/displaylist/OpenGLRenderer.h"
+#include "engine/render/displaylist/RenderCommandList.h"
 #include "engine/render/gl/ScreenGLContext.h"
 #include "engine/runtime/BuiltinScripts.h"
 #include "os/gl/Drawable.h"
@@ -60,6 +61,20 @@ function add(node, parent) {
 }
 void 0;
 )JS";
+
+// The opcodes of the renderer's last command list, in order.
+inline std::vector<int32_t> lastRenderOpcodes()
+{
+    static constexpr int8_t kArguments[] = { 2, 3, 1, 0, 3, 3, 4, 0, 0, 0, 1, 1, 3, 0, 2, 2, 0, 0, 0, 4, 3, 2, 2, 3, 3, 1, 2, 2 };
+    const RenderCommandList& list = OpenGLRenderer::current()->commands();
+    std::vector<int32_t> opcodes;
+    for (int32_t at = 1; at < list.wordCount();) {
+        const auto opcode = static_cast<int32_t>(list.words()[static_cast<size_t>(at)]);
+        opcodes.push_back(opcode);
+        at += 1 + (opcode >= 0 && opcode < 28 ? kArguments[opcode] : 0);
+    }
+    return opcodes;
+}
 
 class DisplayListRenderTest : public ImageRuntimeTest {
 protected:

@@ -365,10 +365,11 @@ double curveProgress(AnimationCurve curve, double t)
         const double r = 1 - s;
         return 3 * r * r * s * p1 + 3 * r * s * s * p2 + s * s * s;
     };
+    const double firstX = curve == AnimationCurve::EaseOut ? 0 : 0.42;
     double low = 0, high = 1, s = t;
     for (int i = 0; i < 40; ++i) {
         s = (low + high) / 2;
-        if (bezier(s, 0.42, 0.58) < t)
+        if (bezier(s, firstX, 0.58) < t)
             low = s;
         else
             high = s;

@@ -7,7 +7,7 @@ namespace ui {
 
 class View;
 
-enum class AnimationCurve { Linear, EaseInOut };
+enum class AnimationCurve { Linear, EaseInOut, EaseOut };
 
 // A damped spring: a ratio below 1 overshoots and settles, 1 or more comes
 // to rest without overshooting. The initial velocity is in whole distances
@@ -53,7 +53,8 @@ bool hasRunningAnimations();
 
 // The share of the change the curve has made at the share t of the duration,
 // both limited to 0..1. The ease-in-out curve is the cubic Bézier through
-// (0, 0), (0.42, 0), (0.58, 1) and (1, 1).
+// (0, 0), (0.42, 0), (0.58, 1) and (1, 1); the ease-out curve starts at full
+// speed, through (0, 0), (0, 0), (0.58, 1) and (1, 1).
 double curveProgress(AnimationCurve curve, double t);
 
 // The share of the change a spring has made at the share t (0..1) of the

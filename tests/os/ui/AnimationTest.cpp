@@ -62,7 +62,8 @@ TEST_F(AnimationTest, FrameMovesOverTheDurationAndCompletesFinished)
         double quarter;
         double half;
     };
-    for (const Row& row : {Row {AnimationCurve::Linear, 25, 50}, Row {AnimationCurve::EaseInOut, 12.9, 50}}) {
+    for (const Row& row : {Row {AnimationCurve::Linear, 25, 50}, Row {AnimationCurve::EaseInOut, 12.9, 50},
+             Row {AnimationCurve::EaseOut, 37.8, 68.5}}) {
         SCOPED_TRACE(static_cast<int>(row.curve));
         completions.clear();
         view->setFrame({0, 0, 100, 100});

@@ -180,7 +180,7 @@ void MessageListController::setUpTable()
     view()->addSubview(m_tableView);
 }
 
-void MessageListController::setConversation(const MessageListConversation& conversation)
+void MessageListController::setConversation(const vendors::im::ConversationCellData& conversation)
 {
     // The chat screen sets the frame before handing the conversation over.
     const ui::Rect bounds = view()->bounds();

@@ -4,6 +4,7 @@
 
 #include "vendors/im/V2TIMGroupTypes.h"
 #include "vendors/im/V2TIMTypes.h"
+#include "vendors/im/kit/ConversationCellData.h"
 #include "vendors/im/kit/MessageCellData.h"
 
 #include "os/foundation/NotificationCenter.h"
@@ -26,19 +27,6 @@ class AudioPlayer;
 
 class MessageListController;
 class SenderBadgeCheck;
-
-// The conversation a chat shows, as the chat screen hands it over: the IM
-// conversation id (under which its draft is kept), the other user's id of a
-// one-to-one chat, the group's id, type and name of a group chat (one of the
-// two ids is empty), and the draft.
-struct MessageListConversation {
-    std::string conversationID;
-    std::string userID;
-    std::string groupID;
-    std::string groupType;
-    std::string title;
-    std::optional<std::string> draftText;
-};
 
 // What the message list reports to the chat screen. Every call is optional:
 // the defaults answer "no answer" (nullopt or null) and do nothing, and the
@@ -133,8 +121,8 @@ public:
 
     // Keeps the conversation, asks for the player's member record (group
     // chats) and loads the first history page.
-    void setConversation(const MessageListConversation& conversation);
-    const MessageListConversation& conversationData() const { return m_conversation; }
+    void setConversation(const vendors::im::ConversationCellData& conversation);
+    const vendors::im::ConversationCellData& conversationData() const { return m_conversation; }
 
     // Asks for the next (older) history page unless one is on its way or
     // the history has no more.
@@ -273,7 +261,7 @@ private:
     std::shared_ptr<MessageCellDelegate> cellDelegate();
     std::shared_ptr<MessageListControllerDelegate> delegate() const { return m_delegate.lock(); }
 
-    MessageListConversation m_conversation;
+    vendors::im::ConversationCellData m_conversation;
     std::weak_ptr<MessageListControllerDelegate> m_delegate;
     std::shared_ptr<ui::TableView> m_tableView;
     std::shared_ptr<ui::ActivityIndicator> m_indicatorView;

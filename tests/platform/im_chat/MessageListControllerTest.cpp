@@ -101,7 +101,12 @@ protected:
         navigator->view()->addSubview(list->view());
         list->didMoveToParentViewController(navigator.get());
         list->setDelegate(listDelegate);
-        list->setConversation({ "group_" + groupID, "", groupID, "Public", "游戏群", std::nullopt });
+        vendors::im::ConversationCellData conversation;
+        conversation.conversationID = "group_" + groupID;
+        conversation.groupID = groupID;
+        conversation.groupType = "Public";
+        conversation.title = "游戏群";
+        list->setConversation(conversation);
         ASSERT_TRUE(waitFor([&] { return !list->isLoadingMsg(); }));
     }
 
@@ -628,7 +633,11 @@ TEST_F(MessageListTest, OneToOneChatSendsWithoutGroupBadgesAndShowsThePeersReadR
     list->view()->setFrame({ 0, 0, 390, HVInterfaceHelper::hv_interfaceHeight() - 49 - 6 });
     navigator->addChildViewController(list);
     navigator->view()->addSubview(list->view());
-    list->setConversation({ "c2c_member1", "member1", "", "", "成员一", std::nullopt });
+    vendors::im::ConversationCellData conversation;
+    conversation.conversationID = "c2c_member1";
+    conversation.userID = "member1";
+    conversation.title = "成员一";
+    list->setConversation(conversation);
     ASSERT_TRUE(waitFor([&] { return !list->isLoadingMsg(); }));
 
     auto sent = sendText("hello");

@@ -225,6 +225,18 @@ protected:
         chat.reset();
     }
 
+    // A second client of the IM service, logged in as "member1", whose
+    // inbox gets what reaches it.
+    void loginPeer(vendors::im::V2TIMManager& peer, ChatControllerPeerInbox& peerInbox)
+    {
+        ASSERT_TRUE(peer.initSDK(HVConfigure::TIMAppId(), {}));
+        peer.addAdvancedMsgListener(&peerInbox);
+        bool loggedIn = false;
+        peer.login("member1", standin::ImService::signatureFor(chatcellstest::kChatSecret, "member1"),
+            [&] { loggedIn = true; }, [](int, const std::string&) {});
+        ASSERT_TRUE(waitFor([&] { return loggedIn; }));
+    }
+
     std::shared_ptr<ChatInputBar> bar() const
     {
         return std::static_pointer_cast<ChatInputBar>(chat->inputController()->inputBar());
@@ -518,13 +530,10 @@ TEST_F(ChatControllerTest, SendingFromTheInputBarReachesASecondClientAndEveryLis
     auto first = addListener("first");
     auto second = addListener("second");
     vendors::im::V2TIMManager peer;
-    ASSERT_TRUE(peer.initSDK(HVConfigure::TIMAppId(), {}));
     ChatControllerPeerInbox peerInbox;
-    peer.addAdvancedMsgListener(&peerInbox);
-    bool loggedIn = false;
-    peer.login("member1", standin::ImService::signatureFor(chatcellstest::kChatSecret, "member1"),
-        [&] { loggedIn = true; }, [](int, const std::string&) {});
-    ASSERT_TRUE(waitFor([&] { return loggedIn; }));
+    loginPeer(peer, peerInbox);
+    if (HasFatalFailure())
+        return;
     openChat(groupConversation());
 
     ASSERT_TRUE(bar()->inputTextView()->becomeFirstResponder());
@@ -545,13 +554,10 @@ TEST_F(ChatControllerTest, SendingFromTheInputBarReachesASecondClientAndEveryLis
 TEST_F(ChatControllerTest, MentionsPickedAfterAnAtSignAreTypedDroppedAndSent)
 {
     vendors::im::V2TIMManager peer;
-    ASSERT_TRUE(peer.initSDK(HVConfigure::TIMAppId(), {}));
     ChatControllerPeerInbox peerInbox;
-    peer.addAdvancedMsgListener(&peerInbox);
-    bool loggedIn = false;
-    peer.login("member1", standin::ImService::signatureFor(chatcellstest::kChatSecret, "member1"),
-        [&] { loggedIn = true; }, [](int, const std::string&) {});
-    ASSERT_TRUE(waitFor([&] { return loggedIn; }));
+    loginPeer(peer, peerInbox);
+    if (HasFatalFailure())
+        return;
     openChat(groupConversation());
     ui::TextView& text = *bar()->inputTextView();
     ASSERT_TRUE(text.becomeFirstResponder());

@@ -193,7 +193,12 @@ void ChatController::setMoreMenus(std::vector<InputMoreCellData> moreMenus)
 void ChatController::loadView()
 {
     auto root = std::make_shared<ChatControllerRootView>(ui::Rect(ui::Point {}, ui::Screen::mainScreen().bounds().size));
-    root->setResized([this](ui::Size oldSize, ui::Size newSize) { viewDidResize(oldSize, newSize); });
+    // The page may keep the view a while after the controller is gone.
+    std::weak_ptr<bool> alive = m_alive;
+    root->setResized([this, alive](ui::Size oldSize, ui::Size newSize) {
+        if (alive.lock())
+            viewDidResize(oldSize, newSize);
+    });
     setView(root);
 }
 

@@ -448,6 +448,11 @@ TEST_F(ChatControllerTest, ThePillSitsByTheGamesOrientationAndScrollsTheListDown
         ui::Application::shared().sendTouch(1, ui::TouchPhase::Ended, pill, ++touchTime);
         EXPECT_DOUBLE_EQ(table.contentOffset().y, table.contentSize().height - table.bounds().height());
         EXPECT_TRUE(chat->toBottomButton()->isHidden());
+
+        // An input-height change places it as in a landscape game.
+        bar()->moreButton()->sendTouchUpInside();
+        settle(std::chrono::milliseconds(500));
+        EXPECT_EQ(chat->toBottomButton()->frame().minX(), HVInterfaceHelper::hv_interfaceWidth() - 130);
         closeChat();
     }
 }

@@ -1,6 +1,5 @@
 #include "platform/touch_tools/HVPointTouchWindow.h"
 
-#include "platform/core/HVColor.h"
 #include "platform/core/HVConfigure.h"
 #include "platform/core/HVFont.h"
 #include "platform/core/HVInterfaceHelper.h"
@@ -47,6 +46,13 @@ std::chrono::milliseconds pointWindowMilliseconds(uint64_t ms)
     return std::chrono::milliseconds(static_cast<int64_t>(ms < most ? ms : most));
 }
 
+// The point plan's settings page when it is on top of the panel.
+std::shared_ptr<HVTouchPlanSettingView> pointWindowTopSettingPage()
+{
+    auto controller = HVInterfaceHelper::userController();
+    return controller ? std::dynamic_pointer_cast<HVTouchPlanSettingView>(controller->topView()) : nullptr;
+}
+
 } // namespace
 
 HVPointTouchWindow::HVPointTouchWindow(const ui::Rect& frame)
@@ -74,19 +80,16 @@ HVPointTouchWindow::~HVPointTouchWindow()
 void HVPointTouchWindow::setUpUI()
 {
     const ui::Rect screen = pointWindowScreenBounds();
-    const double x = screen.width() - dp(180) - dp(40);
-    const double y = (screen.height() - dp(60)) / 2;
     m_toolBar = std::make_shared<HVPointToolBar>(0);
-    m_toolBar->setFrame({ x, y, dp(180), dp(60) });
+    m_toolBar->setFrame(HVTouchToolBar::defaultFrame(screen, dp(180)));
+    m_toolBar->setDelegate(this);
+    m_toolBar->addToToolWindow(*this);
+    // The pause bar stands where the tool bar starts.
     m_pauseBar = std::make_shared<HVPointToolBar>(1);
-    m_pauseBar->setFrame({ x, y, dp(60), dp(60) });
+    m_pauseBar->setFrame({ m_toolBar->frame().origin, { dp(60), dp(60) } });
     m_pauseBar->setHidden(true);
-    for (const auto& bar : { m_toolBar, m_pauseBar }) {
-        bar->setCornerRadius(dp(16));
-        bar->setBackgroundColor(hv_blackBarBgColor());
-        bar->setDelegate(this);
-        addSubview(bar);
-    }
+    m_pauseBar->setDelegate(this);
+    m_pauseBar->addToToolWindow(*this);
 
     foundation::UserDefaults& defaults = foundation::UserDefaults::standard();
     if (defaults.boolForKey(kGuideShowKey))
@@ -385,14 +388,8 @@ void HVPointTouchWindow::touchToolBar(HVTouchToolBar& bar, int64_t event)
 {
     if (!hvTrackToolBarOverEndView(*this, m_endView, bar, event))
         return;
-    if (foundation::UserDefaults::standard().boolForKey(kSaveTipsKey)) {
-        auto controller = HVInterfaceHelper::userController();
-        auto page = controller ? std::dynamic_pointer_cast<HVTouchPlanSettingView>(controller->topView()) : nullptr;
-        if (page)
-            page->quitButtonEvent();
-        return;
-    }
-    showAlertViewWithToolBar(bar);
+    if (!hvQuitRememberedToolClose(pointWindowTopSettingPage().get()))
+        showAlertViewWithToolBar(bar);
 }
 
 void HVPointTouchWindow::showAlertViewWithToolBar(HVTouchToolBar&)
@@ -406,13 +403,5 @@ void HVPointTouchWindow::showAlertViewWithToolBar(HVTouchToolBar&)
 
 void HVPointTouchWindow::confirmClose(bool remember)
 {
-    auto controller = HVInterfaceHelper::userController();
-    auto page = controller ? std::dynamic_pointer_cast<HVTouchPlanSettingView>(controller->topView()) : nullptr;
-    if (!page)
-        return;
-    page->savePlan();
-    if (remember) {
-        foundation::UserDefaults::standard().setObject(kSaveTipsKey, true);
-        foundation::UserDefaults::standard().synchronize();
-    }
+    hvSaveConfirmedToolClose(pointWindowTopSettingPage().get(), remember);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/touch_tools/HVPointToolBar.h"
+#include "platform/touch_tools/HVTouchToolClose.h"
 #include "platform/usercenter/HVTouchToolWindow.h"
 
 #include <cstdint>
@@ -40,7 +41,7 @@ enum HVPointTouchWindowState : uint64_t {
 class HVPointTouchWindow : public HVTouchToolWindow, public HVPointToolBarDelegate {
 public:
     static constexpr const char* kGuideShowKey = "hv_userTouchPointGuideShowKey";
-    static constexpr const char* kSaveTipsKey = "hv_userTouchPlanSaveTipsKey";
+    static constexpr const char* kSaveTipsKey = kHVTouchToolCloseRememberKey;
 
     // Builds the bars and, once per install, the guide; follows the reload
     // notification of the point list and the marker size of the touch

@@ -72,6 +72,13 @@ ui::Rect recordScreenBounds()
     return ui::Screen::mainScreen().bounds();
 }
 
+// The recorded plan's settings page when it is on top of the panel.
+std::shared_ptr<HVTouchRecordSettingView> recordTopSettingPage()
+{
+    auto controller = HVInterfaceHelper::userController();
+    return controller ? std::dynamic_pointer_cast<HVTouchRecordSettingView>(controller->topView()) : nullptr;
+}
+
 } // namespace
 
 HVTouchRecordWindow::HVTouchRecordWindow(const ui::Rect& frame)
@@ -109,13 +116,10 @@ void HVTouchRecordWindow::showWithPlan(const std::shared_ptr<HVPointTouchPlan>& 
 
 void HVTouchRecordWindow::showStartBar()
 {
-    const ui::Rect screen = recordScreenBounds();
     m_startBar = std::make_shared<HVPointToolBar>(2);
-    m_startBar->setFrame({ screen.width() - dp(60) - dp(40), (screen.height() - dp(60)) / 2, dp(60), dp(60) });
-    m_startBar->setCornerRadius(dp(16));
-    m_startBar->setBackgroundColor(hv_blackBarBgColor());
+    m_startBar->setFrame(HVTouchToolBar::defaultFrame(recordScreenBounds(), dp(60)));
     m_startBar->setDelegate(this);
-    addSubview(m_startBar);
+    m_startBar->addToToolWindow(*this);
 }
 
 void HVTouchRecordWindow::showGuideOnce()
@@ -135,14 +139,11 @@ void HVTouchRecordWindow::showGuideOnce()
 void HVTouchRecordWindow::showReplayBar()
 {
     const ui::Rect bounds = this->bounds().size.width > 0 ? this->bounds() : recordScreenBounds();
-    m_replayBar = std::make_shared<HVTouchRecordReplayBar>(
-        ui::Rect { bounds.width() - dp(240), (bounds.height() - dp(60)) / 2, dp(200), dp(60) });
-    m_replayBar->setCornerRadius(dp(16));
-    m_replayBar->setBackgroundColor(hv_blackBarBgColor());
+    m_replayBar = std::make_shared<HVTouchRecordReplayBar>(HVTouchToolBar::defaultFrame(bounds, dp(200)));
     m_replayBar->setState(HVTouchRecordReplayBarStateIdle);
     m_replayBar->setPlan(m_plan);
     m_replayBar->setDelegate(this);
-    addSubview(m_replayBar);
+    m_replayBar->addToToolWindow(*this);
 }
 
 void HVTouchRecordWindow::pushSettingPage()
@@ -184,13 +185,10 @@ void HVTouchRecordWindow::touchRecordTimeViewDidEnd(HVTocuhRecordTimeView&)
 {
     m_timeView.reset();
     m_tempPlan = HVPointTouchPlan::recordTouchPlan();
-    const ui::Rect screen = recordScreenBounds();
     m_recordingBar = std::make_shared<HVTouchRecordingBar>();
-    m_recordingBar->setFrame({ screen.width() - dp(180) - dp(40), (screen.height() - dp(60)) / 2, dp(180), dp(60) });
-    m_recordingBar->setCornerRadius(dp(16));
-    m_recordingBar->setBackgroundColor(hv_blackBarBgColor());
+    m_recordingBar->setFrame(HVTouchToolBar::defaultFrame(recordScreenBounds(), dp(180)));
     m_recordingBar->setDelegate(this);
-    addSubview(m_recordingBar);
+    m_recordingBar->addToToolWindow(*this);
     m_recordingBar->startRecording();
 }
 
@@ -398,14 +396,8 @@ void HVTouchRecordWindow::touchToolBar(HVTouchToolBar& bar, int64_t event)
 {
     if (!hvTrackToolBarOverEndView(*this, m_endView, bar, event))
         return;
-    if (foundation::UserDefaults::standard().boolForKey(kSaveTipsKey)) {
-        auto controller = HVInterfaceHelper::userController();
-        auto page = controller ? std::dynamic_pointer_cast<HVTouchRecordSettingView>(controller->topView()) : nullptr;
-        if (page)
-            page->quitButtonEvent();
-        return;
-    }
-    showAlertViewWithToolBar(bar);
+    if (!hvQuitRememberedToolClose(recordTopSettingPage().get()))
+        showAlertViewWithToolBar(bar);
 }
 
 void HVTouchRecordWindow::showAlertViewWithToolBar(HVTouchToolBar& bar)
@@ -423,15 +415,7 @@ void HVTouchRecordWindow::showAlertViewWithToolBar(HVTouchToolBar& bar)
 void HVTouchRecordWindow::confirmClose(HVTouchToolBar* bar, bool remember)
 {
     if (bar && bar == m_replayBar.get()) {
-        auto controller = HVInterfaceHelper::userController();
-        auto page = controller ? std::dynamic_pointer_cast<HVTouchRecordSettingView>(controller->topView()) : nullptr;
-        if (!page)
-            return;
-        page->savePlan();
-        if (remember) {
-            foundation::UserDefaults::standard().setObject(kSaveTipsKey, true);
-            foundation::UserDefaults::standard().synchronize();
-        }
+        hvSaveConfirmedToolClose(recordTopSettingPage().get(), remember);
         return;
     }
     // The start bar or the recording bar: what was recorded is dropped.

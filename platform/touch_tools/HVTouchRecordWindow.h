@@ -4,6 +4,7 @@
 #include "platform/touch_tools/HVTocuhRecordTimeView.h"
 #include "platform/touch_tools/HVTouchRecordReplayBar.h"
 #include "platform/touch_tools/HVTouchRecordingBar.h"
+#include "platform/touch_tools/HVTouchToolClose.h"
 #include "platform/touch_tools/HVTouchVisualizerViewCoordinator.h"
 #include "platform/usercenter/HVTouchToolWindow.h"
 
@@ -56,7 +57,7 @@ class HVTouchRecordWindow : public HVTouchToolWindow,
                             public HVTouchVisualizerViewCoordinatorObserver,
                             public HVTouchRecordReplayBarDelegate {
 public:
-    static constexpr const char* kSaveTipsKey = "hv_userTouchPlanSaveTipsKey";
+    static constexpr const char* kSaveTipsKey = kHVTouchToolCloseRememberKey;
     static constexpr const char* kGuideShowKey = "hv_userTouchRecordGuideShowKey";
 
     explicit HVTouchRecordWindow(const ui::Rect& frame);

@@ -1,5 +1,20 @@
 #include "platform/touch_tools/HVTouchToolBar.h"
 
+#include "platform/core/HVColor.h"
+#include "platform/core/HVFont.h"
+
+ui::Rect HVTouchToolBar::defaultFrame(const ui::Rect& screen, double width)
+{
+    return { screen.width() - width - dp(40), (screen.height() - dp(60)) / 2, width, dp(60) };
+}
+
+void HVTouchToolBar::addToToolWindow(ui::View& window)
+{
+    setCornerRadius(dp(16));
+    setBackgroundColor(hv_blackBarBgColor());
+    window.addSubview(shared_from_this());
+}
+
 void HVTouchToolBar::touchesBegan(const ui::TouchSet& touches, const ui::Event* event)
 {
     ui::View::touchesBegan(touches, event);

@@ -32,6 +32,13 @@ public:
     void setDelegate(HVTouchToolBarMoveObserver* delegate) { m_delegate = delegate; }
     ui::Point touchBeginPoint() const { return m_touchBeginPoint; }
 
+    // Where the tools put a bar `width` wide when it first shows: 40 points in
+    // from the right edge of `screen`, 60 high and centred in its height.
+    static ui::Rect defaultFrame(const ui::Rect& screen, double width);
+    // Gives the bar the tools' look (rounded, on the dark bar colour) and
+    // puts it on its tool window.
+    void addToToolWindow(ui::View& window);
+
     void touchesBegan(const ui::TouchSet& touches, const ui::Event* event) override;
     void touchesMoved(const ui::TouchSet& touches, const ui::Event* event) override;
     void touchesEnded(const ui::TouchSet& touches, const ui::Event* event) override;

@@ -8,9 +8,11 @@
 #include "platform/core/HVImage.h"
 #include "platform/core/HVSDKResource.h"
 #include "platform/touch_tools/HVTouchEndView.h"
+#include "platform/touch_tools/HVTouchPlanPage.h"
 #include "platform/touch_tools/HVTouchToolBar.h"
 #include "platform/touch_tools/HVTouchToolDialog.h"
 
+#include "os/foundation/UserDefaults.h"
 #include "os/ui/AttributedString.h"
 #include "os/ui/Button.h"
 #include "os/ui/ImageView.h"
@@ -73,4 +75,24 @@ std::shared_ptr<ui::PopupPresenter> hvShowToolCloseAlert(ui::View& window, const
     });
     popup->showInView(window);
     return popup;
+}
+
+bool hvQuitRememberedToolClose(HVTouchPlanPage* page)
+{
+    if (!foundation::UserDefaults::standard().boolForKey(kHVTouchToolCloseRememberKey))
+        return false;
+    if (page)
+        page->quitButtonEvent();
+    return true;
+}
+
+void hvSaveConfirmedToolClose(HVTouchPlanPage* page, bool remember)
+{
+    if (!page)
+        return;
+    page->savePlan();
+    if (remember) {
+        foundation::UserDefaults::standard().setObject(kHVTouchToolCloseRememberKey, true);
+        foundation::UserDefaults::standard().synchronize();
+    }
 }

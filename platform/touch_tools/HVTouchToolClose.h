@@ -6,6 +6,7 @@
 #include <string>
 
 class HVTouchEndView;
+class HVTouchPlanPage;
 class HVTouchToolBar;
 namespace ui {
 class PopupPresenter;
@@ -14,6 +15,10 @@ class View;
 
 // What the two tool windows share about closing by dragging a bar onto the
 // drop target at the bottom of the screen. Main thread.
+
+// The user defaults key of the close prompt's "不再需要提醒", one for both
+// tools: once ticked, a bar dropped on the target closes without asking.
+inline constexpr const char* kHVTouchToolCloseRememberKey = "hv_userTouchPlanSaveTipsKey";
 
 // Follows one drag report of a bar over the tool window `window`: the end
 // view is made on first use over the window's bounds, behind its other
@@ -30,3 +35,14 @@ bool hvTrackToolBarOverEndView(ui::View& window, std::shared_ptr<HVTouchEndView>
 // returned prompt while it is shown.
 std::shared_ptr<ui::PopupPresenter> hvShowToolCloseAlert(ui::View& window, const std::string& rememberIdentifier,
     std::function<void(bool remember)> confirm);
+
+// A bar let go over the target, `page` being the tool's plan page when it is
+// on top of the panel (null otherwise): with the choice remembered the page
+// quits as its "退出方案" does, and the answer is true; false when the
+// prompt is due.
+bool hvQuitRememberedToolClose(HVTouchPlanPage* page);
+
+// The prompt confirmed: `page` saves its plan (which closes page and tool
+// once the server has it) and a ticked `remember` is kept. Nothing at all
+// without a page.
+void hvSaveConfirmedToolClose(HVTouchPlanPage* page, bool remember);

@@ -291,8 +291,7 @@ void V2TIMManager::requestHistory(nlohmann::json frame, int count, const V2TIMMe
         if (list != reply.end() && list->is_array()) {
             for (const auto& item : *list) {
                 if (std::optional<V2TIMMessage> message = V2TIMMessage::fromJson(item)) {
-                    message->isSelf = message->sender == m_loginUser;
-                    applyLocalFields(*message);
+                    completeReceived(*message);
                     messages.push_back(std::move(*message));
                 }
             }
@@ -308,8 +307,7 @@ void V2TIMManager::requestHistory(nlohmann::json frame, int count, const V2TIMMe
                 if (!local || (before && local->timestamp >= *before) || (!lastPage && local->timestamp < oldest))
                     continue;
                 local->status = V2TIM_MSG_STATUS_LOCAL_IMPORTED;
-                local->isSelf = local->sender == m_loginUser;
-                applyLocalFields(*local);
+                completeReceived(*local);
                 messages.push_back(std::move(*local));
             }
             std::stable_sort(messages.begin(), messages.end(),
@@ -320,8 +318,13 @@ void V2TIMManager::requestHistory(nlohmann::json frame, int count, const V2TIMMe
     });
 }
 
-void V2TIMManager::applyLocalFields(V2TIMMessage& message) const
+void V2TIMManager::completeReceived(V2TIMMessage& message) const
 {
+    message.isSelf = message.sender == m_loginUser;
+    // A one-to-one conversation is named by the other side: the receiver of
+    // what the player sent, the sender of what it received.
+    if (message.groupID.empty() && !message.isSelf && !message.sender.empty())
+        message.userID = message.sender;
     if (!m_store)
         return;
     const std::map<std::string, int32_t> values = m_store->localCustomInts();

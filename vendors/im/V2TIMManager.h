@@ -195,8 +195,10 @@ private:
     void uploadThenSend(V2TIMMessage message, nlohmann::json frame, V2TIMProgress progress,
         std::function<void(const V2TIMMessage&)> succ, V2TIMFail fail);
     void sendFrame(nlohmann::json frame, std::function<void(const V2TIMMessage&)> succ, V2TIMFail fail);
-    // Gives a message read from the service its local integer.
-    void applyLocalFields(V2TIMMessage& message) const;
+    // Completes a message read from the service: whether the player sent
+    // it, the peer that names a one-to-one conversation (the service keeps
+    // the receiver) and its local integer.
+    void completeReceived(V2TIMMessage& message) const;
     // Calls fail on the main queue, as every completion comes.
     static void failLater(const V2TIMFail& fail, int code, std::string desc);
 

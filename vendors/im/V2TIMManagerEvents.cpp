@@ -120,8 +120,7 @@ void V2TIMManager::handleMessageEvent(const std::string& kind, const nlohmann::j
     std::optional<V2TIMMessage> message = V2TIMMessage::fromJson(event.value("message", nlohmann::json()));
     if (!message)
         return;
-    message->isSelf = message->sender == m_loginUser;
-    applyLocalFields(*message);
+    completeReceived(*message);
     for (V2TIMAdvancedMsgListener* listener : listeners) {
         if (kind == "newMessage")
             listener->onRecvNewMessage(*message);

@@ -661,4 +661,12 @@ TEST_F(MessageListTest, OneToOneChatSendsWithoutGroupBadgesAndShowsThePeersReadR
         auto cell = std::dynamic_pointer_cast<MessageCell>(list->tableView()->cellForRowAtIndexPath({ 0, row }));
         return cell && cell->readReceiptLabel().text() == kitText("messageRead");
     }));
+
+    // The peer's answer joins the chat, as coming from the peer.
+    peer.sendMessage(peer.createTextMessage("hi back"), "me", "", nullptr, [](int, const std::string&) {});
+    ASSERT_TRUE(waitFor([&] { return list->uiMsgs().size() > row + 1; }));
+    const auto& answer = list->uiMsgs().back();
+    ASSERT_TRUE(answer->innerMessage);
+    EXPECT_EQ(answer->innerMessage->sender, "member1");
+    EXPECT_FALSE(answer->innerMessage->isSelf);
 }

@@ -177,7 +177,7 @@ TEST_F(ImMessagingTest, AGroupMessageReachesTheOtherMembersAsTheServiceStampedIt
     ASSERT_EQ(direct.code, 0) << direct.desc;
     ASSERT_TRUE(waitFor([&] { return !outsider.inbox.messages.empty(); }));
     ASSERT_EQ(outsider.inbox.messages.size(), 1u);
-    EXPECT_EQ(outsider.inbox.messages[0].userID, "outsider");
+    EXPECT_EQ(outsider.inbox.messages[0].userID, "a") << "the conversation is named by its peer";
     ASSERT_TRUE(outsider.inbox.messages[0].customElem);
     EXPECT_EQ(outsider.inbox.messages[0].customElem->data, R"({"k":1})");
     EXPECT_TRUE(client("b").inbox.messages.empty());
@@ -315,6 +315,9 @@ TEST_F(ImMessagingTest, HistoryComesInPagesNewestFirstToMembersOnly)
     ASSERT_EQ(direct->size(), 2u);
     EXPECT_EQ((*direct)[0].status, V2TIM_MSG_STATUS_LOCAL_REVOKED);
     EXPECT_FALSE((*direct)[0].isSelf);
+    // Both directions name the one conversation by the peer.
+    EXPECT_EQ((*direct)[0].userID, "b");
+    EXPECT_EQ((*direct)[1].userID, "b");
     ASSERT_TRUE((*direct)[1].textElem);
     EXPECT_EQ((*direct)[1].textElem->text, "私聊");
     EXPECT_TRUE((*direct)[1].isSelf);

@@ -28,6 +28,12 @@ std::map<HVPageStackName, HVPageRoute::StackMaker>& pageStackMakers()
     return makers;
 }
 
+HVPageRoute::GroupPendencyMaker& groupPendencyMaker()
+{
+    static HVPageRoute::GroupPendencyMaker maker;
+    return maker;
+}
+
 const char* pageRouteName(HVPageName name)
 {
     switch (name) {
@@ -107,8 +113,25 @@ std::vector<std::shared_ptr<HVBaseView>> HVPageRoute::makePageStack(HVPageStackN
     return pages;
 }
 
+void HVPageRoute::installGroupPendency(GroupPendencyMaker maker)
+{
+    groupPendencyMaker() = std::move(maker);
+}
+
+std::shared_ptr<ui::View> HVPageRoute::makeGroupPendencyView(
+    const std::shared_ptr<vendors::im::GroupPendencyViewModel>& viewModel)
+{
+    std::shared_ptr<ui::View> view;
+    if (groupPendencyMaker())
+        view = groupPendencyMaker()(viewModel);
+    if (!view)
+        HVLogManager::customLogWithFunction(__func__, __LINE__, "no join-request page installed; nothing is opened");
+    return view;
+}
+
 void HVPageRoute::reset()
 {
+    groupPendencyMaker() = nullptr;
     pageMakers().clear();
     tabPageMakers().clear();
     pageStackMakers().clear();

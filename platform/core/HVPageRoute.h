@@ -9,6 +9,9 @@ class HVBaseView;
 namespace ui {
 class View;
 }
+namespace vendors::im {
+class GroupPendencyViewModel;
+}
 
 // Pages that a page of a lower folder pushes although their classes live in
 // a higher one (the settings page opens the phone-binding and password
@@ -63,6 +66,16 @@ public:
     // The pages of the name, or none with a log line when no maker is
     // installed (the caller then opens nothing).
     static std::vector<std::shared_ptr<HVBaseView>> makePageStack(HVPageStackName name);
+
+    // The join-request list of a group, laid over a page: the maker returns
+    // the list's view for the view model, not yet added to anything.
+    using GroupPendencyMaker
+        = std::function<std::shared_ptr<ui::View>(const std::shared_ptr<vendors::im::GroupPendencyViewModel>&)>;
+    static void installGroupPendency(GroupPendencyMaker maker);
+    // A new list view, or null with a log line when no maker is installed
+    // (the caller then opens nothing).
+    static std::shared_ptr<ui::View> makeGroupPendencyView(
+        const std::shared_ptr<vendors::im::GroupPendencyViewModel>& viewModel);
 
     // Removes every maker.
     static void reset();

@@ -136,6 +136,7 @@ ChatController::ChatController() = default;
 ChatController::~ChatController()
 {
     *m_alive = false;
+    removeGroupStateObservers();
     if (m_inputController)
         m_inputController->setDelegate(nullptr);
 }
@@ -211,6 +212,7 @@ void ChatController::viewDidLoad()
     setUpMessageList(width, height);
     setUpInputArea(width, height);
     setUpPill();
+    setUpGroupState();
     // The draft comes back into the bar, which grows to fit it.
     if (const std::shared_ptr<vendors::im::InputBar>& bar = m_inputController->inputBar()) {
         bar->inputTextView()->setText(m_conversationData.draftText);

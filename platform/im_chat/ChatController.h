@@ -16,8 +16,12 @@
 #include <string>
 #include <vector>
 
+namespace foundation {
+struct Notification;
+}
 namespace ui {
 class Button;
+class Label;
 }
 namespace vendors::im {
 class GroupPendencyViewModel;
@@ -131,6 +135,27 @@ public:
     // Group conversations only; null for a one-to-one conversation.
     const std::shared_ptr<vendors::im::GroupPendencyViewModel>& pendencyViewModel() const { return m_pendencyViewModel; }
 
+    // Group state, for group conversations only (see
+    // ChatControllerGroupState.cpp). getPendencyList reloads the count of
+    // unhandled join requests; openPendency lays the group's join-request
+    // list over the page that holds the chat view; resetApiNotification
+    // reads a group REST custom data notification as the all-mute tip and
+    // shows or hides the input bar's cover.
+    void getPendencyList();
+    void openPendency();
+    void resetApiNotification(const foundation::Notification& notification);
+    // Asks the IM SDK for the group's information and shows the all-mute
+    // cover when the group is all-muted; the panel's chat page calls it when
+    // it opens the group.
+    void checkGroupAllMute();
+    // The join-request tip (alpha 0 while there is none) and its label.
+    // Valid once the view of a group conversation is loaded.
+    const std::shared_ptr<ui::View>& tipsView() const { return m_tipsView; }
+    const std::shared_ptr<ui::Label>& tipsLabel() const { return m_tipsLabel; }
+    // The tip's height and its fade-in.
+    static constexpr double kTipsHeight = 32;
+    static constexpr double kTipsFadeSeconds = 0.33;
+
     // Hands the row to the list to be sent; no listener hears of it.
     void sendMessage(const std::shared_ptr<vendors::im::MessageCellData>& data);
     // Stores the input text, trimmed, as the conversation's draft.
@@ -183,6 +208,10 @@ private:
     void setUpMessageList(double width, double height);
     void setUpInputArea(double width, double height);
     void setUpPill();
+    void setUpGroupState();
+    void showPendencyCount(int count);
+    void setAllMuteCoverShown(bool shown);
+    void removeGroupStateObservers();
     // Keeps the children in place when the host resizes the view: the input
     // area keeps its distance from the bottom edge, the list its distance
     // from the input area.
@@ -214,6 +243,11 @@ private:
     std::shared_ptr<vendors::im::GroupPendencyViewModel> m_pendencyViewModel;
     std::vector<vendors::im::ImKitUserModel> m_atUserList;
     std::shared_ptr<ui::Button> m_toBottomButton;
+    std::shared_ptr<ui::View> m_tipsView;
+    std::shared_ptr<ui::Label> m_tipsLabel;
+    // The count binding of the view model and the notification observers.
+    int m_pendencyCountToken = 0;
+    std::vector<foundation::ObserverToken> m_groupStateObservers;
     // Lets IM completions that come back late know the screen is gone.
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

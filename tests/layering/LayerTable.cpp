@@ -74,6 +74,8 @@ const LayerTable& treeLayers()
         { "platform/touch_tools", { "platform/usercenter", "vendors/touch_synthesis" } },
         { "platform/account", { "platform/usercenter" } },
         { "platform/im_chat", { "platform/core", "platform/account" } },
+        // The chat tab's pages open the chat screen and are opened by it.
+        { "platform/im_groups", { "platform/im_chat" } },
         { "platform/login", { "platform/usercenter", "platform/account", "platform/im_chat" } },
         // The entry sits on top of the platform SDK: it calls every area.
         { "platform/sdk", { "platform/login", "platform/pay", "platform/touch_tools" } },

@@ -6,6 +6,7 @@
 #include "platform/im_chat/HVResetApiMsg.h"
 #include "platform/im_chat/MessageListController.h"
 
+#include "platform/core/HVColor.h"
 #include "platform/core/HVGlobal.h"
 #include "platform/core/HVPageRoute.h"
 #include "platform/core/HVUserInfo.h"
@@ -215,6 +216,8 @@ TEST_F(ChatControllerGroupStateTest, JoinRequestTipFadesInWithTheCountAndOpensTh
     const auto& runs = chat->tipsLabel()->attributedText().runs();
     ASSERT_FALSE(runs.empty());
     EXPECT_EQ(runs.back().text, "2");
+    EXPECT_EQ(runs.back().color, hv_themeColor());
+    EXPECT_EQ(runs.front().color, ui::Color::colorWithWhite(1, 0.8));
 
     // A tap opens the group's request list over the chat's page.
     std::vector<std::shared_ptr<vendors::im::GroupPendencyViewModel>> asked;

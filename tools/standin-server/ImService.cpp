@@ -489,7 +489,9 @@ bool ImService::groupControl(const std::string& operation, const nlohmann::json&
         std::lock_guard lock(m_mutex);
         if (!m_groups.hasGroup(groupId))
             return false;
-        sessions = sessionsOfUsersLocked(m_groups.memberIds(groupId), {});
+        const std::string toUser = operation == "groupCustomData" ? imTextField(body, "toUser") : std::string();
+        sessions = toUser.empty() ? sessionsOfUsersLocked(m_groups.memberIds(groupId), {})
+                                  : sessionsOfUsersLocked({ toUser }, {});
         if (operation == "kick")
             m_groups.removeMembers(groupId, kicked);
         else if (operation == "dismiss")

@@ -125,7 +125,8 @@ inline constexpr std::string_view kImControlPrefix = "/channel-control/im/";
 //     {"event": "memberKicked", "groupID", "opUser", "memberList"};
 //   "dismiss" {"groupID", "opUser" (optional)}: the group goes; its members
 //     hear {"event": "groupDismissed", "groupID", "opUser"};
-//   "groupCustomData" {"groupID", "data"}: the members hear
+//   "groupCustomData" {"groupID", "data", "toUser" (optional)}: the members,
+//     or only the user "toUser" when it is given and not empty, hear
 //     {"event": "groupCustomData", "groupID", "data"}.
 //   "joinApplication" {"groupID", "fromUser", "requestMsg"}: the user asks to
 //     join as joinGroup does into a group that needs approval;

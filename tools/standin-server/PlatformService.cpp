@@ -173,6 +173,8 @@ nlohmann::json PlatformService::nextReply(const std::string& path, const nlohman
             return { { "json", std::move(*recorded) } };
         if (auto touch = m_touchModel.answer(path, parameters))
             return { { "json", std::move(*touch) } };
+        if (auto chatTools = m_chatToolsModel.answer(path, parameters))
+            return { { "json", std::move(*chatTools) } };
         return kDefaultReply;
     }
     size_t& place = m_places[path];
@@ -305,7 +307,16 @@ void PlatformService::loadScenario(nlohmann::json scenario)
     m_loginModel = PlatformLoginModel::fromScenario(m_scenario, m_accounts);
     m_records = PlatformGameRecords(m_scenario);
     m_touchModel = PlatformTouchModel(m_scenario);
+    m_chatToolsModel = PlatformChatToolsModel(m_scenario);
+    m_chatToolsModel.setGroupCustomDataPush(m_groupPush);
     m_places.clear();
+}
+
+void PlatformService::setGroupCustomDataPush(PlatformChatToolsModel::GroupCustomDataPush push)
+{
+    std::lock_guard lock(m_mutex);
+    m_groupPush = std::move(push);
+    m_chatToolsModel.setGroupCustomDataPush(m_groupPush);
 }
 
 nlohmann::json PlatformService::orders() const

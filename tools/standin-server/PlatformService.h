@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tools/standin-server/PlatformChatToolsModel.h"
 #include "tools/standin-server/PlatformCipher.h"
 #include "tools/standin-server/PlatformGameRecords.h"
 #include "tools/standin-server/PlatformTouchModel.h"
@@ -50,7 +51,8 @@ inline constexpr std::string_view kPlatformControlPrefix = "/channel-control/pla
 // the game records (PlatformGameRecords.h) keep something for it: the update
 // check, game info, channel id, orders and role uploads; or the scenario's
 // "touchTools" section sets up the touch tools' settings and feedback
-// (PlatformTouchModel.h). GET
+// (PlatformTouchModel.h); or the chat tools serve the scenario's red packets
+// and push system notices to the IM service (PlatformChatToolsModel.h). GET
 // "v1/Agreement/…?type=…" answers the agreement page of the type; GET
 // "advert/picture.png" and "advert/close.png" the advert's pictures
 // (AdvertPictures.h). A reply's texts may name the stand-in's own address as
@@ -95,6 +97,9 @@ public:
     // The platform's web domain, to which WeChat's H5 page is bound
     // (settings "platform.webDomain"); none refuses every H5 request.
     void setWebDomain(std::string domain);
+    // How system notices reach the IM service's groups; kept across
+    // scenarios. Call before serving.
+    void setGroupCustomDataPush(PlatformChatToolsModel::GroupCustomDataPush push);
 
 private:
     Response handleApi(const Request& request, std::string_view path);
@@ -112,6 +117,8 @@ private:
     std::optional<PlatformLoginModel> m_loginModel;
     PlatformGameRecords m_records { m_scenario };
     PlatformTouchModel m_touchModel { m_scenario };
+    PlatformChatToolsModel m_chatToolsModel { m_scenario };
+    PlatformChatToolsModel::GroupCustomDataPush m_groupPush;
     std::map<std::string, size_t> m_places;
     std::string m_webDomain;
     nlohmann::ordered_json m_requests = nlohmann::ordered_json::array();

@@ -95,6 +95,17 @@ bool mountServices(Router& router, const Options& options, std::ostream& err)
             err << "standin-server: cannot mount the IM service\n";
             return false;
         }
+        // The platform's system notices reach the groups through the IM
+        // service's REST custom data.
+        if (im.service) {
+            platform.service->setGroupCustomDataPush(
+                [service = im.service](const std::string& groupId, const std::string& data, const std::string& toUser) {
+                    nlohmann::json body = { { "groupID", groupId }, { "data", data } };
+                    if (!toUser.empty())
+                        body["toUser"] = toUser;
+                    return service->groupControl("groupCustomData", body);
+                });
+        }
         // The audio rooms check the IM service's signatures.
         if (im.service && !mountTrtcRoomService(router, std::make_shared<TrtcRoomService>(im.scenario))) {
             err << "standin-server: cannot mount the audio room service\n";

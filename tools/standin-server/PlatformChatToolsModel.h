@@ -1,0 +1,88 @@
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace standin {
+
+// The chat tools' red packets and system notices on the stand-in platform,
+// read from the scenario's "chatTools":
+//
+//   {"chatTools": {"logPageSize": 10,
+//                  "packets": [{"id": "pk1", "groupId": "@GAME#1001_1",
+//                               "method": 0,          // 0 luck, 1 even, 2 exclusive
+//                               "money": 100, "num": 10,
+//                               "bless_text": "…", "username": "…", "avatar": "…",
+//                               "create_time": 1767225600,
+//                               "toUser": "502",      // the one receiver of an exclusive packet
+//                               "shares": [30, 5, …],  // optional: the shares in order
+//                               "logList": [{"userId", "username", "avatar",
+//                                            "money", "create_time"}]}]}}
+//
+// Shares: "shares" when given; otherwise an even packet splits the money
+// equally (the last share takes the remainder), a luck packet in uneven
+// shares that depend only on the packet id, and an exclusive packet is one
+// share of the whole money. "logList" holds the takes made before the run.
+//
+// "v1/ChatTools/takePacketsInfo" {"userId", "packetsId"} answers
+// {"isReceive", "isLog": 1, "isAllReceive"}: isReceive 1 when the user took a
+// share, 2 when an exclusive packet is for somebody else, else 0.
+// "v1/ChatTools/takePackets" {"groupId", "userId", "packetsId", "imei"} gives
+// the user the next share: {"isReceive": 1, "money"}; a user takes at most
+// one share, only the receiver takes an exclusive packet, and a used-up
+// packet gives nothing: {"isReceive": 0}. "v1/ChatTools/packets"
+// {"groupId", "userId", "packetsId", "page"} answers the packet with
+// "receive_num" and "rest_money" (the shares and coins left), the "page"
+// (from 1) of its takes in the order made, "logPageSize" a page, and
+// "myReceive" when the user took a share. An unknown packet, or one of
+// another group, gets code 400 "福包不存在".
+//
+// "v1/ChatTools/sendSystemNotice" {"groupId", "content", "toUser"} pushes
+// "content" as the group's REST custom data through the IM push given to
+// the model: to every member, or only to "toUser" when that is not empty.
+// Without an IM service the notice is answered and dropped. Takers' names
+// and avatars come from the scenario's login users ("nicename", then
+// "username"; "avatar"), else the user id. Without the section the model
+// answers nothing but the notices. Not thread-safe: the service calls it
+// under its lock.
+class PlatformChatToolsModel {
+public:
+    // Pushes data as the group's REST custom data to its members, or to
+    // toUser alone when not empty; false when the group is unknown.
+    using GroupCustomDataPush
+        = std::function<bool(const std::string& groupId, const std::string& data, const std::string& toUser)>;
+
+    explicit PlatformChatToolsModel(const nlohmann::json& scenario);
+
+    void setGroupCustomDataPush(GroupCustomDataPush push) { m_push = std::move(push); }
+
+    // The reply envelope for a request the model answers; none otherwise.
+    [[nodiscard]] std::optional<nlohmann::json> answer(const std::string& path,
+        const nlohmann::ordered_json& parameters);
+
+    static constexpr int64_t kDefaultLogPageSize = 10;
+
+private:
+    nlohmann::json packetStatus(const nlohmann::json& packet, const std::string& user) const;
+    nlohmann::json takePacket(nlohmann::json& packet, const std::string& user);
+    nlohmann::json packetPage(const nlohmann::json& packet, const std::string& user, int64_t page) const;
+    nlohmann::json systemNotice(const nlohmann::ordered_json& parameters);
+    nlohmann::json* packetWithId(const std::string& id);
+    // The shares of the packet in the order they are taken.
+    static std::vector<int64_t> sharesOf(const nlohmann::json& packet);
+    nlohmann::json takerRecord(const std::string& user) const;
+
+    bool m_enabled = false;
+    nlohmann::json m_packets = nlohmann::json::array();
+    nlohmann::json m_users = nlohmann::json::array();
+    int64_t m_logPageSize = kDefaultLogPageSize;
+    int64_t m_nextLogId = 1;
+    GroupCustomDataPush m_push;
+};
+
+} // namespace standin

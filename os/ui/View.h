@@ -133,6 +133,10 @@ public:
     // Setting std::nullopt goes back to inheriting.
     Color tintColor() const;
     void setTintColor(std::optional<Color> color);
+    // The layer's place toward the viewer. Stored only: views are drawn flat
+    // in the order of their subviews.
+    double zPosition() const { return m_zPosition; }
+    void setZPosition(double position) { m_zPosition = position; }
     ContentMode contentMode() const { return m_contentMode; }
     void setContentMode(ContentMode mode);
     // Pixels per point of the view's backing store: the main screen's scale
@@ -298,6 +302,7 @@ private:
     Color m_borderColor = Color::blackColor();
     bool m_clipsToBounds = false;
     ContentMode m_contentMode = ContentMode::ScaleToFill;
+    double m_zPosition = 0;
     double m_contentScaleFactor = 0;
     int m_tag = 0;
     std::string m_accessibilityIdentifier;

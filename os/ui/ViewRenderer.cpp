@@ -1,6 +1,7 @@
 #include "os/ui/ViewRenderer.h"
 
 #include "os/ui/CairoHandles.h"
+#include "os/ui/LayerAnimation.h"
 #include "os/ui/Transition.h"
 #include "os/ui/View.h"
 
@@ -55,13 +56,14 @@ void setSource(cairo_t* cr, const Color& color)
 }
 
 // Makes the view's bounds coordinates the user space: the bounds' middle
-// sits on the view's centre, turned by its transform.
+// sits on the view's centre, turned by its transform and by the turn a
+// layer animation shows.
 void enterViewCoordinates(cairo_t* cr, const View& view)
 {
     const Point center = view.center();
     const Rect bounds = view.bounds();
     cairo_translate(cr, center.x, center.y);
-    const AffineTransform& t = view.transform();
+    const AffineTransform t = presentationTransform(view);
     if (!t.isIdentity()) {
         const cairo_matrix_t matrix{t.a, t.b, t.c, t.d, t.tx, t.ty};
         cairo_transform(cr, &matrix);

@@ -1,4 +1,5 @@
 #include "os/foundation/SystemLog.h"
+#include "os/ui/Label.h"
 #include "os/ui/TableView.h"
 
 #include "ListTestSupport.h"

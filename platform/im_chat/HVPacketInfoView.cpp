@@ -2,9 +2,9 @@
 
 #include "platform/core/HVColor.h"
 #include "platform/core/HVFont.h"
+#include "platform/core/HVFormField.h"
 #include "platform/core/HVGlobal.h"
 #include "platform/core/HVNetworkHelper.h"
-#include "platform/core/HVSDKResource.h"
 #include "platform/core/HVUserInfo.h"
 #include "platform/im_chat/HVCustomMessageCellData.h"
 #include "platform/im_chat/HVPacketInfo.h"
@@ -12,7 +12,6 @@
 #include "platform/im_chat/HVPacketInfoHeaderViiew.h"
 
 #include "os/ui/Button.h"
-#include "os/ui/Image.h"
 #include "os/ui/Label.h"
 #include "os/ui/VisualEffectView.h"
 
@@ -29,13 +28,7 @@ HVPacketInfoView::HVPacketInfoView()
     m_loader.attach(m_tableView, [this](bool loadMore) { sendPacketInfoRequestLoadMore(loadMore); });
     addSubview(m_tableView);
 
-    m_backButton = std::make_shared<ui::Button>();
-    if (auto arrow = hv_imagePathForResource("arrow_back"))
-        m_backButton->setImage(*arrow);
-    m_backButton->setBackgroundColor(hv_mediumDarkBgColor());
-    m_backButton->setCornerRadius(dp(15));
-    m_backButton->setClipsToBounds(true);
-    m_backButton->addTouchUpInsideAction([this](ui::Button&) { backEvent(); });
+    m_backButton = hvform::backButton([this] { backEvent(); });
     addSubview(m_backButton);
 }
 

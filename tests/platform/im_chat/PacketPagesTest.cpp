@@ -17,6 +17,7 @@
 #include "os/foundation/Bundle.h"
 #include "os/foundation/Clock.h"
 #include "os/foundation/SettleRunLoop.h"
+#include "os/ui/Automation.h"
 #include "os/ui/Button.h"
 #include "os/ui/Color.h"
 #include "os/ui/Label.h"
@@ -182,7 +183,16 @@ TEST_F(PacketPagesTest, OpenCardShowsTheSenderAndTheDetailsLinkAsTheStatusSays)
         EXPECT_EQ(card->senderLabel()->text(), row.senderLine);
         EXPECT_EQ(card->detailButton()->isHidden(), !row.linkShown) << row.senderLine;
         EXPECT_EQ(card->frame(), host->bounds());
-        card->removeFromSuperview();
+        if (row.linkShown) {
+            // The link opens the receivers over the card, which stays.
+            ASSERT_TRUE(ui::Automation::tap(*card->detailButton()));
+            ASSERT_TRUE(overlay<HVPacketInfoView>());
+            EXPECT_TRUE(card->superview());
+            overlay<HVPacketInfoView>()->backEvent();
+        }
+        // A tap beside the buttons closes the card.
+        ASSERT_TRUE(ui::Automation::tap(*card->blessLabel()));
+        EXPECT_FALSE(card->superview()) << row.senderLine;
     }
 }
 
@@ -192,8 +202,9 @@ TEST_F(PacketPagesTest, TakeSpinsOnceMarksTheMessageAndShowsTheReceivers)
     tap(data);
     ASSERT_TRUE(waitFor([&] { return overlay<HVPacketView>() != nullptr; }));
     const auto card = overlay<HVPacketView>();
-    card->layoutIfNeeded();
-    card->openButton()->sendTouchUpInside();
+    // A touch on the open button takes, and does not close the card.
+    ASSERT_TRUE(ui::Automation::tap(*card->openButton()));
+    EXPECT_TRUE(card->superview());
     EXPECT_TRUE(card->openButton()->isSelected());
     EXPECT_TRUE(ui::hasLayerAnimation(*card->openButton(), HVPacketView::kRotationAnimationKey));
     // A second tap while the take is on its way asks for nothing more.

@@ -87,6 +87,10 @@ public:
         calls.push_back("grant:" + groupID + ":" + (op ? op->userID : "") + ":" + members.at(0).userID);
     }
     void onQuitFromGroup(const std::string& groupID) override { calls.push_back("quit:" + groupID); }
+    void onReceiveRESTCustomData(const std::string& groupID, const std::string& data) override
+    {
+        calls.push_back("rest:" + groupID + ":" + data);
+    }
     void onMemberLeave(const std::string& groupID, const V2TIMGroupMemberInfo& member) override
     {
         calls.push_back("leave:" + groupID + ":" + member.userID);
@@ -567,6 +571,17 @@ TEST_F(ImConversationsAndGroupsTest, ControlChangesAMessageAndDelaysACall)
     EXPECT_GE(*slowAfter, std::chrono::milliseconds(2000));
     EXPECT_TRUE(a.heard.heard("connecting"));
     EXPECT_TRUE(a.heard.heard("connected"));
+}
+
+TEST_F(ImConversationsAndGroupsTest, GroupCustomDataReachesTheMembersOrTheOneUserNamed)
+{
+    GroupClient& a = client("a");
+    GroupClient& b = client("b");
+    ASSERT_EQ(server.control("groupCustomData", R"({"groupID":"g-talk","data":"only-b","toUser":"b"})"), 200u);
+    ASSERT_EQ(server.control("groupCustomData", R"({"groupID":"g-talk","data":"all","toUser":""})"), 200u);
+    ASSERT_TRUE(settleGroups([&] { return a.heard.heard("rest:g-talk:all") && b.heard.heard("rest:g-talk:all"); }));
+    EXPECT_TRUE(b.heard.heard("rest:g-talk:only-b"));
+    EXPECT_FALSE(a.heard.heard("rest:g-talk:only-b"));
 }
 
 } // namespace

@@ -1,6 +1,10 @@
+#include "os/ui/Image.h"
 #include "os/ui/LayerAnimation.h"
 #include "os/ui/ScreenChanges.h"
 #include "os/ui/View.h"
+#include "os/ui/Window.h"
+
+#include "UiTestSupport.h"
 
 #include "os/foundation/Clock.h"
 #include "os/foundation/RunLoop.h"
@@ -115,6 +119,36 @@ TEST_F(LayerAnimationTest, RefusesWhatTheLayerCannotAnimateAndReplacesUnderTheSa
     // The new one starts now, from the start value.
     EXPECT_NEAR(presentationRotationY(*view), 0, 1e-6);
     EXPECT_EQ(layerAnimationKeys(*view), std::vector<std::string> { "spin" });
+}
+
+TEST_F(LayerAnimationTest, TheTurnShowsInTheWindowsPicture)
+{
+    test::ScreenScope screen { Size(100, 50), 1 };
+    test::TempFolder folder;
+    auto window = std::make_shared<Window>(Rect(0, 0, 100, 50));
+    auto turned = std::make_shared<View>(Rect(30, 0, 40, 50));
+    turned->setBackgroundColor(Color::redColor());
+    window->addSubview(turned);
+    // The red at x, on the window's picture now.
+    const auto redAt = [&](int x) {
+        const std::string path = folder.file("turn-" + std::to_string(x) + ".png");
+        EXPECT_TRUE(window->snapshotPNG(path, 1));
+        const auto image = Image::imageWithContentsOfFile(path);
+        return image && image->rgba()[(25 * static_cast<size_t>(image->pixelWidth()) + x) * 4] > 200;
+    };
+    EXPECT_TRUE(redAt(35));
+
+    BasicAnimation turn = spinForLayerTest();
+    turn.toValue = std::numbers::pi / 3; // a sixth of a turn a second
+    turn.duration = 1;
+    ASSERT_TRUE(addLayerAnimation(*turned, turn, "turn"));
+    advance(1000ms);
+    // At a third of a half turn the 40 points look 20 wide, about the centre.
+    EXPECT_FALSE(redAt(35));
+    EXPECT_TRUE(redAt(45));
+    EXPECT_TRUE(redAt(54));
+    removeAllLayerAnimations(*turned);
+    EXPECT_TRUE(redAt(35));
 }
 
 } // namespace

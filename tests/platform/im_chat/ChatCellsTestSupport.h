@@ -81,6 +81,10 @@ protected:
     }
     void TearDown() override
     {
+        // Animations still running (fades, toasts) end on this test's clock,
+        // so the shared animator's step timer does not outlive it and wait
+        // on the next test's fresh clock.
+        settle(std::chrono::seconds(3));
         vendors::im::V2TIMManager::sharedInstance().removeAdvancedMsgListener(&inbox);
         ImKitEntry::sharedInstance().resetForTesting();
         vendors::im::V2TIMManager::resetForTesting();

@@ -254,7 +254,10 @@ TEST(DemoGameTest, TheDisplayListSceneKeepsEveryNodeThroughGarbageCollection)
     EXPECT_TRUE(gold.r > 240 && gold.g > 190 && gold.g < 240 && gold.b < 30) << "the circle: " << describe(gold);
     EXPECT_GT(countIn(*image, 120, 0, 168, 48, heartRed), 4 * 150) << "the scaled heart";
     EXPECT_GT(countIn(*image, 20, 170, 180, 230, heartRed), 160 * 60 / 2) << "the panel";
-    EXPECT_GT(countIn(*image, 280, 160, 400, 300, heartRed), 60) << "the particles";
+    // The particles move by the time between frames, which these slow frames
+    // stretch: anywhere in the column they rise in (nothing else there is
+    // red).
+    EXPECT_GT(countIn(*image, 280, 0, 400, 300, heartRed), 60) << "the particles";
 }
 
 } // namespace

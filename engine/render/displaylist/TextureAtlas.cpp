@@ -6,6 +6,7 @@
 #include "engine/render/webgl/WebGLArrayView.h"
 #include "engine/render/webgl/WebGLObjects.h"
 #include "engine/render/webgl/WebGLRenderingContext.h"
+#include "engine/script/ScriptRefs.h"
 
 #include <algorithm>
 #include <cstring>

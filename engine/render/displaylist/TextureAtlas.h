@@ -1,7 +1,5 @@
 #pragma once
 
-#include "engine/script/ScriptRefs.h"
-
 #include <cstdint>
 #include <vector>
 

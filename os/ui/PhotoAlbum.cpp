@@ -5,7 +5,10 @@
 #include "os/ui/Image.h"
 
 #include <png.h>
+#include <stb/stb_image_write.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace ui {
@@ -25,6 +28,33 @@ std::vector<uint8_t> imagePNGRepresentation(const Image& image)
     if (!png_image_write_to_memory(&png, bytes.data(), &size, 0, image.rgba().data(), 0, nullptr))
         return {};
     bytes.resize(size);
+    return bytes;
+}
+
+std::vector<uint8_t> imageJPEGRepresentation(const Image& image, double quality)
+{
+    const int width = image.pixelWidth();
+    const int height = image.pixelHeight();
+    const std::vector<uint8_t>& rgba = image.rgba();
+    if (width <= 0 || height <= 0 || rgba.size() < static_cast<size_t>(width) * static_cast<size_t>(height) * 4)
+        return {};
+    std::vector<uint8_t> rgb(static_cast<size_t>(width) * static_cast<size_t>(height) * 3);
+    for (size_t i = 0, o = 0; o < rgb.size(); i += 4, o += 3) {
+        const unsigned alpha = rgba[i + 3];
+        for (size_t c = 0; c < 3; ++c)
+            rgb[o + c] = static_cast<uint8_t>((rgba[i + c] * alpha + 127) / 255);
+    }
+    if (!std::isfinite(quality))
+        quality = 0;
+    const int writerQuality = static_cast<int>(std::lround(std::clamp(quality, 0.0, 1.0) * 100));
+    std::vector<uint8_t> bytes;
+    const auto append = [](void* context, void* data, int size) {
+        auto* out = static_cast<std::vector<uint8_t>*>(context);
+        const auto* first = static_cast<const uint8_t*>(data);
+        out->insert(out->end(), first, first + size);
+    };
+    if (!stbi_write_jpg_to_func(append, &bytes, width, height, 3, rgb.data(), std::max(writerQuality, 1)))
+        return {};
     return bytes;
 }
 

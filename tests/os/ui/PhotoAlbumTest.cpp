@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -76,6 +77,50 @@ TEST_F(PhotoAlbumTest, NoImageOrARefusedLibraryReportsAnErrorAndSavesNothing)
     ASSERT_TRUE(refused);
     EXPECT_FALSE(refused->empty());
     EXPECT_TRUE(pictures().empty());
+}
+
+TEST(ImageJPEGTest, BytesDecodeToTheImageWithTranslucencyOverBlackAndSizeFollowsQuality)
+{
+    // Left half opaque orange, right half orange at half alpha, with noise so
+    // quality makes a difference in size.
+    const int width = 64;
+    const int height = 32;
+    std::vector<uint8_t> rgba(static_cast<size_t>(width) * height * 4);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            uint8_t* p = &rgba[(static_cast<size_t>(y) * width + x) * 4];
+            const uint8_t noise = static_cast<uint8_t>((x * 37 + y * 91) % 17);
+            p[0] = static_cast<uint8_t>(230 + noise % 8);
+            p[1] = static_cast<uint8_t>(120 + noise);
+            p[2] = 20;
+            p[3] = x < width / 2 ? 255 : 128;
+        }
+    const auto image = Image::imageWithPixels(width, height, rgba);
+    ASSERT_TRUE(image);
+
+    const std::vector<uint8_t> best = imageJPEGRepresentation(*image, 1.0);
+    const std::vector<uint8_t> small = imageJPEGRepresentation(*image, 0.1);
+    ASSERT_GE(best.size(), 4u);
+    EXPECT_EQ(best[0], 0xFF);
+    EXPECT_EQ(best[1], 0xD8);
+    EXPECT_LT(small.size(), best.size());
+    // Out-of-range and non-finite qualities still encode.
+    EXPECT_FALSE(imageJPEGRepresentation(*image, 7).empty());
+    EXPECT_FALSE(imageJPEGRepresentation(*image, -1).empty());
+    EXPECT_FALSE(imageJPEGRepresentation(*image, std::nan("")).empty());
+
+    const auto decoded = Image::imageWithData(best);
+    ASSERT_TRUE(decoded);
+    ASSERT_EQ(decoded->pixelWidth(), width);
+    ASSERT_EQ(decoded->pixelHeight(), height);
+    const auto pixel = [&](int x, int y) { return &decoded->rgba()[(static_cast<size_t>(y) * width + x) * 4]; };
+    EXPECT_NEAR(pixel(8, 16)[0], 233, 12);
+    EXPECT_NEAR(pixel(8, 16)[1], 128, 12);
+    EXPECT_EQ(pixel(8, 16)[3], 255);
+    // The translucent half comes out at half brightness, opaque.
+    EXPECT_NEAR(pixel(56, 16)[0], 117, 12);
+    EXPECT_NEAR(pixel(56, 16)[1], 64, 12);
+    EXPECT_EQ(pixel(56, 16)[3], 255);
 }
 
 } // namespace

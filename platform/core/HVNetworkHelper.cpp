@@ -7,6 +7,7 @@
 #include "os/foundation/Crypto.h"
 #include "os/foundation/Settings.h"
 #include "os/foundation/Transcript.h"
+#include "os/foundation/UrlEncoding.h"
 #include "os/foundation/UrlSession.h"
 
 #include <cctype>
@@ -137,7 +138,8 @@ std::string HVNetworkHelper::tradeListUrl(const std::string& userId)
 std::string HVNetworkHelper::tradeDetailUrl(const std::string& tradeId, const std::string& userId)
 {
     return "https://" + foundation::Settings::shared().stringForKey("platform.webHost")
-        + "/Wap/trade/details?tradeId=" + tradeId + "&sdkUserId=" + pageToken(userId);
+        + "/Wap/trade/details?tradeId=" + foundation::percentEncodedQueryComponent(tradeId)
+        + "&sdkUserId=" + foundation::percentEncodedQueryComponent(pageToken(userId));
 }
 
 std::string HVNetworkHelper::pageToken(const std::string& userId)

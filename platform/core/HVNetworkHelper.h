@@ -37,7 +37,9 @@ public:
     static std::string agreementUrl(const std::string& agreementPath);
     // The group-creation rule page.
     static std::string groupCreateRuleUrl();
-    // The trade pages of the platform's web host (https), for the user.
+    // The trade pages of the platform's web host (https), for the user. The
+    // trade id is one query value: "&", "=", "#" or "+" in it add no
+    // parameter.
     static std::string tradeListUrl(const std::string& userId);
     static std::string tradeDetailUrl(const std::string& tradeId, const std::string& userId);
     // The lower-case MD5 of the platform key followed by the user id, which

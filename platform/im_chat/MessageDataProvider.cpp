@@ -2,6 +2,7 @@
 
 #include "platform/core/HVModelMapper.h"
 #include "platform/im_chat/CustomMessageEnvelope.h"
+#include "platform/im_chat/GroupTipsText.h"
 #include "platform/im_chat/HVCustomMessageCellData.h"
 #include "platform/im_chat/ImKitEntry.h"
 #include "platform/im_chat/ImageMessageCellData.h"
@@ -246,6 +247,46 @@ MessageDataProvider& MessageDataProvider::shareInstance()
     return provider;
 }
 
+namespace {
+
+// A group tip's row: tips about members and the profile name the people in
+// them, whom the row lets the user tap; any other tip is plain text, and no
+// row at all when it has no text.
+std::shared_ptr<MessageCellData> groupTipsCellData(const V2TIMMessage& message)
+{
+    if (!message.groupTipsElem)
+        return nullptr;
+    const vendors::im::V2TIMGroupTipsElem& tips = *message.groupTipsElem;
+    const std::string text = groupTipsText(tips);
+    const int32_t direction = providerDirectionOf(message);
+    switch (tips.type) {
+    case vendors::im::V2TIM_GROUP_TIPS_TYPE_JOIN:
+    case vendors::im::V2TIM_GROUP_TIPS_TYPE_INVITE:
+    case vendors::im::V2TIM_GROUP_TIPS_TYPE_QUIT:
+    case vendors::im::V2TIM_GROUP_TIPS_TYPE_KICKED:
+    case vendors::im::V2TIM_GROUP_TIPS_TYPE_GROUP_INFO_CHANGE: {
+        auto tip = std::make_shared<JoinGroupMessageCellData>(direction);
+        tip->content = text;
+        tip->opUserName = groupTipsMemberName(tips.opMember);
+        tip->opUserID = tips.opMember.userID;
+        for (const vendors::im::V2TIMGroupMemberInfo& member : tips.memberList) {
+            tip->userNameList.push_back(groupTipsMemberName(member));
+            tip->userIDList.push_back(member.userID);
+        }
+        return tip;
+    }
+    default: {
+        if (text.empty())
+            return nullptr;
+        auto tip = std::make_shared<SystemMessageCellData>(direction);
+        tip->content = text;
+        return tip;
+    }
+    }
+}
+
+} // namespace
+
 std::string MessageDataProvider::getShowName(const V2TIMMessage& message) const
 {
     if (!message.nameCard.empty())
@@ -314,6 +355,11 @@ std::shared_ptr<MessageCellData> MessageDataProvider::getCellData(const std::sha
     }
     case vendors::im::V2TIM_ELEM_TYPE_FACE:
         data = faceCellData(*message);
+        break;
+    case vendors::im::V2TIM_ELEM_TYPE_GROUP_TIPS:
+        data = groupTipsCellData(*message);
+        if (!data)
+            return nullptr;
         break;
     default:
         return nullptr;
@@ -424,6 +470,10 @@ std::optional<std::string> MessageDataProvider::getDisplayString(const V2TIMMess
         return providerKitText("file");
     case vendors::im::V2TIM_ELEM_TYPE_FACE:
         return providerKitText("face");
+    case vendors::im::V2TIM_ELEM_TYPE_GROUP_TIPS:
+        return message.groupTipsElem ? groupTipsText(*message.groupTipsElem) : std::string();
+    case vendors::im::V2TIM_ELEM_TYPE_MERGER:
+        return providerKitText("chatHistory");
     default:
         return std::nullopt;
     }

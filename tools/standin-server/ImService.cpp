@@ -234,8 +234,11 @@ bool ImService::postMessage(const nlohmann::json& message)
         || (message.contains("media") && !message["media"].is_object()))
         return false;
     const std::string elemType = imTextField(message, "elemType", "text");
+    // Tips and forwarded histories come from the service or a test, never
+    // from a client's send.
     if (elemType != "text" && elemType != "custom" && elemType != "face" && elemType != "image"
-        && elemType != "sound" && elemType != "video" && elemType != "file")
+        && elemType != "sound" && elemType != "video" && elemType != "file" && elemType != "groupTips"
+        && elemType != "merger")
         return false;
     const std::string groupId = imTextField(message, "groupID");
     std::vector<std::shared_ptr<ImSession>> sessions;
@@ -296,6 +299,10 @@ nlohmann::json ImService::stampedMessageLocked(const std::string& sender, const 
         message["text"] = imTextField(fields, "text");
     if (elemType == "face" && fields.contains("faceIndex") && fields["faceIndex"].is_number_integer())
         message["faceIndex"] = fields["faceIndex"];
+    for (const char* element : { "groupTips", "merger" }) {
+        if (elemType == element && fields.contains(element) && fields[element].is_object())
+            message[element] = fields[element];
+    }
     if (fields.contains("cloudCustomData") && fields["cloudCustomData"].is_string())
         message["cloudCustomData"] = fields["cloudCustomData"];
     for (const char* flag : { "excludedFromUnreadCount", "excludedFromLastMessage" }) {

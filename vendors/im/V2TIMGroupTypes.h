@@ -117,11 +117,4 @@ struct V2TIMGroupApplicationResult {
     std::vector<V2TIMGroupApplication> applicationList;
 };
 
-// One changed field of a group's profile, as group events report it.
-struct V2TIMGroupChangeInfo {
-    int32_t type = 0;
-    std::string key;
-    std::string value;
-};
-
 } // namespace vendors::im

@@ -7,6 +7,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <cstdint>
 #include <utility>
 
 namespace vendors::im {
@@ -22,6 +24,8 @@ constexpr std::pair<V2TIMElemType, const char*> kElemNames[] = {
     { V2TIM_ELEM_TYPE_VIDEO, "video" },
     { V2TIM_ELEM_TYPE_FILE, "file" },
     { V2TIM_ELEM_TYPE_FACE, "face" },
+    { V2TIM_ELEM_TYPE_GROUP_TIPS, "groupTips" },
+    { V2TIM_ELEM_TYPE_MERGER, "merger" },
 };
 
 V2TIMElemType elemTypeNamed(const std::string& name)
@@ -40,6 +44,62 @@ const char* elemTypeName(V2TIMElemType type)
             return text;
     }
     return "";
+}
+
+// The objects of a list that are objects, read by `read`.
+template<class Record, class Read>
+std::vector<Record> imRecords(const nlohmann::json& object, const char* key, Read read)
+{
+    std::vector<Record> records;
+    const auto found = object.find(key);
+    if (found == object.end() || !found->is_array())
+        return records;
+    for (const auto& item : *found) {
+        if (item.is_object())
+            records.push_back(read(item));
+    }
+    return records;
+}
+
+uint32_t imUnsigned(const nlohmann::json& object, const char* key)
+{
+    const int64_t value = imInt(object, key);
+    return value < 0 ? 0 : static_cast<uint32_t>(std::min<int64_t>(value, UINT32_MAX));
+}
+
+V2TIMGroupTipsElem readGroupTips(const nlohmann::json& tips)
+{
+    V2TIMGroupTipsElem elem;
+    if (!tips.is_object())
+        return elem;
+    elem.type = static_cast<int32_t>(imInt(tips, "type"));
+    elem.opMember = V2TIMGroupMemberInfo::fromJson(tips.value("opMember", nlohmann::json::object()));
+    elem.memberList = imRecords<V2TIMGroupMemberInfo>(tips, "memberList", V2TIMGroupMemberInfo::fromJson);
+    elem.groupChangeInfoList = imRecords<V2TIMGroupChangeInfo>(tips, "groupChangeInfoList",
+        [](const nlohmann::json& item) {
+            return V2TIMGroupChangeInfo { static_cast<int32_t>(imInt(item, "type")), imText(item, "key"),
+                imText(item, "value") };
+        });
+    elem.memberChangeInfoList = imRecords<V2TIMGroupMemberChangeInfo>(tips, "memberChangeInfoList",
+        [](const nlohmann::json& item) {
+            return V2TIMGroupMemberChangeInfo { imText(item, "userID"), imUnsigned(item, "muteTime") };
+        });
+    elem.memberCount = imUnsigned(tips, "memberCount");
+    return elem;
+}
+
+nlohmann::json writeGroupTips(const V2TIMGroupTipsElem& elem)
+{
+    nlohmann::json tips = { { "type", elem.type }, { "opMember", elem.opMember.toJson() },
+        { "memberList", nlohmann::json::array() }, { "groupChangeInfoList", nlohmann::json::array() },
+        { "memberChangeInfoList", nlohmann::json::array() }, { "memberCount", elem.memberCount } };
+    for (const V2TIMGroupMemberInfo& member : elem.memberList)
+        tips["memberList"].push_back(member.toJson());
+    for (const V2TIMGroupChangeInfo& change : elem.groupChangeInfoList)
+        tips["groupChangeInfoList"].push_back({ { "type", change.type }, { "key", change.key }, { "value", change.value } });
+    for (const V2TIMGroupMemberChangeInfo& change : elem.memberChangeInfoList)
+        tips["memberChangeInfoList"].push_back({ { "userID", change.userID }, { "muteTime", change.muteTime } });
+    return tips;
 }
 
 // The element's fields as the service stores them; local paths are not
@@ -84,6 +144,14 @@ void readElement(const nlohmann::json& message, V2TIMMessage& result)
     case V2TIM_ELEM_TYPE_FACE:
         result.faceElem = V2TIMFaceElem { static_cast<int32_t>(imInt(message, "faceIndex")), imText(message, "data") };
         break;
+    case V2TIM_ELEM_TYPE_GROUP_TIPS:
+        result.groupTipsElem = readGroupTips(message.value("groupTips", nlohmann::json::object()));
+        break;
+    case V2TIM_ELEM_TYPE_MERGER: {
+        const nlohmann::json merger = message.value("merger", nlohmann::json::object());
+        result.mergerElem = V2TIMMergerElem { imText(merger, "title"), imTextList(merger, "abstractList") };
+        break;
+    }
     case V2TIM_ELEM_TYPE_NONE:
         break;
     }
@@ -112,6 +180,10 @@ void writeElement(const V2TIMMessage& message, nlohmann::json& out)
     }
     if (message.fileElem)
         out["media"] = { { "uuid", message.fileElem->uuid }, { "filename", message.fileElem->filename } };
+    if (message.groupTipsElem)
+        out["groupTips"] = writeGroupTips(*message.groupTipsElem);
+    if (message.mergerElem)
+        out["merger"] = { { "title", message.mergerElem->title }, { "abstractList", message.mergerElem->abstractList } };
 }
 
 } // namespace
@@ -149,6 +221,11 @@ V2TIMGroupMemberInfo V2TIMGroupMemberInfo::fromJson(const nlohmann::json& member
 {
     return { imText(member, "userID"), imText(member, "nickName"), imText(member, "nameCard"),
         imText(member, "faceURL") };
+}
+
+nlohmann::json V2TIMGroupMemberInfo::toJson() const
+{
+    return { { "userID", userID }, { "nickName", nickName }, { "nameCard", nameCard }, { "faceURL", faceURL } };
 }
 
 std::optional<V2TIMMessage> V2TIMMessage::fromJson(const nlohmann::json& message)

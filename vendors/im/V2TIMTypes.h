@@ -47,6 +47,8 @@ enum V2TIMElemType {
     V2TIM_ELEM_TYPE_VIDEO = 5,
     V2TIM_ELEM_TYPE_FILE = 6,
     V2TIM_ELEM_TYPE_FACE = 8,
+    V2TIM_ELEM_TYPE_GROUP_TIPS = 9,
+    V2TIM_ELEM_TYPE_MERGER = 10,
 };
 
 struct V2TIMTextElem {
@@ -101,6 +103,69 @@ struct V2TIMFileElem {
 struct V2TIMFaceElem {
     int32_t index = 0;
     std::string data;
+};
+
+// A group member as group events and tips name it.
+struct V2TIMGroupMemberInfo {
+    std::string userID;
+    std::string nickName;
+    std::string nameCard;
+    std::string faceURL;
+
+    static V2TIMGroupMemberInfo fromJson(const nlohmann::json& member);
+    nlohmann::json toJson() const;
+};
+
+// What a group tip reports.
+enum V2TIMGroupTipsType {
+    V2TIM_GROUP_TIPS_TYPE_JOIN = 1,
+    V2TIM_GROUP_TIPS_TYPE_INVITE = 2,
+    V2TIM_GROUP_TIPS_TYPE_QUIT = 3,
+    V2TIM_GROUP_TIPS_TYPE_KICKED = 4,
+    V2TIM_GROUP_TIPS_TYPE_SET_ADMIN = 5,
+    V2TIM_GROUP_TIPS_TYPE_CANCEL_ADMIN = 6,
+    V2TIM_GROUP_TIPS_TYPE_GROUP_INFO_CHANGE = 7,
+    V2TIM_GROUP_TIPS_TYPE_MEMBER_INFO_CHANGE = 8,
+};
+
+// The group field a profile change of a tip names.
+enum V2TIMGroupInfoChangeType {
+    V2TIM_GROUP_INFO_CHANGE_TYPE_NAME = 1,
+    V2TIM_GROUP_INFO_CHANGE_TYPE_INTRODUCTION = 2,
+    V2TIM_GROUP_INFO_CHANGE_TYPE_NOTIFICATION = 3,
+    V2TIM_GROUP_INFO_CHANGE_TYPE_FACE = 4,
+    V2TIM_GROUP_INFO_CHANGE_TYPE_OWNER = 5,
+};
+
+// One changed field of a group's profile, as group events and tips report
+// it (custom fields by their key).
+struct V2TIMGroupChangeInfo {
+    int32_t type = 0;
+    std::string key;
+    std::string value;
+};
+
+// A member's mute in a tip: seconds left, 0 when the mute was lifted.
+struct V2TIMGroupMemberChangeInfo {
+    std::string userID;
+    uint32_t muteTime = 0;
+};
+
+// A tip the service posts into a group when its members or its profile
+// change: who did it, whom it concerns and what changed.
+struct V2TIMGroupTipsElem {
+    int32_t type = 0;
+    V2TIMGroupMemberInfo opMember;
+    std::vector<V2TIMGroupMemberInfo> memberList;
+    std::vector<V2TIMGroupChangeInfo> groupChangeInfoList;
+    std::vector<V2TIMGroupMemberChangeInfo> memberChangeInfoList;
+    uint32_t memberCount = 0;
+};
+
+// Forwarded messages: a title and the first lines of the messages.
+struct V2TIMMergerElem {
+    std::string title;
+    std::vector<std::string> abstractList;
 };
 
 // What the service hands to the push channel of members who are offline.
@@ -170,6 +235,8 @@ struct V2TIMMessage {
     std::optional<V2TIMVideoElem> videoElem;
     std::optional<V2TIMFileElem> fileElem;
     std::optional<V2TIMFaceElem> faceElem;
+    std::optional<V2TIMGroupTipsElem> groupTipsElem;
+    std::optional<V2TIMMergerElem> mergerElem;
 
     // From the service's message object; nullopt when it is no object.
     static std::optional<V2TIMMessage> fromJson(const nlohmann::json& message);
@@ -181,16 +248,6 @@ struct V2TIMMessage {
 struct V2TIMMessageReceipt {
     std::string userID;
     int64_t timestamp = 0;
-};
-
-// A group member as group events name it.
-struct V2TIMGroupMemberInfo {
-    std::string userID;
-    std::string nickName;
-    std::string nameCard;
-    std::string faceURL;
-
-    static V2TIMGroupMemberInfo fromJson(const nlohmann::json& member);
 };
 
 } // namespace vendors::im

@@ -196,6 +196,84 @@ TEST_F(MessageDataProviderTest, EveryKitKindFromAnotherClientBecomesItsKitRow)
     EXPECT_EQ(provider.getDisplayString(*file), kitText("file"));
 }
 
+TEST_F(MessageDataProviderTest, GroupTipsNameTheirPeopleAndForwardedHistoriesHaveOnlyAText)
+{
+    const nlohmann::json owner = { { "userID", "owner" }, { "nickName", "群主" } };
+    const nlohmann::json carded = { { "userID", "member1" }, { "nickName", "成员一" }, { "nameCard", "群名片" } };
+    const nlohmann::json bare = { { "userID", "u9" } };
+    struct Row {
+        const char* what;
+        nlohmann::json tips;
+        std::string text;
+        // Whether the row names its people (a member tip), is a plain tip
+        // or there is no row.
+        enum { Members, Plain, None } row;
+    };
+    const Row rows[] = {
+        { "joined alone", { { "type", 1 }, { "opMember", bare } }, "\"u9\"加入群组", Row::Members },
+        { "invited two", { { "type", 2 }, { "opMember", owner }, { "memberList", { carded, bare } } },
+            "\"群主\"邀请\"群名片、u9\"加入群组", Row::Members },
+        { "left", { { "type", 3 }, { "opMember", carded } }, "\"群名片\"退出了群聊", Row::Members },
+        { "removed", { { "type", 4 }, { "opMember", owner }, { "memberList", { bare } } }, "\"群主\"将\"u9\"移出群组",
+            Row::Members },
+        { "administrator", { { "type", 5 }, { "opMember", owner }, { "memberList", { carded } } },
+            "\"群名片\"被设置为管理员", Row::Plain },
+        { "no longer administrator", { { "type", 6 }, { "opMember", owner }, { "memberList", { carded } } },
+            "\"群名片\"被取消管理员", Row::Plain },
+        { "name and owner",
+            { { "type", 7 }, { "opMember", owner }, { "memberList", { carded } },
+                { "groupChangeInfoList", { { { "type", 1 }, { "value", "新群名" } }, { { "type", 5 }, { "value", "member1" } } } } },
+            "\"群主\"修改群名称为\"新群名\"，\"群主\"将群主转让给\"群名片\"", Row::Members },
+        { "muted and unmuted",
+            { { "type", 8 }, { "opMember", owner }, { "memberList", { carded } },
+                { "memberChangeInfoList", { { { "userID", "member1" }, { "muteTime", 600 } }, { { "userID", "u9" }, { "muteTime", 0 } } } } },
+            "\"群名片\"被禁言，\"u9\"被解除禁言", Row::Plain },
+        { "unknown kind", { { "type", 42 }, { "opMember", owner } }, "", Row::None },
+    };
+    MessageDataProvider& provider = MessageDataProvider::shareInstance();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        const auto message = receive({ { "sender", "owner" }, { "groupID", chatcellstest::kChatGroup },
+            { "elemType", "groupTips" }, { "groupTips", row.tips } });
+        ASSERT_TRUE(message);
+        EXPECT_EQ(provider.getDisplayString(*message), row.text);
+        const auto data = provider.getCellData(message);
+        switch (row.row) {
+        case Row::Members: {
+            const auto tip = std::dynamic_pointer_cast<JoinGroupMessageCellData>(data);
+            ASSERT_TRUE(tip);
+            EXPECT_EQ(tip->content, row.text);
+            EXPECT_EQ(tip->opUserID, row.tips["opMember"]["userID"]);
+            EXPECT_EQ(tip->userIDList.size(), row.tips.value("memberList", nlohmann::json::array()).size());
+            break;
+        }
+        case Row::Plain:
+            ASSERT_TRUE(std::dynamic_pointer_cast<SystemMessageCellData>(data));
+            EXPECT_FALSE(std::dynamic_pointer_cast<JoinGroupMessageCellData>(data));
+            EXPECT_EQ(std::static_pointer_cast<SystemMessageCellData>(data)->content, row.text);
+            break;
+        case Row::None:
+            EXPECT_FALSE(data);
+            break;
+        }
+    }
+    const auto tipsData = std::dynamic_pointer_cast<JoinGroupMessageCellData>(provider.getCellData(receive(
+        { { "sender", "owner" }, { "groupID", chatcellstest::kChatGroup }, { "elemType", "groupTips" },
+            { "groupTips", { { "type", 2 }, { "opMember", owner }, { "memberList", { carded, bare } } } } })));
+    ASSERT_TRUE(tipsData);
+    EXPECT_EQ(tipsData->opUserName, "群主");
+    EXPECT_EQ(tipsData->userNameList, (std::vector<std::string> { "群名片", "u9" }));
+    EXPECT_EQ(tipsData->userIDList, (std::vector<std::string> { "member1", "u9" }));
+
+    const auto merged = receive({ { "sender", "member1" }, { "groupID", chatcellstest::kChatGroup },
+        { "elemType", "merger" }, { "merger", { { "title", "聊天记录" }, { "abstractList", { "a: 1", "b: 2" } } } } });
+    ASSERT_TRUE(merged);
+    ASSERT_TRUE(merged->mergerElem);
+    EXPECT_EQ(merged->mergerElem->abstractList.size(), 2u);
+    EXPECT_EQ(provider.getDisplayString(*merged), "[聊天记录]");
+    EXPECT_FALSE(provider.getCellData(merged));
+}
+
 TEST_F(MessageDataProviderTest, TheCardsSenderIsNamedByIdWithoutNickNameAndOwnMessagesAreOutgoing)
 {
     const std::string packet = R"({"customMsg_type":"packet","data":{"packet_id":"p2","bless_text":"好运"}})";

@@ -11,21 +11,9 @@ using vendors::im::V2TIMGroupTipsElem;
 
 namespace {
 
-// The kit's text of the key with each "%@" replaced by the next argument.
 std::string tipText(const char* key, std::initializer_list<std::string> arguments)
 {
-    const std::string format = vendors::im::ImKitStrings::shared().text(key);
-    std::string result;
-    auto next = arguments.begin();
-    for (size_t i = 0; i < format.size(); ++i) {
-        if (format.compare(i, 2, "%@") == 0 && next != arguments.end()) {
-            result += *next++;
-            ++i;
-        } else {
-            result += format[i];
-        }
-    }
-    return result;
+    return vendors::im::ImKitStrings::shared().format(key, arguments);
 }
 
 std::string joinedNames(const std::vector<std::string>& names)

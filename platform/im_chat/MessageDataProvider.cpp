@@ -26,17 +26,7 @@ std::string providerKitText(const char* key)
 // The text with each "%@" replaced by the next argument.
 std::string fillProviderFormat(const std::string& format, std::initializer_list<std::string> arguments)
 {
-    std::string result;
-    auto next = arguments.begin();
-    for (size_t i = 0; i < format.size(); ++i) {
-        if (format.compare(i, 2, "%@") == 0 && next != arguments.end()) {
-            result += *next++;
-            ++i;
-        } else {
-            result += format[i];
-        }
-    }
-    return result;
+    return vendors::im::ImKitStrings::fill(format, arguments);
 }
 
 // The value under key when it is a text.

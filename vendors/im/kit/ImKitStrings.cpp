@@ -64,4 +64,24 @@ std::optional<std::string> ImKitStrings::errorText(int code) const
     return found->get<std::string>();
 }
 
+std::string ImKitStrings::format(const std::string& key, std::initializer_list<std::string> arguments) const
+{
+    return fill(text(key), arguments);
+}
+
+std::string ImKitStrings::fill(const std::string& format, std::initializer_list<std::string> arguments)
+{
+    std::string result;
+    auto next = arguments.begin();
+    for (size_t i = 0; i < format.size(); ++i) {
+        if (format.compare(i, 2, "%@") == 0 && next != arguments.end()) {
+            result += *next++;
+            ++i;
+        } else {
+            result += format[i];
+        }
+    }
+    return result;
+}
+
 } // namespace vendors::im

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
@@ -22,6 +23,11 @@ public:
     std::string text(const std::string& key) const;
     // The kit's text for an IM error code; none for a code it does not know.
     std::optional<std::string> errorText(int code) const;
+    // The text of a key with each "%@" replaced by the next argument; marks
+    // beyond the arguments stay as they are.
+    std::string format(const std::string& key, std::initializer_list<std::string> arguments) const;
+    // The same for a format text at hand.
+    static std::string fill(const std::string& format, std::initializer_list<std::string> arguments);
 
 private:
     explicit ImKitStrings(std::shared_ptr<const nlohmann::json> table);

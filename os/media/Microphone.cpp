@@ -165,15 +165,21 @@ std::shared_ptr<AudioInputSource> Microphone::source()
     const std::string path = foundation::Settings::shared().stringForKey(kFileSetting);
     const bool allowed = AudioSession::shared().recordPermission() == AudioSession::RecordPermission::Granted;
     std::lock_guard lock(state.mutex);
+    // A source that hears something ends a stretch of silence, so the next
+    // fall back to silence says why again.
+    const auto heard = [&state](const std::shared_ptr<AudioInputSource>& source) {
+        state.lastReason.clear();
+        return source;
+    };
     if (state.injected)
-        return state.injected;
+        return heard(state.injected);
     if (!path.empty()) {
         if (path != state.filePath) {
             state.filePath = path;
             state.file = std::make_shared<AudioInputFile>(path);
         }
         if (state.file->isReadable())
-            return state.file;
+            return heard(state.file);
     }
     std::string reason;
     if (allowed) {
@@ -182,7 +188,7 @@ std::shared_ptr<AudioInputSource> Microphone::source()
             state.device = AudioInputCaptureDevice::open();
         }
         if (state.device)
-            return state.device;
+            return heard(state.device);
         reason = "no capture device";
     } else {
         reason = "the microphone is not allowed";

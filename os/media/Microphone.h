@@ -69,7 +69,8 @@ private:
 // 3. the capture device, when the user allowed the microphone (the audio
 //    session's record permission, setting "media.microphoneAllowed") and
 //    the machine has one;
-// 4. silence, with a system-log line saying why.
+// 4. silence, with a system-log line saying why each time the microphone
+//    falls back to it or the reason changes.
 //
 // Thread: main thread.
 class Microphone {

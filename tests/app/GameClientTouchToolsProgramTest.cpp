@@ -394,4 +394,68 @@ TEST(GameClientTouchToolsProgramTest, ATouchRecordedOnTheGameSavedAndReplayed)
     expectTouchRunSecretsMasked(run, lines);
 }
 
+// The node of a dump whose accessibility identifier is `id`, or null.
+nlohmann::json touchRunNodeWithId(const nlohmann::json& node, const std::string& id)
+{
+    if (node.is_object() && node.value("id", "") == id)
+        return node;
+    const nlohmann::json* children = node.is_array() ? &node : nullptr;
+    if (node.is_object() && node.contains("subviews"))
+        children = &node["subviews"];
+    if (!children)
+        return nullptr;
+    for (const nlohmann::json& child : *children) {
+        nlohmann::json found = touchRunNodeWithId(child, id);
+        if (!found.is_null())
+            return found;
+    }
+    return nullptr;
+}
+
+// The settings centre's tutorial card in the app as run.sh starts it: the
+// shipped scenario names the clip and its cover on the stand-in's own
+// origin, and the card's play presents the full-screen player, which fetches
+// the clip and plays it to its end (three seconds).
+TEST(GameClientTouchToolsProgramTest, TheSettingsCentresTutorialPlaysTheServedClipToItsEnd)
+{
+    GameClientRun run(GameClientRun::AsRunScript {});
+    ASSERT_TRUE(run.prepare());
+    const std::filesystem::path dir = run.transcript().parent_path();
+    const std::string played = (dir / "played.json").string();
+    // The settings centre's content scrolled to its end brings the tutorial
+    // card's play button (40 points, centred on the cover) to (76, 208).
+    std::string drive = GameClientRun::platformLoginSteps() + touchRunOpenTheHomePage();
+    drive += R"({"after": 30, "tap": {"id": "touchHomeSetting"}})" "\n"
+             R"({"after": 1, "wait": {"text": "设置中心", "frames": 3600}})" "\n"
+             R"({"after": 30, "swipe": {"from": [180, 340], "to": [180, 100], "frames": 20}})" "\n"
+             R"({"after": 90, "tap": [76, 208]})" "\n"
+             R"({"after": 1, "wait": {"text": "0:03 / 0:03", "frames": 3600}})" "\n"
+             R"({"after": 5, "dump": ")" + played + R"("})" "\n";
+    run.start({ "--drive", run.writeFile("drive.jsonl", drive).string() });
+    ASSERT_TRUE(waitUntil([&] { return std::filesystem::exists(played) || touchRunDriveFailed(run); }));
+    ASSERT_TRUE(std::filesystem::exists(played)) << run.logText();
+    EXPECT_EQ(run.stop(), 0);
+
+    // The player is presented over everything, stopped at the end of the
+    // clip. (The home page below has a player of its own in its tutorial,
+    // its controls hidden.)
+    nlohmann::json presented;
+    for (const nlohmann::json& window : touchRunDump(played)) {
+        if (window.value("class", "") == "PresentationWindow" && !window.value("hidden", false))
+            presented = window;
+    }
+    ASSERT_FALSE(presented.is_null());
+    EXPECT_EQ(touchRunNodeWithId(presented, "PlayerTimeLabel").value("text", ""), "0:03 / 0:03");
+    EXPECT_EQ(touchRunNodeWithId(presented, "PlayerPlayPauseButton").value("text", ""), "Play");
+
+    // The cover and the clip came from the stand-in's own origin.
+    const std::vector<nlohmann::json> lines = transcriptLines(run.transcript());
+    for (const char* file : { "tutorial.mp4", "tutorial-cover.png" }) {
+        const std::string url = run.origin() + "/media/touch-tools/" + file;
+        EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const nlohmann::json& line) {
+            return line.value("kind", "") == "http" && line.value("url", "") == url;
+        })) << url;
+    }
+}
+
 } // namespace

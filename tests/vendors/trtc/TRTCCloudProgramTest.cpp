@@ -161,14 +161,7 @@ TEST_F(TrtcProgramTest, TwoClientsMeetInTheProgramsRoomAndTheAudienceHearsTheAnc
 
     // The anchor's tone reaches the audience's mix whole.
     std::vector<int16_t> heard;
-    ASSERT_TRUE(stepUntil(clock, [&] {
-        heard.clear();
-        for (const auto& frame : audienceEvents->mixed) {
-            if (peakOf(frame) > 0)
-                heard.insert(heard.end(), frame.begin(), frame.end());
-        }
-        return heard.size() >= 4800;
-    }));
+    ASSERT_TRUE(waitForSound(clock, *audienceEvents, 4800, heard));
     EXPECT_NEAR(medianFrameFrequency(heard), 440, 15);
     EXPECT_NEAR(peakOf(heard), 16384, 2);
 }

@@ -209,14 +209,7 @@ TEST_F(TrtcRoomTest, TheAudienceHearsTheAnchorsToneAndItsVolume)
     ASSERT_TRUE(stepUntil(clock, [&] { return !audienceEvents->mixed.empty() && peakOf(audienceEvents->mixed.back()) > 0; }));
     std::vector<int16_t> heard;
     audienceEvents->mixed.clear();
-    ASSERT_TRUE(stepUntil(clock, [&] {
-        heard.clear();
-        for (const auto& frame : audienceEvents->mixed) {
-            if (peakOf(frame) > 0)
-                heard.insert(heard.end(), frame.begin(), frame.end());
-        }
-        return heard.size() >= 4800;
-    }));
+    ASSERT_TRUE(waitForSound(clock, *audienceEvents, 4800, heard));
     EXPECT_NEAR(medianFrameFrequency(heard), 440, 15);
     EXPECT_NEAR(peakOf(heard), 16384, 2);
 

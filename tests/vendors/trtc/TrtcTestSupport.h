@@ -210,6 +210,21 @@ inline bool stepUntil(foundation::ManualClock& clock, const std::function<bool()
     return true;
 }
 
+// Steps until the mix frames the client has played so far that carry sound
+// hold at least `count` samples, gathered into `heard`; false at the bound.
+inline bool waitForSound(foundation::ManualClock& clock, const RecordingDelegate& events, size_t count,
+    std::vector<int16_t>& heard)
+{
+    return stepUntil(clock, [&] {
+        heard.clear();
+        for (const auto& frame : events.mixed) {
+            if (peakOf(frame) > 0)
+                heard.insert(heard.end(), frame.begin(), frame.end());
+        }
+        return heard.size() >= count;
+    });
+}
+
 // Moves the clock by `frames` frames, running the loop after each.
 inline void stepFrames(foundation::ManualClock& clock, int frames)
 {

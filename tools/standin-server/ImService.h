@@ -62,7 +62,8 @@ inline constexpr std::string_view kImControlPrefix = "/channel-control/im/";
 //     "nextSeq"} → "memberList", "nextSeq"; "getGroupMembersInfo" {"groupID",
 //     "memberList"} → "memberList"; "joinGroup" {"groupID", "message"};
 //     "quitGroup", "dismissGroup" {"groupID"}; "kickGroupMember" {"groupID",
-//     "memberList"}; "setGroupMemberRole" {"groupID", "userID", "role"};
+//     "memberList"} → "resultList": [{"userID", "result": 1 removed, 2 no
+//     member}]; "getJoinedGroupList" → "groupList": [info]; "setGroupMemberRole" {"groupID", "userID", "role"};
 //     "getGroupApplicationList" → "applicationList", "unreadCount";
 //     "answerGroupApplication" {"groupID", "userID", "accept", "reason"}
 //   {"id", "op": "getFriendList", "userIDList" (all when absent)} → "infoList"

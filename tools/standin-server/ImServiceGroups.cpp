@@ -19,6 +19,9 @@ constexpr int kGroupOwnerCannotQuit = 10009;
 constexpr int kGroupAlreadyMember = 10013;
 constexpr int kGroupJoinForbidden = 10014;
 constexpr int kGroupNoApplication = 10015;
+// The per-member results of a removal, as the IM SDK numbers them.
+constexpr int kKickResultRemoved = 1;
+constexpr int kKickResultInvalid = 2;
 // Members a member list page holds at most.
 constexpr size_t kMemberPage = 50;
 // The IM SDK's group change types of the fields a member may change.
@@ -139,20 +142,32 @@ nlohmann::json ImService::kickLocked(const std::string& user, const std::string&
         return groupRefusal(kGroupBadArguments, "memberList is no list of members");
     std::vector<std::string> kicked;
     nlohmann::json list = nlohmann::json::array();
+    nlohmann::json results = nlohmann::json::array();
     for (const auto& id : members) {
-        const std::optional<int> theirs = id.is_string() ? m_groups.roleOf(groupId, id) : std::nullopt;
-        if (!theirs)
-            return groupRefusal(kGroupBadArguments, "not every user is a member");
+        if (!id.is_string())
+            return groupRefusal(kGroupBadArguments, "memberList holds no user id");
+        const std::optional<int> theirs = m_groups.roleOf(groupId, id);
+        // A user who is not in the group has nothing to lose: that member's
+        // result says so and the others still go.
+        if (!theirs) {
+            results.push_back({ { "userID", id }, { "result", kKickResultInvalid } });
+            continue;
+        }
         // The owner removes anyone but the owner; an admin only plain members.
         if (*theirs == kImRoleOwner || (*role == kImRoleAdmin && *theirs != kImRoleMember))
             return groupRefusal(kGroupNoRight, "that member cannot be removed by this user");
+        if (std::find(kicked.begin(), kicked.end(), id) != kicked.end())
+            continue;
         kicked.push_back(id);
         list.push_back(memberJsonLocked(groupId, id));
+        results.push_back({ { "userID", id }, { "result", kKickResultRemoved } });
     }
-    deliverToMembersLocked(groupId, { { "event", "memberKicked" }, { "groupID", groupId },
-                                        { "opUser", imOperatorJson(user) }, { "memberList", list } });
-    m_groups.removeMembers(groupId, kicked);
-    return groupReply();
+    if (!kicked.empty()) {
+        deliverToMembersLocked(groupId, { { "event", "memberKicked" }, { "groupID", groupId },
+                                            { "opUser", imOperatorJson(user) }, { "memberList", list } });
+        m_groups.removeMembers(groupId, kicked);
+    }
+    return groupReply({ { "resultList", results } });
 }
 
 nlohmann::json ImService::setRoleLocked(const std::optional<std::string>& opUser, const std::string& groupId,
@@ -264,6 +279,12 @@ nlohmann::json ImService::groupRequestLocked(const std::string& user, const std:
             unread += application["handleStatus"] == 0 ? 1 : 0;
         }
         return groupReply({ { "applicationList", list }, { "unreadCount", unread } });
+    }
+    if (op == "getJoinedGroupList") {
+        nlohmann::json list = nlohmann::json::array();
+        for (const std::string& id : m_groups.groupsOf(user))
+            list.push_back(groupInfoLocked(id, user));
+        return groupReply({ { "groupList", list } });
     }
     if (op == "getGroupsInfo") {
         nlohmann::json results = nlohmann::json::array();

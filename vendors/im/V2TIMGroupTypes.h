@@ -79,6 +79,23 @@ struct V2TIMGroupMemberFullInfo {
     static V2TIMGroupMemberFullInfo fromJson(const nlohmann::json& member);
 };
 
+// What became of one member of a kickGroupMember call.
+enum V2TIMGroupMemberResult {
+    V2TIM_GROUP_MEMBER_RESULT_FAIL = 0,
+    V2TIM_GROUP_MEMBER_RESULT_SUCC = 1,
+    // The user is no member of the group.
+    V2TIM_GROUP_MEMBER_RESULT_INVALID = 2,
+    V2TIM_GROUP_MEMBER_RESULT_PENDING = 3,
+    V2TIM_GROUP_MEMBER_RESULT_OVERLIMIT = 4,
+};
+
+struct V2TIMGroupMemberOperationResult {
+    std::string userID;
+    int32_t result = V2TIM_GROUP_MEMBER_RESULT_FAIL;
+
+    static V2TIMGroupMemberOperationResult fromJson(const nlohmann::json& result);
+};
+
 // Which members a member list page holds.
 enum V2TIMGroupMemberFilter {
     V2TIM_GROUP_MEMBER_FILTER_ALL = 0x00,

@@ -121,6 +121,8 @@ public:
 
     // Groups: profiles, members, joining and leaving, and management by the
     // owner and admins. The service decides who may do what.
+    // The groups the logged-in user belongs to, with the user's own role.
+    void getJoinedGroupList(std::function<void(const std::vector<V2TIMGroupInfo>&)> succ, V2TIMFail fail);
     void getGroupsInfo(const std::vector<std::string>& groupIDList,
         std::function<void(const std::vector<V2TIMGroupInfoResult>&)> succ, V2TIMFail fail);
     void setGroupInfo(const V2TIMGroupInfo& info, V2TIMSucc succ, V2TIMFail fail);
@@ -135,8 +137,14 @@ public:
     // the request waits for the owner or an admin.
     void joinGroup(const std::string& groupID, const std::string& message, V2TIMSucc succ, V2TIMFail fail);
     void quitGroup(const std::string& groupID, V2TIMSucc succ, V2TIMFail fail);
+    // Removes members below the caller's role; succ gets one result per
+    // member named, in order (a user who is no member gets
+    // V2TIM_GROUP_MEMBER_RESULT_INVALID). A member the caller may not remove
+    // fails the whole call.
+    using V2TIMGroupMemberOperationResultListSucc
+        = std::function<void(const std::vector<V2TIMGroupMemberOperationResult>&)>;
     void kickGroupMember(const std::string& groupID, const std::vector<std::string>& memberList,
-        const std::string& reason, V2TIMSucc succ, V2TIMFail fail);
+        const std::string& reason, V2TIMGroupMemberOperationResultListSucc succ, V2TIMFail fail);
     void dismissGroup(const std::string& groupID, V2TIMSucc succ, V2TIMFail fail);
     void setGroupMemberRole(const std::string& groupID, const std::string& userID, uint32_t role, V2TIMSucc succ,
         V2TIMFail fail);

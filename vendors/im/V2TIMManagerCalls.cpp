@@ -150,6 +150,16 @@ void V2TIMManager::deleteConversation(const std::string& conversationID, V2TIMSu
         std::move(fail));
 }
 
+void V2TIMManager::getJoinedGroupList(std::function<void(const std::vector<V2TIMGroupInfo>&)> succ, V2TIMFail fail)
+{
+    readRequest({ { "op", "getJoinedGroupList" } },
+        [succ](const nlohmann::json& reply) {
+            if (succ)
+                succ(replyRecords<V2TIMGroupInfo>(reply, "groupList"));
+        },
+        std::move(fail));
+}
+
 void V2TIMManager::getGroupsInfo(const std::vector<std::string>& groupIDList,
     std::function<void(const std::vector<V2TIMGroupInfoResult>&)> succ, V2TIMFail fail)
 {
@@ -215,11 +225,15 @@ void V2TIMManager::quitGroup(const std::string& groupID, V2TIMSucc succ, V2TIMFa
 }
 
 void V2TIMManager::kickGroupMember(const std::string& groupID, const std::vector<std::string>& memberList,
-    const std::string& reason, V2TIMSucc succ, V2TIMFail fail)
+    const std::string& reason, V2TIMGroupMemberOperationResultListSucc succ, V2TIMFail fail)
 {
-    simpleRequest({ { "op", "kickGroupMember" }, { "groupID", groupID }, { "memberList", memberList },
-                      { "reason", reason } },
-        std::move(succ), std::move(fail));
+    readRequest({ { "op", "kickGroupMember" }, { "groupID", groupID }, { "memberList", memberList },
+                    { "reason", reason } },
+        [succ](const nlohmann::json& reply) {
+            if (succ)
+                succ(replyRecords<V2TIMGroupMemberOperationResult>(reply, "resultList"));
+        },
+        std::move(fail));
 }
 
 void V2TIMManager::dismissGroup(const std::string& groupID, V2TIMSucc succ, V2TIMFail fail)

@@ -53,6 +53,14 @@ nlohmann::json V2TIMGroupInfo::toJson() const
     return group;
 }
 
+V2TIMGroupMemberOperationResult V2TIMGroupMemberOperationResult::fromJson(const nlohmann::json& result)
+{
+    V2TIMGroupMemberOperationResult record;
+    record.userID = imText(result, "userID");
+    record.result = static_cast<int32_t>(imInt(result, "result", V2TIM_GROUP_MEMBER_RESULT_FAIL));
+    return record;
+}
+
 V2TIMGroupMemberFullInfo V2TIMGroupMemberFullInfo::fromJson(const nlohmann::json& member)
 {
     V2TIMGroupMemberFullInfo info;

@@ -13,6 +13,7 @@
 #include <stb/stb_image.h>
 #include <stb/stb_image_write.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -112,9 +113,18 @@ struct GroupClient {
 struct CallOutcome {
     std::optional<int> code;
     std::string desc;
+    std::vector<V2TIMGroupMemberOperationResult> results;
     V2TIMSucc succ()
     {
         return [this] { code = 0; };
+    }
+    // A removal's success, which keeps the per-member results.
+    V2TIMManager::V2TIMGroupMemberOperationResultListSucc kicked()
+    {
+        return [this](const std::vector<V2TIMGroupMemberOperationResult>& list) {
+            results = list;
+            code = 0;
+        };
     }
     V2TIMFail fail()
     {
@@ -226,7 +236,8 @@ protected:
                                                                  { { "userID", "a" }, { "joinTime", 100 } },
                                                                  { { "userID", "b" }, { "nameCard", "小B" } } } } } },
                                                    { "g-closed", { { "owner", "owner" }, { "groupAddOpt", 1 } } },
-                                                   { "g-open", { { "owner", "owner" } } } } } },
+                                                   { "g-open", { { "owner", "owner" } } },
+                                                   { "g-shut", { { "owner", "owner" }, { "groupAddOpt", 0 } } } } } },
         [this] { return seconds.load(); } };
     std::map<std::string, std::unique_ptr<GroupClient>> clients;
 };
@@ -320,9 +331,9 @@ TEST_F(ImConversationsAndGroupsTest, TheServiceDecidesWhoManagesAGroup)
         client(user);
     auto mgr = [&](const char* user) -> V2TIMManager& { return client(user).manager; };
     const std::vector<Row> rows = {
-        { "a plain member kicks", [&](CallOutcome& o) { mgr("a").kickGroupMember("g-talk", { "b" }, "", o.succ(), o.fail()); }, 10007 },
-        { "an admin kicks an admin", [&](CallOutcome& o) { mgr("admin").kickGroupMember("g-talk", { "admin2" }, "", o.succ(), o.fail()); }, 10007 },
-        { "an admin kicks the owner", [&](CallOutcome& o) { mgr("admin").kickGroupMember("g-talk", { "owner" }, "", o.succ(), o.fail()); }, 10007 },
+        { "a plain member kicks", [&](CallOutcome& o) { mgr("a").kickGroupMember("g-talk", { "b" }, "", o.kicked(), o.fail()); }, 10007 },
+        { "an admin kicks an admin", [&](CallOutcome& o) { mgr("admin").kickGroupMember("g-talk", { "admin2" }, "", o.kicked(), o.fail()); }, 10007 },
+        { "an admin kicks the owner", [&](CallOutcome& o) { mgr("admin").kickGroupMember("g-talk", { "owner" }, "", o.kicked(), o.fail()); }, 10007 },
         { "an admin makes an admin", [&](CallOutcome& o) { mgr("admin").setGroupMemberRole("g-talk", "a", 300, o.succ(), o.fail()); }, 10007 },
         { "an admin dismisses", [&](CallOutcome& o) { mgr("admin").dismissGroup("g-talk", o.succ(), o.fail()); }, 10007 },
         { "the owner quits", [&](CallOutcome& o) { mgr("owner").quitGroup("g-talk", o.succ(), o.fail()); }, 10009 },
@@ -336,7 +347,7 @@ TEST_F(ImConversationsAndGroupsTest, TheServiceDecidesWhoManagesAGroup)
               mgr("stranger").getGroupMembersInfo("g-talk", { "a" }, [&o](const auto&) { o.code = 0; }, o.fail());
           }, 10007 },
         { "a member joins again", [&](CallOutcome& o) { mgr("a").joinGroup("g-talk", "", o.succ(), o.fail()); }, 10013 },
-        { "an admin kicks a member", [&](CallOutcome& o) { mgr("admin").kickGroupMember("g-talk", { "b" }, "", o.succ(), o.fail()); }, 0 },
+        { "an admin kicks a member", [&](CallOutcome& o) { mgr("admin").kickGroupMember("g-talk", { "b" }, "", o.kicked(), o.fail()); }, 0 },
         { "the owner makes an admin", [&](CallOutcome& o) { mgr("owner").setGroupMemberRole("g-talk", "a", 300, o.succ(), o.fail()); }, 0 },
     };
     const std::string transcript = home.path() + "/transcript.jsonl";
@@ -419,6 +430,44 @@ TEST_F(ImConversationsAndGroupsTest, AJoinRequestWaitsForTheOwnersAnswer)
     EXPECT_EQ(call([&](CallOutcome& o) { c.manager.joinGroup("g-open", "", o.succ(), o.fail()); }), 0);
     EXPECT_EQ(call([&](CallOutcome& o) { c.manager.quitGroup("g-open", o.succ(), o.fail()); }), 0);
     ASSERT_TRUE(settleGroups([&] { return c.heard.heard("quit:g-open") && owner.heard.heard("leave:g-open:c"); }));
+}
+
+TEST_F(ImConversationsAndGroupsTest, JoinedGroupsFollowTheAddOptionAndRemovalsReportEachMember)
+{
+    GroupClient& c = client("c");
+    GroupClient& owner = client("owner");
+    auto joined = [&](GroupClient& who) {
+        std::vector<std::string> ids;
+        EXPECT_EQ(call([&](CallOutcome& o) {
+            who.manager.getJoinedGroupList([&](const std::vector<V2TIMGroupInfo>& list) {
+                for (const V2TIMGroupInfo& info : list)
+                    ids.push_back(info.groupID + ":" + std::to_string(info.role));
+                o.code = 0;
+            }, o.fail());
+        }), 0);
+        std::sort(ids.begin(), ids.end());
+        return ids;
+    };
+    EXPECT_TRUE(joined(c).empty());
+    // Option 2 lets c in, option 1 asks the owner, option 0 refuses.
+    EXPECT_EQ(call([&](CallOutcome& o) { c.manager.joinGroup("g-open", "", o.succ(), o.fail()); }), 0);
+    EXPECT_EQ(call([&](CallOutcome& o) { c.manager.joinGroup("g-closed", "申请", o.succ(), o.fail()); }), 0);
+    EXPECT_EQ(call([&](CallOutcome& o) { c.manager.joinGroup("g-shut", "", o.succ(), o.fail()); }), 10014);
+    ASSERT_TRUE(settleGroups([&] { return owner.heard.heard("apply:g-closed:c:申请"); }));
+    EXPECT_EQ(joined(c), (std::vector<std::string> { "g-open:200" }));
+    EXPECT_EQ(joined(owner), (std::vector<std::string> { "g-closed:400", "g-open:400", "g-shut:400", "g-talk:400" }));
+
+    // Each member named gets a result: removed, or no member at all.
+    CallOutcome removal;
+    owner.manager.kickGroupMember("g-open", { "stranger", "c" }, "违规移出群聊", removal.kicked(), removal.fail());
+    ASSERT_TRUE(settleGroups([&] { return removal.code.has_value(); }));
+    ASSERT_EQ(removal.code, 0) << removal.desc;
+    ASSERT_EQ(removal.results.size(), 2u);
+    EXPECT_EQ(removal.results[0].userID, "stranger");
+    EXPECT_EQ(removal.results[0].result, V2TIM_GROUP_MEMBER_RESULT_INVALID);
+    EXPECT_EQ(removal.results[1].userID, "c");
+    EXPECT_EQ(removal.results[1].result, V2TIM_GROUP_MEMBER_RESULT_SUCC);
+    EXPECT_TRUE(joined(c).empty());
 }
 
 TEST_F(ImConversationsAndGroupsTest, AnImageUploadsWithProgressAndItsThumbnailDownloads)

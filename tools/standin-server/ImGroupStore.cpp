@@ -32,9 +32,15 @@ ImGroupStore::ImGroupStore(const nlohmann::json& groups)
 {
     if (!groups.is_object())
         return;
-    for (const auto& [groupId, seed] : groups.items()) {
-        if (!seed.is_object())
-            continue;
+    for (const auto& [groupId, seed] : groups.items())
+        addGroup(groupId, seed);
+}
+
+bool ImGroupStore::addGroup(const std::string& groupId, const nlohmann::json& seed)
+{
+    if (groupId.empty() || !seed.is_object() || hasGroup(groupId))
+        return false;
+    {
         nlohmann::json group = seed;
         const auto ownerField = seed.find("owner");
         const std::string owner
@@ -76,6 +82,7 @@ ImGroupStore::ImGroupStore(const nlohmann::json& groups)
             group["createTime"] = 0;
         m_groups[groupId] = std::move(group);
     }
+    return true;
 }
 
 bool ImGroupStore::hasGroup(const std::string& groupId) const

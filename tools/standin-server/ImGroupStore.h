@@ -50,6 +50,9 @@ public:
     [[nodiscard]] const nlohmann::json* group(const std::string& groupId) const;
     // The member's record; null when the user is no member.
     [[nodiscard]] const nlohmann::json* member(const std::string& groupId, const std::string& userId) const;
+    // A new group from a seed of the scenario's form; false when the id is
+    // empty or taken.
+    bool addGroup(const std::string& groupId, const nlohmann::json& seed);
     void addMember(const std::string& groupId, const std::string& userId, int role, int64_t joinTime);
     void setRole(const std::string& groupId, const std::string& userId, int role);
     // The ids of the groups the user belongs to.

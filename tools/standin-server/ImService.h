@@ -171,6 +171,25 @@ public:
     [[nodiscard]] nlohmann::json loginAttempts() const;
     [[nodiscard]] std::optional<nlohmann::json> profileOf(const std::string& userId) const;
 
+    // The platform server's view of the groups, for its chat tools; any
+    // thread. A copy of the group's record (ImGroupStore), none when it does
+    // not exist.
+    [[nodiscard]] std::optional<nlohmann::json> groupRecord(const std::string& groupId) const;
+    // Every group's record, in id order.
+    [[nodiscard]] nlohmann::json groupRecords() const;
+    // Whether the user's request to join the group waits for an answer.
+    [[nodiscard]] bool hasWaitingApplication(const std::string& groupId, const std::string& userId) const;
+    // Makes a group owned by owner from a seed of the scenario's form, with
+    // the avatar (Base64 of an image) stored among the owner's uploads and
+    // served under baseUrl as the group's face URL. The error text instead
+    // when the avatar is no image or the id is taken.
+    struct CreatedGroup {
+        std::string groupId;
+        std::string error;
+    };
+    CreatedGroup createGroup(const std::string& groupId, const std::string& owner, nlohmann::json seed,
+        const std::string& avatarBase64, const std::string& baseUrl);
+
     // For the sessions; server thread. The reply frame's fields.
     nlohmann::json login(const std::shared_ptr<ImSession>& session, const std::string& userId,
         const std::string& userSig);

@@ -417,6 +417,51 @@ bool ImService::memberControl(const std::string& operation, const nlohmann::json
     return false;
 }
 
+std::optional<nlohmann::json> ImService::groupRecord(const std::string& groupId) const
+{
+    std::lock_guard lock(m_mutex);
+    const nlohmann::json* group = m_groups.group(groupId);
+    return group ? std::optional<nlohmann::json>(*group) : std::nullopt;
+}
+
+nlohmann::json ImService::groupRecords() const
+{
+    std::lock_guard lock(m_mutex);
+    nlohmann::json list = nlohmann::json::array();
+    for (const auto& [groupId, group] : m_groups.groups().items()) {
+        list.push_back(group);
+        list.back()["groupID"] = groupId;
+    }
+    return list;
+}
+
+bool ImService::hasWaitingApplication(const std::string& groupId, const std::string& userId) const
+{
+    std::lock_guard lock(m_mutex);
+    return std::any_of(m_applications.begin(), m_applications.end(), [&](const nlohmann::json& application) {
+        return application["groupID"] == groupId && application["fromUser"] == userId
+            && application["handleStatus"] == 0;
+    });
+}
+
+ImService::CreatedGroup ImService::createGroup(const std::string& groupId, const std::string& owner,
+    nlohmann::json seed, const std::string& avatarBase64, const std::string& baseUrl)
+{
+    const nlohmann::json upload = m_media->addPiece(owner, {}, "image", avatarBase64, true);
+    const std::string uuid = imTextField(upload, "uuid");
+    const std::optional<nlohmann::json> images = uuid.empty() ? std::nullopt : m_media->imagesOf(owner, uuid, baseUrl);
+    if (!images || images->empty())
+        return { {}, "the avatar is no image" };
+    seed["faceURL"] = (*images)[0]["url"];
+    seed["owner"] = owner;
+    std::lock_guard lock(m_mutex);
+    seed["createTime"] = nowSeconds();
+    if (!m_groups.addGroup(groupId, seed))
+        return { {}, "the group id is taken" };
+    announceConversationLocked(owner, "group_" + groupId);
+    return { groupId, {} };
+}
+
 std::chrono::milliseconds ImService::injectedDelay(const ImSession& session, const std::string& op)
 {
     std::lock_guard lock(m_mutex);

@@ -1,5 +1,7 @@
 #include "tools/standin-server/PlatformChatToolsModel.h"
 
+#include "tools/standin-server/PlatformChatToolsFields.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
@@ -12,36 +14,6 @@ namespace {
 // The time given to the first take made here (a Unix time), one second more
 // for each take after it.
 constexpr int64_t kChatToolsFirstTakeTime = 1767225600;
-
-nlohmann::json chatToolsEnvelope(int code, const std::string& msg, nlohmann::json data = nlohmann::json::object())
-{
-    return { { "code", code }, { "msg", msg }, { "data", std::move(data) } };
-}
-
-// A parameter as text: a text as sent, a number in decimal.
-std::string chatToolsText(const nlohmann::json& object, const char* key)
-{
-    const auto found = object.find(key);
-    if (found == object.end())
-        return {};
-    if (found->is_string())
-        return found->get<std::string>();
-    if (found->is_number_integer())
-        return std::to_string(found->get<int64_t>());
-    return {};
-}
-
-int64_t chatToolsInteger(const nlohmann::json& object, const char* key, int64_t fallback = 0)
-{
-    const auto found = object.find(key);
-    if (found == object.end())
-        return fallback;
-    if (found->is_number_integer())
-        return found->get<int64_t>();
-    if (found->is_string())
-        return std::strtoll(found->get<std::string>().c_str(), nullptr, 10);
-    return fallback;
-}
 
 int64_t takenMoneyOf(const nlohmann::json& packet)
 {
@@ -85,6 +57,7 @@ PlatformChatToolsModel::PlatformChatToolsModel(const nlohmann::json& scenario)
         return;
     m_enabled = true;
     m_logPageSize = std::max<int64_t>(1, chatToolsInteger(*section, "logPageSize", kDefaultLogPageSize));
+    m_searchPageSize = std::max<int64_t>(1, chatToolsInteger(*section, "searchPageSize", kDefaultSearchPageSize));
     if (const auto packets = section->find("packets"); packets != section->end() && packets->is_array()) {
         for (const auto& packet : *packets) {
             if (!packet.is_object() || chatToolsText(packet, "id").empty())
@@ -106,10 +79,12 @@ PlatformChatToolsModel::PlatformChatToolsModel(const nlohmann::json& scenario)
 }
 
 std::optional<nlohmann::json> PlatformChatToolsModel::answer(const std::string& path,
-    const nlohmann::ordered_json& parameters)
+    const nlohmann::ordered_json& parameters, const std::string& host)
 {
     if (path == "v1/ChatTools/sendSystemNotice")
         return systemNotice(parameters);
+    if (auto group = answerGroup(path, parameters, host))
+        return group;
     const bool packetPath = path == "v1/ChatTools/takePacketsInfo" || path == "v1/ChatTools/takePackets"
         || path == "v1/ChatTools/packets";
     if (!m_enabled || !packetPath)

@@ -4,11 +4,15 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace standin {
+
+class ImService;
 
 // The chat tools' red packets and system notices on the stand-in platform,
 // read from the scenario's "chatTools":
@@ -48,8 +52,33 @@ namespace standin {
 // Without an IM service the notice is answered and dropped. Takers' names
 // and avatars come from the scenario's login users ("nicename", then
 // "username"; "avatar"), else the user id. Without the section the model
-// answers nothing but the notices. Not thread-safe: the service calls it
-// under its lock.
+// answers nothing but the notices.
+//
+// Groups, answered only with the IM service given (setImService), whose
+// groups the answers read live:
+//   "v1/ChatTools/updateGroup" {"userId", "groupId", and "name", "gid" or
+//     "applyJoinOption"}: the owner or an admin of the group changes it;
+//   "v1/ChatTools/deleteGroup" {"uid", "groupId", "userId"}: only the owner,
+//     named as both, dismisses it;
+//   "v1/ChatTools/updateUser" {"userId", "groupId", "type"}: records a
+//     user's status in a group: "join" and "apply" (not for a member, nor
+//     into a group that takes nobody), "quit" (members only) and "kicking"
+//     (the removed member);
+//   "v1/ChatTools/searchGroup" {"userId", "gameId", "page", "keyword"}: the
+//     groups whose name holds the keyword, "searchPageSize" (of "chatTools",
+//     10 when absent) a page from page 1, as {"list": [{"GroupId", "Name",
+//     "FaceUrl", "MemberCount", "applyJoinOption", "status"}]}; the status
+//     is the asking user's: "exists" for a member, "kicking" after a
+//     removal, "apply" while a request waits, else "add";
+//   "v1/ChatTools/customGroup" {"file": "data:image/jpeg;base64,…" (lines
+//     may be broken by CR LF), "userId", "gameId", "name", "introduction"}:
+//     a new IM group "@USER#<n>" owned by the user, anyone may ask to join
+//     with approval, its avatar the decoded picture served by the IM
+//     service; answers {"GroupId"}.
+// The IM side of each change is the client's own call; the model only
+// agrees or refuses (code 400 with a reason).
+//
+// Not thread-safe: the service calls it under its lock.
 class PlatformChatToolsModel {
 public:
     // Pushes data as the group's REST custom data to its members, or to
@@ -60,12 +89,16 @@ public:
     explicit PlatformChatToolsModel(const nlohmann::json& scenario);
 
     void setGroupCustomDataPush(GroupCustomDataPush push) { m_push = std::move(push); }
+    void setImService(std::shared_ptr<ImService> service) { m_im = std::move(service); }
 
     // The reply envelope for a request the model answers; none otherwise.
+    // host is the address the client reached ("127.0.0.1:PORT"), under which
+    // a created group's avatar is served.
     [[nodiscard]] std::optional<nlohmann::json> answer(const std::string& path,
-        const nlohmann::ordered_json& parameters);
+        const nlohmann::ordered_json& parameters, const std::string& host = {});
 
     static constexpr int64_t kDefaultLogPageSize = 10;
+    static constexpr int64_t kDefaultSearchPageSize = 10;
 
 private:
     nlohmann::json packetStatus(const nlohmann::json& packet, const std::string& user) const;
@@ -76,6 +109,15 @@ private:
     // The shares of the packet in the order they are taken.
     static std::vector<int64_t> sharesOf(const nlohmann::json& packet);
     nlohmann::json takerRecord(const std::string& user) const;
+    // The group paths (PlatformChatToolsGroups.cpp); none for other paths.
+    std::optional<nlohmann::json> answerGroup(const std::string& path, const nlohmann::json& request,
+        const std::string& host);
+    nlohmann::json updateGroup(const nlohmann::json& request) const;
+    nlohmann::json deleteGroup(const nlohmann::json& request) const;
+    nlohmann::json updateUser(const nlohmann::json& request);
+    nlohmann::json searchGroup(const nlohmann::json& request) const;
+    nlohmann::json customGroup(const nlohmann::json& request, const std::string& host);
+    std::string statusOf(const nlohmann::json& group, const std::string& user) const;
 
     bool m_enabled = false;
     nlohmann::json m_packets = nlohmann::json::array();
@@ -83,6 +125,11 @@ private:
     int64_t m_logPageSize = kDefaultLogPageSize;
     int64_t m_nextLogId = 1;
     GroupCustomDataPush m_push;
+    std::shared_ptr<ImService> m_im;
+    int64_t m_searchPageSize = kDefaultSearchPageSize;
+    int64_t m_nextCustomGroup = 1;
+    // The last status recorded per user, then per group.
+    std::map<std::string, std::map<std::string, std::string>> m_statuses;
 };
 
 } // namespace standin

@@ -152,12 +152,14 @@ Response PlatformService::handleApi(const Request& request, std::string_view pat
         std::lock_guard lock(m_mutex);
         m_requests.push_back({ { "path", pathText }, { "encrypted", encrypted }, { "headers", headers },
             { "parameters", *parameters }, { "body", request.body() } });
-        reply = nextReply(pathText, *parameters);
+        const auto host = request.find(http::field::host);
+        reply = nextReply(pathText, *parameters, host != request.end() ? std::string(host->value()) : std::string());
     }
     return answer(request, reply, encrypted);
 }
 
-nlohmann::json PlatformService::nextReply(const std::string& path, const nlohmann::ordered_json& parameters)
+nlohmann::json PlatformService::nextReply(const std::string& path, const nlohmann::ordered_json& parameters,
+    const std::string& host)
 {
     const nlohmann::json* replies = nullptr;
     if (const auto all = m_scenario.find("replies"); all != m_scenario.end() && all->is_object()) {
@@ -173,7 +175,7 @@ nlohmann::json PlatformService::nextReply(const std::string& path, const nlohman
             return { { "json", std::move(*recorded) } };
         if (auto touch = m_touchModel.answer(path, parameters))
             return { { "json", std::move(*touch) } };
-        if (auto chatTools = m_chatToolsModel.answer(path, parameters))
+        if (auto chatTools = m_chatToolsModel.answer(path, parameters, host))
             return { { "json", std::move(*chatTools) } };
         return kDefaultReply;
     }
@@ -309,6 +311,7 @@ void PlatformService::loadScenario(nlohmann::json scenario)
     m_touchModel = PlatformTouchModel(m_scenario);
     m_chatToolsModel = PlatformChatToolsModel(m_scenario);
     m_chatToolsModel.setGroupCustomDataPush(m_groupPush);
+    m_chatToolsModel.setImService(m_imService);
     m_places.clear();
 }
 
@@ -317,6 +320,13 @@ void PlatformService::setGroupCustomDataPush(PlatformChatToolsModel::GroupCustom
     std::lock_guard lock(m_mutex);
     m_groupPush = std::move(push);
     m_chatToolsModel.setGroupCustomDataPush(m_groupPush);
+}
+
+void PlatformService::setImService(std::shared_ptr<ImService> service)
+{
+    std::lock_guard lock(m_mutex);
+    m_imService = std::move(service);
+    m_chatToolsModel.setImService(m_imService);
 }
 
 nlohmann::json PlatformService::orders() const

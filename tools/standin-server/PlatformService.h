@@ -100,11 +100,15 @@ public:
     // How system notices reach the IM service's groups; kept across
     // scenarios. Call before serving.
     void setGroupCustomDataPush(PlatformChatToolsModel::GroupCustomDataPush push);
+    // The IM service whose groups the chat tools' group paths read and
+    // create; kept across scenarios. Call before serving.
+    void setImService(std::shared_ptr<ImService> service);
 
 private:
     Response handleApi(const Request& request, std::string_view path);
     // The reply for the request, advancing the path's place in its list.
-    nlohmann::json nextReply(const std::string& path, const nlohmann::ordered_json& parameters);
+    nlohmann::json nextReply(const std::string& path, const nlohmann::ordered_json& parameters,
+        const std::string& host);
     Response answer(const Request& request, const nlohmann::json& reply, bool encrypted) const;
     Response answerAgreement(const Request& request) const;
     Response answerAdvertPicture(const Request& request, std::string_view name) const;
@@ -119,6 +123,7 @@ private:
     PlatformTouchModel m_touchModel { m_scenario };
     PlatformChatToolsModel m_chatToolsModel { m_scenario };
     PlatformChatToolsModel::GroupCustomDataPush m_groupPush;
+    std::shared_ptr<ImService> m_imService;
     std::map<std::string, size_t> m_places;
     std::string m_webDomain;
     nlohmann::ordered_json m_requests = nlohmann::ordered_json::array();

@@ -105,6 +105,7 @@ bool mountServices(Router& router, const Options& options, std::ostream& err)
                         body["toUser"] = toUser;
                     return service->groupControl("groupCustomData", body);
                 });
+            platform.service->setImService(im.service);
         }
         // The audio rooms check the IM service's signatures.
         if (im.service && !mountTrtcRoomService(router, std::make_shared<TrtcRoomService>(im.scenario))) {

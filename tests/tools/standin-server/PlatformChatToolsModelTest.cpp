@@ -1,6 +1,10 @@
 #include "tools/standin-server/PlatformChatToolsModel.h"
 
+#include "tools/standin-server/ImService.h"
+
 #include <gtest/gtest.h>
+#include <openssl/evp.h>
+#include <stb/stb_image_write.h>
 
 #include <string>
 #include <vector>
@@ -138,6 +142,117 @@ TEST(PlatformChatToolsModelTest, SystemNoticesGoToTheGroupOrToOneUser)
     EXPECT_EQ((*unknown)["code"], 400);
     EXPECT_EQ(pushed, (std::vector<std::vector<std::string>> {
         { "g1", content, "" }, { "g1", content, "b" }, { "g9", content, "" } }));
+}
+
+
+// Groups over a live IM service: "owner" runs the open "@GAME#1001_1" with
+// admin "adm" and member "m1", and the approval-only "@GAME#1002_1"; "乐园"
+// is in both names, and "shut" takes nobody.
+class PlatformChatToolsGroupsTest : public ::testing::Test {
+protected:
+    void SetUp() override { model.setImService(im); }
+
+    nlohmann::json reply(const std::string& path, const nlohmann::ordered_json& parameters)
+    {
+        return model.answer(path, parameters, "127.0.0.1:9").value_or(nlohmann::json());
+    }
+    int code(const std::string& path, const nlohmann::ordered_json& parameters)
+    {
+        return reply(path, parameters).value("code", 0);
+    }
+    std::vector<std::string> searched(const std::string& user, const std::string& keyword, int64_t page = 1)
+    {
+        std::vector<std::string> rows;
+        const nlohmann::json answer = reply("v1/ChatTools/searchGroup",
+            { { "userId", user }, { "gameId", "1001" }, { "page", page }, { "keyword", keyword } });
+        for (const auto& row : answer["data"]["list"])
+            rows.push_back(row["GroupId"].get<std::string>() + ":" + row["status"].get<std::string>());
+        return rows;
+    }
+
+    std::shared_ptr<ImService> im = std::make_shared<ImService>(nlohmann::json::parse(R"({
+        "groups": {
+            "@GAME#1001_1": {"owner": "owner", "groupName": "乐园一群", "faceURL": "http://f/1.png",
+                             "members": [{"userID": "adm", "role": 300}, {"userID": "m1"}]},
+            "@GAME#1002_1": {"owner": "owner", "groupName": "乐园二群", "groupAddOpt": 1},
+            "shut": {"owner": "owner", "groupName": "闭门", "groupAddOpt": 0}}})"));
+    PlatformChatToolsModel model { nlohmann::json::parse(R"({"chatTools": {"searchPageSize": 1}})") };
+};
+
+TEST_F(PlatformChatToolsGroupsTest, OnlyManagersChangeAGroupAndOnlyTheOwnerDismissesIt)
+{
+    struct Row {
+        const char* what;
+        const char* path;
+        nlohmann::ordered_json parameters;
+        int expected;
+    };
+    const std::vector<Row> rows = {
+        { "an admin renames", "v1/ChatTools/updateGroup", { { "userId", "adm" }, { "groupId", "@GAME#1001_1" }, { "name", "新名" } }, 200 },
+        { "a member binds", "v1/ChatTools/updateGroup", { { "userId", "m1" }, { "groupId", "@GAME#1001_1" }, { "gid", "0" } }, 400 },
+        { "an unknown option", "v1/ChatTools/updateGroup", { { "userId", "owner" }, { "groupId", "@GAME#1001_1" }, { "applyJoinOption", "Maybe" } }, 400 },
+        { "no such group", "v1/ChatTools/updateGroup", { { "userId", "owner" }, { "groupId", "nope" }, { "name", "x" } }, 400 },
+        { "an admin dismisses", "v1/ChatTools/deleteGroup", { { "uid", "adm" }, { "groupId", "@GAME#1001_1" }, { "userId", "adm" } }, 400 },
+        { "the owner named as somebody else", "v1/ChatTools/deleteGroup", { { "uid", "owner" }, { "groupId", "@GAME#1001_1" }, { "userId", "m1" } }, 400 },
+        { "the owner dismisses", "v1/ChatTools/deleteGroup", { { "uid", "owner" }, { "groupId", "@GAME#1001_1" }, { "userId", "owner" } }, 200 },
+        { "a stranger joins", "v1/ChatTools/updateUser", { { "userId", "x" }, { "groupId", "@GAME#1001_1" }, { "type", "join" } }, 200 },
+        { "a member joins", "v1/ChatTools/updateUser", { { "userId", "m1" }, { "groupId", "@GAME#1001_1" }, { "type", "join" } }, 400 },
+        { "joining a shut group", "v1/ChatTools/updateUser", { { "userId", "x" }, { "groupId", "shut" }, { "type", "apply" } }, 400 },
+        { "a stranger quits", "v1/ChatTools/updateUser", { { "userId", "x" }, { "groupId", "@GAME#1001_1" }, { "type", "quit" } }, 400 },
+        { "an unknown status", "v1/ChatTools/updateUser", { { "userId", "m1" }, { "groupId", "@GAME#1001_1" }, { "type", "ban" } }, 400 },
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(code(row.path, row.parameters), row.expected) << row.what;
+}
+
+TEST_F(PlatformChatToolsGroupsTest, SearchPagesByNameWithTheAskersStatusAsTheImServiceHasIt)
+{
+    EXPECT_EQ(searched("m1", "乐园"), (std::vector<std::string> { "@GAME#1001_1:exists" }));
+    EXPECT_EQ(searched("m1", "乐园", 2), (std::vector<std::string> { "@GAME#1002_1:add" }));
+    EXPECT_TRUE(searched("m1", "乐园", 3).empty());
+    // A waiting request shows as applied, a removal as kicked.
+    ASSERT_TRUE(im->memberControl("joinApplication", { { "groupID", "@GAME#1002_1" }, { "fromUser", "m1" } }));
+    EXPECT_EQ(searched("m1", "二群"), (std::vector<std::string> { "@GAME#1002_1:apply" }));
+    ASSERT_EQ(code("v1/ChatTools/updateUser", { { "userId", "m1" }, { "groupId", "@GAME#1001_1" }, { "type", "kicking" } }), 200);
+    ASSERT_TRUE(im->groupControl("kick", { { "groupID", "@GAME#1001_1" }, { "memberList", { "m1" } } }));
+    EXPECT_EQ(searched("m1", "一群"), (std::vector<std::string> { "@GAME#1001_1:kicking" }));
+    const nlohmann::json row = reply("v1/ChatTools/searchGroup", { { "userId", "m1" }, { "keyword", "一群" }, { "page", 1 } })["data"]["list"][0];
+    EXPECT_EQ(row["Name"], "乐园一群");
+    EXPECT_EQ(row["FaceUrl"], "http://f/1.png");
+    EXPECT_EQ(row["MemberCount"], 2);
+    EXPECT_EQ(row["applyJoinOption"], "FreeAccess");
+}
+
+TEST_F(PlatformChatToolsGroupsTest, ACustomGroupIsOwnedByItsMakerWithTheDecodedAvatarAsFace)
+{
+    std::string jpeg;
+    const unsigned char pixels[4 * 4 * 3] = { 200 };
+    ASSERT_TRUE(stbi_write_jpg_to_func(
+        [](void* context, void* data, int size) { static_cast<std::string*>(context)->append(static_cast<char*>(data), size); },
+        &jpeg, 4, 4, 3, pixels, 100));
+    std::string base64(4 * ((jpeg.size() + 2) / 3) + 1, '\0');
+    base64.resize(EVP_EncodeBlock(reinterpret_cast<unsigned char*>(base64.data()),
+        reinterpret_cast<const unsigned char*>(jpeg.data()), static_cast<int>(jpeg.size())));
+    std::string lines;
+    for (size_t at = 0; at < base64.size(); at += 64)
+        lines += base64.substr(at, 64) + "\r\n";
+
+    const nlohmann::json created = reply("v1/ChatTools/customGroup", { { "file", "data:image/jpeg;base64," + lines },
+        { "userId", "maker" }, { "gameId", "1001" }, { "name", "我的群" }, { "introduction", "简介" } });
+    ASSERT_EQ(created["code"], 200) << created.dump();
+    const std::string groupId = created["data"]["GroupId"];
+    EXPECT_TRUE(groupId.starts_with("@USER#"));
+    const std::optional<nlohmann::json> group = im->groupRecord(groupId);
+    ASSERT_TRUE(group);
+    EXPECT_EQ((*group)["owner"], "maker");
+    EXPECT_EQ((*group)["groupName"], "我的群");
+    EXPECT_EQ((*group)["introduction"], "简介");
+    EXPECT_TRUE((*group)["faceURL"].get<std::string>().starts_with("http://127.0.0.1:9/im/media/"));
+
+    // Bytes that are no picture, or another kind of address, make nothing.
+    EXPECT_EQ(code("v1/ChatTools/customGroup", { { "file", "data:image/jpeg;base64,AAAA" }, { "userId", "maker" }, { "name", "x" } }), 400);
+    EXPECT_EQ(code("v1/ChatTools/customGroup", { { "file", "data:image/png;base64," + base64 }, { "userId", "maker" }, { "name", "x" } }), 400);
+    EXPECT_EQ(im->groupRecords().size(), 4u);
 }
 
 } // namespace

@@ -199,10 +199,19 @@ nlohmann::json ImService::setGroupInfoLocked(const std::string& user, const std:
     nlohmann::json& group = *m_groups.group(groupId);
     nlohmann::json changes = nlohmann::json::array();
     for (const auto& [key, type] : kGroupChangeTypes) {
-        if (!info.contains(key) || info[key].type() != group[key].type()
-            || (key == std::string("groupAddOpt") && (info[key] < kImAddForbid || info[key] > kImAddAny)))
+        if (!info.contains(key))
             continue;
-        group[key] = info[key];
+        // The option arrives as whatever kind of integer the JSON reader
+        // made of it; the others must match the stored kind.
+        if (key == std::string("groupAddOpt")) {
+            if (!info[key].is_number_integer() || info[key] < kImAddForbid || info[key] > kImAddAny)
+                continue;
+            group[key] = info[key].get<int>();
+        } else if (info[key].type() != group[key].type()) {
+            continue;
+        } else {
+            group[key] = info[key];
+        }
         changes.push_back({ { "type", type }, { "key", "" },
             { "value", info[key].is_string() ? info[key].get<std::string>() : info[key].dump() } });
     }

@@ -110,7 +110,7 @@ nlohmann::json PlatformChatToolsModel::updateUser(const nlohmann::json& request)
             return refusal("已在群中");
         if ((*group)["groupAddOpt"] == kImAddForbid)
             return refusal("该群不允许加入");
-    } else if (!member) {
+    } else if (type == "quit" && !member) {
         return refusal("不是群成员");
     }
     m_statuses[user][groupId] = type;
@@ -171,7 +171,7 @@ nlohmann::json PlatformChatToolsModel::customGroup(const nlohmann::json& request
     if (created.groupId.empty())
         return refusal("群头像格式错误");
     ++m_nextCustomGroup;
-    return success({ { "GroupId", created.groupId } });
+    return chatToolsEnvelope(200, "群聊创建成功!", { { "GroupId", created.groupId } });
 }
 
 } // namespace standin

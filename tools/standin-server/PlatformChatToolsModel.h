@@ -63,7 +63,7 @@ class ImService;
 //   "v1/ChatTools/updateUser" {"userId", "groupId", "type"}: records a
 //     user's status in a group: "join" and "apply" (not for a member, nor
 //     into a group that takes nobody), "quit" (members only) and "kicking"
-//     (the removed member);
+//     (the removed member; the IM call then tells whether it was one);
 //   "v1/ChatTools/searchGroup" {"userId", "gameId", "page", "keyword"}: the
 //     groups whose name holds the keyword, "searchPageSize" (of "chatTools",
 //     10 when absent) a page from page 1, as {"list": [{"GroupId", "Name",

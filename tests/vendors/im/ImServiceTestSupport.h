@@ -47,6 +47,7 @@ public:
     bool ready() const { return m_mounted && !m_listenError; }
     std::string url() const { return "ws://127.0.0.1:" + std::to_string(m_server.port()) + "/im/ws"; }
     standin::ImService& service() { return *m_service; }
+    const std::shared_ptr<standin::ImService>& sharedService() const { return m_service; }
 
     // A control request as a test or a script would send it; the status.
     unsigned control(const std::string& operation, const std::string& body)

@@ -5,8 +5,8 @@
 #include <functional>
 #include <utility>
 
-// A button of the touch tools that acts as the finger comes down on it, not
-// when it lifts. Main thread.
+// A button that acts as the finger comes down on it, not when it lifts.
+// Main thread.
 class HVTouchDownButton : public ui::Button {
 public:
     HVTouchDownButton() = default;

@@ -7,7 +7,7 @@
 #include "platform/core/HVPlayerViewController.h"
 #include "platform/core/HVSDKResource.h"
 #include "platform/touch_tools/HVTouchConfig.h"
-#include "platform/touch_tools/HVTouchDownButton.h"
+#include "platform/core/HVTouchDownButton.h"
 #include "platform/usercenter/HVUserController.h"
 
 #include "os/ui/Button.h"

@@ -24,7 +24,7 @@
 #include "platform/touch_tools/HVPointTouchPlan.h"
 #include "platform/touch_tools/HVPointTouchWindow.h"
 #include "platform/touch_tools/HVTouchConfig.h"
-#include "platform/touch_tools/HVTouchDownButton.h"
+#include "platform/core/HVTouchDownButton.h"
 #include "platform/touch_tools/HVTouchPlanListCell.h"
 #include "platform/touch_tools/HVTouchPlanListModel.h"
 #include "platform/touch_tools/HVTouchPlanSettingView.h"

@@ -4,7 +4,7 @@
 #include "platform/core/HVPlayerViewController.h"
 #include "platform/core/HVSDKResource.h"
 #include "platform/touch_tools/HVTouchConfig.h"
-#include "platform/touch_tools/HVTouchDownButton.h"
+#include "platform/core/HVTouchDownButton.h"
 #include "platform/touch_tools/HVTouchToolMetrics.h"
 
 #include "os/foundation/RunLoop.h"

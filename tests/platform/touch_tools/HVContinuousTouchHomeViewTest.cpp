@@ -10,7 +10,7 @@
 #include "platform/touch_tools/HVTouchPlanSettingView.h"
 #include "platform/touch_tools/HVContinuousVideoView.h"
 #include "platform/touch_tools/HVPointTouchPlan.h"
-#include "platform/touch_tools/HVTouchDownButton.h"
+#include "platform/core/HVTouchDownButton.h"
 #include "platform/touch_tools/HVTouchPlanListCell.h"
 #include "platform/touch_tools/HVTouchPlanListModel.h"
 #include "platform/touch_tools/HVTouchPoint.h"

@@ -3,7 +3,7 @@
 #include "platform/core/HVBaseView.h"
 #include "platform/core/HVPlayerViewController.h"
 #include "platform/touch_tools/HVContinuousVideoView.h"
-#include "platform/touch_tools/HVTouchDownButton.h"
+#include "platform/core/HVTouchDownButton.h"
 
 #include "os/media/Player.h"
 #include "os/ui/Automation.h"

@@ -4,6 +4,7 @@
 #include "platform/core/HVFont.h"
 #include "platform/core/HVSDKResource.h"
 
+#include "os/foundation/RunLoop.h"
 #include "os/ui/Animation.h"
 #include "os/ui/Button.h"
 #include "os/ui/Label.h"
@@ -69,4 +70,11 @@ void hv_fadeOutLevelPage(ui::View& page, double seconds)
             if (auto shown = weakPage.lock())
                 shown->removeFromSuperview();
         });
+}
+
+void hv_dispatchAfterSeconds(double seconds, std::function<void()> block)
+{
+    foundation::dispatchMainAfter(
+        std::chrono::duration_cast<foundation::RunLoop::Duration>(std::chrono::duration<double>(seconds)),
+        std::move(block));
 }

@@ -34,3 +34,7 @@ struct HVLevelPageBar {
 // Fades the page to alpha 0 over the time, then removes it from its
 // superview, finished or not. The page may go in the meantime.
 void hv_fadeOutLevelPage(ui::View& page, double seconds);
+
+// Runs the block on the main queue after the time (seconds on the run
+// loop's clock).
+void hv_dispatchAfterSeconds(double seconds, std::function<void()> block);

@@ -2,6 +2,7 @@
 
 #include "../../vendors/im/ImServiceTestSupport.h"
 #include "../core/PlatformApiTestSupport.h"
+#include "ImKitSessionTestSupport.h"
 
 #include "platform/core/HVConfigure.h"
 #include "platform/core/HVSDKResource.h"
@@ -65,19 +66,13 @@ protected:
         foundation::setClock(&clock);
         foundation::setHomeDirectory(home.path());
         std::filesystem::create_directories(home / "Documents/com_tencent_imsdk_data/image");
-        foundation::Bundle::setMainBundlePath(OSTREL_BUNDLE_DIR);
-        hv_resetSDKResourceBundleForTesting();
-        vendors::im::ImKitStrings::reloadForTesting();
+        imkittest::useBundleResources();
         BubbleMessageCellData::resetDefaultsForTesting();
         service->loadScenario({ { "login", { { "users", platformUsers() } } } });
         im = std::make_unique<imtest::InProcessImServer>(imScenario());
         ASSERT_TRUE(im->ready());
-        ImKitEntry::sharedInstance().setupWithAppId(HVConfigure::TIMAppId(), 0);
         vendors::im::V2TIMManager::sharedInstance().addAdvancedMsgListener(&inbox);
-        bool loggedIn = false;
-        ImKitEntry::sharedInstance().login("me", standin::ImService::signatureFor(kChatSecret, "me"),
-            [&] { loggedIn = true; }, [](int, const std::string&) {});
-        ASSERT_TRUE(waitFor([&] { return loggedIn; }));
+        ASSERT_TRUE(imkittest::loginKitUser("me", kChatSecret));
     }
     void TearDown() override
     {
@@ -86,14 +81,10 @@ protected:
         // on the next test's fresh clock.
         settle(std::chrono::seconds(3));
         vendors::im::V2TIMManager::sharedInstance().removeAdvancedMsgListener(&inbox);
-        ImKitEntry::sharedInstance().resetForTesting();
-        vendors::im::V2TIMManager::resetForTesting();
+        imkittest::endKitSession();
         im.reset();
-        ui::ImageLoader::shared().clearMemoryCache();
         BubbleMessageCellData::resetDefaultsForTesting();
-        foundation::Bundle::setMainBundlePath("");
-        hv_resetSDKResourceBundleForTesting();
-        vendors::im::ImKitStrings::reloadForTesting();
+        imkittest::dropBundleResources();
         foundation::setHomeDirectory("");
         foundation::setClock(nullptr);
         PlatformApiTest::TearDown();

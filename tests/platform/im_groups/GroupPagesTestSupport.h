@@ -2,27 +2,23 @@
 
 #include "../../vendors/im/ImServiceTestSupport.h"
 #include "../core/PlatformApiTestSupport.h"
+#include "../im_chat/ImKitSessionTestSupport.h"
 
 #include "platform/account/HVBindPhoneView.h"
 #include "platform/core/HVAlertHelper.h"
 #include "platform/core/HVConfigure.h"
 #include "platform/core/HVGlobal.h"
-#include "platform/core/HVSDKResource.h"
 #include "platform/core/HVUserInfo.h"
-#include "platform/im_chat/ImKitEntry.h"
 #include "platform/usercenter/HVUserController.h"
 
 #include "vendors/im/V2TIMListeners.h"
 #include "vendors/im/V2TIMManager.h"
-#include "vendors/im/kit/ImKitStrings.h"
 
-#include "os/foundation/Bundle.h"
 #include "os/foundation/Clock.h"
 #include "os/foundation/Sandbox.h"
 #include "os/foundation/SettleRunLoop.h"
 #include "os/ui/Automation.h"
 #include "os/ui/Button.h"
-#include "os/ui/ImageLoader.h"
 #include "os/ui/View.h"
 #include "os/ui/Window.h"
 
@@ -32,6 +28,8 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -74,9 +72,7 @@ protected:
         foundation::setClock(&clock);
         std::filesystem::create_directories(home / "Documents");
         foundation::setHomeDirectory(home.path());
-        foundation::Bundle::setMainBundlePath(OSTREL_BUNDLE_DIR);
-        hv_resetSDKResourceBundleForTesting();
-        vendors::im::ImKitStrings::reloadForTesting();
+        imkittest::useBundleResources();
         im = std::make_unique<imtest::InProcessImServer>(imScenario());
         ASSERT_TRUE(im->ready());
         service->setImService(im->sharedService());
@@ -93,11 +89,7 @@ protected:
         host->setFrame({ 0, 0, 390, 700 });
         window->addSubview(host);
 
-        ImKitEntry::sharedInstance().setupWithAppId(HVConfigure::TIMAppId(), 0);
-        bool loggedIn = false;
-        ImKitEntry::sharedInstance().login("me", standin::ImService::signatureFor(kGroupSecret, "me"),
-            [&] { loggedIn = true; }, [](int, const std::string&) {});
-        ASSERT_TRUE(waitFor([&] { return loggedIn; }));
+        ASSERT_TRUE(imkittest::loginKitUser("me", kGroupSecret));
     }
     void TearDown() override
     {
@@ -107,14 +99,10 @@ protected:
         for (auto& [id, client] : clients)
             client->manager.removeGroupListener(client.get());
         clients.clear();
-        ImKitEntry::sharedInstance().resetForTesting();
-        vendors::im::V2TIMManager::resetForTesting();
+        imkittest::endKitSession();
         service->setImService(nullptr);
         im.reset();
-        ui::ImageLoader::shared().clearMemoryCache();
-        foundation::Bundle::setMainBundlePath("");
-        hv_resetSDKResourceBundleForTesting();
-        vendors::im::ImKitStrings::reloadForTesting();
+        imkittest::dropBundleResources();
         foundation::setHomeDirectory("");
         foundation::setClock(nullptr);
         PlatformApiTest::TearDown();

@@ -2,6 +2,7 @@
 
 #include "platform/core/HVAlertHelper.h"
 #include "platform/core/HVColor.h"
+#include "platform/core/HVConfigure.h"
 #include "platform/core/HVFont.h"
 #include "platform/core/HVGlobal.h"
 #include "platform/core/HVInterfaceHelper.h"
@@ -17,6 +18,8 @@
 #include "platform/im_chat/MessageCell.h"
 #include "platform/im_chat/MessageDataProvider.h"
 #include "platform/im_chat/MessageListController.h"
+#include "platform/im_groups/HVGameGroup.h"
+#include "platform/im_groups/HVGroupEnterView.h"
 #include "platform/im_groups/HVLevelComparisonView.h"
 #include "platform/im_groups/HVLevelDetailView.h"
 #include "platform/usercenter/HVRouteHelper.h"
@@ -299,8 +302,15 @@ void HVGameChatView::openMomentVideo(const HVMonmentVideoShareCellData& data)
 
 void HVGameChatView::openGroupShare(const HVGroupShareCellData& data)
 {
-    // Every shared group opens in the companion app's join screen, which asks
-    // the player to log in there.
+    // This game's own groups open their card over the page, members
+    // included; any other group opens in the companion app's join screen,
+    // which asks the player to log in there.
+    if (ui::View* parent = superview(); parent && hv_isGroupOfGame(data.groupId, HVConfigure::gameId().value_or(""))) {
+        auto card = std::make_shared<HVGroupEnterView>(parent->bounds());
+        parent->addSubview(card);
+        card->setGroupId(data.groupId);
+        return;
+    }
     HVRouteHelper::jumpRouteCoulmn(HVRouteHelper::kColumnGroup, HVRouteHelper::gameBoxScreen("joinGroup"),
         nlohmann::ordered_json { { "groupId", data.groupId } }, HVGameBoxLogin::Needed);
 }

@@ -15,6 +15,7 @@
 #include "platform/im_chat/MessageCell.h"
 #include "platform/im_chat/MessageListController.h"
 #include "platform/im_groups/HVGameChatView.h"
+#include "platform/im_groups/HVGroupEnterView.h"
 #include "platform/im_groups/HVLevelComparisonView.h"
 #include "platform/im_groups/HVLevelDetailView.h"
 #include "platform/usercenter/HVUserController.h"
@@ -259,8 +260,9 @@ TEST_F(HVGameChatViewTest, PlatformCardsGetTheirRowsAndCellsOtherKindsStayTheKit
         auto cell = page->chatControllerOnShowMessageData(*page->chat(), data);
         ASSERT_TRUE(cell);
         EXPECT_TRUE(row.isCell(cell));
-        if (row.reuseIdentifier)
+        if (row.reuseIdentifier) {
             EXPECT_EQ(cell->messageReuseIdentifier(), row.reuseIdentifier);
+        }
         EXPECT_EQ(cell->messageData(), data);
         // The list shows the same kind of row.
         EXPECT_TRUE(waitFor([&] { return !list().uiMsgs().empty() && typeid(*list().uiMsgs().back()) == typeid(*data); }));
@@ -352,7 +354,7 @@ TEST_F(HVGameChatViewTest, MomentVideoAsksFirstAndKeepsTheChoiceMadeAtTheTap)
     foundation::Settings::shared().setOverride("platform.gameBoxScreens", nullptr);
 }
 
-TEST_F(HVGameChatViewTest, GroupShareOpensTheAppsJoinScreenWithLogin)
+TEST_F(HVGameChatViewTest, AShareOfThisGamesGroupOpensItsCardAnyOtherTheAppsJoinScreen)
 {
     foundation::Settings::shared().setOverride("platform.gameBoxScreens", { { "joinGroup", "JoinVC" } });
     openPage();
@@ -364,6 +366,27 @@ TEST_F(HVGameChatViewTest, GroupShareOpensTheAppsJoinScreenWithLogin)
     EXPECT_EQ(opened()[0],
         "BoxPellin://callBoxApp?coulmn=1&vcname=JoinVC&gameId=123&gameScheme=hovanesdk.callscheme123"
         "&params=%7B%22groupId%22:%22@USER%2342%22%7D&needLogin=1");
+
+    // This game's group: its card over the tab page, though the player is a
+    // member already; another game's group with a longer id goes to the app.
+    auto own = receiveCard<HVGroupShareCellData>(
+        { { "customMsg_type", "groupShare" }, { "data", { { "groupId", chatcellstest::kChatGroup } } } });
+    ASSERT_TRUE(own);
+    tapCard(own);
+    auto card = subviewOf<HVGroupEnterView>(*tabPage);
+    ASSERT_TRUE(card);
+    EXPECT_EQ(card->groupId(), chatcellstest::kChatGroup);
+    EXPECT_EQ(card->frame(), tabPage->bounds());
+    EXPECT_EQ(opened().size(), 1u);
+    card->removeFromSuperview();
+
+    auto other = receiveCard<HVGroupShareCellData>(
+        { { "customMsg_type", "groupShare" }, { "data", { { "groupId", "@GAME#1234_1" } } } });
+    ASSERT_TRUE(other);
+    tapCard(other);
+    EXPECT_FALSE(subviewOf<HVGroupEnterView>(*tabPage));
+    ASSERT_EQ(opened().size(), 2u);
+    EXPECT_NE(opened()[1].find("coulmn=1"), std::string::npos);
     foundation::Settings::shared().setOverride("platform.gameBoxScreens", nullptr);
 }
 

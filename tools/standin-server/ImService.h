@@ -262,6 +262,11 @@ private:
     // Groups (ImServiceGroups.cpp); all with the lock held.
     nlohmann::json groupRequestLocked(const std::string& user, const std::string& op, const nlohmann::json& request);
     nlohmann::json memberJsonLocked(const std::string& groupId, const std::string& userId) const;
+    // Posts a group tip (kind, operator, the members it names and its
+    // fields) into the group's history and to every member, as the service's
+    // own message.
+    void postGroupTipsLocked(const std::string& groupId, int type, const nlohmann::json& opMember,
+        const nlohmann::json& memberList, nlohmann::json fields = nlohmann::json::object());
     nlohmann::json groupInfoLocked(const std::string& groupId, const std::string& user) const;
     nlohmann::json joinLocked(const std::string& user, const std::string& groupId, const std::string& message,
         bool askAlways);

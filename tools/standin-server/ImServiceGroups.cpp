@@ -25,6 +25,15 @@ constexpr int kKickResultInvalid = 2;
 // Members a member list page holds at most.
 constexpr size_t kMemberPage = 50;
 // The IM SDK's group change types of the fields a member may change.
+// The kinds of the group tips the service posts, and their sender.
+constexpr int kTipsJoin = 1;
+constexpr int kTipsQuit = 3;
+constexpr int kTipsKicked = 4;
+constexpr int kTipsSetAdmin = 5;
+constexpr int kTipsCancelAdmin = 6;
+constexpr int kTipsGroupInfoChange = 7;
+constexpr const char* kImSystemSender = "@TIM#SYSTEM";
+
 constexpr std::pair<const char*, int> kGroupChangeTypes[] = {
     { "groupName", 1 }, { "introduction", 2 }, { "notification", 3 }, { "faceURL", 4 }, { "allMuted", 8 },
     { "groupAddOpt", 10 },
@@ -66,6 +75,21 @@ nlohmann::json ImService::memberJsonLocked(const std::string& groupId, const std
     return member;
 }
 
+void ImService::postGroupTipsLocked(const std::string& groupId, int type, const nlohmann::json& opMember,
+    const nlohmann::json& memberList, nlohmann::json fields)
+{
+    fields["type"] = type;
+    fields["opMember"] = opMember;
+    fields["memberList"] = memberList;
+    fields["memberCount"] = m_groups.memberIds(groupId).size();
+    nlohmann::json message = stampedMessageLocked(kImSystemSender, { { "elemType", "groupTips" }, { "groupTips", fields } });
+    message["groupID"] = groupId;
+    m_messages.push_back(message);
+    deliverToMembersLocked(groupId, { { "event", "newMessage" }, { "message", message } });
+    for (const std::string& member : m_groups.memberIds(groupId))
+        announceConversationLocked(member, "group_" + groupId);
+}
+
 nlohmann::json ImService::groupInfoLocked(const std::string& groupId, const std::string& user) const
 {
     const nlohmann::json& group = *m_groups.group(groupId);
@@ -96,9 +120,11 @@ nlohmann::json ImService::joinLocked(const std::string& user, const std::string&
         return groupRefusal(kGroupJoinForbidden, "the group takes no new members");
     if (addOpt == kImAddAny && !askAlways) {
         m_groups.addMember(groupId, user, kImRoleMember, nowSeconds());
+        const nlohmann::json joined = memberJsonLocked(groupId, user);
         deliverToMembersLocked(groupId, { { "event", "memberEnter" }, { "groupID", groupId },
-                                            { "memberList", { memberJsonLocked(groupId, user) } } });
+                                            { "memberList", { joined } } });
         announceConversationLocked(user, "group_" + groupId);
+        postGroupTipsLocked(groupId, kTipsJoin, joined, nlohmann::json::array({ joined }));
         return groupReply();
     }
     // A newer request of the same user replaces the waiting one.
@@ -130,6 +156,7 @@ nlohmann::json ImService::quitLocked(const std::string& user, const std::string&
     m_groups.removeMembers(groupId, { user });
     deliverToMembersLocked(groupId, { { "event", "memberLeave" }, { "groupID", groupId }, { "member", member } });
     deliverLocked(user, { { "event", "quitFromGroup" }, { "groupID", groupId } });
+    postGroupTipsLocked(groupId, kTipsQuit, member, nlohmann::json::array());
     return groupReply();
 }
 
@@ -166,6 +193,7 @@ nlohmann::json ImService::kickLocked(const std::string& user, const std::string&
         deliverToMembersLocked(groupId, { { "event", "memberKicked" }, { "groupID", groupId },
                                             { "opUser", imOperatorJson(user) }, { "memberList", list } });
         m_groups.removeMembers(groupId, kicked);
+        postGroupTipsLocked(groupId, kTipsKicked, memberJsonLocked(groupId, user), list);
     }
     return groupReply({ { "resultList", results } });
 }
@@ -186,6 +214,9 @@ nlohmann::json ImService::setRoleLocked(const std::optional<std::string>& opUser
     if (opUser)
         event["opUser"] = imOperatorJson(opUser);
     deliverToMembersLocked(groupId, event);
+    postGroupTipsLocked(groupId, role == kImRoleAdmin ? kTipsSetAdmin : kTipsCancelAdmin,
+        opUser ? memberJsonLocked(groupId, *opUser) : nlohmann::json { { "userID", "" } },
+        event["memberList"]);
     return groupReply();
 }
 
@@ -227,6 +258,17 @@ nlohmann::json ImService::setGroupInfoLocked(const std::string& user, const std:
         deliverToMembersLocked(groupId, { { "event", "groupInfoChanged" }, { "groupID", groupId },
                                             { "changeInfoList", changes } });
     }
+    // The profile fields members see (name, introduction, announcement,
+    // picture) also leave a tip in the chat.
+    nlohmann::json shown = nlohmann::json::array();
+    for (const auto& change : changes) {
+        if (change["type"] >= 1 && change["type"] <= 4)
+            shown.push_back(change);
+    }
+    if (!shown.empty()) {
+        postGroupTipsLocked(groupId, kTipsGroupInfoChange, memberJsonLocked(groupId, user), nlohmann::json::array(),
+            { { "groupChangeInfoList", shown } });
+    }
     return groupReply();
 }
 
@@ -247,9 +289,11 @@ nlohmann::json ImService::answerApplicationLocked(const std::string& user, const
     (*application)["handledMsg"] = imTextField(request, "reason");
     if (accept) {
         m_groups.addMember(groupId, applicant, kImRoleMember, nowSeconds());
+        const nlohmann::json joined = memberJsonLocked(groupId, applicant);
         deliverToMembersLocked(groupId, { { "event", "memberEnter" }, { "groupID", groupId },
-                                            { "memberList", { memberJsonLocked(groupId, applicant) } } });
+                                            { "memberList", { joined } } });
         announceConversationLocked(applicant, "group_" + groupId);
+        postGroupTipsLocked(groupId, kTipsJoin, joined, nlohmann::json::array({ joined }));
     }
     deliverLocked(applicant, { { "event", "applicationProcessed" }, { "groupID", groupId },
                                  { "opUser", imOperatorJson(user) }, { "opResult", accept },

@@ -470,6 +470,48 @@ TEST_F(ImConversationsAndGroupsTest, JoinedGroupsFollowTheAddOptionAndRemovalsRe
     EXPECT_TRUE(joined(c).empty());
 }
 
+TEST_F(ImConversationsAndGroupsTest, MembershipAndProfileChangesLeaveTipsInTheGroup)
+{
+    GroupClient& owner = client("owner");
+    GroupClient& b = client("b");
+    // The group tips the owner received, as kind:operator:members.
+    auto tips = [&] {
+        std::vector<std::string> seen;
+        for (const V2TIMMessage& message : owner.heard.messages) {
+            if (message.elemType != V2TIM_ELEM_TYPE_GROUP_TIPS || !message.groupTipsElem)
+                continue;
+            std::string line = std::to_string(message.groupTipsElem->type) + ":" + message.groupTipsElem->opMember.userID + ":";
+            for (const V2TIMGroupMemberInfo& member : message.groupTipsElem->memberList)
+                line += member.userID + ",";
+            for (const V2TIMGroupChangeInfo& change : message.groupTipsElem->groupChangeInfoList)
+                line += std::to_string(change.type) + "=" + change.value;
+            seen.push_back(line);
+        }
+        return seen;
+    };
+    EXPECT_EQ(call([&](CallOutcome& o) { b.manager.joinGroup("g-open", "", o.succ(), o.fail()); }), 0);
+    V2TIMGroupInfo info;
+    info.groupID = "g-open";
+    info.groupName = "新名字";
+    info.allMuted = true;
+    EXPECT_EQ(call([&](CallOutcome& o) { owner.manager.setGroupInfo(info, o.succ(), o.fail()); }), 0);
+    CallOutcome removal;
+    owner.manager.kickGroupMember("g-open", { "b" }, "", removal.kicked(), removal.fail());
+    ASSERT_TRUE(settleGroups([&] { return removal.code.has_value(); }));
+    ASSERT_TRUE(settleGroups([&] { return tips().size() >= 3; }));
+    // The join names the player with its nick name; the mute alone leaves
+    // no tip, the name does.
+    EXPECT_EQ(tips(), (std::vector<std::string> { "1:b:b,", "7:owner:1=新名字", "4:owner:b," }));
+    EXPECT_EQ(owner.heard.messages.front().groupTipsElem->memberList.at(0).nickName, "玩家B");
+    EXPECT_EQ(owner.heard.messages.front().groupID, "g-open");
+    // The tips stay in the group's history.
+    std::optional<std::vector<V2TIMMessage>> history;
+    owner.manager.getGroupHistoryMessageList("g-open", 20, nullptr,
+        [&](const std::vector<V2TIMMessage>& list) { history = list; }, [&](int, const std::string&) { history.emplace(); });
+    ASSERT_TRUE(settleGroups([&] { return history.has_value(); }));
+    EXPECT_EQ(history->size(), 3u);
+}
+
 TEST_F(ImConversationsAndGroupsTest, AnImageUploadsWithProgressAndItsThumbnailDownloads)
 {
     // An image wider than the large size, so that all three sizes differ.

@@ -4,7 +4,10 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libswresample/swresample.h>
+#include <libswscale/swscale.h>
 }
+
+#include <memory>
 
 #include <string>
 
@@ -32,8 +35,16 @@ struct PacketDeleter {
 struct FrameDeleter {
     void operator()(AVFrame* frame) const { av_frame_free(&frame); }
 };
+struct SwsDeleter {
+    void operator()(SwsContext* context) const { sws_freeContext(context); }
+};
+using CodecPtr = std::unique_ptr<AVCodecContext, CodecDeleter>;
 
 // FFmpeg's description of an error code.
 std::string errorText(int code);
+
+// How far a video stream's pictures are turned clockwise for display (0, 90,
+// 180 or 270 degrees), from its display matrix; 0 without one.
+int displayRotation(const AVStream* stream);
 
 } // namespace media

@@ -25,12 +25,6 @@ constexpr int kMaxDimension = 16384;
 // being at the target (timestamps are rounded by the container).
 constexpr double kSeekTolerance = 0.0005;
 
-struct SwsDeleter {
-    void operator()(SwsContext* context) const { sws_freeContext(context); }
-};
-
-using CodecPtr = std::unique_ptr<AVCodecContext, CodecDeleter>;
-
 // Opens the decoder of a stream; null when there is none or it fails.
 CodecPtr openCodec(AVStream* stream)
 {
@@ -107,6 +101,7 @@ void openVideoStream(VideoDecoder::State& state, VideoFileInfo& info)
     info.hasVideo = true;
     info.width = width;
     info.height = height;
+    info.rotation = displayRotation(stream);
 }
 
 // Opens the decoder of the first audio stream and its converter to 16-bit

@@ -18,6 +18,10 @@ struct VideoFileInfo {
     int height = 0;
     bool hasVideo = false;
     bool hasAudio = false;
+    // How far the pictures are turned clockwise for display (0, 90, 180 or
+    // 270 degrees), from the video stream's display matrix; the decoded
+    // pictures themselves are as stored.
+    int rotation = 0;
     // The sound as decodeNext delivers it: 1 or 2 channels of signed 16-bit
     // samples at the file's own rate.
     int audioChannels = 0;

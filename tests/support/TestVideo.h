@@ -8,6 +8,7 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/channel_layout.h>
+#include <libavutil/display.h>
 }
 
 #include <algorithm>
@@ -29,6 +30,14 @@ struct TestVideoOptions {
     bool withAudio = true;
     int sampleRate = 44100;
     int channels = 2;
+    // Left half in the frame's colour, right half in the next frame's, so a
+    // turned picture shows which way it was turned.
+    bool twoTone = false;
+    // Clockwise degrees the pictures are turned for display, written as the
+    // stream's display matrix (containers that keep one: "mov", "mp4").
+    int rotation = 0;
+    // Encoder options as FFmpeg names them (for libx264, say).
+    std::string encoderOptions;
 };
 
 struct TestColor {
@@ -58,7 +67,7 @@ namespace detail {
 
 // Fills a planar 4:2:0 picture with one colour, BT.601 studio range, or full
 // range for the JPEG pixel format.
-inline void fillSolid(AVFrame* frame, TestColor c, bool fullRange)
+inline void fillSolid(AVFrame* frame, TestColor c, bool fullRange, int fromColumn = 0)
 {
     double y = 0, cb = 0, cr = 0;
     if (fullRange) {
@@ -71,11 +80,12 @@ inline void fillSolid(AVFrame* frame, TestColor c, bool fullRange)
         cr = 128 + (112.439 * c.red - 94.154 * c.green - 18.285 * c.blue) / 256;
     }
     const auto clamp8 = [](double v) { return static_cast<uint8_t>(std::clamp<long>(std::lround(v), 0, 255)); };
+    const int chromaFrom = fromColumn / 2;
     for (int row = 0; row < frame->height; ++row)
-        std::fill_n(frame->data[0] + row * frame->linesize[0], frame->width, clamp8(y));
+        std::fill_n(frame->data[0] + row * frame->linesize[0] + fromColumn, frame->width - fromColumn, clamp8(y));
     for (int row = 0; row < (frame->height + 1) / 2; ++row) {
-        std::fill_n(frame->data[1] + row * frame->linesize[1], (frame->width + 1) / 2, clamp8(cb));
-        std::fill_n(frame->data[2] + row * frame->linesize[2], (frame->width + 1) / 2, clamp8(cr));
+        std::fill_n(frame->data[1] + row * frame->linesize[1] + chromaFrom, (frame->width + 1) / 2 - chromaFrom, clamp8(cb));
+        std::fill_n(frame->data[2] + row * frame->linesize[2] + chromaFrom, (frame->width + 1) / 2 - chromaFrom, clamp8(cr));
     }
 }
 
@@ -136,8 +146,22 @@ inline bool writeTestVideo(const std::string& path, const TestVideoOptions& opti
         c->global_quality = FF_QP2LAMBDA * 2;
         if (format->oformat->flags & AVFMT_GLOBALHEADER)
             c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-        ok = avcodec_open2(c, videoCodec, nullptr) >= 0 && avcodec_parameters_from_context(video.stream->codecpar, c) >= 0;
+        AVDictionary* encoderOptions = nullptr;
+        av_dict_parse_string(&encoderOptions, options.encoderOptions.c_str(), "=", ":", 0);
+        ok = avcodec_open2(c, videoCodec, &encoderOptions) >= 0
+            && avcodec_parameters_from_context(video.stream->codecpar, c) >= 0;
+        av_dict_free(&encoderOptions);
         video.stream->time_base = c->time_base;
+        if (ok && options.rotation != 0) {
+            auto* matrix = reinterpret_cast<int32_t*>(
+                av_stream_new_side_data(video.stream, AV_PKT_DATA_DISPLAYMATRIX, 9 * sizeof(int32_t)));
+            ok = matrix != nullptr;
+            // The matrix a phone writes for a portrait clip (b = 1, c = -1 for
+            // a quarter turn clockwise) is the one this call makes of a
+            // positive angle, whatever its comment says of the direction.
+            if (ok)
+                av_display_rotation_set(matrix, options.rotation);
+        }
     }
     if (ok && options.withAudio) {
         audio.stream = avformat_new_stream(format, nullptr);
@@ -171,6 +195,8 @@ inline bool writeTestVideo(const std::string& path, const TestVideoOptions& opti
             ok = av_frame_get_buffer(frame, 0) >= 0;
             if (ok) {
                 detail::fillSolid(frame, testVideoColor(videoIndex), fullRange);
+                if (options.twoTone)
+                    detail::fillSolid(frame, testVideoColor(videoIndex + 1), fullRange, options.width / 2);
                 frame->pts = videoIndex++;
                 ok = detail::encode(format, video, frame, packet, 1);
             }

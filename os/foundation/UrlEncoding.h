@@ -15,4 +15,12 @@ namespace foundation {
 // '#' included, so the text can never end its parameter or add another.
 [[nodiscard]] std::string percentEncodedQueryComponent(const std::string& text);
 
+// The "file://" URL of an absolute path, every byte but ASCII letters,
+// digits, "-._~" and "/" percent-encoded.
+[[nodiscard]] std::string fileURLWithPath(const std::string& path);
+
+// The path a "file://" URL names, percent escapes removed; empty for any
+// other URL, one with a host, or one whose path holds a NUL byte.
+[[nodiscard]] std::string pathOfFileURL(const std::string& url);
+
 } // namespace foundation

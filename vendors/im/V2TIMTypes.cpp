@@ -286,18 +286,47 @@ nlohmann::json V2TIMMessage::toJson() const
     return message;
 }
 
-void V2TIMSoundElem::downloadSound(const std::string& path, V2TIMImage::ProgressBlock progress,
-    std::function<void()> succ, std::function<void(int code, const std::string& desc)> fail) const
+namespace {
+
+// Fetches a message's file from the service, or fails (on the main queue,
+// as every completion comes) when the message carries no address.
+void downloadMessageFile(const std::string& url, const std::string& path, const std::string& what,
+    V2TIMImage::ProgressBlock progress, std::function<void()> succ, std::function<void(int code, const std::string& desc)> fail)
 {
     if (url.empty()) {
-        // Every completion comes on the main queue, this one too.
-        foundation::dispatchMainAsync([fail = std::move(fail)] {
+        foundation::dispatchMainAsync([fail = std::move(fail), what] {
             if (fail)
-                fail(6017, "the voice message has no address on the service");
+                fail(6017, "the " + what + " has no address on the service");
         });
         return;
     }
-    downloadImMedia(url, path, "recording", std::move(progress), std::move(succ), std::move(fail));
+    downloadImMedia(url, path, what, std::move(progress), std::move(succ), std::move(fail));
+}
+
+} // namespace
+
+void V2TIMSoundElem::downloadSound(const std::string& path, V2TIMImage::ProgressBlock progress,
+    std::function<void()> succ, std::function<void(int code, const std::string& desc)> fail) const
+{
+    downloadMessageFile(url, path, "recording", std::move(progress), std::move(succ), std::move(fail));
+}
+
+void V2TIMVideoElem::downloadVideo(const std::string& path, V2TIMImage::ProgressBlock progress,
+    std::function<void()> succ, std::function<void(int code, const std::string& desc)> fail) const
+{
+    downloadMessageFile(videoUrl, path, "video", std::move(progress), std::move(succ), std::move(fail));
+}
+
+void V2TIMVideoElem::downloadSnapshot(const std::string& path, V2TIMImage::ProgressBlock progress,
+    std::function<void()> succ, std::function<void(int code, const std::string& desc)> fail) const
+{
+    downloadMessageFile(snapshotUrl, path, "video snapshot", std::move(progress), std::move(succ), std::move(fail));
+}
+
+void V2TIMFileElem::downloadFile(const std::string& path, V2TIMImage::ProgressBlock progress,
+    std::function<void()> succ, std::function<void(int code, const std::string& desc)> fail) const
+{
+    downloadMessageFile(url, path, "file", std::move(progress), std::move(succ), std::move(fail));
 }
 
 } // namespace vendors::im

@@ -90,6 +90,13 @@ struct V2TIMVideoElem {
     std::string snapshotUUID;
     std::string snapshotUrl;
     int32_t duration = 0; // seconds
+
+    // Fetch the service's copy of the video or of its snapshot, as
+    // downloadSound does. Main thread.
+    void downloadVideo(const std::string& path, V2TIMImage::ProgressBlock progress, std::function<void()> succ,
+        std::function<void(int code, const std::string& desc)> fail) const;
+    void downloadSnapshot(const std::string& path, V2TIMImage::ProgressBlock progress, std::function<void()> succ,
+        std::function<void(int code, const std::string& desc)> fail) const;
 };
 
 struct V2TIMFileElem {
@@ -97,6 +104,11 @@ struct V2TIMFileElem {
     std::string filename;
     std::string uuid;
     std::string url;
+
+    // Fetches the service's copy of the file, as downloadSound does. Main
+    // thread.
+    void downloadFile(const std::string& path, V2TIMImage::ProgressBlock progress, std::function<void()> succ,
+        std::function<void(int code, const std::string& desc)> fail) const;
 };
 
 // An emoji of the kit's emoji groups: the group's index and the face's name.

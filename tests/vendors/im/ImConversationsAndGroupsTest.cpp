@@ -637,6 +637,100 @@ TEST_F(ImConversationsAndGroupsTest, AVoiceMessageUploadsWithProgressAndTheOther
     EXPECT_EQ(nowhere.code, 6017);
 }
 
+TEST_F(ImConversationsAndGroupsTest, VideoAndFileMessagesUploadWithProgressAndKeepTheirTypeDurationAndName)
+{
+    // Bytes that stand for a video, its snapshot and a document; the video
+    // and the document take several upload pieces.
+    const auto bytes = [](size_t size, size_t seed) {
+        std::string made(size, '\0');
+        for (size_t i = 0; i < made.size(); ++i)
+            made[i] = static_cast<char>((i * seed) >> 3);
+        return made;
+    };
+    const std::string video = bytes(130 * 1024, 7919);
+    const std::string snapshot = bytes(3 * 1024, 31);
+    const std::string document = bytes(100 * 1024, 104729);
+    const auto put = [&](const std::string& name, const std::string& contents) {
+        const std::string path = home.path() + "/" + name;
+        std::ofstream(path, std::ios::binary) << contents;
+        return path;
+    };
+    const std::string videoPath = put("clip.mp4", video);
+    const std::string snapshotPath = put("clip-snapshot.png", snapshot);
+    const std::string documentPath = put("report.pdf", document);
+
+    GroupClient& a = client("a");
+    GroupClient& b = client("b");
+    struct Case {
+        V2TIMMessage message;
+        size_t expectedMessages;
+    };
+    const Case cases[] = {
+        { a.manager.createVideoMessage(videoPath, "MP4", 7, snapshotPath), 1 },
+        { a.manager.createFileMessage(documentPath, "报告.pdf"), 2 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expectedMessages);
+        std::vector<uint32_t> progress;
+        CallOutcome outcome;
+        a.manager.sendMessage(c.message, "", "g-talk", nullptr, [&](uint32_t percent) { progress.push_back(percent); },
+            [&](const V2TIMMessage&) { outcome.code = 0; }, outcome.fail());
+        ASSERT_TRUE(settleGroups([&] { return outcome.code.has_value(); }));
+        ASSERT_EQ(outcome.code, 0) << outcome.desc;
+        ASSERT_GE(progress.size(), 3u) << "a file of several pieces reports as it goes";
+        EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
+        EXPECT_EQ(progress.back(), 100u);
+        ASSERT_TRUE(settleGroups([&] { return b.heard.messages.size() == c.expectedMessages; }));
+    }
+
+    // The other member gets the type, duration and name the sender gave,
+    // and fetches every file whole.
+    const auto fetch = [&](const auto& start) {
+        CallOutcome download;
+        std::vector<int64_t> received;
+        start([&](int64_t current, int64_t) { received.push_back(current); }, download.succ(), download.fail());
+        EXPECT_TRUE(settleGroups([&] { return download.code.has_value(); }));
+        EXPECT_EQ(download.code, 0) << download.desc;
+        EXPECT_FALSE(received.empty());
+    };
+    const auto contents = [](const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const V2TIMMessage& gotVideo = b.heard.messages[0];
+    ASSERT_EQ(gotVideo.elemType, V2TIM_ELEM_TYPE_VIDEO);
+    ASSERT_TRUE(gotVideo.videoElem);
+    EXPECT_EQ(gotVideo.videoElem->videoType, "MP4");
+    EXPECT_EQ(gotVideo.videoElem->duration, 7);
+    fetch([&](auto progress, auto succ, auto fail) { gotVideo.videoElem->downloadVideo(home.path() + "/got.mp4", progress, succ, fail); });
+    fetch([&](auto progress, auto succ, auto fail) {
+        gotVideo.videoElem->downloadSnapshot(home.path() + "/got.png", progress, succ, fail);
+    });
+    EXPECT_EQ(contents(home.path() + "/got.mp4"), video);
+    EXPECT_EQ(contents(home.path() + "/got.png"), snapshot);
+
+    const V2TIMMessage& gotFile = b.heard.messages[1];
+    ASSERT_EQ(gotFile.elemType, V2TIM_ELEM_TYPE_FILE);
+    ASSERT_TRUE(gotFile.fileElem);
+    EXPECT_EQ(gotFile.fileElem->filename, "报告.pdf");
+    fetch([&](auto progress, auto succ, auto fail) { gotFile.fileElem->downloadFile(home.path() + "/got.pdf", progress, succ, fail); });
+    EXPECT_EQ(contents(home.path() + "/got.pdf"), document);
+
+    // The service's record keeps them too.
+    const nlohmann::json stored = server.state()["messages"];
+    ASSERT_GE(stored.size(), 2u);
+    EXPECT_EQ(stored[stored.size() - 2]["media"]["videoType"], "MP4");
+    EXPECT_EQ(stored[stored.size() - 2]["media"]["duration"], 7);
+    EXPECT_EQ(stored.back()["media"]["filename"], "报告.pdf");
+
+    // A file without an address fails, later, on the main queue.
+    CallOutcome nowhere;
+    V2TIMFileElem {}.downloadFile(home.path() + "/none.pdf", nullptr, nowhere.succ(), nowhere.fail());
+    EXPECT_FALSE(nowhere.code.has_value());
+    ASSERT_TRUE(settleGroups([&] { return nowhere.code.has_value(); }));
+    EXPECT_EQ(nowhere.code, 6017);
+}
+
 TEST_F(ImConversationsAndGroupsTest, ControlChangesAMessageAndDelaysACall)
 {
     GroupClient& a = client("a");

@@ -194,9 +194,15 @@ TEST_F(PhotoLibraryAssetsTest, RefusedAccessOrAMissingFileCompletesWithAnErrorAn
 {
     put("clip.MOV", "movie");
     const PhotoAssetResource resource = PhotoLibrary::assetResources(*PhotoLibrary::shared().assetWithLocalIdentifier("clip.MOV")).at(0);
-    for (const char* answer : { "denied", "restricted" }) {
-        SCOPED_TRACE(answer);
-        Settings::shared().setOverride(PhotoLibrary::kAuthorizationSetting, answer);
+    struct Case {
+        const char* answer;
+        bool fileRemoved;
+    };
+    for (const Case& c : { Case { "denied", false }, Case { "restricted", false }, Case { "limited", true } }) {
+        SCOPED_TRACE(c.answer);
+        Settings::shared().setOverride(PhotoLibrary::kAuthorizationSetting, c.answer);
+        if (c.fileRemoved)
+            fs::remove(resource.path);
         DataDelivery delivery;
         delivery.request(resource);
         delivery.wait();
@@ -204,14 +210,6 @@ TEST_F(PhotoLibraryAssetsTest, RefusedAccessOrAMissingFileCompletesWithAnErrorAn
         ASSERT_EQ(delivery.completions.size(), 1u);
         EXPECT_NE(delivery.completions[0], "");
     }
-    Settings::shared().setOverride(PhotoLibrary::kAuthorizationSetting, "limited");
-    fs::remove(resource.path);
-    DataDelivery delivery;
-    delivery.request(resource);
-    delivery.wait();
-    EXPECT_TRUE(delivery.pieces.empty());
-    ASSERT_EQ(delivery.completions.size(), 1u);
-    EXPECT_NE(delivery.completions[0], "");
 }
 
 } // namespace

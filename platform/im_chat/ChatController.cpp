@@ -399,6 +399,14 @@ void ChatController::inputControllerDidSelectMoreCell(vendors::im::InputControll
 void ChatController::runMoreItemAction(const InputMoreCellData& item)
 {
     chatControllerRecord("chat-more-item", { { "key", item.key } });
+    if (item.key == InputMoreCellData::photoData().key)
+        selectPhotoForSend();
+    else if (item.key == InputMoreCellData::videoData().key)
+        takeVideoForSend();
+    else if (item.key == InputMoreCellData::fileData().key)
+        selectFileForSend();
+    else if (item.key == InputMoreCellData::pictureData().key)
+        takePictureForSend();
 }
 
 void ChatController::inputControllerDidInputAt(vendors::im::InputController&)

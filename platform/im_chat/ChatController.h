@@ -8,9 +8,14 @@
 #include "vendors/im/kit/InputMoreView.h"
 #include "vendors/im/kit/SelectGroupMemberViewController.h"
 
+#include "os/ui/DocumentPickerViewController.h"
+#include "os/ui/ImageOrientation.h"
+#include "os/ui/ImagePickerController.h"
 #include "os/ui/ViewController.h"
 
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -91,6 +96,8 @@ public:
 // thread.
 class ChatController : public ui::ViewController,
                        public MessageListControllerDelegate,
+                       public ui::ImagePickerControllerDelegate,
+                       public ui::DocumentPickerDelegate,
                        private vendors::im::InputControllerDelegate {
 public:
     // The input bar's height with one line, and the gap kept under the
@@ -185,15 +192,50 @@ public:
     void messageControllerOnClickLevelLabel(MessageListController&, MessageCell& cell) override;
     void messageControllerHiddenToBottomButton(MessageListController&, bool hidden) override;
 
+    // Media sending from the more panel (ChatMediaSending.cpp). The pickers
+    // are presented over the screen with the controller as their delegate;
+    // a source that is not available opens nothing. Every sent image, video
+    // or file is copied into the IM data folders first, under a name unique
+    // in its folder, then sent through the list and told to the listeners;
+    // a copy that cannot be written sends nothing.
+    void selectPhotoForSend();
+    void takePictureForSend();
+    void takeVideoForSend();
+    void selectFileForSend();
+    void imagePickerControllerDidFinishPickingMediaWithInfo(ui::ImagePickerController& picker,
+        const ui::ImagePickerMediaInfo& info) override;
+    void imagePickerControllerDidCancel(ui::ImagePickerController& picker) override;
+    void documentPickerDidPickDocumentAtURL(ui::DocumentPickerViewController& picker, const std::string& url) override;
+    void documentPickerWasCancelled(ui::DocumentPickerViewController& picker) override;
+    // (written, file URL). Runs once, on the main thread.
+    using OriginURLCompletion = std::function<void(bool success, const std::string& fileURL)>;
+    // Copies the asset an assets-library address names into the temporary
+    // folder, as "<id>.<ext>" of its query (ext lower-cased) or "temp.mp4"
+    // when the query lacks one or the name is no safe base name.
+    void originURLWithRefrenceURL(const std::string& referenceURL, OriginURLCompletion completion);
+    // Copies the asset's first resource, joined from every piece the library
+    // delivers, into the temporary folder as "temp.mp4" once the library
+    // allows it.
+    void originURLWithAsset(const foundation::PhotoAsset& asset, OriginURLCompletion completion);
+    // The query's "key=value" parts by key (a later key wins); parts that do
+    // not split into exactly two are dropped.
+    static std::map<std::string, std::string> dictionaryWithURLQuery(const std::string& query);
+    // Sends an ".mp4" file at once; exports any other video to MPEG-4 in the
+    // temporary folder first and sends the result once it completed.
+    void transcodeIfNeed(const std::string& fileURL);
+    // Any thread: moves to the main queue, then sends the video with its
+    // duration and a thumbnail of at most 192 × 192.
+    void sendVideoWithUrl(const std::string& fileURL);
+
 protected:
     void loadView() override;
     void viewDidLoad() override;
     void viewDidAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;
 
-    // What a more-panel item does when no listener took the tap. The media
-    // items are sent by a later part of the screen; here the choice is only
-    // written to the transcript.
+    // What a more-panel item does when no listener took the tap: the kit's
+    // photo, camera, video and file items open their pickers; others do
+    // nothing.
     virtual void runMoreItemAction(const vendors::im::InputMoreCellData& item);
 
 private:
@@ -232,6 +274,12 @@ private:
     void lookUpProfile(const std::string& userID);
     void updateMentionNames();
     std::shared_ptr<ui::ViewController> panelNavigator() const;
+    void presentImagePicker(ui::ImagePickerController::SourceType source, std::vector<std::string> mediaTypes,
+        ui::ImagePickerController::CameraCaptureMode mode);
+    void handlePickedMedia(const ui::ImagePickerMediaInfo& info);
+    void sendImage(const std::shared_ptr<const ui::Image>& image, ui::ImageOrientation orientation);
+    // Sends the row through the list and tells the listeners.
+    void sendMediaMessage(const std::shared_ptr<vendors::im::MessageCellData>& data);
 
     vendors::im::ConversationCellData m_conversationData;
     bool m_responseKeyboard = false;

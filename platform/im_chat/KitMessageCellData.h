@@ -66,6 +66,12 @@ public:
     std::string videoType;
     std::string snapshotUUID;
     int32_t duration = 0;
+    // Of a video the player sends: the snapshot's size in points and bytes,
+    // the video's bytes and the share uploaded (0 to 100).
+    ui::Size snapshotItemSize;
+    int64_t snapshotLength = 0;
+    int64_t videoLength = 0;
+    uint32_t uploadProgress = 0;
 };
 
 // A file message: name and size on a card.
@@ -78,6 +84,7 @@ public:
     std::string fileName;
     std::string uuid;
     int64_t length = 0;
+    uint32_t uploadProgress = 0; // 0 to 100
 };
 
 // A one-line tip in the middle of the list (group events, recalls, messages

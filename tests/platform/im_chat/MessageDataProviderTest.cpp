@@ -6,6 +6,9 @@
 #include "platform/im_chat/KitMessageCellData.h"
 #include "platform/im_chat/KitMessageCells.h"
 
+#include "os/ui/ImageView.h"
+#include "os/ui/Label.h"
+
 #include <functional>
 #include <optional>
 #include <string>

@@ -8,6 +8,7 @@
 #include "platform/core/HVGlobal.h"
 #include "platform/core/HVUserInfo.h"
 
+#include "os/foundation/FileIO.h"
 #include "os/foundation/PhotoLibrary.h"
 #include "os/foundation/Sandbox.h"
 #include "os/foundation/Settings.h"
@@ -23,6 +24,8 @@
 
 #include <stb/stb_image.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -47,6 +50,12 @@ public:
         sent.push_back(data);
     }
     std::vector<std::shared_ptr<MessageCellData>> sent;
+};
+
+// The chat screen with its more-panel action callable from the test.
+class ChatMediaScreen final : public ChatController {
+public:
+    using ChatController::runMoreItemAction;
 };
 
 // What a second client of the IM service gets.
@@ -143,7 +152,7 @@ protected:
     std::shared_ptr<ui::Window> panel = std::make_shared<ui::Window>(ui::Rect(0, 0, 390, 844));
     std::shared_ptr<ui::ViewController> navigator = std::make_shared<ui::ViewController>();
     std::shared_ptr<ui::View> page = std::make_shared<ui::View>();
-    std::shared_ptr<ChatController> chat = std::make_shared<ChatController>();
+    std::shared_ptr<ChatMediaScreen> chat = std::make_shared<ChatMediaScreen>();
     std::shared_ptr<ChatMediaListener> listener = std::make_shared<ChatMediaListener>();
     vendors::im::V2TIMManager peer;
     ChatMediaPeerInbox peerInbox;
@@ -311,7 +320,16 @@ TEST_F(ChatMediaSendingTest, ReferenceAddressesCopyIntoTheTemporaryFolderOnly)
             EXPECT_EQ(foundation::pathOfFileURL(completions[0].second), foundation::temporaryDirectory() + "/" + c.name);
         }
     }
-    EXPECT_FALSE(fs::exists(fs::path(foundation::temporaryDirectory()).parent_path() / "x.mov"));
+
+    // An id that would leave the folder makes the name "temp.mp4": the file
+    // beside the folder stays, the earlier temporary copy goes.
+    const std::string outside = fs::path(foundation::temporaryDirectory()).parent_path() / "x.mov";
+    const std::string temp = foundation::temporaryDirectory() + "/temp.mp4";
+    std::ofstream(outside) << "keep";
+    std::ofstream(temp) << "earlier";
+    chat->originURLWithRefrenceURL("assets-library://asset/asset.MOV?id=../x&ext=MOV", [](bool, const std::string&) {});
+    EXPECT_EQ(chatMediaContents(outside), "keep");
+    EXPECT_FALSE(fs::exists(temp));
 
     EXPECT_EQ(ChatController::dictionaryWithURLQuery("id=a&ext=MOV&bad&x=1=2&id=b"),
         (std::map<std::string, std::string> { { "ext", "MOV" }, { "id", "b" } }));
@@ -360,4 +378,85 @@ TEST_F(ChatMediaSendingTest, AFilePickedTwiceLeavesOneCopyAndSendsTwoMessages)
     ASSERT_EQ(peerInbox.messages.size(), 2u);
     ASSERT_TRUE(peerInbox.messages[1].fileElem);
     EXPECT_EQ(peerInbox.messages[1].fileElem->filename, "报告.pdf");
+}
+
+TEST_F(ChatMediaSendingTest, MorePanelItemsOpenTheirPickersWhereTheSourceIsThere)
+{
+    struct Case {
+        vendors::im::InputMoreCellData item;
+        bool withCamera;
+        const char* presented; // class, or null for nothing
+    };
+    const Case cases[] = {
+        { vendors::im::InputMoreCellData::photoData(), false, "album" },
+        { vendors::im::InputMoreCellData::pictureData(), false, nullptr },
+        { vendors::im::InputMoreCellData::pictureData(), true, "camera-photo" },
+        { vendors::im::InputMoreCellData::videoData(), false, nullptr },
+        { vendors::im::InputMoreCellData::videoData(), true, "camera-video" },
+        { vendors::im::InputMoreCellData::fileData(), false, "document" },
+        { { "custom", "custom", "more_file" }, true, nullptr },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.item.key + (c.withCamera ? " with a camera" : ""));
+        if (c.withCamera)
+            ui::ImagePickerController::setCameraCapture(ui::CameraCapture { home / "shot.png" });
+        else
+            ui::ImagePickerController::setCameraCapture(std::nullopt);
+        chat->runMoreItemAction(c.item);
+        const std::shared_ptr<ui::ViewController> shown = chat->presentedViewController();
+        std::string what;
+        if (auto image = std::dynamic_pointer_cast<ui::ImagePickerController>(shown)) {
+            using Source = ui::ImagePickerController::SourceType;
+            what = image->sourceType() == Source::PhotoLibrary ? "album"
+                : image->cameraCaptureMode() == ui::ImagePickerController::CameraCaptureMode::Video ? "camera-video"
+                                                                                                  : "camera-photo";
+            EXPECT_EQ(image->delegate().get(), chat.get());
+            if (what == "album") {
+                EXPECT_EQ(image->mediaTypes(), (std::vector<std::string> { ui::kUTTypeImage, ui::kUTTypeMovie }));
+            }
+            if (what == "camera-video") {
+                EXPECT_EQ(image->videoMaximumDuration(), 15);
+            }
+        } else if (std::dynamic_pointer_cast<ui::DocumentPickerViewController>(shown)) {
+            what = "document";
+        }
+        EXPECT_EQ(what, c.presented ? c.presented : "");
+        chat->dismissViewController(false);
+    }
+    // A photo library that is not there opens nothing either.
+    foundation::Settings::shared().setOverride(ui::ImagePickerController::kPhotoLibraryAvailableSetting, false);
+    chat->selectPhotoForSend();
+    EXPECT_FALSE(chat->presentedViewController());
+}
+
+TEST_F(ChatMediaSendingTest, ACopyThatCannotBeWrittenSendsNothing)
+{
+    // Every write into the IM data folders fails, as on a full disk.
+    foundation::setWriteFailureHookForTesting([](std::string_view path) -> std::optional<foundation::WriteFailure> {
+        if (path.find("com_tencent_imsdk_data") == std::string_view::npos)
+            return std::nullopt;
+        return foundation::WriteFailure { ENOSPC, 0 };
+    });
+    const std::string capture = home / "capture.png";
+    writePng(capture, ui::Image::imageWithColor(ui::Color::rgba(1, 0, 0), { 40, 30 }));
+    ui::ImagePickerController::setCameraCapture(ui::CameraCapture { capture, ui::ImageOrientation::Right });
+    chat->takePictureForSend();
+    ASSERT_TRUE(tapRow("Take Photo"));
+
+    testsupport::TestVideoOptions options;
+    options.container = "mov";
+    const std::string mp4 = home / "clip.mp4";
+    ASSERT_TRUE(testsupport::writeTestVideo(mp4, options));
+    chat->sendVideoWithUrl(foundation::fileURLWithPath(mp4));
+
+    std::ofstream(foundation::documentsDirectory() + "/notes.txt") << "notes";
+    chat->selectFileForSend();
+    ASSERT_TRUE(tapRow("notes.txt"));
+    foundation::setWriteFailureHookForTesting({});
+
+    settle(std::chrono::milliseconds(500));
+    EXPECT_TRUE(listener->sent.empty());
+    EXPECT_TRUE(chat->messageController()->uiMsgs().empty() || std::none_of(chat->messageController()->uiMsgs().begin(),
+        chat->messageController()->uiMsgs().end(), [](const auto& row) { return row->direction == vendors::im::MsgDirectionOutgoing; }));
+    EXPECT_FALSE(chat->presentedViewController());
 }

@@ -260,10 +260,13 @@ private:
                 break;
             if (code < 0)
                 return fail("The source cannot be read", code);
-            StreamRoute& route = m_routes[static_cast<size_t>(packet->stream_index)];
+            // Streams that appear after the header (some containers add them
+            // as they go) have no route and are left out.
+            const auto index = static_cast<size_t>(packet->stream_index);
+            StreamRoute* route = index < m_routes.size() ? &m_routes[index] : nullptr;
             bool ok = true;
-            if (route.output)
-                ok = route.encoder ? transcode(route, packet.get()) : copy(route, packet.get());
+            if (route && route->output)
+                ok = route->encoder ? transcode(*route, packet.get()) : copy(*route, packet.get());
             av_packet_unref(packet.get());
             if (!ok)
                 return false;

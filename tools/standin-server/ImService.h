@@ -70,12 +70,14 @@ inline constexpr std::string_view kImControlPrefix = "/channel-control/im/";
 // A conversation is {"conversationID": "c2c_<user>" | "group_<group>",
 // "userID" | "groupID", "groupType", "showName", "faceUrl", "recvOpt",
 // "unreadCount", "lastMessage", "draftText", "draftTimestamp", "isPinned",
-// "orderKey", "groupAtInfoList": [{"seq", "atType"}]}; a new message, a read
-// mark, a draft or a pin sends the user {"event": "newConversation" (the
-// first time) | "conversationChanged", "conversationList"} and {"event":
-// "totalUnread", "count"}; the reader of one-to-one messages sends their
-// sender {"event": "c2cReadReceipt", "receiptList": [{"userID",
-// "timestamp"}]}. Group changes reach the members as events named after the
+// "orderKey", "groupAtInfoList": [{"seq", "atType"}]}; a pinned
+// conversation's order key is above every unpinned one's; getConversation of
+// a group the user has not joined gives its name and picture without
+// messages; a new message, a read mark, a draft or a pin sends the user
+// {"event": "newConversation" (the first time) | "conversationChanged",
+// "conversationList"} and {"event": "totalUnread", "count"}; the reader of
+// one-to-one messages sends their sender {"event": "c2cReadReceipt",
+// "receiptList": [{"userID", "timestamp"}]}. Group changes reach the members as events named after the
 // group listener's calls ("memberEnter", "memberLeave", "groupInfoChanged",
 // "receiveJoinApplication", "applicationProcessed", "grantAdministrator",
 // "revokeAdministrator", "quitFromGroup", "groupRecycled", ...).
@@ -251,6 +253,10 @@ private:
         const std::string& conversationId) const;
     std::vector<std::string> conversationIdsLocked(const std::string& user) const;
     std::optional<nlohmann::json> conversationLocked(const std::string& user, const std::string& conversationId) const;
+    // The conversation of an existing group the user has not joined, as
+    // getConversation gives it: no messages, no unread count, order key 0.
+    std::optional<nlohmann::json> unjoinedGroupConversationLocked(const std::string& user,
+        const std::string& conversationId) const;
     uint64_t totalUnreadLocked(const std::string& user) const;
     // Tells the user's connections of a changed conversation and the total.
     void announceConversationLocked(const std::string& user, const std::string& conversationId);

@@ -16,6 +16,9 @@ constexpr int kConversationNotFound = 10010;
 constexpr int kConversationNotLoggedIn = 6014;
 // Conversations a page holds at most.
 constexpr uint64_t kMaxConversationPage = 100;
+// Set in the order key of a pinned conversation, above any activity key, so
+// that ordering by the key alone puts pinned conversations first.
+constexpr uint64_t kPinnedOrderBit = uint64_t(1) << 62;
 
 nlohmann::json conversationReply(nlohmann::json fields = nlohmann::json::object())
 {
@@ -139,8 +142,28 @@ std::optional<nlohmann::json> ImService::conversationLocked(const std::string& u
     conversation["groupAtInfoList"] = std::move(atInfo);
     // Later activity sorts first; the sequence tells apart what happened in
     // one second.
-    conversation["orderKey"] = static_cast<uint64_t>(activity) * 1'000'000 + lastSeq % 1'000'000;
+    conversation["orderKey"] = static_cast<uint64_t>(activity) * 1'000'000 + lastSeq % 1'000'000
+        + (state.pinned ? kPinnedOrderBit : 0);
     return conversation;
+}
+
+std::optional<nlohmann::json> ImService::unjoinedGroupConversationLocked(const std::string& user,
+    const std::string& conversationId) const
+{
+    if (conversationId.rfind("group_", 0) != 0)
+        return std::nullopt;
+    const std::string groupId = conversationId.substr(6);
+    const nlohmann::json* group = m_groups.group(groupId);
+    if (!group || m_groups.member(groupId, user))
+        return std::nullopt;
+    // What anyone may see of a group: its name and picture, never its
+    // messages.
+    return nlohmann::json { { "conversationID", conversationId }, { "groupID", groupId },
+        { "groupType", (*group)["groupType"] },
+        { "showName", (*group)["groupName"] == "" ? nlohmann::json(groupId) : (*group)["groupName"] },
+        { "faceUrl", (*group)["faceURL"] }, { "recvOpt", 0 }, { "draftText", "" }, { "draftTimestamp", 0 },
+        { "isPinned", false }, { "unreadCount", 0 }, { "groupAtInfoList", nlohmann::json::array() },
+        { "orderKey", 0 } };
 }
 
 uint64_t ImService::totalUnreadLocked(const std::string& user) const
@@ -241,6 +264,10 @@ nlohmann::json ImService::conversationRequestLocked(const std::string& user, con
     }
     const std::string conversationId = imTextField(request, "conversationID");
     std::optional<nlohmann::json> conversation = conversationLocked(user, conversationId);
+    if (!conversation && op == "getConversation") {
+        if (std::optional<nlohmann::json> unjoined = unjoinedGroupConversationLocked(user, conversationId))
+            return conversationReply({ { "conversation", *unjoined } });
+    }
     if (!conversation)
         return conversationRefusal(kConversationNotFound, "no such conversation");
     ConversationState& state = m_conversations[user][conversationId];

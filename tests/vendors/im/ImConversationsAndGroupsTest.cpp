@@ -319,6 +319,52 @@ TEST_F(ImConversationsAndGroupsTest, ConversationsCountUnreadMentionsPinsDraftsA
     EXPECT_EQ(back->lastMessage->textElem->text, "又来了");
 }
 
+TEST_F(ImConversationsAndGroupsTest, APinRaisesTheOrderKeyAndAnUnjoinedGroupHasAConversationWithoutMessages)
+{
+    GroupClient& a = client("a");
+    send("owner", client("owner").manager.createTextMessage("只给群成员"), "", "g-open");
+    seconds += 5;
+    send("b", client("b").manager.createTextMessage("新的"), "a", "");
+    auto get = [&](const std::string& id, std::optional<V2TIMConversation>& out) {
+        return call([&](CallOutcome& o) {
+            a.manager.getConversation(id,
+                [&](const V2TIMConversation& conversation) {
+                    out = conversation;
+                    o.code = 0;
+                },
+                o.fail());
+        });
+    };
+
+    // The order key alone puts a pinned conversation before a newer one, and
+    // the pin of a listed conversation reaches the listener as a change.
+    conversations("a");
+    a.heard.calls.clear();
+    EXPECT_EQ(call([&](CallOutcome& o) { a.manager.pinConversation("group_g-talk", true, o.succ(), o.fail()); }), 0);
+    ASSERT_TRUE(settleGroups([&] { return a.heard.heard("changed:group_g-talk"); }));
+    std::optional<V2TIMConversation> pinned, newer;
+    ASSERT_EQ(get("group_g-talk", pinned), 0);
+    ASSERT_EQ(get("c2c_b", newer), 0);
+    EXPECT_TRUE(pinned->isPinned);
+    EXPECT_GT(pinned->orderKey, newer->orderKey);
+    EXPECT_EQ(call([&](CallOutcome& o) { a.manager.pinConversation("group_g-talk", false, o.succ(), o.fail()); }), 0);
+    ASSERT_EQ(get("group_g-talk", pinned), 0);
+    EXPECT_LT(pinned->orderKey, newer->orderKey);
+
+    // A group A has not joined gives its name and picture, but none of its
+    // messages; a group that does not exist gives nothing.
+    std::optional<V2TIMConversation> unjoined;
+    ASSERT_EQ(get("group_g-open", unjoined), 0);
+    EXPECT_EQ(unjoined->groupID, "g-open");
+    EXPECT_EQ(unjoined->type, V2TIM_GROUP);
+    EXPECT_FALSE(unjoined->lastMessage);
+    EXPECT_EQ(unjoined->unreadCount, 0);
+    EXPECT_EQ(unjoined->orderKey, 0u);
+    EXPECT_FALSE(find(conversations("a"), "group_g-open"));
+    std::optional<V2TIMConversation> missing;
+    EXPECT_EQ(get("group_g-none", missing), 10010);
+}
+
 TEST_F(ImConversationsAndGroupsTest, TheServiceDecidesWhoManagesAGroup)
 {
     struct Row {

@@ -71,6 +71,7 @@ std::shared_ptr<ReusableView> CellScrollView::dequeueReusableView(const std::str
 
 void CellScrollView::reloadData()
 {
+    itemsWillChange();
     m_loaded = true;
     // Every shown view goes aside first, so the data source gets them back
     // as it is asked again.
@@ -132,6 +133,7 @@ void CellScrollView::moveItems(const ItemMove& moveTo, const std::vector<IndexPa
         reloadData();
         return;
     }
+    itemsWillChange();
     std::map<Key, std::shared_ptr<View>> moved;
     for (auto& [key, view] : m_shown) {
         if (key.first != ElementKind::Cell) {
@@ -347,9 +349,11 @@ void CellScrollView::placeEmptyStateView()
 
 void CellScrollView::handleTap()
 {
+    const Point point = m_tap->locationInView(this);
+    if (interceptTap(point))
+        return;
     if (!m_allowsSelection || isDragging() || isDecelerating())
         return;
-    const Point point = m_tap->locationInView(this);
     const std::optional<IndexPath> indexPath = indexPathForItemAtPoint(point);
     if (!indexPath)
         return;

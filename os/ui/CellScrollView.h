@@ -121,6 +121,15 @@ protected:
     bool hasLoaded() const { return m_loaded; }
 
     void contentOffsetDidChange() override;
+    // Before reloadData or an update changes the shown items.
+    virtual void itemsWillChange() {}
+    // A tap at the point (own coordinates) that the subclass takes for
+    // itself, before any item is selected; true stops the selection.
+    virtual bool interceptTap(Point point)
+    {
+        (void)point;
+        return false;
+    }
 
 private:
     using Key = std::pair<ElementKind, IndexPath>;

@@ -31,6 +31,10 @@ struct Color {
     static Color grayColor() { return {0.5, 0.5, 0.5, 1}; }
     static Color lightGrayColor() { return {2.0 / 3, 2.0 / 3, 2.0 / 3, 1}; }
     static Color darkGrayColor() { return {1.0 / 3, 1.0 / 3, 1.0 / 3, 1}; }
+    // The system's accent colours of these names.
+    static Color systemRedColor() { return {1, 59.0 / 255, 48.0 / 255, 1}; }
+    static Color systemBlueColor() { return {0, 122.0 / 255, 1, 1}; }
+    static Color systemGrayColor() { return {142.0 / 255, 142.0 / 255, 147.0 / 255, 1}; }
 
     Color withAlpha(double alpha) const { return rgba(red, green, blue, alpha); }
     bool isClear() const { return alpha <= 0; }

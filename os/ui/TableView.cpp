@@ -1,6 +1,8 @@
 #include "os/ui/TableView.h"
 
 #include "os/foundation/SystemLog.h"
+#include "os/ui/GestureRecognizer.h"
+#include "os/ui/TableRowSwipeRecognizer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -24,6 +26,32 @@ TableView::TableView(const Rect& frame, TableViewStyle style)
     : CellScrollView(frame)
     , m_style(style)
 {
+    // A stroke counts only over a row that offers actions for its edge, or
+    // to close the open row; otherwise it stays with the views around.
+    auto offers = [this](Point start, SwipeEdge edge) {
+        if (m_swipedRow)
+            return true;
+        const std::optional<IndexPath> indexPath = indexPathForItemAtPoint(start);
+        if (!m_delegate || !indexPath)
+            return false;
+        const std::optional<SwipeActionsConfiguration> configuration = edge == SwipeEdge::Leading
+            ? m_delegate->leadingSwipeActionsConfigurationForRowAtIndexPath(*this, *indexPath)
+            : m_delegate->trailingSwipeActionsConfigurationForRowAtIndexPath(*this, *indexPath);
+        return configuration && !configuration->actions.empty();
+    };
+    // A finger moving right uncovers the leading edge, one moving left the
+    // trailing edge. The recognizers live as long as this view, which owns
+    // them.
+    m_leadingSwipe = std::make_shared<TableRowSwipeRecognizer>(
+        [offers](Point start) { return offers(start, SwipeEdge::Leading); });
+    m_leadingSwipe->setDirection(kSwipeDirectionRight);
+    m_leadingSwipe->setAction([this](GestureRecognizer& swipe) { handleSwipe(swipe, SwipeEdge::Leading); });
+    addGestureRecognizer(m_leadingSwipe);
+    m_trailingSwipe = std::make_shared<TableRowSwipeRecognizer>(
+        [offers](Point start) { return offers(start, SwipeEdge::Trailing); });
+    m_trailingSwipe->setDirection(kSwipeDirectionLeft);
+    m_trailingSwipe->setAction([this](GestureRecognizer& swipe) { handleSwipe(swipe, SwipeEdge::Trailing); });
+    addGestureRecognizer(m_trailingSwipe);
 }
 
 void TableView::setHeight(double& member, double height)

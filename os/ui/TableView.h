@@ -1,6 +1,7 @@
 #pragma once
 
 #include "os/ui/CellScrollView.h"
+#include "os/ui/ContextualAction.h"
 #include "os/ui/TableViewCell.h"
 
 #include <memory>
@@ -10,6 +11,8 @@
 
 namespace ui {
 
+class GestureRecognizer;
+class SwipeGestureRecognizer;
 class TableView;
 
 // Where a table view's rows come from. The data source outlives the table's
@@ -34,6 +37,19 @@ public:
     virtual std::shared_ptr<View> viewForHeaderInSection(TableView&, size_t) { return nullptr; }
     virtual std::shared_ptr<View> viewForFooterInSection(TableView&, size_t) { return nullptr; }
     virtual void didSelectRowAtIndexPath(TableView&, const IndexPath&) {}
+    // The actions a row offers when swiped from its leading (left) edge
+    // towards the trailing one, and from its trailing (right) edge; nullopt
+    // or no actions offer none.
+    virtual std::optional<SwipeActionsConfiguration> leadingSwipeActionsConfigurationForRowAtIndexPath(TableView&,
+        const IndexPath&)
+    {
+        return std::nullopt;
+    }
+    virtual std::optional<SwipeActionsConfiguration> trailingSwipeActionsConfigurationForRowAtIndexPath(TableView&,
+        const IndexPath&)
+    {
+        return std::nullopt;
+    }
 };
 
 // How rows come and go in an update: Fade fades inserted and reloaded rows
@@ -104,10 +120,21 @@ public:
     // insets; an unknown row does nothing.
     void scrollToRowAtIndexPath(const IndexPath& indexPath, TableViewScrollPosition position, bool animated);
 
+    // Swipe actions: a swipe across a row shows the buttons of the actions
+    // the delegate offers for that edge over the row's edge. One row at a
+    // time is open; a tap elsewhere in the table, a scroll, a reload, an
+    // update or an action's completion with true closes it.
+    // The open row; nullopt when none.
+    const std::optional<IndexPath>& swipedRow() const { return m_swipedRow; }
+    void closeSwipeActions();
+
 protected:
     Layout prepareLayout() override;
     std::shared_ptr<View> makeView(const Element& element) override;
     void didSelectItem(const IndexPath& indexPath) override;
+    void itemsWillChange() override;
+    bool interceptTap(Point point) override;
+    void contentOffsetDidChange() override;
 
 private:
     struct Batch {
@@ -119,6 +146,10 @@ private:
     void setHeight(double& member, double height);
     void applyBatch(const Batch& batch);
     double sectionViewHeight(ElementKind kind, size_t section);
+    enum class SwipeEdge { Leading, Trailing };
+    void handleSwipe(GestureRecognizer& swipe, SwipeEdge edge);
+    void openSwipeActions(const IndexPath& indexPath, SwipeEdge edge, const SwipeActionsConfiguration& configuration);
+    void performSwipeAction(const std::shared_ptr<ContextualAction>& action, View& button);
 
     TableViewStyle m_style;
     TableViewDataSource* m_dataSource = nullptr;
@@ -131,6 +162,13 @@ private:
     std::vector<size_t> m_rowCounts;
     int m_updateDepth = 0;
     Batch m_batch;
+    std::shared_ptr<SwipeGestureRecognizer> m_leadingSwipe;
+    std::shared_ptr<SwipeGestureRecognizer> m_trailingSwipe;
+    std::optional<IndexPath> m_swipedRow;
+    // The buttons of the open row, over the row's edge in the content.
+    std::shared_ptr<View> m_swipeActionsView;
+    // Counts the rows opened, so a late completion closes only its own.
+    uint64_t m_swipeGeneration = 0;
 };
 
 } // namespace ui

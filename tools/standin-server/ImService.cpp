@@ -264,6 +264,11 @@ bool ImService::postMessage(const nlohmann::json& message)
                 frame["nameCard"] = (*member)["nameCard"];
             sessions = sessionsOfUsersLocked(m_groups.memberIds(groupId), sender);
             m_messages.push_back(frame);
+            // The members' conversation lists hear of it as of a sent one.
+            for (const std::string& member : m_groups.memberIds(groupId)) {
+                m_conversations[member]["group_" + groupId].deleted = false;
+                announceConversationLocked(member, "group_" + groupId);
+            }
         }
     }
     for (const auto& session : sessions)

@@ -69,7 +69,7 @@ protected:
         imkittest::useBundleResources();
         BubbleMessageCellData::resetDefaultsForTesting();
         service->loadScenario({ { "login", { { "users", platformUsers() } } } });
-        im = std::make_unique<imtest::InProcessImServer>(imScenario());
+        im = std::make_unique<imtest::InProcessImServer>(scenario());
         ASSERT_TRUE(im->ready());
         vendors::im::V2TIMManager::sharedInstance().addAdvancedMsgListener(&inbox);
         ASSERT_TRUE(imkittest::loginKitUser("me", kChatSecret));
@@ -99,6 +99,9 @@ protected:
             users.push_back({ { "id", id }, { "isAdmin", true } });
         return users;
     }
+
+    // The IM service's scenario; a test of other groups gives its own.
+    virtual nlohmann::json scenario() const { return imScenario(); }
 
     static nlohmann::json imScenario()
     {

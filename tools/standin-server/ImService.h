@@ -270,7 +270,7 @@ private:
     nlohmann::json memberJsonLocked(const std::string& groupId, const std::string& userId) const;
     // Posts a group tip (kind, operator, the members it names and its
     // fields) into the group's history and to every member, as the service's
-    // own message.
+    // own message, neither unread nor any conversation's last message.
     void postGroupTipsLocked(const std::string& groupId, int type, const nlohmann::json& opMember,
         const nlohmann::json& memberList, nlohmann::json fields = nlohmann::json::object());
     nlohmann::json groupInfoLocked(const std::string& groupId, const std::string& user) const;

@@ -82,12 +82,14 @@ void ImService::postGroupTipsLocked(const std::string& groupId, int type, const 
     fields["opMember"] = opMember;
     fields["memberList"] = memberList;
     fields["memberCount"] = m_groups.memberIds(groupId).size();
-    nlohmann::json message = stampedMessageLocked(kImSystemSender, { { "elemType", "groupTips" }, { "groupTips", fields } });
+    // A tip shows in the chat only: it neither counts as unread nor becomes
+    // the conversation's last message, so the conversation lists do not move.
+    nlohmann::json message = stampedMessageLocked(kImSystemSender,
+        { { "elemType", "groupTips" }, { "groupTips", fields }, { "excludedFromUnreadCount", true },
+            { "excludedFromLastMessage", true } });
     message["groupID"] = groupId;
     m_messages.push_back(message);
     deliverToMembersLocked(groupId, { { "event", "newMessage" }, { "message", message } });
-    for (const std::string& member : m_groups.memberIds(groupId))
-        announceConversationLocked(member, "group_" + groupId);
 }
 
 nlohmann::json ImService::groupInfoLocked(const std::string& groupId, const std::string& user) const

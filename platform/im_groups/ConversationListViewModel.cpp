@@ -4,6 +4,7 @@
 #include "platform/im_chat/ImKitEntry.h"
 #include "platform/im_chat/MessageDataProvider.h"
 #include "platform/im_groups/ConversationListControllerListener.h"
+#include "platform/im_groups/HVCustomGroupDataModel.h"
 #include "platform/im_groups/HVGameGroup.h"
 
 #include "vendors/im/V2TIMManager.h"
@@ -45,15 +46,8 @@ std::string boundGameIdOf(const std::map<std::string, std::string>& customInfo)
     const auto data = customInfo.find(kGroupDataKey);
     if (data == customInfo.end())
         return {};
-    const nlohmann::json binding = nlohmann::json::parse(data->second, nullptr, false);
-    if (!binding.is_object() || !binding.contains("bindGameId"))
-        return {};
-    const nlohmann::json& id = binding["bindGameId"];
-    if (id.is_string())
-        return id.get<std::string>();
-    if (id.is_number_integer())
-        return std::to_string(id.get<int64_t>());
-    return {};
+    const std::optional<HVCustomGroupDataModel> binding = HVCustomGroupDataModel::fromGroupData(data->second);
+    return binding ? binding->bindGameId : std::string();
 }
 
 std::string formatWithGroup(const std::string& tip, const std::string& groupID)

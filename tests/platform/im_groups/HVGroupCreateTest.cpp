@@ -165,7 +165,8 @@ TEST_F(HVGroupCreateTest, ACreationSendsTheJpegBindsWritesTheLocalMarkerAndOpens
     ASSERT_TRUE(history[0].customElem);
     EXPECT_EQ(nlohmann::json::parse(history[0].customElem->data),
         nlohmann::json::parse(R"({"customMsg_type":"groupCreate","data":{"groupID":")" + groupId + R"("}})"));
-    for (const auto& message : im->state()["messages"])
+    const nlohmann::json state = im->state();
+    for (const auto& message : state["messages"])
         EXPECT_NE(message.value("groupID", ""), groupId) << "nothing of it reached the service";
     chat->backEvent();
 }

@@ -31,7 +31,10 @@ protected:
     size_t imCalls(const std::string& op)
     {
         size_t count = 0;
-        for (const auto& call : im->state()["calls"]) {
+        // The state is kept: a loop over a member of the temporary would
+        // read it after it is gone.
+        const nlohmann::json state = im->state();
+        for (const auto& call : state["calls"]) {
             if (call["userId"] == "me" && call["op"] == op)
                 ++count;
         }

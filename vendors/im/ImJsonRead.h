@@ -76,4 +76,22 @@ inline std::map<std::string, std::string> imTextMap(const nlohmann::json& object
     return map;
 }
 
+// The objects of the list under key, each read by `read`; items that are no
+// object are passed over, and a missing or non-list value gives none.
+template<class Record, class Read>
+std::vector<Record> imRecords(const nlohmann::json& object, const char* key, Read read)
+{
+    std::vector<Record> records;
+    if (!object.is_object())
+        return records;
+    const auto found = object.find(key);
+    if (found == object.end() || !found->is_array())
+        return records;
+    for (const auto& item : *found) {
+        if (item.is_object())
+            records.push_back(read(item));
+    }
+    return records;
+}
+
 } // namespace vendors::im

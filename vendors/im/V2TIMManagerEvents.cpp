@@ -37,19 +37,6 @@ std::vector<V2TIMGroupMemberInfo> eventMembers(const nlohmann::json& event)
     return members;
 }
 
-template<class Record>
-std::vector<Record> eventRecords(const nlohmann::json& event, const char* key)
-{
-    std::vector<Record> records;
-    if (event.contains(key) && event[key].is_array()) {
-        for (const auto& item : event[key]) {
-            if (item.is_object())
-                records.push_back(Record::fromJson(item));
-        }
-    }
-    return records;
-}
-
 } // namespace
 
 void V2TIMManager::handleEvent(const nlohmann::json& event)
@@ -179,13 +166,8 @@ void V2TIMManager::handleGroupEvent(const std::string& kind, const nlohmann::jso
         else if (kind == "groupRecycled")
             listener->onGroupRecycled(groupID, op);
         else if (kind == "groupInfoChanged") {
-            std::vector<V2TIMGroupChangeInfo> changes;
-            if (event.contains("changeInfoList") && event["changeInfoList"].is_array()) {
-                for (const auto& change : event["changeInfoList"])
-                    changes.push_back({ static_cast<int32_t>(imInt(change, "type")), imText(change, "key"),
-                        imText(change, "value") });
-            }
-            listener->onGroupInfoChanged(groupID, changes);
+            listener->onGroupInfoChanged(groupID,
+                imRecords<V2TIMGroupChangeInfo>(event, "changeInfoList", V2TIMGroupChangeInfo::fromJson));
         } else if (kind == "groupAttributeChanged")
             listener->onGroupAttributeChanged(groupID, imTextMap(event, "attributes"));
         else if (kind == "receiveJoinApplication")
@@ -206,11 +188,11 @@ void V2TIMManager::handleGroupEvent(const std::string& kind, const nlohmann::jso
 void V2TIMManager::handleFriendEvent(const std::string& kind, const nlohmann::json& event)
 {
     const std::vector<std::string> ids = imTextList(event, "userIDList");
-    const std::vector<V2TIMFriendInfo> infos = eventRecords<V2TIMFriendInfo>(event, "infoList");
+    const std::vector<V2TIMFriendInfo> infos = imRecords<V2TIMFriendInfo>(event, "infoList", V2TIMFriendInfo::fromJson);
     const std::vector<V2TIMFriendshipListener*> listeners = m_friendListeners;
     for (V2TIMFriendshipListener* listener : listeners) {
         if (kind == "friendApplicationListAdded")
-            listener->onFriendApplicationListAdded(eventRecords<V2TIMFriendApplication>(event, "applicationList"));
+            listener->onFriendApplicationListAdded(imRecords<V2TIMFriendApplication>(event, "applicationList", V2TIMFriendApplication::fromJson));
         else if (kind == "friendApplicationListDeleted")
             listener->onFriendApplicationListDeleted(ids);
         else if (kind == "friendApplicationListRead")

@@ -46,21 +46,6 @@ const char* elemTypeName(V2TIMElemType type)
     return "";
 }
 
-// The objects of a list that are objects, read by `read`.
-template<class Record, class Read>
-std::vector<Record> imRecords(const nlohmann::json& object, const char* key, Read read)
-{
-    std::vector<Record> records;
-    const auto found = object.find(key);
-    if (found == object.end() || !found->is_array())
-        return records;
-    for (const auto& item : *found) {
-        if (item.is_object())
-            records.push_back(read(item));
-    }
-    return records;
-}
-
 uint32_t imUnsigned(const nlohmann::json& object, const char* key)
 {
     const int64_t value = imInt(object, key);
@@ -75,11 +60,8 @@ V2TIMGroupTipsElem readGroupTips(const nlohmann::json& tips)
     elem.type = static_cast<int32_t>(imInt(tips, "type"));
     elem.opMember = V2TIMGroupMemberInfo::fromJson(tips.value("opMember", nlohmann::json::object()));
     elem.memberList = imRecords<V2TIMGroupMemberInfo>(tips, "memberList", V2TIMGroupMemberInfo::fromJson);
-    elem.groupChangeInfoList = imRecords<V2TIMGroupChangeInfo>(tips, "groupChangeInfoList",
-        [](const nlohmann::json& item) {
-            return V2TIMGroupChangeInfo { static_cast<int32_t>(imInt(item, "type")), imText(item, "key"),
-                imText(item, "value") };
-        });
+    elem.groupChangeInfoList
+        = imRecords<V2TIMGroupChangeInfo>(tips, "groupChangeInfoList", V2TIMGroupChangeInfo::fromJson);
     elem.memberChangeInfoList = imRecords<V2TIMGroupMemberChangeInfo>(tips, "memberChangeInfoList",
         [](const nlohmann::json& item) {
             return V2TIMGroupMemberChangeInfo { imText(item, "userID"), imUnsigned(item, "muteTime") };
@@ -221,6 +203,11 @@ V2TIMGroupMemberInfo V2TIMGroupMemberInfo::fromJson(const nlohmann::json& member
 {
     return { imText(member, "userID"), imText(member, "nickName"), imText(member, "nameCard"),
         imText(member, "faceURL") };
+}
+
+V2TIMGroupChangeInfo V2TIMGroupChangeInfo::fromJson(const nlohmann::json& change)
+{
+    return { static_cast<int32_t>(imInt(change, "type")), imText(change, "key"), imText(change, "value") };
 }
 
 nlohmann::json V2TIMGroupMemberInfo::toJson() const

@@ -155,6 +155,8 @@ struct V2TIMGroupChangeInfo {
     int32_t type = 0;
     std::string key;
     std::string value;
+
+    static V2TIMGroupChangeInfo fromJson(const nlohmann::json& change);
 };
 
 // A member's mute in a tip: seconds left, 0 when the mute was lifted.

@@ -67,6 +67,24 @@ inline constexpr std::string_view kImControlPrefix = "/channel-control/im/";
 //     "getGroupApplicationList" → "applicationList", "unreadCount";
 //     "answerGroupApplication" {"groupID", "userID", "accept", "reason"}
 //   {"id", "op": "getFriendList", "userIDList" (all when absent)} → "infoList"
+//   {"id", "op": "createGroup", "info": {"groupID" (made up when empty),
+//     "groupType", "groupName", "faceURL", "introduction", "notification",
+//     "groupAddOpt"}} → "groupID"; the creator owns it; an "AVChatRoom"
+//     takes anyone and is nobody's conversation (ImServiceAttributes.cpp)
+//   {"id", "op": "initGroupAttributes" | "setGroupAttributes", "groupID",
+//     "attributes": {key: text}}, "deleteGroupAttributes" {"groupID", "keys"
+//     (all when absent or empty)}, "getGroupAttributes" {"groupID", "keys"}
+//     → "attributes": members only; each change sends every member
+//     {"event": "groupAttributeChanged", "groupID", "attributes": all}
+//   {"id", "op": "invite", "inviteID" (the client's), "inviteeList",
+//     "groupID", "data"}, "acceptInvitation" | "rejectInvitation" |
+//     "cancelInvitation" {"inviteID", "data"}: invitees hear
+//     "signalingNewInvitation" {"inviteID", "inviter", "groupID",
+//     "inviteeList", "data"} and "signalingInvitationCancelled" {"inviteID",
+//     "inviter", "data"}; the inviter and the other invitees hear
+//     "signalingInviteeAccepted" | "signalingInviteeRejected" {"inviteID",
+//     "invitee", "data"}. Only a waiting invitee answers, only the inviter
+//     cancels (ImServiceSignalling.cpp)
 // A conversation is {"conversationID": "c2c_<user>" | "group_<group>",
 // "userID" | "groupID", "groupType", "showName", "faceUrl", "recvOpt",
 // "unreadCount", "lastMessage", "draftText", "draftTimestamp", "isPinned",
@@ -283,6 +301,15 @@ private:
     nlohmann::json setGroupInfoLocked(const std::string& user, const std::string& groupId, const nlohmann::json& info);
     nlohmann::json answerApplicationLocked(const std::string& user, const nlohmann::json& request);
     nlohmann::json friendsLocked(const std::string& user, const nlohmann::json& request) const;
+    // Created groups and shared attributes (ImServiceAttributes.cpp) and
+    // signalling (ImServiceSignalling.cpp); all with the lock held.
+    bool makesConversationLocked(const std::string& groupId) const;
+    nlohmann::json createGroupLocked(const std::string& user, const nlohmann::json& request);
+    nlohmann::json attributesRequestLocked(const std::string& user, const std::string& op,
+        const nlohmann::json& request);
+    nlohmann::json inviteLocked(const std::string& user, const nlohmann::json& request);
+    nlohmann::json answerInvitationLocked(const std::string& user, const std::string& op,
+        const nlohmann::json& request);
     // The media of a message to store, from the files its sender uploaded;
     // false when the message names files that are not the sender's.
     bool attachMediaLocked(const std::string& sender, const std::string& baseUrl, const nlohmann::json& content,
@@ -310,6 +337,9 @@ private:
     std::map<std::string, std::set<std::string>> m_deletedMessages;
     std::vector<nlohmann::json> m_applications;
     std::vector<nlohmann::json> m_delays;
+    // Open signalling invitations by id: {"inviter", "groupID", "pending":
+    // [invitee...], "data"}.
+    std::map<std::string, nlohmann::json> m_invitations;
 };
 
 // The text under key in a JSON object; fallback when the value is absent or

@@ -71,8 +71,10 @@ bool ImService::visibleLocked(const nlohmann::json& message, const std::string& 
 std::vector<std::string> ImService::conversationIdsLocked(const std::string& user) const
 {
     std::vector<std::string> ids;
-    for (const std::string& groupId : m_groups.groupsOf(user))
-        ids.push_back("group_" + groupId);
+    for (const std::string& groupId : m_groups.groupsOf(user)) {
+        if (makesConversationLocked(groupId))
+            ids.push_back("group_" + groupId);
+    }
     for (const nlohmann::json& message : m_messages) {
         if (!imTextField(message, "groupID").empty() || (message["sender"] != user && message.value("userID", "") != user))
             continue;
@@ -97,7 +99,7 @@ std::optional<nlohmann::json> ImService::conversationLocked(const std::string& u
     if (!isGroup && conversationId.rfind("c2c_", 0) != 0)
         return std::nullopt;
     const std::string other = conversationId.substr(isGroup ? 6 : 4);
-    if (other.empty() || (isGroup && !m_groups.member(other, user)))
+    if (other.empty() || (isGroup && (!m_groups.member(other, user) || !makesConversationLocked(other))))
         return std::nullopt;
     ConversationState state;
     if (m_conversations.contains(user) && m_conversations.at(user).contains(conversationId))
@@ -311,6 +313,15 @@ nlohmann::json ImService::answerRequest(const ImSession& session, const std::str
         return conversationRequestLocked(user, op, request);
     if (op == "getFriendList")
         return friendsLocked(user, request);
+    if (op == "createGroup")
+        return createGroupLocked(user, request);
+    if (op == "initGroupAttributes" || op == "setGroupAttributes" || op == "deleteGroupAttributes"
+        || op == "getGroupAttributes")
+        return attributesRequestLocked(user, op, request);
+    if (op == "invite")
+        return inviteLocked(user, request);
+    if (op == "acceptInvitation" || op == "rejectInvitation" || op == "cancelInvitation")
+        return answerInvitationLocked(user, op, request);
     return groupRequestLocked(user, op, request);
 }
 

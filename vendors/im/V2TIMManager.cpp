@@ -79,6 +79,8 @@ void V2TIMManager::resetForTesting()
     manager.m_groupListeners.clear();
     manager.m_conversationListeners.clear();
     manager.m_friendListeners.clear();
+    manager.m_signalingListeners.clear();
+    manager.m_simpleListeners.clear();
 }
 
 bool V2TIMManager::initSDK(int32_t sdkAppID, const V2TIMSDKConfig&)
@@ -143,6 +145,26 @@ void V2TIMManager::addFriendListener(V2TIMFriendshipListener* listener)
 void V2TIMManager::removeFriendListener(V2TIMFriendshipListener* listener)
 {
     removeFrom(m_friendListeners, listener);
+}
+
+void V2TIMManager::addSignalingListener(V2TIMSignalingListener* listener)
+{
+    addTo(m_signalingListeners, listener);
+}
+
+void V2TIMManager::removeSignalingListener(V2TIMSignalingListener* listener)
+{
+    removeFrom(m_signalingListeners, listener);
+}
+
+void V2TIMManager::addSimpleMsgListener(V2TIMSimpleMsgListener* listener)
+{
+    addTo(m_simpleListeners, listener);
+}
+
+void V2TIMManager::removeSimpleMsgListener(V2TIMSimpleMsgListener* listener)
+{
+    removeFrom(m_simpleListeners, listener);
 }
 
 ImTransport* V2TIMManager::transport()

@@ -4,6 +4,7 @@
 #include "vendors/im/V2TIMFriendTypes.h"
 #include "vendors/im/V2TIMGroupTypes.h"
 #include "vendors/im/V2TIMListeners.h"
+#include "vendors/im/V2TIMSignaling.h"
 #include "vendors/im/V2TIMTypes.h"
 
 #include <cstdint>
@@ -57,6 +58,10 @@ public:
     void removeGroupListener(V2TIMGroupListener* listener);
     void addFriendListener(V2TIMFriendshipListener* listener);
     void removeFriendListener(V2TIMFriendshipListener* listener);
+    void addSignalingListener(V2TIMSignalingListener* listener);
+    void removeSignalingListener(V2TIMSignalingListener* listener);
+    void addSimpleMsgListener(V2TIMSimpleMsgListener* listener);
+    void removeSimpleMsgListener(V2TIMSimpleMsgListener* listener);
 
     void login(const std::string& userID, const std::string& userSig, V2TIMSucc succ, V2TIMFail fail);
     void logout(V2TIMSucc succ, V2TIMFail fail);
@@ -177,6 +182,45 @@ public:
     void insertGroupMessageToLocalStorage(const V2TIMMessage& message, const std::string& groupID,
         const std::string& sender, std::function<void(const V2TIMMessage&)> succ, V2TIMFail fail);
 
+    // Chat rooms and shared attributes (V2TIMManagerAttributes.cpp).
+    // Creates a group of info's type with its id (the service makes one up
+    // when it is empty), name, face URL, introduction and notification; the
+    // creator owns it. succ gets the group's id.
+    void createGroup(const V2TIMGroupInfo& info, std::function<void(const std::string& groupID)> succ,
+        V2TIMFail fail);
+    // A group's attributes: text values under text keys that every member
+    // may write. init replaces them all, set writes the keys given, delete
+    // removes the keys given (all of them for none); every member, the
+    // writer included, then hears onGroupAttributeChanged with the whole set.
+    using V2TIMGroupAttributes = std::map<std::string, std::string>;
+    void initGroupAttributes(const std::string& groupID, const V2TIMGroupAttributes& attributes, V2TIMSucc succ,
+        V2TIMFail fail);
+    void setGroupAttributes(const std::string& groupID, const V2TIMGroupAttributes& attributes, V2TIMSucc succ,
+        V2TIMFail fail);
+    void deleteGroupAttributes(const std::string& groupID, const std::vector<std::string>& keys, V2TIMSucc succ,
+        V2TIMFail fail);
+    // The attributes under keys (all of them for none).
+    void getGroupAttributes(const std::string& groupID, const std::vector<std::string>& keys,
+        std::function<void(const V2TIMGroupAttributes&)> succ, V2TIMFail fail);
+    // A text or custom message into a group; its members hear it through the
+    // simple and the advanced message listeners.
+    void sendGroupTextMessage(const std::string& text, const std::string& groupID, V2TIMMessagePriority priority,
+        V2TIMSucc succ, V2TIMFail fail);
+    void sendGroupCustomMessage(const std::string& customData, const std::string& groupID,
+        V2TIMMessagePriority priority, V2TIMSucc succ, V2TIMFail fail);
+
+    // Signalling (V2TIMManagerSignalling.cpp). Invites one user with data
+    // and returns the invitation's id at once; succ or fail follows. Only
+    // invitees who are online hear it (onlineUserOnly is always so here, and
+    // no push goes out); a timeout of 0 means none.
+    std::string invite(const std::string& invitee, const std::string& data, bool onlineUserOnly,
+        const V2TIMOfflinePushInfo* offlinePushInfo, int timeout, V2TIMSucc succ, V2TIMFail fail);
+    // Only an invitee who has not answered yet accepts or rejects, only the
+    // inviter cancels; the service refuses anyone else.
+    void accept(const std::string& inviteID, const std::string& data, V2TIMSucc succ, V2TIMFail fail);
+    void reject(const std::string& inviteID, const std::string& data, V2TIMSucc succ, V2TIMFail fail);
+    void cancel(const std::string& inviteID, const std::string& data, V2TIMSucc succ, V2TIMFail fail);
+
     // Drops the set-up, the connection and the listeners.
     static void resetForTesting();
 
@@ -192,6 +236,9 @@ private:
     void handleConversationEvent(const std::string& kind, const nlohmann::json& event);
     void handleGroupEvent(const std::string& kind, const nlohmann::json& event);
     void handleFriendEvent(const std::string& kind, const nlohmann::json& event);
+    void handleSignalingEvent(const std::string& kind, const nlohmann::json& event);
+    // Hands a new group text or custom message to the simple listeners.
+    void reportSimpleMessage(const V2TIMMessage& message);
     void reportConnection(int state, int code, const std::string& desc);
     // The ids of a request that its "imCall" transcript line names.
     static nlohmann::json transcriptIds(const nlohmann::json& frame);
@@ -222,6 +269,8 @@ private:
     std::vector<V2TIMConversationListener*> m_conversationListeners;
     std::vector<V2TIMGroupListener*> m_groupListeners;
     std::vector<V2TIMFriendshipListener*> m_friendListeners;
+    std::vector<V2TIMSignalingListener*> m_signalingListeners;
+    std::vector<V2TIMSimpleMsgListener*> m_simpleListeners;
 };
 
 } // namespace vendors::im

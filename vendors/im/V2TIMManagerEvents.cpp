@@ -67,6 +67,8 @@ void V2TIMManager::handleEvent(const nlohmann::json& event)
         handleConversationEvent(kind, event);
     } else if (kind.rfind("friend", 0) == 0 || kind.rfind("blackList", 0) == 0) {
         handleFriendEvent(kind, event);
+    } else if (kind.rfind("signaling", 0) == 0) {
+        handleSignalingEvent(kind, event);
     } else if (event.value("groupID", nlohmann::json()).is_string()) {
         handleGroupEvent(kind, event);
     }
@@ -114,6 +116,8 @@ void V2TIMManager::handleMessageEvent(const std::string& kind, const nlohmann::j
         else
             listener->onRecvMessageModified(*message);
     }
+    if (kind == "newMessage")
+        reportSimpleMessage(*message);
 }
 
 void V2TIMManager::handleConversationEvent(const std::string& kind, const nlohmann::json& event)

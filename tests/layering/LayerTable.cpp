@@ -55,11 +55,13 @@ const LayerTable& treeLayers()
         // The vendor SDKs' stand-ins sit on os/, below the platform SDK.
         { "vendors/im", { "os/ui" } },
         { "vendors/im/kit", { "vendors/im" } },
-        { "vendors/voice_scenario", { "os/foundation" } },
         { "vendors/analytics", { "os/foundation" } },
         { "vendors/pay", { "os/ui" } },
         { "vendors/touch_synthesis", { "os/ui" } },
         { "vendors/trtc", { "os/media" } },
+        // The voice-room client runs a room over the IM SDK and the audio
+        // room kit.
+        { "vendors/voice_scenario", { "vendors/im", "vendors/trtc" } },
 
         // The platform SDK stands on every os/ folder and on the vendor
         // stand-ins; its area folders stand on platform/core, never on the

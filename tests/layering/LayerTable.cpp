@@ -76,6 +76,8 @@ const LayerTable& treeLayers()
         { "platform/touch_tools", { "platform/usercenter", "vendors/touch_synthesis" } },
         { "platform/account", { "platform/usercenter" } },
         { "platform/im_chat", { "platform/core", "platform/account" } },
+        // The voice-room records; the voice pages go on the panel navigator.
+        { "platform/voice_rooms", { "platform/usercenter" } },
         // The chat tab's pages open the chat screen and are opened by it.
         { "platform/im_groups", { "platform/im_chat" } },
         { "platform/login", { "platform/usercenter", "platform/account", "platform/im_chat" } },

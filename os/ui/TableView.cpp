@@ -32,7 +32,7 @@ TableView::TableView(const Rect& frame, TableViewStyle style)
         if (m_swipedRow)
             return true;
         const std::optional<IndexPath> indexPath = indexPathForItemAtPoint(start);
-        if (!m_delegate || !indexPath)
+        if (!m_delegate || !indexPath || editsWithMultipleSelection())
             return false;
         const std::optional<SwipeActionsConfiguration> configuration = edge == SwipeEdge::Leading
             ? m_delegate->leadingSwipeActionsConfigurationForRowAtIndexPath(*this, *indexPath)
@@ -164,8 +164,13 @@ CellScrollView::Layout TableView::prepareLayout()
 std::shared_ptr<View> TableView::makeView(const Element& element)
 {
     switch (element.kind) {
-    case ElementKind::Cell:
-        return m_dataSource ? m_dataSource->cellForRowAtIndexPath(*this, element.indexPath) : nullptr;
+    case ElementKind::Cell: {
+        std::shared_ptr<View> cell
+            = m_dataSource ? m_dataSource->cellForRowAtIndexPath(*this, element.indexPath) : nullptr;
+        if (cell)
+            prepareRowForEditing(*cell, element.indexPath);
+        return cell;
+    }
     case ElementKind::Header:
         return m_delegate ? m_delegate->viewForHeaderInSection(*this, element.indexPath.section) : nullptr;
     case ElementKind::Footer:
@@ -176,6 +181,10 @@ std::shared_ptr<View> TableView::makeView(const Element& element)
 
 void TableView::didSelectItem(const IndexPath& indexPath)
 {
+    if (editsWithMultipleSelection()) {
+        toggleSelection(indexPath);
+        return;
+    }
     if (m_delegate)
         m_delegate->didSelectRowAtIndexPath(*this, indexPath);
 }

@@ -37,6 +37,9 @@ public:
     virtual std::shared_ptr<View> viewForHeaderInSection(TableView&, size_t) { return nullptr; }
     virtual std::shared_ptr<View> viewForFooterInSection(TableView&, size_t) { return nullptr; }
     virtual void didSelectRowAtIndexPath(TableView&, const IndexPath&) {}
+    // A row's selection was taken back by a tap while editing with multiple
+    // selection.
+    virtual void didDeselectRowAtIndexPath(TableView&, const IndexPath&) {}
     // The actions a row offers when swiped from its leading (left) edge
     // towards the trailing one, and from its trailing (right) edge; nullopt
     // or no actions offer none.
@@ -128,6 +131,25 @@ public:
     const std::optional<IndexPath>& swipedRow() const { return m_swipedRow; }
     void closeSwipeActions();
 
+    // Editing with multiple selection (TableViewEditing.cpp). While the table
+    // edits and allows multiple selection during editing, every row shows
+    // its check mark, a tap toggles the row's selection (the delegate hears
+    // didSelect or didDeselect) and no row swipes. Selection is kept by
+    // index path: it clears when editing ends and whenever the rows are
+    // reloaded or updated, since the index paths then name other rows.
+    bool isEditing() const { return m_editing; }
+    // The animation flag is taken for the call's sake: rows change at once.
+    void setEditing(bool editing, bool animated);
+    bool allowsMultipleSelectionDuringEditing() const { return m_multipleSelectionDuringEditing; }
+    void setAllowsMultipleSelectionDuringEditing(bool allows);
+    // The selected rows, in the order they were selected.
+    const std::vector<IndexPath>& indexPathsForSelectedRows() const { return m_selectedRows; }
+    // Selects the row (an unknown row, or one already selected, changes
+    // nothing) without telling the delegate; the position scrolls to it
+    // unless None.
+    void selectRowAtIndexPath(const IndexPath& indexPath, bool animated, TableViewScrollPosition position);
+    void deselectRowAtIndexPath(const IndexPath& indexPath, bool animated);
+
 protected:
     Layout prepareLayout() override;
     std::shared_ptr<View> makeView(const Element& element) override;
@@ -150,6 +172,11 @@ private:
     void handleSwipe(GestureRecognizer& swipe, SwipeEdge edge);
     void openSwipeActions(const IndexPath& indexPath, SwipeEdge edge, const SwipeActionsConfiguration& configuration);
     void performSwipeAction(const std::shared_ptr<ContextualAction>& action, View& button);
+    bool editsWithMultipleSelection() const { return m_editing && m_multipleSelectionDuringEditing; }
+    // Shows each row in sight as the editing state and selection say.
+    void updateVisibleRowsForEditing();
+    void prepareRowForEditing(View& cell, const IndexPath& indexPath) const;
+    void toggleSelection(const IndexPath& indexPath);
 
     TableViewStyle m_style;
     TableViewDataSource* m_dataSource = nullptr;
@@ -169,6 +196,9 @@ private:
     std::shared_ptr<View> m_swipeActionsView;
     // Counts the rows opened, so a late completion closes only its own.
     uint64_t m_swipeGeneration = 0;
+    bool m_editing = false;
+    bool m_multipleSelectionDuringEditing = false;
+    std::vector<IndexPath> m_selectedRows;
 };
 
 } // namespace ui

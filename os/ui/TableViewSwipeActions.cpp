@@ -116,6 +116,7 @@ void TableView::closeSwipeActions()
 void TableView::itemsWillChange()
 {
     closeSwipeActions();
+    m_selectedRows.clear();
 }
 
 bool TableView::interceptTap(Point point)

@@ -19,6 +19,7 @@
 
 #include "os/foundation/NotificationCenter.h"
 #include "os/ui/Animation.h"
+#include "os/ui/Button.h"
 #include "os/ui/AttributedString.h"
 #include "os/ui/GestureRecognizer.h"
 #include "os/ui/Label.h"

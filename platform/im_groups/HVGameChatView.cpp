@@ -20,6 +20,8 @@
 #include "platform/im_chat/MessageListController.h"
 #include "platform/im_groups/HVGameGroup.h"
 #include "platform/im_groups/HVGroupEnterView.h"
+#include "platform/im_groups/HVGroupInfoView.h"
+#include "platform/im_groups/HVGroupNoticesView.h"
 #include "platform/im_groups/HVLevelComparisonView.h"
 #include "platform/im_groups/HVLevelDetailView.h"
 #include "platform/usercenter/HVRouteHelper.h"
@@ -181,14 +183,21 @@ void HVGameChatView::backEvent()
 
 void HVGameChatView::moreButtonEvent()
 {
-    // The group's profile page opens here once the group pages exist.
-    HVLogManager::customLogWithFunction(__func__, __LINE__, "group profile is not available");
+    if (!m_conversationData)
+        return;
+    auto profile = std::make_shared<HVGroupInfoView>(bounds());
+    profile->setGroupId(m_conversationData->groupID);
+    profile->setViewModel(m_chat ? m_chat->pendencyViewModel() : nullptr);
+    showOverlay(profile);
 }
 
 void HVGameChatView::notificationEvent()
 {
-    // The group's announcements open here once the group pages exist.
-    HVLogManager::customLogWithFunction(__func__, __LINE__, "group announcements are not available");
+    if (!m_conversationData)
+        return;
+    auto notices = std::make_shared<HVGroupNoticesView>(bounds());
+    notices->setGroupId(m_conversationData->groupID);
+    showOverlay(notices);
 }
 
 std::shared_ptr<vendors::im::MessageCellData> HVGameChatView::chatControllerOnNewMessage(ChatController&,

@@ -21,6 +21,7 @@
 #include "platform/account/HVRealNameInfoView.h"
 #include "platform/account/HVRealNameView.h"
 #include "platform/im_chat/ImKitEntry.h"
+#include "platform/im_groups/HVGroupPendencyView.h"
 #include "platform/login/HVAgreementAlertView.h"
 #include "platform/login/HVAgreementController.h"
 #include "platform/login/HVAutoLoginView.h"
@@ -138,6 +139,11 @@ void installHooks()
     HVPageRoute::installTab(HVTabPageName::Coupon, [] { return std::make_shared<HVCouponPageView>(); });
     HVPageRoute::installTab(HVTabPageName::Gift, [] { return std::make_shared<HVGiftPageView>(); });
     HVPageRoute::installStack(HVPageStackName::TouchTool, [] { return HVContinuousTouchHomeView::touchToolPages(); });
+    HVPageRoute::installGroupPendency([](const std::shared_ptr<vendors::im::GroupPendencyViewModel>& viewModel) {
+        auto list = std::make_shared<HVGroupPendencyView>(ui::Rect());
+        list->setViewModel(viewModel);
+        return list;
+    });
 }
 
 } // namespace

@@ -82,7 +82,7 @@ const LayerTable& treeLayers()
         { "platform/im_groups", { "platform/im_chat" } },
         { "platform/login", { "platform/usercenter", "platform/account", "platform/im_chat" } },
         // The entry sits on top of the platform SDK: it calls every area.
-        { "platform/sdk", { "platform/login", "platform/pay", "platform/touch_tools" } },
+        { "platform/sdk", { "platform/login", "platform/pay", "platform/touch_tools", "platform/im_groups" } },
 
         // The app sits on top: the shell joins the channel SDK and the engine.
         { "app", { "engine/player", "channel", "platform/sdk", "os/host" } },

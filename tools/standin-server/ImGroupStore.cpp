@@ -11,10 +11,11 @@ constexpr int kGroupNotFound = 10010;
 constexpr int kNotGroupMember = 10007;
 constexpr int kGroupMuted = 10017;
 
-// A member record with every field the service reads.
+// A member record with every field the service reads; a member without a
+// name card keeps null there (one set empty stays the empty text).
 nlohmann::json normalizedMember(const nlohmann::json& member)
 {
-    nlohmann::json record = { { "userID", "" }, { "role", kImRoleMember }, { "nameCard", "" }, { "joinTime", 0 } };
+    nlohmann::json record = { { "userID", "" }, { "role", kImRoleMember }, { "nameCard", nullptr }, { "joinTime", 0 } };
     for (const char* key : { "userID", "nameCard" }) {
         if (member.contains(key) && member[key].is_string())
             record[key] = member[key];

@@ -261,7 +261,7 @@ bool ImService::postMessage(const nlohmann::json& message)
         } else {
             frame["groupID"] = groupId;
             if (const nlohmann::json* member = m_groups.member(groupId, sender))
-                frame["nameCard"] = (*member)["nameCard"];
+                frame["nameCard"] = imTextField(*member, "nameCard");
             sessions = sessionsOfUsersLocked(m_groups.memberIds(groupId), sender);
             m_messages.push_back(frame);
             // The members' conversation lists hear of it as of a sent one.
@@ -376,7 +376,7 @@ nlohmann::json ImService::sendMessage(const ImSession& session, const nlohmann::
         } else {
             message["groupID"] = groupId;
             if (const nlohmann::json* member = m_groups.member(groupId, sender))
-                message["nameCard"] = (*member)["nameCard"];
+                message["nameCard"] = imTextField(*member, "nameCard");
             users = m_groups.memberIds(groupId);
         }
         sessions = sessionsOfUsersLocked(users, sender);

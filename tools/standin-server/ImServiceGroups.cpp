@@ -69,8 +69,11 @@ nlohmann::json ImService::memberJsonLocked(const std::string& groupId, const std
     nlohmann::json member = { { "userID", userId }, { "nickName", profile["nickName"] },
         { "faceURL", profile["faceURL"] } };
     if (const nlohmann::json* record = m_groups.member(groupId, userId)) {
-        for (const char* key : { "role", "nameCard", "joinTime" })
+        for (const char* key : { "role", "joinTime" })
             member[key] = (*record)[key];
+        // Only a member who has a name card (empty or not) sends one.
+        if ((*record)["nameCard"].is_string())
+            member["nameCard"] = (*record)["nameCard"];
     }
     return member;
 }

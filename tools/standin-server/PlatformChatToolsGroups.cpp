@@ -66,6 +66,8 @@ std::optional<nlohmann::json> PlatformChatToolsModel::answerGroup(const std::str
         return searchGroup(request);
     if (path == "v1/ChatTools/customGroup")
         return customGroup(request, host);
+    if (path == "v1/ChatTools/searchUser")
+        return searchUser(request);
     return std::nullopt;
 }
 
@@ -150,6 +152,28 @@ nlohmann::json PlatformChatToolsModel::searchGroup(const nlohmann::json& request
             { "applyJoinOption", group["groupAddOpt"] == kImAddAny ? "FreeAccess" : "NeedPermission" },
             { "status", statusOf(group, user) } });
     }
+    return success({ { "list", list } });
+}
+
+nlohmann::json PlatformChatToolsModel::searchUser(const nlohmann::json& request) const
+{
+    const std::string keyword = chatToolsText(request, "keyword");
+    const int64_t page = std::max<int64_t>(1, chatToolsInteger(request, "page", 1));
+    const std::optional<nlohmann::json> group = m_im->groupRecord(chatToolsText(request, "groupId"));
+    std::vector<std::string> found;
+    if (group && !keyword.empty()) {
+        for (const auto& member : (*group)["members"]) {
+            const std::string id = member["userID"];
+            const std::optional<nlohmann::json> profile = m_im->profileOf(id);
+            const std::string nickname = profile ? chatToolsText(*profile, "nickName") : std::string();
+            if (id.find(keyword) != std::string::npos || nickname.find(keyword) != std::string::npos)
+                found.push_back(id);
+        }
+    }
+    nlohmann::json list = nlohmann::json::array();
+    const auto first = static_cast<size_t>((page - 1) * m_searchPageSize);
+    for (size_t i = first; i < found.size() && i < first + static_cast<size_t>(m_searchPageSize); ++i)
+        list.push_back(found[i]);
     return success({ { "list", list } });
 }
 

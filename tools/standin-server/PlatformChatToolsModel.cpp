@@ -58,6 +58,9 @@ PlatformChatToolsModel::PlatformChatToolsModel(const nlohmann::json& scenario)
     m_enabled = true;
     m_logPageSize = std::max<int64_t>(1, chatToolsInteger(*section, "logPageSize", kDefaultLogPageSize));
     m_searchPageSize = std::max<int64_t>(1, chatToolsInteger(*section, "searchPageSize", kDefaultSearchPageSize));
+    m_noticePageSize = std::max<int64_t>(1, chatToolsInteger(*section, "noticePageSize", kDefaultNoticePageSize));
+    if (const auto notices = section->find("notices"); notices != section->end() && notices->is_object())
+        m_notices = *notices;
     if (const auto packets = section->find("packets"); packets != section->end() && packets->is_array()) {
         for (const auto& packet : *packets) {
             if (!packet.is_object() || chatToolsText(packet, "id").empty())
@@ -85,6 +88,8 @@ std::optional<nlohmann::json> PlatformChatToolsModel::answer(const std::string& 
         return systemNotice(parameters);
     if (auto group = answerGroup(path, parameters, host))
         return group;
+    if (m_enabled && path == "v1/ChatTools/noticeList")
+        return noticeList(parameters);
     const bool packetPath = path == "v1/ChatTools/takePacketsInfo" || path == "v1/ChatTools/takePackets"
         || path == "v1/ChatTools/packets";
     if (!m_enabled || !packetPath)

@@ -75,8 +75,19 @@ class ImService;
 //     a new IM group "@USER#<n>" owned by the user, anyone may ask to join
 //     with approval, its avatar the decoded picture served by the IM
 //     service; answers {"GroupId"}.
+//   "v1/ChatTools/searchUser" {"keyword", "groupId", "page"}: the members of
+//     the group whose user id or IM nickname holds the keyword, in member
+//     order, "searchPageSize" a page from page 1, as {"list": [user id...]};
+//     an unknown group or an empty keyword lists nobody.
 // The IM side of each change is the client's own call; the model only
 // agrees or refuses (code 400 with a reason).
+//
+// Announcements (PlatformChatToolsNotices.cpp), with or without the IM
+// service: "v1/ChatTools/noticeList" {"groupId", "page"} answers
+// {"list": [...]} with "noticePageSize" (10 when absent) of the group's
+// announcements a page, from page 1, as "chatTools" "notices" lists them:
+//   {"notices": {"@GAME#1001_1": [{"id", "title", "content", "nickname",
+//                                  "create_time", "url", "canMove"}]}}
 //
 // Not thread-safe: the service calls it under its lock.
 class PlatformChatToolsModel {
@@ -99,6 +110,7 @@ public:
 
     static constexpr int64_t kDefaultLogPageSize = 10;
     static constexpr int64_t kDefaultSearchPageSize = 10;
+    static constexpr int64_t kDefaultNoticePageSize = 10;
 
 private:
     nlohmann::json packetStatus(const nlohmann::json& packet, const std::string& user) const;
@@ -118,6 +130,8 @@ private:
     nlohmann::json searchGroup(const nlohmann::json& request) const;
     nlohmann::json customGroup(const nlohmann::json& request, const std::string& host);
     std::string statusOf(const nlohmann::json& group, const std::string& user) const;
+    nlohmann::json searchUser(const nlohmann::json& request) const;
+    nlohmann::json noticeList(const nlohmann::json& request) const;
 
     bool m_enabled = false;
     nlohmann::json m_packets = nlohmann::json::array();
@@ -127,6 +141,8 @@ private:
     GroupCustomDataPush m_push;
     std::shared_ptr<ImService> m_im;
     int64_t m_searchPageSize = kDefaultSearchPageSize;
+    int64_t m_noticePageSize = kDefaultNoticePageSize;
+    nlohmann::json m_notices = nlohmann::json::object();
     int64_t m_nextCustomGroup = 1;
     // The last status recorded per user, then per group.
     std::map<std::string, std::map<std::string, std::string>> m_statuses;

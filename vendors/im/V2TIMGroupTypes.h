@@ -70,6 +70,8 @@ struct V2TIMGroupMemberFullInfo {
     std::string nickName;
     std::string friendRemark;
     std::string nameCard;
+    // Whether the member has a name card at all (it may be empty).
+    bool hasNameCard = false;
     std::string faceURL;
     uint32_t role = V2TIM_GROUP_MEMBER_ROLE_MEMBER;
     int64_t muteUntil = 0;

@@ -68,6 +68,7 @@ V2TIMGroupMemberFullInfo V2TIMGroupMemberFullInfo::fromJson(const nlohmann::json
     info.nickName = imText(member, "nickName");
     info.friendRemark = imText(member, "friendRemark");
     info.nameCard = imText(member, "nameCard");
+    info.hasNameCard = member.is_object() && member.contains("nameCard") && member["nameCard"].is_string();
     info.faceURL = imText(member, "faceURL");
     info.role = static_cast<uint32_t>(imInt(member, "role", V2TIM_GROUP_MEMBER_ROLE_MEMBER));
     info.muteUntil = imInt(member, "muteUntil");

@@ -41,7 +41,7 @@ inline constexpr const char* kGroupSecret = "group-pages-secret";
 inline constexpr const char* kJoinPhoneText = "进入群聊需要绑定手机号,您尚未绑定手机号, 是否立即绑定?";
 
 // A second IM client, as another player's phone: it logs in and hears the
-// join requests of the groups it manages.
+// join requests of the groups it manages and the groups' REST custom data.
 class SecondClient final : public vendors::im::V2TIMGroupListener {
 public:
     void onReceiveJoinApplication(const std::string& groupID, const vendors::im::V2TIMGroupMemberInfo& member,
@@ -49,8 +49,14 @@ public:
     {
         applications.push_back(groupID + ":" + member.userID + ":" + reason);
     }
+    void onReceiveRESTCustomData(const std::string& groupID, const std::string& data) override
+    {
+        customData.push_back(groupID + ":" + data);
+    }
     vendors::im::V2TIMManager manager;
     std::vector<std::string> applications;
+    // The group REST custom data heard, as "group:data".
+    std::vector<std::string> customData;
 };
 
 // The group pages in the panel against the stand-ins over loopback: the
@@ -73,7 +79,7 @@ protected:
         std::filesystem::create_directories(home / "Documents");
         foundation::setHomeDirectory(home.path());
         imkittest::useBundleResources();
-        im = std::make_unique<imtest::InProcessImServer>(imScenario());
+        im = std::make_unique<imtest::InProcessImServer>(scenario());
         ASSERT_TRUE(im->ready());
         service->setImService(im->sharedService());
         auto user = std::make_shared<HVUserInfo>();
@@ -108,6 +114,8 @@ protected:
         PlatformApiTest::TearDown();
     }
 
+    // The IM scenario a fixture starts with; the group pages' by default.
+    virtual nlohmann::json scenario() const { return imScenario(); }
     static nlohmann::json imScenario()
     {
         return nlohmann::json::parse(std::string(R"({"secret": ")") + kGroupSecret + R"(",

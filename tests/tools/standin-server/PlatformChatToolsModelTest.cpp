@@ -171,6 +171,7 @@ protected:
     }
 
     std::shared_ptr<ImService> im = std::make_shared<ImService>(nlohmann::json::parse(R"({
+        "profiles": {"m1": {"nickName": "小明"}},
         "groups": {
             "@GAME#1001_1": {"owner": "owner", "groupName": "乐园一群", "faceURL": "http://f/1.png",
                              "members": [{"userID": "adm", "role": 300}, {"userID": "m1"}]},
@@ -221,6 +222,39 @@ TEST_F(PlatformChatToolsGroupsTest, SearchPagesByNameWithTheAskersStatusAsTheImS
     EXPECT_EQ(row["FaceUrl"], "http://f/1.png");
     EXPECT_EQ(row["MemberCount"], 2);
     EXPECT_EQ(row["applyJoinOption"], "FreeAccess");
+}
+
+TEST_F(PlatformChatToolsGroupsTest, MemberSearchPagesTheIdsOfTheGroupsMembersByIdOrNickname)
+{
+    const auto ids = [&](const std::string& groupId, const std::string& keyword, int64_t page) {
+        return reply("v1/ChatTools/searchUser", { { "keyword", keyword }, { "groupId", groupId }, { "page", page } })
+            ["data"]["list"];
+    };
+    // One id a page (searchPageSize 1), in member order; nickname matches
+    // count as id matches do.
+    EXPECT_EQ(ids("@GAME#1001_1", "m", 1), nlohmann::json::array({ "adm" }));
+    EXPECT_EQ(ids("@GAME#1001_1", "m", 2), nlohmann::json::array({ "m1" }));
+    EXPECT_EQ(ids("@GAME#1001_1", "m", 3), nlohmann::json::array());
+    EXPECT_EQ(ids("@GAME#1001_1", "小", 1), nlohmann::json::array({ "m1" }));
+    EXPECT_EQ(ids("@GAME#1001_1", "", 1), nlohmann::json::array());
+    EXPECT_EQ(ids("nope", "m", 1), nlohmann::json::array());
+}
+
+TEST(PlatformChatToolsNoticesTest, AnnouncementsComeAPageAtATimePerGroup)
+{
+    PlatformChatToolsModel model(nlohmann::json::parse(R"({"chatTools": {"noticePageSize": 2, "notices": {
+        "g1": [{"id": "1", "title": "a", "content": "x"}, {"id": "2", "content": "y"}, {"id": "3", "content": "z"}]}}})"));
+    const auto page = [&](const std::string& groupId, int64_t number) {
+        std::vector<std::string> shown;
+        for (const auto& notice : chatToolsData(model, "v1/ChatTools/noticeList",
+                 nlohmann::ordered_json { { "groupId", groupId }, { "page", number } })["list"])
+            shown.push_back(notice["id"]);
+        return shown;
+    };
+    EXPECT_EQ(page("g1", 1), (std::vector<std::string> { "1", "2" }));
+    EXPECT_EQ(page("g1", 2), (std::vector<std::string> { "3" }));
+    EXPECT_TRUE(page("g1", 3).empty());
+    EXPECT_TRUE(page("g2", 1).empty());
 }
 
 TEST_F(PlatformChatToolsGroupsTest, ACustomGroupIsOwnedByItsMakerWithTheDecodedAvatarAsFace)

@@ -45,6 +45,14 @@ ui::ViewController* CommonTableViewCell::nearestViewController() const
     return nullptr;
 }
 
+bool CommonTableViewCell::sendToViewController(const CommonCellSelector& selector)
+{
+    if (!selector)
+        return false;
+    ui::ViewController* controller = nearestViewController();
+    return controller && selector(*controller, *this);
+}
+
 void CommonTableViewCell::didTapOnCell()
 {
     if (!m_data || !m_data->cselector)

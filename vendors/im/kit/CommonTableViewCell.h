@@ -1,5 +1,7 @@
 #pragma once
 
+#include "vendors/im/kit/CommonCellData.h"
+
 #include "os/ui/Color.h"
 #include "os/ui/TableViewCell.h"
 
@@ -11,8 +13,6 @@ class ViewController;
 }
 
 namespace vendors::im {
-
-class CommonCellData;
 
 // The IM UI kit's common table cell: it keeps the row data it was filled
 // with, listens for taps while the data has a tap action, and on a tap marks
@@ -35,6 +35,10 @@ public:
     // The nearest view controller up the responder chain; null when the
     // cell belongs to none.
     ui::ViewController* nearestViewController() const;
+    // Sends a row action (a switch's or a button's) with this cell to the
+    // nearest view controller; false when there is none, or it does not
+    // answer the action, or the action is empty.
+    bool sendToViewController(const CommonCellSelector& selector);
 
     void touchesBegan(const ui::TouchSet& touches, const ui::Event* event) override;
     void touchesEnded(const ui::TouchSet& touches, const ui::Event* event) override;

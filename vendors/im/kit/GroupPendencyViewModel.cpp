@@ -128,7 +128,14 @@ void GroupPendencyViewModel::answer(const std::shared_ptr<GroupPendencyCellData>
         ImKitToast::makeToast(ImKitStrings::shared().text("pendencyAnswerSent"));
         foundation::NotificationCenter::defaultCenter().post(kPendencyChangedNotification);
     };
-    const V2TIMFail fail = [](int code, const std::string& desc) { ImKitToast::makeToastError(code, desc); };
+    // The request is still unhandled on the service: loading the list again
+    // brings it back, so the pages do not hide a request nobody answered.
+    std::weak_ptr<GroupPendencyViewModel> weak = weak_from_this();
+    const V2TIMFail fail = [weak](int code, const std::string& desc) {
+        ImKitToast::makeToastError(code, desc);
+        if (auto self = weak.lock())
+            self->loadData();
+    };
     if (accept)
         m_manager.acceptGroupApplication(record->application, ImKitStrings::shared().text("pendencyAgreeReason"),
             succ, fail);

@@ -39,9 +39,8 @@ struct GroupPendencyCellData {
 // refusing a request takes it off the list and lowers the count at once,
 // then answers the IM SDK with the kit's reason text; success shows the
 // kit's "answer sent" toast and tells every view model of the change (each
-// recounts its list), a failure shows the kit's error toast. The request
-// never comes back by itself: the next load lists it again when the IM SDK
-// still has it unhandled. The view model goes to the IM SDK only, never to
+// recounts its list), a failure shows the kit's error toast and loads the
+// list again, which brings the still unhandled request back. The view model goes to the IM SDK only, never to
 // the platform's server. Main thread.
 class GroupPendencyViewModel : public std::enable_shared_from_this<GroupPendencyViewModel> {
 public:

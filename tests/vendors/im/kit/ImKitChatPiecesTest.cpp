@@ -179,7 +179,7 @@ TEST_F(ImKitChatPiecesTest, TheJoinRequestModelListsTheGroupsOpenRequestsAndAnsw
     EXPECT_EQ(members->front().userID, "x");
 }
 
-TEST_F(ImKitChatPiecesTest, AFailedAnswerKeepsTheRequestOffTheListUntilTheNextLoad)
+TEST_F(ImKitChatPiecesTest, AFailedAnswerLoadsTheListAgainAndTheRequestComesBack)
 {
     apply("x", "g-closed", "");
     auto model = GroupPendencyViewModel::create(client("owner"));
@@ -192,9 +192,9 @@ TEST_F(ImKitChatPiecesTest, AFailedAnswerKeepsTheRequestOffTheListUntilTheNextLo
     EXPECT_EQ(model->unReadCnt().value(), 0);
     ASSERT_TRUE(settlePieces([&] { return !toastTexts().empty(); }));
     EXPECT_EQ(toastTexts(), (std::vector<std::string> { "没有操作权限" }));
-    model->loadData();
-    ASSERT_TRUE(settlePieces([&] { return !model->isLoading(); }));
-    EXPECT_EQ(model->unReadCnt().value(), 1);
+    ASSERT_TRUE(settlePieces([&] { return model->unReadCnt().value() == 1; }));
+    ASSERT_EQ(model->dataList().value().size(), 1u);
+    EXPECT_EQ(model->dataList().value()[0]->application.fromUser, "x");
 }
 
 TEST_F(ImKitChatPiecesTest, TheMentionPickerOffersAllMembersFirstAndHandsOnTheChosenInOrder)

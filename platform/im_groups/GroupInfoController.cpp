@@ -149,21 +149,31 @@ bool GroupInfoController::isManager() const
 void GroupInfoController::updateData()
 {
     m_memberData.clear();
+    m_pendingReplies += 2;
     std::weak_ptr<GroupInfoController> weakSelf = self();
+    const auto replied = [weakSelf] {
+        if (auto controller = weakSelf.lock())
+            --controller->m_pendingReplies;
+    };
     V2TIMManager& manager = V2TIMManager::sharedInstance();
     manager.getGroupsInfo(
         { m_groupId },
-        [weakSelf](const std::vector<vendors::im::V2TIMGroupInfoResult>& results) {
+        [weakSelf, replied](const std::vector<vendors::im::V2TIMGroupInfoResult>& results) {
+            replied();
             auto controller = weakSelf.lock();
             if (!controller || results.size() != 1)
                 return;
             controller->m_groupInfo = results.front().info;
             controller->setupData();
         },
-        [](int code, const std::string& desc) { vendors::im::ImKitToast::makeToastError(code, desc); });
+        [replied](int code, const std::string& desc) {
+            replied();
+            vendors::im::ImKitToast::makeToastError(code, desc);
+        });
     manager.getGroupMemberList(
         m_groupId, vendors::im::V2TIM_GROUP_MEMBER_FILTER_ALL, 0,
-        [weakSelf](uint64_t, const std::vector<vendors::im::V2TIMGroupMemberFullInfo>& members) {
+        [weakSelf, replied](uint64_t, const std::vector<vendors::im::V2TIMGroupMemberFullInfo>& members) {
+            replied();
             auto controller = weakSelf.lock();
             if (!controller)
                 return;
@@ -182,7 +192,10 @@ void GroupInfoController::updateData()
             }
             controller->setupData();
         },
-        [](int code, const std::string& desc) { vendors::im::ImKitToast::makeToastError(code, desc); });
+        [replied](int code, const std::string& desc) {
+            replied();
+            vendors::im::ImKitToast::makeToastError(code, desc);
+        });
 }
 
 void GroupInfoController::setupData()
@@ -293,10 +306,13 @@ void GroupInfoController::askPinnedState()
 {
     std::weak_ptr<GroupInfoController> weakSelf = self();
     std::weak_ptr<vendors::im::SwitchCellData> weakPin = m_pinData;
+    ++m_pendingReplies;
     V2TIMManager::sharedInstance().getConversation(
         "group_" + m_groupId,
         [weakSelf, weakPin](const vendors::im::V2TIMConversation& conversation) {
             auto controller = weakSelf.lock();
+            if (controller)
+                --controller->m_pendingReplies;
             auto pin = weakPin.lock();
             if (!controller || !pin)
                 return;
@@ -304,7 +320,11 @@ void GroupInfoController::askPinnedState()
             if (controller->m_tableView)
                 controller->m_tableView->reloadData();
         },
-        [](int code, const std::string& desc) { vendors::im::ImKitToast::makeToastError(code, desc); });
+        [weakSelf](int code, const std::string& desc) {
+            if (auto controller = weakSelf.lock())
+                --controller->m_pendingReplies;
+            vendors::im::ImKitToast::makeToastError(code, desc);
+        });
 }
 
 size_t GroupInfoController::numberOfRowsInSection(ui::TableView&, size_t section)

@@ -89,6 +89,9 @@ public:
     const std::optional<vendors::im::V2TIMGroupMemberFullInfo>& selfInfo() const { return m_selfInfo; }
     const std::vector<std::shared_ptr<vendors::im::GroupMemberCellData>>& memberData() const { return m_memberData; }
 
+    // Whether replies of the loading (profile, members, pinned state) are
+    // still to come.
+    bool isLoading() const { return m_pendingReplies > 0; }
     // Whether the player manages the group: its owner or an admin.
     bool isManager() const;
 
@@ -157,4 +160,5 @@ private:
     std::shared_ptr<vendors::im::SwitchCellData> m_pinData;
     std::set<SwitchKind> m_busySwitches;
     bool m_sheetBusy = false;
+    int m_pendingReplies = 0;
 };

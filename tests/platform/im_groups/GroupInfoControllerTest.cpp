@@ -5,6 +5,8 @@
 #include "platform/im_groups/GroupMembersCell.h"
 #include "platform/im_groups/HVGameChatView.h"
 
+#include "platform/im_groups/HVCustomGroupDataModel.h"
+
 #include "vendors/im/kit/ConversationCellData.h"
 
 #include "os/foundation/NotificationCenter.h"
@@ -26,8 +28,6 @@ protected:
         ASSERT_TRUE(toggle) << title;
         ASSERT_TRUE(ui::Automation::tap(*toggle)) << title;
     }
-    // Taps the sheet's button of the title on the host.
-    static bool tapSheet(const std::string& title) { return tapText(title); }
 };
 
 TEST_F(GroupInfoControllerTest, TheTableFollowsTheRoleAndTheKindOfGroup)
@@ -80,6 +80,143 @@ TEST_F(GroupInfoControllerTest, TheTableFollowsTheRoleAndTheKindOfGroup)
     ASSERT_TRUE(count);
     EXPECT_EQ(count->value, "6人");
     EXPECT_EQ(owned->infoController()->memberData().size(), 5u);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(GroupInfoControllerTest, ASwitchIgnoresTapsWhileItsOperationRunsAndAFailedPinStaysOffUnannounced)
+{
+    auto page = openProfile("@USER#7");
+    GroupInfoController& controller = *page->infoController();
+    int announced = 0;
+    auto token = foundation::NotificationCenter::defaultCenter().addObserver(kTopConversationListChangedNotification,
+        [&](const auto&) { ++announced; });
+
+    // The service holds the pin back; the second tap is taken back at once.
+    ASSERT_EQ(im->control("delay", R"({"op":"pinConversation","ms":500})"), 200u);
+    auto pin = switchOf(controller, "置顶聊天");
+    ASSERT_TRUE(pin);
+    ASSERT_TRUE(ui::Automation::tap(*pin));
+    EXPECT_TRUE(pin->isOn());
+    ASSERT_TRUE(ui::Automation::tap(*pin));
+    EXPECT_TRUE(pin->isOn()) << "a tap while the pin runs changes nothing";
+    ASSERT_TRUE(settleUntil([&] { return announced == 1; }));
+    // A second pin would have been announced as well.
+    settle(1s);
+    EXPECT_EQ(announced, 1);
+
+    // Unpinning fails: the switch turns back on and nobody hears of it.
+    ASSERT_EQ(im->control("fail", R"({"op":"pinConversation","code":10007,"desc":"no"})"), 200u);
+    pin = switchOf(controller, "置顶聊天");
+    ASSERT_TRUE(ui::Automation::tap(*pin));
+    EXPECT_FALSE(pin->isOn());
+    ASSERT_TRUE(settleUntil([&] { return switchOf(controller, "置顶聊天")->isOn(); }));
+    settle(300ms);
+    EXPECT_EQ(announced, 1);
+    foundation::NotificationCenter::defaultCenter().removeObserver(token);
+}
+
+TEST_F(GroupInfoControllerTest, AllMuteSetsTheGroupThenTellsTheMembersAndAFailureFlipsBackWithoutATip)
+{
+    grouptest::SecondClient& member = secondClient("m2");
+    auto page = openProfile("@USER#7");
+    GroupInfoController& controller = *page->infoController();
+
+    tapSwitch(controller, "全体禁言");
+    ASSERT_TRUE(settleUntil([&] { return !requestsTo("v1/ChatTools/sendSystemNotice").empty(); }));
+    EXPECT_EQ(im->service().groupRecord("@USER#7").value()["allMuted"], true);
+    const auto tip = requestsTo("v1/ChatTools/sendSystemNotice")[0]["parameters"];
+    EXPECT_EQ(tip["groupId"], "@USER#7");
+    const nlohmann::json content = nlohmann::json::parse(tip["content"].get<std::string>());
+    EXPECT_EQ(content["resetApiType"], "groupTips");
+    EXPECT_EQ(content["data"], (nlohmann::json { { "sender", "me" }, { "sendername", "小明" }, { "role", 400 },
+                                   { "allmute", true } }));
+    // The other member's chat reads the tip as all-muted.
+    ASSERT_TRUE(settleUntil([&] { return !member.customData.empty(); }));
+    const std::string heard = member.customData.back();
+    EXPECT_TRUE(HVGroupAllMuteModel::fromPayload(heard.substr(heard.find(':') + 1)).isAllMuted()) << heard;
+
+    // The IM refuses: the switch turns back and no tip goes out.
+    settle(300ms);
+    ASSERT_EQ(im->control("fail", R"({"op":"setGroupInfo","code":10007,"desc":"no"})"), 200u);
+    tapSwitch(controller, "全体禁言");
+    ASSERT_TRUE(settleUntil([&] { return !switchOf(controller, "全体禁言")->isOn(); }));
+    settle(500ms);
+    EXPECT_TRUE(switchOf(controller, "全体禁言")->isOn() == false);
+    EXPECT_EQ(requestsTo("v1/ChatTools/sendSystemNotice").size(), 1u);
+    EXPECT_EQ(im->service().groupRecord("@USER#7").value()["allMuted"], true);
+}
+
+TEST_F(GroupInfoControllerTest, UnbindingSendsGameZeroAndAPlainMemberNoLongerSeesTheRow)
+{
+    auto page = openProfile("@USER#10");
+    tapSwitch(*page->infoController(), "绑定当前游戏");
+    ASSERT_TRUE(settleUntil([&] {
+        const auto record = im->service().groupRecord("@USER#10");
+        return record && (*record)["customInfo"]["groupdata"] != R"({"bindGameId":"123","bindGameName":"游戏"})";
+    }));
+    const auto sent = requestsTo("v1/ChatTools/updateGroup");
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0]["parameters"]["gid"], "0");
+    const auto stored = HVCustomGroupDataModel::fromGroupData(
+        im->service().groupRecord("@USER#10").value()["customInfo"]["groupdata"].get<std::string>());
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->bindGameId, "0");
+    page->removeFromSuperview();
+
+    // Made a plain member, the player opens the profile again.
+    ASSERT_EQ(im->control("role", R"({"groupID":"@USER#10","userID":"me","role":200})"), 200u);
+    auto again = openProfile("@USER#10");
+    for (const auto& section : rowsOf(*again->infoController())) {
+        for (const auto& row : section)
+            EXPECT_FALSE(row.starts_with("绑定当前游戏")) << row;
+    }
+}
+
+TEST_F(GroupInfoControllerTest, QuittingInsideAChatPageClosesBothWithOneFadeAndOutsideOneNothing)
+{
+    auto conversation = std::make_shared<vendors::im::ConversationCellData>();
+    conversation->conversationID = "group_@USER#8";
+    conversation->groupID = "@USER#8";
+    auto chat = HVGameChatView::create(host->bounds());
+    host->addSubview(chat);
+    chat->setConversationData(conversation);
+    settle(300ms);
+    chat->moreButtonEvent();
+    std::shared_ptr<HVGroupInfoView> profile;
+    for (const auto& view : chat->subviews()) {
+        if (auto found = std::dynamic_pointer_cast<HVGroupInfoView>(view))
+            profile = found;
+    }
+    ASSERT_TRUE(profile);
+    EXPECT_EQ(profile->infoController()->viewModel(), chat->chat()->pendencyViewModel());
+    waitLoaded(*profile->infoController());
+    // The profile fades in over 0.33 s.
+    settle(400ms);
+    auto button = std::dynamic_pointer_cast<vendors::im::ButtonCell>(cellTitled(*profile->infoController(), "退出群聊"));
+    ASSERT_TRUE(button);
+    ASSERT_TRUE(ui::Automation::tap(*button->button()));
+    settle(500ms);
+    ASSERT_TRUE(tapSheetConfirm(*profile));
+    ASSERT_TRUE(settleUntil([&] { return membersOf("@USER#8") == std::vector<std::string> { "owner" }; }));
+    // The chat page fades out, then goes, with the profile inside it.
+    ASSERT_TRUE(settleUntil([&] { return chat->superview() == nullptr; }));
+    EXPECT_EQ(chat->alpha(), 0);
+    EXPECT_EQ(profile->superview(), chat.get()) << "the profile goes with the chat page";
+
+    // A profile of its own stays after the player left.
+    auto alone = openProfile("@USER#9");
+    auto quit = std::dynamic_pointer_cast<vendors::im::ButtonCell>(cellTitled(*alone->infoController(), "退出群聊"));
+    ASSERT_TRUE(quit);
+    ASSERT_TRUE(ui::Automation::tap(*quit->button()));
+    settle(500ms);
+    ASSERT_TRUE(tapSheetConfirm(*alone));
+    ASSERT_TRUE(settleUntil([&] { return membersOf("@USER#9").size() == 1; }));
+    settle(1s);
+    EXPECT_EQ(alone->superview(), host.get());
+    EXPECT_EQ(alone->alpha(), 1);
 }
 
 } // namespace

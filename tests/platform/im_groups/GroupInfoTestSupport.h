@@ -31,6 +31,25 @@ namespace grouptest {
 // others this year.
 class GroupInfoTest : public GroupPagesTest {
 protected:
+    void SetUp() override
+    {
+        GroupPagesTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        // The platform's system notices reach the members as the IM
+        // service's group REST custom data, as in the stand-in program.
+        std::weak_ptr<standin::ImService> weakIm = im->sharedService();
+        service->setGroupCustomDataPush([weakIm](const std::string& groupId, const std::string& data, const std::string&) {
+            auto service = weakIm.lock();
+            return service && service->groupControl("groupCustomData", { { "groupID", groupId }, { "data", data } });
+        });
+    }
+    void TearDown() override
+    {
+        service->setGroupCustomDataPush(nullptr);
+        GroupPagesTest::TearDown();
+    }
+
     nlohmann::json scenario() const override
     {
         nlohmann::json base = imScenario();
@@ -57,6 +76,40 @@ protected:
         return base;
     }
 
+    // Runs the main loop until done: replies from the loopback servers come
+    // in real time, animations and the IM client's timers on the manual
+    // clock, so both move; the bound lies far above any real wait.
+    bool settleUntil(const std::function<bool()>& done)
+    {
+        for (int step = 0; step < 1000 && !done(); ++step) {
+            foundation::RunLoop::main().runUntil(done, std::chrono::milliseconds(20));
+            if (!done())
+                settle(std::chrono::milliseconds(20));
+        }
+        return done();
+    }
+
+    // The sheet's button of the identifier inside a page; null when none.
+    static std::shared_ptr<ui::View> sheetButtonIn(ui::View& page, const std::string& identifier)
+    {
+        for (const auto& view : page.subviews()) {
+            if (view->accessibilityIdentifier() == identifier)
+                return view;
+            if (auto found = sheetButtonIn(*view, identifier))
+                return found;
+        }
+        return nullptr;
+    }
+    // Presses the sheet's "确定" as its button: a toast window an earlier
+    // test left may still lie over the bottom of the screen.
+    static bool tapSheetConfirm(ui::View& page)
+    {
+        auto confirm = std::dynamic_pointer_cast<ui::Button>(sheetButtonIn(page, "groupSheet.confirm"));
+        if (confirm)
+            confirm->sendTouchUpInside();
+        return confirm != nullptr;
+    }
+
     // The profile page of a group on the host view, loaded.
     std::shared_ptr<HVGroupInfoView> openProfile(const std::string& groupId)
     {
@@ -69,7 +122,7 @@ protected:
     }
     void waitLoaded(GroupInfoController& controller)
     {
-        EXPECT_TRUE(waitFor([&] { return !controller.data().empty() && !controller.memberData().empty(); }));
+        EXPECT_TRUE(settleUntil([&] { return !controller.isLoading(); }));
         settle(std::chrono::milliseconds(300));
     }
 
@@ -126,14 +179,6 @@ protected:
         if (auto plain = std::dynamic_pointer_cast<vendors::im::SwitchCell>(cell))
             return plain->switcher();
         return nullptr;
-    }
-    // The calls of an IM operation the service noted.
-    size_t imCalls(const std::string& op) const
-    {
-        size_t count = 0;
-        for (const auto& call : im->service().state()["calls"])
-            count += call["op"] == op ? 1 : 0;
-        return count;
     }
 };
 

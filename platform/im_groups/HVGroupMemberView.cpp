@@ -67,25 +67,7 @@ void HVGroupMemberView::setuNavigationBar()
     m_bar = HVLevelPageBar::build(*this, "群成员", "groupMembers.back", [this] { backEvent(); });
     m_bar.titleLabel->setFont(hv_heavyFontOfSize(15));
 
-    m_searchTextField = std::make_shared<ui::TextField>();
-    m_searchTextField->setCornerRadius(dp(20));
-    m_searchTextField->setClipsToBounds(true);
-    m_searchTextField->setFont(hv_regularFontOfSize(14));
-    m_searchTextField->setTextColor(hv_LightWhiteColor());
-    m_searchTextField->setBackgroundColor(hv_themeDarkBgColor());
-    m_searchTextField->setTintColor(hv_themeColor());
-    m_searchTextField->setAttributedPlaceholder(
-        ui::AttributedString("用户名/用户ID", ui::Color::lightGrayColor(), hv_regularFontOfSize(14)));
-    m_searchTextField->setReturnKeyType(ui::ReturnKeyType::Search);
-    auto searchIcon = std::make_shared<ui::ImageView>(ui::Rect(11, 11, 18, 18));
-    if (auto icon = hv_imagePathForResource("chat_search"))
-        searchIcon->setImage(hv_imageResizeTo(*icon, { 18, 18 }));
-    auto leftView = std::make_shared<ui::View>(ui::Rect(0, 0, 40, 40));
-    leftView->addSubview(searchIcon);
-    m_searchTextField->setLeftView(leftView);
-    m_searchTextField->setLeftViewMode(ui::TextFieldViewMode::Always);
-    m_searchTextField->setRightView(std::make_shared<ui::View>(ui::Rect(0, 0, 20, 40)));
-    m_searchTextField->setRightViewMode(ui::TextFieldViewMode::Always);
+    m_searchTextField = hv_groupSearchField("用户名/用户ID");
     m_searchTextField->setTextDidChangeHandler([this](ui::TextField&) { textFieldDidChange(); });
     m_searchTextField->setShouldReturnHandler([this](ui::TextField&) { return textFieldShouldReturn(); });
     m_searchTextField->setAccessibilityIdentifier("groupMembers.search");

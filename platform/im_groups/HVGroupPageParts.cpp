@@ -3,8 +3,13 @@
 #include "platform/core/HVAlertView.h"
 #include "platform/core/HVColor.h"
 #include "platform/core/HVDevice.h"
+#include "platform/core/HVFont.h"
+#include "platform/core/HVImage.h"
+#include "platform/core/HVSDKResource.h"
 
+#include "os/ui/ImageView.h"
 #include "os/ui/PopupPresenter.h"
+#include "os/ui/TextField.h"
 #include "os/ui/Transition.h"
 
 #include <cstdlib>
@@ -63,4 +68,27 @@ std::shared_ptr<ui::PopupPresenter> hv_showGroupConfirmSheet(ui::View& host, dou
     });
     sheet->showInView(host);
     return sheet;
+}
+
+std::shared_ptr<ui::TextField> hv_groupSearchField(const std::string& placeholder)
+{
+    auto field = std::make_shared<ui::TextField>();
+    field->setFont(hv_regularFontOfSize(14));
+    field->setTintColor(hv_themeColor());
+    field->setAttributedPlaceholder(ui::AttributedString(placeholder, ui::Color::lightGrayColor(), hv_regularFontOfSize(14)));
+    field->setTextColor(hv_LightWhiteColor());
+    field->setBackgroundColor(hv_themeDarkBgColor());
+    field->setCornerRadius(dp(20));
+    field->setClipsToBounds(true);
+    field->setReturnKeyType(ui::ReturnKeyType::Search);
+    auto searchIcon = std::make_shared<ui::ImageView>(ui::Rect(11, 11, 18, 18));
+    if (auto icon = hv_imagePathForResource("chat_search"))
+        searchIcon->setImage(hv_imageResizeTo(*icon, { 18, 18 }));
+    auto leftView = std::make_shared<ui::View>(ui::Rect(0, 0, 40, 40));
+    leftView->addSubview(searchIcon);
+    field->setLeftView(leftView);
+    field->setLeftViewMode(ui::TextFieldViewMode::Always);
+    field->setRightView(std::make_shared<ui::View>(ui::Rect(0, 0, 20, 40)));
+    field->setRightViewMode(ui::TextFieldViewMode::Always);
+    return field;
 }

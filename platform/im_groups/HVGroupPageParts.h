@@ -6,6 +6,7 @@
 
 namespace ui {
 class PopupPresenter;
+class TextField;
 class View;
 }
 
@@ -27,3 +28,9 @@ void hv_showGroupOverlay(ui::View& host, const std::shared_ptr<ui::View>& page);
 std::shared_ptr<ui::PopupPresenter> hv_showGroupConfirmSheet(ui::View& host, double width, const std::string& title,
     const std::string& message, const std::string& confirm, const std::string& cancel,
     std::function<void(ui::PopupPresenter& sheet)> onConfirm);
+
+// The search field of the group pages: rounded (radius 20 dp), white text on
+// black at 90 %, the placeholder in light grey, the search key, the
+// "chat_search" icon on the left and a spacer on the right, both always
+// shown.
+std::shared_ptr<ui::TextField> hv_groupSearchField(const std::string& placeholder);

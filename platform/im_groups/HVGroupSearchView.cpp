@@ -11,6 +11,7 @@
 #include "platform/core/HVRefresh.h"
 #include "platform/core/HVSDKResource.h"
 #include "platform/core/HVUserInfo.h"
+#include "platform/im_groups/HVGroupPageParts.h"
 #include "platform/im_groups/HVGroupSearchCell.h"
 
 #include "os/ui/Button.h"
@@ -47,26 +48,8 @@ void HVGroupSearchView::setuNavigationBar()
     m_searchButton->addTouchUpInsideAction([this](ui::Button&) { searchButtonEventWithSender(); });
     m_bar.barView->addSubview(m_searchButton);
 
-    m_searchTextField = std::make_shared<ui::TextField>();
-    m_searchTextField->setFont(hv_regularFontOfSize(14));
-    m_searchTextField->setTintColor(hv_themeColor());
-    m_searchTextField->setAttributedPlaceholder(
-        ui::AttributedString("搜索群聊", ui::Color::lightGrayColor(), hv_regularFontOfSize(14)));
-    m_searchTextField->setTextColor(hv_LightWhiteColor());
-    m_searchTextField->setBackgroundColor(hv_themeDarkBgColor());
-    m_searchTextField->setCornerRadius(dp(20));
-    m_searchTextField->setClipsToBounds(true);
-    m_searchTextField->setReturnKeyType(ui::ReturnKeyType::Search);
+    m_searchTextField = hv_groupSearchField("搜索群聊");
     m_searchTextField->setShouldReturnHandler([this](ui::TextField&) { return textFieldShouldReturn(); });
-    auto searchIcon = std::make_shared<ui::ImageView>(ui::Rect(11, 11, 18, 18));
-    if (auto icon = hv_imagePathForResource("chat_search"))
-        searchIcon->setImage(hv_imageResizeTo(*icon, { 18, 18 }));
-    auto leftView = std::make_shared<ui::View>(ui::Rect(0, 0, 40, 40));
-    leftView->addSubview(searchIcon);
-    m_searchTextField->setLeftView(leftView);
-    m_searchTextField->setLeftViewMode(ui::TextFieldViewMode::Always);
-    m_searchTextField->setRightView(std::make_shared<ui::View>(ui::Rect(0, 0, 20, 40)));
-    m_searchTextField->setRightViewMode(ui::TextFieldViewMode::Always);
     m_bar.barView->addSubview(m_searchTextField);
 }
 

@@ -168,3 +168,42 @@ TEST_F(TableViewTest, EmptyStateShowsWhileThereAreNoRows)
 
 } // namespace
 } // namespace ui
+
+namespace ui {
+namespace {
+
+TEST_F(TableViewTest, EditingWithMultipleSelectionTogglesCheckMarksAndKeepsTheOrderChosen)
+{
+    table->setAllowsMultipleSelectionDuringEditing(true);
+    table->setEditing(true, true);
+    auto first = table->cellForRowAtIndexPath({0, 0});
+    ASSERT_TRUE(first->editingCheckmark());
+    first->layoutIfNeeded();
+    EXPECT_EQ(first->contentView()->frame().minX(), TableViewCell::kCheckmarkWidth);
+
+    // Taps toggle rows; the delegate hears each selection.
+    test::tapAt({100, 250});
+    test::tapAt({100, 50}, 2);
+    EXPECT_EQ(table->indexPathsForSelectedRows(), (std::vector<IndexPath> {{0, 2}, {0, 0}}));
+    EXPECT_TRUE(first->isSelected());
+    test::tapAt({100, 250}, 3);
+    EXPECT_EQ(table->indexPathsForSelectedRows(), (std::vector<IndexPath> {{0, 0}}));
+    EXPECT_EQ(rows.selected, (std::vector<size_t> {2, 0}));
+
+    // Selecting by hand skips unknown rows; a reload and the end of editing
+    // clear the selection and the check marks.
+    table->selectRowAtIndexPath({0, 1}, false, TableViewScrollPosition::None);
+    table->selectRowAtIndexPath({0, 42}, false, TableViewScrollPosition::None);
+    EXPECT_EQ(table->indexPathsForSelectedRows().size(), 2u);
+    table->reloadData();
+    EXPECT_TRUE(table->indexPathsForSelectedRows().empty());
+    table->selectRowAtIndexPath({0, 1}, false, TableViewScrollPosition::None);
+    table->setEditing(false, true);
+    EXPECT_TRUE(table->indexPathsForSelectedRows().empty());
+    EXPECT_FALSE(table->cellForRowAtIndexPath({0, 0})->editingCheckmark());
+    test::tapAt({100, 150}, 4);
+    EXPECT_EQ(rows.selected, (std::vector<size_t> {2, 0, 1}));
+}
+
+} // namespace
+} // namespace ui

@@ -246,8 +246,9 @@ TEST(PlatformChatToolsNoticesTest, AnnouncementsComeAPageAtATimePerGroup)
         "g1": [{"id": "1", "title": "a", "content": "x"}, {"id": "2", "content": "y"}, {"id": "3", "content": "z"}]}}})"));
     const auto page = [&](const std::string& groupId, int64_t number) {
         std::vector<std::string> shown;
-        for (const auto& notice : chatToolsData(model, "v1/ChatTools/noticeList",
-                 nlohmann::ordered_json { { "groupId", groupId }, { "page", number } })["list"])
+        const nlohmann::json data = chatToolsData(model, "v1/ChatTools/noticeList",
+            nlohmann::ordered_json { { "groupId", groupId }, { "page", number } });
+        for (const auto& notice : data["list"])
             shown.push_back(notice["id"]);
         return shown;
     };

@@ -21,6 +21,7 @@
 #include "platform/account/HVRealNameInfoView.h"
 #include "platform/account/HVRealNameView.h"
 #include "platform/im_chat/ImKitEntry.h"
+#include "platform/im_groups/HVChatPageView.h"
 #include "platform/im_groups/HVGroupPendencyView.h"
 #include "platform/login/HVAgreementAlertView.h"
 #include "platform/login/HVAgreementController.h"
@@ -136,6 +137,7 @@ void installHooks()
     HVPageRoute::install(HVPageName::RealNameStatus, [] { return std::make_shared<HVRealNameInfoView>(); });
     HVPageRoute::install(HVPageName::ResetPassword, [] { return std::make_shared<HVResetPasswordView>(); });
     HVPageRoute::install(HVPageName::Setting, [] { return std::make_shared<HVSettingView>(); });
+    HVPageRoute::installTab(HVTabPageName::Chat, [] { return std::make_shared<HVChatPageView>(); });
     HVPageRoute::installTab(HVTabPageName::Coupon, [] { return std::make_shared<HVCouponPageView>(); });
     HVPageRoute::installTab(HVTabPageName::Gift, [] { return std::make_shared<HVGiftPageView>(); });
     HVPageRoute::installStack(HVPageStackName::TouchTool, [] { return HVContinuousTouchHomeView::touchToolPages(); });

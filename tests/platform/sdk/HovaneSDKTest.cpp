@@ -14,6 +14,7 @@
 #include "platform/core/HVPageRoute.h"
 #include "platform/core/HVUserDefault.h"
 #include "platform/im_chat/ImKitEntry.h"
+#include "platform/im_groups/HVChatPageView.h"
 #include "platform/login/HVAgreementController.h"
 #include "platform/login/HVAutoLoginView.h"
 #include "platform/login/HVGameUpdateView.h"
@@ -192,6 +193,7 @@ TEST_F(HovaneSDKTest, TheEntryInstallsThePagesThatLowerFoldersOpen)
     EXPECT_TRUE(std::dynamic_pointer_cast<HVResetPasswordView>(HVPageRoute::makePage(HVPageName::ResetPassword)));
     EXPECT_TRUE(std::dynamic_pointer_cast<HVAccountManagementView>(HVPageRoute::makePage(HVPageName::AccountManagement)));
     EXPECT_TRUE(std::dynamic_pointer_cast<HVSettingView>(HVPageRoute::makePage(HVPageName::Setting)));
+    EXPECT_TRUE(std::dynamic_pointer_cast<HVChatPageView>(HVPageRoute::makeTabPage(HVTabPageName::Chat)));
     EXPECT_TRUE(std::dynamic_pointer_cast<HVGiftPageView>(HVPageRoute::makeTabPage(HVTabPageName::Gift)));
     EXPECT_TRUE(std::dynamic_pointer_cast<HVCouponPageView>(HVPageRoute::makeTabPage(HVTabPageName::Coupon)));
     auto bind = std::dynamic_pointer_cast<HVBindPhoneView>(HVPageRoute::makePage(HVPageName::BindPhone));

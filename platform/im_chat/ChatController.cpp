@@ -13,6 +13,8 @@
 #include "vendors/im/kit/GroupPendencyViewModel.h"
 #include "vendors/im/kit/ImKitStrings.h"
 #include "vendors/im/kit/ImKitToast.h"
+#include "vendors/im/kit/InputFaceView.h"
+#include "vendors/im/kit/InputMoreView.h"
 
 #include "os/foundation/Transcript.h"
 #include "os/ui/Animation.h"
@@ -297,6 +299,19 @@ void ChatController::placeChildren(ui::Size size, double inputHeight)
     placeListTable(list.size);
     m_inputController->view()->setFrame({ m_inputController->view()->frame().minX(), list.maxY(), size.width,
         inputHeight });
+    // The input area was made at the screen's width before the page gave the
+    // chat its own: the bar and its panels follow the page's width, so that
+    // none of their buttons stands outside the page.
+    if (auto bar = std::dynamic_pointer_cast<ChatInputBar>(m_inputController->inputBar()))
+        bar->fitWidth(size.width);
+    for (ui::View* panel : { static_cast<ui::View*>(m_inputController->faceView().get()),
+             static_cast<ui::View*>(m_inputController->moreView().get()) }) {
+        if (!panel)
+            continue;
+        ui::Rect frame = panel->frame();
+        frame.size.width = size.width;
+        panel->setFrame(frame);
+    }
 }
 
 void ChatController::placeListTable(ui::Size listSize)

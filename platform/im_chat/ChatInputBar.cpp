@@ -85,6 +85,7 @@ void ChatInputBar::setupViews()
     m_moreButton = std::make_shared<ui::Button>();
     setChatInputBarImages(*m_moreButton, "TypeSelectorBtn_Black", "TypeSelectorBtnHL_Black");
     m_moreButton->addTouchUpInsideAction([this](ui::Button&) { clickMoreBtn(); });
+    m_moreButton->setAccessibilityIdentifier("chatInput.more");
     addSubview(m_moreButton);
 
     // The record button's presses arrive through the touch handler the
@@ -111,6 +112,7 @@ void ChatInputBar::setupViews()
     m_inputTextView->setBorderWidth(0.5);
     m_inputTextView->setBorderColor(chatInputBarGrey());
     m_inputTextView->setReturnKeyType(ui::ReturnKeyType::Send);
+    m_inputTextView->setAccessibilityIdentifier("chatInput.text");
     m_inputTextView->setShouldChangeTextHandler(
         [this](ui::TextView&, const ui::TextRange& range, const std::string& replacement) {
             return shouldChangeTextInRange(range, replacement);
@@ -159,6 +161,37 @@ void ChatInputBar::layoutButton(double height)
     }
     if (m_delegate)
         m_delegate->inputBarDidChangeInputHeight(*this, offset);
+}
+
+void ChatInputBar::fitWidth(double width)
+{
+    ui::Rect bar = frame();
+    const double shift = width - bar.width();
+    if (shift == 0)
+        return;
+    bar.size.width = width;
+    setFrame(bar);
+    const auto moved = [shift](ui::View& view) {
+        ui::Rect at = view.frame();
+        at.origin.x += shift;
+        view.setFrame(at);
+    };
+    const auto widened = [shift](ui::View& view) {
+        ui::Rect at = view.frame();
+        at.size.width = std::max(0.0, at.size.width + shift);
+        view.setFrame(at);
+    };
+    // The keyboard button stands in the face button's place while the emoji
+    // panel is up, and goes along with it.
+    const bool keyboardOnFace = m_keyboardButton->frame() == m_faceButton->frame();
+    moved(*m_moreButton);
+    moved(*m_faceButton);
+    if (keyboardOnFace)
+        m_keyboardButton->setFrame(m_faceButton->frame());
+    widened(*m_lineView);
+    widened(*m_recordButton);
+    widened(*m_inputTextView);
+    widened(*m_allMuteButton);
 }
 
 void ChatInputBar::clickFaceBtn()

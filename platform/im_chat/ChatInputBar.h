@@ -70,6 +70,9 @@ public:
 
     // Re-lays the bar for a new height and tells the delegate the change.
     void layoutButton(double height);
+    // Gives the bar a new width: the buttons stay at the right edge and the
+    // field and the all-mute cover take the rest, each keeping its height.
+    void fitWidth(double width);
 
     void clickFaceBtn();
     void clickKeyboardBtn();

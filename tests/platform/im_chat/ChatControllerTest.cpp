@@ -358,6 +358,18 @@ TEST_F(ChatControllerTest, SetUpPlacesTheListOverTheInputAreaAndKeepsThemThereWh
     chat->view()->setFrame({ 0, 0, width, height - 100 });
     EXPECT_EQ(chat->messageController()->view()->frame().height(), height - 100 - 49 - 6);
     EXPECT_EQ(chat->inputController()->view()->frame().minY(), height - 100 - 49 - 6);
+
+    // A page narrower than the screen the chat was made on: the bar's
+    // buttons stay at its right edge, inside the page, and the field and
+    // the panels narrow with it.
+    chat->view()->setFrame({ 0, 0, 310, height });
+    auto bar = std::static_pointer_cast<ChatInputBar>(chat->inputController()->inputBar());
+    EXPECT_EQ(bar->frame().width(), 310);
+    EXPECT_EQ(bar->moreButton()->frame(), (ui::Rect { 310 - 30 - 6, 9.5, 30, 30 }));
+    EXPECT_EQ(bar->faceButton()->frame(), (ui::Rect { 310 - 72, 9.5, 30, 30 }));
+    EXPECT_EQ(bar->inputTextView()->frame().maxX(), 310 - 72 - 6);
+    EXPECT_EQ(bar->allMuteButton()->frame().width(), 310 - 12);
+    EXPECT_EQ(chat->inputController()->moreView()->frame().width(), 310);
 }
 
 TEST_F(ChatControllerTest, InputHeightChangesMoveTheListOnlyWhileTheScreenShows)

@@ -29,6 +29,7 @@ HVPacketInfoView::HVPacketInfoView()
     addSubview(m_tableView);
 
     m_backButton = hvform::backButton([this] { backEvent(); });
+    m_backButton->setAccessibilityIdentifier("packetInfo.back");
     addSubview(m_backButton);
 }
 

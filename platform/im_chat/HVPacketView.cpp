@@ -76,6 +76,7 @@ void HVPacketView::setupUI()
     if (auto taking = hv_imagePathForResource("packet_qb"))
         m_openButton->setImage(*taking, ui::ControlState::Selected);
     m_openButton->addTouchUpInsideAction([this](ui::Button&) { openPacket(); });
+    m_openButton->setAccessibilityIdentifier("packet.open");
     addSubview(m_openButton);
 
     m_blessLabel = std::make_shared<ui::Label>();

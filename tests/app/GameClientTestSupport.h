@@ -159,6 +159,17 @@ public:
                R"({"after": 5, "tap": {"text": "立即登陆"}})" "\n"
                R"({"after": 1, "wait": {"gone": "立即登陆", "frames": 3600}})" "\n";
     }
+    // The steps after that login as run.sh starts the stand-ins: the demo
+    // game's purchase page at login is closed, and the ball opens the panel
+    // on its gift tab, which the welfare pill asks for.
+    static std::string openPanelAfterLoginSteps()
+    {
+        return R"({"after": 1, "wait": {"text": "确定支付", "frames": 3600}})" "\n"
+               R"({"after": 60, "tap": [35, 35]})" "\n"
+               R"({"after": 1, "wait": {"gone": "确定支付", "frames": 600}})" "\n"
+               R"({"after": 30, "tap": [25, 25]})" "\n"
+               R"({"after": 1, "wait": {"text": "新手礼包", "frames": 3600}})" "\n";
+    }
     // "http://127.0.0.1:PORT" of the stand-in server.
     const std::string& origin() const { return m_origin; }
 

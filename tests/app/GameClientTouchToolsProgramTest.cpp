@@ -125,11 +125,7 @@ void expectTouchRunSecretsMasked(const GameClientRun& run, const std::vector<nlo
 // which shows the tutorial and its hint while the player has no plans.
 std::string touchRunOpenTheHomePage()
 {
-    return R"({"after": 1, "wait": {"text": "确定支付", "frames": 3600}})" "\n"
-           R"({"after": 60, "tap": [35, 35]})" "\n"
-           R"({"after": 1, "wait": {"gone": "确定支付", "frames": 600}})" "\n"
-           R"({"after": 30, "tap": [25, 25]})" "\n"
-           R"({"after": 1, "wait": {"text": "新手礼包", "frames": 3600}})" "\n"
+    return GameClientRun::openPanelAfterLoginSteps() +
            R"({"after": 30, "tap": {"id": "hv_tab_3"}})" "\n"
            R"({"after": 1, "wait": {"text": "连点器", "frames": 3600}})" "\n"
            R"({"after": 30, "tap": {"text": "连点器"}})" "\n"

@@ -1,0 +1,292 @@
+#include "GameClientTestSupport.h"
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+using gameclienttest::GameClientRun;
+using gameclienttest::readFile;
+using gameclienttest::transcriptLines;
+using gameclienttest::waitUntil;
+
+// The shipped default scenario's group of the demo game (game 200001), which
+// the demo player has not joined, and its red packet.
+constexpr const char* kGameGroup = "@GAME#200001_1";
+constexpr const char* kPacketBless = "官方群开服福包";
+
+// The stand-in IM service's state: its groups, the messages it carried and
+// the calls it answered.
+nlohmann::json imState(const std::string& origin)
+{
+    httplib::Client client(origin);
+    const auto reply = client.Get("/channel-control/im/state");
+    if (!reply || reply->status != 200)
+        return nullptr;
+    return nlohmann::json::parse(reply->body, nullptr, false);
+}
+
+bool postControl(const std::string& origin, const std::string& operation, const nlohmann::json& body)
+{
+    httplib::Client client(origin);
+    const auto reply = client.Post("/channel-control/im/" + operation, body.dump(), "application/json");
+    return reply && reply->status == 200;
+}
+
+// The messages the service carried into the group, of that element kind.
+std::vector<nlohmann::json> groupMessages(const std::string& origin, const std::string& groupId,
+    const std::string& elemType)
+{
+    std::vector<nlohmann::json> found;
+    const nlohmann::json state = imState(origin);
+    if (!state.is_object() || !state.contains("messages"))
+        return found;
+    for (const nlohmann::json& message : state["messages"]) {
+        if (message.value("groupID", "") == groupId && message.value("elemType", "") == elemType)
+            found.push_back(message);
+    }
+    return found;
+}
+
+bool hasHttpLine(const GameClientRun& run, const std::string& path)
+{
+    for (const nlohmann::json& line : transcriptLines(run.transcript())) {
+        if (line.value("kind", "") == "http" && line.value("url", "").ends_with(path))
+            return true;
+    }
+    return false;
+}
+
+bool driveFailed(const GameClientRun& run)
+{
+    return run.logText().find("host: drive script") != std::string::npos;
+}
+
+// The transcript's platform requests to the chat tools and IM calls, in
+// order, as "http <path>" and "im <op>".
+std::vector<std::string> chatRoad(const std::vector<nlohmann::json>& lines)
+{
+    std::vector<std::string> road;
+    for (const nlohmann::json& line : lines) {
+        const std::string kind = line.value("kind", "");
+        const std::string url = line.value("url", "");
+        if (kind == "http" && url.find("/sdk/v1/ChatTools/") != std::string::npos)
+            road.push_back("http " + url.substr(url.find("/sdk/") + 5));
+        else if (kind == "imCall")
+            road.push_back("im " + line.value("op", ""));
+    }
+    return road;
+}
+
+// Whether `wanted` shows in `road` in that order, other entries between.
+bool inOrder(const std::vector<std::string>& road, const std::vector<std::string>& wanted)
+{
+    auto at = road.begin();
+    for (const std::string& step : wanted) {
+        at = std::find(at, road.end(), step);
+        if (at == road.end())
+            return false;
+        ++at;
+    }
+    return true;
+}
+
+// Whether the dumped window tree holds a shown view whose `key` ("text",
+// "class") is `value`.
+bool dumpHolds(const nlohmann::json& node, const std::string& key, const std::string& value)
+{
+    if (node.is_array()) {
+        return std::any_of(
+            node.begin(), node.end(), [&](const nlohmann::json& child) { return dumpHolds(child, key, value); });
+    }
+    if (!node.is_object() || node.value("hidden", false))
+        return false;
+    if (node.value(key, "") == value)
+        return true;
+    return node.contains("subviews") && dumpHolds(node["subviews"], key, value);
+}
+
+// The steps from the login to the chat tab of the panel.
+std::string openChatTabSteps()
+{
+    return GameClientRun::openPanelAfterLoginSteps() +
+           R"({"after": 30, "tap": {"id": "hv_tab_0"}})" "\n"
+           R"({"after": 1, "wait": {"text": "群聊列表", "frames": 3600}})" "\n";
+}
+
+// With the shipped scenarios as run.sh starts them, the demo player opens
+// the chat tab, where the game's group is offered unjoined; its join button
+// opens the group card, whose "加群" joins and enters the chat. There the
+// player sends "hi" and a photo from the run's album, takes a red packet
+// the platform posted into the group and sees its receivers, and meets the
+// all-mute cover when the server pushes it.
+TEST(GameClientChatProgramTest, TheGameGroupIsJoinedFromTheChatTabAndItsChatSendsTakesAndMutes)
+{
+    GameClientRun run(GameClientRun::AsRunScript {});
+    ASSERT_TRUE(run.prepare());
+    const std::filesystem::path album = run.home() / "Library" / "PhotoAlbum";
+    std::filesystem::create_directories(album);
+    std::filesystem::copy_file(std::string(OSTREL_SOURCE_DIR) + "/demo/game/heart.png", album / "heart.png");
+    const std::filesystem::path dir = run.transcript().parent_path();
+    const std::string shot = (dir / "chat.png").string();
+    const std::string tree = (dir / "chat.json").string();
+
+    std::string drive = GameClientRun::platformLoginSteps() + openChatTabSteps();
+    drive += R"({"after": 1, "wait": {"text": "加群", "frames": 3600}})" "\n"
+             R"({"after": 30, "tap": {"text": "加群"}})" "\n"
+             R"({"after": 1, "wait": {"text": "欢迎来到 Ostrel Demo 官方群", "frames": 3600}})" "\n"
+             R"({"after": 30, "tap": {"text": "加群"}})" "\n"
+             R"({"after": 1, "wait": {"gone": "欢迎来到 Ostrel Demo 官方群", "frames": 3600}})" "\n"
+             R"({"after": 30, "tap": {"id": "chatInput.text"}})" "\n"
+             R"({"after": 5, "type": "hi"})" "\n"
+             R"({"after": 5, "key": "return"})" "\n"
+             R"({"after": 1, "wait": {"text": "hi", "frames": 3600}})" "\n";
+    // The photo: the more panel's album item, then the picture's row.
+    drive += R"({"after": 30, "tap": {"id": "chatInput.more"}})" "\n"
+             R"({"after": 30, "tap": {"id": "photo"}})" "\n"
+             R"({"after": 1, "wait": {"text": "heart.png", "frames": 3600}})" "\n"
+             R"({"after": 30, "tap": {"text": "heart.png"}})" "\n"
+             R"({"after": 1, "wait": {"gone": "heart.png", "frames": 3600}})" "\n";
+    // The packet the test posts once the photo arrived: its card, then the
+    // receivers page after the take; back to the chat for the cover.
+    drive += R"({"after": 1, "wait": {"text": ")" + std::string(kPacketBless) + R"(", "frames": 7200}})" "\n"
+             R"({"after": 30, "tap": {"text": ")" + std::string(kPacketBless) + R"("}})" "\n"
+             R"({"after": 1, "wait": {"text": "查看领取详情", "frames": 3600}})" "\n"
+             R"({"after": 30, "tap": {"id": "packet.open"}})" "\n"
+             R"({"after": 1, "wait": {"text": "群主的福包", "frames": 3600}})" "\n"
+             R"({"after": 30, "tap": {"id": "packetInfo.back"}})" "\n"
+             R"({"after": 1, "wait": {"gone": "群主的福包", "frames": 3600}})" "\n"
+             R"({"after": 1, "wait": {"text": "全体禁言中", "frames": 7200}})" "\n"
+             R"({"after": 30, "snapshot": ")" + shot + R"("})" "\n"
+             R"({"after": 1, "dump": ")" + tree + R"("})" "\n";
+    run.start({ "--drive", run.writeFile("drive.jsonl", drive).string() });
+
+    // The platform posts the packet into the group once the photo is there,
+    // and pushes the all-mute notice once the receivers page was asked for.
+    ASSERT_TRUE(waitUntil([&] { return !groupMessages(run.origin(), kGameGroup, "image").empty() || driveFailed(run); }));
+    ASSERT_FALSE(driveFailed(run)) << run.logText();
+    const nlohmann::json packet = { { "customMsg_type", "packet" },
+        { "data", { { "packet_id", "pk-demo" }, { "bless_text", kPacketBless }, { "method", "0" } } } };
+    ASSERT_TRUE(postControl(run.origin(), "message",
+        { { "sender", "im-owner" }, { "groupID", kGameGroup }, { "elemType", "custom" }, { "data", packet.dump() } }));
+    ASSERT_TRUE(waitUntil([&] { return hasHttpLine(run, "/sdk/v1/ChatTools/packets") || driveFailed(run); }));
+    ASSERT_FALSE(driveFailed(run)) << run.logText();
+    ASSERT_TRUE(postControl(run.origin(), "groupCustomData",
+        { { "groupID", kGameGroup }, { "data", R"({"resetApiType":"groupTips","data":{"allmute":true}})" } }));
+    ASSERT_TRUE(waitUntil([&] { return std::filesystem::exists(tree) || driveFailed(run); }));
+    ASSERT_TRUE(std::filesystem::exists(tree)) << run.logText();
+    EXPECT_EQ(run.stop(), 0);
+
+    // The service holds the player as a member, the text and the picture.
+    const nlohmann::json state = imState(run.origin());
+    ASSERT_TRUE(state.is_object());
+    bool member = false;
+    for (const nlohmann::json& entry : state["groups"].value(kGameGroup, nlohmann::json::object()).value("members", nlohmann::json::array()))
+        member = member || entry.value("userID", "") == "501";
+    EXPECT_TRUE(member);
+    const auto texts = groupMessages(run.origin(), kGameGroup, "text");
+    EXPECT_TRUE(std::any_of(texts.begin(), texts.end(),
+        [](const nlohmann::json& message) { return message.value("sender", "") == "501" && message.value("text", "") == "hi"; }));
+    const auto images = groupMessages(run.origin(), kGameGroup, "image");
+    ASSERT_EQ(images.size(), 1u);
+    EXPECT_EQ(images[0].value("sender", ""), "501");
+
+    const std::vector<nlohmann::json> lines = transcriptLines(run.transcript());
+    const std::vector<std::string> road = chatRoad(lines);
+    EXPECT_TRUE(inOrder(road, { "im getConversationList", "http v1/ChatTools/updateUser", "im joinGroup",
+                                  "im sendMessage", "im sendMessage", "http v1/ChatTools/takePacketsInfo",
+                                  "http v1/ChatTools/takePackets", "http v1/ChatTools/packets" }))
+        << nlohmann::json(road).dump();
+    // The picker was shown and the picture went up before its message.
+    const auto picked = std::find_if(lines.begin(), lines.end(),
+        [](const nlohmann::json& line) { return line.value("kind", "").starts_with("media-pick"); });
+    EXPECT_NE(picked, lines.end());
+    // No secret of the login shows.
+    const std::string text = readFile(run.transcript());
+    for (const char* secret : { "demo-pass-1", "\"demo-sign\"", "standin-im-secret" })
+        EXPECT_EQ(text.find(secret), std::string::npos) << secret;
+
+    // The snapshot shows the chat: the packet's row over the picture and
+    // the cover on the input bar.
+    EXPECT_GT(std::filesystem::file_size(shot), 0u);
+    const nlohmann::json dump = nlohmann::json::parse(readFile(tree), nullptr, false);
+    EXPECT_TRUE(dumpHolds(dump, "class", "HVGameChatView"));
+    EXPECT_TRUE(dumpHolds(dump, "class", "ImageMessageCell"));
+    EXPECT_TRUE(dumpHolds(dump, "text", kPacketBless));
+    EXPECT_TRUE(dumpHolds(dump, "text", "全体禁言中"));
+}
+
+// The demo player searches the player groups by name from the chat tab,
+// then creates a group of its own and lands in its chat.
+TEST(GameClientChatProgramTest, AGroupIsSearchedAndOneCreatedFromTheChatTab)
+{
+    GameClientRun run(GameClientRun::AsRunScript {});
+    ASSERT_TRUE(run.prepare());
+    const std::filesystem::path dir = run.transcript().parent_path();
+    const std::string tree = (dir / "created.json").string();
+
+    std::string drive = GameClientRun::platformLoginSteps() + openChatTabSteps();
+    drive += R"({"after": 30, "tap": {"id": "chatPage.search"}})" "\n"
+             R"({"after": 1, "wait": {"text": "搜索", "frames": 3600}})" "\n"
+             R"({"after": 30, "tap": {"class": "TextField"}})" "\n"
+             R"({"after": 5, "type": "星海"})" "\n"
+             R"({"after": 5, "tap": {"text": "搜索"}})" "\n"
+             R"({"after": 1, "wait": {"text": "星海玩家群", "frames": 3600}})" "\n"
+             R"({"after": 30, "tap": {"id": "searchBackButton"}})" "\n"
+             R"({"after": 1, "wait": {"gone": "星海玩家群", "frames": 3600}})" "\n"
+             R"({"after": 30, "tap": {"id": "chatPage.create"}})" "\n"
+             R"({"after": 1, "wait": {"text": "群聊名称", "frames": 3600}})" "\n"
+             R"({"after": 30, "tap": {"class": "HVGroupNameTextField"}})" "\n"
+             R"({"after": 5, "type": "演示小队"})" "\n"
+             R"({"after": 30, "swipe": {"from": [205, 240], "to": [205, 100], "frames": 30}})" "\n"
+             R"({"after": 60, "tap": {"class": "HVTextView"}})" "\n"
+             R"({"after": 5, "type": "一起玩演示"})" "\n"
+             R"({"after": 5, "tap": {"text": "创建"}})" "\n"
+             R"({"after": 1, "wait": {"text": "群聊创建成功!", "frames": 3600}})" "\n"
+             R"({"after": 1, "wait": {"gone": "群聊名称", "frames": 3600}})" "\n"
+             R"({"after": 30, "dump": ")" + tree + R"("})" "\n";
+    run.start({ "--drive", run.writeFile("drive.jsonl", drive).string() });
+
+    ASSERT_TRUE(waitUntil([&] { return std::filesystem::exists(tree) || driveFailed(run); }));
+    ASSERT_TRUE(std::filesystem::exists(tree)) << run.logText();
+    EXPECT_EQ(run.stop(), 0);
+
+    std::vector<nlohmann::json> searches;
+    std::vector<nlohmann::json> creations;
+    const std::vector<nlohmann::json> lines = transcriptLines(run.transcript());
+    for (const nlohmann::json& line : lines) {
+        if (line.value("kind", "") != "http")
+            continue;
+        if (line.value("url", "").ends_with("/sdk/v1/ChatTools/searchGroup"))
+            searches.push_back(line.value("parameters", nlohmann::json::object()));
+        if (line.value("url", "").ends_with("/sdk/v1/ChatTools/customGroup"))
+            creations.push_back(line.value("parameters", nlohmann::json::object()));
+    }
+    ASSERT_EQ(searches.size(), 1u);
+    EXPECT_EQ(searches[0].value("keyword", ""), "星海");
+    ASSERT_EQ(creations.size(), 1u);
+    EXPECT_EQ(creations[0].value("name", ""), "演示小队");
+    EXPECT_EQ(creations[0].value("introduction", ""), "一起玩演示");
+    EXPECT_TRUE(inOrder(chatRoad(lines), { "http v1/ChatTools/searchGroup", "http v1/ChatTools/customGroup" }));
+
+    // The service made the group with the player as its owner, and the
+    // chat page shows over the tab.
+    const nlohmann::json state = imState(run.origin());
+    ASSERT_TRUE(state.is_object());
+    std::string created;
+    for (const auto& [id, group] : state["groups"].items()) {
+        if (group.value("groupName", "") == "演示小队")
+            created = group.value("owner", "");
+    }
+    EXPECT_EQ(created, "501");
+    const nlohmann::json dump = nlohmann::json::parse(readFile(tree), nullptr, false);
+    EXPECT_TRUE(dumpHolds(dump, "class", "HVGameChatView"));
+    EXPECT_FALSE(dumpHolds(dump, "class", "HVGroupCreateView"));
+}
+
+} // namespace

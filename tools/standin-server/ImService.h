@@ -84,7 +84,13 @@ inline constexpr std::string_view kImControlPrefix = "/channel-control/im/";
 //     "inviter", "data"}; the inviter and the other invitees hear
 //     "signalingInviteeAccepted" | "signalingInviteeRejected" {"inviteID",
 //     "invitee", "data"}. Only a waiting invitee answers, only the inviter
-//     cancels (ImServiceSignalling.cpp)
+//     cancels (ImServiceSignalling.cpp). An invite with "onlineUserOnly"
+//     false (and its "timeout") is also stored: the invitation and each
+//     answer or cancel become a custom message from the one who acted in the
+//     one-to-one conversation of inviter and invitee, whose data is the
+//     record {"businessID": 1, "inviteID", "inviter", "actionType" (1
+//     invite, 2 cancel, 3 accept, 4 reject), "inviteeList", "data",
+//     "timeout", "groupID"}
 // A conversation is {"conversationID": "c2c_<user>" | "group_<group>",
 // "userID" | "groupID", "groupType", "showName", "faceUrl", "recvOpt",
 // "unreadCount", "lastMessage", "draftText", "draftTimestamp", "isPinned",
@@ -310,6 +316,10 @@ private:
     nlohmann::json inviteLocked(const std::string& user, const nlohmann::json& request);
     nlohmann::json answerInvitationLocked(const std::string& user, const std::string& op,
         const nlohmann::json& request);
+    // Keeps a signalling record as a custom message from sender to receiver
+    // in their conversation, and tells both of them.
+    void storeSignallingMessageLocked(const std::string& sender, const std::string& receiver,
+        const std::string& record);
     // The media of a message to store, from the files its sender uploaded;
     // false when the message names files that are not the sender's.
     bool attachMediaLocked(const std::string& sender, const std::string& baseUrl, const nlohmann::json& content,
@@ -338,7 +348,8 @@ private:
     std::vector<nlohmann::json> m_applications;
     std::vector<nlohmann::json> m_delays;
     // Open signalling invitations by id: {"inviter", "groupID", "pending":
-    // [invitee...], "data"}.
+    // [invitee...], "inviteeList" (all of them), "data", "stored" (kept as
+    // messages), "timeout"}.
     std::map<std::string, nlohmann::json> m_invitations;
 };
 

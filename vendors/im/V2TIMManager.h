@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -211,8 +212,11 @@ public:
 
     // Signalling (V2TIMManagerSignalling.cpp). Invites one user with data
     // and returns the invitation's id at once; succ or fail follows. Only
-    // invitees who are online hear it (onlineUserOnly is always so here, and
-    // no push goes out); a timeout of 0 means none.
+    // invitees who are online hear it (no push goes out). Unless
+    // onlineUserOnly, the invitation and its answer or cancel are also kept
+    // as messages of the one-to-one conversation, which getSignallingInfo
+    // reads. A timeout of 0 means none; the stand-in lets every invitation
+    // wait until it is answered.
     std::string invite(const std::string& invitee, const std::string& data, bool onlineUserOnly,
         const V2TIMOfflinePushInfo* offlinePushInfo, int timeout, V2TIMSucc succ, V2TIMFail fail);
     // Only an invitee who has not answered yet accepts or rejects, only the
@@ -220,6 +224,11 @@ public:
     void accept(const std::string& inviteID, const std::string& data, V2TIMSucc succ, V2TIMFail fail);
     void reject(const std::string& inviteID, const std::string& data, V2TIMSucc succ, V2TIMFail fail);
     void cancel(const std::string& inviteID, const std::string& data, V2TIMSucc succ, V2TIMFail fail);
+    // The signalling record a message carries: a custom element whose data
+    // is a JSON object with the integer "businessID" 1, an integer
+    // "actionType" from 1 to 5 and a non-empty "inviteID"; none for any
+    // other message. Any thread.
+    std::optional<V2TIMSignalingInfo> getSignallingInfo(const V2TIMMessage& message) const;
 
     // Drops the set-up, the connection and the listeners.
     static void resetForTesting();

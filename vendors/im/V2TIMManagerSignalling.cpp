@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstdint>
 #include <cstdio>
 #include <random>
 
@@ -24,12 +25,12 @@ std::string newInviteId(const std::string& user)
 
 } // namespace
 
-std::string V2TIMManager::invite(const std::string& invitee, const std::string& data, bool,
-    const V2TIMOfflinePushInfo*, int, V2TIMSucc succ, V2TIMFail fail)
+std::string V2TIMManager::invite(const std::string& invitee, const std::string& data, bool onlineUserOnly,
+    const V2TIMOfflinePushInfo*, int timeout, V2TIMSucc succ, V2TIMFail fail)
 {
     const std::string inviteID = newInviteId(m_loginUser);
     simpleRequest({ { "op", "invite" }, { "inviteID", inviteID }, { "inviteeList", nlohmann::json::array({ invitee }) },
-                      { "data", data } },
+                      { "data", data }, { "onlineUserOnly", onlineUserOnly }, { "timeout", timeout } },
         std::move(succ), std::move(fail));
     return inviteID;
 }
@@ -50,6 +51,27 @@ void V2TIMManager::cancel(const std::string& inviteID, const std::string& data, 
 {
     simpleRequest({ { "op", "cancelInvitation" }, { "inviteID", inviteID }, { "data", data } }, std::move(succ),
         std::move(fail));
+}
+
+std::optional<V2TIMSignalingInfo> V2TIMManager::getSignallingInfo(const V2TIMMessage& message) const
+{
+    if (!message.customElem)
+        return std::nullopt;
+    const nlohmann::json record = nlohmann::json::parse(message.customElem->data, nullptr, false);
+    const int64_t action = imInt(record, "actionType");
+    if (imInt(record, "businessID") != 1 || action < SignalingActionType_Invite
+        || action > SignalingActionType_Invite_Timeout || imText(record, "inviteID").empty())
+        return std::nullopt;
+    V2TIMSignalingInfo info;
+    info.inviteID = imText(record, "inviteID");
+    info.inviter = imText(record, "inviter");
+    info.inviteeList = imTextList(record, "inviteeList");
+    info.groupID = imText(record, "groupID");
+    info.data = imText(record, "data");
+    const int64_t timeout = imInt(record, "timeout");
+    info.timeout = timeout > 0 && timeout <= INT32_MAX ? static_cast<int>(timeout) : 0;
+    info.actionType = static_cast<V2TIMSignalingActionType>(action);
+    return info;
 }
 
 void V2TIMManager::handleSignalingEvent(const std::string& kind, const nlohmann::json& event)

@@ -20,6 +20,27 @@ enum V2TIMMessagePriority {
     V2TIM_PRIORITY_LOW = 3,
 };
 
+// What a signalling record says happened to an invitation.
+enum V2TIMSignalingActionType {
+    SignalingActionType_Invite = 1,
+    SignalingActionType_Cancel_Invite = 2,
+    SignalingActionType_Accept_Invite = 3,
+    SignalingActionType_Reject_Invite = 4,
+    SignalingActionType_Invite_Timeout = 5,
+};
+
+// The signalling record a message carries (V2TIMManager::getSignallingInfo).
+struct V2TIMSignalingInfo {
+    std::string inviteID;
+    std::string inviter;
+    std::vector<std::string> inviteeList;
+    std::string groupID;
+    // The invitation's or the answer's data text.
+    std::string data;
+    int timeout = 0; // seconds; 0 for none
+    V2TIMSignalingActionType actionType = SignalingActionType_Invite;
+};
+
 // Invitations between users: the invitee hears a new invitation and its
 // cancellation; the inviter (and any other invitee) hears each answer.
 class V2TIMSignalingListener {

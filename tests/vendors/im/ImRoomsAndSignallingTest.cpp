@@ -301,6 +301,119 @@ TEST_F(ImRoomsAndSignallingTest, OnlyTheInviteeAnswersAndOnlyTheInviterCancels)
     EXPECT_TRUE(other.ear.lines.empty());
 }
 
+TEST_F(ImRoomsAndSignallingTest, AnInvitationKeptAsMessagesReadsBackAsSignallingAndAnOnlineOnlyOneLeavesNone)
+{
+    Device& inviter = device("inviter");
+    Device& invitee = device("invitee");
+    const auto history = [&](Device& of, const std::string& peer) {
+        std::vector<V2TIMMessage> messages;
+        EXPECT_EQ(outcome([&](V2TIMSucc s, V2TIMFail f) {
+            of.im.getC2CHistoryMessageList(peer, 20, nullptr,
+                [&, s](const std::vector<V2TIMMessage>& page) {
+                    messages = page;
+                    s();
+                },
+                f);
+        }), 0);
+        return messages;
+    };
+
+    const std::string call = inviter.im.invite("invitee", R"({"call_type":1})", false, nullptr, 30, nullptr, nullptr);
+    EXPECT_TRUE(heard(invitee, "invited " + call + " by inviter {\"call_type\":1}"));
+    EXPECT_EQ(outcome([&](V2TIMSucc s, V2TIMFail f) { invitee.im.reject(call, R"({"line_busy":""})", s, f); }), 0);
+
+    const std::vector<V2TIMMessage> kept = history(invitee, "inviter");
+    ASSERT_EQ(kept.size(), 2u);
+    // The invitation's record as it is stored, field for field.
+    ASSERT_TRUE(kept[1].customElem);
+    EXPECT_EQ(kept[1].customElem->data,
+        R"({"businessID":1,"inviteID":")" + call
+            + R"(","inviter":"inviter","actionType":1,"inviteeList":["invitee"],"data":"{\"call_type\":1}","timeout":30,"groupID":""})");
+    const V2TIMManager& reader = invitee.im;
+    const std::optional<V2TIMSignalingInfo> invitation = reader.getSignallingInfo(kept[1]);
+    const std::optional<V2TIMSignalingInfo> answer = reader.getSignallingInfo(kept[0]);
+    ASSERT_TRUE(invitation && answer);
+    EXPECT_EQ(kept[1].sender, "inviter");
+    EXPECT_EQ(invitation->actionType, SignalingActionType_Invite);
+    EXPECT_EQ(invitation->timeout, 30);
+    EXPECT_EQ(kept[0].sender, "invitee");
+    EXPECT_TRUE(kept[0].isSelf);
+    EXPECT_EQ(answer->actionType, SignalingActionType_Reject_Invite);
+    EXPECT_EQ(answer->inviteID, call);
+    EXPECT_EQ(answer->inviter, "inviter");
+    EXPECT_EQ(answer->inviteeList, std::vector<std::string> { "invitee" });
+    EXPECT_EQ(answer->data, R"({"line_busy":""})");
+    EXPECT_EQ(history(inviter, "invitee").size(), 2u);
+
+    // An invitation to a user who is offline waits in the conversation.
+    std::string late;
+    ASSERT_EQ(outcome([&](V2TIMSucc s, V2TIMFail f) { late = inviter.im.invite("late", "d", false, nullptr, 0, s, f); }),
+        0);
+    Device& lateUser = device("late");
+    const std::vector<V2TIMMessage> waiting = history(lateUser, "inviter");
+    ASSERT_EQ(waiting.size(), 1u);
+    const std::optional<V2TIMSignalingInfo> waitingInfo = reader.getSignallingInfo(waiting[0]);
+    ASSERT_TRUE(waitingInfo);
+    EXPECT_EQ(waitingInfo->inviteID, late);
+    EXPECT_FALSE(waiting[0].isSelf);
+    int unread = -1;
+    EXPECT_EQ(outcome([&](V2TIMSucc s, V2TIMFail f) {
+        lateUser.im.getConversation("c2c_inviter", [&, s](const V2TIMConversation& c) { unread = c.unreadCount; s(); }, f);
+    }), 0);
+    EXPECT_EQ(unread, 1);
+
+    // The voice rooms' online-only invitations, answered or cancelled, leave
+    // nothing.
+    const std::string quiet = inviter.im.invite("invitee", "q", true, nullptr, 0, nullptr, nullptr);
+    EXPECT_TRUE(heard(invitee, "invited " + quiet + " by inviter q"));
+    EXPECT_EQ(outcome([&](V2TIMSucc s, V2TIMFail f) { inviter.im.cancel(quiet, "c", s, f); }), 0);
+    EXPECT_EQ(history(invitee, "inviter").size(), 2u);
+}
+
+TEST(ImSignallingRecordTest, OnlyACustomRecordOfBusinessOneWithAnActionAndAnIdIsSignalling)
+{
+    struct Row {
+        const char* data;
+        std::optional<int> action;
+    };
+    const Row rows[] = {
+        { R"({"businessID":1,"inviteID":"i","actionType":1})", 1 },
+        { R"({"businessID":1,"inviteID":"i","actionType":5,"timeout":"x","inviteeList":"y"})", 5 },
+        { R"({"businessID":"1","inviteID":"i","actionType":1})", std::nullopt },
+        { R"({"businessID":1.0,"inviteID":"i","actionType":1})", std::nullopt },
+        { R"({"businessID":2,"inviteID":"i","actionType":1})", std::nullopt },
+        { R"({"businessID":1,"inviteID":"i","actionType":0})", std::nullopt },
+        { R"({"businessID":1,"inviteID":"i","actionType":6})", std::nullopt },
+        { R"({"businessID":1,"inviteID":"i","actionType":"2"})", std::nullopt },
+        { R"({"businessID":1,"actionType":2})", std::nullopt },
+        { R"({"businessID":1,"inviteID":"","actionType":2})", std::nullopt },
+        { R"({"businessID":1,"inviteID":7,"actionType":2})", std::nullopt },
+        { R"({"businessID":"av_call"})", std::nullopt },
+        { R"([{"businessID":1,"inviteID":"i","actionType":1}])", std::nullopt },
+        { "not json", std::nullopt },
+        { "", std::nullopt },
+    };
+    V2TIMManager reader;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.data);
+        V2TIMMessage message;
+        message.elemType = V2TIM_ELEM_TYPE_CUSTOM;
+        message.customElem = V2TIMCustomElem { row.data };
+        const std::optional<V2TIMSignalingInfo> info = reader.getSignallingInfo(message);
+        EXPECT_EQ(info.has_value(), row.action.has_value());
+        if (info && row.action) {
+            EXPECT_EQ(info->actionType, *row.action);
+            EXPECT_EQ(info->inviteID, "i");
+            EXPECT_EQ(info->timeout, 0);
+            EXPECT_TRUE(info->inviteeList.empty());
+        }
+    }
+    V2TIMMessage text;
+    text.elemType = V2TIM_ELEM_TYPE_TEXT;
+    text.textElem = V2TIMTextElem { R"({"businessID":1,"inviteID":"i","actionType":1})" };
+    EXPECT_FALSE(reader.getSignallingInfo(text));
+}
+
 TEST_F(ImRoomsAndSignallingTest, TheControlEndpointRefusesAGroupWithEachLimitError)
 {
     for (const int code : { 10036, 10037, 10038 }) {

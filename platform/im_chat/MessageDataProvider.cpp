@@ -8,9 +8,11 @@
 #include "platform/im_chat/ImageMessageCellData.h"
 #include "platform/im_chat/KitMessageCellData.h"
 
+#include "vendors/im/V2TIMManager.h"
 #include "vendors/im/kit/ImKitStrings.h"
 #include "vendors/im/kit/InputFaceGroups.h"
 
+#include <cstdio>
 #include <initializer_list>
 
 using vendors::im::MessageCellData;
@@ -122,6 +124,45 @@ std::shared_ptr<MessageCellData> platformCardData(const nlohmann::json& body, co
     }
     setCardBaseFields(*result, message);
     return result;
+}
+
+// The kit's call text of a signalling record. The invitation's data may be a
+// JSON object that tells a call's end ("call_end" seconds, or "cmd"
+// "hangup"), a busy line ("line_busy") or a live-room request ("cmd").
+std::string callSignallingText(const vendors::im::V2TIMSignalingInfo& info)
+{
+    const nlohmann::json data = nlohmann::json::parse(info.data, nullptr, false);
+    const bool isObject = data.is_object();
+    switch (info.actionType) {
+    case vendors::im::SignalingActionType_Invite: {
+        int64_t seconds = 0;
+        if (isObject)
+            hvMapInteger(data, "call_end", seconds);
+        if (seconds > 0) {
+            char length[48];
+            std::snprintf(length, sizeof length, "%02lld:%02lld", static_cast<long long>(seconds / 60),
+                static_cast<long long>(seconds % 60));
+            return fillProviderFormat(providerKitText("callEnded"), { length });
+        }
+        const std::optional<std::string> cmd = isObject ? providerTextValue(data, "cmd") : std::nullopt;
+        if (cmd == "hangup")
+            return providerKitText("callHungUp");
+        if (cmd == "linkMic")
+            return providerKitText("callLinkMicRequest");
+        if (cmd == "pk")
+            return providerKitText("callContestRequest");
+        return providerKitText("callNew");
+    }
+    case vendors::im::SignalingActionType_Cancel_Invite:
+        return providerKitText("callCancelled");
+    case vendors::im::SignalingActionType_Accept_Invite:
+        return providerKitText("callAccepted");
+    case vendors::im::SignalingActionType_Reject_Invite:
+        return providerKitText(isObject && data.contains("line_busy") ? "callBusy" : "callDeclined");
+    case vendors::im::SignalingActionType_Invite_Timeout:
+        return providerKitText("callNoAnswer");
+    }
+    return std::string();
 }
 
 // The platform's one-line text of an envelope; nullopt where the kit's
@@ -400,8 +441,10 @@ std::optional<std::string> MessageDataProvider::getCustomElemContent(const V2TIM
 {
     if (!message.customElem || message.customElem->data.empty())
         return std::nullopt;
-    // The IM SDK of this system carries no call signalling, so no message
-    // is read as a call here.
+    // Call signalling that the IM SDK keeps as messages reads as the kit's
+    // call text, before any other reading of the data.
+    if (const auto signalling = vendors::im::V2TIMManager::sharedInstance().getSignallingInfo(message))
+        return callSignallingText(*signalling);
     const std::optional<nlohmann::json> body = hvCustomMessageObject(message.customElem->data);
     const std::string unsupported = providerKitText("unsupportedCustomMessage");
     if (!body)

@@ -132,6 +132,46 @@ TEST_F(MessageDataProviderTest, CustomBodiesFromAnotherClientBecomeTheirRowsAndO
     }
 }
 
+TEST_F(MessageDataProviderTest, CallSignallingReadsAsTheKitsCallTextByActionAndData)
+{
+    const auto record = [](int action, const std::string& data) {
+        return nlohmann::json { { "businessID", 1 }, { "inviteID", "c1" }, { "inviter", "member1" },
+            { "actionType", action }, { "inviteeList", nlohmann::json::array({ "me" }) }, { "data", data }, { "timeout", 0 },
+            { "groupID", "" } }
+            .dump();
+    };
+    struct Row {
+        int action;
+        const char* data;
+        bool inGroup;
+        const char* text;
+    };
+    const Row rows[] = {
+        { 1, R"({"call_type":1})", false, "发起通话" },
+        { 1, "not an object", false, "发起通话" },
+        { 1, R"({"call_type":2,"call_end":75})", false, "通话时长：01:15" },
+        { 1, R"({"call_end":3725})", true, "通话时长：62:05" },
+        { 1, R"({"call_end":0,"cmd":"hangup"})", false, "结束通话" },
+        { 1, R"({"cmd":"linkMic"})", true, "申请连麦" },
+        { 1, R"({"cmd":"pk"})", false, "发起PK" },
+        { 2, "", false, "取消通话" },
+        { 3, "", true, "已接听" },
+        { 4, R"({"line_busy":""})", false, "对方忙线" },
+        { 4, R"({"call_type":1})", false, "拒绝通话" },
+        { 5, "", false, "无应答" },
+    };
+    MessageDataProvider& provider = MessageDataProvider::shareInstance();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::to_string(row.action) + " " + row.data);
+        const auto message = receiveCustom("member1", record(row.action, row.data), row.inGroup);
+        ASSERT_TRUE(message);
+        EXPECT_EQ(provider.getDisplayString(*message), row.text);
+        const auto data = provider.getCellData(message);
+        EXPECT_EQ(rowKindOf(data), row.inGroup ? ProviderRow::SystemTip : ProviderRow::Text);
+        EXPECT_EQ(rowText(data), row.text);
+    }
+}
+
 TEST_F(MessageDataProviderTest, EveryKitKindFromAnotherClientBecomesItsKitRow)
 {
     const auto post = [&](nlohmann::json fields) {

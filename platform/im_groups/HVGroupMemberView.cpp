@@ -176,37 +176,26 @@ void HVGroupMemberView::loadAllGroupMembers()
         page->reloadTable();
         page->loadGroupMembersLoadMore(false);
     };
-    auto admitted = [](const std::vector<V2TIMGroupMemberFullInfo>& members, uint32_t role) {
-        std::vector<V2TIMGroupMemberFullInfo> kept;
-        std::copy_if(members.begin(), members.end(), std::back_inserter(kept),
-            [role](const V2TIMGroupMemberFullInfo& member) { return member.role == role; });
-        return kept;
+    // Asks for one filter's members and keeps those of its role, the owner
+    // in front of the administrators whichever reply comes first.
+    auto loadRole = [groupId = m_groupId, weakSelf, load, finish](vendors::im::V2TIMGroupMemberFilter filter, uint32_t role, bool inFront) {
+        V2TIMManager::sharedInstance().getGroupMemberList(
+            groupId, filter, 0,
+            [weakSelf, load, finish, role, inFront](uint64_t, const std::vector<V2TIMGroupMemberFullInfo>& members) {
+                auto page = weakSelf.lock();
+                if (page && load == page->m_memberLoad) {
+                    std::vector<V2TIMGroupMemberFullInfo> kept;
+                    std::copy_if(members.begin(), members.end(), std::back_inserter(kept),
+                        [role](const V2TIMGroupMemberFullInfo& member) { return member.role == role; });
+                    auto& list = page->m_memberData[kMembersManagement];
+                    list.insert(inFront ? list.begin() : list.end(), kept.begin(), kept.end());
+                }
+                finish();
+            },
+            [finish](int, const std::string&) { finish(); });
     };
-    V2TIMManager& manager = V2TIMManager::sharedInstance();
-    manager.getGroupMemberList(
-        m_groupId, vendors::im::V2TIM_GROUP_MEMBER_FILTER_ADMIN, 0,
-        [weakSelf, load, finish, admitted](uint64_t, const std::vector<V2TIMGroupMemberFullInfo>& members) {
-            auto page = weakSelf.lock();
-            if (page && load == page->m_memberLoad) {
-                auto admins = admitted(members, vendors::im::V2TIM_GROUP_MEMBER_ROLE_ADMIN);
-                auto& list = page->m_memberData[kMembersManagement];
-                list.insert(list.end(), admins.begin(), admins.end());
-            }
-            finish();
-        },
-        [finish](int, const std::string&) { finish(); });
-    manager.getGroupMemberList(
-        m_groupId, vendors::im::V2TIM_GROUP_MEMBER_FILTER_OWNER, 0,
-        [weakSelf, load, finish, admitted](uint64_t, const std::vector<V2TIMGroupMemberFullInfo>& members) {
-            auto page = weakSelf.lock();
-            if (page && load == page->m_memberLoad) {
-                auto owners = admitted(members, vendors::im::V2TIM_GROUP_MEMBER_ROLE_SUPER);
-                auto& list = page->m_memberData[kMembersManagement];
-                list.insert(list.begin(), owners.begin(), owners.end());
-            }
-            finish();
-        },
-        [finish](int, const std::string&) { finish(); });
+    loadRole(vendors::im::V2TIM_GROUP_MEMBER_FILTER_ADMIN, vendors::im::V2TIM_GROUP_MEMBER_ROLE_ADMIN, false);
+    loadRole(vendors::im::V2TIM_GROUP_MEMBER_FILTER_OWNER, vendors::im::V2TIM_GROUP_MEMBER_ROLE_SUPER, true);
 }
 
 void HVGroupMemberView::loadGroupMembersLoadMore(bool loadMore)

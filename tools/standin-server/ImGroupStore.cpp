@@ -62,8 +62,13 @@ bool ImGroupStore::addGroup(const std::string& groupId, const nlohmann::json& se
                 members.push_back(std::move(record));
             }
         }
-        if (!owner.empty() && !ownerListed)
-            members.push_back(normalizedMember({ { "userID", owner }, { "role", kImRoleOwner } }));
+        if (!group.contains("createTime") || !group["createTime"].is_number_integer())
+            group["createTime"] = 0;
+        // An owner the seed does not list joined when the group was made.
+        if (!owner.empty() && !ownerListed) {
+            members.push_back(normalizedMember(
+                { { "userID", owner }, { "role", kImRoleOwner }, { "joinTime", group["createTime"] } }));
+        }
         group["members"] = std::move(members);
         group["owner"] = owner;
         const auto allMuted = seed.find("allMuted");
@@ -79,8 +84,6 @@ bool ImGroupStore::addGroup(const std::string& groupId, const nlohmann::json& se
                 && *addOpt <= kImAddAny
             ? addOpt->get<int>()
             : kImAddAny;
-        if (!group.contains("createTime") || !group["createTime"].is_number_integer())
-            group["createTime"] = 0;
         m_groups[groupId] = std::move(group);
     }
     return true;

@@ -283,6 +283,11 @@ TEST_F(PlatformChatToolsGroupsTest, ACustomGroupIsOwnedByItsMakerWithTheDecodedA
     EXPECT_EQ((*group)["groupName"], "我的群");
     EXPECT_EQ((*group)["introduction"], "简介");
     EXPECT_TRUE((*group)["faceURL"].get<std::string>().starts_with("http://127.0.0.1:9/im/media/"));
+    // The maker is the owner, who joined when the group was made.
+    ASSERT_EQ((*group)["members"].size(), 1u);
+    EXPECT_EQ((*group)["members"][0]["role"], 400);
+    EXPECT_GT((*group)["createTime"].get<int64_t>(), 0);
+    EXPECT_EQ((*group)["members"][0]["joinTime"], (*group)["createTime"]);
 
     // Bytes that are no picture, or another kind of address, make nothing.
     EXPECT_EQ(code("v1/ChatTools/customGroup", { { "file", "data:image/jpeg;base64,AAAA" }, { "userId", "maker" }, { "name", "x" } }), 400);

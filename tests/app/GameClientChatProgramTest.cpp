@@ -289,4 +289,138 @@ TEST(GameClientChatProgramTest, AGroupIsSearchedAndOneCreatedFromTheChatTab)
     EXPECT_FALSE(dumpHolds(dump, "class", "HVGroupCreateView"));
 }
 
+// The id of the service's group of that name, or empty.
+std::string groupIdNamed(const std::string& origin, const std::string& name)
+{
+    const nlohmann::json state = imState(origin);
+    if (!state.is_object() || !state.contains("groups"))
+        return {};
+    for (const auto& [id, group] : state["groups"].items()) {
+        if (group.value("groupName", "") == name)
+            return id;
+    }
+    return {};
+}
+
+// The demo player creates a group of its own. Another player applies; the
+// chat's tip counts the request, and the owner accepts it from the
+// profile's review row, removes the new member from the member list, mutes
+// everyone (the cover lies over its own bar too) and dismisses the group,
+// landing back on the group list. The profile's table is taller than the
+// panel, so it is scrolled to reach its lower rows; the all-mute switch
+// has no text and is tapped where it then stands.
+TEST(GameClientChatProgramTest, TheOwnerManagesAndDismissesItsGroup)
+{
+    GameClientRun run(GameClientRun::AsRunScript {});
+    ASSERT_TRUE(run.prepare());
+    const std::filesystem::path dir = run.transcript().parent_path();
+    const std::string tree = (dir / "profile.json").string();
+
+    std::string drive = GameClientRun::platformLoginSteps() + openChatTabSteps();
+    drive += R"({"after": 30, "tap": {"id": "chatPage.create"}})" "\n"
+             R"({"after": 1, "wait": {"text": "群聊名称", "frames": 3600}})" "\n"
+             R"({"after": 30, "tap": {"class": "HVGroupNameTextField"}})" "\n"
+             R"({"after": 5, "type": "演示小队"})" "\n"
+             R"({"after": 30, "swipe": {"from": [205, 240], "to": [205, 100], "frames": 30}})" "\n"
+             R"({"after": 60, "tap": {"class": "HVTextView"}})" "\n"
+             R"({"after": 5, "type": "一起玩演示"})" "\n"
+             R"({"after": 5, "tap": {"text": "创建"}})" "\n"
+             R"({"after": 1, "wait": {"text": "群聊创建成功!", "frames": 3600}})" "\n"
+             R"({"after": 1, "wait": {"text": "入群申请 1", "frames": 7200}})" "\n"
+             R"({"after": 30, "tap": {"id": "groupChat.more"}})" "\n"
+             R"({"after": 1, "wait": {"text": "群成员", "frames": 3600}})" "\n"
+             R"({"after": 30, "swipe": {"from": [205, 340], "to": [205, 90], "frames": 30}})" "\n"
+             R"({"after": 1, "wait": {"text": "入群申请审核", "frames": 3600}})" "\n"
+             R"({"after": 60, "tap": {"text": "入群申请审核"}})" "\n"
+             R"({"after": 1, "wait": {"text": "申请列表", "frames": 3600}})" "\n"
+             R"({"after": 30, "tap": {"id": "pendency.agree"}})" "\n"
+             R"({"after": 1, "wait": {"gone": "带我一个", "frames": 3600}})" "\n"
+             R"({"after": 30, "tap": {"id": "pendency.back"}})" "\n"
+             R"({"after": 1, "wait": {"gone": "申请列表", "frames": 3600}})" "\n"
+             R"({"after": 30, "swipe": {"from": [205, 90], "to": [205, 340], "frames": 30}})" "\n"
+             R"({"after": 60, "tap": {"text": "群成员"}})" "\n"
+             R"({"after": 1, "wait": {"text": "其他", "frames": 3600}})" "\n"
+             R"({"after": 30, "swipe": {"from": [300, 248], "to": [120, 248], "frames": 20}})" "\n"
+             R"({"after": 1, "wait": {"text": "移出", "frames": 3600}})" "\n"
+             R"({"after": 30, "tap": {"text": "移出"}})" "\n"
+             R"({"after": 1, "wait": {"text": "再想想", "frames": 3600}})" "\n"
+             R"({"after": 30, "tap": {"text": "确定"}})" "\n"
+             R"({"after": 1, "wait": {"text": "移出群聊成功！", "frames": 3600}})" "\n"
+             R"({"after": 30, "tap": {"id": "groupMembers.back"}})" "\n"
+             R"({"after": 1, "wait": {"gone": "其他", "frames": 3600}})" "\n"
+             R"({"after": 30, "swipe": {"from": [205, 340], "to": [205, 90], "frames": 30}})" "\n"
+             R"({"after": 1, "wait": {"text": "全体禁言", "frames": 3600}})" "\n"
+             R"({"after": 60, "tap": [318, 270]})" "\n"
+             R"({"after": 1, "wait": {"text": "全体禁言中", "frames": 3600}})" "\n"
+             R"({"after": 30, "swipe": {"from": [205, 340], "to": [205, 90], "frames": 30}})" "\n"
+             R"({"after": 1, "wait": {"text": "解散群聊", "frames": 3600}})" "\n"
+             R"({"after": 60, "tap": {"text": "解散群聊"}})" "\n"
+             R"({"after": 1, "wait": {"text": "解散群聊后将不再接收消息且不可恢复，是否确定？", "frames": 3600}})" "\n"
+             R"({"after": 30, "tap": {"text": "确定"}})" "\n"
+             R"({"after": 1, "wait": {"gone": "一起玩演示", "frames": 3600}})" "\n"
+             R"({"after": 1, "wait": {"gone": "演示小队", "frames": 3600}})" "\n"
+             R"({"after": 30, "dump": ")" + tree + R"("})" "\n";
+    run.start({ "--drive", run.writeFile("drive.jsonl", drive).string() });
+
+    std::string groupId;
+    ASSERT_TRUE(waitUntil([&] {
+        groupId = groupIdNamed(run.origin(), "演示小队");
+        return !groupId.empty() || driveFailed(run);
+    }));
+    ASSERT_FALSE(groupId.empty()) << run.logText();
+    ASSERT_TRUE(postControl(run.origin(), "joinApplication",
+        { { "groupID", groupId }, { "fromUser", "502" }, { "requestMsg", "带我一个" } }));
+
+    ASSERT_TRUE(waitUntil([&] { return std::filesystem::exists(tree) || driveFailed(run); }));
+    ASSERT_TRUE(std::filesystem::exists(tree)) << run.logText();
+    EXPECT_EQ(run.stop(), 0);
+
+    // The service no longer holds the group. Before, the owner accepted the
+    // application, and the applicant joined and was removed by the owner.
+    const nlohmann::json state = imState(run.origin());
+    ASSERT_TRUE(state.is_object());
+    EXPECT_FALSE(state["groups"].contains(groupId));
+    int answered = 0;
+    for (const nlohmann::json& application : state["applications"]) {
+        if (application.value("groupID", "") == groupId && application.value("fromUser", "") == "502") {
+            ++answered;
+            EXPECT_EQ(application.value("handleResult", -1), 1);
+        }
+    }
+    EXPECT_EQ(answered, 1);
+    std::vector<std::string> tips;
+    for (const nlohmann::json& message : groupMessages(run.origin(), groupId, "groupTips")) {
+        const nlohmann::json& tip = message["groupTips"];
+        tips.push_back(std::to_string(tip.value("type", 0)) + " " + tip["opMember"].value("userID", "") + " "
+            + tip["memberList"][0].value("userID", ""));
+    }
+    EXPECT_EQ(tips, (std::vector<std::string> { "1 502 502", "4 501 502" }));
+
+    const std::vector<nlohmann::json> lines = transcriptLines(run.transcript());
+    const std::vector<std::string> road = chatRoad(lines);
+    EXPECT_TRUE(inOrder(road, { "http v1/ChatTools/customGroup", "im getGroupApplicationList", "im answerGroupApplication",
+                                  "im getGroupMemberList", "im kickGroupMember", "im setGroupInfo",
+                                  "http v1/ChatTools/sendSystemNotice", "http v1/ChatTools/deleteGroup",
+                                  "im dismissGroup" }))
+        << nlohmann::json(road).dump();
+    // The all-mute tip names the owner, from its profile.
+    for (const nlohmann::json& line : lines) {
+        if (line.value("kind", "") != "http" || !line.value("url", "").ends_with("/sdk/v1/ChatTools/sendSystemNotice"))
+            continue;
+        const nlohmann::json parameters = line.value("parameters", nlohmann::json::object());
+        EXPECT_EQ(parameters.value("groupId", ""), groupId);
+        const nlohmann::json content = nlohmann::json::parse(parameters.value("content", ""), nullptr, false);
+        ASSERT_TRUE(content.is_object()) << line.dump();
+        EXPECT_EQ(content["data"], (nlohmann::json { { "sender", "501" }, { "sendername", "Demo" }, { "role", 400 },
+                                       { "allmute", true } }));
+    }
+    const std::string text = readFile(run.transcript());
+    for (const char* secret : { "demo-pass-1", "\"demo-sign\"", "standin-im-secret" })
+        EXPECT_EQ(text.find(secret), std::string::npos) << secret;
+    const nlohmann::json dump = nlohmann::json::parse(readFile(tree), nullptr, false);
+    EXPECT_TRUE(dumpHolds(dump, "class", "HVChatPageView"));
+    EXPECT_FALSE(dumpHolds(dump, "class", "HVGameChatView"));
+    EXPECT_FALSE(dumpHolds(dump, "text", "演示小队"));
+}
+
 } // namespace

@@ -141,6 +141,8 @@ public:
 
     // State, for callers and tests.
     bool isLoggedIn() const { return m_loggedIn; }
+    // The user the client is logged in as; empty before the login.
+    const std::string& userId() const { return m_userId; }
     const std::string& selfName() const { return m_selfName; }
     uint32_t roomId() const { return m_roomId; }
     const std::vector<SeatInfo>& seats() const { return m_seats; }

@@ -90,6 +90,26 @@ TEST_F(VoiceRoomTest, FailedCreationsAndEntriesShowTheMessageAndLeaveASecondLate
     }
 }
 
+TEST_F(VoiceRoomTest, AnOwnerWhoseSeatCouldNotBeTakenIsToldWhy)
+{
+    ASSERT_EQ(imServer.control("fail", R"({"op":"setGroupAttributes","userId":"owner","code":10007,"desc":"no rights"})"),
+        200u);
+    Device& owner = device("owner");
+    openModel(owner, HVVoiceRoomViewModel::RoleOwner).createRoomWithAuidoQuality(2);
+    ASSERT_TRUE(until([&] { return owner.screen->count("room 4242 count 13") == 1; }));
+    // The client gives up on the seat once its change has not come in time.
+    trtctest::stepFrames(clock, VoiceRoomClient::kSeatTimeoutSeconds * 50 + 5);
+    ASSERT_TRUE(until([&] {
+        return std::any_of(owner.screen->lines.begin(), owner.screen->lines.end(),
+            [](const std::string& line) { return line.rfind("message ", 0) == 0; });
+    }));
+    EXPECT_FALSE(lineOf(owner, "房主房主上麦成功"));
+    EXPECT_FALSE(owner.model->userMuteMap().contains("owner"));
+    clock.advance(2s);
+    foundation::RunLoop::main().runOnce(0ms);
+    EXPECT_FALSE(owner.screen->has("pop"));
+}
+
 TEST_F(VoiceRoomTest, AModelTheScreenLetGoHearsNothingMore)
 {
     // A failed creation whose screen goes within the second pops nothing.

@@ -134,6 +134,25 @@ TEST_F(VoiceRoomTest, TheOwnersInvitationIsAcceptedMutedKickedAndRefused)
     EXPECT_EQ(member.model->mSelfSeatIndex(), -1);
 }
 
+TEST_F(VoiceRoomTest, AMemberWhoseAgreementFailedIsToldWhyAndStaysInTheAudience)
+{
+    Device& owner = ownerInRoom();
+    Device& member = memberInRoom();
+    seat(owner, 4)->action(4);
+    audienceEntry(owner, "member")->action(false);
+    ASSERT_TRUE(until([&] { return member.screen->sheet.has_value(); }));
+    ASSERT_EQ(imServer.control("fail",
+                  R"({"op":"acceptInvitation","userId":"member","code":6017,"desc":"invitation gone"})"),
+        200u);
+    member.screen->lines.clear();
+    member.screen->choose(0);
+    ASSERT_TRUE(until([&] { return !member.screen->lines.empty(); }));
+    EXPECT_EQ(member.screen->lines[0], "message invitation gone");
+    settle();
+    EXPECT_EQ(member.model->mSelfSeatIndex(), -1);
+    EXPECT_EQ(owner.model->mPickSeatInvitationDic().size(), 1u);
+}
+
 TEST_F(VoiceRoomTest, VolumeReportsLightTheRingsOfTheSeatsThatSpeak)
 {
     Device& owner = ownerInRoom();

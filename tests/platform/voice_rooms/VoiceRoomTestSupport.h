@@ -15,12 +15,9 @@
 #include "platform/voice_rooms/HVVoiceRoomViewModelDelegate.h"
 #include "platform/voice_rooms/VoiceRoomInfo.h"
 
-#include "../../vendors/im/ImServiceTestSupport.h"
-#include "../../vendors/trtc/TrtcTestSupport.h"
+#include "../../vendors/voice_scenario/VoiceRoomDeviceTest.h"
 
-#include "os/foundation/Sandbox.h"
 #include "os/foundation/Transcript.h"
-#include "support/ScopedTempDir.h"
 #include "vendors/im/V2TIMManager.h"
 #include "vendors/voice_scenario/VoiceRoomClient.h"
 
@@ -38,8 +35,6 @@
 
 namespace voiceroomtest {
 
-using trtctest::kAppId;
-using trtctest::kSecret;
 using vendors::voice_scenario::UserInfo;
 using vendors::voice_scenario::VoiceRoomClient;
 
@@ -110,15 +105,15 @@ struct Device {
     std::shared_ptr<HVVoiceRoomViewModel> model;
 };
 
-class VoiceRoomTest : public ::testing::Test {
+class VoiceRoomTest : public VoiceRoomDeviceTest {
 protected:
+    VoiceRoomTest()
+        : VoiceRoomDeviceTest("voice-room-view-model")
+    {
+    }
     void SetUp() override
     {
-        foundation::setClock(&clock);
-        foundation::setHomeDirectory(home.path());
-        media::Microphone::setInjectedSource(std::make_shared<trtctest::ToneSource>(440, 0.5));
-        ASSERT_TRUE(imServer.ready());
-        ASSERT_TRUE(roomServer.ready());
+        VoiceRoomDeviceTest::SetUp();
         ASSERT_TRUE(foundation::Transcript::shared().open(transcriptPath().string()));
     }
     void TearDown() override
@@ -127,20 +122,11 @@ protected:
             device->model.reset();
         devices.clear();
         foundation::Transcript::shared().close();
-        media::Microphone::setInjectedSource(nullptr);
-        foundation::RunLoop::main().runOnce(std::chrono::milliseconds(0));
-        foundation::setHomeDirectory("");
-        foundation::setClock(nullptr);
+        VoiceRoomDeviceTest::TearDown();
     }
 
     std::filesystem::path transcriptPath() const { return std::filesystem::path(home.path()) / "transcript.jsonl"; }
 
-    // Waits for the network without moving the clock, so that no time-out
-    // runs out while an answer is on its way.
-    static bool until(const std::function<bool()>& done)
-    {
-        return foundation::RunLoop::main().runUntil(done, std::chrono::milliseconds(60000));
-    }
     // Lets what is already on its way arrive: a short real-time wait.
     static void settle()
     {
@@ -154,14 +140,8 @@ protected:
         if (slot)
             return *slot;
         slot = std::make_unique<Device>();
-        const std::string sig = standin::ImService::signatureFor(kSecret, userId);
-        EXPECT_TRUE(slot->im.initSDK(static_cast<int32_t>(kAppId), {}));
-        std::optional<int> code;
-        slot->im.login(userId, sig, [&] { code = 0; }, [&](int failure, const std::string&) { code = failure; });
-        EXPECT_TRUE(until([&] { return code.has_value(); }));
-        EXPECT_EQ(code.value_or(-1), 0) << userId;
         slot->trtc.setAudioFrameDelegate(slot->sound);
-        slot->client.login(static_cast<int32_t>(kAppId), userId, sig);
+        logIn(slot->im, slot->client, userId);
         return *slot;
     }
 
@@ -254,22 +234,8 @@ protected:
         return sounds;
     }
 
-    // The loudest sample the device played over that many frames.
-    int peakOf(Device& listener, int frames)
-    {
-        listener.sound->mixed.clear();
-        trtctest::stepFrames(clock, frames);
-        int peak = 0;
-        for (const auto& frame : listener.sound->mixed)
-            peak = std::max(peak, trtctest::peakOf(frame));
-        return peak;
-    }
+    int peakOf(Device& listener, int frames) { return VoiceRoomDeviceTest::peakOf(*listener.sound, frames); }
 
-    foundation::ManualClock clock;
-    testsupport::ScopedTempDir home { "voice-room-view-model" };
-    imtest::InProcessImServer imServer { { { "secret", kSecret },
-        { "profiles", { { "owner", { { "nickName", "房主" } } }, { "member", { { "nickName", "成员" } } } } } } };
-    trtctest::InProcessRoomServer roomServer;
     std::map<std::string, std::unique_ptr<Device>> devices;
 };
 

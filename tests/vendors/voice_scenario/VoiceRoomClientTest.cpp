@@ -7,11 +7,8 @@
 #include "vendors/voice_scenario/VoiceRoomClient.h"
 #include "vendors/voice_scenario/VoiceRoomClientDelegate.h"
 
-#include "../im/ImServiceTestSupport.h"
-#include "../trtc/TrtcTestSupport.h"
+#include "VoiceRoomDeviceTest.h"
 
-#include "os/foundation/Sandbox.h"
-#include "support/ScopedTempDir.h"
 #include "vendors/im/V2TIMManager.h"
 
 #include <gtest/gtest.h>
@@ -29,7 +26,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using trtctest::kAppId;
-using trtctest::kSecret;
 
 // What a device's room client reports, as lines of text.
 class EventLines final : public VoiceRoomClientDelegate, public im::V2TIMSignalingListener {
@@ -122,30 +118,16 @@ struct Outcome {
     }
 };
 
-class VoiceRoomClientTest : public ::testing::Test {
+class VoiceRoomClientTest : public voiceroomtest::VoiceRoomDeviceTest {
 protected:
-    void SetUp() override
+    VoiceRoomClientTest()
+        : VoiceRoomDeviceTest("voice-room-client")
     {
-        foundation::setClock(&clock);
-        foundation::setHomeDirectory(home.path());
-        media::Microphone::setInjectedSource(std::make_shared<trtctest::ToneSource>(440, 0.5));
-        ASSERT_TRUE(imServer.ready());
-        ASSERT_TRUE(roomServer.ready());
     }
     void TearDown() override
     {
         devices.clear();
-        media::Microphone::setInjectedSource(nullptr);
-        foundation::RunLoop::main().runOnce(0ms);
-        foundation::setHomeDirectory("");
-        foundation::setClock(nullptr);
-    }
-
-    // Waits for the network without moving the clock, so that no time-out
-    // of the client runs out while an answer is on its way.
-    static bool until(const std::function<bool()>& done)
-    {
-        return foundation::RunLoop::main().runUntil(done, std::chrono::milliseconds(60000));
+        VoiceRoomDeviceTest::TearDown();
     }
 
     Device& device(const std::string& userId)
@@ -154,16 +136,10 @@ protected:
         if (slot)
             return *slot;
         slot = std::make_unique<Device>();
-        const std::string sig = standin::ImService::signatureFor(kSecret, userId);
-        EXPECT_TRUE(slot->im.initSDK(static_cast<int32_t>(kAppId), {}));
-        std::optional<int> code;
-        slot->im.login(userId, sig, [&] { code = 0; }, [&](int failure, const std::string&) { code = failure; });
-        EXPECT_TRUE(until([&] { return code.has_value(); }));
-        EXPECT_EQ(code.value_or(-1), 0) << userId;
         slot->client.setDelegate(slot->events);
         slot->im.addSignalingListener(slot->events.get());
         slot->trtc.setAudioFrameDelegate(slot->sound);
-        slot->client.login(static_cast<int32_t>(kAppId), userId, sig);
+        logIn(slot->im, slot->client, userId);
         const std::string nick = userId == "owner" ? "房主" : userId == "member" ? "成员" : "";
         EXPECT_TRUE(until([&] { return slot->client.selfName() == nick; })) << userId;
         return *slot;
@@ -204,15 +180,7 @@ protected:
         ASSERT_EQ(run([&](auto done) { device("member").client.enterRoom(4242, done); }), 0);
     }
 
-    int peakOf(Device& listener, int frames)
-    {
-        listener.sound->mixed.clear();
-        trtctest::stepFrames(clock, frames);
-        int peak = 0;
-        for (const auto& frame : listener.sound->mixed)
-            peak = std::max(peak, trtctest::peakOf(frame));
-        return peak;
-    }
+    int peakOf(Device& listener, int frames) { return VoiceRoomDeviceTest::peakOf(*listener.sound, frames); }
 
     nlohmann::json attributes(const std::string& groupId)
     {
@@ -230,11 +198,6 @@ protected:
         return nullptr;
     }
 
-    foundation::ManualClock clock;
-    testsupport::ScopedTempDir home { "voice-room-client" };
-    imtest::InProcessImServer imServer { { { "secret", kSecret },
-        { "profiles", { { "owner", { { "nickName", "房主" } } }, { "member", { { "nickName", "成员" } } } } } } };
-    trtctest::InProcessRoomServer roomServer;
     std::map<std::string, std::unique_ptr<Device>> devices;
 };
 

@@ -224,6 +224,22 @@ TEST_F(VoiceRoomTest, NoticesAndChatLinesTrimAFullListButRequestLinesDoNot)
     EXPECT_EQ(model->msgEntityList().size(), 1002u);
     EXPECT_EQ(model->msgEntityList().back()->content, "guest申请上4号麦");
     EXPECT_EQ(model->msgEntityList().back()->type, HVVoiceRoomMsgEntity::TypeRequestPending);
+
+    // A request without a seat adds nothing but still settles the older
+    // lines of its sender.
+    model->recvTakeSeatWithIdentifier("invite-2", "guest", "");
+    EXPECT_EQ(model->msgEntityList().size(), 1002u);
+    EXPECT_EQ(model->msgEntityList().back()->type, HVVoiceRoomMsgEntity::TypeRequestHandled);
+    ASSERT_EQ(model->mTakeSeatInvitationDic().size(), 1u);
+    EXPECT_EQ(model->mTakeSeatInvitationDic().at("guest")->identifier, "invite-1");
+
+    // The sender is not in the audience: the request is not listed, cannot
+    // be accepted, and stays counted.
+    EXPECT_TRUE(model->getApplyAudienceList().empty());
+    offline.screen->lines.clear();
+    model->acceptTakeSeatWithIdentier("guest");
+    EXPECT_TRUE(offline.screen->lines.empty());
+    EXPECT_EQ(model->mTakeSeatInvitationDic().size(), 1u);
 }
 
 } // namespace

@@ -201,7 +201,8 @@ private:
     const std::string& selfUserId() const;
     // The local user owns the room record.
     bool isRoomOwner() const;
-    // The owner's device: the local user owns the room and created it.
+    // The owner's device: the local user owns the room and keeps the
+    // owner's role (taking or leaving a seat of 1…12 ends it).
     bool isOwnerRole() const;
     // A completion of the client that reaches this model only while it
     // lives.
@@ -220,6 +221,8 @@ private:
     std::shared_ptr<HVSeatInfoModel> seatWithIndex(int64_t seatIndex);
     void runOwnerRules(const std::shared_ptr<HVSeatInfoModel>& model);
     void runAudienceRules(const std::shared_ptr<HVSeatInfoModel>& model);
+    // A new audience entry of kind 0 for the member (none for the owner);
+    // a member already known keeps the entry they have.
     void addAudience(const UserInfo& user);
     // Appends a line; when full and with MsgTrim::WhenFull, the oldest
     // kMsgTrimCount lines go first.

@@ -67,6 +67,11 @@ TEST_F(VoiceRoomTest, AMembersSeatRequestIsHeardListedAndAcceptedOnce)
     std::vector<int16_t> heard;
     ASSERT_TRUE(trtctest::waitForSound(clock, *member.sound, 960 * 10, heard));
     EXPECT_NEAR(trtctest::medianFrameFrequency(heard), 440, 10);
+    // The owner's microphone switch silences the owner.
+    room.setVoiceMicorphone(false);
+    EXPECT_FALSE(room.voiceMicorphone());
+    peakOf(member, 25); // what was on its way before the switch
+    EXPECT_EQ(peakOf(member, 25), 0);
 
     owner.screen->lines.clear();
     room.acceptTakeSeatInviattionWithUserInfo(*audienceEntry(owner, "member")->userInfo);
@@ -98,6 +103,8 @@ TEST_F(VoiceRoomTest, TheOwnersInvitationIsAcceptedMutedKickedAndRefused)
     EXPECT_TRUE(until([&] { return member.model->mSelfSeatIndex() == 6 && seat(owner, 6)->isUsed; }));
     EXPECT_TRUE(room.mPickSeatInvitationDic().empty());
 
+    member.model->setVoiceEarMonitor(true);
+
     // The owner's sheet on the taken seat: mute, then kick.
     seat(owner, 6)->action(6);
     ASSERT_TRUE(owner.screen->sheet.has_value());
@@ -117,6 +124,7 @@ TEST_F(VoiceRoomTest, TheOwnersInvitationIsAcceptedMutedKickedAndRefused)
     ASSERT_TRUE(until([&] { return audienceEntry(owner, "member")->type == HVAudienceInfoModel::TypeAudience; }));
     ASSERT_TRUE(until([&] { return member.model->mSelfSeatIndex() == -1; }));
     EXPECT_FALSE(member.model->ownerMute());
+    EXPECT_FALSE(member.model->voiceEarMonitor());
     EXPECT_TRUE(lineOf(member, "成员下了6号麦"));
     EXPECT_EQ(countOf(systemSounds(), HVVoiceRoomViewModel::kSoundLeftSeat), 1u);
 

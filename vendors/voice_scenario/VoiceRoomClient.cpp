@@ -496,7 +496,7 @@ void VoiceRoomClient::enterSeat(int index, ActionCallback callback)
         return finishLater(callback, kErrorRefused, "这个麦位已被锁定");
     SeatInfo taken { static_cast<int>(SeatStatus::Taken), seat.mute, m_userId };
     waitForSeat(index, m_userId, std::move(callback));
-    writeSeat(index, taken, nullptr);
+    writeTakenSeat(index, taken);
 }
 
 void VoiceRoomClient::pickSeat(int index, const std::string& userId, ActionCallback callback)
@@ -505,7 +505,26 @@ void VoiceRoomClient::pickSeat(int index, const std::string& userId, ActionCallb
         return;
     SeatInfo taken { static_cast<int>(SeatStatus::Taken), m_seats[static_cast<size_t>(index)].mute, userId };
     waitForSeat(index, userId, std::move(callback));
-    writeSeat(index, taken, nullptr);
+    writeTakenSeat(index, taken);
+}
+
+void VoiceRoomClient::writeTakenSeat(int index, const SeatInfo& seat)
+{
+    const std::string userId = seat.userId;
+    writeSeat(index, seat, [this, alive = std::weak_ptr<bool>(m_alive), index, userId](int code, const std::string& message) {
+        if (code == 0 || alive.expired())
+            return;
+        for (auto it = m_pendingSeats.begin(); it != m_pendingSeats.end(); ++it) {
+            if (it->index != index || it->userId != userId)
+                continue;
+            it->timer->invalidate();
+            ActionCallback failed = std::move(it->callback);
+            m_pendingSeats.erase(it);
+            if (failed)
+                failed(code, message);
+            return;
+        }
+    });
 }
 
 void VoiceRoomClient::waitForSeat(int index, const std::string& userId, ActionCallback callback)

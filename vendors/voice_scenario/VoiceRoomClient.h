@@ -183,6 +183,8 @@ private:
     bool validSeat(int index) const { return index >= 0 && static_cast<size_t>(index) < m_seats.size(); }
     void writeSeat(int index, const SeatInfo& seat, ActionCallback callback);
     void waitForSeat(int index, const std::string& userId, ActionCallback callback);
+    // Writes the seat as taken by userId; a refused write fails the wait.
+    void writeTakenSeat(int index, const SeatInfo& seat);
     void resolvePendingSeats();
     void failPendingSeats(const std::string& why);
     void enterTrtc(uint32_t roomId, int role);

@@ -427,10 +427,17 @@ TEST_F(VoiceRoomClientTest, TheOwnerKicksASeatedMemberWhoseLinkDropped)
     EXPECT_EQ(nlohmann::json::parse(attributes("4242")["seat3"].get<std::string>())["status"], 0);
 }
 
-TEST_F(VoiceRoomClientTest, TakingASeatWhoseChangeNeverComesFailsAfterTenSeconds)
+TEST_F(VoiceRoomClientTest, TakingASeatFailsWithARefusedWriteAtOnceAndWithoutItsChangeAfterTenSeconds)
 {
     ownerSeatedMemberIn();
     Device& member = device("member");
+    // The clock stands still: only the refusal itself ends the wait.
+    ASSERT_EQ(imServer.control("fail", R"({"op":"setGroupAttributes","userId":"member","code":10007})"), 200u);
+    std::string why;
+    EXPECT_EQ(run([&](auto done) { member.client.enterSeat(3, done); }, &why), 10007);
+    EXPECT_FALSE(why.empty());
+    EXPECT_EQ(member.client.selfSeatIndex(), -1);
+
     // The write stays on its way far longer than the test runs.
     ASSERT_EQ(imServer.control("delay", R"({"op":"setGroupAttributes","userId":"member","ms":600000})"), 200u);
     Outcome outcome;

@@ -351,8 +351,8 @@ std::vector<DrawnImage> hvSDKResourceImages()
         "chat_group_members", "chat_group_instroduct", "chat_nav_help", "chat_more", "chat_notice", "chat_newMessage", "packet_open",
         "packet_qb", "level_winner_left", "level_winner_right", "touch_edit", "touch_point_move", "touch_arrow_down",
         "touch_tipbubble", "video_play", "video_replay", "screen_record", "screen_touch", "voice_audience_off",
-        "voice_message", "voice_setting", "voice_anchor_lock", "voice_anchor_unlock", "voice_setting_none",
-        "voice_setting_jinshu", "voice_house" };
+        "voice_message", "voice_setting", "voice_anchor_lock", "voice_anchor_unlock",
+        "voice_house" };
     for (const char* name : tiles)
         images.push_back({ b + name, 40, 40, tile });
     const double avatarColours[6][3] = { { 0.85, 0.26, 0.46 }, { 0.86, 0.44, 0.21 }, { 0.81, 0.35, 0.35 },

@@ -14,6 +14,7 @@
 #include "ImKitImages.h"
 #include "ImKitInputImages.h"
 #include "MonthCardHead.h"
+#include "VoiceEffectImages.h"
 
 #include <cairo.h>
 
@@ -211,6 +212,7 @@ int main(int argc, char** argv)
         images.push_back(std::move(image));
     for (DrawnImage& image : imKitInputImages())
         images.push_back(std::move(image));
+    for (DrawnImage& image : voiceEffectImages()) images.push_back(std::move(image));
     for (const DrawnImage& image : images) {
         for (int scale : kScales) {
             if (!drawImage(bundle, image, scale))

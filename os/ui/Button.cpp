@@ -127,15 +127,12 @@ ControlState Button::state() const
 
 int Button::addTouchUpInsideAction(Action action)
 {
-    const int id = m_nextActionId++;
-    if (action)
-        m_actions.emplace(id, std::move(action));
-    return id;
+    return m_touchUpInsideActions.add(std::move(action));
 }
 
 void Button::removeAction(int id)
 {
-    m_actions.erase(id);
+    m_touchUpInsideActions.remove(id);
 }
 
 void Button::sendTouchUpInside()
@@ -143,15 +140,7 @@ void Button::sendTouchUpInside()
     // A tap on a disabled button does nothing, and neither does this.
     if (!m_enabled)
         return;
-    // An action may remove actions, or the button itself from its superview
-    // (dropping the last reference), so the button and the list are kept for
-    // the whole round.
-    std::shared_ptr<View> keep = weak_from_this().lock();
-    std::vector<Action> actions;
-    for (const auto& [id, action] : m_actions)
-        actions.push_back(action);
-    for (const Action& action : actions)
-        action(*this);
+    m_touchUpInsideActions.send(*this);
 }
 
 // Layout and drawing is in ButtonLayout.cpp.

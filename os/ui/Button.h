@@ -1,5 +1,6 @@
 #pragma once
 
+#include "os/ui/ControlActions.h"
 #include "os/ui/Font.h"
 #include "os/ui/Image.h"
 #include "os/ui/TextLayout.h"
@@ -32,7 +33,7 @@ enum class ContentVerticalAlignment { Center, Top, Bottom, Fill };
 // title, enabled. Main thread.
 class Button : public View {
 public:
-    using Action = std::function<void(Button&)>;
+    using Action = ControlActions<Button>::Action;
 
     Button();
     explicit Button(const Rect& frame);
@@ -142,8 +143,7 @@ private:
     bool m_enabled = true;
     bool m_selected = false;
     bool m_highlighted = false;
-    std::map<int, Action> m_actions;
-    int m_nextActionId = 1;
+    ControlActions<Button> m_touchUpInsideActions;
 };
 
 } // namespace ui

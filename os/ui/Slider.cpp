@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
-#include <vector>
 
 namespace ui {
 
@@ -83,15 +82,12 @@ void Slider::setThumbImage(std::shared_ptr<const Image> image)
 
 int Slider::addValueChangedAction(Action action)
 {
-    const int id = m_nextActionId++;
-    if (action)
-        m_actions.emplace(id, std::move(action));
-    return id;
+    return m_valueChangedActions.add(std::move(action));
 }
 
 void Slider::removeAction(int id)
 {
-    m_actions.erase(id);
+    m_valueChangedActions.remove(id);
 }
 
 Size Slider::thumbSize() const
@@ -197,7 +193,7 @@ void Slider::touchesMoved(const TouchSet& touches, const Event*)
             return;
         m_value = value;
         setNeedsDisplay();
-        sendValueChanged();
+        m_valueChangedActions.send(*this);
         return;
     }
 }
@@ -214,17 +210,6 @@ void Slider::touchesCancelled(const TouchSet& touches, const Event*)
         if (touch && touch.get() == m_dragTouch)
             m_dragTouch = nullptr;
     }
-}
-
-void Slider::sendValueChanged()
-{
-    // An action may drop the slider or change the action list.
-    std::shared_ptr<View> keep = weak_from_this().lock();
-    std::vector<Action> actions;
-    for (const auto& [id, action] : m_actions)
-        actions.push_back(action);
-    for (const Action& action : actions)
-        action(*this);
 }
 
 } // namespace ui

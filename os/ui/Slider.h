@@ -1,9 +1,8 @@
 #pragma once
 
+#include "os/ui/ControlActions.h"
 #include "os/ui/View.h"
 
-#include <functional>
-#include <map>
 #include <memory>
 
 namespace ui {
@@ -24,7 +23,7 @@ class Image;
 // value without telling anyone. Main thread.
 class Slider : public View {
 public:
-    using Action = std::function<void(Slider&)>;
+    using Action = ControlActions<Slider>::Action;
 
     // The height the control asks for, and the side of the default thumb.
     static constexpr double kDefaultHeight = 31;
@@ -78,7 +77,6 @@ private:
     // The value whose thumb centre stands at x (own coordinates), clamped to
     // the range.
     float valueAtCentre(double x) const;
-    void sendValueChanged();
 
     float m_value = 0;
     float m_minimum = 0;
@@ -86,8 +84,7 @@ private:
     Color m_minimumTrack = Color::systemBlueColor();
     Color m_maximumTrack = Color::colorWithWhite(0.78);
     std::shared_ptr<const Image> m_thumbImage;
-    std::map<int, Action> m_actions;
-    int m_nextActionId = 1;
+    ControlActions<Slider> m_valueChangedActions;
     // While a finger drags the thumb: that touch and the finger's distance
     // from the thumb's centre when it grabbed it.
     const Touch* m_dragTouch = nullptr;

@@ -73,15 +73,12 @@ void Switch::setThumbTintColor(const Color& color)
 
 int Switch::addValueChangedAction(Action action)
 {
-    const int id = m_nextActionId++;
-    if (action)
-        m_actions.emplace(id, std::move(action));
-    return id;
+    return m_valueChangedActions.add(std::move(action));
 }
 
 void Switch::removeAction(int id)
 {
-    m_actions.erase(id);
+    m_valueChangedActions.remove(id);
 }
 
 Size Switch::sizeThatFits(Size) const
@@ -124,18 +121,7 @@ void Switch::touchesEnded(const TouchSet& touches, const Event* event)
         return;
     m_on = !m_on;
     setNeedsDisplay();
-    sendValueChanged();
-}
-
-void Switch::sendValueChanged()
-{
-    // An action may drop the switch or change the action list.
-    std::shared_ptr<View> keep = weak_from_this().lock();
-    std::vector<Action> actions;
-    for (const auto& [id, action] : m_actions)
-        actions.push_back(action);
-    for (const Action& action : actions)
-        action(*this);
+    m_valueChangedActions.send(*this);
 }
 
 } // namespace ui

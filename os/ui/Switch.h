@@ -1,9 +1,7 @@
 #pragma once
 
+#include "os/ui/ControlActions.h"
 #include "os/ui/View.h"
-
-#include <functional>
-#include <map>
 
 namespace ui {
 
@@ -13,7 +11,7 @@ namespace ui {
 // takes no touches. Main thread.
 class Switch : public View {
 public:
-    using Action = std::function<void(Switch&)>;
+    using Action = ControlActions<Switch>::Action;
 
     Switch();
     explicit Switch(const Rect& frame);
@@ -40,14 +38,11 @@ public:
     void touchesEnded(const TouchSet& touches, const Event* event) override;
 
 private:
-    void sendValueChanged();
-
     bool m_on = false;
     bool m_enabled = true;
     Color m_onTint = Color::rgba(52 / 255.0, 199 / 255.0, 89 / 255.0);
     Color m_thumbTint = Color::whiteColor();
-    std::map<int, Action> m_actions;
-    int m_nextActionId = 1;
+    ControlActions<Switch> m_valueChangedActions;
 };
 
 } // namespace ui

@@ -3,6 +3,7 @@
 #include "platform/core/HVColor.h"
 #include "platform/core/HVFont.h"
 #include "platform/core/HVSDKResource.h"
+#include "platform/voice_rooms/HVVoiceEffectSwitchCell.h"
 
 #include "os/ui/Label.h"
 #include "os/ui/Slider.h"
@@ -12,9 +13,7 @@
 HVVoiceEffectSliderCell::HVVoiceEffectSliderCell()
 {
     setBackgroundColor(ui::Color::clearColor());
-    m_titleLabel = std::make_shared<ui::Label>();
-    m_titleLabel->setTextColor(ui::Color::whiteColor());
-    m_titleLabel->setFont(hv_regularFontOfSize(14));
+    m_titleLabel = hv_voiceEffectRowTitleLabel();
     m_slider = std::make_shared<ui::Slider>();
     m_slider->setMinimumTrackTintColor(hv_themeColor());
     m_slider->setMaximumTrackTintColor(hv_mediumWhiteColor());
@@ -80,8 +79,7 @@ void HVVoiceEffectSliderCell::layoutSubviews()
 {
     ui::TableViewCell::layoutSubviews();
     const ui::Size content = contentView()->bounds().size;
-    const ui::Size title = m_titleLabel->sizeThatFits(content);
-    m_titleLabel->setFrame({ dp(10), (content.height - title.height) / 2, title.width, title.height });
+    hv_layoutVoiceEffectRowTitle(*m_titleLabel, content);
     const ui::Size slider = m_slider->sizeThatFits({ dp(180), 0 });
     m_slider->setFrame({ dp(100), (content.height - slider.height) / 2, dp(180), slider.height });
     const ui::Size progress = m_progressLabel->sizeThatFits(content);

@@ -8,7 +8,13 @@
 namespace ui {
 class Label;
 class Switch;
+struct Size;
 } // namespace ui
+
+// The title of the panel's switch and volume rows: white, regular 14.
+std::shared_ptr<ui::Label> hv_voiceEffectRowTitleLabel();
+// Places such a title 10 from the content's left, centred vertically.
+void hv_layoutVoiceEffectRowTitle(ui::Label& label, ui::Size content);
 
 // A switch row of the voice-effect panel: the title on the left in white,
 // the switch (theme colour when on) on the right. The row is shared between

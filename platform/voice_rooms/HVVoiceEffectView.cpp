@@ -32,6 +32,19 @@ const char* effectRowTitle(int64_t type)
     }
 }
 
+// A row's cell of its kind, with the row's title set; null when the table
+// has none.
+template<class Cell>
+std::shared_ptr<Cell> dequeueEffectRow(ui::TableView& tableView, const ui::IndexPath& indexPath, int64_t type)
+{
+    auto cell = std::dynamic_pointer_cast<Cell>(tableView.dequeueReusableCell(Cell::kReuseIdentifier, indexPath));
+    if (!cell)
+        return nullptr;
+    cell->titleLabel()->setText(effectRowTitle(type));
+    cell->setNeedsLayout();
+    return cell;
+}
+
 } // namespace
 
 HVVoiceEffectView::HVVoiceEffectView()
@@ -117,12 +130,9 @@ std::shared_ptr<ui::TableViewCell> HVVoiceEffectView::cellForRowAtIndexPath(ui::
 std::shared_ptr<ui::TableViewCell> HVVoiceEffectView::switchRow(ui::TableView& tableView,
     const ui::IndexPath& indexPath, int64_t type)
 {
-    auto cell = std::dynamic_pointer_cast<HVVoiceEffectSwitchCell>(
-        tableView.dequeueReusableCell(HVVoiceEffectSwitchCell::kReuseIdentifier, indexPath));
+    auto cell = dequeueEffectRow<HVVoiceEffectSwitchCell>(tableView, indexPath, type);
     if (!cell)
         return nullptr;
-    cell->titleLabel()->setText(effectRowTitle(type));
-    cell->setNeedsLayout();
     if (!m_viewModel) {
         cell->onSwitch()->setOn(false);
         cell->setValueChanged(nullptr);
@@ -149,12 +159,9 @@ std::shared_ptr<ui::TableViewCell> HVVoiceEffectView::switchRow(ui::TableView& t
 
 std::shared_ptr<ui::TableViewCell> HVVoiceEffectView::volumeRow(ui::TableView& tableView, const ui::IndexPath& indexPath)
 {
-    auto cell = std::dynamic_pointer_cast<HVVoiceEffectSliderCell>(
-        tableView.dequeueReusableCell(HVVoiceEffectSliderCell::kReuseIdentifier, indexPath));
+    auto cell = dequeueEffectRow<HVVoiceEffectSliderCell>(tableView, indexPath, kItemVolume);
     if (!cell)
         return nullptr;
-    cell->titleLabel()->setText(effectRowTitle(kItemVolume));
-    cell->setNeedsLayout();
     if (!m_viewModel) {
         cell->setMaxValue(100, 0, 0);
         cell->progressLabel()->setText("");
@@ -175,8 +182,7 @@ std::shared_ptr<ui::TableViewCell> HVVoiceEffectView::volumeRow(ui::TableView& t
 std::shared_ptr<ui::TableViewCell> HVVoiceEffectView::presetRow(ui::TableView& tableView,
     const ui::IndexPath& indexPath, int64_t type)
 {
-    auto cell = std::dynamic_pointer_cast<HVVoiceEffectScrollCell>(
-        tableView.dequeueReusableCell(HVVoiceEffectScrollCell::kReuseIdentifier, indexPath));
+    auto cell = dequeueEffectRow<HVVoiceEffectScrollCell>(tableView, indexPath, type);
     if (!cell)
         return nullptr;
     std::shared_ptr<HVAudioEffectList> list;
@@ -185,8 +191,6 @@ std::shared_ptr<ui::TableViewCell> HVVoiceEffectView::presetRow(ui::TableView& t
         list = type == kItemVoiceChanger ? effects->voiceChangeDataSource() : effects->reverbDataSource();
     }
     cell->setDataSource(std::move(list));
-    cell->titleLabel()->setText(effectRowTitle(type));
-    cell->setNeedsLayout();
     return cell;
 }
 

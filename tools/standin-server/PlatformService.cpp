@@ -177,6 +177,8 @@ nlohmann::json PlatformService::nextReply(const std::string& path, const nlohman
             return { { "json", std::move(*touch) } };
         if (auto chatTools = m_chatToolsModel.answer(path, parameters, host))
             return { { "json", std::move(*chatTools) } };
+        if (auto voice = m_voiceModel.answer(path, parameters))
+            return { { "json", std::move(*voice) } };
         return kDefaultReply;
     }
     size_t& place = m_places[path];
@@ -310,6 +312,7 @@ void PlatformService::loadScenario(nlohmann::json scenario)
     m_records = PlatformGameRecords(m_scenario);
     m_touchModel = PlatformTouchModel(m_scenario);
     m_chatToolsModel = PlatformChatToolsModel(m_scenario);
+    m_voiceModel = PlatformVoiceModel(m_scenario);
     m_chatToolsModel.setGroupCustomDataPush(m_groupPush);
     m_chatToolsModel.setImService(m_imService);
     m_places.clear();
@@ -333,6 +336,12 @@ nlohmann::json PlatformService::orders() const
 {
     std::lock_guard lock(m_mutex);
     return m_records.orders();
+}
+
+nlohmann::json PlatformService::voiceRooms() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_voiceModel.rooms();
 }
 
 bool PlatformService::markOrderPaid(const std::string& tradeNo)

@@ -4,6 +4,7 @@
 #include "tools/standin-server/PlatformCipher.h"
 #include "tools/standin-server/PlatformGameRecords.h"
 #include "tools/standin-server/PlatformTouchModel.h"
+#include "tools/standin-server/PlatformVoiceModel.h"
 #include "tools/standin-server/PlatformLoginModel.h"
 #include "tools/standin-server/Service.h"
 
@@ -52,7 +53,9 @@ inline constexpr std::string_view kPlatformControlPrefix = "/channel-control/pla
 // check, game info, channel id, orders and role uploads; or the scenario's
 // "touchTools" section sets up the touch tools' settings and feedback
 // (PlatformTouchModel.h); or the chat tools serve the scenario's red packets
-// and push system notices to the IM service (PlatformChatToolsModel.h). GET
+// and push system notices to the IM service (PlatformChatToolsModel.h); or
+// the scenario's "voice" section keeps the voice rooms, their permissions
+// and creations (PlatformVoiceModel.h). GET
 // "v1/Agreement/…?type=…" answers the agreement page of the type; GET
 // "advert/picture.png" and "advert/close.png" the advert's pictures
 // (AdvertPictures.h). A reply's texts may name the stand-in's own address as
@@ -91,6 +94,9 @@ public:
     [[nodiscard]] nlohmann::json uploadedRoles() const;
     // The orders by trade number (PlatformGameRecords::orders). Any thread.
     [[nodiscard]] nlohmann::json orders() const;
+    // The voice rooms held, newest first (PlatformVoiceModel::rooms). Any
+    // thread.
+    [[nodiscard]] nlohmann::json voiceRooms() const;
     // Marks the order paid as the control operation does; false when
     // unknown. Any thread.
     bool markOrderPaid(const std::string& tradeNo);
@@ -122,6 +128,7 @@ private:
     PlatformGameRecords m_records { m_scenario };
     PlatformTouchModel m_touchModel { m_scenario };
     PlatformChatToolsModel m_chatToolsModel { m_scenario };
+    PlatformVoiceModel m_voiceModel { m_scenario };
     PlatformChatToolsModel::GroupCustomDataPush m_groupPush;
     std::shared_ptr<ImService> m_imService;
     std::map<std::string, size_t> m_places;

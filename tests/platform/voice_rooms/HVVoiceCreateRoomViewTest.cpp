@@ -23,12 +23,8 @@ protected:
             return;
         service->loadScenario(voiceScenario(nlohmann::json::array()));
         ASSERT_TRUE(showVoicePage());
-        ASSERT_TRUE(ui::Automation::tap(ui::ViewQuery { ui::ViewQuery::By::Identifier, "voiceRoomList.add" }));
-        prepare = std::dynamic_pointer_cast<HVVoicePrepareView>(topPage());
+        prepare = openPreparePage();
         ASSERT_TRUE(prepare);
-        ASSERT_TRUE(settleUntil([&] { return prepare->showView() != nullptr; }));
-        // The loading indicator fades out.
-        settle(std::chrono::milliseconds(500));
         form = std::dynamic_pointer_cast<HVVoiceCreateRoomView>(prepare->showView());
         ASSERT_TRUE(form);
     }

@@ -26,23 +26,6 @@ protected:
         ASSERT_TRUE(showVoicePage());
     }
 
-    // Taps the list's add button; the preparation page it pushed.
-    std::shared_ptr<HVVoicePrepareView> tapAdd()
-    {
-        if (!ui::Automation::tap(ui::ViewQuery { ui::ViewQuery::By::Identifier, "voiceRoomList.add" }))
-            return nullptr;
-        return std::dynamic_pointer_cast<HVVoicePrepareView>(topPage());
-    }
-    // The preparation page once its check has shown a child.
-    std::shared_ptr<HVVoicePrepareView> openPreparePage()
-    {
-        auto prepare = tapAdd();
-        if (!prepare || !settleUntil([&] { return prepare->showView() != nullptr; }))
-            return nullptr;
-        // The loading indicator fades out.
-        settle(std::chrono::milliseconds(500));
-        return prepare;
-    }
     void setPower(const nlohmann::json& value)
     {
         nlohmann::json scenario = voiceScenario(nlohmann::json::array());

@@ -196,8 +196,7 @@ TEST_F(HVVoiceRoomListViewTest, TheAddButtonPushesThePreparationPage)
 {
     service->loadScenario(voiceScenario(nlohmann::json::array()));
     ASSERT_TRUE(showVoicePage());
-    ASSERT_TRUE(ui::Automation::tap(ui::ViewQuery { ui::ViewQuery::By::Identifier, "voiceRoomList.add" }));
-    EXPECT_TRUE(std::dynamic_pointer_cast<HVVoicePrepareView>(topPage()));
+    EXPECT_TRUE(tapAdd());
     EXPECT_TRUE(settleUntil([&] { return requestsTo("v1/Voice/power").size() == 1; }));
 }
 

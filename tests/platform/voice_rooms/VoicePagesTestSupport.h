@@ -8,6 +8,7 @@
 #include "platform/core/HVUserInfo.h"
 #include "platform/usercenter/HVUserController.h"
 #include "platform/voice_rooms/HVVoicePageView.h"
+#include "platform/voice_rooms/HVVoicePrepareView.h"
 #include "platform/voice_rooms/HVVoiceRoomListView.h"
 
 #include "os/foundation/Bundle.h"
@@ -102,6 +103,23 @@ protected:
         return settleUntil([&] { return requestsTo("v1/Voice/list").size() == 1 && !isLoading(); });
     }
     HVVoiceRoomListView& list() { return *page->listView(); }
+    // Taps the list's add button; the preparation page it pushed.
+    std::shared_ptr<HVVoicePrepareView> tapAdd()
+    {
+        if (!ui::Automation::tap(ui::ViewQuery { ui::ViewQuery::By::Identifier, "voiceRoomList.add" }))
+            return nullptr;
+        return std::dynamic_pointer_cast<HVVoicePrepareView>(topPage());
+    }
+    // The preparation page once its permission check has shown a child and
+    // the loading indicator has faded.
+    std::shared_ptr<HVVoicePrepareView> openPreparePage()
+    {
+        auto prepare = tapAdd();
+        if (!prepare || !settleUntil([&] { return prepare->showView() != nullptr; }))
+            return nullptr;
+        settle(std::chrono::milliseconds(500));
+        return prepare;
+    }
     bool isLoading()
     {
         const auto& grid = list().collectionView();

@@ -81,6 +81,8 @@ void HVVoiceCreateRoomView::setupUI()
     m_submitButton = std::make_shared<ui::Button>();
     m_submitButton->setTitle("创建房间");
     m_submitButton->setTitleFont(hv_regularFontOfSize(14));
+    // A plain button's title is white.
+    m_submitButton->setTitleColor(ui::Color::whiteColor());
     if (auto enabled = hv_imageWithColor(hv_themeColor()))
         m_submitButton->setBackgroundImage(*enabled);
     if (auto disabled = hv_imageWithColor(hv_colorWithColor(hv_themeColor(), 0.5)))

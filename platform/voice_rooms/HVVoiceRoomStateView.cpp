@@ -77,6 +77,8 @@ HVVoiceRoomStateView::HVVoiceRoomStateView()
     m_detailTextLabel = centredLabel(hv_regularFontOfSize(12), hv_LightWhiteColor());
     m_doneButton = std::make_shared<ui::Button>();
     m_doneButton->setTitleFont(hv_mediumFontOfSize(14));
+    // A plain button's title is white.
+    m_doneButton->setTitleColor(ui::Color::whiteColor());
     m_doneButton->setBackgroundColor(hv_themeColor());
     m_doneButton->setCornerRadius(dp(20));
     m_doneButton->setClipsToBounds(true);

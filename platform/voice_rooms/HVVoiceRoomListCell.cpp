@@ -59,7 +59,8 @@ void HVVoiceRoomListCell::layoutSubviews()
     // Again at every pass: the mask follows the card's size.
     hv_addRoundedCorners(*contentView(), ui::kRectCornerAll, ui::Size(dp(10), dp(10)));
     m_avatarImageView->setFrame(ui::Rect(dp(10), (content.height - dp(50)) / 2, dp(50), dp(50)));
-    m_arrowImageView->setFrame(ui::Rect(content.width - dp(10) - dp(30), (content.height - dp(30)) / 2, dp(30), dp(30)));
+    m_arrowImageView->setFrame(
+        ui::Rect(content.width - dp(10) - dp(30), (content.height - dp(30)) / 2, dp(30), dp(30)));
     const ui::Rect avatar = m_avatarImageView->frame();
     const double left = avatar.maxX() + dp(10);
     const double width = std::max(0.0, m_arrowImageView->frame().minX() - dp(10) - left);

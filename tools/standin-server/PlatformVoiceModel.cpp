@@ -47,7 +47,8 @@ PlatformVoiceModel::PlatformVoiceModel(const nlohmann::json& scenario)
             m_users = *users;
     }
     m_nextRoomId = chatToolsInteger(*section, "nextRoomId", highestOf(m_rooms, "room_id") + 1);
-    m_nextRoomIdShow = chatToolsInteger(*section, "nextRoomIdShow", std::max<int64_t>(1001, highestOf(m_rooms, "room_id_show") + 1));
+    const int64_t firstShow = std::max<int64_t>(kFirstRoomIdShow, highestOf(m_rooms, "room_id_show") + 1);
+    m_nextRoomIdShow = chatToolsInteger(*section, "nextRoomIdShow", firstShow);
 }
 
 std::optional<nlohmann::json> PlatformVoiceModel::answer(const std::string& path,

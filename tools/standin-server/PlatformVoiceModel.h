@@ -38,7 +38,8 @@ public:
     explicit PlatformVoiceModel(const nlohmann::json& scenario);
 
     // The reply envelope for a request the model answers; none otherwise.
-    [[nodiscard]] std::optional<nlohmann::json> answer(const std::string& path, const nlohmann::ordered_json& parameters);
+    [[nodiscard]] std::optional<nlohmann::json> answer(const std::string& path,
+        const nlohmann::ordered_json& parameters);
 
     // The rooms held, newest first.
     const nlohmann::json& rooms() const { return m_rooms; }
@@ -47,6 +48,8 @@ public:
 
     static constexpr int64_t kDefaultPageSize = 10;
     static constexpr int64_t kReviewing = 2;
+    // The lowest room number the model hands out.
+    static constexpr int64_t kFirstRoomIdShow = 1001;
 
 private:
     nlohmann::json list(const nlohmann::ordered_json& parameters) const;

@@ -27,20 +27,18 @@
 
 namespace {
 
-// Every room is made with thirteen places, the owner's included.
-constexpr int64_t kRoomMemberCount = 13;
 // The owner's role on the room screen.
-constexpr int64_t kOwnerRole = 0;
+constexpr int64_t kVoiceOwnerRole = 0;
 
 // Names of 3 to 10 UTF-16 units.
-bool isRoomNameAllowed(const std::string& name)
+bool isVoiceRoomNameAllowed(const std::string& name)
 {
     const size_t length = hvLength(name);
     return length > 2 && length < 11;
 }
 
 // A reply value taken as text and read as an integer.
-int64_t integerOf(const nlohmann::json& value)
+int64_t voiceReplyInteger(const nlohmann::json& value)
 {
     return std::strtoll(hv_descriptionOf(value).c_str(), nullptr, 10);
 }
@@ -112,7 +110,7 @@ void HVVoiceCreateRoomView::layoutSubviews()
 
 void HVVoiceCreateRoomView::updateSubmitButton()
 {
-    m_submitButton->setEnabled(!m_creating && !m_roomMade && isRoomNameAllowed(m_roomNameTextField->text()));
+    m_submitButton->setEnabled(!m_creating && !m_roomMade && isVoiceRoomNameAllowed(m_roomNameTextField->text()));
 }
 
 void HVVoiceCreateRoomView::textFieldEdittingChanged()
@@ -166,7 +164,7 @@ void HVVoiceCreateRoomView::creationArrived(bool success, const nlohmann::json& 
     // A form that has left its page opens no room.
     const bool onPage = superview() != nullptr;
     if (success && onPage && data.is_object() && data.contains("roomId") && data.contains("roomIdShow")) {
-        createRoomWithRoomId(integerOf(data["roomId"]), integerOf(data["roomIdShow"]));
+        createRoomWithRoomId(voiceReplyInteger(data["roomId"]), voiceReplyInteger(data["roomIdShow"]));
         return;
     }
     // A refusal or a failure (the API client has said why), or a reply
@@ -177,7 +175,7 @@ void HVVoiceCreateRoomView::creationArrived(bool success, const nlohmann::json& 
 void HVVoiceCreateRoomView::createRoomWithRoomId(int64_t roomId, int64_t roomIdShow)
 {
     const auto& user = HVGlobal::global().userInfo();
-    VoiceRoomInfo roomInfo(roomId, user ? user->userId : std::string(), kRoomMemberCount);
+    VoiceRoomInfo roomInfo(roomId, user ? user->userId : std::string(), kVoiceRoomMemberCount);
     roomInfo.ownerName = user ? user->safeNickName() : std::string();
     roomInfo.coverUrl = user ? user->avatar : std::string();
     roomInfo.roomName = m_roomNameTextField->text();
@@ -185,7 +183,7 @@ void HVVoiceCreateRoomView::createRoomWithRoomId(int64_t roomId, int64_t roomIdS
     roomInfo.room_id_show = roomIdShow;
     m_roomMade = true;
     updateSubmitButton();
-    openRoomScreen(roomInfo, kOwnerRole);
+    openRoomScreen(roomInfo, kVoiceOwnerRole);
 }
 
 void HVVoiceCreateRoomView::openRoomScreen(const VoiceRoomInfo& roomInfo, int64_t role)

@@ -19,15 +19,15 @@
 namespace {
 
 // The user may open voice rooms.
-constexpr int64_t kPermitted = 1;
+constexpr int64_t kVoicePermitted = 1;
 
-HVParameters userParameters()
+HVParameters voiceUserParameters()
 {
     const auto& user = HVGlobal::global().userInfo();
     return { { "userId", user ? user->userId : std::string() } };
 }
 
-void showLoading()
+void showVoiceLoading()
 {
     HVProgressHUD::hv_showLoading("", HVInterfaceHelper::hv_topVisibleWindow().get());
 }
@@ -42,10 +42,10 @@ HVVoicePrepareView::HVVoicePrepareView()
 
 void HVVoicePrepareView::requestRoomPermissions()
 {
-    showLoading();
+    showVoiceLoading();
     std::weak_ptr<int> alive = m_alive;
     HVVoicePrepareView* page = this;
-    (void)HVNetworkHelper::requestVoiceRoomPermissionsWithParameters(userParameters(),
+    (void)HVNetworkHelper::requestVoiceRoomPermissionsWithParameters(voiceUserParameters(),
         [alive, page](bool success, int, const std::string&, const nlohmann::json&, const nlohmann::json& data) {
             if (!success) {
                 // The API client has shown the server's message.
@@ -69,7 +69,7 @@ void HVVoicePrepareView::permissionArrived(const nlohmann::json& data)
         return;
     // A number or the text of one.
     const int64_t state = std::strtoll(hv_descriptionOf(data["isExamine"]).c_str(), nullptr, 10);
-    if (state == kPermitted)
+    if (state == kVoicePermitted)
         showCreateRoomView();
     else
         showStateRoomViewWithState(state);
@@ -115,10 +115,10 @@ void HVVoicePrepareView::layoutSubviews()
 
 void HVVoicePrepareView::voiceRoomStateViewApply(HVVoiceRoomStateView&)
 {
-    showLoading();
+    showVoiceLoading();
     std::weak_ptr<int> alive = m_alive;
     HVVoicePrepareView* page = this;
-    (void)HVNetworkHelper::requestVoiceRoomPermissionsApplyWithParameters(userParameters(),
+    (void)HVNetworkHelper::requestVoiceRoomPermissionsApplyWithParameters(voiceUserParameters(),
         [alive, page](bool success, int, const std::string&, const nlohmann::json&, const nlohmann::json&) {
             // A refusal leaves the state view; the API client has said why.
             if (!success)

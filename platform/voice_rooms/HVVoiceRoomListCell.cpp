@@ -14,7 +14,7 @@
 
 namespace {
 
-std::shared_ptr<ui::Label> roomCellLabel(const ui::Font& font)
+std::shared_ptr<ui::Label> voiceRoomCellLabel(const ui::Font& font)
 {
     auto label = std::make_shared<ui::Label>();
     label->setFont(font);
@@ -35,8 +35,8 @@ HVVoiceRoomListCell::HVVoiceRoomListCell()
     if (auto arrow = hv_imagePathForResource("cell_arrow_right"))
         m_arrowImageView->setImage(arrow->imageWithRenderingMode(ui::ImageRenderingMode::AlwaysTemplate));
     m_arrowImageView->setTintColor(hv_mediumWhiteColor());
-    m_roomNameLabel = roomCellLabel(hv_mediumFontOfSize(14));
-    m_roomIdLabel = roomCellLabel(hv_regularFontOfSize(11));
+    m_roomNameLabel = voiceRoomCellLabel(hv_mediumFontOfSize(14));
+    m_roomIdLabel = voiceRoomCellLabel(hv_regularFontOfSize(11));
     for (const std::shared_ptr<ui::View>& view : std::initializer_list<std::shared_ptr<ui::View>> {
              m_avatarImageView, m_arrowImageView, m_roomNameLabel, m_roomIdLabel })
         contentView()->addSubview(view);

@@ -29,12 +29,10 @@
 
 namespace {
 
-constexpr auto kRefreshDelay = std::chrono::milliseconds(100);
-// Every room is entered with thirteen places, the owner's included.
-constexpr int64_t kRoomMemberCount = 13;
+constexpr auto kVoiceListRefreshDelay = std::chrono::milliseconds(100);
 
 // A side view of the search field: a 50 × 40 holder with `content` filling it.
-std::shared_ptr<ui::View> searchSideView(const std::shared_ptr<ui::View>& content)
+std::shared_ptr<ui::View> voiceSearchSideView(const std::shared_ptr<ui::View>& content)
 {
     const ui::Rect frame(0, 0, dp(50), dp(40));
     auto holder = std::make_shared<ui::View>(frame);
@@ -68,14 +66,14 @@ const std::shared_ptr<ui::TextField>& HVVoiceRoomListView::searchTextField()
     auto searchIcon = std::make_shared<ui::ImageView>();
     searchIcon->setImage(hv_imagePathForResource("voice_search"));
     searchIcon->setContentMode(ui::ContentMode::Center);
-    m_searchTextField->setLeftView(searchSideView(searchIcon));
+    m_searchTextField->setLeftView(voiceSearchSideView(searchIcon));
     m_searchTextField->setLeftViewMode(ui::TextFieldViewMode::Always);
     auto addButton = std::make_shared<ui::Button>();
     addButton->setAccessibilityIdentifier("voiceRoomList.add");
     if (auto image = hv_imagePathForResource("voice_add"))
         addButton->setImage(*image);
     addButton->addTouchUpInsideAction([this](ui::Button&) { addButtonEvent(); });
-    m_searchTextField->setRightView(searchSideView(addButton));
+    m_searchTextField->setRightView(voiceSearchSideView(addButton));
     m_searchTextField->setRightViewMode(ui::TextFieldViewMode::Always);
     m_searchTextField->setDidBeginEditingHandler([this](ui::TextField&) { searchDidBeginEditing(); });
     m_searchTextField->setShouldReturnHandler([this](ui::TextField&) {
@@ -115,7 +113,7 @@ void HVVoiceRoomListView::layoutSubviews()
 void HVVoiceRoomListView::triggerPullToRefresh()
 {
     std::weak_ptr<ui::View> weakList = weak_from_this();
-    foundation::RunLoop::main().postAfter(kRefreshDelay, [weakList] {
+    foundation::RunLoop::main().postAfter(kVoiceListRefreshDelay, [weakList] {
         auto list = std::static_pointer_cast<HVVoiceRoomListView>(weakList.lock());
         if (list)
             hv_triggerPullToRefresh(*list->collectionView());
@@ -200,7 +198,7 @@ void HVVoiceRoomListView::didSelectItemAtIndexPath(ui::CollectionView&, const ui
     if (indexPath.item >= m_dataSource.size())
         return;
     const HVVoiceRoomListModel& model = *m_dataSource[indexPath.item];
-    VoiceRoomInfo roomInfo(std::strtoll(model.room_id.c_str(), nullptr, 10), model.owner, kRoomMemberCount);
+    VoiceRoomInfo roomInfo(std::strtoll(model.room_id.c_str(), nullptr, 10), model.owner, kVoiceRoomMemberCount);
     roomInfo.ownerName = safeNickName(model.nick);
     roomInfo.coverUrl = model.cover;
     roomInfo.roomName = model.name;

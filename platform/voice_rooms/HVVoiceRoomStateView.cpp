@@ -19,35 +19,35 @@
 namespace {
 
 // The system's teal, in which "审核中" stands.
-const ui::Color kSystemTealColor = ui::Color::rgba(48.0 / 255, 176.0 / 255, 199.0 / 255);
-constexpr const char* kApplyDetail = "立即申请开通语音房，和您的队员一起语音畅聊";
+const ui::Color kVoiceStateTealColor = ui::Color::rgba(48.0 / 255, 176.0 / 255, 199.0 / 255);
+constexpr const char* kVoiceApplyDetail = "立即申请开通语音房，和您的队员一起语音畅聊";
 
-struct StateTexts {
+struct VoiceStateTexts {
     const char* title;
     const char* text;
     const char* detail;
     const char* button;
 };
 
-StateTexts textsOf(int64_t state)
+VoiceStateTexts voiceStateTextsOf(int64_t state)
 {
     switch (state) {
     case 0:
-        return { "语音房申请", "您还没有开通语音房权限", kApplyDetail, "立即申请" };
+        return { "语音房申请", "您还没有开通语音房权限", kVoiceApplyDetail, "立即申请" };
     case 2:
         return { "语音房申请审核", "审核中", "官方审核人员正在没日没夜的审核，请耐心等待", "" };
     case 3:
-        return { "语音房申请审核", "审核失败", kApplyDetail, "重新申请" };
+        return { "语音房申请审核", "审核失败", kVoiceApplyDetail, "重新申请" };
     default:
         return { "", "", "", "" };
     }
 }
 
-ui::Color textColourOf(int64_t state)
+ui::Color voiceStateTextColourOf(int64_t state)
 {
     switch (state) {
     case 2:
-        return kSystemTealColor;
+        return kVoiceStateTealColor;
     case 3:
         return ui::Color::systemRedColor();
     default:
@@ -55,7 +55,7 @@ ui::Color textColourOf(int64_t state)
     }
 }
 
-std::shared_ptr<ui::Label> centredLabel(const ui::Font& font, const ui::Color& colour)
+std::shared_ptr<ui::Label> voiceStateLabel(const ui::Font& font, const ui::Color& colour)
 {
     auto label = std::make_shared<ui::Label>();
     label->setFont(font);
@@ -73,8 +73,8 @@ HVVoiceRoomStateView::HVVoiceRoomStateView()
     m_titleLabel = hvform::titleLabel("");
     m_imageView = std::make_shared<ui::ImageView>();
     m_imageView->setImage(hv_imagePathForResource("voice_house"));
-    m_textLabel = centredLabel(hv_regularFontOfSize(16), hv_LightWhiteColor());
-    m_detailTextLabel = centredLabel(hv_regularFontOfSize(12), hv_LightWhiteColor());
+    m_textLabel = voiceStateLabel(hv_regularFontOfSize(16), hv_LightWhiteColor());
+    m_detailTextLabel = voiceStateLabel(hv_regularFontOfSize(12), hv_LightWhiteColor());
     m_doneButton = std::make_shared<ui::Button>();
     m_doneButton->setTitleFont(hv_mediumFontOfSize(14));
     // A plain button's title is white.
@@ -91,10 +91,10 @@ HVVoiceRoomStateView::HVVoiceRoomStateView()
 void HVVoiceRoomStateView::setState(int64_t state)
 {
     m_state = state;
-    const StateTexts texts = textsOf(state);
+    const VoiceStateTexts texts = voiceStateTextsOf(state);
     m_titleLabel->setText(texts.title);
     m_textLabel->setText(texts.text);
-    m_textLabel->setTextColor(textColourOf(state));
+    m_textLabel->setTextColor(voiceStateTextColourOf(state));
     m_detailTextLabel->setText(texts.detail);
     m_doneButton->setTitle(texts.button);
     m_doneButton->setHidden(state == 2);

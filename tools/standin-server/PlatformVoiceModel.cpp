@@ -9,13 +9,13 @@ namespace standin {
 namespace {
 
 // A room field as text: a text as it is, an integer in decimal.
-std::string roomText(const nlohmann::json& room, const char* key)
+std::string voiceRoomText(const nlohmann::json& room, const char* key)
 {
     return chatToolsText(room, key);
 }
 
 // The largest integer value of a room field; 0 when no room has one.
-int64_t highestOf(const nlohmann::json& rooms, const char* key)
+int64_t highestVoiceField(const nlohmann::json& rooms, const char* key)
 {
     int64_t highest = 0;
     for (const auto& room : rooms)
@@ -46,8 +46,8 @@ PlatformVoiceModel::PlatformVoiceModel(const nlohmann::json& scenario)
         if (const auto users = login->find("users"); users != login->end() && users->is_array())
             m_users = *users;
     }
-    m_nextRoomId = chatToolsInteger(*section, "nextRoomId", highestOf(m_rooms, "room_id") + 1);
-    const int64_t firstShow = std::max<int64_t>(kFirstRoomIdShow, highestOf(m_rooms, "room_id_show") + 1);
+    m_nextRoomId = chatToolsInteger(*section, "nextRoomId", highestVoiceField(m_rooms, "room_id") + 1);
+    const int64_t firstShow = std::max<int64_t>(kFirstRoomIdShow, highestVoiceField(m_rooms, "room_id_show") + 1);
     m_nextRoomIdShow = chatToolsInteger(*section, "nextRoomIdShow", firstShow);
 }
 
@@ -94,10 +94,10 @@ nlohmann::json PlatformVoiceModel::list(const nlohmann::ordered_json& parameters
     for (const auto& room : m_rooms) {
         if (static_cast<int64_t>(rooms.size()) >= m_pageSize)
             break;
-        if (roomText(room, "game_id") != game)
+        if (voiceRoomText(room, "game_id") != game)
             continue;
-        if (!keyword.empty() && roomText(room, "room_id_show").find(keyword) == std::string::npos
-            && roomText(room, "name").find(keyword) == std::string::npos)
+        if (!keyword.empty() && voiceRoomText(room, "room_id_show").find(keyword) == std::string::npos
+            && voiceRoomText(room, "name").find(keyword) == std::string::npos)
             continue;
         if (skip > 0) {
             --skip;
@@ -134,10 +134,10 @@ nlohmann::json PlatformVoiceModel::remove(const nlohmann::ordered_json& paramete
     const std::string roomId = chatToolsText(request, "roomId");
     const std::string user = chatToolsText(request, "userId");
     for (auto room = m_rooms.begin(); !roomId.empty() && room != m_rooms.end(); ++room) {
-        if (roomText(*room, "room_id") != roomId)
+        if (voiceRoomText(*room, "room_id") != roomId)
             continue;
         // Only the owner closes a room; anybody else changes nothing.
-        if (user.empty() || roomText(*room, "owner") != user)
+        if (user.empty() || voiceRoomText(*room, "owner") != user)
             return chatToolsEnvelope(400, "只有房主可以关闭房间");
         m_rooms.erase(room);
         return chatToolsEnvelope(200, "删除成功");

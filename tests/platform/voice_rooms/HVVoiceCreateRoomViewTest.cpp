@@ -10,7 +10,7 @@
 
 namespace {
 
-using voicetest::VoicePagesTest;
+using voicepagetest::VoicePagesTest;
 
 // The creation form as "501", who may open rooms, reaches it: from the
 // voice page's add button through the preparation page.

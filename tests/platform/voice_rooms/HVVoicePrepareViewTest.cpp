@@ -13,7 +13,7 @@
 
 namespace {
 
-using voicetest::VoicePagesTest;
+using voicepagetest::VoicePagesTest;
 
 class HVVoicePrepareViewTest : public VoicePagesTest {
 protected:

@@ -14,7 +14,7 @@
 
 namespace {
 
-using voicetest::VoicePagesTest;
+using voicepagetest::VoicePagesTest;
 
 class HVVoiceRoomListViewTest : public VoicePagesTest {
 protected:

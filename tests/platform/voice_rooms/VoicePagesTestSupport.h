@@ -28,7 +28,7 @@
 #include <string>
 #include <vector>
 
-namespace voicetest {
+namespace voicepagetest {
 
 // The voice page as a host of the main panel's kind shows it, against the
 // in-process stand-in platform over loopback: the panel window (key, 390 ×
@@ -170,4 +170,4 @@ protected:
     std::shared_ptr<HVVoicePageView> page;
 };
 
-} // namespace voicetest
+} // namespace voicepagetest

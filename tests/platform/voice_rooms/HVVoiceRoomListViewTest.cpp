@@ -66,6 +66,22 @@ TEST_F(HVVoiceRoomListViewTest, ShowingThePageAsksForPageOneOfTheGameAndShowsThe
     EXPECT_TRUE(settleUntil([&] { return requestsTo("v1/Voice/list").size() == 2 && !isLoading(); }));
 }
 
+TEST_F(HVVoiceRoomListViewTest, ALandscapeGameNarrowsTheRowsByAFurtherFifty)
+{
+    const struct {
+        uint64_t mask;
+        double margins;
+    } cases[] = { { 2, 40 }, { 24, 90 }, { 8, 90 }, { 30, 40 } };
+    for (const auto& row : cases) {
+        HVConfigure::setOrientationMask(row.mask);
+        auto listView = std::make_shared<HVVoiceRoomListView>();
+        const auto size = listView->sizeForItemAtIndexPath(*listView->collectionView(), ui::IndexPath { 0, 0 });
+        ASSERT_TRUE(size);
+        EXPECT_DOUBLE_EQ(size->width, HVInterfaceHelper::hv_interfaceWidth() - dp(row.margins)) << row.mask;
+        EXPECT_DOUBLE_EQ(size->height, dp(70));
+    }
+}
+
 TEST_F(HVVoiceRoomListViewTest, AnEmptyRefreshShowsTheEmptyStateView)
 {
     service->loadScenario(voiceScenario(nlohmann::json::array()));

@@ -10,19 +10,15 @@
 
 namespace {
 
-using voicepagetest::VoicePagesTest;
-
 // The creation form as "501", who may open rooms, reaches it: from the
 // voice page's add button through the preparation page.
-class HVVoiceCreateRoomViewTest : public VoicePagesTest {
+class HVVoiceCreateRoomViewTest : public voicepagetest::VoicePageShownTest {
 protected:
     void SetUp() override
     {
-        VoicePagesTest::SetUp();
+        VoicePageShownTest::SetUp();
         if (HasFatalFailure())
             return;
-        service->loadScenario(voiceScenario(nlohmann::json::array()));
-        ASSERT_TRUE(showVoicePage());
         prepare = openPreparePage();
         ASSERT_TRUE(prepare);
         form = std::dynamic_pointer_cast<HVVoiceCreateRoomView>(prepare->showView());

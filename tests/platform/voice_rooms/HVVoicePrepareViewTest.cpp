@@ -13,19 +13,8 @@
 
 namespace {
 
-using voicepagetest::VoicePagesTest;
-
-class HVVoicePrepareViewTest : public VoicePagesTest {
+class HVVoicePrepareViewTest : public voicepagetest::VoicePageShownTest {
 protected:
-    void SetUp() override
-    {
-        VoicePagesTest::SetUp();
-        if (HasFatalFailure())
-            return;
-        service->loadScenario(voiceScenario(nlohmann::json::array()));
-        ASSERT_TRUE(showVoicePage());
-    }
-
     void setPower(const nlohmann::json& value)
     {
         nlohmann::json scenario = voiceScenario(nlohmann::json::array());

@@ -170,4 +170,17 @@ protected:
     std::shared_ptr<HVVoicePageView> page;
 };
 
+// The voice page shown on a game without rooms, "501" permitted.
+class VoicePageShownTest : public VoicePagesTest {
+protected:
+    void SetUp() override
+    {
+        VoicePagesTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        service->loadScenario(voiceScenario(nlohmann::json::array()));
+        ASSERT_TRUE(showVoicePage());
+    }
+};
+
 } // namespace voicepagetest

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 
 namespace ui {
 
@@ -101,7 +102,63 @@ CellScrollView::Layout CollectionView::prepareLayout()
             layout.elements.push_back({ ElementKind::Footer, { section, 0 }, placement.footers[section] });
     }
     layout.contentSize = placement.contentSize;
+    rewriteItems(layout);
+    if (isRightToLeft())
+        mirror(layout);
     return layout;
+}
+
+void CollectionView::rewriteItems(Layout& layout) const
+{
+    if (!m_layout.itemAttributesHook)
+        return;
+    std::vector<FlowItemAttributes> items;
+    std::map<IndexPath, Element*> cells;
+    for (Element& element : layout.elements) {
+        if (element.kind != ElementKind::Cell)
+            continue;
+        items.push_back({ element.indexPath, element.frame });
+        cells[element.indexPath] = &element;
+    }
+    for (const FlowItemAttributes& item : m_layout.itemAttributesHook(std::move(items))) {
+        auto cell = cells.find(item.indexPath);
+        if (cell != cells.end() && item.frame.isFinite())
+            cell->second->frame = item.frame;
+    }
+}
+
+void CollectionView::mirror(Layout& layout) const
+{
+    const double width = std::max(layout.contentSize.width, bounds().width());
+    for (Element& element : layout.elements)
+        element.frame.origin.x = width - element.frame.maxX();
+}
+
+void CollectionView::setSemanticContentAttribute(SemanticContentAttribute attribute)
+{
+    if (attribute == m_semanticContentAttribute)
+        return;
+    m_semanticContentAttribute = attribute;
+    m_offsetFromEnd = 0;
+    invalidateLayout();
+}
+
+void CollectionView::contentOffsetDidChange()
+{
+    if (isRightToLeft())
+        m_offsetFromEnd = std::max(0.0, contentSize().width - bounds().width() - contentOffset().x);
+    CellScrollView::contentOffsetDidChange();
+}
+
+void CollectionView::contentSizeDidChange()
+{
+    CellScrollView::contentSizeDidChange();
+    if (!isRightToLeft())
+        return;
+    const double end = std::max(0.0, contentSize().width - bounds().width());
+    const double x = std::clamp(end - m_offsetFromEnd, 0.0, end);
+    if (x != contentOffset().x)
+        setContentOffset({ x, contentOffset().y });
 }
 
 std::shared_ptr<View> CollectionView::makeView(const Element& element)

@@ -58,11 +58,21 @@ public:
     virtual void didSelectItemAtIndexPath(CollectionView&, const IndexPath&) {}
 };
 
+// Which way the list lays out its items across. Forced right to left mirrors
+// the flow: the first item of a horizontal list sits at the right end, with
+// the ones after it towards the left; the content stays in place at its right
+// end as it grows or shrinks (a new list shows its right end). The layer has
+// no right-to-left language, so the other values lay out left to right.
+enum class SemanticContentAttribute { Unspecified, ForceLeftToRight, ForceRightToLeft };
+
 // A scrolling grid of items in sections, placed by a flow layout
 // (CollectionViewFlowLayout.h). Main thread.
 class CollectionView : public CellScrollView {
 public:
     explicit CollectionView(const Rect& frame = {}, CollectionViewFlowLayout layout = {});
+
+    SemanticContentAttribute semanticContentAttribute() const { return m_semanticContentAttribute; }
+    void setSemanticContentAttribute(SemanticContentAttribute attribute);
 
     // Raw back-pointers: the list neither owns them nor calls them after
     // they are replaced; null clears.
@@ -120,6 +130,8 @@ protected:
     Layout prepareLayout() override;
     std::shared_ptr<View> makeView(const Element& element) override;
     void didSelectItem(const IndexPath& indexPath) override;
+    void contentOffsetDidChange() override;
+    void contentSizeDidChange() override;
 
 private:
     struct Movement {
@@ -129,6 +141,11 @@ private:
         std::weak_ptr<View> view;
     };
     FlowSection gatherSection(size_t section, size_t items);
+    bool isRightToLeft() const { return m_semanticContentAttribute == SemanticContentAttribute::ForceRightToLeft; }
+    // Runs the layout's item hook over the placed items.
+    void rewriteItems(Layout& layout) const;
+    // Mirrors every element across the wider of the content and the bounds.
+    void mirror(Layout& layout) const;
     void applyChanges(const ItemChanges& changes);
     void placeMovingItem();
 
@@ -139,6 +156,10 @@ private:
     int m_updateDepth = 0;
     ItemChanges m_changes;
     std::optional<Movement> m_movement;
+    SemanticContentAttribute m_semanticContentAttribute = SemanticContentAttribute::Unspecified;
+    // Right to left: how far the offset lies from the content's right end,
+    // kept when the content size changes.
+    double m_offsetFromEnd = 0;
 };
 
 } // namespace ui

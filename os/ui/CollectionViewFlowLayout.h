@@ -1,6 +1,7 @@
 #pragma once
 
 #include "os/ui/Geometry.h"
+#include "os/ui/IndexPath.h"
 
 #include <functional>
 #include <vector>
@@ -11,6 +12,18 @@ namespace ui {
 // to right and stacks them downwards; horizontal fills columns top to bottom
 // and stacks them rightwards.
 enum class ScrollDirection { Vertical, Horizontal };
+
+// One item as a flow layout placed it, in content coordinates.
+struct FlowItemAttributes {
+    IndexPath indexPath;
+    Rect frame;
+};
+
+// Rewrites the items a flow layout placed: called with every item of every
+// section in order after each layout pass, it answers the items with the
+// frames to use. Items it leaves out keep the flow's frames; index paths the
+// list does not have are ignored. The content size stays the flow's.
+using FlowItemAttributesHook = std::function<std::vector<FlowItemAttributes>(std::vector<FlowItemAttributes> items)>;
 
 // The settings of a collection view's flow layout: items of one size (unless
 // the delegate says otherwise) in lines, lines minimumLineSpacing apart,
@@ -26,6 +39,8 @@ struct CollectionViewFlowLayout {
     EdgeInsets sectionInset;
     Size headerReferenceSize;
     Size footerReferenceSize;
+    // Empty: items stay where the flow puts them.
+    FlowItemAttributesHook itemAttributesHook;
 };
 
 // One section's answers, as the collection view gathered them.

@@ -34,6 +34,7 @@ struct Color {
     // The system's accent colours of these names.
     static Color systemRedColor() { return {1, 59.0 / 255, 48.0 / 255, 1}; }
     static Color systemBlueColor() { return {0, 122.0 / 255, 1, 1}; }
+    static Color systemGreenColor() { return {52.0 / 255, 199.0 / 255, 89.0 / 255, 1}; }
     static Color systemGrayColor() { return {142.0 / 255, 142.0 / 255, 147.0 / 255, 1}; }
 
     Color withAlpha(double alpha) const { return rgba(red, green, blue, alpha); }

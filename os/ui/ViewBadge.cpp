@@ -12,15 +12,13 @@ namespace ui {
 
 namespace {
 
-constexpr double kBadgeHeight = 16;
 constexpr double kDotSize = 8;
-constexpr double kBadgePadding = 5;
 
-TextStyle badgeTextStyle()
+TextStyle badgeTextStyle(const Badge& badge)
 {
     TextStyle style;
-    style.font = Font::systemFont(11);
-    style.color = Color::whiteColor();
+    style.font = badge.font.value_or(Font::systemFont(11));
+    style.color = badge.textColor;
     style.alignment = TextAlignment::Center;
     style.lineBreakMode = LineBreakMode::Clip;
     return style;
@@ -34,8 +32,8 @@ Rect View::badgeFrame() const
         return {};
     Size size{kDotSize, kDotSize};
     if (!m_badge->text.empty()) {
-        const Size text = TextLayout(nullptr, AttributedString(m_badge->text), badgeTextStyle(), 0).size();
-        size = {std::max(kBadgeHeight, std::ceil(text.width) + 2 * kBadgePadding), kBadgeHeight};
+        const Size text = TextLayout(nullptr, AttributedString(m_badge->text), badgeTextStyle(*m_badge), 0).size();
+        size = {std::max(m_badge->height, std::ceil(text.width) + 2 * m_badge->padding), m_badge->height};
     }
     const Point center{m_bounds.maxX() + m_badge->offset.x, m_bounds.minY() + m_badge->offset.y};
     return {center.x - size.width / 2, center.y - size.height / 2, size.width, size.height};
@@ -56,7 +54,7 @@ void View::drawBadge(cairo_t* cr) const
     cairo_fill(cr);
     if (m_badge->text.empty())
         return;
-    const TextLayout layout(cr, AttributedString(m_badge->text), badgeTextStyle(), frame.width());
+    const TextLayout layout(cr, AttributedString(m_badge->text), badgeTextStyle(*m_badge), frame.width());
     layout.draw(cr, {frame.minX(), frame.midY() - layout.size().height / 2}, frame.width());
 }
 

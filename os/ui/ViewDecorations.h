@@ -1,8 +1,10 @@
 #pragma once
 
 #include "os/ui/Color.h"
+#include "os/ui/Font.h"
 #include "os/ui/Geometry.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,11 +36,18 @@ struct LinearGradient {
 // A count or mark on a view's top-right corner: a red pill with the text in
 // white, or a dot when the text is empty. The offset moves the pill's centre
 // from the corner (positive x right, positive y down). It is drawn above the
-// view and its border, outside the clip that clipsToBounds makes.
+// view and its border, outside the clip that clipsToBounds makes. The pill is
+// `height` high and as wide as its text plus `padding` on each side, at
+// least as wide as high; the text is in `font` (the system font of 11 when
+// none) and `textColor`.
 struct Badge {
     std::string text;
     Point offset;
     bool hidden = false;
+    std::optional<Font> font = std::nullopt;
+    Color textColor = Color::whiteColor();
+    double height = 16;
+    double padding = 5;
 };
 
 } // namespace ui

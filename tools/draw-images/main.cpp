@@ -15,6 +15,7 @@
 #include "ImKitInputImages.h"
 #include "MonthCardHead.h"
 #include "VoiceEffectImages.h"
+#include "VoiceRoomSeatImages.h"
 
 #include <cairo.h>
 
@@ -213,6 +214,7 @@ int main(int argc, char** argv)
     for (DrawnImage& image : imKitInputImages())
         images.push_back(std::move(image));
     for (DrawnImage& image : voiceEffectImages()) images.push_back(std::move(image));
+    for (DrawnImage& image : voiceRoomSeatImages()) images.push_back(std::move(image));
     for (const DrawnImage& image : images) {
         for (int scale : kScales) {
             if (!drawImage(bundle, image, scale))

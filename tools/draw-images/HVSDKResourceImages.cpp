@@ -350,7 +350,7 @@ std::vector<DrawnImage> hvSDKResourceImages()
         "main_touch_edit", "monthcard_vip", "gift_received", "chat_gf", "chat_onTop", "message_not_disturb",
         "chat_group_members", "chat_group_instroduct", "chat_nav_help", "chat_more", "chat_notice", "chat_newMessage", "packet_open",
         "packet_qb", "level_winner_left", "level_winner_right", "touch_edit", "touch_point_move", "touch_arrow_down",
-        "touch_tipbubble", "video_play", "video_replay", "screen_record", "screen_touch", "voice_audience_off",
+        "touch_tipbubble", "video_play", "video_replay", "screen_record", "screen_touch",
         "voice_message", "voice_setting", "voice_anchor_lock", "voice_anchor_unlock",
         "voice_house" };
     for (const char* name : tiles)

@@ -1,5 +1,5 @@
 // The voice room's seat pictures: white line icons on a clear ground, shown
-// on the seat's circle in the theme colour.
+// on the seat's circle in the theme colour, and the seat's mute badge.
 
 #include "VoiceRoomSeatImages.h"
 
@@ -44,6 +44,25 @@ void drawSeatAdd(cairo_t* cr, double w, double h)
     cairo_stroke(cr);
 }
 
+// The mute badge: a small microphone struck through, white on a dark red
+// disc, so that it reads over an avatar.
+void drawSeatMuted(cairo_t* cr, double w, double h)
+{
+    cairo_set_source_rgba(cr, 0.85, 0.2, 0.2, 1);
+    cairo_arc(cr, w / 2, h / 2, w / 2, 0, 2 * std::numbers::pi);
+    cairo_fill(cr);
+    seatPen(cr, w * 0.09);
+    roundedRectPath(cr, w * 0.4, h * 0.2, w * 0.2, h * 0.38, w * 0.1);
+    cairo_fill(cr);
+    cairo_arc(cr, w / 2, h * 0.45, w * 0.2, 0, std::numbers::pi);
+    cairo_stroke(cr);
+    cairo_move_to(cr, w / 2, h * 0.66);
+    cairo_line_to(cr, w / 2, h * 0.8);
+    cairo_move_to(cr, w * 0.24, h * 0.22);
+    cairo_line_to(cr, w * 0.76, h * 0.78);
+    cairo_stroke(cr);
+}
+
 } // namespace
 
 std::vector<DrawnImage> voiceRoomSeatImages()
@@ -52,5 +71,6 @@ std::vector<DrawnImage> voiceRoomSeatImages()
     return {
         { b + "voice_sit_lock", 24, 24, drawSeatLock },
         { b + "voice_sit_add", 24, 24, drawSeatAdd },
+        { b + "voice_audience_off", 14, 14, drawSeatMuted },
     };
 }

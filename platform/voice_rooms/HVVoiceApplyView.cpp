@@ -5,53 +5,44 @@
 #include "platform/voice_rooms/HVAudienceInfoModel.h"
 #include "platform/voice_rooms/HVVoiceApplyInfoModel.h"
 #include "platform/voice_rooms/HVVoiceApplyViewCell.h"
-#include "platform/voice_rooms/HVVoicePanelList.h"
 #include "platform/voice_rooms/HVVoiceRoomViewsModel.h"
 
 #include "os/ui/Label.h"
 
-#include <algorithm>
 
 HVVoiceApplyView::HVVoiceApplyView()
 {
-    setBackgroundColor(ui::Color::blackColor());
     m_titleLabel = std::make_shared<ui::Label>();
     m_titleLabel->setText("上麦申请");
     m_titleLabel->setFont(hv_mediumFontOfSize(14));
     m_titleLabel->setTextColor(hv_LightWhiteColor());
-    m_collectionView = hv_voicePanelList();
-    m_collectionView->registerClass<HVVoiceApplyViewCell>(HVVoiceApplyViewCell::kReuseIdentifier);
-    m_collectionView->setDataSource(this);
-    m_collectionView->setDelegate(this);
+    collectionView()->registerClass<HVVoiceApplyViewCell>(HVVoiceApplyViewCell::kReuseIdentifier);
     addSubview(m_titleLabel);
-    addSubview(m_collectionView);
 }
 
 void HVVoiceApplyView::relodLoadList()
 {
-    m_dataSource = m_viewModel ? m_viewModel->getApplyAudienceList()
+    m_dataSource = viewModel() ? viewModel()->getApplyAudienceList()
                                : std::vector<std::shared_ptr<HVVoiceApplyInfoModel>> {};
-    m_collectionView->reloadData();
+    collectionView()->reloadData();
 }
 
 void HVVoiceApplyView::accept(const std::shared_ptr<HVVoiceApplyInfoModel>& applyInfo)
 {
-    if (!m_viewModel || !applyInfo || !applyInfo->audience || !applyInfo->audience->userInfo)
+    if (!viewModel() || !applyInfo || !applyInfo->audience || !applyInfo->audience->userInfo)
         return;
     // Held through the call: accepting may lead the room screen to hand this
     // panel another view model.
-    const std::shared_ptr<HVVoiceRoomViewsModel> viewModel = m_viewModel;
-    viewModel->acceptTakeSeatWithIdentier(applyInfo->audience->userInfo->userId);
+    const std::shared_ptr<HVVoiceRoomViewsModel> model = viewModel();
+    model->acceptTakeSeatWithIdentier(applyInfo->audience->userInfo->userId);
 }
 
 void HVVoiceApplyView::layoutSubviews()
 {
-    hv_voicePanelRoundTopCorners(*this);
-    const ui::Size size = bounds().size;
-    const ui::Size title = m_titleLabel->sizeThatFits({ size.width, 0 });
-    m_titleLabel->setFrame(ui::Rect((size.width - title.width) / 2, dp(10), title.width, title.height));
-    const double top = m_titleLabel->frame().maxY();
-    m_collectionView->setFrame(ui::Rect(0, top, size.width, std::max(0.0, size.height - top)));
+    const double width = bounds().width();
+    const ui::Size title = m_titleLabel->sizeThatFits({ width, 0 });
+    m_titleLabel->setFrame(ui::Rect((width - title.width) / 2, dp(10), title.width, title.height));
+    placeList(m_titleLabel->frame().maxY());
 }
 
 size_t HVVoiceApplyView::numberOfItemsInSection(ui::CollectionView&, size_t)
@@ -71,9 +62,4 @@ std::shared_ptr<ui::CollectionViewCell> HVVoiceApplyView::cellForItemAtIndexPath
     // The panel owns its list and so every cell: the cell never outlives it.
     cell->setAction([this, applyInfo] { accept(applyInfo); });
     return cell;
-}
-
-std::optional<ui::Size> HVVoiceApplyView::sizeForItemAtIndexPath(ui::CollectionView& collectionView, const ui::IndexPath&)
-{
-    return hv_voicePanelRowSize(collectionView);
 }

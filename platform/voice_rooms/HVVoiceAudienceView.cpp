@@ -7,13 +7,11 @@
 #include "platform/voice_rooms/HVSeatInfoModel.h"
 #include "platform/voice_rooms/HVVoiceAudienceCell.h"
 #include "platform/voice_rooms/HVVoiceRoomViewsModel.h"
-#include "platform/voice_rooms/HVVoicePanelList.h"
 
 #include "os/ui/Button.h"
 
 HVVoiceAudienceView::HVVoiceAudienceView()
 {
-    setBackgroundColor(ui::Color::blackColor());
     m_seatLockButton = std::make_shared<ui::Button>();
     m_seatLockButton->setTitleFont(hv_mediumFontOfSize(13));
     m_seatLockButton->setTitleColor(hv_LightWhiteColor());
@@ -24,12 +22,8 @@ HVVoiceAudienceView::HVVoiceAudienceView()
     if (auto unlock = hv_imagePathForResource("voice_anchor_unlock"))
         m_seatLockButton->setImage(*unlock, ui::ControlState::Selected);
     m_seatLockButton->addTouchUpInsideAction([this](ui::Button&) { seatLockButtonEvent(); });
-    m_collectionView = hv_voicePanelList();
-    m_collectionView->registerClass<HVVoiceAudienceCell>(HVVoiceAudienceCell::kReuseIdentifier);
-    m_collectionView->setDataSource(this);
-    m_collectionView->setDelegate(this);
+    collectionView()->registerClass<HVVoiceAudienceCell>(HVVoiceAudienceCell::kReuseIdentifier);
     addSubview(m_seatLockButton);
-    addSubview(m_collectionView);
 }
 
 void HVVoiceAudienceView::setSeatInfo(std::shared_ptr<HVSeatInfoModel> seatInfo)
@@ -40,25 +34,23 @@ void HVVoiceAudienceView::setSeatInfo(std::shared_ptr<HVSeatInfoModel> seatInfo)
 
 void HVVoiceAudienceView::relodLoadList()
 {
-    m_dataSource = m_viewModel ? m_viewModel->getRealMemberAudienceList()
+    m_dataSource = viewModel() ? viewModel()->getRealMemberAudienceList()
                                : std::vector<std::shared_ptr<HVAudienceInfoModel>> {};
-    m_collectionView->reloadData();
+    collectionView()->reloadData();
 }
 
 void HVVoiceAudienceView::seatLockButtonEvent()
 {
     m_seatLockButton->setSelected(!m_seatLockButton->isSelected());
-    if (m_viewModel)
-        m_viewModel->clickSeatLockWithModel(m_seatInfo, m_seatLockButton->isSelected());
+    if (const std::shared_ptr<HVVoiceRoomViewsModel> model = viewModel())
+        model->clickSeatLockWithModel(m_seatInfo, m_seatLockButton->isSelected());
 }
 
 void HVVoiceAudienceView::layoutSubviews()
 {
-    hv_voicePanelRoundTopCorners(*this);
-    const ui::Size size = bounds().size;
-    m_seatLockButton->setFrame(ui::Rect(size.width - dp(18) - dp(50), dp(10), dp(50), dp(20)));
+    m_seatLockButton->setFrame(ui::Rect(bounds().width() - dp(18) - dp(50), dp(10), dp(50), dp(20)));
     hv_setImagePositionWithType(*m_seatLockButton, HVButtonImagePositionLeft, dp(4));
-    m_collectionView->setFrame(ui::Rect(0, dp(36), size.width, std::max(0.0, size.height - dp(36))));
+    placeList(dp(36));
 }
 
 size_t HVVoiceAudienceView::numberOfItemsInSection(ui::CollectionView&, size_t)
@@ -74,9 +66,4 @@ std::shared_ptr<ui::CollectionViewCell> HVVoiceAudienceView::cellForItemAtIndexP
     if (cell && indexPath.item < m_dataSource.size())
         cell->setAudience(m_dataSource[indexPath.item]);
     return cell;
-}
-
-std::optional<ui::Size> HVVoiceAudienceView::sizeForItemAtIndexPath(ui::CollectionView& collectionView, const ui::IndexPath&)
-{
-    return hv_voicePanelRowSize(collectionView);
 }

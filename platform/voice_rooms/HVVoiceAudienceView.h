@@ -1,14 +1,12 @@
 #pragma once
 
-#include "os/ui/CollectionView.h"
-#include "os/ui/View.h"
+#include "platform/voice_rooms/HVVoiceMemberPanel.h"
 
 #include <memory>
 #include <vector>
 
 class HVAudienceInfoModel;
 class HVSeatInfoModel;
-class HVVoiceRoomViewsModel;
 
 namespace ui {
 class Button;
@@ -20,12 +18,10 @@ class Button;
 // shows it as a bottom panel. The lock button changes at once and asks the
 // view model without waiting; the panel reads the seat's lock only when it
 // is handed the seat. Main thread.
-class HVVoiceAudienceView : public ui::View, private ui::CollectionViewDataSource, private ui::CollectionViewDelegate {
+class HVVoiceAudienceView : public HVVoiceMemberPanel {
 public:
     HVVoiceAudienceView();
 
-    const std::shared_ptr<HVVoiceRoomViewsModel>& viewModel() const { return m_viewModel; }
-    void setViewModel(std::shared_ptr<HVVoiceRoomViewsModel> viewModel) { m_viewModel = std::move(viewModel); }
     const std::shared_ptr<HVSeatInfoModel>& seatInfo() const { return m_seatInfo; }
     // Stores the seat and selects the lock button when the seat is closed.
     void setSeatInfo(std::shared_ptr<HVSeatInfoModel> seatInfo);
@@ -38,7 +34,6 @@ public:
 
     const std::vector<std::shared_ptr<HVAudienceInfoModel>>& dataSource() const { return m_dataSource; }
     const std::shared_ptr<ui::Button>& seatLockButton() const { return m_seatLockButton; }
-    const std::shared_ptr<ui::CollectionView>& collectionView() const { return m_collectionView; }
 
     void layoutSubviews() override;
 
@@ -46,11 +41,8 @@ private:
     size_t numberOfItemsInSection(ui::CollectionView& collectionView, size_t section) override;
     std::shared_ptr<ui::CollectionViewCell> cellForItemAtIndexPath(
         ui::CollectionView& collectionView, const ui::IndexPath& indexPath) override;
-    std::optional<ui::Size> sizeForItemAtIndexPath(ui::CollectionView& collectionView, const ui::IndexPath&) override;
 
-    std::shared_ptr<HVVoiceRoomViewsModel> m_viewModel;
     std::shared_ptr<HVSeatInfoModel> m_seatInfo;
     std::vector<std::shared_ptr<HVAudienceInfoModel>> m_dataSource;
     std::shared_ptr<ui::Button> m_seatLockButton;
-    std::shared_ptr<ui::CollectionView> m_collectionView;
 };

@@ -7,6 +7,7 @@
 #include "os/ui/ImageView.h"
 
 #include <cctype>
+#include <string>
 
 namespace {
 

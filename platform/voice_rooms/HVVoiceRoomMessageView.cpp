@@ -12,7 +12,6 @@ HVVoiceRoomMessageView::HVVoiceRoomMessageView()
     m_tableView->registerClass<HVVoiceRoomMessageCell>(HVVoiceRoomMessageCell::kReuseIdentifier);
     m_tableView->setAllowsSelection(false);
     m_tableView->setDataSource(this);
-    m_tableView->setDelegate(this);
     addSubview(m_tableView);
 }
 
@@ -25,6 +24,8 @@ void HVVoiceRoomMessageView::setViewModel(std::shared_ptr<HVVoiceRoomViewsModel>
 void HVVoiceRoomMessageView::refreshList()
 {
     m_entities = m_viewModel ? m_viewModel->msgEntityList() : std::vector<std::shared_ptr<HVVoiceRoomMsgEntity>> {};
+    // Every row is one line high; measured once a refresh, not once a row.
+    m_tableView->setRowHeight(HVVoiceRoomMessageCell::rowHeight());
     m_tableView->reloadData();
     if (m_entities.empty())
         return;
@@ -57,9 +58,4 @@ std::shared_ptr<ui::TableViewCell> HVVoiceRoomMessageView::cellForRowAtIndexPath
     if (cell && indexPath.row() < m_entities.size())
         cell->msgEntity(m_entities[indexPath.row()], indexPath);
     return cell;
-}
-
-std::optional<double> HVVoiceRoomMessageView::heightForRowAtIndexPath(ui::TableView&, const ui::IndexPath&)
-{
-    return HVVoiceRoomMessageCell::rowHeight();
 }

@@ -12,7 +12,7 @@ class HVVoiceRoomViewsModel;
 // The room screen's message area: a clear list of one-line rows, one per
 // message of the view model, that follows the newest one. Every refresh
 // scrolls to the last row, whatever the player was reading. Main thread.
-class HVVoiceRoomMessageView : public ui::View, private ui::TableViewDataSource, private ui::TableViewDelegate {
+class HVVoiceRoomMessageView : public ui::View, private ui::TableViewDataSource {
 public:
     HVVoiceRoomMessageView();
 
@@ -31,7 +31,6 @@ public:
 private:
     size_t numberOfRowsInSection(ui::TableView& tableView, size_t section) override;
     std::shared_ptr<ui::TableViewCell> cellForRowAtIndexPath(ui::TableView& tableView, const ui::IndexPath& indexPath) override;
-    std::optional<double> heightForRowAtIndexPath(ui::TableView&, const ui::IndexPath&) override;
 
     std::shared_ptr<HVVoiceRoomViewsModel> m_viewModel;
     std::shared_ptr<ui::TableView> m_tableView;

@@ -9,7 +9,6 @@
 
 #include "os/ui/Label.h"
 
-
 HVVoiceApplyView::HVVoiceApplyView()
 {
     m_titleLabel = std::make_shared<ui::Label>();

@@ -29,7 +29,7 @@ void HVVoiceMenuView::refreshMenuView()
     for (const auto& item : m_items) {
         if (!item || item->type != HVVoiceMenuItem::TypeApply)
             continue;
-        const size_t count = m_viewModel ? m_viewModel->takeSeatInvitationCount() : 0;
+        const size_t count = m_viewModel ? m_viewModel->mTakeSeatInvitationDic().size() : 0;
         item->bage = std::to_string(count);
         m_collectionView->reloadData();
         return;

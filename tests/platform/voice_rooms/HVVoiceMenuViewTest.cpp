@@ -99,7 +99,7 @@ TEST_F(HVVoiceMenuViewTest, TheRequestBadgeCountsThePendingRequests)
     double lastWidth = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
-        model->requestCount = c.requests;
+        model->setRequestCount(c.requests);
         menu->refreshMenuView();
         const auto apply = cellAt(*menu, 0);
         ASSERT_TRUE(apply);

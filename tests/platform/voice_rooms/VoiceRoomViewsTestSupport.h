@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -49,10 +50,10 @@ inline std::shared_ptr<HVAudienceInfoModel> audience(const std::string& id, cons
 // record of what the views asked for.
 class FakeViewsModel : public HVVoiceRoomViewsModel {
 public:
-    std::vector<std::shared_ptr<HVVoiceRoomMsgEntity>> msgEntityList() const override { return messages; }
+    std::vector<std::shared_ptr<HVVoiceRoomMsgEntity>>& msgEntityList() override { return messages; }
     std::vector<std::shared_ptr<HVAudienceInfoModel>> getRealMemberAudienceList() override { return audienceList; }
     std::vector<std::shared_ptr<HVVoiceApplyInfoModel>> getApplyAudienceList() override { return applyList; }
-    size_t takeSeatInvitationCount() const override { return requestCount; }
+    std::map<std::string, std::shared_ptr<HVTakeSeatInvitation>>& mTakeSeatInvitationDic() override { return requests; }
     void clickSeatLockWithModel(const std::shared_ptr<HVSeatInfoModel>& seat, bool lock) override
     {
         lockRequests.emplace_back(seat, lock);
@@ -79,7 +80,14 @@ public:
     std::vector<std::shared_ptr<HVVoiceRoomMsgEntity>> messages;
     std::vector<std::shared_ptr<HVAudienceInfoModel>> audienceList;
     std::vector<std::shared_ptr<HVVoiceApplyInfoModel>> applyList;
-    size_t requestCount = 0;
+    std::map<std::string, std::shared_ptr<HVTakeSeatInvitation>> requests;
+    // Pending requests from that many users.
+    void setRequestCount(size_t count)
+    {
+        requests.clear();
+        for (size_t i = 0; i < count; ++i)
+            requests["u" + std::to_string(i)] = std::make_shared<HVTakeSeatInvitation>();
+    }
     std::vector<std::pair<std::shared_ptr<HVSeatInfoModel>, bool>> lockRequests;
     std::vector<std::string> accepted;
 };

@@ -119,6 +119,21 @@ std::string openChatTabSteps()
            R"({"after": 1, "wait": {"text": "群聊列表", "frames": 3600}})" "\n";
 }
 
+// The steps from the chat tab to the chat of a new group "演示小队" with an
+// introduction.
+std::string createGroupSteps()
+{
+    return R"({"after": 30, "tap": {"id": "chatPage.create"}})" "\n"
+           R"({"after": 1, "wait": {"text": "群聊名称", "frames": 3600}})" "\n"
+           R"({"after": 30, "tap": {"class": "HVGroupNameTextField"}})" "\n"
+           R"({"after": 5, "type": "演示小队"})" "\n"
+           R"({"after": 30, "swipe": {"from": [205, 240], "to": [205, 100], "frames": 30}})" "\n"
+           R"({"after": 60, "tap": {"class": "HVTextView"}})" "\n"
+           R"({"after": 5, "type": "一起玩演示"})" "\n"
+           R"({"after": 5, "tap": {"text": "创建"}})" "\n"
+           R"({"after": 1, "wait": {"text": "群聊创建成功!", "frames": 3600}})" "\n";
+}
+
 // With the shipped scenarios as run.sh starts them, the demo player opens
 // the chat tab, where the game's group is offered unjoined; its join button
 // opens the group card, whose "加群" joins and enters the chat. There the
@@ -238,17 +253,9 @@ TEST(GameClientChatProgramTest, AGroupIsSearchedAndOneCreatedFromTheChatTab)
              R"({"after": 5, "tap": {"text": "搜索"}})" "\n"
              R"({"after": 1, "wait": {"text": "星海玩家群", "frames": 3600}})" "\n"
              R"({"after": 30, "tap": {"id": "searchBackButton"}})" "\n"
-             R"({"after": 1, "wait": {"gone": "星海玩家群", "frames": 3600}})" "\n"
-             R"({"after": 30, "tap": {"id": "chatPage.create"}})" "\n"
-             R"({"after": 1, "wait": {"text": "群聊名称", "frames": 3600}})" "\n"
-             R"({"after": 30, "tap": {"class": "HVGroupNameTextField"}})" "\n"
-             R"({"after": 5, "type": "演示小队"})" "\n"
-             R"({"after": 30, "swipe": {"from": [205, 240], "to": [205, 100], "frames": 30}})" "\n"
-             R"({"after": 60, "tap": {"class": "HVTextView"}})" "\n"
-             R"({"after": 5, "type": "一起玩演示"})" "\n"
-             R"({"after": 5, "tap": {"text": "创建"}})" "\n"
-             R"({"after": 1, "wait": {"text": "群聊创建成功!", "frames": 3600}})" "\n"
-             R"({"after": 1, "wait": {"gone": "群聊名称", "frames": 3600}})" "\n"
+             R"({"after": 1, "wait": {"gone": "星海玩家群", "frames": 3600}})" "\n";
+    drive += createGroupSteps();
+    drive += R"({"after": 1, "wait": {"gone": "群聊名称", "frames": 3600}})" "\n"
              R"({"after": 30, "dump": ")" + tree + R"("})" "\n";
     run.start({ "--drive", run.writeFile("drive.jsonl", drive).string() });
 
@@ -317,16 +324,8 @@ TEST(GameClientChatProgramTest, TheOwnerManagesAndDismissesItsGroup)
     const std::string tree = (dir / "profile.json").string();
 
     std::string drive = GameClientRun::platformLoginSteps() + openChatTabSteps();
-    drive += R"({"after": 30, "tap": {"id": "chatPage.create"}})" "\n"
-             R"({"after": 1, "wait": {"text": "群聊名称", "frames": 3600}})" "\n"
-             R"({"after": 30, "tap": {"class": "HVGroupNameTextField"}})" "\n"
-             R"({"after": 5, "type": "演示小队"})" "\n"
-             R"({"after": 30, "swipe": {"from": [205, 240], "to": [205, 100], "frames": 30}})" "\n"
-             R"({"after": 60, "tap": {"class": "HVTextView"}})" "\n"
-             R"({"after": 5, "type": "一起玩演示"})" "\n"
-             R"({"after": 5, "tap": {"text": "创建"}})" "\n"
-             R"({"after": 1, "wait": {"text": "群聊创建成功!", "frames": 3600}})" "\n"
-             R"({"after": 1, "wait": {"text": "入群申请 1", "frames": 7200}})" "\n"
+    drive += createGroupSteps();
+    drive += R"({"after": 1, "wait": {"text": "入群申请 1", "frames": 7200}})" "\n"
              R"({"after": 30, "tap": {"id": "groupChat.more"}})" "\n"
              R"({"after": 1, "wait": {"text": "群成员", "frames": 3600}})" "\n"
              R"({"after": 30, "swipe": {"from": [205, 340], "to": [205, 90], "frames": 30}})" "\n"

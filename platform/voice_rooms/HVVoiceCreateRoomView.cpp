@@ -14,6 +14,7 @@
 #include "platform/core/HVUserInfo.h"
 #include "platform/usercenter/HVUserController.h"
 #include "platform/voice_rooms/HVVoiceFormParts.h"
+#include "platform/voice_rooms/HVVoiceInteractionRoomView.h"
 
 #include "os/ui/Button.h"
 #include "os/ui/ImageLoader.h"
@@ -188,8 +189,16 @@ void HVVoiceCreateRoomView::createRoomWithRoomId(int64_t roomId, int64_t roomIdS
 
 void HVVoiceCreateRoomView::openRoomScreen(const VoiceRoomInfo& roomInfo, int64_t role)
 {
-    // The room screen, made from this record and role with tone quality 2,
-    // replaces the form on the preparation page here.
-    m_lastRoomInfo = roomInfo;
-    m_lastRole = role;
+    // The form stays alive to the end of this call: its page may hold it
+    // only as a subview.
+    const std::shared_ptr<ui::View> form = shared_from_this();
+    const std::shared_ptr<ui::View> page = superview() ? superview()->shared_from_this() : nullptr;
+    auto screen = HVVoiceInteractionRoomView::roomViewWithRoomInfo(std::make_shared<VoiceRoomInfo>(roomInfo), role,
+        kVoiceRoomToneQuality);
+    if (page) {
+        screen->setFrame(page->bounds());
+        page->addSubview(std::move(screen));
+    }
+    setAlpha(0);
+    removeFromSuperview();
 }

@@ -8,7 +8,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <optional>
 
 namespace ui {
 class Button;
@@ -45,11 +44,6 @@ public:
     void textFieldEdittingChanged();
     void textFieldEditingDidEnd();
 
-    // The room record and role last handed to the room screen; none before
-    // a room was made.
-    const std::optional<VoiceRoomInfo>& lastRoomInfo() const { return m_lastRoomInfo; }
-    int64_t lastRole() const { return m_lastRole; }
-
 protected:
     void layoutSubviews() override;
 
@@ -57,6 +51,8 @@ private:
     void setupUI();
     void updateSubmitButton();
     void creationArrived(bool success, const nlohmann::json& data);
+    // Puts the room screen of the record in that role in the form's place
+    // on its page, with the page's bounds, and takes the form away.
     void openRoomScreen(const VoiceRoomInfo& roomInfo, int64_t role);
 
     std::shared_ptr<ui::Button> m_backButton;
@@ -68,6 +64,4 @@ private:
     bool m_creating = false;
     // The form has made its room.
     bool m_roomMade = false;
-    std::optional<VoiceRoomInfo> m_lastRoomInfo;
-    int64_t m_lastRole = -1;
 };

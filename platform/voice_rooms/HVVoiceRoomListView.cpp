@@ -1,5 +1,6 @@
 #include "platform/voice_rooms/HVVoiceRoomListView.h"
 
+#include "platform/core/HVColor.h"
 #include "platform/core/HVConfigure.h"
 #include "platform/core/HVEmptyViewHelper.h"
 #include "platform/core/HVFont.h"
@@ -15,6 +16,7 @@
 #include "platform/core/HVUserInfo.h"
 #include "platform/usercenter/HVUserController.h"
 #include "platform/voice_rooms/HVVoiceFormParts.h"
+#include "platform/voice_rooms/HVVoiceInteractionRoomView.h"
 #include "platform/voice_rooms/HVVoicePrepareView.h"
 #include "platform/voice_rooms/HVVoiceRoomListCell.h"
 
@@ -211,8 +213,9 @@ void HVVoiceRoomListView::didSelectItemAtIndexPath(ui::CollectionView&, const ui
 
 void HVVoiceRoomListView::openRoomScreen(const VoiceRoomInfo& roomInfo, int64_t role)
 {
-    // The room screen, made from this record and role with tone quality 2,
-    // is pushed on the panel navigator here.
-    m_lastRoomInfo = roomInfo;
-    m_lastRole = role;
+    auto screen = HVVoiceInteractionRoomView::roomViewWithRoomInfo(std::make_shared<VoiceRoomInfo>(roomInfo), role,
+        kVoiceRoomToneQuality);
+    screen->setBackgroundColor(hv_themeBgColor());
+    if (auto controller = HVInterfaceHelper::userController())
+        controller->pushView(std::move(screen), true);
 }

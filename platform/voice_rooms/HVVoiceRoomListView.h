@@ -51,11 +51,6 @@ public:
     // its 4th to 7th characters masked, any other text unchanged.
     static std::string safeNickName(const std::string& nickName);
 
-    // The room record and role last handed to the room screen; none before a
-    // row was tapped.
-    const std::optional<VoiceRoomInfo>& lastRoomInfo() const { return m_lastRoomInfo; }
-    int64_t lastRole() const { return m_lastRole; }
-
     size_t numberOfItemsInSection(ui::CollectionView& collectionView, size_t section) override;
     std::shared_ptr<ui::CollectionViewCell> cellForItemAtIndexPath(ui::CollectionView& collectionView,
         const ui::IndexPath& indexPath) override;
@@ -68,6 +63,8 @@ protected:
 private:
     void searchDidBeginEditing();
     void searchDidReturn();
+    // Pushes the room screen of the record in that role on the panel
+    // navigator.
     void openRoomScreen(const VoiceRoomInfo& roomInfo, int64_t role);
 
     std::optional<std::string> m_keyword;
@@ -75,6 +72,4 @@ private:
     std::shared_ptr<ui::CollectionView> m_collectionView;
     std::shared_ptr<ui::TextField> m_searchTextField;
     HVPageLoader m_loader;
-    std::optional<VoiceRoomInfo> m_lastRoomInfo;
-    int64_t m_lastRole = -1;
 };

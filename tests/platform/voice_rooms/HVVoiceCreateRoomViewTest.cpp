@@ -72,14 +72,14 @@ TEST_F(HVVoiceCreateRoomViewTest, ACreatedRoomIsHandedToTheRoomScreenAsOwnerAndA
     // Disabled while the request runs: the second tap does nothing.
     EXPECT_FALSE(form->submitButton()->isEnabled());
     ui::Automation::tap(*form->submitButton());
-    ASSERT_TRUE(settleUntil([&] { return form->lastRoomInfo().has_value(); }));
-    settle(std::chrono::milliseconds(300));
+    std::shared_ptr<HVVoiceInteractionRoomView> screen;
+    ASSERT_TRUE(settleUntil([&] { return (screen = roomScreenOn(*prepare)) != nullptr; }));
 
     EXPECT_EQ(parametersTo("v1/Voice/add"),
         (std::vector<nlohmann::ordered_json> { { { "userId", "501" }, { "gameId", "123" }, { "name", "   " },
             { "cover", avatarUrl() } } }));
-    const VoiceRoomInfo& info = *form->lastRoomInfo();
-    EXPECT_EQ(form->lastRole(), 0);
+    const VoiceRoomInfo& info = *screen->roomInfo();
+    EXPECT_EQ(screen->role(), 0);
     EXPECT_EQ(info.roomID, 4242);
     EXPECT_EQ(info.room_id_show, 1001);
     EXPECT_EQ(info.ownerId, "501");
@@ -98,7 +98,10 @@ TEST_F(HVVoiceCreateRoomViewTest, ACreatedRoomIsHandedToTheRoomScreenAsOwnerAndA
     EXPECT_EQ(rooms[0]["owner"], "501");
     EXPECT_EQ(rooms[0]["cover"], avatarUrl());
 
-    // The list shows it on its next refresh.
+    // The list shows it on its next refresh. (The room screen goes with the
+    // page, before the room client, logged in nowhere here, gives up.)
+    screen->removeFromSuperview();
+    screen.reset();
     navigator->popViewAnimated(false);
     page->pageDidShow();
     ASSERT_TRUE(settleUntil([&] { return list().dataSource().size() == 1 && !isLoading(); }));
@@ -120,13 +123,13 @@ TEST_F(HVVoiceCreateRoomViewTest, ARefusalKeepsTheFormAndAReplyAfterTheFormLeftO
     // Without "roomIdShow" nothing opens.
     ASSERT_TRUE(ui::Automation::tap(*form->submitButton()));
     ASSERT_TRUE(settleUntil([&] { return requestsTo("v1/Voice/add").size() == 2 && form->submitButton()->isEnabled(); }));
-    EXPECT_FALSE(form->lastRoomInfo());
+    EXPECT_FALSE(roomScreenOn(*prepare));
 
     ASSERT_TRUE(ui::Automation::tap(*form->submitButton()));
     form->removeFromSuperview();
     // The reply has been taken in once the button may be used again.
     ASSERT_TRUE(settleUntil([&] { return requestsTo("v1/Voice/add").size() == 3 && form->submitButton()->isEnabled(); }));
-    EXPECT_FALSE(form->lastRoomInfo());
+    EXPECT_FALSE(roomScreenOn(*prepare));
 }
 
 TEST_F(HVVoiceCreateRoomViewTest, BackPopsThePreparationPage)

@@ -1,5 +1,6 @@
 #include "VoicePagesTestSupport.h"
 
+#include "platform/core/HVColor.h"
 #include "platform/core/HVFont.h"
 #include "platform/core/HVInterfaceHelper.h"
 #include "platform/core/HVNotification.h"
@@ -168,12 +169,14 @@ TEST_F(HVVoiceRoomListViewTest, ARowEntersItsRoomAsOwnerOrMemberWithTheRecordFil
     service->loadScenario(voiceScenario({ room("4101", "1001", "我的房间", "501", "Demo"),
         room("4102", "1002", "别人的房间", "502", "13812345678") }));
     ASSERT_TRUE(showVoicePage());
-    EXPECT_FALSE(list().lastRoomInfo());
 
     ASSERT_TRUE(ui::Automation::tap(*cell(1)));
-    ASSERT_TRUE(list().lastRoomInfo());
-    const VoiceRoomInfo& other = *list().lastRoomInfo();
-    EXPECT_EQ(list().lastRole(), 1);
+    auto screen = std::dynamic_pointer_cast<HVVoiceInteractionRoomView>(topPage());
+    ASSERT_TRUE(screen);
+    const VoiceRoomInfo& other = *screen->roomInfo();
+    EXPECT_EQ(screen->role(), 1);
+    EXPECT_EQ(screen->toneQuality(), 2);
+    EXPECT_EQ(screen->backgroundColor(), hv_themeBgColor());
     EXPECT_EQ(other.roomID, 4102);
     EXPECT_EQ(other.room_id_show, 1002);
     EXPECT_EQ(other.ownerId, "502");
@@ -181,13 +184,18 @@ TEST_F(HVVoiceRoomListViewTest, ARowEntersItsRoomAsOwnerOrMemberWithTheRecordFil
     EXPECT_EQ(other.roomName, "别人的房间");
     EXPECT_EQ(other.memberCount, 13);
     EXPECT_TRUE(other.needRequest);
-    // The list stays where it is until the room screen comes.
-    EXPECT_EQ(topPage(), host);
 
+    // Back on the list, before the room's own answer comes.
+    navigator->popViewAnimated(false);
+    screen.reset();
+    ASSERT_EQ(topPage(), host);
     ASSERT_TRUE(ui::Automation::tap(*cell(0)));
-    EXPECT_EQ(list().lastRole(), 0);
-    EXPECT_EQ(list().lastRoomInfo()->roomID, 4101);
-    EXPECT_EQ(list().lastRoomInfo()->ownerName, "Demo");
+    screen = std::dynamic_pointer_cast<HVVoiceInteractionRoomView>(topPage());
+    ASSERT_TRUE(screen);
+    EXPECT_EQ(screen->role(), 0);
+    EXPECT_EQ(screen->roomInfo()->roomID, 4101);
+    EXPECT_EQ(screen->roomInfo()->ownerName, "Demo");
+    navigator->popViewAnimated(false);
 }
 
 TEST(HVVoiceRoomListSafeNickNameTest, OnlyMobileNumbersAreMasked)

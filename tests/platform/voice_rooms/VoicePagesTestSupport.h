@@ -7,6 +7,7 @@
 #include "platform/core/HVSDKResource.h"
 #include "platform/core/HVUserInfo.h"
 #include "platform/usercenter/HVUserController.h"
+#include "platform/voice_rooms/HVVoiceInteractionRoomView.h"
 #include "platform/voice_rooms/HVVoicePageView.h"
 #include "platform/voice_rooms/HVVoicePrepareView.h"
 #include "platform/voice_rooms/HVVoiceRoomListView.h"
@@ -163,6 +164,15 @@ protected:
     }
 
     std::shared_ptr<HVBaseView> topPage() const { return navigator->topView(); }
+    // The room screen the creation form put on the page, if any.
+    static std::shared_ptr<HVVoiceInteractionRoomView> roomScreenOn(const ui::View& page)
+    {
+        for (const auto& child : page.subviews()) {
+            if (auto screen = std::dynamic_pointer_cast<HVVoiceInteractionRoomView>(child))
+                return screen;
+        }
+        return nullptr;
+    }
 
     foundation::ManualClock clock;
     std::shared_ptr<HVUserController> navigator = std::make_shared<HVUserController>();

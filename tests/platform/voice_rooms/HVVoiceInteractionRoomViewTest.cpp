@@ -251,6 +251,16 @@ protected:
             peak = std::max(peak, trtctest::peakOf(frame));
         return peak;
     }
+    // Whether a toast with the text has shown: both phones toast on the one
+    // screen here, the newer over the older, so the transcript tells.
+    bool toastShown(const std::string& text) const
+    {
+        for (const auto& line : transcript()) {
+            if (line.value("kind", "") == "hud" && line.value("text", "") == text)
+                return true;
+        }
+        return false;
+    }
     std::vector<nlohmann::json> transcript() const
     {
         std::vector<nlohmann::json> lines;
@@ -366,10 +376,7 @@ TEST_F(HVVoiceInteractionRoomViewTest, ASecondPhoneEntersFromItsListAndTheOwnerS
     asMember();
     ASSERT_TRUE(until([] { return ui::Automation::isTextShown("主播邀请你上5号麦"); }));
     ASSERT_TRUE(tapShown("拒绝"));
-    // Both phones toast on the one screen here, the newer over the older.
-    ASSERT_TRUE(until([] {
-        return ui::Automation::isTextShown("您拒绝了上麦邀请") || ui::Automation::isTextShown("成员拒绝上麦");
-    }));
+    ASSERT_TRUE(until([&] { return toastShown("您拒绝了上麦邀请"); }));
 
     // The listener asks for seat 3.
     asMember();
@@ -417,7 +424,7 @@ TEST_F(HVVoiceInteractionRoomViewTest, ASecondPhoneEntersFromItsListAndTheOwnerS
     ASSERT_TRUE(tapSeat(*ownerScreen, 3));
     ASSERT_TRUE(tapShown("开启禁言"));
     asMember();
-    ASSERT_TRUE(until([] { return ui::Automation::isTextShown("您被主播禁言"); }));
+    ASSERT_TRUE(until([&] { return toastShown("您被主播禁言"); }));
     EXPECT_EQ(menuTops(*member), (std::vector<double> { 92 }));
     animate(2000ms);
 

@@ -14,7 +14,6 @@
 #include "platform/core/HVUserInfo.h"
 #include "platform/usercenter/HVUserController.h"
 #include "platform/voice_rooms/HVSeatInfoModel.h"
-#include "platform/voice_rooms/HVTakeSeatInvitation.h"
 #include "platform/voice_rooms/HVVoiceAnchorView.h"
 #include "platform/voice_rooms/HVVoiceApplyView.h"
 #include "platform/voice_rooms/HVVoiceAudienceListView.h"
@@ -24,7 +23,6 @@
 #include "platform/voice_rooms/HVVoiceRoomMessageView.h"
 #include "platform/voice_rooms/HVVoiceRoomSeatCell.h"
 #include "platform/voice_rooms/HVVoiceRoomViewModel.h"
-#include "platform/voice_rooms/HVVoiceRoomViewsModel.h"
 #include "platform/voice_rooms/VoiceRoomInfo.h"
 
 #include "os/foundation/RunLoop.h"
@@ -44,50 +42,6 @@ namespace {
 
 // Seats per row of the grid, as its insets and spacing leave room for.
 constexpr size_t kVoiceSeatColumns = 3;
-
-// The room's view model as its lists and panels read it. It holds the model
-// weakly: a panel that outlives the screen reads an empty room.
-class VoiceRoomScreenViewsModel final : public HVVoiceRoomViewsModel {
-public:
-    explicit VoiceRoomScreenViewsModel(std::weak_ptr<HVVoiceRoomViewModel> model)
-        : m_model(std::move(model))
-    {
-    }
-
-    std::vector<std::shared_ptr<HVVoiceRoomMsgEntity>> msgEntityList() const override
-    {
-        const auto model = m_model.lock();
-        return model ? model->msgEntityList() : std::vector<std::shared_ptr<HVVoiceRoomMsgEntity>> {};
-    }
-    std::vector<std::shared_ptr<HVAudienceInfoModel>> getRealMemberAudienceList() override
-    {
-        const auto model = m_model.lock();
-        return model ? model->getRealMemberAudienceList() : std::vector<std::shared_ptr<HVAudienceInfoModel>> {};
-    }
-    std::vector<std::shared_ptr<HVVoiceApplyInfoModel>> getApplyAudienceList() override
-    {
-        const auto model = m_model.lock();
-        return model ? model->getApplyAudienceList() : std::vector<std::shared_ptr<HVVoiceApplyInfoModel>> {};
-    }
-    size_t takeSeatInvitationCount() const override
-    {
-        const auto model = m_model.lock();
-        return model ? model->mTakeSeatInvitationDic().size() : 0;
-    }
-    void clickSeatLockWithModel(const std::shared_ptr<HVSeatInfoModel>& seat, bool lock) override
-    {
-        if (const auto model = m_model.lock())
-            model->clickSeatLockWithModel(seat, lock);
-    }
-    void acceptTakeSeatWithIdentier(const std::string& userId) override
-    {
-        if (const auto model = m_model.lock())
-            model->acceptTakeSeatWithIdentier(userId);
-    }
-
-private:
-    std::weak_ptr<HVVoiceRoomViewModel> m_model;
-};
 
 ui::Rect voiceFrameAtRight(double right, double top, double width, double height)
 {
@@ -132,8 +86,7 @@ void HVVoiceInteractionRoomView::setUp(std::shared_ptr<VoiceRoomInfo> roomInfo, 
     m_toneQuality = toneQuality;
     m_anchorView->setRoomInfo(m_roomInfo);
     m_viewModel = std::move(viewModel);
-    m_viewsModel = std::make_shared<VoiceRoomScreenViewsModel>(m_viewModel);
-    m_messageView->setViewModel(m_viewsModel);
+    m_messageView->setViewModel(m_viewModel);
     if (m_role == HVVoiceRoomViewModel::RoleOwner)
         m_viewModel->createRoomWithAuidoQuality(static_cast<int>(m_toneQuality));
     else
@@ -350,17 +303,17 @@ void HVVoiceInteractionRoomView::refreshMsgView()
 
 void HVVoiceInteractionRoomView::recoveryVoiceSetting()
 {
-    m_menuView->setViewModel(m_viewsModel);
+    m_menuView->setViewModel(m_viewModel);
     m_menuView->setItems(getMenuItems());
 }
 
 void HVVoiceInteractionRoomView::audienceListRefresh()
 {
-    m_audienceListView->setViewModel(m_viewsModel);
+    m_audienceListView->setViewModel(m_viewModel);
     m_audienceListView->reloadAudienceList();
     if (m_applyPopup) {
         if (auto panel = std::dynamic_pointer_cast<HVVoiceApplyView>(m_applyPopup->view())) {
-            panel->setViewModel(m_viewsModel);
+            panel->setViewModel(m_viewModel);
             panel->relodLoadList();
         }
     }
@@ -377,7 +330,7 @@ void HVVoiceInteractionRoomView::refreshTakeInvitations()
     m_menuView->refreshMenuView();
     if (m_invitationPopup) {
         if (auto panel = std::dynamic_pointer_cast<HVVoiceAudienceView>(m_invitationPopup->view())) {
-            panel->setViewModel(m_viewsModel);
+            panel->setViewModel(m_viewModel);
             panel->relodLoadList();
         }
     }
@@ -430,7 +383,7 @@ void HVVoiceInteractionRoomView::showAudienceAlertSeat(const std::shared_ptr<HVS
 {
     auto panel = std::make_shared<HVVoiceAudienceView>();
     panel->setSeatInfo(seat);
-    panel->setViewModel(m_viewsModel);
+    panel->setViewModel(m_viewModel);
     panel->relodLoadList();
     m_invitationPopup = showBottomPanel(panel, ui::Size(HVInterfaceHelper::hv_interfaceWidth(), dp(200)));
 }
@@ -442,7 +395,7 @@ void HVVoiceInteractionRoomView::menuViewClickItem(HVVoiceMenuView&, const std::
     const ui::Size size(HVInterfaceHelper::hv_interfaceWidth(), dp(200));
     if (item->type == HVVoiceMenuItem::TypeApply && m_role == HVVoiceRoomViewModel::RoleOwner) {
         auto panel = std::make_shared<HVVoiceApplyView>();
-        panel->setViewModel(m_viewsModel);
+        panel->setViewModel(m_viewModel);
         panel->relodLoadList();
         m_applyPopup = showBottomPanel(panel, size);
     } else if (item->type == HVVoiceMenuItem::TypeVoiceSetting) {

@@ -28,7 +28,6 @@ class HVVoiceAudienceListView;
 class HVVoiceMenuItem;
 class HVVoiceRoomMessageView;
 class HVVoiceRoomViewModel;
-class HVVoiceRoomViewsModel;
 class VoiceRoomInfo;
 
 // The page of one voice room: the owner's header, seats 1 to 12 on two
@@ -140,8 +139,6 @@ private:
     int64_t m_role = 0;
     int64_t m_toneQuality = 0;
     std::shared_ptr<HVVoiceRoomViewModel> m_viewModel;
-    // The view model as the room's lists and panels read it.
-    std::shared_ptr<HVVoiceRoomViewsModel> m_viewsModel;
     std::shared_ptr<ui::Button> m_exitButton;
     std::shared_ptr<HVVoiceAnchorView> m_anchorView;
     std::shared_ptr<ui::Label> m_onSeatLabel;

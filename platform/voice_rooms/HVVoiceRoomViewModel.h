@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/voice_rooms/HVVoiceRoomViewsModel.h"
+
 #include "vendors/voice_scenario/VoiceRoomClientDelegate.h"
 #include "vendors/voice_scenario/VoiceRoomRecords.h"
 
@@ -30,14 +32,16 @@ class VoiceRoomInfo;
 // client, is that client's delegate, and keeps the room's seats (seat 0 the
 // owner's, 1…12 in anchorSeatList), audience, pending seat requests and
 // invitations and message lines; it tells the screen what to redraw through
-// its delegate.
+// its delegate. The room's lists and panels read it, and hand their taps
+// back, through HVVoiceRoomViewsModel.
 //
 // The client and every completion and delayed step hold the model weakly:
 // once the screen lets it go, nothing of the room reaches it any more.
 //
 // Make it with viewModelWithRoomInfo. Main thread.
 class HVVoiceRoomViewModel : public std::enable_shared_from_this<HVVoiceRoomViewModel>,
-                             public vendors::voice_scenario::VoiceRoomClientDelegate {
+                             public vendors::voice_scenario::VoiceRoomClientDelegate,
+                             public HVVoiceRoomViewsModel {
 public:
     using VoiceRoomClient = vendors::voice_scenario::VoiceRoomClient;
     using SeatInfo = vendors::voice_scenario::SeatInfo;
@@ -96,11 +100,11 @@ public:
     // A tap on a seat: the audience's or the owner's rules and sheets.
     void clickSeatWithModel(const std::shared_ptr<HVSeatInfoModel>& model);
     // The owner's lock (or unlock) of a seat; the result arrives as events.
-    void clickSeatLockWithModel(const std::shared_ptr<HVSeatInfoModel>& model, bool lock);
+    void clickSeatLockWithModel(const std::shared_ptr<HVSeatInfoModel>& model, bool lock) override;
     void takeMainSeat();
     void getAudienceList();
     // The audience entries still in the room, in arrival order.
-    AudienceList getRealMemberAudienceList();
+    AudienceList getRealMemberAudienceList() override;
     // Plays the system sound and, with vibrate, the vibration (4095).
     void playSystemSound(uint32_t soundId, bool vibrate);
 
@@ -111,9 +115,9 @@ public:
     void sendInvitationWithUserInfo(const UserInfo& user);
     // The owner's acceptance of the member's pending request.
     void acceptTakeSeatInviattionWithUserInfo(const UserInfo& user);
-    void acceptTakeSeatWithIdentier(const std::string& userId);
+    void acceptTakeSeatWithIdentier(const std::string& userId) override;
     // The owner's pending requests of members still in the room.
-    std::vector<std::shared_ptr<HVVoiceApplyInfoModel>> getApplyAudienceList();
+    std::vector<std::shared_ptr<HVVoiceApplyInfoModel>> getApplyAudienceList() override;
     // Kinds: HVAudienceInfoModel::Type; anything else does nothing.
     void changeAudienceWithStatus(int64_t status, const UserInfo& user);
     // A notice line, added at once.
@@ -153,9 +157,9 @@ public:
     AudienceList& memberAudienceList() { return m_memberAudienceList; }
     // Seat 0; null until the first seat list.
     const std::shared_ptr<HVSeatInfoModel>& masterAnchor() const { return m_masterAnchor; }
-    MsgList& msgEntityList() { return m_msgEntityList; }
+    MsgList& msgEntityList() override { return m_msgEntityList; }
     // The owner's received requests, by requesting user.
-    std::map<std::string, std::shared_ptr<HVTakeSeatInvitation>>& mTakeSeatInvitationDic()
+    std::map<std::string, std::shared_ptr<HVTakeSeatInvitation>>& mTakeSeatInvitationDic() override
     {
         return m_mTakeSeatInvitationDic;
     }

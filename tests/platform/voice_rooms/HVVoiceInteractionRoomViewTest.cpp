@@ -242,15 +242,6 @@ protected:
         }
         return std::nullopt;
     }
-    int ownerHearsPeak(int frames)
-    {
-        ownerPhone->sound->mixed.clear();
-        trtctest::stepFrames(clock, frames);
-        int peak = 0;
-        for (const auto& frame : ownerPhone->sound->mixed)
-            peak = std::max(peak, trtctest::peakOf(frame));
-        return peak;
-    }
     // Whether a toast with the text has shown: both phones toast on the one
     // screen here, the newer over the older, so the transcript tells.
     bool toastShown(const std::string& text) const
@@ -401,7 +392,9 @@ TEST_F(HVVoiceInteractionRoomViewTest, ASecondPhoneEntersFromItsListAndTheOwnerS
     ownerScreen->applyPopup()->dismiss();
     animate();
     ASSERT_TRUE(until([&] { return member->viewModel()->mSelfSeatIndex() == 3; }));
-    EXPECT_GT(ownerHearsPeak(50), 3000);
+    std::vector<int16_t> heard;
+    ASSERT_TRUE(trtctest::waitForSound(clock, *ownerPhone->sound, 960 * 10, heard));
+    EXPECT_NEAR(trtctest::medianFrameFrequency(heard), 440, 10);
     EXPECT_EQ(seatCell(*ownerScreen, 3)->seatState(), HVVoiceRoomSeatCell::SeatState::Taken);
 
     // A seated listener shows as such in the invitation panel.

@@ -108,7 +108,24 @@ var bench = (function () {
         N.nrGetPixels(0, 0, 1, 1, pixel);
         state.frame++;
     };
-    state.canvasFrame = function (count) {
+    // Images of their own for the 2D canvas: the sprite with one corner
+    // pixel that differs, so no two share their bytes, as Chromium's page
+    // makes them.
+    state.images = [];
+    state.imagesLoaded = 0;
+    state.makeImages = function (count) {
+        for (var i = state.images.length; i < count; ++i) {
+            sctx.fillStyle = '#a04000'; sctx.fillRect(0, 0, 32, 32);
+            sctx.fillStyle = '#ff8020'; sctx.fillRect(3, 3, 26, 26);
+            sctx.fillStyle = 'rgb(' + (i & 255) + ',' + ((i >> 8) & 255) + ',0)';
+            sctx.fillRect(0, 0, 1, 1);
+            var one = new Image();
+            one.onload = function () { state.imagesLoaded++; };
+            one.src = sprite.toDataURL();
+            state.images.push(one);
+        }
+    };
+    state.canvasFrame = function (count, distinct) {
         if (!state.canvas) {
             state.canvas = document.createElement('canvas');
             state.canvas.width = 800; state.canvas.height = 600;
@@ -118,7 +135,7 @@ var bench = (function () {
         ctx.clearRect(0, 0, 800, 600);
         for (var i = 0; i < count; ++i) {
             var at = place(i);
-            ctx.drawImage(image, at[0], at[1]);
+            ctx.drawImage(distinct ? state.images[i] : image, at[0], at[1]);
         }
         ctx.getImageData(0, 0, 1, 1);
         state.frame++;
@@ -239,14 +256,22 @@ void BM_DisplayListDistinctOwnTextures(benchmark::State& state)
     runListFrames(state, false, false);
 }
 
-void BM_Canvas(benchmark::State& state)
+void runCanvasFrames(benchmark::State& state, bool distinct)
 {
     SceneRuntime& scene = runtime();
     if (!scene.error().empty()) {
         state.SkipWithError(scene.error().c_str());
         return;
     }
-    const std::string frame = "bench.canvasFrame(" + std::to_string(state.range(0)) + ")";
+    const std::string count = std::to_string(state.range(0));
+    if (distinct) {
+        scene.eval("bench.makeImages(" + count + ")");
+        if (!scene.waitFor("bench.imagesLoaded >= " + count)) {
+            state.SkipWithError("the images did not load");
+            return;
+        }
+    }
+    const std::string frame = "bench.canvasFrame(" + count + (distinct ? ", true)" : ", false)");
     for (int i = 0; i < 3; ++i)
         scene.eval(frame);
     for (auto _ : state)
@@ -254,10 +279,21 @@ void BM_Canvas(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
+void BM_Canvas(benchmark::State& state)
+{
+    runCanvasFrames(state, false);
+}
+
+void BM_CanvasDistinct(benchmark::State& state)
+{
+    runCanvasFrames(state, true);
+}
+
 BENCHMARK(BM_DisplayListShared)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DisplayListDistinct)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DisplayListDistinctOwnTextures)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Canvas)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CanvasDistinct)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

@@ -4,6 +4,7 @@
 #include "engine/base/Json.h"
 #include "engine/base/Log.h"
 #include "engine/runtime/ExternalInterfaceRuntime.h"
+#include "engine/runtime/NativeContextTestFixture.h"
 #include "engine/runtime/ScriptEngineTestSupport.h"
 #include "engine/script/ScriptObject.h"
 #include "os/foundation/NotificationCenter.h"
@@ -27,11 +28,6 @@ using namespace std::chrono_literals;
 using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
-
-void drainMainQueue()
-{
-    while (foundation::RunLoop::main().runOnce(0ms)) { }
-}
 
 // Puts the channel into a clean state for one test and back afterwards, with
 // a task pool for host-to-script calls. Every notification of the channel and

@@ -102,6 +102,11 @@ public:
     // Whether small images may share atlas pages (on by default; off draws
     // every bitmap data from a texture of its own, to compare).
     void setTextureAtlasAllowed(bool allowed) { m_atlasAllowed = allowed; }
+    // Whether bitmap draws that show their texture one texel to a pixel may
+    // sample it nearest (on by default; off samples every draw linearly, to
+    // compare), and how many draws did since the renderer was made.
+    void setNearestSamplingAllowed(bool allowed) { m_nearestAllowed = allowed; }
+    int64_t nearestSampledDraws() const { return m_nearestSampledDraws; }
     CanvasRenderingContext2D* textContext();
     const RenderCommandList& commands() const { return m_commands; }
     int32_t rootBufferId() const { return m_rootBufferId; }
@@ -135,7 +140,11 @@ private:
     void setSmoothing(int32_t textureId, bool smooth) override;
 
     // GL drawing.
-    void drawTextured(WebGLTexture* texture, int32_t triangles, int32_t offset);
+    void drawTextured(WebGLTexture* texture, int32_t triangles, int32_t offset, bool texelsOnPixels = false);
+    // Whether the quads of the draw of `triangles` from index `offset` of
+    // the uploaded segment each show the texture of bitmap data (or atlas
+    // page) `textureId` one texel to a pixel.
+    bool showsTexelsOnPixels(int32_t textureId, int32_t triangles, int32_t offset);
     void drawFiltered(WebGLTexture* texture, int32_t triangles, int32_t offset, FilterRecord* filter, float width, float height);
     void drawStencilQuad(int32_t offset);
     void useProgram(ShaderProgram* program);
@@ -232,6 +241,13 @@ private:
     std::unique_ptr<ProgramCache> m_programs;
     std::unique_ptr<TextureAtlas> m_atlas;
     bool m_atlasAllowed = true;
+    bool m_nearestAllowed = true;
+    int64_t m_nearestSampledDraws = 0;
+    // The vertex floats of the segment uploaded last, and whether its
+    // indices are its own (a mesh) rather than the fixed quad indices.
+    int32_t m_segmentFrom = 0;
+    int32_t m_segmentTo = 0;
+    bool m_segmentOwnIndices = false;
     // How addQuad maps texture coordinates: the identity, or a picture's
     // place in an atlas page while such a quad is added.
     float m_uvScaleX = 1;

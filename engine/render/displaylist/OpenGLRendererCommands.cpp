@@ -18,6 +18,7 @@
 #include "engine/render/webgl/WebGLRenderingContext.h"
 
 #include <cmath>
+#include <cstddef>
 
 namespace ostrel {
 
@@ -48,6 +49,39 @@ size_t componentsOf(GLenum type)
     case GL_FLOAT_MAT4: return 16;
     default: return 0;
     }
+}
+
+// Whether each of `count` quads, as addQuad writes them (four vertices of
+// five floats: x, y, u, v, colour; corners in the order left top, right top,
+// right bottom, left bottom of the picture), shows a texture of `width` x
+// `height` texels one texel to a pixel: upright, its edges on whole pixels
+// and on texel edges, and as many pixels as texels each way (mirrored or
+// not). Positions are in pixels. Coordinates computed in floats may miss a
+// texel edge by far less than `kTexelSlack`.
+bool quadsShowTexelsOnPixels(const float* quads, int32_t count, float width, float height)
+{
+    constexpr float kTexelSlack = 1.0f / 4096;
+    const auto whole = [](float value) { return value == std::floor(value); };
+    const auto onTexelEdge = [](float texels) { return std::fabs(texels - std::round(texels)) <= kTexelSlack; };
+    for (int32_t q = 0; q < count; ++q) {
+        const float* v = quads + 20 * static_cast<std::ptrdiff_t>(q);
+        const float x0 = v[0], y0 = v[1], u0 = v[2], t0 = v[3];
+        const float x1 = v[5], y1 = v[6], u1 = v[7], t1 = v[8];
+        const float x2 = v[10], y2 = v[11], u2 = v[12], t2 = v[13];
+        const float x3 = v[15], y3 = v[16], u3 = v[17], t3 = v[18];
+        if (y1 != y0 || x2 != x1 || y3 != y2 || x3 != x0 || t1 != t0 || u2 != u1 || t3 != t2 || u3 != u0)
+            return false;
+        if (!whole(x0) || !whole(x1) || !whole(y0) || !whole(y2))
+            return false;
+        const float texelsX = (u1 - u0) * width;
+        const float texelsY = (t2 - t0) * height;
+        if (std::fabs(std::fabs(texelsX) - std::fabs(x1 - x0)) > kTexelSlack
+            || std::fabs(std::fabs(texelsY) - std::fabs(y2 - y0)) > kTexelSlack)
+            return false;
+        if (!onTexelEdge(u0 * width) || !onTexelEdge(t0 * height))
+            return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -123,7 +157,7 @@ void OpenGLRenderer::uploadFilterUniform(const ShaderVariable& uniform, FilterRe
     }
 }
 
-void OpenGLRenderer::drawTextured(WebGLTexture* texture, int32_t triangles, int32_t offset)
+void OpenGLRenderer::drawTextured(WebGLTexture* texture, int32_t triangles, int32_t offset, bool texelsOnPixels)
 {
     if (!texture)
         return;
@@ -137,7 +171,55 @@ void OpenGLRenderer::drawTextured(WebGLTexture* texture, int32_t triangles, int3
     m_gl->bindTexture(GL_TEXTURE_2D, texture);
     useProgram(program);
     setUniforms(*program, nullptr, -1, -1);
+    // OPTIMIZATION: linear filtering is a large part of a software
+    // rasteriser's time for a sprite. Where every pixel centre falls on a
+    // texel centre, the linear filter takes that texel whole, so nearest
+    // sampling gives the same pixels. Sprites at whole-pixel places at their
+    // own size are like that. A companion alpha texture is sampled at the
+    // same places with its own filter, so those draws keep linear sampling.
+    const bool nearest = texelsOnPixels && texture->smoothing() && !texture->companion();
+    if (nearest) {
+        m_gl->texParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        m_gl->texParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    }
     m_gl->drawElements(GL_TRIANGLES, 3 * triangles, GL_UNSIGNED_SHORT, 2 * int64_t { offset });
+    if (nearest) {
+        m_gl->texParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        m_gl->texParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        ++m_nearestSampledDraws;
+    }
+}
+
+bool OpenGLRenderer::showsTexelsOnPixels(int32_t textureId, int32_t triangles, int32_t offset)
+{
+    // The texture's size in texels, where the renderer made it: an atlas
+    // page, or an image's own texture, which gets the image as it is.
+    int32_t width = 0, height = 0;
+    if (TextureAtlas::isPageId(textureId)) {
+        width = height = TextureAtlas::kPageSize;
+    } else {
+        DisplayList* current = list();
+        BitmapDataRecord* record = current ? current->lookupBitmapData(textureId) : nullptr;
+        ImageSystem* images = currentImageSystem();
+        const Image* image = record && record->kind() == BitmapDataRecord::kImageSource && images
+            ? images->find(static_cast<uint32_t>(record->value()))
+            : nullptr;
+        if (image && image->isLoaded() && !image->isCompressed()) {
+            width = image->width();
+            height = image->height();
+        }
+    }
+    // Positions are in pixels when the viewport is a whole number of them.
+    if (!m_nearestAllowed || m_segmentOwnIndices || width <= 0 || height <= 0 || triangles <= 0
+        || triangles % 2 != 0 || offset < 0 || offset % 6 != 0 || m_viewportWidth != std::floor(m_viewportWidth)
+        || m_viewportHeight != std::floor(m_viewportHeight))
+        return false;
+    const int64_t first = m_segmentFrom + int64_t { offset } / 6 * 20;
+    const int64_t quads = triangles / 2;
+    if (first + quads * 20 > m_segmentTo || m_segmentTo > static_cast<int64_t>(m_vertices.size()))
+        return false;
+    return quadsShowTexelsOnPixels(m_vertices.data() + first, static_cast<int32_t>(quads),
+        static_cast<float>(width), static_cast<float>(height));
 }
 
 void OpenGLRenderer::drawFiltered(WebGLTexture* texture, int32_t triangles, int32_t offset, FilterRecord* filter,
@@ -254,7 +336,8 @@ void OpenGLRenderer::clearScreen()
 
 void OpenGLRenderer::drawTexture(int32_t textureId, int32_t triangles, int32_t offset)
 {
-    drawTextured(getTexture(textureId), triangles, offset);
+    WebGLTexture* texture = getTexture(textureId);
+    drawTextured(texture, triangles, offset, texture && showsTexelsOnPixels(textureId, triangles, offset));
 }
 
 void OpenGLRenderer::setBlendMode(int32_t mode)
@@ -374,10 +457,13 @@ void OpenGLRenderer::uploadVertices(int32_t from, int32_t to)
         return;
     m_gl->bindBuffer(GL_ARRAY_BUFFER, m_vertexBuffer.get());
     m_gl->bufferDataRaw(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(to - from) * 4, m_vertices.data() + from, GL_DYNAMIC_DRAW);
+    m_segmentFrom = from;
+    m_segmentTo = to;
 }
 
 void OpenGLRenderer::uploadIndices(int32_t from, int32_t to, bool ownIndices)
 {
+    m_segmentOwnIndices = ownIndices;
     if (ownIndices) {
         if (to < from || from < 0 || to > kIndexCount)
             return;

@@ -17,7 +17,7 @@
 #include "engine/script/ScriptObject.h"
 #include "os/foundation/Sandbox.h"
 #include "os/gl/Drawable.h"
-#include "os/gl/FrameSinkPng.h"
+#include "BenchFrameSink.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -120,7 +120,7 @@ public:
 
 private:
     PageServer m_server;
-    gl::FrameSinkPng m_sink;
+    HeadlessFrameSink m_sink;
     std::filesystem::path m_home;
     ostrel::BuiltinScripts m_scripts;
     std::unique_ptr<ostrel::iOSNativeContext> m_context;

@@ -32,7 +32,7 @@
 #include "os/foundation/RunLoop.h"
 #include "os/foundation/Sandbox.h"
 #include "os/gl/Drawable.h"
-#include "os/gl/FrameSinkPng.h"
+#include "BenchFrameSink.h"
 
 #include <benchmark/benchmark.h>
 
@@ -197,7 +197,7 @@ public:
 private:
     std::filesystem::path m_home;
     BuiltinScripts m_scripts;
-    gl::FrameSinkPng m_sink;
+    bench::HeadlessFrameSink m_sink;
     std::unique_ptr<iOSNativeContext> m_context;
     std::string m_error;
 };

@@ -152,6 +152,18 @@ void main() {
 }
 )GLSL";
 
+// The texture program where every vertex colour is opaque white: the
+// product with it would give the texel unchanged, so it is left out, and a
+// software rasteriser saves the colour's interpolation and the product.
+constexpr const char* kUntintedTexture = R"GLSL(
+precision lowp float;
+varying vec2 vTextureCoord;
+uniform sampler2D uSampler;
+void main() {
+    gl_FragColor = texture2D(uSampler, vTextureCoord);
+}
+)GLSL";
+
 constexpr const char* kPrimitive = R"GLSL(
 precision lowp float;
 varying vec2 vTextureCoord;
@@ -169,6 +181,7 @@ const BuiltInShader kShaders[] = {
     { "etc_alpha", kAlphaMask },
     { "colorTransform_etc_alpha", kColorTransformAlphaMask },
     { "primitive", kPrimitive },
+    { "texture_untinted", kUntintedTexture },
 };
 
 } // namespace

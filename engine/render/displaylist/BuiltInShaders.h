@@ -14,7 +14,7 @@ struct BuiltInShader {
 
 extern const char* const kBuiltInVertexShader;
 
-// The shader of a BuiltInProgram index (0 to 6).
+// The shader of a BuiltInProgram index (0 to 7).
 const BuiltInShader& builtInShader(int32_t index);
 
 } // namespace ostrel

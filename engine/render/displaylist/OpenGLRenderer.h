@@ -107,6 +107,11 @@ public:
     // compare), and how many draws did since the renderer was made.
     void setNearestSamplingAllowed(bool allowed) { m_nearestAllowed = allowed; }
     int64_t nearestSampledDraws() const { return m_nearestSampledDraws; }
+    // Whether bitmap draws whose vertex colours are all opaque white may use
+    // a program without the colour (on by default; off to compare), and how
+    // many draws did.
+    void setUntintedProgramAllowed(bool allowed) { m_untintedAllowed = allowed; }
+    int64_t untintedDraws() const { return m_untintedDraws; }
     CanvasRenderingContext2D* textContext();
     const RenderCommandList& commands() const { return m_commands; }
     int32_t rootBufferId() const { return m_rootBufferId; }
@@ -140,11 +145,20 @@ private:
     void setSmoothing(int32_t textureId, bool smooth) override;
 
     // GL drawing.
-    void drawTextured(WebGLTexture* texture, int32_t triangles, int32_t offset, bool texelsOnPixels = false);
-    // Whether the quads of the draw of `triangles` from index `offset` of
-    // the uploaded segment each show the texture of bitmap data (or atlas
-    // page) `textureId` one texel to a pixel.
-    bool showsTexelsOnPixels(int32_t textureId, int32_t triangles, int32_t offset);
+    // What the quads of a bitmap draw are like, as far as drawing them
+    // faster with the same pixels goes.
+    struct QuadsLook {
+        // Each shows its texture one texel to a pixel.
+        bool texelsOnPixels = false;
+        // Each vertex colour is opaque white.
+        bool untinted = false;
+    };
+    void drawTextured(WebGLTexture* texture, int32_t triangles, int32_t offset, QuadsLook look);
+    // The look of the quads of the draw of `triangles` from index `offset`
+    // of the uploaded segment, with the texture of bitmap data (or atlas
+    // page) `textureId`; nothing is claimed for a draw that is not of
+    // whole quads with the fixed quad indices.
+    QuadsLook lookOfQuads(int32_t textureId, int32_t triangles, int32_t offset);
     void drawFiltered(WebGLTexture* texture, int32_t triangles, int32_t offset, FilterRecord* filter, float width, float height);
     void drawStencilQuad(int32_t offset);
     void useProgram(ShaderProgram* program);
@@ -243,6 +257,8 @@ private:
     bool m_atlasAllowed = true;
     bool m_nearestAllowed = true;
     int64_t m_nearestSampledDraws = 0;
+    bool m_untintedAllowed = true;
+    int64_t m_untintedDraws = 0;
     // The vertex floats of the segment uploaded last, and whether its
     // indices are its own (a mesh) rather than the fixed quad indices.
     int32_t m_segmentFrom = 0;

@@ -17,6 +17,7 @@
 #include "engine/render/webgl/WebGLObjects.h"
 #include "engine/render/webgl/WebGLRenderingContext.h"
 
+#include <bit>
 #include <cmath>
 #include <cstddef>
 
@@ -157,16 +158,21 @@ void OpenGLRenderer::uploadFilterUniform(const ShaderVariable& uniform, FilterRe
     }
 }
 
-void OpenGLRenderer::drawTextured(WebGLTexture* texture, int32_t triangles, int32_t offset, bool texelsOnPixels)
+void OpenGLRenderer::drawTextured(WebGLTexture* texture, int32_t triangles, int32_t offset, QuadsLook look)
 {
     if (!texture)
         return;
-    ShaderProgram* program = m_programs->builtIn(kTextureProgram);
+    // OPTIMIZATION: quads that are all opaque white would multiply each
+    // texel by one; the untinted program leaves the product out.
+    const bool untinted = look.untinted && m_untintedAllowed;
+    ShaderProgram* program = m_programs->builtIn(untinted ? kUntintedTextureProgram : kTextureProgram);
     if (WebGLTexture* alpha = texture->companion()) {
         program = m_programs->builtIn(kAlphaMaskProgram);
         m_gl->activeTexture(GL_TEXTURE1);
         m_gl->bindTexture(GL_TEXTURE_2D, alpha);
         m_gl->activeTexture(GL_TEXTURE0);
+    } else if (untinted) {
+        ++m_untintedDraws;
     }
     m_gl->bindTexture(GL_TEXTURE_2D, texture);
     useProgram(program);
@@ -177,7 +183,7 @@ void OpenGLRenderer::drawTextured(WebGLTexture* texture, int32_t triangles, int3
     // sampling gives the same pixels. Sprites at whole-pixel places at their
     // own size are like that. A companion alpha texture is sampled at the
     // same places with its own filter, so those draws keep linear sampling.
-    const bool nearest = texelsOnPixels && texture->smoothing() && !texture->companion();
+    const bool nearest = look.texelsOnPixels && m_nearestAllowed && texture->smoothing() && !texture->companion();
     if (nearest) {
         m_gl->texParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
         m_gl->texParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
@@ -190,8 +196,20 @@ void OpenGLRenderer::drawTextured(WebGLTexture* texture, int32_t triangles, int3
     }
 }
 
-bool OpenGLRenderer::showsTexelsOnPixels(int32_t textureId, int32_t triangles, int32_t offset)
+OpenGLRenderer::QuadsLook OpenGLRenderer::lookOfQuads(int32_t textureId, int32_t triangles, int32_t offset)
 {
+    if (m_segmentOwnIndices || triangles <= 0 || triangles % 2 != 0 || offset < 0 || offset % 6 != 0)
+        return {};
+    const int64_t first = m_segmentFrom + int64_t { offset } / 6 * 20;
+    const int64_t quads = triangles / 2;
+    if (first + quads * 20 > m_segmentTo || m_segmentTo > static_cast<int64_t>(m_vertices.size()))
+        return {};
+    const float* vertices = m_vertices.data() + first;
+    QuadsLook look;
+    look.untinted = true;
+    for (int64_t i = 0; i < quads * 4 && look.untinted; ++i)
+        look.untinted = std::bit_cast<uint32_t>(vertices[5 * i + 4]) == 0xffffffffu;
+
     // The texture's size in texels, where the renderer made it: an atlas
     // page, or an image's own texture, which gets the image as it is.
     int32_t width = 0, height = 0;
@@ -210,16 +228,10 @@ bool OpenGLRenderer::showsTexelsOnPixels(int32_t textureId, int32_t triangles, i
         }
     }
     // Positions are in pixels when the viewport is a whole number of them.
-    if (!m_nearestAllowed || m_segmentOwnIndices || width <= 0 || height <= 0 || triangles <= 0
-        || triangles % 2 != 0 || offset < 0 || offset % 6 != 0 || m_viewportWidth != std::floor(m_viewportWidth)
-        || m_viewportHeight != std::floor(m_viewportHeight))
-        return false;
-    const int64_t first = m_segmentFrom + int64_t { offset } / 6 * 20;
-    const int64_t quads = triangles / 2;
-    if (first + quads * 20 > m_segmentTo || m_segmentTo > static_cast<int64_t>(m_vertices.size()))
-        return false;
-    return quadsShowTexelsOnPixels(m_vertices.data() + first, static_cast<int32_t>(quads),
-        static_cast<float>(width), static_cast<float>(height));
+    look.texelsOnPixels = width > 0 && height > 0 && m_viewportWidth == std::floor(m_viewportWidth)
+        && m_viewportHeight == std::floor(m_viewportHeight)
+        && quadsShowTexelsOnPixels(vertices, static_cast<int32_t>(quads), static_cast<float>(width), static_cast<float>(height));
+    return look;
 }
 
 void OpenGLRenderer::drawFiltered(WebGLTexture* texture, int32_t triangles, int32_t offset, FilterRecord* filter,
@@ -337,7 +349,8 @@ void OpenGLRenderer::clearScreen()
 void OpenGLRenderer::drawTexture(int32_t textureId, int32_t triangles, int32_t offset)
 {
     WebGLTexture* texture = getTexture(textureId);
-    drawTextured(texture, triangles, offset, texture && showsTexelsOnPixels(textureId, triangles, offset));
+    if (texture)
+        drawTextured(texture, triangles, offset, lookOfQuads(textureId, triangles, offset));
 }
 
 void OpenGLRenderer::setBlendMode(int32_t mode)
@@ -478,7 +491,7 @@ void OpenGLRenderer::uploadIndices(int32_t from, int32_t to, bool ownIndices)
 void OpenGLRenderer::drawBuffer(int32_t bufferId, int32_t triangles, int32_t offset)
 {
     if (RenderBufferRecord* record = RenderBufferRecord::lookup(bufferId))
-        drawTextured(record->texture(), triangles, offset);
+        drawTextured(record->texture(), triangles, offset, QuadsLook {});
 }
 
 void OpenGLRenderer::drawFilteredTexture(int32_t textureId, int32_t triangles, int32_t filterId, int32_t offset)
@@ -506,7 +519,7 @@ void OpenGLRenderer::drawText(int32_t nodeId, int32_t triangles, int32_t filterI
     if (!text.isDrawn() || !texture || texture->name() == 0)
         return;
     if (filterId == 0)
-        drawTextured(texture, triangles, offset);
+        drawTextured(texture, triangles, offset, QuadsLook {});
     else if (FilterRecord* filter = lookupFilter(filterId))
         drawFiltered(texture, triangles, offset, filter, -1, -1);
 }
@@ -523,7 +536,7 @@ void OpenGLRenderer::drawGraphics(int32_t ownerId, int32_t triangles, int32_t fi
     if (!graphics->isDrawn() || !texture || texture->name() == 0)
         return;
     if (filterId == 0)
-        drawTextured(texture, triangles, offset);
+        drawTextured(texture, triangles, offset, QuadsLook {});
     else if (FilterRecord* filter = lookupFilter(filterId))
         drawFiltered(texture, triangles, offset, filter, -1, -1);
 }

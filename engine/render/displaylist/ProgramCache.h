@@ -46,7 +46,9 @@ enum BuiltInProgram : int32_t {
     kAlphaMaskProgram = 4,
     kColorTransformAlphaMaskProgram = 5,
     kPrimitiveProgram = 6,
-    kBuiltInProgramCount = 7,
+    // The texture program for quads whose vertex colour is opaque white.
+    kUntintedTextureProgram = 7,
+    kBuiltInProgramCount = 8,
 };
 
 // The renderer's programs: the built-in ones, made on first use, and the

@@ -189,9 +189,15 @@ TEST(DemoGameTest, TheDisplayListSceneShowsEveryNodeKind)
 // A page that runs the display-list scene under heavy collector pressure:
 // before each of the scene's frames it makes and drops some hundred thousand
 // objects and asks for a collection, and once the scene reports that it has
-// drawn, it goes on for ten such frames before it logs its own line. Any
-// node or bitmap data the scene does not hold is collected on the way, and
-// its node leaves the picture at the end of that render pass.
+// drawn, it goes on for ten such frames. Any node or bitmap data the scene
+// does not hold is collected on the way, and its node leaves the picture at
+// the end of that render pass, for good. Then the pressure stops, and the
+// page logs its own line after 3.5 seconds of frames that each came within
+// a quarter of a second of the last. The particles live 3 seconds and are
+// emitted one every 0.375 seconds while fewer than eight live: a slow frame
+// emits several at once, which then die together, and until the next one
+// is due none shows although the node is kept. Quick frames for longer than
+// a particle lives leave only particles emitted one at a time.
 constexpr const char* kCollectingScenePage = R"(<!DOCTYPE html>
 <html><head><meta charset="utf-8"></head>
 <body>
@@ -199,6 +205,7 @@ constexpr const char* kCollectingScenePage = R"(<!DOCTYPE html>
 <script>
 (function () {
   var framesAfterDrawn = -1;
+  var quickSince = 0, last = 0, done = false;
   var log = console.log;
   console.log = function (text) {
     if (text === "demo: display list drawn")
@@ -208,13 +215,24 @@ constexpr const char* kCollectingScenePage = R"(<!DOCTYPE html>
   var nextFrame = window.requestAnimationFrame;
   window.requestAnimationFrame = function (callback) {
     return nextFrame.call(window, function (time) {
-      var junk = [];
-      for (var i = 0; i < 400000; i++)
-        junk.push({ n: i, s: "x" + i });
-      junk = null;
-      ostrel_native.gc();
-      if (framesAfterDrawn >= 0 && ++framesAfterDrawn === 10)
-        log.call(console, "collector: ten frames after the scene drew");
+      if (framesAfterDrawn < 10) {
+        var junk = [];
+        for (var i = 0; i < 400000; i++)
+          junk.push({ n: i, s: "x" + i });
+        junk = null;
+        ostrel_native.gc();
+        if (framesAfterDrawn >= 0 && ++framesAfterDrawn === 10)
+          last = quickSince = performance.now();
+      } else if (!done) {
+        var now = performance.now();
+        if (now - last >= 250)
+          quickSince = now;
+        last = now;
+        if (now - quickSince >= 3500) {
+          done = true;
+          log.call(console, "collector: ten frames after the scene drew");
+        }
+      }
       callback(time);
     });
   };
@@ -254,9 +272,8 @@ TEST(DemoGameTest, TheDisplayListSceneKeepsEveryNodeThroughGarbageCollection)
     EXPECT_TRUE(gold.r > 240 && gold.g > 190 && gold.g < 240 && gold.b < 30) << "the circle: " << describe(gold);
     EXPECT_GT(countIn(*image, 120, 0, 168, 48, heartRed), 4 * 150) << "the scaled heart";
     EXPECT_GT(countIn(*image, 20, 170, 180, 230, heartRed), 160 * 60 / 2) << "the panel";
-    // The particles move by the time between frames, which these slow frames
-    // stretch: anywhere in the column they rise in (nothing else there is
-    // red).
+    // The particles anywhere in the column they rise in (nothing else there
+    // is red).
     EXPECT_GT(countIn(*image, 280, 0, 400, 300, heartRed), 60) << "the particles";
 }
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -209,6 +210,7 @@ TEST(ChannelService, TheScenarioPagesAreServedToGetUnderEachPrefix)
     const std::string scenario = ::testing::TempDir() + "/broken-scenario.json";
     std::ofstream(scenario) << broken.dump();
     EXPECT_FALSE(loadChannelService(std::string(OSTREL_SOURCE_DIR) + "/resources/channel/strings.json", scenario).service);
+    std::filesystem::remove(scenario);
 }
 
 } // namespace

@@ -4,10 +4,12 @@
 // bench/pages as its entry page, driven frame by frame as the player's
 // ticker drives it.
 
+#include "BenchFrameSink.h"
 #include "BenchPageServer.h"
 #include "BenchScript.h"
 #include "engine/base/Log.h"
 #include "engine/base/RuntimeOptions.h"
+#include "engine/base/StageMetrics.h"
 #include "engine/files/FileUtils.h"
 #include "engine/render/gl/GLContext.h"
 #include "engine/render/gl/ScreenGLContext.h"
@@ -17,7 +19,6 @@
 #include "engine/script/ScriptObject.h"
 #include "os/foundation/Sandbox.h"
 #include "os/gl/Drawable.h"
-#include "BenchFrameSink.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -67,6 +68,9 @@ public:
                 m_error = "no screen to draw on";
                 return;
             }
+            // The view's size, as the player gives it after the start: the
+            // screen canvas's picture is drawn into that much of the screen.
+            ostrel::setViewSize(static_cast<float>(screenWidth), static_cast<float>(screenHeight), 1);
         }
         // The player's way in: the runtime downloads the page and runs its
         // script; "#manual" keeps the page from measuring by itself.

@@ -17,10 +17,12 @@
 //   ./bench_display_list [--benchmark_min_time=3] [--benchmark_repetitions=3]
 // Machines are shared: note the load (uptime) with the figures.
 
-#include "engine/base/AsyncTaskSystem.h"
+#include "BenchFrameSink.h"
 #include "BenchScript.h"
+#include "engine/base/AsyncTaskSystem.h"
 #include "engine/base/Log.h"
 #include "engine/base/RuntimeOptions.h"
+#include "engine/base/StageMetrics.h"
 #include "engine/files/FileUtils.h"
 #include "engine/render/displaylist/OpenGLRenderer.h"
 #include "engine/render/gl/ScreenGLContext.h"
@@ -32,7 +34,6 @@
 #include "os/foundation/RunLoop.h"
 #include "os/foundation/Sandbox.h"
 #include "os/gl/Drawable.h"
-#include "BenchFrameSink.h"
 
 #include <benchmark/benchmark.h>
 
@@ -169,6 +170,8 @@ public:
             m_error = "no screen to draw on";
             return;
         }
+        // The view's size, as the player gives it after the start.
+        setViewSize(kWidth, kHeight, 1);
         screen->makeCurrent();
         m_context->launchGame();
         if (eval(kSceneScript) != "undefined" || !waitFor("bench.ready"))

@@ -4,6 +4,7 @@
 
 #include "engine/base/AsyncTaskSystem.h"
 #include "engine/input/TouchSystem.h"
+#include "engine/render/canvas/CanvasRenderTarget.h"
 #include "engine/render/canvas/CanvasRenderingContext2D.h"
 #include "engine/render/canvas/HTMLCanvasElement.h"
 #include "engine/render/gl/GLContext.h"
@@ -108,7 +109,8 @@ void NativeContext::renderPass()
             context2d->flush();
             if (m_screenContext) {
                 m_screenContext->setOwner(context);
-                m_screenContext->setDrawingBufferTexture(context2d->textureId(), true);
+                const CanvasRenderTarget& target = context2d->renderTarget();
+                m_screenContext->setDrawingBufferTexture(context2d->textureId(), true, target.width(), target.height());
             }
         }
     }

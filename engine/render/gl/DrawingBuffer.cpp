@@ -65,7 +65,9 @@ void DrawingBuffer::draw()
     cachedBindFramebuffer(GL_FRAMEBUFFER, m_owner.defaultFramebuffer());
     const GLint ox = static_cast<GLint>(stageOffsetX());
     const GLint oy = static_cast<GLint>(stageOffsetY());
-    cachedViewport(ox, oy, stageViewPixelWidth() - 2 * ox, stageViewPixelHeight() - 2 * oy);
+    const GLsizei width = stageViewPixelWidth() - 2 * ox;
+    const GLsizei height = stageViewPixelHeight() - 2 * oy;
+    cachedViewport(ox, oy, width, height);
     cachedActiveTexture(GL_TEXTURE0);
     cachedBindTexture(GL_TEXTURE_2D, m_texture);
     cachedBindBuffer(GL_ARRAY_BUFFER, m_vertexBuffer);
@@ -75,8 +77,34 @@ void DrawingBuffer::draw()
         cachedVertexAttribPointer(static_cast<GLuint>(program.positionLocation), 2, GL_FLOAT, GL_FALSE, kVertexStride, nullptr);
     if (program.coordLocation >= 0)
         cachedVertexAttribPointer(static_cast<GLuint>(program.coordLocation), 2, GL_FLOAT, GL_FALSE, kVertexStride, kCoordOffset);
-    cachedClear(GL_COLOR_BUFFER_BIT);
+    // The quad replaces what it covers: no blending, and nothing tested.
+    cachedDisable(GL_BLEND);
+    cachedDisable(GL_DEPTH_TEST);
+    cachedDisable(GL_STENCIL_TEST);
+    // OPTIMIZATION: the quad then writes every pixel of the viewport, so
+    // where the viewport is the whole framebuffer a clear before it changes
+    // no pixel, while llvmpipe would still clear every tile first (a fifth of
+    // the CPU of a one-sprite 2D frame). Letterboxed stages clear the bars
+    // beside the viewport.
+    const bool coversFramebuffer = ox == 0 && oy == 0 && width == m_owner.defaultFramebufferWidth()
+        && height == m_owner.defaultFramebufferHeight();
+    if (!coversFramebuffer)
+        cachedClear(GL_COLOR_BUFFER_BIT);
+    // OPTIMIZATION: a picture of the viewport's own size puts each pixel
+    // centre on a texel centre, where the linear filter takes the texel
+    // whole; nearest sampling gives the same pixels for much less of a
+    // software rasteriser's time. Such a picture's texture (a canvas's) is
+    // filtered linearly otherwise, as it is given back afterwards.
+    const bool nearest = m_textureWidth > 0 && m_textureWidth == width && m_textureHeight == height;
+    if (nearest) {
+        cachedTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        cachedTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    }
     cachedDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    if (nearest) {
+        cachedTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        cachedTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    }
 }
 
 std::unique_ptr<DrawingBufferProgram> DrawingBuffer::createProgram()

@@ -2,6 +2,7 @@
 
 #include <GLES2/gl2.h>
 
+#include <cstdint>
 #include <memory>
 
 namespace ostrel {
@@ -25,8 +26,16 @@ public:
     DrawingBuffer(const DrawingBuffer&) = delete;
     DrawingBuffer& operator=(const DrawingBuffer&) = delete;
 
-    // The texture shown by the next draw; not owned.
-    void setTexture(GLuint texture) { m_texture = texture; }
+    // The texture shown by the next draw; not owned. `width` x `height` is
+    // its size in texels where the caller knows it (0 where not): a texture
+    // of the stage area's pixel size, filtered linearly, is then copied
+    // with nearest sampling, which gives the same pixels.
+    void setTexture(GLuint texture, int32_t width = 0, int32_t height = 0)
+    {
+        m_texture = texture;
+        m_textureWidth = width;
+        m_textureHeight = height;
+    }
     GLuint texture() const { return m_texture; }
     bool flipY() const { return m_flipY; }
 
@@ -47,6 +56,8 @@ private:
 
     GLContext& m_owner;
     GLuint m_texture = 0;
+    int32_t m_textureWidth = 0;
+    int32_t m_textureHeight = 0;
     GLuint m_vertexBuffer = 0;
     bool m_flipY = false;
 };

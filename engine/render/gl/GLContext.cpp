@@ -238,12 +238,12 @@ GLRect GLContext::toViewPixels(const GLRect& rect)
     return scaled;
 }
 
-void GLContext::setDrawingBufferTexture(GLuint texture, bool flipY)
+void GLContext::setDrawingBufferTexture(GLuint texture, bool flipY, int32_t width, int32_t height)
 {
     if (!m_drawingBuffer)
         m_drawingBuffer = std::make_unique<DrawingBuffer>(*this, flipY);
     m_newFrame = true;
-    m_drawingBuffer->setTexture(texture);
+    m_drawingBuffer->setTexture(texture, width, height);
 }
 
 void GLContext::clearDrawingBuffer()

@@ -65,6 +65,10 @@ public:
     void makeCurrent();
 
     GLuint defaultFramebuffer() const { return m_defaultFramebuffer; }
+    // The pixel size of the default framebuffer's colour storage where a
+    // drawable gave it one (the screen); 0 x 0 otherwise.
+    int32_t defaultFramebufferWidth() const { return m_defaultFramebufferWidth; }
+    int32_t defaultFramebufferHeight() const { return m_defaultFramebufferHeight; }
     // A root context without one gets a stencil renderbuffer of the view's
     // pixel size first.
     GLuint stencilRenderbuffer();
@@ -97,8 +101,10 @@ public:
 
     // Hands over a finished picture for the next present. The first call
     // creates the drawing buffer and fixes its orientation (`flipY` true: the
-    // texture's first row shows at the top).
-    void setDrawingBufferTexture(GLuint texture, bool flipY);
+    // texture's first row shows at the top). `width` x `height`: the
+    // texture's size in texels where the caller knows it (see
+    // DrawingBuffer::setTexture).
+    void setDrawingBufferTexture(GLuint texture, bool flipY, int32_t width = 0, int32_t height = 0);
     // Drops the handed-over picture: presents show the default framebuffer
     // again. The owner of a handed-over texture calls it before the texture
     // goes.
@@ -142,6 +148,8 @@ protected:
     int32_t m_maxTextureSize = 0;
     bool m_hasPackedDepthStencil = false;
     GLuint m_defaultFramebuffer = 0;
+    int32_t m_defaultFramebufferWidth = 0;
+    int32_t m_defaultFramebufferHeight = 0;
     GLuint m_stencilRenderbuffer = 0;
     GLuint m_depthRenderbuffer = 0;
     std::unique_ptr<gl::GLContextEGL> m_eaglContext;

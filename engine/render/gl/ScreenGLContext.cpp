@@ -56,8 +56,13 @@ bool ScreenGLContext::setDrawable(const gl::Drawable& drawable)
         return false;
     makeCurrent();
     cachedBindRenderbuffer(GL_RENDERBUFFER, m_colorRenderbuffer);
-    if (!m_eaglContext->renderbufferStorageFromDrawable(GL_RENDERBUFFER, drawable))
+    if (!m_eaglContext->renderbufferStorageFromDrawable(GL_RENDERBUFFER, drawable)) {
+        m_defaultFramebufferWidth = 0;
+        m_defaultFramebufferHeight = 0;
         return false;
+    }
+    m_defaultFramebufferWidth = drawable.pixelWidth;
+    m_defaultFramebufferHeight = drawable.pixelHeight;
     cachedBindRenderbuffer(GL_RENDERBUFFER, m_depthRenderbuffer);
     cachedRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8_OES, drawable.pixelWidth, drawable.pixelHeight);
     // Attach to the default framebuffer, then put back what was bound.

@@ -11,6 +11,9 @@
 #include <cstdio>
 #include <unistd.h>
 
+#include <utility>
+#include <vector>
+
 namespace ostrel::test {
 namespace {
 
@@ -91,6 +94,57 @@ TEST_F(PresentTest, PictureFillsTheStageAreaBetweenEqualMargins)
     EXPECT_EQ(viewport.y, 4);
     EXPECT_EQ(viewport.width, kWidth - 16);
     EXPECT_EQ(viewport.height, kHeight - 8);
+}
+
+// A picture of the stage area's own size (a canvas's, filtered linearly) is
+// copied texel for texel, as with its size unknown, and its texture keeps
+// linear filtering. A letterboxed stage after it still clears its bars,
+// where the full picture had drawn.
+TEST_F(PresentTest, AStageSizedPictureIsCopiedTexelForTexelAndBarsAreStillCleared)
+{
+    std::vector<uint8_t> texels;
+    for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
+            texels.insert(texels.end(), { static_cast<uint8_t>(4 * x), static_cast<uint8_t>(5 * y), static_cast<uint8_t>((x * 7) ^ (y * 3)),
+                                            static_cast<uint8_t>(x % 3 == 0 ? 128 : 255) });
+        }
+    }
+    const GLuint texture = cachedGenTexture();
+    cachedBindTexture(GL_TEXTURE_2D, texture);
+    cachedTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    cachedTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    cachedTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    cachedTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    cachedTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, kWidth, kHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+    m_screen->setOwner(m_owner.pointer());
+
+    std::vector<uint8_t> frames[2];
+    for (int sized = 0; sized < 2; ++sized) {
+        SCOPED_TRACE(sized ? "size given" : "size unknown");
+        m_screen->setDrawingBufferTexture(texture, true, sized ? kWidth : 0, sized ? kHeight : 0);
+        m_screen->present();
+        frames[sized] = swapAndRead().pixels;
+        // The texture's first row shows at the top.
+        for (const auto [x, y] : { std::pair { 0, 0 }, std::pair { 13, 7 }, std::pair { kWidth - 1, kHeight - 1 } }) {
+            const uint8_t* texel = texels.data() + (static_cast<size_t>(y) * kWidth + static_cast<size_t>(x)) * 4;
+            EXPECT_EQ(framePixel(m_sink.lastFrame(), x, y), (Rgba { texel[0], texel[1], texel[2], texel[3] })) << x << "," << y;
+        }
+        GLint filter = 0;
+        cachedBindTexture(GL_TEXTURE_2D, texture);
+        glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, &filter);
+        EXPECT_EQ(filter, GL_LINEAR);
+    }
+    EXPECT_TRUE(frames[0] == frames[1]) << "the copies differ";
+
+    setStyleLeft(8);
+    setStyleTop(4);
+    m_screen->setDrawingBufferTexture(texture, true, kWidth, kHeight);
+    m_screen->present();
+    const gl::RgbaImage& boxed = swapAndRead();
+    EXPECT_EQ(framePixel(boxed, 7, kHeight / 2), kClear) << "left margin";
+    EXPECT_EQ(framePixel(boxed, kWidth / 2, 3), kClear) << "top margin";
+    EXPECT_NE(framePixel(boxed, kWidth / 2, kHeight / 2), kClear);
+    cachedDeleteTexture(texture);
 }
 
 TEST_F(PresentTest, PresentDrawsAndCountsOnlyWithAnOwnerAndANewFrame)

@@ -109,13 +109,7 @@ TEST_F(PresentTest, AStageSizedPictureIsCopiedTexelForTexelAndBarsAreStillCleare
                                             static_cast<uint8_t>(x % 3 == 0 ? 128 : 255) });
         }
     }
-    const GLuint texture = cachedGenTexture();
-    cachedBindTexture(GL_TEXTURE_2D, texture);
-    cachedTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    cachedTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    cachedTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    cachedTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    cachedTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, kWidth, kHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+    const GLuint texture = makeTexture(kWidth, kHeight, texels.data(), GL_LINEAR);
     m_screen->setOwner(m_owner.pointer());
 
     std::vector<uint8_t> frames[2];

@@ -90,13 +90,20 @@ protected:
             first[0], first[1], first[2], first[3], first[0], first[1], first[2], first[3],
             second[0], second[1], second[2], second[3], second[0], second[1], second[2], second[3],
         };
+        return makeTexture(2, 2, texels, GL_NEAREST);
+    }
+
+    // A `width` x `height` RGBA texture of `texels` (rows first to last),
+    // clamped at its edges and filtered with `filter`.
+    static GLuint makeTexture(int width, int height, const uint8_t* texels, GLint filter)
+    {
         const GLuint texture = cachedGenTexture();
         cachedBindTexture(GL_TEXTURE_2D, texture);
-        cachedTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-        cachedTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        cachedTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+        cachedTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
         cachedTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
         cachedTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-        cachedTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 2, 2, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels);
+        cachedTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels);
         return texture;
     }
 

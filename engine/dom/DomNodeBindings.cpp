@@ -8,6 +8,8 @@
 #include "engine/dom/DomParser.h"
 #include "engine/dom/DomScriptValues.h"
 
+#include <vector>
+
 namespace ostrel {
 
 namespace {
@@ -90,12 +92,30 @@ JSValueRef parentNode(Node& self, JSContextRef context)
     return domNodeValue(context, *self.parser(), parent);
 }
 
+// Tells the wrappers of `child` and of the nodes below it that a script put
+// them into the document, when it did.
+void announceInsertion(DomParser& parser, DomNode& child)
+{
+    if (!parser.isInDocument(child))
+        return;
+    std::vector<DomNode*> pending { &child };
+    while (!pending.empty()) {
+        DomNode* node = pending.back();
+        pending.pop_back();
+        if (Node* wrapper = node->wrapper())
+            wrapper->onInsertedByScript();
+        pending.insert(pending.end(), node->children().begin(), node->children().end());
+    }
+}
+
 JSValueRef appendChild(Node& self, const ScriptArguments& args)
 {
     DomNode* node = flushedNode(self);
     DomNode* child = nodeArgument(args, 0);
-    if (node && child)
+    if (node && child) {
         self.parser()->document().insertChild(*node, *child, nullptr);
+        announceInsertion(*self.parser(), *child);
+    }
     return nullptr;
 }
 
@@ -104,8 +124,10 @@ JSValueRef insertBefore(Node& self, const ScriptArguments& args)
 {
     DomNode* node = flushedNode(self);
     DomNode* child = nodeArgument(args, 0);
-    if (node && child)
+    if (node && child) {
         self.parser()->document().insertChild(*node, *child, nodeArgument(args, 1));
+        announceInsertion(*self.parser(), *child);
+    }
     return nullptr;
 }
 

@@ -32,6 +32,9 @@ public:
     // The node has been put into the document. Nothing here; the script and
     // canvas elements tell their script objects.
     virtual void onAddToDocument() {}
+    // A script put the node (or a node above it) into the document. Nothing
+    // here; a canvas that already has a context may become the screen's.
+    virtual void onInsertedByScript() {}
 
     DomParser* parser() const { return m_parser; }
     DomNode* node() const { return m_node; }

@@ -137,6 +137,14 @@ void HTMLCanvasElement::onAddToDocument()
     m_addedToDocument = true;
 }
 
+void HTMLCanvasElement::onInsertedByScript()
+{
+    if (m_addedToDocument || !m_renderingContext)
+        return;
+    if (CanvasHost* runtime = CanvasHost::current())
+        (void)runtime->adoptScreenCanvas(this);
+}
+
 void HTMLCanvasElement::clearRenderingContext(const RenderingContext* context)
 {
     if (m_renderingContext == context)

@@ -63,6 +63,10 @@ public:
     // added: calls the wrapper's script method "onAddToDocument", offers the
     // canvas to the runtime as the screen canvas and marks it added.
     void onAddToDocument() override;
+    // A canvas whose context was made before it joined the document becomes
+    // the screen canvas now, as getContext would have made it in the
+    // document: the first such canvas takes the screen.
+    void onInsertedByScript() override;
 
     RenderingContext* renderingContext() const { return m_renderingContext; }
     // The runtime's screen-canvas bookkeeping (its createCanvas and

@@ -293,6 +293,50 @@ TEST_F(CanvasDocumentTest, FirstCanvasInTheDocumentToAskForAContextBecomesTheScr
     EXPECT_FALSE(second->isScreenCanvas());
 }
 
+// Scripts often make a canvas, ask it for a context and only then add it
+// to the page, or add the element around it later: the canvas becomes the
+// screen canvas when a script puts it into the document, its size the
+// stage's. A canvas without a context waits for getContext, and one put
+// into a detached element for that element's turn.
+TEST_F(CanvasDocumentTest, ACanvasWithAContextAddedByAScriptBecomesTheScreenCanvas)
+{
+    DomNode* div = parser->elementById("first")->parent();
+    ASSERT_NE(div, nullptr);
+    exposeToScript("host", parser->wrapperOf(div));
+    HTMLCanvasElement* bare = canvasOf(parser->createElement("canvas"));
+    HTMLCanvasElement* late = canvasOf(parser->createElement("canvas"));
+    Node* box = parser->wrapperOf(parser->createElement("div"));
+    ASSERT_TRUE(bare && late && box);
+    exposeToScript("bare", bare);
+    exposeToScript("late", late);
+    exposeToScript("box", box);
+
+    eval("host.appendChild(bare);");
+    EXPECT_EQ(context->screenCanvas(), nullptr) << "no context yet";
+
+    late->setWidth(320);
+    late->setHeight(200);
+    ObjectRef<RenderingContext> lateContext = late->getContext(0, 7);
+    ASSERT_TRUE(lateContext);
+    eval("box.appendChild(late);");
+    EXPECT_EQ(context->screenCanvas(), nullptr) << "the box is not in the document";
+    eval("host.insertBefore(box, null);");
+    EXPECT_EQ(context->screenCanvas(), late);
+    EXPECT_TRUE(late->isScreenCanvas());
+    EXPECT_EQ(stageDesignWidth(), 320);
+    EXPECT_EQ(stageDesignHeight(), 200);
+
+    // The screen stays taken: a second canvas with a context changes nothing.
+    ObjectRef<RenderingContext> bareContext = bare->getContext(0, 7);
+    HTMLCanvasElement* other = canvasOf(parser->createElement("canvas"));
+    ASSERT_NE(other, nullptr);
+    exposeToScript("other", other);
+    ObjectRef<RenderingContext> otherContext = other->getContext(0, 7);
+    eval("host.appendChild(other);");
+    EXPECT_EQ(context->screenCanvas(), late);
+    EXPECT_FALSE(other->isScreenCanvas());
+}
+
 TEST_F(CanvasDocumentTest, NoCanvasTakesTheScreenOnceTheNativeDisplayListRuns)
 {
     context->setNativeRenderActive(true);

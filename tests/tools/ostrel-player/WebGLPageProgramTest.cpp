@@ -108,6 +108,16 @@ TEST_F(WebGLPageProgramTest, AScreenCanvasSizedAfterGetContextDrawsTheSame)
     }
 }
 
+// Libraries that hand the page a canvas with its context already made (the
+// renderer's canvas, added by the game afterwards) draw on the screen too.
+TEST_F(WebGLPageProgramTest, AScreenCanvasWhoseContextCameFirstDrawsTheSame)
+{
+    ASSERT_EQ(runPage(kPages, "/webgl/screen-triangle.html?contextFirst"), 0) << log;
+    EXPECT_EQ(lines, std::vector<std::string>({ "viewport 0,0,64,64", "lower left 255,0,0,255", "upper right 0,0,255,255", "done" }))
+        << log;
+    expectSnapshot({ { "triangle, lower left", 8, 56, 255, 0, 0 }, { "clear colour, upper right", 56, 8, 0, 0, 255 } });
+}
+
 // The player clears the screen between presented frames; the page's clear
 // colour, scissor box and bindings set once must survive that on every frame.
 TEST_F(WebGLPageProgramTest, StateTheGameSetsOnceHoldsAcrossPresentedFrames)

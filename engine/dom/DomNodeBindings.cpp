@@ -92,20 +92,26 @@ JSValueRef parentNode(Node& self, JSContextRef context)
     return domNodeValue(context, *self.parser(), parent);
 }
 
-// Tells the wrappers of `child` and of the nodes below it that a script put
-// them into the document, when it did.
+// Tells the wrappers of `child` and of the nodes below it that wait for it
+// that a script put them into the document, when it did. Whether the child
+// is in the document is asked only when some wrapper waits: the answer
+// walks up the tree, which a script building a deep chain of detached
+// elements would otherwise pay at every append.
 void announceInsertion(DomParser& parser, DomNode& child)
 {
-    if (!parser.isInDocument(child))
-        return;
+    std::vector<Node*> waiting;
     std::vector<DomNode*> pending { &child };
     while (!pending.empty()) {
         DomNode* node = pending.back();
         pending.pop_back();
-        if (Node* wrapper = node->wrapper())
-            wrapper->onInsertedByScript();
+        if (Node* wrapper = node->wrapper(); wrapper && wrapper->awaitsDocument())
+            waiting.push_back(wrapper);
         pending.insert(pending.end(), node->children().begin(), node->children().end());
     }
+    if (waiting.empty() || !parser.isInDocument(child))
+        return;
+    for (Node* wrapper : waiting)
+        wrapper->onInsertedByScript();
 }
 
 JSValueRef appendChild(Node& self, const ScriptArguments& args)

@@ -32,8 +32,10 @@ public:
     // The node has been put into the document. Nothing here; the script and
     // canvas elements tell their script objects.
     virtual void onAddToDocument() {}
-    // A script put the node (or a node above it) into the document. Nothing
-    // here; a canvas that already has a context may become the screen's.
+    // Whether the wrapper waits to hear that a script put its node (or a node
+    // above it) into the document, and the notice itself. Nothing here; a
+    // canvas that already has a context may become the screen's.
+    virtual bool awaitsDocument() const { return false; }
     virtual void onInsertedByScript() {}
 
     DomParser* parser() const { return m_parser; }

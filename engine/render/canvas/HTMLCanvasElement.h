@@ -66,6 +66,7 @@ public:
     // A canvas whose context was made before it joined the document becomes
     // the screen canvas now, as getContext would have made it in the
     // document: the first such canvas takes the screen.
+    bool awaitsDocument() const override { return !m_addedToDocument && !m_isScreenCanvas && m_renderingContext; }
     void onInsertedByScript() override;
 
     RenderingContext* renderingContext() const { return m_renderingContext; }

@@ -119,7 +119,7 @@ TEST_F(PresentTest, AStageSizedPictureIsCopiedTexelForTexelAndBarsAreStillCleare
         m_screen->present();
         frames[sized] = swapAndRead().pixels;
         // The texture's first row shows at the top.
-        for (const auto [x, y] : { std::pair { 0, 0 }, std::pair { 13, 7 }, std::pair { kWidth - 1, kHeight - 1 } }) {
+        for (const auto& [x, y] : { std::pair { 0, 0 }, std::pair { 13, 7 }, std::pair { kWidth - 1, kHeight - 1 } }) {
             const uint8_t* texel = texels.data() + (static_cast<size_t>(y) * kWidth + static_cast<size_t>(x)) * 4;
             EXPECT_EQ(framePixel(m_sink.lastFrame(), x, y), (Rgba { texel[0], texel[1], texel[2], texel[3] })) << x << "," << y;
         }

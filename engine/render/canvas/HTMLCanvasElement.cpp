@@ -139,7 +139,7 @@ void HTMLCanvasElement::onAddToDocument()
 
 void HTMLCanvasElement::onInsertedByScript()
 {
-    if (m_addedToDocument || !m_renderingContext)
+    if (!awaitsDocument())
         return;
     if (CanvasHost* runtime = CanvasHost::current())
         (void)runtime->adoptScreenCanvas(this);

@@ -54,15 +54,21 @@ JSValueRef getAttribute(Node& self, const ScriptArguments& args)
 
 JSValueRef setAttribute(Node& self, const ScriptArguments& args)
 {
-    if (DomNode* element = flushedElement(self))
-        element->setAttribute(args.string(0), args.string(1));
+    if (DomNode* element = flushedElement(self)) {
+        const std::string name = args.string(0);
+        element->setAttribute(name, args.string(1));
+        self.onAttributeChanged(name);
+    }
     return nullptr;
 }
 
 JSValueRef removeAttribute(Node& self, const ScriptArguments& args)
 {
-    if (DomNode* element = flushedElement(self))
-        element->removeAttribute(args.string(0));
+    if (DomNode* element = flushedElement(self)) {
+        const std::string name = args.string(0);
+        element->removeAttribute(name);
+        self.onAttributeChanged(name);
+    }
     return nullptr;
 }
 

@@ -4,6 +4,8 @@
 
 #include "engine/script/ScriptObject.h"
 
+#include <string_view>
+
 namespace ostrel {
 
 class DomNode;
@@ -37,6 +39,10 @@ public:
     // canvas that already has a context may become the screen's.
     virtual bool awaitsDocument() const { return false; }
     virtual void onInsertedByScript() {}
+    // A script set or removed the element's attribute `name` (as the script
+    // wrote it). Nothing here; a canvas takes its size from "width" and
+    // "height".
+    virtual void onAttributeChanged(std::string_view /*name*/) {}
 
     DomParser* parser() const { return m_parser; }
     DomNode* node() const { return m_node; }

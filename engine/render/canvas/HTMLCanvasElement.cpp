@@ -11,6 +11,10 @@
 #include "engine/render/image/ImagePixels.h"
 #include "engine/script/ScriptValue.h"
 
+#include <algorithm>
+#include <limits>
+#include <optional>
+
 namespace ostrel {
 
 namespace {
@@ -31,11 +35,59 @@ Node* makeCanvasElement(DomParser& parser, DomNode& node)
     return new HTMLCanvasElement(&parser, &node);
 }
 
+// HTML's rules for non-negative integers: leading white space, an optional
+// sign ("-" only before zero), then digits up to the first other character.
+// Nothing for anything else or a value past int32.
+std::optional<int32_t> parseNonNegativeInteger(std::string_view text)
+{
+    size_t at = 0;
+    while (at < text.size() && (text[at] == ' ' || text[at] == '\t' || text[at] == '\n' || text[at] == '\f' || text[at] == '\r'))
+        ++at;
+    bool negative = false;
+    if (at < text.size() && (text[at] == '-' || text[at] == '+')) {
+        negative = text[at] == '-';
+        ++at;
+    }
+    if (at == text.size() || text[at] < '0' || text[at] > '9')
+        return std::nullopt;
+    int64_t value = 0;
+    for (; at < text.size() && text[at] >= '0' && text[at] <= '9'; ++at) {
+        value = value * 10 + (text[at] - '0');
+        if (value > std::numeric_limits<int32_t>::max())
+            return std::nullopt;
+    }
+    if (negative && value != 0)
+        return std::nullopt;
+    return static_cast<int32_t>(value);
+}
+
 } // namespace
 
 HTMLCanvasElement::HTMLCanvasElement(DomParser* parser, DomNode* node)
     : Node(parser, node, kHTMLCanvasElementClass)
 {
+    // A canvas of the page's markup has the size its attributes give.
+    m_width = sizeAttribute("width", kDefaultWidth);
+    m_height = sizeAttribute("height", kDefaultHeight);
+}
+
+int32_t HTMLCanvasElement::sizeAttribute(const char* name, int32_t fallback) const
+{
+    const std::string* value = node() ? node()->attribute(name) : nullptr;
+    return value ? parseNonNegativeInteger(*value).value_or(fallback) : fallback;
+}
+
+void HTMLCanvasElement::onAttributeChanged(std::string_view name)
+{
+    const auto is = [name](std::string_view expected) {
+        return name.size() == expected.size()
+            && std::equal(name.begin(), name.end(), expected.begin(),
+                [](char a, char b) { return (a >= 'A' && a <= 'Z' ? a + ('a' - 'A') : a) == b; });
+    };
+    if (is("width"))
+        setWidth(sizeAttribute("width", kDefaultWidth));
+    else if (is("height"))
+        setHeight(sizeAttribute("height", kDefaultHeight));
 }
 
 // A context protects its canvas, so a canvas cannot go while it has one.

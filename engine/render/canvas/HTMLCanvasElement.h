@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace ostrel {
 
@@ -68,6 +69,10 @@ public:
     // document: the first such canvas takes the screen.
     bool awaitsDocument() const override { return !m_addedToDocument && !m_isScreenCanvas && m_renderingContext; }
     void onInsertedByScript() override;
+    // The "width" and "height" attributes set the size, as in the page's
+    // markup: a value that is no non-negative integer, or none, gives the
+    // default size.
+    void onAttributeChanged(std::string_view name) override;
 
     RenderingContext* renderingContext() const { return m_renderingContext; }
     // The runtime's screen-canvas bookkeeping (its createCanvas and
@@ -93,6 +98,8 @@ private:
     // Called by the context's destructor.
     void clearRenderingContext(const RenderingContext* context);
     bool isInDocument() const;
+    // The size the node's attribute gives, or `fallback`.
+    int32_t sizeAttribute(const char* name, int32_t fallback) const;
 
     bool m_isScreenCanvas = false;
     bool m_addedToDocument = false;

@@ -337,6 +337,45 @@ TEST_F(CanvasDocumentTest, ACanvasWithAContextAddedByAScriptBecomesTheScreenCanv
     EXPECT_FALSE(other->isScreenCanvas());
 }
 
+// A canvas of the page's markup has the size its width and height
+// attributes give, read by HTML's rules for non-negative integers, and a
+// script that sets or removes them resizes it.
+TEST_F(CanvasDocumentTest, MarkupAttributesSizeACanvasAndScriptsResizeItThroughThem)
+{
+    ObjectRef<DomParser> page = ObjectRef<DomParser>::adopt(new DomParser(std::make_unique<FakeDomHost>(*context->scriptEngine())));
+    page->startScripts();
+    page->parseText("http://game.test/sized.html",
+        "<html><body><canvas id=plain width=800 height=600></canvas><canvas id=loose width=' +64px' height='\t12.9'></canvas>"
+        "<canvas id=wrong width=-5 height=abc></canvas><canvas id=zero width=-0 height=''></canvas>"
+        "<canvas id=huge width=99999999999 height=2147483647></canvas></body></html>");
+    struct Row {
+        const char* id;
+        int32_t width, height;
+    };
+    for (const Row& row : { Row { "plain", 800, 600 }, Row { "loose", 64, 12 }, Row { "wrong", 300, 150 }, Row { "zero", 0, 150 },
+             Row { "huge", 300, 2147483647 } }) {
+        SCOPED_TRACE(row.id);
+        Node* wrapper = page->wrapperOf(page->elementById(row.id));
+        ASSERT_TRUE(wrapper && &wrapper->wrapperClass() == &kHTMLCanvasElementClass);
+        const auto* canvas = static_cast<HTMLCanvasElement*>(wrapper);
+        EXPECT_EQ(canvas->width(), row.width);
+        EXPECT_EQ(canvas->height(), row.height);
+    }
+
+    HTMLCanvasElement* plain = static_cast<HTMLCanvasElement*>(page->wrapperOf(page->elementById("plain")));
+    ObjectRef<RenderingContext> rendering = plain->getContext(0, 7);
+    CanvasRenderingContext2D* context2d = as2d(rendering);
+    ASSERT_NE(context2d, nullptr);
+    exposeToScript("plain", plain);
+    EXPECT_EQ(eval("plain.setAttribute('WIDTH', '64'); plain.setAttribute('height', '32'); plain.width + 'x' + plain.height"), "64x32");
+    EXPECT_EQ(context2d->renderTarget().width(), 64);
+    EXPECT_EQ(context2d->renderTarget().height(), 32);
+    EXPECT_EQ(eval("plain.removeAttribute('width'); plain.setAttribute('height', 'none'); plain.width + 'x' + plain.height"), "300x150");
+    EXPECT_EQ(eval("plain.setAttribute('title', '7'); plain.width"), "300") << "other attributes leave the size";
+    rendering.reset();
+    page.reset();
+}
+
 TEST_F(CanvasDocumentTest, NoCanvasTakesTheScreenOnceTheNativeDisplayListRuns)
 {
     context->setNativeRenderActive(true);

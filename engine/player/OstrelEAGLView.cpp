@@ -11,11 +11,8 @@
 #include "engine/script/ScriptObject.h"
 #include "engine/script/ScriptValue.h"
 #include "os/gl/Drawable.h"
-#include "os/gl/GLContextEGL.h"
 #include "os/ui/Screen.h"
 #include "os/ui/Touch.h"
-
-#include <GLES2/gl2ext.h>
 
 namespace ostrel {
 
@@ -80,21 +77,11 @@ void OstrelEAGLView::setupRenderbuffers()
     auto* screen = dynamic_cast<ScreenGLContext*>(m_nctx->screenContext());
     if (!screen || !screen->isValid())
         return;
-    screen->makeCurrent();
-    cachedBindFramebuffer(GL_FRAMEBUFFER, screen->defaultFramebuffer());
-    cachedBindRenderbuffer(GL_RENDERBUFFER, screen->colorRenderbuffer());
-    const gl::Drawable drawable { getWidth(), getHeight(), m_sink };
-    if (!screen->eaglContext()->renderbufferStorageFromDrawable(GL_RENDERBUFFER, drawable))
+    // The colour storage gets the drawable's size, the depth-stencil buffer
+    // follows it, and the screen knows its framebuffer's size.
+    if (!screen->setDrawable(gl::Drawable { getWidth(), getHeight(), m_sink }))
         logMessage(kLogError, "set render buffer failed");
-    // The colour storage has the drawable's size; the depth-stencil buffer
-    // follows it.
-    cachedBindRenderbuffer(GL_RENDERBUFFER, screen->depthRenderbuffer());
-    cachedRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8_OES, drawable.pixelWidth, drawable.pixelHeight);
-    cachedFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, screen->depthRenderbuffer());
-    cachedFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, screen->depthRenderbuffer());
-    const GLenum status = cachedCheckFramebufferStatus(GL_FRAMEBUFFER);
-    if (status != GL_FRAMEBUFFER_COMPLETE)
-        logMessage(kLogError, "Failed to make complete framebuffer object 0x%X", status);
+    cachedBindFramebuffer(GL_FRAMEBUFFER, screen->defaultFramebuffer());
 }
 
 void OstrelEAGLView::destroy()

@@ -114,8 +114,11 @@ void NativeContext::renderPass()
             }
         }
     }
-    if (m_screenContext)
+    if (m_screenContext) {
+        // The splash draws over the picture the GL way up.
+        m_screenContext->setFirstRowOnTopAllowed(!(m_splash && m_splash->showing()));
         m_screenContext->present();
+    }
 }
 
 } // namespace ostrel

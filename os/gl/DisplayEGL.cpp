@@ -65,6 +65,7 @@ bool DisplayEGL::initialise(std::string& error)
         return false;
     }
     lookUpFenceSync(extensions);
+    lookUpTextureImages(extensions);
     m_robustAccess = hasExtension(extensions, "EGL_EXT_create_context_robustness");
     if (hasExtension(extensions, "EGL_KHR_no_config_context"))
         return true; // m_config stays EGL_NO_CONFIG_KHR (a null handle)
@@ -88,6 +89,17 @@ void DisplayEGL::lookUpFenceSync(const char* extensions)
     found.wait = reinterpret_cast<PFNEGLWAITSYNCKHRPROC>(eglGetProcAddress("eglWaitSyncKHR"));
     if (found.create && found.destroy && found.getAttribute && found.wait)
         m_fenceSync = found;
+}
+
+void DisplayEGL::lookUpTextureImages(const char* extensions)
+{
+    if (!hasExtension(extensions, "EGL_KHR_image_base") || !hasExtension(extensions, "EGL_KHR_gl_texture_2D_image"))
+        return;
+    TextureImages found;
+    found.create = reinterpret_cast<PFNEGLCREATEIMAGEKHRPROC>(eglGetProcAddress("eglCreateImageKHR"));
+    found.destroy = reinterpret_cast<PFNEGLDESTROYIMAGEKHRPROC>(eglGetProcAddress("eglDestroyImageKHR"));
+    if (found.create && found.destroy)
+        m_textureImages = found;
 }
 
 } // namespace gl

@@ -38,6 +38,16 @@ public:
     // GL-side waits (EGL_KHR_fence_sync, EGL_KHR_wait_sync).
     const FenceSync* fenceSync() const { return m_fenceSync.create ? &m_fenceSync : nullptr; }
 
+    // Images made from a context's 2D texture, to give a renderbuffer the
+    // texture's storage.
+    struct TextureImages {
+        PFNEGLCREATEIMAGEKHRPROC create = nullptr;
+        PFNEGLDESTROYIMAGEKHRPROC destroy = nullptr;
+    };
+    // The image entry points, or null when the display cannot make images
+    // of textures (EGL_KHR_image_base, EGL_KHR_gl_texture_2D_image).
+    const TextureImages* textureImages() const { return m_textureImages.create ? &m_textureImages : nullptr; }
+
     // Whether contexts can be made with robust buffer access
     // (EGL_EXT_create_context_robustness): GL then never reads or writes
     // outside a buffer object, whatever a draw call's ranges say.
@@ -47,10 +57,12 @@ private:
     DisplayEGL() = default;
     bool initialise(std::string& error);
     void lookUpFenceSync(const char* extensions);
+    void lookUpTextureImages(const char* extensions);
 
     EGLDisplay m_display = EGL_NO_DISPLAY;
     EGLConfig m_config = nullptr;
     FenceSync m_fenceSync;
+    TextureImages m_textureImages;
     bool m_robustAccess = false;
 };
 

@@ -8,6 +8,7 @@
 #include <GLES2/gl2ext.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -190,12 +191,52 @@ bool GLContextEGL::renderbufferStorageFromDrawable(GLenum target, const Drawable
     glGetIntegerv(GL_RENDERBUFFER_BINDING, &bound);
     if (bound == 0)
         return false;
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8_OES, drawable.pixelWidth, drawable.pixelHeight);
+    if (!bgraStorage(drawable.pixelWidth, drawable.pixelHeight))
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8_OES, drawable.pixelWidth, drawable.pixelHeight);
     m_drawables[static_cast<GLuint>(bound)] = drawable;
     return true;
 }
 
-bool GLContextEGL::presentRenderbuffer(GLenum target)
+// OPTIMIZATION: a 2D canvas draws into a BGRA texture, and copying it into
+// the screen is a plain memory copy for llvmpipe only between like formats
+// (a shaded pass over every pixel otherwise, over three times the CPU). GL ES
+// has no BGRA renderbuffer storage, but a renderbuffer can take a BGRA
+// texture's storage through an EGL image. The texture and the image go at
+// once; the renderbuffer keeps the storage. Reads give the same RGBA values.
+bool GLContextEGL::bgraStorage(GLsizei width, GLsizei height)
+{
+    const DisplayEGL::TextureImages* images = DisplayEGL::shared()->textureImages();
+    const char* extensions = glExtensionList();
+    if (!images || !hasExtension(extensions, "GL_EXT_texture_format_BGRA8888") || !hasExtension(extensions, "GL_OES_EGL_image"))
+        return false;
+    auto targetStorage = reinterpret_cast<PFNGLEGLIMAGETARGETRENDERBUFFERSTORAGEOESPROC>(
+        eglGetProcAddress("glEGLImageTargetRenderbufferStorageOES"));
+    if (!targetStorage)
+        return false;
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    GLint boundTexture = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &boundTexture);
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_BGRA_EXT, width, height, 0, GL_BGRA_EXT, GL_UNSIGNED_BYTE, nullptr);
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(boundTexture));
+    EGLDisplay display = DisplayEGL::shared()->display();
+    EGLImageKHR image = glGetError() == GL_NO_ERROR
+        ? images->create(display, m_context, EGL_GL_TEXTURE_2D_KHR, reinterpret_cast<EGLClientBuffer>(static_cast<uintptr_t>(texture)), nullptr)
+        : EGL_NO_IMAGE_KHR;
+    bool made = false;
+    if (image != EGL_NO_IMAGE_KHR) {
+        targetStorage(GL_RENDERBUFFER, image);
+        made = glGetError() == GL_NO_ERROR;
+        images->destroy(display, image);
+    }
+    glDeleteTextures(1, &texture);
+    return made;
+}
+
+bool GLContextEGL::presentRenderbuffer(GLenum target, bool firstRowOnTop)
 {
     if (target != GL_RENDERBUFFER || t_current != this)
         return false;
@@ -213,12 +254,12 @@ bool GLContextEGL::presentRenderbuffer(GLenum target)
         glFlush();
         return sink.presentFrameWithoutPixels(drawable.pixelWidth, drawable.pixelHeight);
     }
-    if (!readRenderbuffer(found->first, drawable, m_frame))
+    if (!readRenderbuffer(found->first, drawable, firstRowOnTop, m_frame))
         return false;
     return sink.takeFrame(m_frame);
 }
 
-bool GLContextEGL::readRenderbuffer(GLuint renderbuffer, const Drawable& drawable, RgbaImage& frame)
+bool GLContextEGL::readRenderbuffer(GLuint renderbuffer, const Drawable& drawable, bool firstRowOnTop, RgbaImage& frame)
 {
     GLint previousFramebuffer = 0;
     GLint packAlignment = 4;
@@ -245,7 +286,8 @@ bool GLContextEGL::readRenderbuffer(GLuint renderbuffer, const Drawable& drawabl
     glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previousFramebuffer));
     if (!complete)
         return false;
-    flipRows(frame);
+    if (!firstRowOnTop)
+        flipRows(frame);
     return true;
 }
 
@@ -261,6 +303,31 @@ void GLContextEGL::flipRows(RgbaImage& frame)
         std::memcpy(top, bottom, rowBytes);
         std::memcpy(bottom, m_rowBuffer.data(), rowBytes);
     }
+}
+
+bool GLContextEGL::blitFramebuffer(GLuint source, GLuint destination, GLsizei width, GLsizei height)
+{
+    if (t_current != this)
+        return false;
+    if (m_blitState == 0) {
+        // Mesa gives an OpenGL ES 3 context where 2 was asked for; the blit
+        // is then core.
+        const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+        int major = 0;
+        if (version && std::sscanf(version, "OpenGL ES %d", &major) == 1 && major >= 3)
+            m_blit = reinterpret_cast<decltype(m_blit)>(eglGetProcAddress("glBlitFramebuffer"));
+        else if (hasExtension(glExtensionList(), "GL_NV_framebuffer_blit"))
+            m_blit = reinterpret_cast<decltype(m_blit)>(eglGetProcAddress("glBlitFramebufferNV"));
+        m_blitState = m_blit ? 1 : 2;
+    }
+    if (!m_blit)
+        return false;
+    // The read and draw bindings share their values with the NV extension's.
+    glBindFramebuffer(GL_READ_FRAMEBUFFER_NV, source);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER_NV, destination);
+    m_blit(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glBindFramebuffer(GL_FRAMEBUFFER, destination);
+    return true;
 }
 
 bool GLContextEGL::discardFramebuffer(GLenum target, GLsizei count, const GLenum* attachments)

@@ -56,10 +56,23 @@ public:
     // Shows the renderbuffer bound to GL_RENDERBUFFER in its drawable's sink:
     // reads it back and hands it over (takeFrame), top row first; a sink that
     // wants no pixels is only told of the frame, which is then flushed but
-    // not read back. GL bindings are left as they were. This context must be
-    // current. False when nothing can be presented (no storage from a
-    // drawable, no sink, unreadable buffer) or the sink refuses the frame.
-    [[nodiscard]] bool presentRenderbuffer(GLenum target);
+    // not read back. The picture's top row is GL's last row, unless
+    // `firstRowOnTop` says the buffer holds it in its first row (a picture
+    // copied in as stored, see blitFramebuffer). GL bindings are left as they
+    // were. This context must be current. False when nothing can be
+    // presented (no storage from a drawable, no sink, unreadable buffer) or
+    // the sink refuses the frame.
+    [[nodiscard]] bool presentRenderbuffer(GLenum target, bool firstRowOnTop = false);
+
+    // Copies the colour of the lower left `width` x `height` pixels of
+    // framebuffer `source` into the same pixels of framebuffer `destination`
+    // as they are stored (a framebuffer blit, which a software rasteriser
+    // runs as a plain memory copy), where the context's GL offers one
+    // (OpenGL ES 3, or GL_NV_framebuffer_blit); false, with nothing done,
+    // where it does not. The copy obeys the scissor test like a draw.
+    // GL_FRAMEBUFFER is bound to `destination` afterwards. This context must
+    // be current.
+    bool blitFramebuffer(GLuint source, GLuint destination, GLsizei width, GLsizei height);
 
     // Makes what this context has drawn so far complete for the other
     // contexts of its sharegroup before they use it, as glFinish would, but
@@ -76,7 +89,10 @@ public:
 
 private:
     GLContextEGL() = default;
-    bool readRenderbuffer(GLuint renderbuffer, const Drawable& drawable, RgbaImage& frame);
+    // Gives the bound renderbuffer BGRA storage of that size; false (and
+    // nothing done to it) where GL or EGL cannot.
+    bool bgraStorage(GLsizei width, GLsizei height);
+    bool readRenderbuffer(GLuint renderbuffer, const Drawable& drawable, bool firstRowOnTop, RgbaImage& frame);
     void flipRows(RgbaImage& frame);
 
     EGLContext m_context = EGL_NO_CONTEXT;
@@ -94,6 +110,10 @@ private:
     // 1 available, 2 missing.
     int m_discardState = 0;
     void (*m_discard)(GLenum, GLsizei, const GLenum*) = nullptr;
+    // glBlitFramebuffer (or its NV form), looked up on first use; states as
+    // for the discard.
+    int m_blitState = 0;
+    void (*m_blit)(GLint, GLint, GLint, GLint, GLint, GLint, GLint, GLint, GLbitfield, GLenum) = nullptr;
 };
 
 } // namespace gl

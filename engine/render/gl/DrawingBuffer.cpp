@@ -5,6 +5,9 @@
 #include "engine/render/gl/DrawingBufferProgram.h"
 #include "engine/render/gl/GLCalls.h"
 #include "engine/render/gl/GLContext.h"
+#include "os/gl/GLContextEGL.h"
+
+#include <array>
 
 namespace ostrel {
 
@@ -23,6 +26,8 @@ constexpr GLfloat kQuad[2][16] = {
 constexpr GLsizei kVertexStride = 4 * sizeof(GLfloat);
 const void* const kCoordOffset = reinterpret_cast<const void*>(2 * sizeof(GLfloat));
 
+bool g_framebufferCopyAllowed = true;
+
 } // namespace
 
 DrawingBuffer::DrawingBuffer(GLContext& owner, bool flipY)
@@ -36,6 +41,13 @@ DrawingBuffer::~DrawingBuffer()
 {
     if (m_vertexBuffer)
         cachedDeleteBuffer(m_vertexBuffer);
+    if (m_readFramebuffer)
+        cachedDeleteFramebuffer(m_readFramebuffer);
+}
+
+void DrawingBuffer::setFramebufferCopyAllowed(bool allowed)
+{
+    g_framebufferCopyAllowed = allowed;
 }
 
 void DrawingBuffer::setup()
@@ -59,7 +71,7 @@ void DrawingBuffer::setup()
     cachedBindFramebuffer(GL_FRAMEBUFFER, m_owner.defaultFramebuffer());
 }
 
-void DrawingBuffer::draw()
+bool DrawingBuffer::draw(bool firstRowOnTopAllowed)
 {
     m_owner.makeCurrent();
     cachedBindFramebuffer(GL_FRAMEBUFFER, m_owner.defaultFramebuffer());
@@ -67,6 +79,23 @@ void DrawingBuffer::draw()
     const GLint oy = static_cast<GLint>(stageOffsetY());
     const GLsizei width = stageViewPixelWidth() - 2 * ox;
     const GLsizei height = stageViewPixelHeight() - 2 * oy;
+    const bool coversFramebuffer = ox == 0 && oy == 0 && width == m_owner.defaultFramebufferWidth()
+        && height == m_owner.defaultFramebufferHeight();
+    const bool stageSized = m_textureWidth > 0 && m_textureWidth == width && m_textureHeight == height;
+    // OPTIMIZATION: a picture of the whole framebuffer's size is copied as
+    // it is stored: llvmpipe runs a framebuffer copy between like formats as
+    // a plain memory copy, where drawing it shades every pixel (about 2.8 ms
+    // of CPU for 800 x 600). A flipY picture then stands upside down in GL's
+    // terms, which the presenter turns upright as it reads the frame instead
+    // of the other way round; where something draws after the copy it is
+    // drawn instead. The scissor test and the colour mask, which the copy
+    // and the draw may treat differently, must be off.
+    if (coversFramebuffer && stageSized && (!m_flipY || firstRowOnTopAllowed) && g_framebufferCopyAllowed
+        && !m_copyUnavailable && !m_owner.stateCache().capability(GL_SCISSOR_TEST)
+        && m_owner.stateCache().colorMask == std::array<bool, 4> { true, true, true, true } && copyAsStored(width, height)) {
+        countDrawCall();
+        return m_flipY;
+    }
     cachedViewport(ox, oy, width, height);
     cachedActiveTexture(GL_TEXTURE0);
     cachedBindTexture(GL_TEXTURE_2D, m_texture);
@@ -86,8 +115,6 @@ void DrawingBuffer::draw()
     // no pixel, while llvmpipe would still clear every tile first (a fifth of
     // the CPU of a one-sprite 2D frame). Letterboxed stages clear the bars
     // beside the viewport.
-    const bool coversFramebuffer = ox == 0 && oy == 0 && width == m_owner.defaultFramebufferWidth()
-        && height == m_owner.defaultFramebufferHeight();
     if (!coversFramebuffer)
         cachedClear(GL_COLOR_BUFFER_BIT);
     // OPTIMIZATION: a picture of the viewport's own size puts each pixel
@@ -95,7 +122,7 @@ void DrawingBuffer::draw()
     // whole; nearest sampling gives the same pixels for much less of a
     // software rasteriser's time. Such a picture's texture (a canvas's) is
     // filtered linearly otherwise, as it is given back afterwards.
-    const bool nearest = m_textureWidth > 0 && m_textureWidth == width && m_textureHeight == height;
+    const bool nearest = stageSized;
     if (nearest) {
         cachedTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
         cachedTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
@@ -105,6 +132,26 @@ void DrawingBuffer::draw()
         cachedTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
         cachedTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     }
+    return false;
+}
+
+bool DrawingBuffer::copyAsStored(GLsizei width, GLsizei height)
+{
+    gl::GLContextEGL* context = m_owner.eaglContext();
+    if (!m_texture || !context)
+        return false;
+    if (!m_readFramebuffer)
+        m_readFramebuffer = cachedGenFramebuffer();
+    // Attached anew each time: a texture deleted and its name given to a
+    // new one would otherwise still be read through the old attachment.
+    cachedBindFramebuffer(GL_FRAMEBUFFER, m_readFramebuffer);
+    cachedFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, m_texture, 0);
+    const bool readable = cachedCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    const bool copied = readable && context->blitFramebuffer(m_readFramebuffer, m_owner.defaultFramebuffer(), width, height);
+    if (readable && !copied)
+        m_copyUnavailable = true;
+    cachedBindFramebuffer(GL_FRAMEBUFFER, m_owner.defaultFramebuffer());
+    return copied;
 }
 
 std::unique_ptr<DrawingBufferProgram> DrawingBuffer::createProgram()

@@ -41,8 +41,16 @@ public:
 
     // Draws the texture into the owner's default framebuffer over the stage
     // area (the view less the stage offsets on both sides). Counts one draw
-    // call.
-    void draw();
+    // call. True when the framebuffer now holds the picture's first row in
+    // its own first row, which GL shows at the bottom: a flipY picture
+    // copied as it is stored, which only `firstRowOnTopAllowed` permits (the
+    // presenter must then know; nothing may draw over it in GL's
+    // orientation before the present).
+    bool draw(bool firstRowOnTopAllowed = false);
+
+    // Test hook: whether a picture of the whole framebuffer's size may be
+    // copied with a framebuffer copy rather than drawn (on by default).
+    static void setFramebufferCopyAllowed(bool allowed);
 
     // Builds the copy program. Failures are logged at ERROR and leave the
     // record incomplete.
@@ -53,12 +61,20 @@ public:
 
 private:
     void setup();
+    // Copies the texture into the default framebuffer as it is stored; false
+    // where GL has no framebuffer copy or the texture cannot be read as a
+    // framebuffer. `width` x `height`: the framebuffer's size, the texture's.
+    bool copyAsStored(GLsizei width, GLsizei height);
 
     GLContext& m_owner;
     GLuint m_texture = 0;
     int32_t m_textureWidth = 0;
     int32_t m_textureHeight = 0;
     GLuint m_vertexBuffer = 0;
+    // The framebuffer through which the copy reads the texture, made on
+    // first use; m_copyUnavailable once GL turned out to have no copy.
+    GLuint m_readFramebuffer = 0;
+    bool m_copyUnavailable = false;
     bool m_flipY = false;
 };
 

@@ -30,6 +30,11 @@ void resetDrawCallCounters()
     g_lastFrameDrawCalls = 0;
 }
 
+void countDrawCall()
+{
+    ++g_drawCallCount;
+}
+
 void recordStencilFunc(GLenum face, GLenum func, GLint ref, GLuint mask)
 {
     if (GLStateCache* c = cache())

@@ -22,6 +22,9 @@ uint32_t lastFrameDrawCalls();
 void publishDrawCalls();
 // Both counters to 0 (the runtime does this when it starts).
 void resetDrawCallCounters();
+// Counts one draw call for work that stands in for one without a draw
+// entry point (the screen copy made as a framebuffer copy).
+void countDrawCall();
 
 // Records only, for callers that issue the stencil call themselves: per face
 // (GL_FRONT, GL_BACK or GL_FRONT_AND_BACK) in the current cache.

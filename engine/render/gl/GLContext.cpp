@@ -277,11 +277,17 @@ void GLContext::clearDefaultFramebuffer()
 
 void GLContext::present()
 {
-    if (!m_owner || !m_newFrame)
+    // A picture left with its first row on top is drawn again the GL way up
+    // before anything may draw over it, new frame or not.
+    const bool turnUpright = m_firstRowOnTop && !m_firstRowOnTopAllowed && m_drawingBuffer;
+    if (!turnUpright && (!m_owner || !m_newFrame))
         return;
     if (m_drawingBuffer) {
         makeCurrent();
-        m_drawingBuffer->draw();
+        m_firstRowOnTop = m_drawingBuffer->draw(m_firstRowOnTopAllowed);
+    } else {
+        // The owner drew straight into the framebuffer.
+        m_firstRowOnTop = false;
     }
     publishDrawCalls();
 }

@@ -118,6 +118,15 @@ public:
     // Draws the handed-over picture into the default framebuffer when there is
     // an owner and a new frame, then publishes the frame's draw-call count.
     void present();
+    // Whether present may leave a picture whose first row shows at the top
+    // in the default framebuffer's first row (see DrawingBuffer::draw): not
+    // while something else draws into the framebuffer after it. Allowed
+    // until said otherwise.
+    void setFirstRowOnTopAllowed(bool allowed) { m_firstRowOnTopAllowed = allowed; }
+    // Whether the default framebuffer's first row holds the top of its
+    // picture (GL's own orientation has it at the bottom), as the last
+    // present left it.
+    bool firstRowOnTop() const { return m_firstRowOnTop; }
     // The root's copy program, built on first use (possibly incomplete when
     // building failed; it is not retried).
     const DrawingBufferProgram& drawingBufferProgram();
@@ -145,6 +154,8 @@ protected:
 
     RenderingContext* m_owner = nullptr;
     bool m_newFrame = false;
+    bool m_firstRowOnTop = false;
+    bool m_firstRowOnTopAllowed = true;
     int32_t m_maxTextureSize = 0;
     bool m_hasPackedDepthStencil = false;
     GLuint m_defaultFramebuffer = 0;

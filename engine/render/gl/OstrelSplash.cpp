@@ -177,11 +177,7 @@ float OstrelSplash::drawAlpha() const
 
 void OstrelSplash::draw(GLContext& screen, float dt)
 {
-    if (m_options == 0) {
-        releaseGLObjects();
-        return;
-    }
-    if (m_elapsed < 0 || (m_fading && m_alpha <= 0)) {
+    if (!showing()) {
         if (!(m_options & kShowAfterResume))
             releaseGLObjects();
         return;

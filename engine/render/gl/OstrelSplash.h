@@ -28,6 +28,9 @@ public:
     // Once per frame after the render pass; `dt` is the frame time in
     // seconds. Leaves the screen context's GL state as its cache records it.
     void draw(GLContext& screen, float dt);
+    // Whether the next draw draws: the logo is set to show and has not
+    // faded out (or not yet begun after a resume).
+    bool showing() const { return m_options != 0 && m_elapsed >= 0 && !(m_fading && m_alpha <= 0); }
     // The game reached "running": the logo fades out from full alpha.
     void startFadeOut();
     void onPause();

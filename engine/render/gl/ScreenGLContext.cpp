@@ -63,6 +63,8 @@ bool ScreenGLContext::setDrawable(const gl::Drawable& drawable)
     }
     m_defaultFramebufferWidth = drawable.pixelWidth;
     m_defaultFramebufferHeight = drawable.pixelHeight;
+    // New storage holds no picture yet.
+    m_firstRowOnTop = false;
     cachedBindRenderbuffer(GL_RENDERBUFFER, m_depthRenderbuffer);
     cachedRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8_OES, drawable.pixelWidth, drawable.pixelHeight);
     // Attach to the default framebuffer, then put back what was bound.
@@ -85,7 +87,7 @@ void ScreenGLContext::swapBuffers()
     // Without the discard extension the depth contents are simply kept.
     m_eaglContext->discardFramebuffer(GL_FRAMEBUFFER, 1, &depth);
     cachedBindRenderbuffer(GL_RENDERBUFFER, m_colorRenderbuffer);
-    if (!m_eaglContext->presentRenderbuffer(GL_RENDERBUFFER))
+    if (!m_eaglContext->presentRenderbuffer(GL_RENDERBUFFER, m_firstRowOnTop))
         logMessage(kLogDebug, "GLContext: swap buffer failed");
 }
 

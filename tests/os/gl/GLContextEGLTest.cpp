@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <GLES2/gl2.h>
+#include <GLES2/gl2ext.h>
 
 #include <algorithm>
 #include <array>
@@ -160,6 +161,46 @@ TEST_F(PresentTest, PresentHandsTheSinkTheColourBufferTopRowFirst)
     EXPECT_EQ(static_cast<GLuint>(framebuffer), m_framebuffer);
     EXPECT_EQ(static_cast<GLuint>(renderbuffer), m_colour);
     EXPECT_EQ(packAlignment, 8);
+}
+
+// A framebuffer copy puts the source's rows into the colour buffer as they
+// are stored; the present then hands them over first row on top when told
+// so, else turned (GL's last row on top).
+TEST_F(PresentTest, ACopiedPictureIsPresentedInTheRowOrderThePresentIsGiven)
+{
+    // First row red, the others blue, stored BGRA as a 2D canvas stores them.
+    std::vector<uint8_t> texels;
+    for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x)
+            texels.insert(texels.end(), { static_cast<uint8_t>(y == 0 ? 0 : 255), 0, static_cast<uint8_t>(y == 0 ? 255 : 0), 255 });
+    }
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_BGRA_EXT, kWidth, kHeight, 0, GL_BGRA_EXT, GL_UNSIGNED_BYTE, texels.data());
+    GLuint source = 0;
+    glGenFramebuffers(1, &source);
+    glBindFramebuffer(GL_FRAMEBUFFER, source);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+    ASSERT_EQ(glCheckFramebufferStatus(GL_FRAMEBUFFER), static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE));
+    ASSERT_TRUE(m_context->blitFramebuffer(source, m_framebuffer, kWidth, kHeight)) << "Mesa offers OpenGL ES 3";
+    GLint bound = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
+    EXPECT_EQ(static_cast<GLuint>(bound), m_framebuffer);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+
+    for (const bool firstRowOnTop : { true, false }) {
+        SCOPED_TRACE(firstRowOnTop ? "first row on top" : "GL's order");
+        ASSERT_TRUE(m_context->presentRenderbuffer(GL_RENDERBUFFER, firstRowOnTop));
+        const RgbaImage& frame = m_sink.lastFrame();
+        const int redRow = firstRowOnTop ? 0 : kHeight - 1;
+        for (int y = 0; y < kHeight; ++y) {
+            const Rgba expected = y == redRow ? Rgba { 255, 0, 0, 255 } : Rgba { 0, 0, 255, 255 };
+            EXPECT_EQ(pixelAt(frame, kWidth - 1, y), expected) << "row " << y;
+        }
+    }
+    glDeleteFramebuffers(1, &source);
+    glDeleteTextures(1, &texture);
 }
 
 // Takes frames by exchange, giving back the one it held, and notes the

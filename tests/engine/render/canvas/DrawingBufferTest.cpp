@@ -8,6 +8,9 @@
 #include "os/gl/DisplayEGL.h"
 #include "os/gl/PngCodec.h"
 
+#include <GLES2/gl2ext.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <unistd.h>
 
@@ -97,9 +100,12 @@ TEST_F(PresentTest, PictureFillsTheStageAreaBetweenEqualMargins)
 }
 
 // A picture of the stage area's own size (a canvas's, filtered linearly) is
-// copied texel for texel, as with its size unknown, and its texture keeps
-// linear filtering. A letterboxed stage after it still clears its bars,
-// where the full picture had drawn.
+// copied texel for texel, whichever way: drawn with its size unknown, drawn
+// with nearest sampling, or copied as it is stored where the storage matches
+// the screen's (a 2D canvas's BGRA) or converted on the way, which leaves
+// its first row in GL's first row for the presenter to turn. Its texture keeps linear filtering.
+// A letterboxed stage after it still clears its bars, where the full
+// picture had drawn.
 TEST_F(PresentTest, AStageSizedPictureIsCopiedTexelForTexelAndBarsAreStillCleared)
 {
     std::vector<uint8_t> texels;
@@ -109,35 +115,94 @@ TEST_F(PresentTest, AStageSizedPictureIsCopiedTexelForTexelAndBarsAreStillCleare
                                             static_cast<uint8_t>(x % 3 == 0 ? 128 : 255) });
         }
     }
-    const GLuint texture = makeTexture(kWidth, kHeight, texels.data(), GL_LINEAR);
+    struct Row {
+        const char* what;
+        GLenum storage;
+        bool sized;
+        bool copyAllowed;
+        bool firstRowOnTop; // the picture was copied as stored
+    };
+    const Row rows[] = {
+        { "size unknown", GL_RGBA, false, true, false },
+        { "sized, other storage", GL_RGBA, true, true, true },
+        { "sized, canvas storage", GL_BGRA_EXT, true, true, true },
+        { "sized, canvas storage, copy off", GL_BGRA_EXT, true, false, false },
+        { "size unknown, canvas storage", GL_BGRA_EXT, false, true, false },
+    };
     m_screen->setOwner(m_owner.pointer());
-
-    std::vector<uint8_t> frames[2];
-    for (int sized = 0; sized < 2; ++sized) {
-        SCOPED_TRACE(sized ? "size given" : "size unknown");
-        m_screen->setDrawingBufferTexture(texture, true, sized ? kWidth : 0, sized ? kHeight : 0);
+    std::vector<uint8_t> first;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        const GLuint texture = makeTexture(kWidth, kHeight, texels.data(), GL_LINEAR, row.storage);
+        DrawingBuffer::setFramebufferCopyAllowed(row.copyAllowed);
+        m_screen->setDrawingBufferTexture(texture, true, row.sized ? kWidth : 0, row.sized ? kHeight : 0);
         m_screen->present();
-        frames[sized] = swapAndRead().pixels;
+        DrawingBuffer::setFramebufferCopyAllowed(true);
+        EXPECT_EQ(m_screen->firstRowOnTop(), row.firstRowOnTop);
+        EXPECT_EQ(lastFrameDrawCalls(), 1u);
+        const std::vector<uint8_t> frame = swapAndRead().pixels;
         // The texture's first row shows at the top.
         for (const auto& [x, y] : { std::pair { 0, 0 }, std::pair { 13, 7 }, std::pair { kWidth - 1, kHeight - 1 } }) {
             const uint8_t* texel = texels.data() + (static_cast<size_t>(y) * kWidth + static_cast<size_t>(x)) * 4;
             EXPECT_EQ(framePixel(m_sink.lastFrame(), x, y), (Rgba { texel[0], texel[1], texel[2], texel[3] })) << x << "," << y;
         }
+        if (first.empty())
+            first = frame;
+        EXPECT_TRUE(frame == first) << "the copies differ";
         GLint filter = 0;
         cachedBindTexture(GL_TEXTURE_2D, texture);
         glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, &filter);
         EXPECT_EQ(filter, GL_LINEAR);
+        cachedDeleteTexture(texture);
     }
-    EXPECT_TRUE(frames[0] == frames[1]) << "the copies differ";
 
+    const GLuint texture = makeTexture(kWidth, kHeight, texels.data(), GL_LINEAR, GL_BGRA_EXT);
     setStyleLeft(8);
     setStyleTop(4);
     m_screen->setDrawingBufferTexture(texture, true, kWidth, kHeight);
     m_screen->present();
+    EXPECT_FALSE(m_screen->firstRowOnTop());
     const gl::RgbaImage& boxed = swapAndRead();
     EXPECT_EQ(framePixel(boxed, 7, kHeight / 2), kClear) << "left margin";
     EXPECT_EQ(framePixel(boxed, kWidth / 2, 3), kClear) << "top margin";
     EXPECT_NE(framePixel(boxed, kWidth / 2, kHeight / 2), kClear);
+    cachedDeleteTexture(texture);
+}
+
+// Where something draws over the picture after the present (the splash), a
+// picture left with its first row on top is drawn again the GL way up, even
+// without a new frame, so what draws over it lands where it means to.
+TEST_F(PresentTest, APictureLeftFirstRowOnTopStandsUprightBeforeAnythingDrawsOverIt)
+{
+    std::vector<uint8_t> texels;
+    for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x)
+            texels.insert(texels.end(), { static_cast<uint8_t>(y < kHeight / 2 ? 255 : 0), 0, static_cast<uint8_t>(y < kHeight / 2 ? 0 : 255), 255 });
+    }
+    const GLuint texture = makeTexture(kWidth, kHeight, texels.data(), GL_LINEAR, GL_BGRA_EXT);
+    m_screen->setOwner(m_owner.pointer());
+    m_screen->setDrawingBufferTexture(texture, true, kWidth, kHeight);
+    m_screen->present();
+    ASSERT_TRUE(m_screen->firstRowOnTop());
+    const std::vector<uint8_t> shown = swapAndRead().pixels;
+
+    m_screen->setNewFrame(false);
+    m_screen->setFirstRowOnTopAllowed(false);
+    m_screen->present();
+    EXPECT_FALSE(m_screen->firstRowOnTop());
+    // A mark in GL's lower left corner, as the splash draws its corner logo.
+    cachedBindFramebuffer(GL_FRAMEBUFFER, m_screen->defaultFramebuffer());
+    cachedEnable(GL_SCISSOR_TEST);
+    cachedScissor(0, 0, 2, 2);
+    cachedClearColor(0, 1, 0, 1);
+    cachedClear(GL_COLOR_BUFFER_BIT);
+    cachedDisable(GL_SCISSOR_TEST);
+    const gl::RgbaImage& marked = swapAndRead();
+    EXPECT_EQ(framePixel(marked, 0, kHeight - 1), kGreen) << "the mark shows at the bottom";
+    EXPECT_EQ(framePixel(marked, 0, 0), kRed) << "the picture's top stays at the top";
+    EXPECT_EQ(framePixel(marked, kWidth / 2, kHeight - 3), (Rgba { 0, 0, 255, 255 }));
+    EXPECT_TRUE(std::equal(shown.begin(), shown.begin() + kWidth * 4 * (kHeight - 2), marked.pixels.begin()))
+        << "the rows above the mark are the first present's";
     cachedDeleteTexture(texture);
 }
 

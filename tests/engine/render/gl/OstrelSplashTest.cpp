@@ -86,6 +86,7 @@ TEST_F(OstrelSplashTest, LogoOptionBitZeroDecidesTheStartUpLogo)
         clearOptions();
         makeSplash(row.option);
         fillScreen(1, 0, 0, 1);
+        EXPECT_EQ(m_splash->showing(), row.shows) << "before the first frame";
         frame(500ms);
         EXPECT_EQ(m_splash->hasGLObjects(), row.shows);
         EXPECT_EQ(centre(), row.shows ? scaled(kPlate, 0.5f) : kRed);
@@ -118,6 +119,7 @@ TEST_F(OstrelSplashTest, LogoFadesInHoldsAndFadesOutWhenTheGameRuns)
     EXPECT_FLOAT_EQ(m_splash->elapsed(), 3.0f);
     EXPECT_LE(m_splash->alpha(), 0.0f);
     EXPECT_TRUE(m_splash->hasGLObjects());
+    EXPECT_FALSE(m_splash->showing()) << "faded out: the next frame draws nothing";
     frame(250ms); // over: without bit 1 the GL objects go
     EXPECT_FALSE(m_splash->hasGLObjects());
     fillScreen(1, 0, 0, 1);

@@ -14,6 +14,8 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace ostrel::test {
 
@@ -93,17 +95,23 @@ protected:
         return makeTexture(2, 2, texels, GL_NEAREST);
     }
 
-    // A `width` x `height` RGBA texture of `texels` (rows first to last),
-    // clamped at its edges and filtered with `filter`.
-    static GLuint makeTexture(int width, int height, const uint8_t* texels, GLint filter)
+    // A `width` x `height` texture of the RGBA `texels` (rows first to
+    // last), clamped at its edges and filtered with `filter`, stored as
+    // `storage` (GL_RGBA, or GL_BGRA_EXT as a 2D canvas stores its picture).
+    static GLuint makeTexture(int width, int height, const uint8_t* texels, GLint filter, GLenum storage = GL_RGBA)
     {
+        std::vector<uint8_t> stored(texels, texels + static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
+        if (storage != GL_RGBA) {
+            for (size_t i = 0; i < stored.size(); i += 4)
+                std::swap(stored[i], stored[i + 2]);
+        }
         const GLuint texture = cachedGenTexture();
         cachedBindTexture(GL_TEXTURE_2D, texture);
         cachedTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
         cachedTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
         cachedTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
         cachedTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-        cachedTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels);
+        cachedTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(storage), width, height, 0, storage, GL_UNSIGNED_BYTE, stored.data());
         return texture;
     }
 

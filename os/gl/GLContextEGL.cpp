@@ -213,8 +213,6 @@ bool GLContextEGL::bgraStorage(GLsizei width, GLsizei height)
         eglGetProcAddress("glEGLImageTargetRenderbufferStorageOES"));
     if (!targetStorage)
         return false;
-    while (glGetError() != GL_NO_ERROR) {
-    }
     GLint boundTexture = 0;
     glGetIntegerv(GL_TEXTURE_BINDING_2D, &boundTexture);
     GLuint texture = 0;
@@ -222,18 +220,22 @@ bool GLContextEGL::bgraStorage(GLsizei width, GLsizei height)
     glBindTexture(GL_TEXTURE_2D, texture);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_BGRA_EXT, width, height, 0, GL_BGRA_EXT, GL_UNSIGNED_BYTE, nullptr);
     glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(boundTexture));
+    // EGL refuses a texture without storage, and the renderbuffer has the
+    // size only once it took the image's: GL's error flag, which a game may
+    // be about to read, is left alone.
     EGLDisplay display = DisplayEGL::shared()->display();
-    EGLImageKHR image = glGetError() == GL_NO_ERROR
-        ? images->create(display, m_context, EGL_GL_TEXTURE_2D_KHR, reinterpret_cast<EGLClientBuffer>(static_cast<uintptr_t>(texture)), nullptr)
-        : EGL_NO_IMAGE_KHR;
-    bool made = false;
+    EGLImageKHR image
+        = images->create(display, m_context, EGL_GL_TEXTURE_2D_KHR, reinterpret_cast<EGLClientBuffer>(static_cast<uintptr_t>(texture)), nullptr);
+    GLint madeWidth = 0;
+    GLint madeHeight = 0;
     if (image != EGL_NO_IMAGE_KHR) {
         targetStorage(GL_RENDERBUFFER, image);
-        made = glGetError() == GL_NO_ERROR;
+        glGetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_WIDTH, &madeWidth);
+        glGetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_HEIGHT, &madeHeight);
         images->destroy(display, image);
     }
     glDeleteTextures(1, &texture);
-    return made;
+    return image != EGL_NO_IMAGE_KHR && madeWidth == width && madeHeight == height;
 }
 
 bool GLContextEGL::presentRenderbuffer(GLenum target, bool firstRowOnTop)

@@ -83,13 +83,14 @@ bool DrawingBuffer::draw(bool firstRowOnTopAllowed)
         && height == m_owner.defaultFramebufferHeight();
     const bool stageSized = m_textureWidth > 0 && m_textureWidth == width && m_textureHeight == height;
     // OPTIMIZATION: a picture of the whole framebuffer's size is copied as
-    // it is stored: llvmpipe runs a framebuffer copy between like formats as
-    // a plain memory copy, where drawing it shades every pixel (about 2.8 ms
-    // of CPU for 800 x 600). A flipY picture then stands upside down in GL's
-    // terms, which the presenter turns upright as it reads the frame instead
-    // of the other way round; where something draws after the copy it is
-    // drawn instead. The scissor test and the colour mask, which the copy
-    // and the draw may treat differently, must be off.
+    // it is stored. The screen's storage is BGRA like a canvas's picture
+    // where GL allows it, and llvmpipe runs a framebuffer copy between like
+    // formats as a plain memory copy, where drawing it shades every pixel
+    // (about 3 ms of CPU for 800 x 600). A flipY picture then stands upside
+    // down in GL's terms, which the presenter turns upright as it reads the
+    // frame; where something draws over the picture afterwards it is drawn
+    // instead. The scissor test and the colour mask, which the copy and the
+    // draw may treat differently, must be off.
     if (coversFramebuffer && stageSized && (!m_flipY || firstRowOnTopAllowed) && g_framebufferCopyAllowed
         && !m_copyUnavailable && !m_owner.stateCache().capability(GL_SCISSOR_TEST)
         && m_owner.stateCache().colorMask == std::array<bool, 4> { true, true, true, true } && copyAsStored(width, height)) {

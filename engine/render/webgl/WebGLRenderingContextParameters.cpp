@@ -7,6 +7,8 @@
 #include "engine/render/gl/GLCalls.h"
 #include "engine/render/gl/GLContext.h"
 
+#include <GLES2/gl2ext.h>
+
 #include <algorithm>
 #include <array>
 #include <optional>
@@ -132,6 +134,11 @@ std::optional<WebGLParameter> queriedParameter(GLenum pname)
     if (contains(kUintNames, pname) || contains(kIntNames, pname)) {
         GLint value = 0;
         cachedGetIntegerv(pname, &value);
+        // The screen's colour storage is BGRA where GL allows it, and GL then
+        // offers BGRA reads of it; WebGL reads no BGRA, and its RGBA reads
+        // give the same values, as they did from RGBA storage.
+        if (pname == GL_IMPLEMENTATION_COLOR_READ_FORMAT && value == GL_BGRA_EXT)
+            value = GL_RGBA;
         const bool isUnsigned = contains(kUintNames, pname);
         return number(isUnsigned ? static_cast<double>(static_cast<GLuint>(value)) : static_cast<double>(value));
     }

@@ -152,6 +152,21 @@ TEST_F(WebGLContextTest, ScreenRectanglesMapToViewPixelsAndOwnFramebuffersDoNot)
     EXPECT_EQ(framebuffer->name(), 0u);
 }
 
+// The screen's colour storage is BGRA where GL allows it; a game on the
+// screen still reads RGBA, as WebGL offers, and gets its exact colours.
+TEST_F(WebGLContextTest, TheScreenOffersRGBAReadsOfItsExactColours)
+{
+    WebGLRenderingContext& gl = makeScreenContext();
+    gl.clearColor(0.2f, 0.4f, 0.6f, 0.8f);
+    gl.clear(GL_COLOR_BUFFER_BIT);
+    EXPECT_EQ(gl.getParameter(GL_IMPLEMENTATION_COLOR_READ_FORMAT).number, GL_RGBA);
+    EXPECT_EQ(gl.getParameter(GL_IMPLEMENTATION_COLOR_READ_TYPE).number, GL_UNSIGNED_BYTE);
+    uint8_t pixel[4] = {};
+    gl.readPixelsChecked(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel, sizeof pixel, 1);
+    EXPECT_EQ((Rgba { pixel[0], pixel[1], pixel[2], pixel[3] }), (Rgba { 51, 102, 153, 204 }));
+    EXPECT_EQ(gl.getError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
 TEST_F(WebGLContextTest, ATextureOnTwoUnitsLosesBothReferencesOnDelete)
 {
     WebGLRenderingContext& gl = makeScreenContext();

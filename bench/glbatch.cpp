@@ -148,12 +148,18 @@ private:
     std::string m_error;
 };
 
-// One runtime at a time: a benchmark of the other mode replaces it. The last
-// one is never destroyed: a runtime torn down after main has returned meets
-// engine globals that are already gone.
-BatchRuntime& runtime(bool batched)
+// One runtime at a time: a benchmark of the other mode replaces it. main
+// lets the last one go (with its folder) before it returns: a runtime torn
+// down after main has returned meets engine globals that are already gone.
+BatchRuntime*& runtimeSlot()
 {
     static BatchRuntime* instance = nullptr;
+    return instance;
+}
+
+BatchRuntime& runtime(bool batched)
+{
+    BatchRuntime*& instance = runtimeSlot();
     if (!instance || instance->batched() != batched) {
         delete instance;
         instance = new BatchRuntime(batched);
@@ -247,3 +253,15 @@ BENCHMARK(BM_WebGL_batched)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kM
 BENCHMARK(BM_Reader)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 } // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    delete runtimeSlot();
+    runtimeSlot() = nullptr;
+    return 0;
+}

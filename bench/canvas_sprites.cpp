@@ -20,6 +20,7 @@
 // (one command line).
 // Machines are shared: compare the two in interleaved runs and note the load.
 
+#include "BenchMain.h"
 #include "BenchPageRuntime.h"
 
 #include <benchmark/benchmark.h>
@@ -78,11 +79,5 @@ BENCHMARK(BM_CanvasSprites)->Arg(1)->Arg(500)->Arg(2000)->Arg(8000)->Unit(benchm
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    bench::releaseProgramPageRuntime();
-    return 0;
+    return bench::runBenchmarks(argc, argv, [] { bench::releaseProgramPageRuntime(); });
 }

@@ -17,6 +17,7 @@
 //   ./bench_display_list [--benchmark_min_time=3] [--benchmark_repetitions=3]
 // Machines are shared: note the load (uptime) with the figures.
 
+#include "BenchMain.h"
 #include "BenchFrameSink.h"
 #include "BenchScript.h"
 #include "engine/base/AsyncTaskSystem.h"
@@ -302,11 +303,5 @@ BENCHMARK(BM_CanvasDistinct)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecon
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    sceneInstance().reset();
-    return 0;
+    return bench::runBenchmarks(argc, argv, [] { sceneInstance().reset(); });
 }

@@ -19,6 +19,7 @@
 // Usage, from the build folder:
 //   ./bench_glbatch [--benchmark_repetitions=5 --benchmark_report_aggregates_only=true]
 
+#include "BenchMain.h"
 #include "BenchScript.h"
 #include "engine/base/Log.h"
 #include "engine/base/RuntimeOptions.h"
@@ -256,12 +257,8 @@ BENCHMARK(BM_Reader)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosec
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    delete runtimeSlot();
-    runtimeSlot() = nullptr;
-    return 0;
+    return bench::runBenchmarks(argc, argv, [] {
+        delete runtimeSlot();
+        runtimeSlot() = nullptr;
+    });
 }

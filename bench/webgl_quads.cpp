@@ -20,6 +20,7 @@
 //       "file://$SOURCE/bench/pages/quads.html#arrays1000,elements1000;5" 2>&1 | grep 'quads '
 // (one command line). bench/draw_pairs.sh runs both in interleaved rounds.
 
+#include "BenchMain.h"
 #include "BenchPageRuntime.h"
 
 #include <benchmark/benchmark.h>
@@ -86,11 +87,5 @@ BENCHMARK(BM_QuadsDrawElements)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillise
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    bench::releaseProgramPageRuntime();
-    return 0;
+    return bench::runBenchmarks(argc, argv, [] { bench::releaseProgramPageRuntime(); });
 }

@@ -4,12 +4,12 @@
 // drawn scaled), and reads the snapshot of each: the canvas has the
 // markup's size and its picture stands upright on the whole screen.
 
+#include "DemoPicture.h"
 #include "ProgramTestSupport.h"
 #include "os/gl/PngCodec.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -63,12 +63,9 @@ TEST(CanvasMarkupPageProgramTest, ACanvasSizedByItsMarkupFillsTheScreenUpright)
         ASSERT_EQ(image->width, 160 * scale);
         ASSERT_EQ(image->height, 80 * scale);
         for (const MarkupProbe& probe : kMarkupProbes) {
-            const size_t at = (static_cast<size_t>(probe.y * scale) * static_cast<size_t>(image->width)
-                                  + static_cast<size_t>(probe.x * scale))
-                * 4;
-            const int r = image->pixels[at], g = image->pixels[at + 1], b = image->pixels[at + 2];
-            EXPECT_TRUE(r == probe.r && g == probe.g && b == probe.b)
-                << probe.what << " at (" << probe.x << ", " << probe.y << "): " << r << "," << g << "," << b;
+            const demopicture::Pixel pixel = demopicture::pixelAt(*image, probe.x * scale, probe.y * scale);
+            EXPECT_TRUE(pixel.r == probe.r && pixel.g == probe.g && pixel.b == probe.b)
+                << probe.what << " at (" << probe.x << ", " << probe.y << "): " << demopicture::describe(pixel);
         }
     }
 }

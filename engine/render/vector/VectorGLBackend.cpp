@@ -41,6 +41,7 @@ VectorGLBackend::~VectorGLBackend()
     m_program.reset();
     m_imageProgram.reset();
     m_fullAlphaImageProgram.reset();
+    m_solidFillProgram.reset();
     if (m_vertexBuffer)
         cachedDeleteBuffer(m_vertexBuffer);
     if (m_indexBuffer)
@@ -95,6 +96,8 @@ bool VectorGLBackend::create()
     m_imageProgram = VectorGLProgram::create(m_flags & kAntialias, VectorGLProgram::Shading::ImageQuads);
     if (m_imageProgram)
         m_fullAlphaImageProgram = VectorGLProgram::create(m_flags & kAntialias, VectorGLProgram::Shading::ImageQuadsAtFullAlpha);
+    // Without it plain fills draw with the paths program, more slowly.
+    m_solidFillProgram = VectorGLProgram::create(m_flags & kAntialias, VectorGLProgram::Shading::SolidFill);
     checkError("uniform locations");
     m_vertexBuffer = cachedGenBuffer();
     m_indexBuffer = cachedGenBuffer();

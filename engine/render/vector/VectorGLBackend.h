@@ -97,6 +97,9 @@ public:
     // less than the rasteriser saves. Only those runs: for scaled or
     // filtered quads the rectangle path rounds a few pixels differently.
     void setBgraTarget(bool bgra) { m_bgraTarget = bgra; }
+    // Test hook: whether plain colour fills without a fringe may draw with
+    // the solid-fill program (on by default).
+    static void setSolidFillAllowed(bool allowed);
     // Whether submit could draw now (no clip in force, 32-bit indices).
     bool canSubmit() const { return m_program && m_openClips == 0 && m_indices32; }
     // Calls recorded and not yet drawn.
@@ -310,6 +313,13 @@ private:
         const bool fullAlpha = m_uniforms[static_cast<size_t>(call.uniformOffset)].at(6, 3) == 1.0f;
         return fullAlpha && m_fullAlphaImageProgram ? *m_fullAlphaImageProgram : *m_imageProgram;
     }
+    // The program a path call draws with: the solid-fill one for a convex
+    // fill of one plain colour that draws no fringe, else the paths one.
+    const VectorGLProgram& pathProgram(const Call& call) const;
+    const VectorGLProgram& programFor(const Call& call) const
+    {
+        return call.kind == kImageCommand ? imageProgram(call) : pathProgram(call);
+    }
     void setFrameUniforms(const VectorGLProgram& program, int flipY);
     void setCulling(bool enabled);
     void bindTexture(GLuint name);
@@ -330,6 +340,7 @@ private:
     std::unique_ptr<VectorGLProgram> m_program;
     std::unique_ptr<VectorGLProgram> m_imageProgram;
     std::unique_ptr<VectorGLProgram> m_fullAlphaImageProgram;
+    std::unique_ptr<VectorGLProgram> m_solidFillProgram;
     std::vector<TextureRecord> m_textures;
     int32_t m_lastTextureId = 0;
     std::array<float, 2> m_view { 0, 0 };

@@ -14,6 +14,8 @@ namespace {
 // 16-bit indices address this many vertices.
 constexpr size_t kMaxUint16Vertices = 65536;
 
+bool g_solidFillAllowed = true;
+
 bool drawsContent(int32_t kind)
 {
     return kind == 1 || kind == 2 || kind == 3 || kind == 7 || kind == 8;
@@ -165,9 +167,9 @@ void VectorGLBackend::uploadFrame(int flipY)
     cachedEnableVertexAttribArray(0);
     cachedEnableVertexAttribArray(1);
     const auto first = m_calls.begin() + static_cast<std::ptrdiff_t>(m_submittedCalls);
-    for (const VectorGLProgram* program : { m_imageProgram.get(), m_fullAlphaImageProgram.get() }) {
+    for (const VectorGLProgram* program : { m_imageProgram.get(), m_fullAlphaImageProgram.get(), m_solidFillProgram.get() }) {
         const bool used = program && std::any_of(first, m_calls.end(), [this, program](const Call& call) {
-            return call.kind == kImageCommand && &imageProgram(call) == program;
+            return &programFor(call) == program;
         });
         if (used)
             setFrameUniforms(*program, flipY);
@@ -194,6 +196,25 @@ void VectorGLBackend::setFrameUniforms(const VectorGLProgram& program, int flipY
     cachedUniform1i(program.texLocation(), 0);
     cachedUniform2fv(program.viewSizeLocation(), 1, m_view.data());
     cachedUniform1i(program.flipYLocation(), flipY);
+}
+
+void VectorGLBackend::setSolidFillAllowed(bool allowed)
+{
+    g_solidFillAllowed = allowed;
+}
+
+const VectorGLProgram& VectorGLBackend::pathProgram(const Call& call) const
+{
+    // Where the paths program's stroke mask could fall below 1 (a fringe is
+    // drawn, or the multiplier is under 1) or the paint is not one colour,
+    // only it gives the right pixels.
+    if (!g_solidFillAllowed || !m_solidFillProgram || call.kind != kConvexFill || call.image != 0
+        || (call.stripIndexCount > 0 && (m_flags & kAntialias)))
+        return *m_program;
+    const FragmentUniforms& uniforms = m_uniforms[static_cast<size_t>(call.uniformOffset)];
+    const bool plainColour = uniforms.at(10, 3) == 0 && uniforms.at(10, 0) >= 1
+        && std::equal(&uniforms.values[24], &uniforms.values[28], &uniforms.values[28]);
+    return plainColour ? *m_solidFillProgram : *m_program;
 }
 
 void VectorGLBackend::useProgram(const VectorGLProgram& program)
@@ -229,7 +250,7 @@ void VectorGLBackend::drawCalls()
             bindFrameBuffers();
         }
         inCommandRun = isCommand;
-        useProgram(call.kind == kImageCommand ? imageProgram(call) : *m_program);
+        useProgram(programFor(call));
         if (call.kind != kClipEnd && call.kind != kClear)
             setBlend(call.blend);
         drawCall(call);

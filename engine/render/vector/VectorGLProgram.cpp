@@ -153,9 +153,19 @@ void main(void)
 }
 )";
 
+// The colour branch of the paths program where its masks are 1 and both
+// colours are the same: mix(c, c, t) is c.
+constexpr const char* kSolidFillFragmentShader = R"(
+void main(void)
+{
+    gl_FragColor = innerCol;
+}
+)";
+
 const char* fragmentMain(VectorGLProgram::Shading shading)
 {
     switch (shading) {
+    case VectorGLProgram::Shading::SolidFill: return kSolidFillFragmentShader;
     case VectorGLProgram::Shading::ImageQuads: return kImageQuadsFragmentShader;
     case VectorGLProgram::Shading::ImageQuadsAtFullAlpha: return kImageQuadsAtFullAlphaFragmentShader;
     default: return kPathsFragmentShader;

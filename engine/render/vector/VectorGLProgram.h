@@ -9,8 +9,9 @@ namespace ostrel {
 // A shader program of the vector back end: vertex stage with an optional y
 // flip; the paths program's fragment stage draws colours, box gradients,
 // image patterns, gradient textures, stencil-only output and the text, image
-// and clip-layer passes, the image-quads program only image commands. Both
-// take the same attributes and uniforms. Owns its GL program and shaders.
+// and clip-layer passes, the image-quads programs only image commands and
+// the solid-fill program only plain colour fills. All take the same
+// attributes and uniforms. Owns its GL program and shaders.
 //
 // Thread: main thread, with the GL context it was made in current for
 // creation and destruction.
@@ -29,6 +30,12 @@ public:
         // with 1 is exact, so the pixels are those of ImageQuads, and the
         // software rasteriser saves close to a tenth of a sprite's time.
         ImageQuadsAtFullAlpha,
+        // OPTIMIZATION: a fill of one plain colour without an anti-aliased
+        // fringe (rectangles on whole pixels, the usual panels and bars of a
+        // game) is its colour at every fragment: the paths program's
+        // gradient mixes the colour with itself and its masks are 1 there.
+        // This program writes the colour alone, with the same pixels.
+        SolidFill,
     };
 
     // Compiles and links the program; null after logging the shader or link

@@ -246,9 +246,13 @@ void expandFill(VectorPathCache& cache, float fringe, float miterLimit)
     const float h = 0.5f * fringe;
     const bool convex = cache.paths().size() == 1 && cache.paths()[0].convex;
 
+    // OPTIMIZATION: without a fringe the strip along the edges has no width,
+    // so its triangles cover no pixel; leaving it out saves the driver four
+    // fifths of a rectangle's triangles.
+    const bool withStrip = fringe > 0;
     size_t vertexCount = 0;
     for (const VectorPath& path : cache.paths())
-        vertexCount += static_cast<size_t>(path.count + path.nbevel) * 3 + 2;
+        vertexCount += static_cast<size_t>(path.count + path.nbevel) * (withStrip ? 3 : 1) + (withStrip ? 2 : 0);
     VectorVertex* dst = cache.allocVertices(vertexCount);
 
     JoinWidths jw { w + h, w - h, 0, 1 };
@@ -264,6 +268,11 @@ void expandFill(VectorPathCache& cache, float fringe, float miterLimit)
         path.fillCount = static_cast<int32_t>(dst - path.fill);
 
         path.stroke = dst;
+        path.strokeCount = 0;
+        path.clip = nullptr;
+        path.clipCount = 0;
+        if (!withStrip)
+            continue;
         for (int i = 0; i < path.count; ++i)
             dst = joinPair(dst, pts[(i + path.count - 1) % path.count], pts[i], jw);
         if (path.count > 0) {
@@ -273,8 +282,6 @@ void expandFill(VectorPathCache& cache, float fringe, float miterLimit)
             dst = put(dst, second.x, second.y, second.u, second.v);
         }
         path.strokeCount = static_cast<int32_t>(dst - path.stroke);
-        path.clip = nullptr;
-        path.clipCount = 0;
     }
 }
 

@@ -87,23 +87,68 @@ TEST_F(VectorGLBackendTest, EqualFillsMergeIntoOneCall)
     struct Row {
         const char* name;
         uint32_t secondColour;
+        float offset;
         uint32_t expectedDraws;
     };
-    // A convex fill is one triangle draw and one fringe strip draw.
-    const Row rows[] = { { "same paint", 0xFF0000FF, 2 }, { "different paint", 0x00FF00FF, 4 } };
+    // A convex fill is one triangle draw, and one fringe strip draw unless
+    // its edges all lie between pixels (then it has no fringe).
+    const Row rows[] = {
+        { "same paint", 0xFF0000FF, 0, 1 },
+        { "different paint", 0x00FF00FF, 0, 2 },
+        { "same paint, edges across pixels", 0xFF0000FF, 0.25f, 2 },
+        { "different paint, edges across pixels", 0x00FF00FF, 0.25f, 4 },
+    };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         m_canvas->beginFrame(kWidth, kHeight);
         m_canvas->setFillColor(0xFF0000FF);
-        m_canvas->fillRect(10, 10, 20, 20);
+        m_canvas->fillRect(10 + row.offset, 10, 20, 20);
         m_canvas->setFillColor(row.secondColour);
-        m_canvas->fillRect(50, 50, 20, 20);
+        m_canvas->fillRect(50 + row.offset, 50, 20, 20);
         const uint32_t before = drawCallCount();
         render();
         EXPECT_EQ(drawCallCount() - before, row.expectedDraws);
         EXPECT_TRUE(pixelNear(20, 20, kRed));
         EXPECT_EQ(pixel(60, 60)[3], 255);
     }
+}
+
+// Plain colour rectangles on whole pixels draw with a program of their own;
+// a frame of them, overlapping under every operation and alpha, must come
+// out byte for byte as the paths program draws it.
+TEST_F(VectorGLBackendTest, PlainFillsOnWholePixelsGiveThePathsProgramsPixels)
+{
+    auto drawScene = [this]() {
+        m_canvas->beginFrame(kWidth, kHeight);
+        m_canvas->clearRect(0, 0, kWidth, kHeight);
+        m_canvas->setFillColor(0x336699FF);
+        m_canvas->fillRect(0, 0, 60, 60);
+        const uint32_t colours[] = { 0xFF000080, 0x00FF0033, 0x0000FFFF, 0xFFFFFF01, 0x80402011 };
+        for (int op = 0; op < 11; ++op) {
+            m_canvas->save();
+            m_canvas->setGlobalCompositeOperation(op);
+            m_canvas->setGlobalAlpha(op % 3 == 0 ? 0.7f : 1.0f);
+            m_canvas->setFillColor(colours[op % 5]);
+            // Moved and scaled by whole pixels: still on pixel edges.
+            m_canvas->translate(static_cast<float>(op * 7), static_cast<float>(op * 3));
+            m_canvas->scale(2, 1);
+            m_canvas->fillRect(0, 0, 15, 31);
+            m_canvas->restore();
+        }
+        // Edges across pixels keep the fringe and the paths program.
+        m_canvas->setFillColor(0xC0C000C0);
+        m_canvas->fillRect(40.5f, 70.25f, 30, 20);
+        m_canvas->setFillColor(0x00C0C0A0);
+        m_canvas->fillRect(50, 60, 40, 30);
+        render();
+    };
+    drawScene();
+    const std::vector<uint8_t> withSolidProgram = m_pixels;
+    VectorGLBackend::setSolidFillAllowed(false);
+    drawScene();
+    VectorGLBackend::setSolidFillAllowed(true);
+    EXPECT_TRUE(pixelNear(55, 65, { 0, 120, 120, 160 }));
+    EXPECT_TRUE(withSolidProgram == m_pixels) << "the frames differ";
 }
 
 TEST_F(VectorGLBackendTest, FrameWithoutCallsDrawsNothing)
@@ -244,13 +289,13 @@ TEST_F(VectorImageBatchTest, RunsOfImagesWithOneTextureBlendAndAlphaAreOneDraw)
         { "alpha alternates",
             [](VectorCanvas& canvas, int i) { canvas.setGlobalAlpha(i % 2 ? 0.5f : 1.0f); }, false, 5, kRed,
             { 128, 0, 0, 128 } },
-        // A convex fill is two draws of its own.
+        // A fill on whole pixels is one draw of its own.
         { "a fill after the first",
             [](VectorCanvas& canvas, int i) {
                 if (i == 1)
                     canvas.fillRect(0, 80, 10, 10);
             },
-            false, 4, kRed, kRed },
+            false, 3, kRed, kRed },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
 namespace ostrel {
@@ -79,10 +80,10 @@ ScriptEngine* ScriptEngine::fromContext(JSContextRef context)
 {
     if (!context)
         return nullptr;
-    auto* engine = static_cast<ScriptEngine*>(JSObjectGetPrivate(JSContextGetGlobalObject(context)));
-    if (!engine || std::find(s_engines.begin(), s_engines.end(), engine) == s_engines.end())
-        return nullptr;
-    return engine->m_globalContext == JSContextGetGlobalContext(context) ? engine : nullptr;
+    const JSGlobalContextRef global = JSContextGetGlobalContext(context);
+    const auto found = std::find_if(
+        s_engines.begin(), s_engines.end(), [global](const ScriptEngine* engine) { return engine->m_globalContext == global; });
+    return found != s_engines.end() ? *found : nullptr;
 }
 
 void ScriptEngine::init()
@@ -110,15 +111,15 @@ void ScriptEngine::init()
 void ScriptEngine::createContext()
 {
     useCollectorThatStopsScripts();
-    static JSStaticFunction kNoFunctions[] = { { nullptr, nullptr, 0 } };
-    JSClassDefinition definition = kJSClassDefinitionEmpty;
-    definition.staticFunctions = kNoFunctions;
-    JSClassRef globalClass = JSClassCreate(&definition);
+    // OPTIMIZATION: the global object is a plain one, without a class of
+    // ours. A global object with a class looks every property up through the
+    // class on each access and lets the script engine cache none of them, so
+    // each use of a built-in (`Math`, `Date`, typed arrays) or of an object
+    // the runtime put on the global cost tens of times a cached read. The
+    // engine finds itself by its context instead (fromContext).
     JSContextGroupRef group = JSContextGroupCreate();
-    m_globalContext = JSGlobalContextCreateInGroup(group, globalClass);
+    m_globalContext = JSGlobalContextCreateInGroup(group, nullptr);
     JSContextGroupRelease(group);
-    JSClassRelease(globalClass);
-    JSObjectSetPrivate(JSContextGetGlobalObject(m_globalContext), this);
 }
 
 void ScriptEngine::setUpConsole()
@@ -182,9 +183,8 @@ void ScriptEngine::shutdown()
     ScriptHolder::releaseAll();
     ScriptObject::clearNewWrappers();
     m_console.reset();
-    JSObjectSetPrivate(JSContextGetGlobalObject(m_globalContext), nullptr);
-    JSGlobalContextRelease(m_globalContext);
-    m_globalContext = nullptr;
+    // Nothing finalised while the context goes finds the engine by it.
+    JSGlobalContextRelease(std::exchange(m_globalContext, nullptr));
 }
 
 void ScriptEngine::dispatchTouch(int type, int count, const int64_t* ids, const float* xs, const float* ys)

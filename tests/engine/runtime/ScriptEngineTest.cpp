@@ -137,6 +137,16 @@ TEST_F(ScriptEngineTest, HooksThatTheScriptsLeftOutAreSkipped)
     EXPECT_THAT(host.jsErrors, IsEmpty());
 }
 
+TEST_F(ScriptEngineTest, FindsItselfByItsOwnContextOnly)
+{
+    engine.init();
+    EXPECT_EQ(ScriptEngine::fromContext(engine.globalContext()), &engine);
+    EXPECT_EQ(ScriptEngine::fromContext(nullptr), nullptr);
+    JSGlobalContextRef other = JSGlobalContextCreate(nullptr);
+    EXPECT_EQ(ScriptEngine::fromContext(other), nullptr);
+    JSGlobalContextRelease(other);
+}
+
 TEST_F(ScriptEngineTest, ShutdownReleasesTheContextAndItsHolders)
 {
     engine.init();

@@ -209,6 +209,7 @@ private:
         VectorScissor scissor;
         float fringe = 0;
         VectorBounds bounds {};
+        float width = 0;
     };
 
     // Whole pixels of the framebuffer, from (x, y) at the bottom left.
@@ -237,8 +238,10 @@ private:
     enum class IndexUpload { Uint32, Uint16, Unindexed };
 
     // Recording (VectorGLBackendRecord.cpp).
+    // `width` is the one the call's shader data are made with (the stroke
+    // width; the fringe for fills).
     bool tryMerge(int32_t kind, const VectorPaint& paint, const VectorCompositeState& composite, const VectorScissor& scissor,
-        float fringe);
+        float fringe, float width);
     void copyPathVertices(std::span<const VectorPath> paths, bool withFill, int32_t& pathOffset, int32_t& vertexCount);
     // A new call over paths just copied; its uniforms go at the end of the
     // uniform list, where uniformOffset points.

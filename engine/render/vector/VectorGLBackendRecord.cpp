@@ -21,16 +21,36 @@ bool sameBytes(const T& a, const T& b)
     return std::memcmp(&a, &b, sizeof(T)) == 0;
 }
 
+// A paint of one colour throughout, which no transform or gradient geometry
+// changes (the shader mixes the colour with itself).
+bool isPlainColour(const VectorPaint& paint)
+{
+    return paint.image == 0 && sameBytes(paint.innerColor, paint.outerColor);
+}
+
+// Paints that shade every fragment alike.
+bool shadeAlike(const VectorPaint& a, const VectorPaint& b)
+{
+    // OPTIMIZATION: plain colours are alike whatever transform they were
+    // used under, so fills and strokes of one colour join one call across
+    // the moves, scales and turns between them.
+    if (isPlainColour(a) && isPlainColour(b))
+        return sameBytes(a.innerColor, b.innerColor);
+    return sameBytes(a, b);
+}
+
 } // namespace
 
 bool VectorGLBackend::tryMerge(
-    int32_t kind, const VectorPaint& paint, const VectorCompositeState& composite, const VectorScissor& scissor, float fringe)
+    int32_t kind, const VectorPaint& paint, const VectorCompositeState& composite, const VectorScissor& scissor, float fringe, float width)
 {
     // A finished call (drawn already, or about to be) takes no more paths.
     if (m_calls.size() <= m_finishedCalls || m_calls.back().kind != kind)
         return false;
-    return sameBytes(paint, m_merge.paint) && sameBytes(composite, m_merge.composite) && sameBytes(scissor, m_merge.scissor)
-        && fringe == m_merge.fringe;
+    // The width sets how the edges fade, so strokes of other widths need
+    // shader data of their own.
+    return shadeAlike(paint, m_merge.paint) && sameBytes(composite, m_merge.composite) && sameBytes(scissor, m_merge.scissor)
+        && fringe == m_merge.fringe && width == m_merge.width;
 }
 
 void VectorGLBackend::copyPathVertices(std::span<const VectorPath> paths, bool withFill, int32_t& pathOffset, int32_t& vertexCount)
@@ -98,7 +118,7 @@ void VectorGLBackend::fill(const VectorPaint& paint, const VectorCompositeState&
 {
     const int32_t kind = paths.size() == 1 && paths[0].convex ? kConvexFill : kStencilFill;
     int32_t pathOffset = 0, vertexCount = 0;
-    if (tryMerge(kind, paint, composite, scissor, fringe)) {
+    if (tryMerge(kind, paint, composite, scissor, fringe, fringe)) {
         copyPathVertices(paths, true, pathOffset, vertexCount);
         extendLastCall(paths.size(), vertexCount);
         m_merge.bounds = { std::min(m_merge.bounds[0], bounds[0]), std::min(m_merge.bounds[1], bounds[1]),
@@ -113,14 +133,14 @@ void VectorGLBackend::fill(const VectorPaint& paint, const VectorCompositeState&
     m_uniforms.push_back(uniformsFromPaint(paint, fringe, fringe, -1));
     reserveMore(m_calls, 1, 128);
     m_calls.push_back(call);
-    m_merge = MergeState { paint, composite, scissor, fringe, bounds };
+    m_merge = MergeState { paint, composite, scissor, fringe, bounds, fringe };
 }
 
 void VectorGLBackend::stroke(const VectorPaint& paint, const VectorCompositeState& composite, const VectorScissor& scissor, float fringe,
     float strokeWidth, std::span<const VectorPath> paths)
 {
     int32_t pathOffset = 0, vertexCount = 0;
-    if (tryMerge(kStroke, paint, composite, scissor, fringe)) {
+    if (tryMerge(kStroke, paint, composite, scissor, fringe, strokeWidth)) {
         copyPathVertices(paths, false, pathOffset, vertexCount);
         extendLastCall(paths.size(), vertexCount);
         return;
@@ -132,7 +152,7 @@ void VectorGLBackend::stroke(const VectorPaint& paint, const VectorCompositeStat
     m_uniforms.push_back(uniformsFromPaint(paint, strokeWidth, fringe, 1.0f - 0.5f / 255.0f));
     reserveMore(m_calls, 1, 128);
     m_calls.push_back(call);
-    m_merge = MergeState { paint, composite, scissor, fringe, {} };
+    m_merge = MergeState { paint, composite, scissor, fringe, {}, strokeWidth };
 }
 
 void VectorGLBackend::writeFanIndices(PathRecord& path, int32_t fillCount)

@@ -91,7 +91,8 @@ TEST_F(VectorGLBackendTest, EqualFillsMergeIntoOneCall)
         uint32_t expectedDraws;
     };
     // A convex fill is one triangle draw, and one fringe strip draw unless
-    // its edges all lie between pixels (then it has no fringe).
+    // its edges all lie between pixels (then it has no fringe). The second
+    // fill is moved by the transform, which a plain colour does not see.
     const Row rows[] = {
         { "same paint", 0xFF0000FF, 0, 1 },
         { "different paint", 0x00FF00FF, 0, 2 },
@@ -104,7 +105,10 @@ TEST_F(VectorGLBackendTest, EqualFillsMergeIntoOneCall)
         m_canvas->setFillColor(0xFF0000FF);
         m_canvas->fillRect(10 + row.offset, 10, 20, 20);
         m_canvas->setFillColor(row.secondColour);
-        m_canvas->fillRect(50 + row.offset, 50, 20, 20);
+        m_canvas->save();
+        m_canvas->translate(40, 40);
+        m_canvas->fillRect(10 + row.offset, 10, 20, 20);
+        m_canvas->restore();
         const uint32_t before = drawCallCount();
         render();
         EXPECT_EQ(drawCallCount() - before, row.expectedDraws);
@@ -149,6 +153,30 @@ TEST_F(VectorGLBackendTest, PlainFillsOnWholePixelsGiveThePathsProgramsPixels)
     VectorGLBackend::setSolidFillAllowed(true);
     EXPECT_TRUE(pixelNear(55, 65, { 0, 120, 120, 160 }));
     EXPECT_TRUE(withSolidProgram == m_pixels) << "the frames differ";
+}
+
+// Strokes of one colour and different widths each keep the edges of their
+// own width.
+TEST_F(VectorGLBackendTest, StrokesOfOneColourKeepTheEdgesOfTheirOwnWidths)
+{
+    m_canvas->beginFrame(kWidth, kHeight);
+    m_canvas->clearRect(0, 0, kWidth, kHeight);
+    m_canvas->setStrokeColor(0xFF0000FF);
+    const float widths[] = { 2, 20 };
+    for (int i = 0; i < 2; ++i) {
+        const float y = 20.0f + 50.0f * static_cast<float>(i);
+        m_canvas->setLineWidth(widths[i]);
+        m_canvas->beginPath();
+        m_canvas->moveTo(10, y);
+        m_canvas->lineTo(90, y);
+        m_canvas->stroke();
+    }
+    render();
+    // The wide line is solid a quarter of its width from its middle.
+    EXPECT_TRUE(pixelNear(50, 65, kRed));
+    EXPECT_TRUE(pixelNear(50, 70, kRed));
+    EXPECT_TRUE(pixelNear(50, 75, kRed));
+    EXPECT_TRUE(pixelNear(50, 20, kRed));
 }
 
 TEST_F(VectorGLBackendTest, FrameWithoutCallsDrawsNothing)

@@ -205,13 +205,7 @@ bool GLContextEGL::renderbufferStorageFromDrawable(GLenum target, const Drawable
 // once; the renderbuffer keeps the storage. Reads give the same RGBA values.
 bool GLContextEGL::bgraStorage(GLsizei width, GLsizei height)
 {
-    const DisplayEGL::TextureImages* images = DisplayEGL::shared()->textureImages();
-    const char* extensions = glExtensionList();
-    if (!images || !hasExtension(extensions, "GL_EXT_texture_format_BGRA8888") || !hasExtension(extensions, "GL_OES_EGL_image"))
-        return false;
-    auto targetStorage = reinterpret_cast<PFNGLEGLIMAGETARGETRENDERBUFFERSTORAGEOESPROC>(
-        eglGetProcAddress("glEGLImageTargetRenderbufferStorageOES"));
-    if (!targetStorage)
+    if (!hasExtension(glExtensionList(), "GL_EXT_texture_format_BGRA8888"))
         return false;
     GLint boundTexture = 0;
     glGetIntegerv(GL_TEXTURE_BINDING_2D, &boundTexture);
@@ -220,22 +214,73 @@ bool GLContextEGL::bgraStorage(GLsizei width, GLsizei height)
     glBindTexture(GL_TEXTURE_2D, texture);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_BGRA_EXT, width, height, 0, GL_BGRA_EXT, GL_UNSIGNED_BYTE, nullptr);
     glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(boundTexture));
+    GLint madeWidth = 0;
+    GLint madeHeight = 0;
+    const bool made = imageStorage(texture, madeWidth, madeHeight);
+    glDeleteTextures(1, &texture);
+    return made && madeWidth == width && madeHeight == height;
+}
+
+bool GLContextEGL::imageStorage(GLuint texture, GLint& width, GLint& height)
+{
+    width = 0;
+    height = 0;
+    const DisplayEGL::TextureImages* images = DisplayEGL::shared()->textureImages();
+    if (!images || !hasExtension(glExtensionList(), "GL_OES_EGL_image"))
+        return false;
+    auto targetStorage = reinterpret_cast<PFNGLEGLIMAGETARGETRENDERBUFFERSTORAGEOESPROC>(
+        eglGetProcAddress("glEGLImageTargetRenderbufferStorageOES"));
+    if (!targetStorage)
+        return false;
     // EGL refuses a texture without storage, and the renderbuffer has the
     // size only once it took the image's: GL's error flag, which a game may
-    // be about to read, is left alone.
+    // be about to read, is left alone. The image may go at once; the
+    // renderbuffer keeps the storage.
     EGLDisplay display = DisplayEGL::shared()->display();
     EGLImageKHR image
         = images->create(display, m_context, EGL_GL_TEXTURE_2D_KHR, reinterpret_cast<EGLClientBuffer>(static_cast<uintptr_t>(texture)), nullptr);
-    GLint madeWidth = 0;
-    GLint madeHeight = 0;
-    if (image != EGL_NO_IMAGE_KHR) {
-        targetStorage(GL_RENDERBUFFER, image);
-        glGetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_WIDTH, &madeWidth);
-        glGetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_HEIGHT, &madeHeight);
-        images->destroy(display, image);
-    }
-    glDeleteTextures(1, &texture);
-    return image != EGL_NO_IMAGE_KHR && madeWidth == width && madeHeight == height;
+    if (image == EGL_NO_IMAGE_KHR)
+        return false;
+    targetStorage(GL_RENDERBUFFER, image);
+    glGetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_WIDTH, &width);
+    glGetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_HEIGHT, &height);
+    images->destroy(display, image);
+    return true;
+}
+
+bool GLContextEGL::shareTextureStorage(GLenum target, GLuint texture)
+{
+    if (target != GL_RENDERBUFFER || t_current != this || texture == 0)
+        return false;
+    GLint bound = 0;
+    glGetIntegerv(GL_RENDERBUFFER_BINDING, &bound);
+    const auto found = m_drawables.find(static_cast<GLuint>(bound));
+    if (found == m_drawables.end())
+        return false;
+    const Drawable& drawable = found->second;
+    if (glIsTexture(texture) != GL_TRUE)
+        return false;
+    GLint width = 0;
+    GLint height = 0;
+    if (imageStorage(texture, width, height) && width == drawable.pixelWidth && height == drawable.pixelHeight)
+        return true;
+    // GL ES cannot tell a texture's size before the renderbuffer took its
+    // storage: after one of another size it gets storage of its own again.
+    if (width != 0 || height != 0)
+        (void)ownStorage(target);
+    return false;
+}
+
+bool GLContextEGL::ownStorage(GLenum target)
+{
+    if (target != GL_RENDERBUFFER || t_current != this)
+        return false;
+    GLint bound = 0;
+    glGetIntegerv(GL_RENDERBUFFER_BINDING, &bound);
+    const auto found = m_drawables.find(static_cast<GLuint>(bound));
+    if (found == m_drawables.end())
+        return false;
+    return renderbufferStorageFromDrawable(target, found->second);
 }
 
 bool GLContextEGL::presentRenderbuffer(GLenum target, bool firstRowOnTop)

@@ -53,6 +53,22 @@ public:
     // no renderbuffer is bound or the size is not positive.
     [[nodiscard]] bool renderbufferStorageFromDrawable(GLenum target, const Drawable& drawable);
 
+    // Gives the renderbuffer bound to GL_RENDERBUFFER, which got its storage
+    // from a drawable, the storage of 2D texture `texture` (a name of this
+    // context's sharegroup) through an EGL image: the two then hold the same
+    // pixels, so what is drawn into the texture is the renderbuffer's picture
+    // without a copy, and the renderbuffer keeps the storage when the texture
+    // goes. The renderbuffer keeps presenting to its drawable. False where GL
+    // or EGL cannot or the texture is not of the drawable's pixel size; the
+    // renderbuffer then has storage of its own, whose pixels are undefined
+    // if it took the texture's first. GL bindings are left as they were.
+    // This context must be current.
+    [[nodiscard]] bool shareTextureStorage(GLenum target, GLuint texture);
+    // Gives that renderbuffer storage of its own again, of its drawable's size
+    // (its pixels undefined), as renderbufferStorageFromDrawable does. False
+    // when it got no storage from a drawable.
+    [[nodiscard]] bool ownStorage(GLenum target);
+
     // Shows the renderbuffer bound to GL_RENDERBUFFER in its drawable's sink:
     // reads it back and hands it over (takeFrame), top row first; a sink that
     // wants no pixels is only told of the frame, which is then flushed but
@@ -92,6 +108,10 @@ private:
     // Gives the bound renderbuffer BGRA storage of that size; false (and
     // nothing done to it) where GL or EGL cannot.
     bool bgraStorage(GLsizei width, GLsizei height);
+    // Gives the bound renderbuffer the storage of `texture` through an EGL
+    // image; the renderbuffer's size afterwards in `width` x `height` (0 x 0
+    // where nothing was done).
+    bool imageStorage(GLuint texture, GLint& width, GLint& height);
     bool readRenderbuffer(GLuint renderbuffer, const Drawable& drawable, bool firstRowOnTop, RgbaImage& frame);
     void flipRows(RgbaImage& frame);
 

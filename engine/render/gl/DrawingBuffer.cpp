@@ -27,6 +27,7 @@ constexpr GLsizei kVertexStride = 4 * sizeof(GLfloat);
 const void* const kCoordOffset = reinterpret_cast<const void*>(2 * sizeof(GLfloat));
 
 bool g_framebufferCopyAllowed = true;
+bool g_storageShareAllowed = true;
 
 } // namespace
 
@@ -43,6 +44,11 @@ DrawingBuffer::~DrawingBuffer()
         cachedDeleteBuffer(m_vertexBuffer);
     if (m_readFramebuffer)
         cachedDeleteFramebuffer(m_readFramebuffer);
+}
+
+void DrawingBuffer::setStorageShareAllowed(bool allowed)
+{
+    g_storageShareAllowed = allowed;
 }
 
 void DrawingBuffer::setFramebufferCopyAllowed(bool allowed)
@@ -91,9 +97,19 @@ bool DrawingBuffer::draw(bool firstRowOnTopAllowed)
     // frame; where something draws over the picture afterwards it is drawn
     // instead. The scissor test and the colour mask, which the copy and the
     // draw may treat differently, must be off.
-    if (coversFramebuffer && stageSized && (!m_flipY || firstRowOnTopAllowed) && g_framebufferCopyAllowed
-        && !m_copyUnavailable && !m_owner.stateCache().capability(GL_SCISSOR_TEST)
-        && m_owner.stateCache().colorMask == std::array<bool, 4> { true, true, true, true } && copyAsStored(width, height)) {
+    const bool asStored = coversFramebuffer && stageSized && (!m_flipY || firstRowOnTopAllowed) && g_framebufferCopyAllowed
+        && !m_owner.stateCache().capability(GL_SCISSOR_TEST)
+        && m_owner.stateCache().colorMask == std::array<bool, 4> { true, true, true, true };
+    // Better still, such a picture's texture can be the framebuffer's colour
+    // storage, which then needs no copy at all (see
+    // ScreenGLContext::shareColourStorage). Counted as the copy it replaces.
+    if (asStored && g_storageShareAllowed && m_texture && m_owner.shareColourStorage(m_texture)) {
+        countDrawCall();
+        return m_flipY;
+    }
+    // Nothing may draw into a texture that is the framebuffer's storage.
+    m_owner.ownColourStorage();
+    if (asStored && !m_copyUnavailable && copyAsStored(width, height)) {
         countDrawCall();
         return m_flipY;
     }

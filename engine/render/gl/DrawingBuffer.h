@@ -51,6 +51,10 @@ public:
     // Test hook: whether a picture of the whole framebuffer's size may be
     // copied with a framebuffer copy rather than drawn (on by default).
     static void setFramebufferCopyAllowed(bool allowed);
+    // Test hook: whether such a picture's texture may become the
+    // framebuffer's colour storage instead of being copied (on by default;
+    // only where copying is allowed).
+    static void setStorageShareAllowed(bool allowed);
 
     // Builds the copy program. Failures are logged at ERROR and leave the
     // record incomplete.

@@ -248,6 +248,8 @@ void GLContext::setDrawingBufferTexture(GLuint texture, bool flipY, int32_t widt
 
 void GLContext::clearDrawingBuffer()
 {
+    // The framebuffer is drawn into by others from now on.
+    ownColourStorage();
     if (!m_drawingBuffer)
         return;
     makeCurrent();
@@ -257,6 +259,7 @@ void GLContext::clearDrawingBuffer()
 void GLContext::clearDefaultFramebuffer()
 {
     makeCurrent();
+    ownColourStorage();
     const GLStateCache& cache = *m_stateCache;
     const GLuint framebuffer = cache.framebuffer;
     const std::array<GLfloat, 4> clearColor = cache.clearColor;

@@ -118,6 +118,18 @@ public:
     // Draws the handed-over picture into the default framebuffer when there is
     // an owner and a new frame, then publishes the frame's draw-call count.
     void present();
+    // Lets the default framebuffer's colour storage be handed-over texture
+    // `texture`'s own, so the picture drawn into the texture is the
+    // framebuffer's with no copy, until ownColourStorage. The texture must
+    // be of the framebuffer's pixel size. False, and the framebuffer's
+    // pixels then undefined, where the context cannot (the base class never
+    // can).
+    virtual bool shareColourStorage(GLuint /*texture*/) { return false; }
+    // Gives the default framebuffer colour storage of its own again where it
+    // shared a texture's; its pixels are then undefined. Whatever draws into
+    // the default framebuffer calls it first, so that no drawing reaches
+    // the texture.
+    virtual void ownColourStorage() { }
     // Whether present may leave a picture whose first row shows at the top
     // in the default framebuffer's first row (see DrawingBuffer::draw): not
     // while something else draws into the framebuffer after it. Allowed

@@ -187,6 +187,9 @@ void OstrelSplash::draw(GLContext& screen, float dt)
     m_elapsed += dt;
 
     screen.makeCurrent();
+    // The splash draws over the screen's own pixels, never into a canvas
+    // that stands in for them.
+    screen.ownColourStorage();
     const GLStateCache& cache = screen.stateCache();
     NotedState noted = noteState(cache);
     if (cache.activeUnit != 0)

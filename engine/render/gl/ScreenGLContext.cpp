@@ -63,8 +63,9 @@ bool ScreenGLContext::setDrawable(const gl::Drawable& drawable)
     }
     m_defaultFramebufferWidth = drawable.pixelWidth;
     m_defaultFramebufferHeight = drawable.pixelHeight;
-    // New storage holds no picture yet.
+    // New storage holds no picture yet, and is the screen's own.
     m_firstRowOnTop = false;
+    m_sharesStorage = false;
     cachedBindRenderbuffer(GL_RENDERBUFFER, m_depthRenderbuffer);
     cachedRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8_OES, drawable.pixelWidth, drawable.pixelHeight);
     // Attach to the default framebuffer, then put back what was bound.
@@ -76,6 +77,35 @@ bool ScreenGLContext::setDrawable(const gl::Drawable& drawable)
     cachedBindFramebuffer(GL_FRAMEBUFFER, bound);
     cachedBindRenderbuffer(GL_RENDERBUFFER, m_colorRenderbuffer);
     return complete;
+}
+
+bool ScreenGLContext::shareColourStorage(GLuint texture)
+{
+    if (!isValid() || m_defaultFramebufferWidth <= 0)
+        return false;
+    makeCurrent();
+    cachedBindRenderbuffer(GL_RENDERBUFFER, m_colorRenderbuffer);
+    // Shared anew at every present: a texture deleted and its name given to
+    // a new one, or given new storage, must not leave the screen on the old
+    // pixels.
+    if (m_eaglContext->shareTextureStorage(GL_RENDERBUFFER, texture)) {
+        m_sharesStorage = true;
+        return true;
+    }
+    // The storage may still be the texture shared last.
+    ownColourStorage();
+    return false;
+}
+
+void ScreenGLContext::ownColourStorage()
+{
+    if (!m_sharesStorage)
+        return;
+    m_sharesStorage = false;
+    makeCurrent();
+    cachedBindRenderbuffer(GL_RENDERBUFFER, m_colorRenderbuffer);
+    if (!m_eaglContext->ownStorage(GL_RENDERBUFFER))
+        logMessage(kLogError, "GLContext: the screen got no colour storage of its own");
 }
 
 void ScreenGLContext::swapBuffers()

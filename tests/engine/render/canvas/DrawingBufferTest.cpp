@@ -120,14 +120,17 @@ TEST_F(PresentTest, AStageSizedPictureIsCopiedTexelForTexelAndBarsAreStillCleare
         GLenum storage;
         bool sized;
         bool copyAllowed;
+        bool shareAllowed;
         bool firstRowOnTop; // the picture was copied as stored
+        bool shared; // the texture is the screen's storage
     };
     const Row rows[] = {
-        { "size unknown", GL_RGBA, false, true, false },
-        { "sized, other storage", GL_RGBA, true, true, true },
-        { "sized, canvas storage", GL_BGRA_EXT, true, true, true },
-        { "sized, canvas storage, copy off", GL_BGRA_EXT, true, false, false },
-        { "size unknown, canvas storage", GL_BGRA_EXT, false, true, false },
+        { "size unknown", GL_RGBA, false, true, true, false, false },
+        { "sized, other storage", GL_RGBA, true, true, true, true, true },
+        { "sized, canvas storage", GL_BGRA_EXT, true, true, true, true, true },
+        { "sized, canvas storage, sharing off", GL_BGRA_EXT, true, true, false, true, false },
+        { "sized, canvas storage, copy off", GL_BGRA_EXT, true, false, true, false, false },
+        { "size unknown, canvas storage", GL_BGRA_EXT, false, true, true, false, false },
     };
     m_screen->setOwner(m_owner.pointer());
     std::vector<uint8_t> first;
@@ -135,10 +138,13 @@ TEST_F(PresentTest, AStageSizedPictureIsCopiedTexelForTexelAndBarsAreStillCleare
         SCOPED_TRACE(row.what);
         const GLuint texture = makeTexture(kWidth, kHeight, texels.data(), GL_LINEAR, row.storage);
         DrawingBuffer::setFramebufferCopyAllowed(row.copyAllowed);
+        DrawingBuffer::setStorageShareAllowed(row.shareAllowed);
         m_screen->setDrawingBufferTexture(texture, true, row.sized ? kWidth : 0, row.sized ? kHeight : 0);
         m_screen->present();
         DrawingBuffer::setFramebufferCopyAllowed(true);
+        DrawingBuffer::setStorageShareAllowed(true);
         EXPECT_EQ(m_screen->firstRowOnTop(), row.firstRowOnTop);
+        EXPECT_EQ(m_screen->sharesColourStorage(), row.shared);
         EXPECT_EQ(lastFrameDrawCalls(), 1u);
         const std::vector<uint8_t> frame = swapAndRead().pixels;
         // The texture's first row shows at the top.
@@ -184,6 +190,7 @@ TEST_F(PresentTest, APictureLeftFirstRowOnTopStandsUprightBeforeAnythingDrawsOve
     m_screen->setDrawingBufferTexture(texture, true, kWidth, kHeight);
     m_screen->present();
     ASSERT_TRUE(m_screen->firstRowOnTop());
+    ASSERT_TRUE(m_screen->sharesColourStorage());
     const std::vector<uint8_t> shown = swapAndRead().pixels;
 
     m_screen->setNewFrame(false);
@@ -203,6 +210,42 @@ TEST_F(PresentTest, APictureLeftFirstRowOnTopStandsUprightBeforeAnythingDrawsOve
     EXPECT_EQ(framePixel(marked, kWidth / 2, kHeight - 3), (Rgba { 0, 0, 255, 255 }));
     EXPECT_TRUE(std::equal(shown.begin(), shown.begin() + kWidth * 4 * (kHeight - 2), marked.pixels.begin()))
         << "the rows above the mark are the first present's";
+    // The canvas's picture, which was the screen's storage, got no mark.
+    EXPECT_EQ(readTexture(texture, kWidth, kHeight), texels);
+    cachedDeleteTexture(texture);
+}
+
+// A canvas texture that is the screen's storage: clearing the screen leaves
+// the canvas alone, and the screen keeps the last picture when the texture
+// goes.
+TEST_F(PresentTest, ATextureThatIsTheScreensStorageIsNeverDrawnIntoAndOutlivesNothing)
+{
+    std::vector<uint8_t> texels;
+    for (int i = 0; i < kWidth * kHeight; ++i)
+        texels.insert(texels.end(), { static_cast<uint8_t>(i), static_cast<uint8_t>(i >> 8), 7, 255 });
+    m_screen->setOwner(m_owner.pointer());
+    GLuint texture = makeTexture(kWidth, kHeight, texels.data(), GL_LINEAR, GL_BGRA_EXT);
+    m_screen->setDrawingBufferTexture(texture, true, kWidth, kHeight);
+    m_screen->present();
+    ASSERT_TRUE(m_screen->sharesColourStorage());
+    m_screen->clearDefaultFramebuffer();
+    EXPECT_FALSE(m_screen->sharesColourStorage());
+    EXPECT_EQ(framePixel(swapAndRead(), 5, 5), kClear);
+    EXPECT_EQ(readTexture(texture, kWidth, kHeight), texels);
+
+    m_screen->setDrawingBufferTexture(texture, true, kWidth, kHeight);
+    m_screen->present();
+    ASSERT_TRUE(m_screen->sharesColourStorage());
+    const std::vector<uint8_t> shown = swapAndRead().pixels;
+    cachedDeleteTexture(texture);
+    EXPECT_TRUE(swapAndRead().pixels == shown);
+
+    // A picture of another size is drawn into storage of the screen's own.
+    texture = makeTwoRowTexture(kGreen, kGreen);
+    m_screen->setDrawingBufferTexture(texture, true, 2, 2);
+    m_screen->present();
+    EXPECT_FALSE(m_screen->sharesColourStorage());
+    EXPECT_EQ(framePixel(swapAndRead(), kWidth / 2, kHeight / 2), kGreen);
     cachedDeleteTexture(texture);
 }
 

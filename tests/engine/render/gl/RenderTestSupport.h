@@ -115,6 +115,20 @@ protected:
         return texture;
     }
 
+    // The texels of a `width` x `height` texture as RGBA, rows first to last.
+    static std::vector<uint8_t> readTexture(GLuint texture, int width, int height)
+    {
+        const GLuint bound = GLStateCache::current()->framebuffer;
+        const GLuint framebuffer = cachedGenFramebuffer();
+        cachedBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+        cachedFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+        std::vector<uint8_t> texels(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
+        cachedReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+        cachedBindFramebuffer(GL_FRAMEBUFFER, bound);
+        cachedDeleteFramebuffer(framebuffer);
+        return texels;
+    }
+
     gl::FrameSinkPng m_sink;
     std::unique_ptr<ScreenGLContext> m_screen;
     FakeOwner m_owner;

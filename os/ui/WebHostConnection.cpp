@@ -103,6 +103,18 @@ void WebHostConnection::readLoop(int fd, uint64_t generation)
     foundation::RunLoop::main().post([this, generation] { hostEnded(generation); });
 }
 
+void WebHostConnection::stop()
+{
+    if (m_fd < 0)
+        return;
+    // The host ends when its end of the connection closes; the reader then
+    // stops, and the end it posts is dropped as one of an older host.
+    shutdown(m_fd, SHUT_RDWR);
+    if (m_reader.joinable())
+        m_reader.join();
+    hostEnded(m_generation);
+}
+
 void WebHostConnection::dispatch(uint64_t generation, const nlohmann::json& header, const std::string& payload)
 {
     if (generation != m_generation)

@@ -35,6 +35,11 @@ public:
     // Sends a command for a view; the header gets the view's id. Dropped
     // when the host is gone.
     void send(uint64_t view, nlohmann::json command);
+    // Ends the host and waits until it has exited, so that what it saves as
+    // it ends (the web engine's storage in the home folder) is written
+    // before the caller goes on; its views hear that it ended. Nothing when
+    // no host runs.
+    void stop();
     // Whether the host is running now.
     bool isRunning() const { return m_fd >= 0; }
     // The host's process id, or -1 (for memory reports).

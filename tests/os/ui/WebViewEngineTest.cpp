@@ -85,6 +85,10 @@ protected:
         web->removeFromSuperview();
         web.reset();
         window->setHidden(true);
+        // The host saves the engine's storage into the home folder as it
+        // ends: it must be done before the folder goes.
+        WebHostConnection::shared().stop();
+        EXPECT_FALSE(WebHostConnection::shared().isRunning());
         WebView::setDefaultEngine(WebEngineKind::Recording);
         foundation::setHomeDirectory(previousHome);
     }

@@ -248,21 +248,24 @@ bool GLContextEGL::imageStorage(GLuint texture, GLint& width, GLint& height)
     return true;
 }
 
-bool GLContextEGL::shareTextureStorage(GLenum target, GLuint texture)
+const Drawable* GLContextEGL::boundDrawable(GLenum target) const
 {
-    if (target != GL_RENDERBUFFER || t_current != this || texture == 0)
-        return false;
+    if (target != GL_RENDERBUFFER || t_current != this)
+        return nullptr;
     GLint bound = 0;
     glGetIntegerv(GL_RENDERBUFFER_BINDING, &bound);
     const auto found = m_drawables.find(static_cast<GLuint>(bound));
-    if (found == m_drawables.end())
-        return false;
-    const Drawable& drawable = found->second;
-    if (glIsTexture(texture) != GL_TRUE)
+    return found != m_drawables.end() ? &found->second : nullptr;
+}
+
+bool GLContextEGL::shareTextureStorage(GLenum target, GLuint texture)
+{
+    const Drawable* drawable = boundDrawable(target);
+    if (!drawable || texture == 0 || glIsTexture(texture) != GL_TRUE)
         return false;
     GLint width = 0;
     GLint height = 0;
-    if (imageStorage(texture, width, height) && width == drawable.pixelWidth && height == drawable.pixelHeight)
+    if (imageStorage(texture, width, height) && width == drawable->pixelWidth && height == drawable->pixelHeight)
         return true;
     // GL ES cannot tell a texture's size before the renderbuffer took its
     // storage: after one of another size it gets storage of its own again.
@@ -273,14 +276,9 @@ bool GLContextEGL::shareTextureStorage(GLenum target, GLuint texture)
 
 bool GLContextEGL::ownStorage(GLenum target)
 {
-    if (target != GL_RENDERBUFFER || t_current != this)
-        return false;
-    GLint bound = 0;
-    glGetIntegerv(GL_RENDERBUFFER_BINDING, &bound);
-    const auto found = m_drawables.find(static_cast<GLuint>(bound));
-    if (found == m_drawables.end())
-        return false;
-    return renderbufferStorageFromDrawable(target, found->second);
+    const Drawable* drawable = boundDrawable(target);
+    // A copy: storing from the drawable records it again.
+    return drawable && renderbufferStorageFromDrawable(target, Drawable(*drawable));
 }
 
 bool GLContextEGL::presentRenderbuffer(GLenum target, bool firstRowOnTop)

@@ -112,6 +112,10 @@ private:
     // image; the renderbuffer's size afterwards in `width` x `height` (0 x 0
     // where nothing was done).
     bool imageStorage(GLuint texture, GLint& width, GLint& height);
+    // The drawable of the renderbuffer bound to `target`, when that is
+    // GL_RENDERBUFFER, this context is current and the renderbuffer got its
+    // storage from a drawable; null otherwise.
+    const Drawable* boundDrawable(GLenum target) const;
     bool readRenderbuffer(GLuint renderbuffer, const Drawable& drawable, bool firstRowOnTop, RgbaImage& frame);
     void flipRows(RgbaImage& frame);
 

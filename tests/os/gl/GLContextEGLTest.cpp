@@ -203,6 +203,68 @@ TEST_F(PresentTest, ACopiedPictureIsPresentedInTheRowOrderThePresentIsGiven)
     glDeleteTextures(1, &texture);
 }
 
+// A texture of the drawable's size can be the renderbuffer's storage: what
+// is drawn into the texture afterwards is presented without a copy, and the
+// storage stays when the texture goes. Storage of its own again is apart from
+// the texture; a texture of another size is refused.
+TEST_F(PresentTest, ATextureOfTheDrawablesSizeCanBeTheRenderbuffersStorage)
+{
+    auto makeTexture = [](int width, int height) {
+        GLuint texture = 0;
+        glGenTextures(1, &texture);
+        glBindTexture(GL_TEXTURE_2D, texture);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_BGRA_EXT, width, height, 0, GL_BGRA_EXT, GL_UNSIGNED_BYTE, nullptr);
+        glBindTexture(GL_TEXTURE_2D, 0);
+        return texture;
+    };
+    auto fillTexture = [](GLuint texture, float red, float green) {
+        GLuint framebuffer = 0;
+        glGenFramebuffers(1, &framebuffer);
+        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+        glClearColor(red, green, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glDeleteFramebuffers(1, &framebuffer);
+    };
+    auto presented = [this] {
+        EXPECT_TRUE(m_context->presentRenderbuffer(GL_RENDERBUFFER));
+        return pixelAt(m_sink.lastFrame(), kWidth / 2, kHeight / 2);
+    };
+    const Rgba red { 255, 0, 0, 255 };
+    const Rgba green { 0, 255, 0, 255 };
+
+    GLuint texture = makeTexture(kWidth, kHeight);
+    fillTexture(texture, 1, 0);
+    ASSERT_TRUE(m_context->shareTextureStorage(GL_RENDERBUFFER, texture));
+    EXPECT_EQ(presented(), red);
+    fillTexture(texture, 0, 1);
+    EXPECT_EQ(presented(), green) << "drawn into the texture after sharing";
+    glDeleteTextures(1, &texture);
+    EXPECT_EQ(presented(), green) << "the storage outlives the texture";
+
+    texture = makeTexture(kWidth, kHeight);
+    fillTexture(texture, 1, 0);
+    ASSERT_TRUE(m_context->shareTextureStorage(GL_RENDERBUFFER, texture));
+    ASSERT_TRUE(m_context->ownStorage(GL_RENDERBUFFER));
+    glBindFramebuffer(GL_FRAMEBUFFER, m_framebuffer);
+    glClearColor(0, 0, 1, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    EXPECT_EQ(presented(), (Rgba { 0, 0, 255, 255 }));
+    fillTexture(texture, 0, 1);
+    EXPECT_EQ(presented(), (Rgba { 0, 0, 255, 255 })) << "own storage is apart from the texture";
+    glDeleteTextures(1, &texture);
+
+    texture = makeTexture(kWidth + 1, kHeight);
+    EXPECT_FALSE(m_context->shareTextureStorage(GL_RENDERBUFFER, texture));
+    GLint width = 0;
+    glGetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_WIDTH, &width);
+    EXPECT_EQ(width, kWidth);
+    EXPECT_FALSE(m_context->shareTextureStorage(GL_RENDERBUFFER, 0));
+    EXPECT_FALSE(m_context->shareTextureStorage(GL_FRAMEBUFFER, texture));
+    glDeleteTextures(1, &texture);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
 // Takes frames by exchange, giving back the one it held, and notes the
 // pixel storage of each frame it got.
 class ExchangingSink final : public FrameSink {

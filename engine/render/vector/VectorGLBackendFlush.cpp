@@ -212,8 +212,9 @@ const VectorGLProgram& VectorGLBackend::pathProgram(const Call& call) const
         || (call.stripIndexCount > 0 && (m_flags & kAntialias)))
         return *m_program;
     const FragmentUniforms& uniforms = m_uniforms[static_cast<size_t>(call.uniformOffset)];
-    const bool plainColour = uniforms.at(10, 3) == 0 && uniforms.at(10, 0) >= 1
-        && std::equal(&uniforms.values[24], &uniforms.values[28], &uniforms.values[28]);
+    // Vectors 6 and 7 are the inner and the outer colour.
+    const auto inner = uniforms.values.begin() + 6 * 4;
+    const bool plainColour = uniforms.at(10, 3) == 0 && uniforms.at(10, 0) >= 1 && std::equal(inner, inner + 4, inner + 4);
     return plainColour ? *m_solidFillProgram : *m_program;
 }
 

@@ -128,7 +128,8 @@ TEST_F(VectorGLBackendTest, PlainFillsOnWholePixelsGiveThePathsProgramsPixels)
         m_canvas->setFillColor(0x336699FF);
         m_canvas->fillRect(0, 0, 60, 60);
         const uint32_t colours[] = { 0xFF000080, 0x00FF0033, 0x0000FFFF, 0xFFFFFF01, 0x80402011 };
-        for (int op = 0; op < 11; ++op) {
+        // Every operation, numbered from 1 (source-over) to 11 (xor).
+        for (int op = 1; op <= 11; ++op) {
             m_canvas->save();
             m_canvas->setGlobalCompositeOperation(op);
             m_canvas->setGlobalAlpha(op % 3 == 0 ? 0.7f : 1.0f);

@@ -99,13 +99,14 @@ TEST_F(PresentTest, PictureFillsTheStageAreaBetweenEqualMargins)
     EXPECT_EQ(viewport.height, kHeight - 8);
 }
 
-// A picture of the stage area's own size (a canvas's, filtered linearly) is
-// copied texel for texel, whichever way: drawn with its size unknown, drawn
-// with nearest sampling, or copied as it is stored (from storage like the
-// screen's, a 2D canvas's BGRA, or converted on the way), which leaves its
-// first row in GL's first row for the presenter to turn. Its texture keeps
-// linear filtering. A letterboxed stage after it still clears its bars,
-// where the full picture had drawn.
+// A picture of the stage area's own size (a canvas's, filtered linearly)
+// reaches the screen texel for texel, whichever way: drawn with its size
+// unknown, drawn with nearest sampling, copied as it is stored (from storage
+// like the screen's, a 2D canvas's BGRA, or converted on the way), or with
+// its texture as the screen's storage; the last two leave its first row in
+// GL's first row for the presenter to turn. Its texture keeps linear
+// filtering. A letterboxed stage after it still clears its bars, where the
+// full picture had drawn.
 TEST_F(PresentTest, AStageSizedPictureIsCopiedTexelForTexelAndBarsAreStillCleared)
 {
     std::vector<uint8_t> texels;

@@ -226,11 +226,13 @@ bool GLContextEGL::imageStorage(GLuint texture, GLint& width, GLint& height)
     width = 0;
     height = 0;
     const DisplayEGL::TextureImages* images = DisplayEGL::shared()->textureImages();
-    if (!images || !hasExtension(glExtensionList(), "GL_OES_EGL_image"))
-        return false;
-    auto targetStorage = reinterpret_cast<PFNGLEGLIMAGETARGETRENDERBUFFERSTORAGEOESPROC>(
-        eglGetProcAddress("glEGLImageTargetRenderbufferStorageOES"));
-    if (!targetStorage)
+    if (m_imageStorageState == 0) {
+        // Looked up once: the screen takes a canvas's storage at every present.
+        if (hasExtension(glExtensionList(), "GL_OES_EGL_image"))
+            m_imageStorage = reinterpret_cast<decltype(m_imageStorage)>(eglGetProcAddress("glEGLImageTargetRenderbufferStorageOES"));
+        m_imageStorageState = m_imageStorage ? 1 : 2;
+    }
+    if (!images || !m_imageStorage)
         return false;
     // EGL refuses a texture without storage, and the renderbuffer has the
     // size only once it took the image's: GL's error flag, which a game may
@@ -241,31 +243,32 @@ bool GLContextEGL::imageStorage(GLuint texture, GLint& width, GLint& height)
         = images->create(display, m_context, EGL_GL_TEXTURE_2D_KHR, reinterpret_cast<EGLClientBuffer>(static_cast<uintptr_t>(texture)), nullptr);
     if (image == EGL_NO_IMAGE_KHR)
         return false;
-    targetStorage(GL_RENDERBUFFER, image);
+    m_imageStorage(GL_RENDERBUFFER, image);
     glGetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_WIDTH, &width);
     glGetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_HEIGHT, &height);
     images->destroy(display, image);
     return true;
 }
 
-const Drawable* GLContextEGL::boundDrawable(GLenum target) const
+const std::pair<const GLuint, Drawable>* GLContextEGL::boundRenderbuffer(GLenum target) const
 {
     if (target != GL_RENDERBUFFER || t_current != this)
         return nullptr;
     GLint bound = 0;
     glGetIntegerv(GL_RENDERBUFFER_BINDING, &bound);
     const auto found = m_drawables.find(static_cast<GLuint>(bound));
-    return found != m_drawables.end() ? &found->second : nullptr;
+    return found != m_drawables.end() ? &*found : nullptr;
 }
 
 bool GLContextEGL::shareTextureStorage(GLenum target, GLuint texture)
 {
-    const Drawable* drawable = boundDrawable(target);
-    if (!drawable || texture == 0 || glIsTexture(texture) != GL_TRUE)
+    const auto* bound = boundRenderbuffer(target);
+    if (!bound || texture == 0 || glIsTexture(texture) != GL_TRUE)
         return false;
+    const Drawable& drawable = bound->second;
     GLint width = 0;
     GLint height = 0;
-    if (imageStorage(texture, width, height) && width == drawable->pixelWidth && height == drawable->pixelHeight)
+    if (imageStorage(texture, width, height) && width == drawable.pixelWidth && height == drawable.pixelHeight)
         return true;
     // GL ES cannot tell a texture's size before the renderbuffer took its
     // storage: after one of another size it gets storage of its own again.
@@ -276,21 +279,17 @@ bool GLContextEGL::shareTextureStorage(GLenum target, GLuint texture)
 
 bool GLContextEGL::ownStorage(GLenum target)
 {
-    const Drawable* drawable = boundDrawable(target);
+    const auto* bound = boundRenderbuffer(target);
     // A copy: storing from the drawable records it again.
-    return drawable && renderbufferStorageFromDrawable(target, Drawable(*drawable));
+    return bound && renderbufferStorageFromDrawable(target, Drawable(bound->second));
 }
 
 bool GLContextEGL::presentRenderbuffer(GLenum target, bool firstRowOnTop)
 {
-    if (target != GL_RENDERBUFFER || t_current != this)
+    const auto* bound = boundRenderbuffer(target);
+    if (!bound || !bound->second.sink)
         return false;
-    GLint bound = 0;
-    glGetIntegerv(GL_RENDERBUFFER_BINDING, &bound);
-    auto found = m_drawables.find(static_cast<GLuint>(bound));
-    if (found == m_drawables.end() || !found->second.sink)
-        return false;
-    const Drawable& drawable = found->second;
+    const Drawable& drawable = bound->second;
     FrameSink& sink = *drawable.sink;
     if (!sink.wantsPixels()) {
         // OPTIMIZATION: nothing looks at the pixels, so the frame is neither
@@ -299,7 +298,7 @@ bool GLContextEGL::presentRenderbuffer(GLenum target, bool firstRowOnTop)
         glFlush();
         return sink.presentFrameWithoutPixels(drawable.pixelWidth, drawable.pixelHeight);
     }
-    if (!readRenderbuffer(found->first, drawable, firstRowOnTop, m_frame))
+    if (!readRenderbuffer(bound->first, drawable, firstRowOnTop, m_frame))
         return false;
     return sink.takeFrame(m_frame);
 }

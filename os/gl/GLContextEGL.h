@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace gl {
@@ -112,10 +113,10 @@ private:
     // image; the renderbuffer's size afterwards in `width` x `height` (0 x 0
     // where nothing was done).
     bool imageStorage(GLuint texture, GLint& width, GLint& height);
-    // The drawable of the renderbuffer bound to `target`, when that is
-    // GL_RENDERBUFFER, this context is current and the renderbuffer got its
-    // storage from a drawable; null otherwise.
-    const Drawable* boundDrawable(GLenum target) const;
+    // The name and drawable of the renderbuffer bound to `target`, when that
+    // is GL_RENDERBUFFER, this context is current and the renderbuffer got
+    // its storage from a drawable; null otherwise.
+    const std::pair<const GLuint, Drawable>* boundRenderbuffer(GLenum target) const;
     bool readRenderbuffer(GLuint renderbuffer, const Drawable& drawable, bool firstRowOnTop, RgbaImage& frame);
     void flipRows(RgbaImage& frame);
 
@@ -138,6 +139,10 @@ private:
     // for the discard.
     int m_blitState = 0;
     void (*m_blit)(GLint, GLint, GLint, GLint, GLint, GLint, GLint, GLint, GLbitfield, GLenum) = nullptr;
+    // glEGLImageTargetRenderbufferStorageOES where GL_OES_EGL_image is
+    // offered, looked up on first use; states as for the discard.
+    int m_imageStorageState = 0;
+    void (*m_imageStorage)(GLenum, void*) = nullptr;
 };
 
 } // namespace gl

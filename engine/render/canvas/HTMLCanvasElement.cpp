@@ -1,5 +1,6 @@
 #include "engine/render/canvas/HTMLCanvasElement.h"
 
+#include "engine/base/FileName.h"
 #include "engine/base/Log.h"
 #include "engine/base/StageMetrics.h"
 #include "engine/dom/DomParser.h"
@@ -11,7 +12,6 @@
 #include "engine/render/image/ImagePixels.h"
 #include "engine/script/ScriptValue.h"
 
-#include <algorithm>
 #include <limits>
 #include <optional>
 
@@ -80,9 +80,7 @@ int32_t HTMLCanvasElement::sizeAttribute(const char* name, int32_t fallback) con
 void HTMLCanvasElement::onAttributeChanged(std::string_view name)
 {
     const auto is = [name](std::string_view expected) {
-        return name.size() == expected.size()
-            && std::equal(name.begin(), name.end(), expected.begin(),
-                [](char a, char b) { return (a >= 'A' && a <= 'Z' ? a + ('a' - 'A') : a) == b; });
+        return name.size() == expected.size() && startsWithIgnoringCase(name, expected);
     };
     if (is("width"))
         setWidth(sizeAttribute("width", kDefaultWidth));

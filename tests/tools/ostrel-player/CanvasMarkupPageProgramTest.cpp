@@ -1,7 +1,7 @@
 // Runs the built ostrel-player headless on a page whose canvas has its size
-// only in the markup, on a screen of that size (the picture is copied into
-// the screen as it is stored) and on one twice as large (the picture is
-// drawn scaled), and reads the snapshot of each: the canvas has the
+// only in the markup, on a screen of that size (the canvas's picture is the
+// screen's storage, as it is stored) and on one twice as large (the picture
+// is drawn scaled), and reads the snapshot of each: the canvas has the
 // markup's size and its picture stands upright on the whole screen.
 
 #include "DemoPicture.h"

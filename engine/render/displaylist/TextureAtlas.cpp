@@ -1,6 +1,7 @@
 #include "engine/render/displaylist/TextureAtlas.h"
 
 #include "engine/render/displaylist/BitmapDataRecord.h"
+#include "engine/render/image/AtlasShelves.h"
 #include "engine/render/image/Image.h"
 #include "engine/render/image/ImageSystem.h"
 #include "engine/render/webgl/WebGLArrayView.h"
@@ -9,15 +10,12 @@
 #include "engine/script/ScriptRefs.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace ostrel {
 
 namespace {
 
 constexpr GLenum kAtlasUnpackPremultiply = 0x9241;
-// A picture's border on each side, repeating its edge pixels.
-constexpr int32_t kAtlasBorder = 1;
 
 // Process-wide, so a slot placed by an earlier renderer never matches a page
 // of a later one.
@@ -25,23 +23,6 @@ uint32_t nextAtlasGeneration()
 {
     static uint32_t generation = 0;
     return ++generation;
-}
-
-// The picture with its edge pixels repeated once around it, as RGBA rows.
-std::vector<uint8_t> borderedPixels(const uint8_t* pixels, int32_t width, int32_t height)
-{
-    const int32_t outWidth = width + 2 * kAtlasBorder;
-    const int32_t outHeight = height + 2 * kAtlasBorder;
-    std::vector<uint8_t> out(static_cast<size_t>(outWidth) * static_cast<size_t>(outHeight) * 4);
-    for (int32_t y = 0; y < outHeight; ++y) {
-        const int32_t sourceY = std::clamp(y - kAtlasBorder, 0, height - 1);
-        const uint8_t* row = pixels + static_cast<size_t>(sourceY) * static_cast<size_t>(width) * 4;
-        uint8_t* target = out.data() + static_cast<size_t>(y) * static_cast<size_t>(outWidth) * 4;
-        std::memcpy(target, row, 4);
-        std::memcpy(target + 4, row, static_cast<size_t>(width) * 4);
-        std::memcpy(target + static_cast<size_t>(outWidth - 1) * 4, row + static_cast<size_t>(width - 1) * 4, 4);
-    }
-    return out;
 }
 
 } // namespace
@@ -55,9 +36,7 @@ struct TextureAtlas::Entry {
 struct TextureAtlas::Page {
     uint32_t generation = 0;
     ObjectRef<WebGLTexture> texture;
-    std::vector<Shelf> shelves;
-    // The first row below the shelves.
-    int32_t bottom = 0;
+    AtlasShelves shelves { kPageSize };
     std::vector<Entry> entries;
     // Placed since the last upload: written in when the page is drawn.
     std::vector<Entry> pending;
@@ -96,17 +75,17 @@ bool TextureAtlas::place(BitmapDataRecord& record, int32_t width, int32_t height
     int32_t x = 0, y = 0;
     int32_t index = -1;
     for (size_t i = 0; i < m_pages.size() && index < 0; ++i) {
-        if (allocate(m_pages[i], w, h, x, y))
+        if (m_pages[i].shelves.allocate(w, h, x, y))
             index = static_cast<int32_t>(i);
     }
     if (index < 0 && pageCount() < kMaxPages) {
         m_pages.emplace_back().generation = nextAtlasGeneration();
-        if (allocate(m_pages.back(), w, h, x, y))
+        if (m_pages.back().shelves.allocate(w, h, x, y))
             index = pageCount() - 1;
     }
     if (index < 0) {
         const int32_t reclaimed = reclaimPage();
-        if (reclaimed >= 0 && allocate(m_pages[static_cast<size_t>(reclaimed)], w, h, x, y))
+        if (reclaimed >= 0 && m_pages[static_cast<size_t>(reclaimed)].shelves.allocate(w, h, x, y))
             index = reclaimed;
     }
     if (index < 0) {
@@ -119,28 +98,6 @@ bool TextureAtlas::place(BitmapDataRecord& record, int32_t width, int32_t height
     page.entries.push_back({ record.ref(), x, y });
     page.pending.push_back({ record.ref(), x, y });
     return find(record, mapping);
-}
-
-bool TextureAtlas::allocate(Page& page, int32_t width, int32_t height, int32_t& x, int32_t& y)
-{
-    // Shelves: rows as high as the first picture put there; a picture goes
-    // on the first row with room that is at least as high and wastes at most
-    // a quarter of it.
-    for (Shelf& shelf : page.shelves) {
-        if (shelf.height >= height && shelf.height * 3 <= height * 4 && kPageSize - shelf.used >= width) {
-            x = shelf.used;
-            y = shelf.y;
-            shelf.used += width;
-            return true;
-        }
-    }
-    if (kPageSize - page.bottom < height || kPageSize < width)
-        return false;
-    page.shelves.push_back({ page.bottom, height, width });
-    x = 0;
-    y = page.bottom;
-    page.bottom += height;
-    return true;
 }
 
 bool TextureAtlas::isLive(const Entry& entry, int32_t pageIndex, const Page& page) const
@@ -178,7 +135,6 @@ int32_t TextureAtlas::reclaimPage()
     Page& page = m_pages[static_cast<size_t>(chosen)];
     page.generation = nextAtlasGeneration();
     page.shelves.clear();
-    page.bottom = 0;
     page.entries.clear();
     page.pending.clear();
     return chosen;

@@ -71,15 +71,9 @@ public:
     int32_t pageCount() const;
 
 private:
-    struct Shelf {
-        int32_t y = 0;
-        int32_t height = 0;
-        int32_t used = 0;
-    };
     struct Entry;
     struct Page;
 
-    bool allocate(Page& page, int32_t width, int32_t height, int32_t& x, int32_t& y);
     bool isLive(const Entry& entry, int32_t pageIndex, const Page& page) const;
     // Empties the first page none of whose pictures are left, else the page
     // idle longest when it was idle kIdleFrames frames. −1 for none.

@@ -10,7 +10,8 @@
 //     so their draws merge too; "distinct_own_textures" turns the atlas off:
 //     one draw per sprite, as before it);
 //   - canvas: the same sprites drawn with drawImage on a 2D canvas, finished
-//     by a one-pixel getImageData.
+//     by a one-pixel getImageData; "distinct" images share the canvas's
+//     image atlas pages, "distinct_own_textures" turns that atlas off.
 // "items_per_second" is sprites a second.
 //
 // Usage, from the build folder:
@@ -25,6 +26,7 @@
 #include "engine/base/RuntimeOptions.h"
 #include "engine/base/StageMetrics.h"
 #include "engine/files/FileUtils.h"
+#include "engine/render/canvas/CanvasImageAtlas.h"
 #include "engine/render/displaylist/OpenGLRenderer.h"
 #include "engine/render/gl/ScreenGLContext.h"
 #include "engine/runtime/BuiltinScripts.h"
@@ -260,7 +262,7 @@ void BM_DisplayListDistinctOwnTextures(benchmark::State& state)
     runListFrames(state, false, false);
 }
 
-void runCanvasFrames(benchmark::State& state, bool distinct)
+void runCanvasFrames(benchmark::State& state, bool distinct, bool atlas = true)
 {
     SceneRuntime& scene = runtime();
     if (!scene.error().empty()) {
@@ -276,10 +278,12 @@ void runCanvasFrames(benchmark::State& state, bool distinct)
         }
     }
     const std::string frame = "bench.canvasFrame(" + count + (distinct ? ", true)" : ", false)");
+    CanvasImageAtlas::setAllowed(atlas);
     for (int i = 0; i < 3; ++i)
         scene.eval(frame);
     for (auto _ : state)
         scene.eval(frame);
+    CanvasImageAtlas::setAllowed(true);
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
@@ -293,11 +297,17 @@ void BM_CanvasDistinct(benchmark::State& state)
     runCanvasFrames(state, true);
 }
 
+void BM_CanvasDistinctOwnTextures(benchmark::State& state)
+{
+    runCanvasFrames(state, true, false);
+}
+
 BENCHMARK(BM_DisplayListShared)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DisplayListDistinct)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DisplayListDistinctOwnTextures)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Canvas)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CanvasDistinct)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CanvasDistinctOwnTextures)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

@@ -1,5 +1,6 @@
 #include "engine/render/canvas/CanvasImageDrawCommand.h"
 
+#include "engine/render/canvas/CanvasImageAtlas.h"
 #include "engine/render/gl/GLCalls.h"
 
 #include <cmath>
@@ -33,8 +34,9 @@ bool quadShowsTexelsOnPixels(const std::array<float, 16>& quad, int32_t textureW
     return left == std::floor(left) && top == std::floor(top);
 }
 
-CanvasImageDrawCommand::CanvasImageDrawCommand(Image& image, const std::array<float, 16>& vertices)
+CanvasImageDrawCommand::CanvasImageDrawCommand(Image& image, const std::array<float, 16>& vertices, Shared2dContext* shared)
     : m_image(&image)
+    , m_shared(shared)
     , m_vertices(vertices)
 {
 }
@@ -45,11 +47,37 @@ CanvasImageDrawCommand::CanvasImageDrawCommand(ObjectRef<WebGLTexture> texture, 
 {
 }
 
+CanvasImageDrawCommand::~CanvasImageDrawCommand()
+{
+    if (m_atlasPage >= 0)
+        m_shared->imageAtlas().release(m_atlasPage);
+}
+
 GLuint CanvasImageDrawCommand::resolveTexture()
 {
     if (m_textureObject)
         return m_textureObject->name();
-    return m_image ? textureOfImage(*m_image) : 0;
+    if (!m_image)
+        return 0;
+    if (m_atlasPage >= 0)
+        return m_atlasTexture;
+    if (!m_resolved) {
+        m_resolved = true;
+        CanvasImageAtlas::Place place;
+        if (m_shared && quadSamplesInsideTexture(m_vertices) && m_shared->imageAtlas().acquire(*m_image, place)) {
+            // Scale and offset are exact (sides and places over the page's
+            // side, a power of two).
+            m_atlasPage = place.page;
+            m_atlasTexture = place.texture;
+            m_atlasVertices = m_vertices;
+            for (size_t corner = 0; corner < 4; ++corner) {
+                m_atlasVertices[corner * 4 + 2] = m_vertices[corner * 4 + 2] * place.scaleX + place.offsetX;
+                m_atlasVertices[corner * 4 + 3] = m_vertices[corner * 4 + 3] * place.scaleY + place.offsetY;
+            }
+            return m_atlasTexture;
+        }
+    }
+    return textureOfImage(*m_image);
 }
 
 bool CanvasImageDrawCommand::texelsOnPixels() const

@@ -66,6 +66,8 @@ public:
     bool isBgra() const { return m_bgra; }
 
     bool hasGL() const { return m_glContext != nullptr; }
+    // The shared 2D context the target draws on; null without GL.
+    Shared2dContext* shared2d() const { return m_shared2d.get(); }
     GLContext* glContext() const { return m_glContext; }
     int32_t width() const { return m_width; }
     int32_t height() const { return m_height; }

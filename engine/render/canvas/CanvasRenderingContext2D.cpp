@@ -1,6 +1,7 @@
 #include "engine/render/canvas/CanvasRenderingContext2D.h"
 
 #include "engine/render/canvas/CanvasHost.h"
+#include "engine/render/canvas/CanvasImageAtlas.h"
 #include "engine/render/canvas/CanvasRenderTarget.h"
 #include "engine/render/canvas/HTMLCanvasElement.h"
 #include "engine/render/gl/DrawingBufferProgram.h"
@@ -116,6 +117,8 @@ void CanvasRenderingContext2D::commitFrame(bool force)
     }
     bindTargetForFrame();
     m_vectorCanvas->endFrame(0);
+    if (Shared2dContext* shared = m_renderTarget->shared2d())
+        shared->imageAtlas().newFrame();
     m_frameOpen = false;
     m_frameSubmitted = false;
 }

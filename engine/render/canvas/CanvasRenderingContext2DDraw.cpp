@@ -150,7 +150,7 @@ void CanvasRenderingContext2D::drawImageRect(Image* image, float sx, float sy, f
     if (!ensureFrame())
         return;
     const std::array<float, 16> vertices = quadVertices(dx, dy, dw, dh, s.x / iw, s.y / ih, (s.x + s.w) / iw, (s.y + s.h) / ih);
-    m_vectorCanvas->drawImage(std::make_unique<CanvasImageDrawCommand>(*image, vertices));
+    m_vectorCanvas->drawImage(std::make_unique<CanvasImageDrawCommand>(*image, vertices, m_renderTarget->shared2d()));
     submitAtBatchSize();
 }
 

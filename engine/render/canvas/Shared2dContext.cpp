@@ -1,5 +1,6 @@
 #include "engine/render/canvas/Shared2dContext.h"
 
+#include "engine/render/canvas/CanvasImageAtlas.h"
 #include "engine/render/gl/GLCalls.h"
 #include "engine/render/gl/GLContext.h"
 
@@ -22,6 +23,7 @@ ObjectRef<Shared2dContext> Shared2dContext::create(GLContext& screen)
 
 Shared2dContext::Shared2dContext(std::unique_ptr<GLContext> context)
     : m_context(std::move(context))
+    , m_imageAtlas(std::make_unique<CanvasImageAtlas>())
 {
     m_context->makeCurrent();
     if (!m_context->isValid())
@@ -43,6 +45,7 @@ Shared2dContext::Shared2dContext(std::unique_ptr<GLContext> context)
 Shared2dContext::~Shared2dContext()
 {
     m_context->makeCurrent();
+    m_imageAtlas.reset();
     if (m_texture)
         cachedDeleteTexture(m_texture);
     m_context.reset();

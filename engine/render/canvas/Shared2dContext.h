@@ -9,6 +9,7 @@
 
 namespace ostrel {
 
+class CanvasImageAtlas;
 class CanvasRenderTarget;
 class GLContext;
 
@@ -28,8 +29,8 @@ public:
     // Takes the context, makes it current and gives its default framebuffer
     // the 4x4 placeholder texture and a 4x4 stencil buffer.
     explicit Shared2dContext(std::unique_ptr<GLContext> context);
-    // Deletes the placeholder texture, then the child context (its parent
-    // becomes current).
+    // Deletes the image atlas's pages and the placeholder texture, then the
+    // child context (its parent becomes current).
     ~Shared2dContext() override;
 
     // Has no script class: makes no wrapper.
@@ -40,9 +41,12 @@ public:
     CanvasRenderTarget* currentTarget() const { return m_currentTarget; }
     void setCurrentTarget(CanvasRenderTarget* target) { m_currentTarget = target; }
     GLuint placeholderTexture() const { return m_texture; }
+    // The pages that the 2D canvases' small pictures share.
+    CanvasImageAtlas& imageAtlas() const { return *m_imageAtlas; }
 
 private:
     std::unique_ptr<GLContext> m_context;
+    std::unique_ptr<CanvasImageAtlas> m_imageAtlas;
     CanvasRenderTarget* m_currentTarget = nullptr;
     GLuint m_texture = 0;
 };

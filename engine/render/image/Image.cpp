@@ -21,6 +21,7 @@ namespace {
 
 // Image ids; only the main thread makes images.
 uint32_t g_nextImageId = 1;
+uint32_t g_nextPictureSerial = 1;
 
 void logLoadFailure(const std::string& reason)
 {
@@ -180,6 +181,7 @@ bool Image::setInfo(const uint8_t* bytes, size_t length, const ImageInfo& info)
     releaseSource();
     releaseTexture();
     m_data = std::move(data);
+    m_pictureSerial = g_nextPictureSerial++;
     m_width = info.width;
     m_height = info.height;
     m_channels = info.channels;

@@ -87,6 +87,9 @@ public:
     const std::string& path() const { return m_path; }
     State state() const { return m_state; }
     uint32_t imageId() const { return m_imageId; }
+    // Tells pictures apart: each picture the image takes gets a new serial
+    // (process-wide, never 0); 0 before the first.
+    uint32_t pictureSerial() const { return m_pictureSerial; }
     bool isLoaded() const { return m_loaded; }
 
     // The GL texture the 2D canvas made from this image (-1 for none). The
@@ -115,6 +118,7 @@ private:
     std::string m_path;
     State m_state = kStateEmpty;
     uint32_t m_imageId = 0;
+    uint32_t m_pictureSerial = 0;
     bool m_loaded = false;
     bool m_listed = false;
     // Loads started so far; tells the newest load's completion from older

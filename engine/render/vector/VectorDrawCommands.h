@@ -3,6 +3,7 @@
 #include <GLES2/gl2.h>
 
 #include <array>
+#include <cstddef>
 
 namespace ostrel {
 
@@ -43,5 +44,18 @@ public:
     // nearest texel gives the same pixels. False when not known.
     virtual bool texelsOnPixels() const { return false; }
 };
+
+// Whether every texture coordinate of the four vertices (x, y, u, v) lies
+// within 0..1, so the quad samples nothing beyond its texture's edge texels.
+inline bool quadSamplesInsideTexture(const std::array<float, 16>& quad)
+{
+    for (size_t corner = 0; corner < 4; ++corner) {
+        const float u = quad[corner * 4 + 2];
+        const float v = quad[corner * 4 + 3];
+        if (!(u >= 0 && u <= 1 && v >= 0 && v <= 1))
+            return false;
+    }
+    return true;
+}
 
 } // namespace ostrel

@@ -15,17 +15,6 @@ namespace {
 // (left, top), (right, bottom), (right, top).
 constexpr uint32_t kQuadIndices[6] = { 2, 1, 0, 1, 2, 3 };
 
-bool insideTexture(const std::array<float, 16>& corners)
-{
-    for (size_t i = 0; i < 4; ++i) {
-        const float u = corners[i * 4 + 2];
-        const float v = corners[i * 4 + 3];
-        if (!(u >= 0 && u <= 1 && v >= 0 && v <= 1))
-            return false;
-    }
-    return true;
-}
-
 } // namespace
 
 // OPTIMIZATION: an image command was one draw of its own, from client memory,
@@ -58,7 +47,7 @@ void VectorGLBackend::prepareImageCalls()
             CanvasImageCommand& command = *m_imageCommands[index];
             call.texture = command.resolveTexture();
             call.texelsOnPixels = command.texelsOnPixels();
-            call.insideTexture = insideTexture(command.vertices());
+            call.insideTexture = quadSamplesInsideTexture(command.vertices());
             call.indexOffset = static_cast<int32_t>(m_indices.size());
             call.fillIndexCount = 6;
             const uint32_t base = static_cast<uint32_t>(m_vertices.size());

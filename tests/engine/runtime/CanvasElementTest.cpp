@@ -3,6 +3,7 @@
 #include "engine/base/Base64.h"
 #include "engine/base/StageMetrics.h"
 #include "engine/dom/DomParser.h"
+#include "engine/render/canvas/CanvasImageAtlas.h"
 #include "engine/render/canvas/CanvasRenderingContext2D.h"
 #include "engine/render/canvas/HTMLCanvasElement.h"
 #include "engine/render/gl/ScreenGLContext.h"
@@ -537,6 +538,7 @@ TEST_F(CanvasTest, ImagesWithGreyAndAlphaDrawPremultipliedLikeColourOnes)
     }
 }
 
+// Both from a texture of its own and from the shared atlas page.
 TEST_F(CanvasTest, AnImageDrawsThePictureOfItsLastSuccessfulLoad)
 {
     auto dataUrlOf = [](const std::vector<uint8_t>& rgba) {
@@ -546,29 +548,34 @@ TEST_F(CanvasTest, AnImageDrawsThePictureOfItsLastSuccessfulLoad)
     const Canvas2d target = new2dCanvas(2, 1);
     CanvasRenderingContext2D* context2d = target.context2d;
     ASSERT_NE(context2d, nullptr);
-    auto image = ObjectRef<Image>::adopt(new Image());
-    auto loadAndDraw = [&](const std::string& url) {
-        image->loadByBase64(url);
-        EXPECT_TRUE(pumpUntil([&] { return image->protectCount() == 0; }));
-        context2d->clearRect(0, 0, 2, 1);
-        context2d->drawImage(image.get(), 0, 0);
-        return readCanvas(*context2d, 2, 1);
-    };
-    const std::vector<uint8_t> red = { 255, 0, 0, 255, 255, 0, 0, 255 };
-    const std::vector<uint8_t> blue = { 0, 0, 255, 255, 0, 0, 255, 255 };
-    EXPECT_EQ(loadAndDraw(dataUrlOf(red)), red);
-    EXPECT_NE(image->texture(), -1);
-    EXPECT_EQ(loadAndDraw(dataUrlOf(blue)), blue);
-    // A load that fails leaves the last picture to draw.
-    EXPECT_EQ(loadAndDraw("data:image/png;base64,AAAA"), blue);
-    EXPECT_FALSE(image->isLoaded());
+    for (const bool atlas : { false, true }) {
+        SCOPED_TRACE(atlas ? "atlas" : "own texture");
+        CanvasImageAtlas::setAllowed(atlas);
+        auto image = ObjectRef<Image>::adopt(new Image());
+        auto loadAndDraw = [&](const std::string& url) {
+            image->loadByBase64(url);
+            EXPECT_TRUE(pumpUntil([&] { return image->protectCount() == 0; }));
+            context2d->clearRect(0, 0, 2, 1);
+            context2d->drawImage(image.get(), 0, 0);
+            return readCanvas(*context2d, 2, 1);
+        };
+        const std::vector<uint8_t> red = { 255, 0, 0, 255, 255, 0, 0, 255 };
+        const std::vector<uint8_t> blue = { 0, 0, 255, 255, 0, 0, 255, 255 };
+        EXPECT_EQ(loadAndDraw(dataUrlOf(red)), red);
+        EXPECT_EQ(image->texture() != -1, !atlas);
+        EXPECT_EQ(loadAndDraw(dataUrlOf(blue)), blue);
+        // A load that fails leaves the last picture to draw.
+        EXPECT_EQ(loadAndDraw("data:image/png;base64,AAAA"), blue);
+        EXPECT_FALSE(image->isLoaded());
 
-    // A file source replaces a data source the same way.
-    const std::string green = makeRgbaPng(2, 1, { 0, 255, 0, 255, 0, 255, 0, 255 });
-    image->loadByPath(writeFile("green.png", green));
-    ASSERT_TRUE(pumpUntil([&] { return image->isLoaded(); }));
-    context2d->drawImage(image.get(), 0, 0);
-    EXPECT_EQ(readCanvas(*context2d, 2, 1), (std::vector<uint8_t> { 0, 255, 0, 255, 0, 255, 0, 255 }));
+        // A file source replaces a data source the same way.
+        const std::string green = makeRgbaPng(2, 1, { 0, 255, 0, 255, 0, 255, 0, 255 });
+        image->loadByPath(writeFile("green.png", green));
+        ASSERT_TRUE(pumpUntil([&] { return image->isLoaded(); }));
+        context2d->drawImage(image.get(), 0, 0);
+        EXPECT_EQ(readCanvas(*context2d, 2, 1), (std::vector<uint8_t> { 0, 255, 0, 255, 0, 255, 0, 255 }));
+    }
+    CanvasImageAtlas::setAllowed(true);
 }
 
 // Pixels with alpha leave the canvas as scripts and image files expect them

@@ -31,11 +31,22 @@ class Image;
 // Shared2dContext.
 class CanvasImageAtlas {
 public:
-    static constexpr int32_t kPageSize = 2048;
+    // Pages grow with use: the first is kFirstPageSide pixels a side, each
+    // next one twice as large up to kLargestPageSide (GL keeps every byte of
+    // a texture from its making, so a game with a few small pictures keeps
+    // a small page).
+    static constexpr int32_t kFirstPageSide = 512;
+    static constexpr int32_t kLargestPageSide = 2048;
     // Pictures larger than this on either side keep textures of their own.
     static constexpr int32_t kLargestSide = 256;
-    static constexpr int32_t kMaxPages = 4;
+    static constexpr int32_t kMaxPages = 6;
     static constexpr int32_t kIdleFrames = 60;
+
+    // The side of page `index`.
+    static constexpr int32_t pageSide(int32_t index)
+    {
+        return index >= 2 ? kLargestPageSide : kFirstPageSide << index;
+    }
 
     // Where a picture sits: its page's texture, and how texture coordinates
     // of the picture map into the page (u' = u * scaleX + offsetX).
@@ -80,9 +91,16 @@ private:
         int32_t y = 0;
     };
     struct Page {
+        explicit Page(int32_t pageSide)
+            : side(pageSide)
+            , shelves(pageSide)
+        {
+        }
+
+        int32_t side = 0;
         GLuint texture = 0;
         uint32_t generation = 0;
-        AtlasShelves shelves { kPageSize };
+        AtlasShelves shelves;
         // Images placed in this generation, by id.
         std::vector<uint32_t> images;
         int32_t holds = 0;

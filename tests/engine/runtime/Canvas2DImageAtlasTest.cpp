@@ -159,8 +159,13 @@ TEST_F(Canvas2DImageAtlasTest, HeldPagesAreNeverWrittenOverAndIdleOrDeadOnesAreR
             break;
         pages.push_back(place.page);
     }
-    const auto perPage = static_cast<size_t>((CanvasImageAtlas::kPageSize / (side + 2)) * (CanvasImageAtlas::kPageSize / (side + 2)));
-    ASSERT_EQ(pages.size(), perPage * CanvasImageAtlas::kMaxPages);
+    // The pages grow: 1, 9, then 49 such pictures a page.
+    size_t capacity = 0;
+    for (int32_t page = 0; page < CanvasImageAtlas::kMaxPages; ++page) {
+        const size_t across = static_cast<size_t>(CanvasImageAtlas::pageSide(page) / (side + 2));
+        capacity += across * across;
+    }
+    ASSERT_EQ(pages.size(), capacity);
     EXPECT_EQ(atlas.pageCount(), CanvasImageAtlas::kMaxPages);
     ObjectRef<Image> late = images.back();
     images.pop_back();
@@ -204,9 +209,10 @@ TEST_F(Canvas2DImageAtlasTest, HeldPagesAreNeverWrittenOverAndIdleOrDeadOnesAreR
     ASSERT_TRUE(atlas.acquire(*waiting, place));
     EXPECT_EQ(place.page, 0);
     atlas.release(place.page);
-    // The pictures of the reused page are placed anew when drawn again.
+    // The picture the reused page held is placed anew when drawn again:
+    // page 0 is full, so it goes to the page idle longest after it.
     ASSERT_TRUE(atlas.acquire(*images.front(), place));
-    EXPECT_EQ(place.page, 0);
+    EXPECT_EQ(place.page, 1);
     atlas.release(place.page);
 }
 

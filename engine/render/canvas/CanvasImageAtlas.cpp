@@ -132,11 +132,11 @@ int32_t CanvasImageAtlas::allocate(int32_t width, int32_t height, int32_t& x, in
         if (m_pages.empty()) {
             GLint largest = 0;
             cachedGetIntegerv(GL_MAX_TEXTURE_SIZE, &largest);
-            m_unavailable = largest < kLargestPageSide;
+            m_unavailable = largest < kLargestAtlasPageSide;
             if (m_unavailable)
                 return -1;
         }
-        Page& page = m_pages.emplace_back(pageSide(pageCount()));
+        Page& page = m_pages.emplace_back(atlasPageSide(pageCount()));
         page.generation = m_nextGeneration++;
         if (page.shelves.allocate(width, height, x, y))
             return pageCount() - 1;

@@ -31,22 +31,11 @@ class Image;
 // Shared2dContext.
 class CanvasImageAtlas {
 public:
-    // Pages grow with use: the first is kFirstPageSide pixels a side, each
-    // next one twice as large up to kLargestPageSide (GL keeps every byte of
-    // a texture from its making, so a game with a few small pictures keeps
-    // a small page).
-    static constexpr int32_t kFirstPageSide = 512;
-    static constexpr int32_t kLargestPageSide = 2048;
-    // Pictures larger than this on either side keep textures of their own.
+    // Pictures larger than this on either side keep textures of their own;
+    // pages grow with use (see atlasPageSide).
     static constexpr int32_t kLargestSide = 256;
     static constexpr int32_t kMaxPages = 6;
     static constexpr int32_t kIdleFrames = 60;
-
-    // The side of page `index`.
-    static constexpr int32_t pageSide(int32_t index)
-    {
-        return index >= 2 ? kLargestPageSide : kFirstPageSide << index;
-    }
 
     // Where a picture sits: its page's texture, and how texture coordinates
     // of the picture map into the page (u' = u * scaleX + offsetX).

@@ -128,7 +128,7 @@ void OpenGLRenderer::initGL()
     m_gl->bindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_indexBuffer.get());
     uploadQuadIndices();
     m_atlas = std::make_unique<TextureAtlas>();
-    m_atlas->setEnabled(m_gl->maxTextureSize() >= TextureAtlas::kPageSize);
+    m_atlas->setEnabled(m_gl->maxTextureSize() >= kLargestAtlasPageSide);
     ShaderProgram* texture = m_programs->builtIn(kTextureProgram);
     useProgram(texture);
     setUniforms(*texture, nullptr, -1, -1);

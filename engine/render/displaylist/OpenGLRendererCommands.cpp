@@ -214,7 +214,7 @@ OpenGLRenderer::QuadsLook OpenGLRenderer::lookOfQuads(int32_t textureId, int32_t
     // page, or an image's own texture, which gets the image as it is.
     int32_t width = 0, height = 0;
     if (TextureAtlas::isPageId(textureId)) {
-        width = height = TextureAtlas::kPageSize;
+        width = height = TextureAtlas::pageSide(textureId);
     } else {
         DisplayList* current = list();
         BitmapDataRecord* record = current ? current->lookupBitmapData(textureId) : nullptr;

@@ -1,7 +1,6 @@
 #include "engine/render/displaylist/TextureAtlas.h"
 
 #include "engine/render/displaylist/BitmapDataRecord.h"
-#include "engine/render/image/AtlasShelves.h"
 #include "engine/render/image/Image.h"
 #include "engine/render/image/ImageSystem.h"
 #include "engine/render/webgl/WebGLArrayView.h"
@@ -34,9 +33,16 @@ struct TextureAtlas::Entry {
 };
 
 struct TextureAtlas::Page {
+    explicit Page(int32_t pageSide)
+        : side(pageSide)
+        , shelves(pageSide)
+    {
+    }
+
+    int32_t side = 0;
     uint32_t generation = 0;
     ObjectRef<WebGLTexture> texture;
-    AtlasShelves shelves { kPageSize };
+    AtlasShelves shelves;
     std::vector<Entry> entries;
     // Placed since the last upload: written in when the page is drawn.
     std::vector<Entry> pending;
@@ -57,7 +63,7 @@ bool TextureAtlas::find(const BitmapDataRecord& record, Mapping& mapping)
     if (page.generation != slot.generation)
         return false;
     page.lastDrawnFrame = m_frame;
-    const auto size = static_cast<float>(kPageSize);
+    const auto size = static_cast<float>(page.side);
     mapping.textureId = kFirstPageId - slot.page;
     mapping.scaleX = static_cast<float>(slot.width) / size;
     mapping.scaleY = static_cast<float>(slot.height) / size;
@@ -79,7 +85,7 @@ bool TextureAtlas::place(BitmapDataRecord& record, int32_t width, int32_t height
             index = static_cast<int32_t>(i);
     }
     if (index < 0 && pageCount() < kMaxPages) {
-        m_pages.emplace_back().generation = nextAtlasGeneration();
+        m_pages.emplace_back(atlasPageSide(pageCount())).generation = nextAtlasGeneration();
         if (m_pages.back().shelves.allocate(w, h, x, y))
             index = pageCount() - 1;
     }
@@ -153,7 +159,7 @@ WebGLTexture* TextureAtlas::pageTexture(int32_t textureId, WebGLRenderingContext
         gl.texParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
         gl.texParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
         gl.texParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-        gl.texImage2DRaw(GL_TEXTURE_2D, 0, GL_RGBA, kPageSize, kPageSize, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        gl.texImage2DRaw(GL_TEXTURE_2D, 0, GL_RGBA, page.side, page.side, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
     }
     if (!page.pending.empty())
         upload(page, gl, images);

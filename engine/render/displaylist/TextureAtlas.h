@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/render/image/AtlasShelves.h"
+
 #include <cstdint>
 #include <vector>
 
@@ -25,10 +27,10 @@ class WebGLTexture;
 // Owned by the renderer; main thread only.
 class TextureAtlas {
 public:
-    static constexpr int32_t kPageSize = 2048;
     // Pictures larger than this on either side keep a texture of their own.
     static constexpr int32_t kLargestSide = 256;
-    static constexpr int32_t kMaxPages = 4;
+    // Pages grow with use (see atlasPageSide).
+    static constexpr int32_t kMaxPages = 6;
     static constexpr int32_t kIdleFrames = 3;
     // Page p draws as texture id kFirstPageId − p: an id no bitmap data has.
     static constexpr int32_t kFirstPageId = -2;
@@ -64,6 +66,8 @@ public:
     bool place(BitmapDataRecord& record, int32_t width, int32_t height, Mapping& mapping);
 
     static bool isPageId(int32_t textureId) { return textureId <= kFirstPageId; }
+    // The side in texels of the page a page id names.
+    static int32_t pageSide(int32_t textureId) { return atlasPageSide(kFirstPageId - textureId); }
     // The page's texture with every picture placed in it since the last call
     // written in; null for an id that names no page. GL context current.
     WebGLTexture* pageTexture(int32_t textureId, WebGLRenderingContext& gl, ImageSystem* images);

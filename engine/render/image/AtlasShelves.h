@@ -39,6 +39,20 @@ private:
     int32_t m_bottom = 0;
 };
 
+// Atlas pages grow with use: the first is kFirstAtlasPageSide pixels a side,
+// each next one twice as large up to kLargestAtlasPageSide. GL keeps every
+// byte of a texture from its making, so a game with a few small pictures
+// keeps a small page. All sides are powers of two, so places and sides over
+// them are exact in floating point.
+constexpr int32_t kFirstAtlasPageSide = 512;
+constexpr int32_t kLargestAtlasPageSide = 2048;
+
+// The side of atlas page `index`.
+constexpr int32_t atlasPageSide(int32_t index)
+{
+    return index >= 2 ? kLargestAtlasPageSide : kFirstAtlasPageSide << index;
+}
+
 // A picture's border in an atlas page on each side, repeating its edge
 // pixels, so that linear filtering at its edges reads what a texture of its
 // own clamped to its edges would.

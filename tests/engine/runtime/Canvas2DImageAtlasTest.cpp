@@ -162,7 +162,7 @@ TEST_F(Canvas2DImageAtlasTest, HeldPagesAreNeverWrittenOverAndIdleOrDeadOnesAreR
     // The pages grow: 1, 9, then 49 such pictures a page.
     size_t capacity = 0;
     for (int32_t page = 0; page < CanvasImageAtlas::kMaxPages; ++page) {
-        const size_t across = static_cast<size_t>(CanvasImageAtlas::pageSide(page) / (side + 2));
+        const size_t across = static_cast<size_t>(atlasPageSide(page) / (side + 2));
         capacity += across * across;
     }
     ASSERT_EQ(pages.size(), capacity);

@@ -25,6 +25,15 @@ AtlasRecords fillAtlas(TextureAtlas& atlas)
     }
 }
 
+// The index of the first record placed on `page`.
+size_t firstOnPage(const AtlasRecords& records, int32_t page)
+{
+    size_t i = 0;
+    while (i < records.size() && records[i]->atlasSlot().page != page)
+        ++i;
+    return i;
+}
+
 TEST(TextureAtlasTest, PicturesGetDisjointBorderedPlacesAndTheirMappingIntoThePage)
 {
     TextureAtlas atlas;
@@ -38,9 +47,11 @@ TEST(TextureAtlasTest, PicturesGetDisjointBorderedPlacesAndTheirMappingIntoThePa
     EXPECT_EQ(a.atlasSlot().x, 1);
     EXPECT_EQ(a.atlasSlot().y, 1);
     EXPECT_EQ(b.atlasSlot().x, 35);
-    EXPECT_EQ(first.offsetX, 1.0f / TextureAtlas::kPageSize);
-    EXPECT_EQ(first.scaleX, 32.0f / TextureAtlas::kPageSize);
-    EXPECT_EQ(first.scaleY, 16.0f / TextureAtlas::kPageSize);
+    // The first page is the smallest.
+    EXPECT_EQ(TextureAtlas::pageSide(first.textureId), kFirstAtlasPageSide);
+    EXPECT_EQ(first.offsetX, 1.0f / kFirstAtlasPageSide);
+    EXPECT_EQ(first.scaleX, 32.0f / kFirstAtlasPageSide);
+    EXPECT_EQ(first.scaleY, 16.0f / kFirstAtlasPageSide);
 
     TextureAtlas::Mapping found;
     ASSERT_TRUE(atlas.find(b, found));
@@ -62,25 +73,30 @@ TEST(TextureAtlasTest, AFullAtlasRefusesUntilAFrameAfterAPagesRecordsAreGone)
     TextureAtlas atlas;
     AtlasRecords records = fillAtlas(atlas);
     ASSERT_EQ(atlas.pageCount(), TextureAtlas::kMaxPages);
-    const size_t perPage = records.size() / TextureAtlas::kMaxPages;
-    ASSERT_GT(perPage, 1u);
+    // Page 2 is a large one.
+    const size_t pageStart = firstOnPage(records, 2);
+    const size_t pageEnd = firstOnPage(records, 3);
+    ASSERT_GT(pageEnd - pageStart, 1u);
 
-    // All of page 0's records go but one, then that one too.
+    // All of page 2's records go but one, then that one too.
     constexpr int32_t kSide = TextureAtlas::kLargestSide;
     BitmapDataRecord late;
     TextureAtlas::Mapping mapping;
-    records.erase(records.begin(), records.begin() + static_cast<std::ptrdiff_t>(perPage - 1));
+    records.erase(records.begin() + static_cast<std::ptrdiff_t>(pageStart),
+        records.begin() + static_cast<std::ptrdiff_t>(pageEnd - 1));
     atlas.newFrame();
     EXPECT_FALSE(atlas.place(late, kSide, kSide, mapping)) << "one picture still shows on every page";
-    records.front()->setSource(BitmapDataRecord::kImageSource, 7);
+    BitmapDataRecord& lastOfPage = *records[pageStart];
+    lastOfPage.setSource(BitmapDataRecord::kImageSource, 7);
     EXPECT_FALSE(atlas.place(late, kSide, kSide, mapping)) << "no second search within the frame";
 
     atlas.newFrame();
     ASSERT_TRUE(atlas.place(late, kSide, kSide, mapping));
-    EXPECT_EQ(late.atlasSlot().page, 0);
+    EXPECT_EQ(late.atlasSlot().page, 2);
     EXPECT_EQ(atlas.pageCount(), TextureAtlas::kMaxPages);
     // The reused page's old places read as gone; the other pages' stay.
-    EXPECT_FALSE(atlas.find(*records.front(), mapping));
+    EXPECT_FALSE(atlas.find(lastOfPage, mapping));
+    EXPECT_TRUE(atlas.find(*records.front(), mapping));
     EXPECT_TRUE(atlas.find(*records.back(), mapping));
 }
 
@@ -89,13 +105,12 @@ TEST(TextureAtlasTest, APageNothingWasDrawnFromForAFewFramesIsReused)
     TextureAtlas atlas;
     AtlasRecords records = fillAtlas(atlas);
     ASSERT_EQ(atlas.pageCount(), TextureAtlas::kMaxPages);
-    const size_t perPage = records.size() / TextureAtlas::kMaxPages;
     TextureAtlas::Mapping mapping;
     // Each frame draws a picture of every page but the first.
     const auto drawFrame = [&] {
         atlas.newFrame();
-        for (size_t page = 1; page < TextureAtlas::kMaxPages; ++page)
-            EXPECT_TRUE(atlas.find(*records[page * perPage], mapping));
+        for (int32_t page = 1; page < TextureAtlas::kMaxPages; ++page)
+            EXPECT_TRUE(atlas.find(*records[firstOnPage(records, page)], mapping));
     };
     constexpr int32_t kSide = TextureAtlas::kLargestSide;
     BitmapDataRecord late;
@@ -108,7 +123,7 @@ TEST(TextureAtlasTest, APageNothingWasDrawnFromForAFewFramesIsReused)
     EXPECT_EQ(late.atlasSlot().page, 0);
     // The first page's pictures are placed anew when they are drawn again.
     EXPECT_FALSE(atlas.find(*records.front(), mapping));
-    EXPECT_TRUE(atlas.find(*records[perPage], mapping));
+    EXPECT_TRUE(atlas.find(*records.back(), mapping));
 }
 
 } // namespace

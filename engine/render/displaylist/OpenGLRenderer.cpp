@@ -281,6 +281,7 @@ void OpenGLRenderer::beginFrame()
         activeBuffer(m_rootBufferId);
     startList();
     m_atlas->newFrame();
+    m_trianglesSinceFlush = 0;
     m_inFrame = true;
 }
 

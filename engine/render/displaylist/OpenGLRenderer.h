@@ -107,6 +107,19 @@ public:
     // compare), and how many draws did since the renderer was made.
     void setNearestSamplingAllowed(bool allowed) { m_nearestAllowed = allowed; }
     int64_t nearestSampledDraws() const { return m_nearestSampledDraws; }
+    // OPTIMIZATION: the GL driver (llvmpipe) rasterises what a frame drew
+    // only once it is flushed, on threads of its own, while the main thread
+    // sets up the triangles of each draw. A frame of many sprites therefore
+    // spent its set-up and its rasterising one after the other. Bitmap
+    // draws flush after every kFlushTriangles triangles (a large draw is cut
+    // into pieces there), so the threads rasterise the frame's start while
+    // the rest is set up. The pieces are drawn in order with the same state,
+    // so the pixels are those of one draw.
+    static constexpr int32_t kFlushTriangles = 4000;
+    // Test hook: triangles between flushes (0: never flush mid-frame), and
+    // how many flushes the renderer made so since it was made.
+    void setFlushTriangles(int32_t triangles) { m_flushTriangles = triangles; }
+    int64_t midFrameFlushes() const { return m_midFrameFlushes; }
     // Whether bitmap draws whose vertex colours are all opaque white may use
     // a program without the colour (on by default; off to compare), and how
     // many draws did.
@@ -154,6 +167,9 @@ private:
         bool untinted = false;
     };
     void drawTextured(WebGLTexture* texture, int32_t triangles, int32_t offset, QuadsLook look);
+    // Draws `triangles` from index `offset`, flushing every m_flushTriangles
+    // triangles of the frame.
+    void drawFlushingTriangles(int32_t triangles, int32_t offset);
     // The look of the quads of the draw of `triangles` from index `offset`
     // of the uploaded segment, with the texture of bitmap data (or atlas
     // page) `textureId`; nothing is claimed for a draw that is not of
@@ -259,6 +275,10 @@ private:
     int64_t m_nearestSampledDraws = 0;
     bool m_untintedAllowed = true;
     int64_t m_untintedDraws = 0;
+    int32_t m_flushTriangles = kFlushTriangles;
+    // Triangles drawn since the frame began or since the last flush.
+    int32_t m_trianglesSinceFlush = 0;
+    int64_t m_midFrameFlushes = 0;
     // The vertex floats of the segment uploaded last, and whether its
     // indices are its own (a mesh) rather than the fixed quad indices.
     int32_t m_segmentFrom = 0;

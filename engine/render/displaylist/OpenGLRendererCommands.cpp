@@ -17,6 +17,7 @@
 #include "engine/render/webgl/WebGLObjects.h"
 #include "engine/render/webgl/WebGLRenderingContext.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstddef>
@@ -188,11 +189,27 @@ void OpenGLRenderer::drawTextured(WebGLTexture* texture, int32_t triangles, int3
         m_gl->texParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
         m_gl->texParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     }
-    m_gl->drawElements(GL_TRIANGLES, 3 * triangles, GL_UNSIGNED_SHORT, 2 * int64_t { offset });
+    drawFlushingTriangles(triangles, offset);
     if (nearest) {
         m_gl->texParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
         m_gl->texParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
         ++m_nearestSampledDraws;
+    }
+}
+
+void OpenGLRenderer::drawFlushingTriangles(int32_t triangles, int32_t offset)
+{
+    while (triangles > 0) {
+        const int32_t count = m_flushTriangles > 0 ? std::min(triangles, std::max(m_flushTriangles - m_trianglesSinceFlush, 1)) : triangles;
+        m_gl->drawElements(GL_TRIANGLES, 3 * count, GL_UNSIGNED_SHORT, 2 * int64_t { offset });
+        offset += 3 * count;
+        triangles -= count;
+        m_trianglesSinceFlush += count;
+        if (m_flushTriangles > 0 && m_trianglesSinceFlush >= m_flushTriangles) {
+            m_gl->flush();
+            m_trianglesSinceFlush = 0;
+            ++m_midFrameFlushes;
+        }
     }
 }
 

@@ -147,7 +147,7 @@ ScriptObject* ScriptBinding::nativeOfAny(JSContextRef context, JSValueRef value,
     return nullptr;
 }
 
-ScriptObject* ScriptBinding::nativeOfThis(JSObjectRef thisObject, const ScriptClass& scriptClass)
+ScriptObject* ScriptBinding::nativeOfThis(JSContextRef context, JSObjectRef thisObject, const ScriptClass& scriptClass)
 {
     if (!thisObject)
         return nullptr;
@@ -155,6 +155,8 @@ ScriptObject* ScriptBinding::nativeOfThis(JSObjectRef thisObject, const ScriptCl
     // private data can be read without asking the engine what it is.
     auto* candidate = static_cast<ScriptObject*>(JSObjectGetPrivate(thisObject));
     if (!candidate || !ScriptObject::isLiveWrapper(candidate, thisObject))
+        candidate = ScriptObject::fromStandIn(context, thisObject);
+    if (!candidate)
         return nullptr;
     const ScriptClass* objectClass = candidate->scriptClass();
     return objectClass && objectClass->inherits(scriptClass) ? candidate : nullptr;

@@ -128,7 +128,7 @@ public:
     template <class T, const ScriptClass& Class, JSValueRef (*Method)(T& self, const ScriptArguments& arguments)>
     static JSValueRef method(JSContextRef context, JSObjectRef, JSObjectRef thisObject, size_t argumentCount, const JSValueRef arguments[], JSValueRef*)
     {
-        T* self = static_cast<T*>(nativeOfThis(thisObject, Class));
+        T* self = static_cast<T*>(nativeOfThis(context, thisObject, Class));
         if (!self)
             return nullptr;
         return Method(*self, ScriptArguments(context, argumentCount, arguments));
@@ -136,13 +136,13 @@ public:
     template <class T, const ScriptClass& Class, JSValueRef (*Get)(T& self, JSContextRef context)>
     static JSValueRef getter(JSContextRef context, JSObjectRef object, JSStringRef, JSValueRef*)
     {
-        T* self = static_cast<T*>(nativeOfThis(object, Class));
+        T* self = static_cast<T*>(nativeOfThis(context, object, Class));
         return self ? Get(*self, context) : nullptr;
     }
     template <class T, const ScriptClass& Class, void (*Set)(T& self, JSContextRef context, JSValueRef value)>
     static bool setter(JSContextRef context, JSObjectRef object, JSStringRef, JSValueRef value, JSValueRef*)
     {
-        T* self = static_cast<T*>(nativeOfThis(object, Class));
+        T* self = static_cast<T*>(nativeOfThis(context, object, Class));
         if (!self)
             return false;
         Set(*self, context, value);
@@ -160,7 +160,7 @@ public:
     // The class-checked native object of a this-object; no engine lock is
     // taken. Null for null, plain objects, prototypes, unbound wrappers and
     // wrappers of other classes.
-    static ScriptObject* nativeOfThis(JSObjectRef thisObject, const ScriptClass& scriptClass);
+    static ScriptObject* nativeOfThis(JSContextRef context, JSObjectRef thisObject, const ScriptClass& scriptClass);
 };
 
 } // namespace ostrel

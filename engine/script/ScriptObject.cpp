@@ -205,7 +205,21 @@ ScriptObject* ScriptObject::fromWrapper(JSContextRef context, JSValueRef value)
     // prototypes of bound classes) is never read as a ScriptObject: only a
     // pointer found in the live set, whose wrapper is this object, is used.
     void* candidate = JSObjectGetPrivate(object);
-    return isLiveWrapper(candidate, object) ? static_cast<ScriptObject*>(candidate) : nullptr;
+    if (isLiveWrapper(candidate, object))
+        return static_cast<ScriptObject*>(candidate);
+    return fromStandIn(context, object);
+}
+
+ScriptObject* ScriptObject::fromStandIn(JSContextRef context, JSObjectRef object)
+{
+    // One step only: the value named must be the wrapper itself.
+    static const ScriptString* standIn = new ScriptString(kStandInProperty);
+    JSValueRef named = JSObjectGetProperty(context, object, standIn->get(), nullptr);
+    if (!named || !ScriptImmediate::isObject(context, named))
+        return nullptr;
+    JSObjectRef wrapper = const_cast<JSObjectRef>(named);
+    void* candidate = JSObjectGetPrivate(wrapper);
+    return isLiveWrapper(candidate, wrapper) ? static_cast<ScriptObject*>(candidate) : nullptr;
 }
 
 ScriptObject* ScriptObject::fromScript(JSContextRef context, JSValueRef value)

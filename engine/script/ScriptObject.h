@@ -92,8 +92,16 @@ public:
     [[nodiscard]] static ScriptObject* fromScript(JSContextRef context, JSValueRef value);
     // The bound native object of a wrapper, without a reference, or null when
     // the value is no wrapper of a live bound object. Never dereferences
-    // foreign private data.
+    // foreign private data. A script object whose property kStandInProperty
+    // holds a wrapper stands in for it: scripts give plain objects that the
+    // script engine can look properties up on quickly (a wrapper's lookups
+    // are never cached) in place of some wrappers, and native functions
+    // called on them reach the wrapper's object.
+    static constexpr const char* kStandInProperty = "$native";
     static ScriptObject* fromWrapper(JSContextRef context, JSValueRef value);
+    // The bound native object whose wrapper `object` names in its
+    // kStandInProperty, without a reference; null for none.
+    static ScriptObject* fromStandIn(JSContextRef context, JSObjectRef object);
     // True when the pointer (taken from an object's private data, not yet
     // trusted) is a live bound object whose wrapper is `wrapper`. Never
     // dereferences a pointer that is not live.

@@ -269,6 +269,37 @@ TEST_F(GLBatchWriterTest, TwoDimensionalSceneGivesTheSameBytesBatched)
     EXPECT_EQ(batched, direct);
 }
 
+// With the stream on, scripts get a plain object standing in for each 2D
+// context. It answers as the context does: its prototype is
+// CanvasRenderingContext2D.prototype, what a game adds or replaces there
+// reaches it, and the functions the stream does not write (reads, text
+// measuring) reach the native context.
+TEST_F(GLBatchWriterTest, BatchedTwoDimensionalContextsAnswerAsTheContextItself)
+{
+    const char* scene = R"JS(
+(function () {
+    var c = document.createElement('canvas'); c.width = 8; c.height = 8;
+    var x = c.getContext('2d');
+    var Context = CanvasRenderingContext2D, arc = Context.prototype.arc, arcs = 0;
+    Context.prototype.arc = function () { ++arcs; return arc.apply(this, arguments); };
+    Context.prototype.square = function (side) { this.fillRect(0, 0, side, side); };
+    x.fillStyle = '#f00'; x.square(4); x.beginPath(); x.arc(6, 6, 1, 0, 1);
+    var answers = [Object.getPrototypeOf(x) === Context.prototype, x instanceof Context, c.getContext('2d') === x,
+        x.canvas === c, arcs, Array.prototype.join.call(x.getImageData(3, 3, 2, 1).data, ','),
+        x.measureText('ab').width > 0, x.fillStyle];
+    Context.prototype.arc = arc;
+    delete Context.prototype.square;
+    return answers.join(' | ');
+})()
+)JS";
+    const std::string direct = runScene(false, scene);
+    EXPECT_EQ(direct, "true | true | true | true | 1 | 255,0,0,255,0,0,0,0 | true | #f00");
+    EXPECT_EQ(runScene(true, scene), direct);
+    EXPECT_EQ(eval("var s = document.createElement('canvas').getContext('2d'); typeof s.$native + ',' + s.propertyIsEnumerable('$native')"),
+        "object,false");
+    EXPECT_EQ(batchErrors(), std::vector<std::string> {});
+}
+
 TEST_F(GLBatchWriterTest, ACanvasResizeKeepsItsPlaceAmongBatchedCalls)
 {
     const std::string direct = runScene(false, kResizeScene);

@@ -83,6 +83,36 @@ TEST_F(ScriptBindingTest, WrongClassArgumentReadsAsMissing)
     EXPECT_EQ(ScriptBinding::nativeOfAny(context, eval("base"), {&kProbeChildClass, &kOtherClass}), nullptr);
 }
 
+// A plain object whose "$native" property holds a wrapper stands in for it,
+// as this and as an argument, of its class's functions only; a stand-in of
+// a stand-in, or one that names anything but a live wrapper, reads as
+// missing.
+TEST_F(ScriptBindingTest, PlainObjectsStandInForTheWrapperTheyName)
+{
+    eval("function standIn(target) { return Object.defineProperty({}, '$native', { value: target }); }");
+    struct Case {
+        const char* standIn;
+        const char* value;
+        const char* peeked;
+    } cases[] = {
+        {"standIn(base)", "5", "5"},
+        {"standIn(child)", "6", "6"},
+        {"Object.create(standIn(base))", "5", "5"},
+        {"standIn(standIn(base))", "undefined", "-1"},
+        {"standIn({})", "undefined", "-1"},
+        {"standIn(ProbeBase.prototype)", "undefined", "-1"},
+        {"standIn(5)", "undefined", "-1"},
+        {"standIn(other)", "undefined", "-1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.standIn);
+        EXPECT_EQ(evalString(std::string("String(base.value.call(") + c.standIn + "))"), c.value);
+        EXPECT_EQ(evalString(std::string("base.peek(") + c.standIn + ")"), c.peeked);
+    }
+    EXPECT_EQ(evalString("var s = standIn(base); base.setValue.call(s, 9); [base.value(), s.value === undefined].join()"), "9,true")
+        << "the stand-in changes the object it names and gains no properties";
+}
+
 TEST_F(ScriptBindingTest, MissingArgumentsReadAsNeutralValues)
 {
     struct Case {

@@ -387,6 +387,40 @@ function contextKind(name) {
   return name === 'webgl' || name === 'experimental-webgl' ? 1 : -1;
 }
 
+// OPTIMIZATION: with the batch stream on, a 2D context's drawing calls are
+// written to the stream in script, and the largest part left of a call's
+// cost was the script engine's lookup of the method on the context: a native
+// object, whose lookups it never caches. Scripts then get a plain object that
+// stands in for the context, whose prototype holds the context prototype's
+// functions and accessors; native functions called on it reach the context
+// through its "$native" property. `CanvasRenderingContext2D` is then a
+// function over that prototype, so `instanceof` and functions games add to
+// its prototype work as before.
+let standInPrototype = null;
+
+function installStandInClass2d(Context) {
+  const proto = Context.prototype;
+  const standIn = Object.create(proto);
+  for (const name of Object.getOwnPropertyNames(proto)) {
+    if (name !== 'constructor')
+      Object.defineProperty(standIn, name, Object.getOwnPropertyDescriptor(proto, name));
+  }
+  function CanvasRenderingContext2D() {
+    throw new TypeError('Illegal constructor');
+  }
+  CanvasRenderingContext2D.prototype = standIn;
+  Object.defineProperty(standIn, 'constructor', { value: CanvasRenderingContext2D, configurable: true, writable: true });
+  standInPrototype = standIn;
+  return CanvasRenderingContext2D;
+}
+
+function standInFor(context) {
+  const standIn = Object.create(standInPrototype);
+  Object.defineProperty(standIn, '$native', { value: context });
+  standIn.nid = context.nid;
+  return standIn;
+}
+
 function installCanvasElement(Canvas) {
   if (!Canvas || !Canvas.prototype)
     return;
@@ -400,11 +434,14 @@ function installCanvasElement(Canvas) {
         return null;
       if (this.$context != null)
         return this.$contextKind === kind ? this.$context : null;
-      const context = native.getContext(this, kind, contextAttributeBits(attributes));
+      let context = native.getContext(this, kind, contextAttributeBits(attributes));
       if (context === null || context === undefined)
         return null;
-      if (native.nativeGLBatch === true)
+      if (native.nativeGLBatch === true) {
         context.nid = contextBatchId(context);
+        if (kind === 0 && standInPrototype !== null)
+          context = standInFor(context);
+      }
       context.canvas = this;
       Object.defineProperty(this, '$context', { value: context, writable: true, configurable: true });
       Object.defineProperty(this, '$contextKind', { value: kind, writable: true, configurable: true });
@@ -526,7 +563,9 @@ function installCanvas2d(global) {
   installCanvasElement(Canvas);
   installMainCanvas(Canvas);
   installFpsDisplayHook(Canvas, global);
-  global.CanvasRenderingContext2D = native.CanvasRenderingContext2D;
+  const Context = native.CanvasRenderingContext2D;
+  global.CanvasRenderingContext2D = native.nativeGLBatch === true && Context && Context.prototype
+    ? installStandInClass2d(Context) : Context;
   global.CanvasGradient = CanvasGradient;
 }
 

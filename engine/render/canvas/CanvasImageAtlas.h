@@ -21,11 +21,11 @@ class Image;
 // border repeating its edge pixels) when a draw of it is first resolved, and
 // keeps its place while its image keeps the picture. Every draw resolved
 // into a page holds the page until it is destroyed, and a held page is never
-// written over. When no page has room, a page is reused none of whose
-// pictures is still an image's, else the one idle longest once nothing was
-// resolved into it for kIdleFrames frames; its pictures are placed anew when
-// they are drawn again. A picture without room keeps drawing from its
-// image's own texture.
+// reused (new pictures only go into its free room). When no page has room,
+// a page is reused none of whose pictures is still an image's, else the one
+// idle longest once nothing was resolved into it for kIdleFrames frames;
+// its pictures are placed anew when they are drawn again. A picture without
+// room keeps drawing from its image's own texture.
 //
 // Thread: main thread, with the shared 2D GL context current. Owned by the
 // Shared2dContext.

@@ -158,8 +158,9 @@ public:
     }
 
     // The class-checked native object of a this-object; no engine lock is
-    // taken. Null for null, plain objects, prototypes, unbound wrappers and
-    // wrappers of other classes.
+    // taken. Null for null, plain objects (but for stand-ins, see
+    // ScriptObject::fromWrapper), prototypes, unbound wrappers and wrappers
+    // of other classes.
     static ScriptObject* nativeOfThis(JSContextRef context, JSObjectRef thisObject, const ScriptClass& scriptClass);
 };
 

@@ -97,7 +97,7 @@ public:
     // script engine can look properties up on quickly (a wrapper's lookups
     // are never cached) in place of some wrappers, and native functions
     // called on them reach the wrapper's object.
-    static constexpr const char* kStandInProperty = "$native";
+    static constexpr const char* kStandInProperty = "$standInFor";
     static ScriptObject* fromWrapper(JSContextRef context, JSValueRef value);
     // The bound native object whose wrapper `object` names in its
     // kStandInProperty, without a reference; null for none.

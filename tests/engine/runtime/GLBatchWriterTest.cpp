@@ -295,7 +295,7 @@ TEST_F(GLBatchWriterTest, BatchedTwoDimensionalContextsAnswerAsTheContextItself)
     const std::string direct = runScene(false, scene);
     EXPECT_EQ(direct, "true | true | true | true | 1 | 255,0,0,255,0,0,0,0 | true | #f00");
     EXPECT_EQ(runScene(true, scene), direct);
-    EXPECT_EQ(eval("var s = document.createElement('canvas').getContext('2d'); typeof s.$native + ',' + s.propertyIsEnumerable('$native')"),
+    EXPECT_EQ(eval("var s = document.createElement('canvas').getContext('2d'); typeof s.$standInFor + ',' + s.propertyIsEnumerable('$standInFor')"),
         "object,false");
     EXPECT_EQ(batchErrors(), std::vector<std::string> {});
 }

@@ -83,13 +83,13 @@ TEST_F(ScriptBindingTest, WrongClassArgumentReadsAsMissing)
     EXPECT_EQ(ScriptBinding::nativeOfAny(context, eval("base"), {&kProbeChildClass, &kOtherClass}), nullptr);
 }
 
-// A plain object whose "$native" property holds a wrapper stands in for it,
+// A plain object whose "$standInFor" property holds a wrapper stands in for it,
 // as this and as an argument, of its class's functions only; a stand-in of
 // a stand-in, or one that names anything but a live wrapper, reads as
 // missing.
 TEST_F(ScriptBindingTest, PlainObjectsStandInForTheWrapperTheyName)
 {
-    eval("function standIn(target) { return Object.defineProperty({}, '$native', { value: target }); }");
+    eval("function standIn(target) { return Object.defineProperty({}, '$standInFor', { value: target }); }");
     struct Case {
         const char* standIn;
         const char* value;

@@ -393,7 +393,7 @@ function contextKind(name) {
 // object, whose lookups it never caches. Scripts then get a plain object that
 // stands in for the context, whose prototype holds the context prototype's
 // functions and accessors; native functions called on it reach the context
-// through its "$native" property. `CanvasRenderingContext2D` is then a
+// through its "$standInFor" property. `CanvasRenderingContext2D` is then a
 // function over that prototype, so `instanceof` and functions games add to
 // its prototype work as before.
 let standInPrototype = null;
@@ -416,7 +416,7 @@ function installStandInClass2d(Context) {
 
 function standInFor(context) {
   const standIn = Object.create(standInPrototype);
-  Object.defineProperty(standIn, '$native', { value: context });
+  Object.defineProperty(standIn, '$standInFor', { value: context });
   standIn.nid = context.nid;
   return standIn;
 }

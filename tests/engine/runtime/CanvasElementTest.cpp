@@ -4,6 +4,7 @@
 #include "engine/base/StageMetrics.h"
 #include "engine/dom/DomParser.h"
 #include "engine/render/canvas/CanvasImageAtlas.h"
+#include "engine/render/canvas/CanvasRenderTarget.h"
 #include "engine/render/canvas/CanvasRenderingContext2D.h"
 #include "engine/render/canvas/HTMLCanvasElement.h"
 #include "engine/render/gl/ScreenGLContext.h"

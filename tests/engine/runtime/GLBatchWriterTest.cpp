@@ -286,14 +286,14 @@ TEST_F(GLBatchWriterTest, BatchedTwoDimensionalContextsAnswerAsTheContextItself)
     x.fillStyle = '#f00'; x.square(4); x.beginPath(); x.arc(6, 6, 1, 0, 1);
     var answers = [Object.getPrototypeOf(x) === Context.prototype, x instanceof Context, c.getContext('2d') === x,
         x.canvas === c, arcs, Array.prototype.join.call(x.getImageData(3, 3, 2, 1).data, ','),
-        x.measureText('ab').width > 0, x.fillStyle];
+        x.measureText('ab').width > 0, x.fillStyle, Object.prototype.toString.call(x)];
     Context.prototype.arc = arc;
     delete Context.prototype.square;
     return answers.join(' | ');
 })()
 )JS";
     const std::string direct = runScene(false, scene);
-    EXPECT_EQ(direct, "true | true | true | true | 1 | 255,0,0,255,0,0,0,0 | true | #f00");
+    EXPECT_EQ(direct, "true | true | true | true | 1 | 255,0,0,255,0,0,0,0 | true | #f00 | [object CanvasRenderingContext2D]");
     EXPECT_EQ(runScene(true, scene), direct);
     EXPECT_EQ(eval("var s = document.createElement('canvas').getContext('2d'); typeof s.$standInFor + ',' + s.propertyIsEnumerable('$standInFor')"),
         "object,false");

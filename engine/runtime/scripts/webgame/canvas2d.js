@@ -410,6 +410,8 @@ function installStandInClass2d(Context) {
   }
   CanvasRenderingContext2D.prototype = standIn;
   Object.defineProperty(standIn, 'constructor', { value: CanvasRenderingContext2D, configurable: true, writable: true });
+  // What Object.prototype.toString names a native context by.
+  Object.defineProperty(standIn, Symbol.toStringTag, { value: 'CanvasRenderingContext2D', configurable: true });
   standInPrototype = standIn;
   return CanvasRenderingContext2D;
 }

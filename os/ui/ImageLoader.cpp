@@ -243,11 +243,23 @@ std::string ImageLoader::State::diskPath(const std::string& url) const
     return foundation::cachesDirectory() + "/" + folderName + "/" + foundation::sha256HexLower(url.data(), url.size());
 }
 
+namespace {
+
+ImageLoader* g_sharedLoader = nullptr;
+
+} // namespace
+
 ImageLoader& ImageLoader::shared()
 {
     // Lives as long as the process, like the SDKs that use it.
-    static ImageLoader* loader = new ImageLoader();
+    static ImageLoader* loader = g_sharedLoader = new ImageLoader();
     return *loader;
+}
+
+void ImageLoader::finishSharedDiskWork()
+{
+    if (g_sharedLoader)
+        g_sharedLoader->m_state->disk->sync([] {});
 }
 
 ImageLoader::ImageLoader(std::string cacheFolderName)

@@ -46,6 +46,10 @@ public:
 
     // The loader the SDKs share, with its disk cache in Caches/ImageCache.
     static ImageLoader& shared();
+    // Waits until the disk cache writes the shared loader queued so far are
+    // done (nothing when it was never made): for a caller about to remove
+    // the sandbox home they write into.
+    static void finishSharedDiskWork();
 
     // A loader with its disk cache in the named folder under the sandbox's
     // Caches (the folder is looked up at each load, so it follows the

@@ -6,6 +6,7 @@
 
 #include "os/foundation/Sandbox.h"
 #include "os/foundation/UserDefaults.h"
+#include "os/ui/ImageLoader.h"
 #include "os/ui/Screen.h"
 #include "support/ScopedTempDir.h"
 
@@ -28,6 +29,9 @@ public:
         HVUserDefault::setDefaultsForTesting(nullptr);
         HVGlobal::resetForTesting();
         HVNotification::resetForTesting();
+        // Pictures the test loaded may still be on their way into the
+        // sandbox's disk cache, which goes next.
+        ui::ImageLoader::finishSharedDiskWork();
         foundation::setHomeDirectory("");
     }
     SandboxScope(const SandboxScope&) = delete;

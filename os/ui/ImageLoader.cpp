@@ -245,6 +245,7 @@ std::string ImageLoader::State::diskPath(const std::string& url) const
 
 namespace {
 
+// Made on first use; main thread only, like the loader.
 ImageLoader* g_sharedLoader = nullptr;
 
 } // namespace
@@ -252,8 +253,9 @@ ImageLoader* g_sharedLoader = nullptr;
 ImageLoader& ImageLoader::shared()
 {
     // Lives as long as the process, like the SDKs that use it.
-    static ImageLoader* loader = g_sharedLoader = new ImageLoader();
-    return *loader;
+    if (!g_sharedLoader)
+        g_sharedLoader = new ImageLoader();
+    return *g_sharedLoader;
 }
 
 void ImageLoader::finishSharedDiskWork()

@@ -6,6 +6,7 @@
 #include "engine/render/displaylist/ProgramCache.h"
 #include "engine/render/displaylist/RenderBufferRecord.h"
 #include "engine/render/displaylist/TextureAtlas.h"
+#include "engine/render/gl/GLContext.h"
 #include "engine/render/webgl/WebGLObjects.h"
 #include "engine/render/webgl/WebGLRenderingContext.h"
 
@@ -306,7 +307,16 @@ void OpenGLRenderer::runList()
     m_vertices[0] = static_cast<float>(m_vertexCount - 1) / kFloatsPerVertex;
     m_indices[0] = static_cast<uint16_t>((m_indexCount - 1) / 3);
     m_gl->makeCurrent();
+    // OPTIMIZATION: see drawTextured. Only masks use the stencil buffer,
+    // and nothing here the depth buffer; a mask puts them back first (and
+    // clears the stencil, as it always does). Render buffers keep theirs.
+    GLContext* target = m_gl->glContext();
+    m_screenDepthStencilOff = m_quadByQuadAllowed && target && target->detachDepthStencil();
     m_commands.run(*this);
+    // The screen is shared (a WebGL game draws there too): it gets its
+    // buffers back, contents kept.
+    if (std::exchange(m_screenDepthStencilOff, false))
+        target->attachDepthStencil();
 }
 
 void OpenGLRenderer::endFrame()

@@ -125,6 +125,12 @@ public:
     // many draws did.
     void setUntintedProgramAllowed(bool allowed) { m_untintedAllowed = allowed; }
     int64_t untintedDraws() const { return m_untintedDraws; }
+    // Whether a frame may leave the screen's depth and stencil buffers off
+    // until a mask needs them, and opaque upright sprites shown one texel to
+    // a pixel there be drawn a draw a quad (on by default; off to compare),
+    // and how many bitmap draws were drawn so.
+    void setQuadByQuadAllowed(bool allowed) { m_quadByQuadAllowed = allowed; }
+    int64_t quadByQuadDraws() const { return m_quadByQuadDraws; }
     CanvasRenderingContext2D* textContext();
     const RenderCommandList& commands() const { return m_commands; }
     int32_t rootBufferId() const { return m_rootBufferId; }
@@ -275,6 +281,11 @@ private:
     int64_t m_nearestSampledDraws = 0;
     bool m_untintedAllowed = true;
     int64_t m_untintedDraws = 0;
+    bool m_quadByQuadAllowed = true;
+    int64_t m_quadByQuadDraws = 0;
+    // Whether this frame took the screen's depth and stencil buffers off
+    // (they go back when a mask needs them and at the frame's end).
+    bool m_screenDepthStencilOff = false;
     int32_t m_flushTriangles = kFlushTriangles;
     // Triangles drawn since the frame began or since the last flush.
     int32_t m_trianglesSinceFlush = 0;

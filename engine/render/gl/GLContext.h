@@ -81,6 +81,17 @@ public:
     // to the bound framebuffer.
     void allocateStencil(int32_t width, int32_t height);
 
+    // Takes the default framebuffer's depth and stencil buffers off it until
+    // attachDepthStencil puts them back, their contents kept. False, and
+    // nothing changed, where they are off already or the context attached
+    // none of its own making (the base class never takes them off). For
+    // drawing that needs neither: a software rasteriser draws some of it
+    // faster without them (see OpenGLRenderer::drawTextured). The context
+    // must be current; the framebuffer binding is kept.
+    virtual bool detachDepthStencil() { return false; }
+    virtual void attachDepthStencil() { }
+    virtual bool depthStencilDetached() const { return false; }
+
     // Applies the owner's viewport and scissor. Drawing to the screen (a root
     // context with its default framebuffer bound) maps them from design
     // pixels to view pixels with the stage transform; otherwise they apply

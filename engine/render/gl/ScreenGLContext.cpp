@@ -68,15 +68,43 @@ bool ScreenGLContext::setDrawable(const gl::Drawable& drawable)
     m_sharesStorage = false;
     cachedBindRenderbuffer(GL_RENDERBUFFER, m_depthRenderbuffer);
     cachedRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8_OES, drawable.pixelWidth, drawable.pixelHeight);
-    // Attach to the default framebuffer, then put back what was bound.
+    attachDepthStencilBuffer(m_depthRenderbuffer);
+    m_depthStencilAttached = true;
+    m_depthStencilOff = false;
     const GLuint bound = stateCache().framebuffer;
     cachedBindFramebuffer(GL_FRAMEBUFFER, m_defaultFramebuffer);
-    cachedFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, m_depthRenderbuffer);
-    cachedFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, m_depthRenderbuffer);
     const bool complete = cachedCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
     cachedBindFramebuffer(GL_FRAMEBUFFER, bound);
     cachedBindRenderbuffer(GL_RENDERBUFFER, m_colorRenderbuffer);
     return complete;
+}
+
+// Attaches `renderbuffer` (0: none) as the default framebuffer's depth and
+// stencil buffer, then puts back what was bound.
+void ScreenGLContext::attachDepthStencilBuffer(GLuint renderbuffer)
+{
+    const GLuint bound = stateCache().framebuffer;
+    cachedBindFramebuffer(GL_FRAMEBUFFER, m_defaultFramebuffer);
+    cachedFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, renderbuffer);
+    cachedFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, renderbuffer);
+    cachedBindFramebuffer(GL_FRAMEBUFFER, bound);
+}
+
+bool ScreenGLContext::detachDepthStencil()
+{
+    if (!isValid() || !m_depthStencilAttached || m_depthStencilOff)
+        return false;
+    attachDepthStencilBuffer(0);
+    m_depthStencilOff = true;
+    return true;
+}
+
+void ScreenGLContext::attachDepthStencil()
+{
+    if (!m_depthStencilOff)
+        return;
+    attachDepthStencilBuffer(m_depthRenderbuffer);
+    m_depthStencilOff = false;
 }
 
 bool ScreenGLContext::shareColourStorage(GLuint texture)

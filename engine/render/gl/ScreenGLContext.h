@@ -50,11 +50,19 @@ public:
 
     GLuint colorRenderbuffer() const { return m_colorRenderbuffer; }
 
+    // The depth-stencil renderbuffer setDrawable attached.
+    bool detachDepthStencil() override;
+    void attachDepthStencil() override;
+    bool depthStencilDetached() const override { return m_depthStencilOff; }
+
 private:
     void createRenderbuffers();
+    void attachDepthStencilBuffer(GLuint renderbuffer);
 
     GLuint m_colorRenderbuffer = 0;
     bool m_sharesStorage = false;
+    bool m_depthStencilAttached = false;
+    bool m_depthStencilOff = false;
 };
 
 } // namespace ostrel

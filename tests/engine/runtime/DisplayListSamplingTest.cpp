@@ -1,16 +1,29 @@
 #include "engine/runtime/DisplayListRenderTestSupport.h"
 
+#include "engine/render/gl/GLCalls.h"
+#include "engine/render/gl/GLStateCache.h"
+
 #include <algorithm>
 
 namespace ostrel::test {
 namespace {
 
-using DisplayListSamplingTest = DisplayListRenderTest;
+class DisplayListSamplingTest : public DisplayListRenderTest {
+protected:
+    static void setFasterDrawingAllowed(bool allowed)
+    {
+        OpenGLRenderer* renderer = OpenGLRenderer::current();
+        renderer->setNearestSamplingAllowed(allowed);
+        renderer->setUntintedProgramAllowed(allowed);
+        renderer->setQuadByQuadAllowed(allowed);
+    }
+};
 
-// A sprite shown one texel to a pixel is drawn with nearest sampling, and an
+// A sprite shown one texel to a pixel is drawn with nearest sampling, an
 // opaque one without a tint by the program that leaves the vertex colour
-// out; every frame looks exactly as with linear sampling and the full
-// program throughout. A sprite placed between pixels, scaled or turned keeps
+// out, and one that is both a draw a quad on a screen without its depth and
+// stencil buffers; every frame looks exactly as with linear sampling, the
+// full program and one draw throughout. A sprite placed between pixels, scaled or turned keeps
 // linear sampling, which there gives other pixels than nearest would, and a
 // half transparent one keeps its colour. The picture has a colour and alpha
 // gradient, so any texel taken from the wrong place, or blended where it
@@ -55,24 +68,75 @@ TEST_F(DisplayListSamplingTest, SpritesOneTexelToAPixelSampleNearestAndOpaqueOne
         ASSERT_EQ(eval(std::string("if (box) stage.removeChild(box); box = add(new D(13)); var s = add(bitmap(d, 7, 5, 7, 5), box); ")
                       + c.placement + " void 0;"),
             "undefined");
-        renderer->setNearestSamplingAllowed(true);
-        renderer->setUntintedProgramAllowed(true);
+        setFasterDrawingAllowed(true);
         const int64_t nearestBefore = renderer->nearestSampledDraws();
         const int64_t untintedBefore = renderer->untintedDraws();
+        const int64_t quadByQuadBefore = renderer->quadByQuadDraws();
         render();
         EXPECT_EQ(renderer->nearestSampledDraws() > nearestBefore, c.nearest);
         EXPECT_EQ(renderer->untintedDraws() > untintedBefore, c.untinted);
+        EXPECT_EQ(renderer->quadByQuadDraws() > quadByQuadBefore, c.nearest && c.untinted);
         const std::vector<uint8_t> sampled = m_pixels;
         EXPECT_GT(std::count_if(sampled.begin(), sampled.end(), [](uint8_t v) { return v != 0; }), 50) << "the sprite draws";
 
-        renderer->setNearestSamplingAllowed(false);
-        renderer->setUntintedProgramAllowed(false);
+        setFasterDrawingAllowed(false);
         render();
         EXPECT_TRUE(sampled == m_pixels) << "the faster drawing changed pixels";
     }
-    renderer->setNearestSamplingAllowed(true);
-    renderer->setUntintedProgramAllowed(true);
+    setFasterDrawingAllowed(true);
     renderer->setTextureAtlasAllowed(true);
+}
+
+// The screen's depth and stencil buffers are off while a frame draws
+// sprites a quad a draw, back on for a mask in the middle of the frame (its
+// stencil clips as before), and back on once the frame is drawn, for a WebGL
+// game drawing to the same screen.
+TEST_F(DisplayListSamplingTest, AFrameGivesTheScreenItsDepthAndStencilBuffersBackForAMaskAndAtItsEnd)
+{
+    makeImage("pic", 8, 8, 0x20c040ffu);
+    makeImage("cover", 40, 40, 0xe03010ffu);
+    auto* screen = dynamic_cast<ScreenGLContext*>(context->screenContext());
+    ASSERT_NE(screen, nullptr);
+    const auto expectBuffersOn = [&](const char* when) {
+        SCOPED_TRACE(when);
+        EXPECT_FALSE(screen->depthStencilDetached());
+        screen->makeCurrent();
+        const GLuint bound = screen->stateCache().framebuffer;
+        cachedBindFramebuffer(GL_FRAMEBUFFER, screen->defaultFramebuffer());
+        for (GLenum attachment : { GLenum(GL_DEPTH_ATTACHMENT), GLenum(GL_STENCIL_ATTACHMENT) }) {
+            GLint name = 0;
+            glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, attachment, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME, &name);
+            EXPECT_EQ(static_cast<GLuint>(name), screen->depthRenderbuffer()) << attachment;
+        }
+        cachedBindFramebuffer(GL_FRAMEBUFFER, bound);
+    };
+    OpenGLRenderer* renderer = OpenGLRenderer::current();
+    setFasterDrawingAllowed(true);
+    ASSERT_EQ(eval("var d = dataOf(pic);"
+                   "for (var i = 0; i < 6; ++i) { var s = add(bitmap(d, 8, 8, 8, 8)); s.setX(2 + 9 * i); s.setY(2); } void 0;"),
+        "undefined");
+    int64_t before = renderer->quadByQuadDraws();
+    render();
+    EXPECT_EQ(renderer->quadByQuadDraws(), before + 1);
+    expectBuffersOn("after a frame without a mask");
+
+    // Then a rotated scroll rectangle, which clips by stencil, and a last
+    // sprite across the clipped one.
+    ASSERT_EQ(eval("var p = add(new D(0)); p.setX(60); p.setRotation(90); var c = add(bitmap(dataOf(cover), 40, 40, 40, 40), p);"
+                   "c.setX(10); c.setY(10); c.setScrollRect(0, 0, 20, 20);"
+                   "var last = add(bitmap(d, 8, 8, 8, 8)); last.setX(40); last.setY(20); void 0;"),
+        "undefined");
+    before = renderer->quadByQuadDraws();
+    render();
+    EXPECT_EQ(renderer->quadByQuadDraws(), before + 1) << "only the sprites before the mask";
+    const std::vector<uint8_t> faster = m_pixels;
+    EXPECT_EQ(countColor("224,48,16,255", 30, 10, 50, 30).second, 0) << "the stencil clips the cover";
+    expectBuffersOn("after a frame with a mask");
+
+    setFasterDrawingAllowed(false);
+    render();
+    EXPECT_TRUE(faster == m_pixels) << "the faster drawing changed pixels";
+    setFasterDrawingAllowed(true);
 }
 
 } // namespace

@@ -25,6 +25,9 @@ std::unordered_map<GLuint, BufferRecord>& records()
     return map;
 }
 
+// Ranges of up to this many indices are read at every draw, not cached.
+constexpr uint64_t kScannedAlways = 64;
+
 uint64_t indexSize(GLenum type)
 {
     if (type == GL_UNSIGNED_BYTE)
@@ -112,6 +115,10 @@ std::optional<uint32_t> WebGLBufferRecords::largestIndex(GLuint buffer, GLenum t
     // No product can overflow: the length is compared with a quotient.
     if (start > record.size || length > (record.size - start) / unit)
         return std::nullopt;
+    // OPTIMIZATION: a short range is read faster than it is looked up (a
+    // sprite renderer draws quad by quad, six indices a draw).
+    if (length <= kScannedAlways)
+        return scanLargest(record.bytes.data() + start, type, length);
     const auto key = std::make_tuple(type, offset, count);
     if (auto cached = record.largest.find(key); cached != record.largest.end())
         return cached->second;

@@ -332,9 +332,11 @@ private:
     // Reads which attribute locations a just linked program uses.
     void recordActiveAttributes(WebGLProgram& program);
     WebGLActiveInfo readActiveInfo(GLuint program, GLuint index, GLenum maxLengthName);
-    // The enabled attributes the next draw reads.
-    std::vector<const VertexAttribRecord*> attributesRead() const;
-    bool checkAttributeBuffers(const char* call, const std::vector<const VertexAttribRecord*>& attributes);
+    // Whether `holds` is true of every enabled attribute the next draw
+    // reads. Asked at every draw: nothing is allocated.
+    template <typename Predicate>
+    bool everyAttributeRead(Predicate holds) const;
+    bool checkAttributeBuffers(const char* call);
     bool checkDrawArrays(GLint first, GLsizei count);
     bool checkDrawElements(GLsizei count, GLenum type, int64_t offset);
     // Refuses (logged, recorded) a 2D-canvas upload whose format, internal

@@ -46,55 +46,47 @@ bool attributeReaches(const VertexAttribRecord& record, uint64_t last)
 
 } // namespace
 
-std::vector<const VertexAttribRecord*> WebGLRenderingContext::attributesRead() const
+template <typename Predicate>
+bool WebGLRenderingContext::everyAttributeRead(Predicate holds) const
 {
     const std::vector<VertexAttribRecord>& records = stateCache().vertexAttribs;
-    std::vector<const VertexAttribRecord*> read;
     const WebGLProgram* program = m_currentProgram.get();
     // The attributes of the program in use, when its link was seen; every
     // enabled one otherwise.
     if (program && program->name() == stateCache().program && program->activeAttributes()) {
         for (GLuint location : *program->activeAttributes()) {
-            if (location < records.size() && records[location].enabled)
-                read.push_back(&records[location]);
+            if (location < records.size() && records[location].enabled && !holds(records[location]))
+                return false;
         }
-        return read;
+        return true;
     }
     for (const VertexAttribRecord& record : records) {
-        if (record.enabled)
-            read.push_back(&record);
-    }
-    return read;
-}
-
-bool WebGLRenderingContext::checkAttributeBuffers(const char* call,
-    const std::vector<const VertexAttribRecord*>& attributes)
-{
-    for (const VertexAttribRecord* record : attributes) {
-        if (record->buffer == 0) {
-            refuse(call, WebGLErrorCode::kInvalidOperation, "attribute without buffer");
+        if (record.enabled && !holds(record))
             return false;
-        }
     }
     return true;
 }
 
+bool WebGLRenderingContext::checkAttributeBuffers(const char* call)
+{
+    if (everyAttributeRead([](const VertexAttribRecord& record) { return record.buffer != 0; }))
+        return true;
+    refuse(call, WebGLErrorCode::kInvalidOperation, "attribute without buffer");
+    return false;
+}
+
 bool WebGLRenderingContext::checkDrawArrays(GLint first, GLsizei count)
 {
-    const std::vector<const VertexAttribRecord*> attributes = attributesRead();
-    if (!checkAttributeBuffers("drawArrays", attributes))
+    if (!checkAttributeBuffers("drawArrays"))
         return false;
     // GL refuses negative values itself; nothing is read for none.
     if (first < 0 || count <= 0)
         return true;
     const uint64_t last = static_cast<uint64_t>(first) + static_cast<uint64_t>(count) - 1;
-    for (const VertexAttribRecord* record : attributes) {
-        if (!attributeReaches(*record, last)) {
-            refuse("drawArrays", WebGLErrorCode::kInvalidOperation, "vertex range out of buffer");
-            return false;
-        }
-    }
-    return true;
+    if (everyAttributeRead([last](const VertexAttribRecord& record) { return attributeReaches(record, last); }))
+        return true;
+    refuse("drawArrays", WebGLErrorCode::kInvalidOperation, "vertex range out of buffer");
+    return false;
 }
 
 bool WebGLRenderingContext::checkDrawElements(GLsizei count, GLenum type, int64_t offset)
@@ -104,18 +96,13 @@ bool WebGLRenderingContext::checkDrawElements(GLsizei count, GLenum type, int64_
         refuse("drawElements", WebGLErrorCode::kInvalidOperation, "no element array buffer bound");
         return false;
     }
-    const std::vector<const VertexAttribRecord*> attributes = attributesRead();
-    if (!checkAttributeBuffers("drawElements", attributes))
+    if (!checkAttributeBuffers("drawElements"))
         return false;
     if (count <= 0 || (type != GL_UNSIGNED_BYTE && type != GL_UNSIGNED_SHORT && type != GL_UNSIGNED_INT))
         return true;
     const std::optional<uint32_t> largest = WebGLBufferRecords::largestIndex(elements, type, offset, count);
-    bool inside = largest.has_value();
-    for (const VertexAttribRecord* record : attributes) {
-        if (!inside)
-            break;
-        inside = attributeReaches(*record, *largest);
-    }
+    const bool inside = largest
+        && everyAttributeRead([last = *largest](const VertexAttribRecord& record) { return attributeReaches(record, last); });
     if (!inside)
         refuse("drawElements", WebGLErrorCode::kInvalidOperation, "index range out of buffer");
     return inside;

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace ostrel::test {
 namespace {
@@ -153,18 +154,24 @@ TEST_F(WebGLDrawChecksTest, AnEnabledAttributeTheProgramDoesNotReadIsNotChecked)
 
 TEST_F(WebGLDrawChecksTest, IndicesFromARawUploadDrawAndChangedIndicesAreCheckedAgain)
 {
-    const uint16_t data[] = { 0, 1, 2 };
-    indices = gl->createBuffer();
-    gl->bindBuffer(GL_ELEMENT_ARRAY_BUFFER, indices.get());
-    gl->bufferDataRaw(GL_ELEMENT_ARRAY_BUFFER, sizeof data, data, GL_STATIC_DRAW);
-    EXPECT_TRUE(drawReachesScreen([&] { gl->drawElements(GL_TRIANGLES, 3, GL_UNSIGNED_SHORT, 0); }));
+    // A short range is read at each draw; the largest index of a long one
+    // is cached until the data change.
+    for (const GLsizei count : { 3, 99 }) {
+        SCOPED_TRACE(count);
+        std::vector<uint16_t> data;
+        for (GLsizei i = 0; i < count; ++i)
+            data.push_back(static_cast<uint16_t>(i % 3));
+        indices = gl->createBuffer();
+        gl->bindBuffer(GL_ELEMENT_ARRAY_BUFFER, indices.get());
+        gl->bufferDataRaw(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.size() * 2), data.data(), GL_STATIC_DRAW);
+        EXPECT_TRUE(drawReachesScreen([&] { gl->drawElements(GL_TRIANGLES, count, GL_UNSIGNED_SHORT, 0); }));
 
-    // The largest index is cached per range until the data change.
-    const uint16_t past = 3;
-    gl->bufferSubData(GL_ELEMENT_ARRAY_BUFFER, 4, viewOf(&past, 2));
-    foundation::SystemLogCapture log;
-    EXPECT_FALSE(drawReachesScreen([&] { gl->drawElements(GL_TRIANGLES, 3, GL_UNSIGNED_SHORT, 0); }));
-    EXPECT_TRUE(log.contains("index range out of buffer"));
+        const uint16_t past = 3;
+        gl->bufferSubData(GL_ELEMENT_ARRAY_BUFFER, 2 * (count - 1), viewOf(&past, 2));
+        foundation::SystemLogCapture log;
+        EXPECT_FALSE(drawReachesScreen([&] { gl->drawElements(GL_TRIANGLES, count, GL_UNSIGNED_SHORT, 0); }));
+        EXPECT_TRUE(log.contains("index range out of buffer"));
+    }
 }
 
 TEST_F(WebGLDrawChecksTest, AFrameOfCallsQueriesNoStateTheEngineSet)

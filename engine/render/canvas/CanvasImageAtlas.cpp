@@ -71,7 +71,7 @@ void CanvasImageAtlas::fillPlace(const Slot& slot, int32_t width, int32_t height
 {
     // Sides and places over the page's side, a power of two: every factor
     // is exact.
-    const auto size = static_cast<float>(m_pages[static_cast<size_t>(slot.page)].side);
+    const auto size = static_cast<float>(m_pages[static_cast<size_t>(slot.page)].side());
     place.page = slot.page;
     place.texture = m_pages[static_cast<size_t>(slot.page)].texture;
     place.scaleX = static_cast<float>(width) / size;
@@ -108,7 +108,7 @@ bool CanvasImageAtlas::placePicture(Image& image, Place& place)
         cachedTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
         cachedTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
         cachedTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-        cachedTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, page.side, page.side, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        cachedTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, page.side(), page.side(), 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
     }
     const std::vector<uint8_t> pixels = borderedPixels(static_cast<const uint8_t*>(decoded->pixels.get()), width, height);
     cachedBindTexture(GL_TEXTURE_2D, page.texture);

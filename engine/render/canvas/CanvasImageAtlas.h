@@ -80,13 +80,13 @@ private:
         int32_t y = 0;
     };
     struct Page {
-        explicit Page(int32_t pageSide)
-            : side(pageSide)
-            , shelves(pageSide)
+        explicit Page(int32_t side)
+            : shelves(side)
         {
         }
 
-        int32_t side = 0;
+        int32_t side() const { return shelves.pageSize(); }
+
         GLuint texture = 0;
         uint32_t generation = 0;
         AtlasShelves shelves;

@@ -33,13 +33,13 @@ struct TextureAtlas::Entry {
 };
 
 struct TextureAtlas::Page {
-    explicit Page(int32_t pageSide)
-        : side(pageSide)
-        , shelves(pageSide)
+    explicit Page(int32_t side)
+        : shelves(side)
     {
     }
 
-    int32_t side = 0;
+    int32_t side() const { return shelves.pageSize(); }
+
     uint32_t generation = 0;
     ObjectRef<WebGLTexture> texture;
     AtlasShelves shelves;
@@ -63,7 +63,7 @@ bool TextureAtlas::find(const BitmapDataRecord& record, Mapping& mapping)
     if (page.generation != slot.generation)
         return false;
     page.lastDrawnFrame = m_frame;
-    const auto size = static_cast<float>(page.side);
+    const auto size = static_cast<float>(page.side());
     mapping.textureId = kFirstPageId - slot.page;
     mapping.scaleX = static_cast<float>(slot.width) / size;
     mapping.scaleY = static_cast<float>(slot.height) / size;
@@ -159,7 +159,7 @@ WebGLTexture* TextureAtlas::pageTexture(int32_t textureId, WebGLRenderingContext
         gl.texParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
         gl.texParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
         gl.texParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-        gl.texImage2DRaw(GL_TEXTURE_2D, 0, GL_RGBA, page.side, page.side, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        gl.texImage2DRaw(GL_TEXTURE_2D, 0, GL_RGBA, page.side(), page.side(), 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
     }
     if (!page.pending.empty())
         upload(page, gl, images);

@@ -16,6 +16,7 @@ public:
     {
     }
 
+    int32_t pageSize() const { return m_pageSize; }
     // The top left corner of room for `width` x `height` pixels; false when
     // the page has none left.
     bool allocate(int32_t width, int32_t height, int32_t& x, int32_t& y);

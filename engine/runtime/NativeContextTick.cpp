@@ -10,6 +10,7 @@
 #include "engine/render/gl/GLContext.h"
 #include "engine/render/gl/GLStateCache.h"
 #include "engine/render/gl/OstrelSplash.h"
+#include "engine/render/webgl/WebGLRenderingContext.h"
 #include "engine/runtime/FpsBoard.h"
 #include "engine/runtime/MediaSystem.h"
 #include "engine/runtime/Timers.h"
@@ -96,6 +97,12 @@ bool NativeContext::tick(float dt)
 
 void NativeContext::renderPass()
 {
+    // A WebGL canvas that took the free screen without being the screen
+    // canvas hands its picture over too.
+    RenderingContext* owner = m_screenContext ? m_screenContext->owner() : nullptr;
+    const bool screenCanvasHasContext = m_screenCanvas && m_screenCanvas->renderingContext();
+    if (owner && owner->kind() == RenderingContextKind::kWebGL && owner->canvas() && !screenCanvasHasContext)
+        static_cast<WebGLRenderingContext*>(owner)->handOverPicture();
     if (HTMLCanvasElement* canvas = m_screenCanvas.get()) {
         if (!canvas->isAddedToDocument())
             canvas->onAddToDocument();
@@ -103,7 +110,10 @@ void NativeContext::renderPass()
         // A screen canvas without a context has no picture to present.
         if (!context)
             return;
-        // A WebGL context hands its own picture over.
+        // A WebGL canvas hands over its picture every frame too, so the
+        // screen keeps it while the page draws nothing new.
+        if (context->kind() == RenderingContextKind::kWebGL)
+            static_cast<WebGLRenderingContext*>(context)->handOverPicture();
         if (context->kind() == RenderingContextKind::k2d) {
             auto* context2d = static_cast<CanvasRenderingContext2D*>(context);
             context2d->flush();

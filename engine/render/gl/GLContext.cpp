@@ -8,6 +8,8 @@
 #include "engine/render/gl/GLCalls.h"
 #include "os/gl/GLContextEGL.h"
 
+#include <GLES2/gl2ext.h>
+
 #include <array>
 #include <cstring>
 #include <string>
@@ -178,6 +180,19 @@ void GLContext::allocateStencil(int32_t width, int32_t height)
     cachedBindRenderbuffer(GL_RENDERBUFFER, stencil);
     cachedRenderbufferStorage(GL_RENDERBUFFER, GL_STENCIL_INDEX8, width, height);
     cachedFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, stencil);
+}
+
+void GLContext::allocateDepthStencil(int32_t width, int32_t height)
+{
+    if (m_targetSizeDirty) {
+        cachedViewport(0, 0, m_targetWidth, m_targetHeight);
+        m_targetSizeDirty = false;
+    }
+    const GLuint buffer = stencilRenderbuffer();
+    cachedBindRenderbuffer(GL_RENDERBUFFER, buffer);
+    cachedRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8_OES, width, height);
+    cachedFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, buffer);
+    cachedFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, buffer);
 }
 
 void GLContext::applyViewportAndScissor(bool force)

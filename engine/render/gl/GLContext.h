@@ -80,6 +80,10 @@ public:
     // Gives the stencil renderbuffer STENCIL_INDEX8 storage and attaches it
     // to the bound framebuffer.
     void allocateStencil(int32_t width, int32_t height);
+    // The same with packed DEPTH24_STENCIL8 storage attached as both the
+    // depth and the stencil buffer, for drawing that tests depth. Only where
+    // hasPackedDepthStencil().
+    void allocateDepthStencil(int32_t width, int32_t height);
 
     // Takes the default framebuffer's depth and stencil buffers off it until
     // attachDepthStencil puts them back, their contents kept. False, and

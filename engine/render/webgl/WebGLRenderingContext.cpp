@@ -28,7 +28,11 @@ WebGLRenderingContext::WebGLRenderingContext(HTMLCanvasElement* canvas, int32_t 
     : WebGLContextBase(canvas)
     , m_attributes(attributes)
 {
-    if (!canvas || canvas->isScreenCanvas()) {
+    // Only the display list's own context draws straight on the screen. A
+    // canvas's context, the screen canvas's included, draws in the canvas's
+    // own pixels into a colour texture of the canvas's size, which the
+    // screen fits to the view when it presents.
+    if (!canvas) {
         if (GLContext* screen = m_runtime ? m_runtime->screenContext() : nullptr)
             attachGLContext(screen);
     }
@@ -84,7 +88,8 @@ void WebGLRenderingContext::attachGLContext(GLContext* given)
         HTMLCanvasElement* screenCanvas = m_runtime->screenCanvas();
         const bool screenHas2d = screenCanvas && screenCanvas->renderingContext()
             && screenCanvas->renderingContext()->kind() == RenderingContextKind::k2d;
-        if (m_runtime->runtimeMode() != 1 && !screen->owner() && !screenHas2d) {
+        const bool screenFree = m_runtime->runtimeMode() != 1 && !screen->owner() && !screenHas2d;
+        if (!m_canvas && screenFree) {
             target = screen;
         } else {
             m_ownedGLContext = std::make_unique<GLContext>(screen, m_attributes);
@@ -93,6 +98,11 @@ void WebGLRenderingContext::attachGLContext(GLContext* given)
                 return;
             }
             target = m_ownedGLContext.get();
+            // The first canvas to draw while the screen is free is what the
+            // screen shows (in the document or not), through its picture:
+            // the render pass hands it over as it does the screen canvas's.
+            if (m_canvas && screenFree)
+                screen->setOwner(this);
         }
     }
     // On the screen itself, a picture another context handed over would
@@ -110,7 +120,18 @@ void WebGLRenderingContext::attachGLContext(GLContext* given)
     // it: this also sets its viewport, which GL leaves empty in a context
     // without a surface, so drawing before any viewport call lands.
     m_glContext->setTargetSize(m_width, m_height);
-    m_glContext->allocateStencil(m_width, m_height);
+    allocateDepthStencil();
+    cachedScissor(0, 0, m_width, m_height);
+}
+
+void WebGLRenderingContext::allocateDepthStencil()
+{
+    // The attributes ask for depth (WebGL's default) or stencil: one packed
+    // buffer gives both where GL has it, as the screen has.
+    if ((m_attributes & (kGLContextDepth | kGLContextStencil)) && m_glContext->hasPackedDepthStencil())
+        m_glContext->allocateDepthStencil(m_width, m_height);
+    else
+        m_glContext->allocateStencil(m_width, m_height);
 }
 
 void WebGLRenderingContext::initForGLContext()
@@ -121,7 +142,10 @@ void WebGLRenderingContext::initForGLContext()
     m_defaultFramebuffer = m_glContext->defaultFramebuffer();
     m_unpackPremultiplyAlpha = false;
     m_unpackFlipY = false;
-    m_viewport = ContextRect { 0, 0, stageViewPixelWidth(), stageViewPixelHeight() };
+    // A canvas's context starts with both rectangles over the whole canvas,
+    // as a standard context does; on the screen they cover the view.
+    m_viewport = m_glContext->parent() ? ContextRect { 0, 0, m_width, m_height }
+                                       : ContextRect { 0, 0, stageViewPixelWidth(), stageViewPixelHeight() };
     m_scissor = m_viewport;
 }
 
@@ -130,13 +154,6 @@ void WebGLRenderingContext::createColorTexture()
     m_colorTexture = ObjectRef<WebGLTexture>::adopt(new WebGLTexture(cachedGenTexture()));
     if (ImageCache* cache = imageCache())
         cache->addTexture(m_colorTexture.get());
-    const GLuint name = m_colorTexture->name();
-    cachedBindTexture(GL_TEXTURE_2D, name);
-    stateCache().recordTextureBinding(GL_TEXTURE_2D, m_colorTexture.get());
-    cachedTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    cachedTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    cachedTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    cachedTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     allocateColorTexture();
 }
 
@@ -144,13 +161,28 @@ void WebGLRenderingContext::allocateColorTexture()
 {
     if (!m_colorTexture)
         return;
+    // The page's own binding on the active unit is put back afterwards: a
+    // later upload of the page's must not land in the drawing buffer.
+    const GLStateCache& cache = stateCache();
+    const size_t unit = static_cast<size_t>(cache.activeUnit);
+    ObjectRef<WebGLTexture> pageTexture;
+    GLuint pageName = 0;
+    if (unit < cache.units.size()) {
+        pageTexture = ObjectRef<WebGLTexture>(cache.units[unit].textures[0].get());
+        pageName = cache.units[unit].names[0];
+    }
     const GLuint name = m_colorTexture->name();
     cachedBindTexture(GL_TEXTURE_2D, name);
-    stateCache().recordTextureBinding(GL_TEXTURE_2D, m_colorTexture.get());
+    cachedTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    cachedTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    cachedTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    cachedTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     // resize keeps the size within the texture limit, so no size warning can
     // apply here.
     cachedTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, m_width, m_height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
     cachedFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, name, 0);
+    cachedBindTexture(GL_TEXTURE_2D, pageName);
+    stateCache().recordTextureBinding(GL_TEXTURE_2D, pageTexture.get());
 }
 
 void WebGLRenderingContext::makeCurrent()
@@ -195,7 +227,9 @@ void WebGLRenderingContext::resize(int32_t width, int32_t height)
     m_glContext->makeCurrent();
     m_glContext->setTargetSize(width, height);
     allocateColorTexture();
-    m_glContext->allocateStencil(width, height);
+    allocateDepthStencil();
+    // New storage holds no picture: nothing is left to clear.
+    m_clearBeforeUse = false;
 }
 
 void WebGLRenderingContext::setWidth(int32_t width)
@@ -219,7 +253,7 @@ void WebGLRenderingContext::drawToDrawingBuffer()
     GLContext* screen = m_runtime ? m_runtime->screenContext() : nullptr;
     if (!screen || screen->owner() == this)
         return;
-    if (!screen->owner() && !m_glContext) {
+    if (!screen->owner() && !m_glContext && !m_canvas) {
         attachGLContext(screen);
         return;
     }
@@ -231,16 +265,84 @@ void WebGLRenderingContext::drawToDrawingBuffer()
         screen->clearDrawingBuffer();
         return;
     }
-    if (!m_colorTexture)
+    // The screen canvas's picture goes over with the render pass's.
+    if (m_canvas && m_canvas->isScreenCanvas())
+        handOverPicture();
+    else
+        giveScreenPicture();
+}
+
+void WebGLRenderingContext::handOverPicture()
+{
+    // Until the page first draws, the screen keeps what it showed (the
+    // start-up splash): there is no picture to hand over yet.
+    if (m_hasPicture)
+        giveScreenPicture();
+}
+
+void WebGLRenderingContext::giveScreenPicture()
+{
+    GLContext* screen = m_runtime ? m_runtime->screenContext() : nullptr;
+    if (!screen)
+        return;
+    makeCurrent();
+    if (!m_glContext || m_glContext == screen || !m_colorTexture)
         return;
     screen->setOwner(this);
-    screen->setDrawingBufferTexture(m_colorTexture->name(), false);
+    screen->setDrawingBufferTexture(m_colorTexture->name(), false, m_width, m_height);
+    // The screen keeps showing this picture until a new one comes; the
+    // drawing buffer itself starts the next picture cleared, as a context
+    // that does not preserve its drawing buffer does.
+    m_clearBeforeUse = true;
+}
+
+void WebGLRenderingContext::clearHandedOverPicture()
+{
+    if (!m_clearBeforeUse || stateCache().framebuffer != m_defaultFramebuffer)
+        return;
+    m_clearBeforeUse = false;
+    // The clear values and write masks the page set stay as they were. The
+    // state cache keeps the colour ones; depth and stencil are asked of GL,
+    // once a presented frame.
+    const GLStateCache& cache = stateCache();
+    const std::array<GLfloat, 4> clearColor = cache.clearColor;
+    const std::array<bool, 4> colorMask = cache.colorMask;
+    const GLuint stencilMaskFront = cache.stencil[0].writeMask;
+    const GLuint stencilMaskBack = cache.stencil[1].writeMask;
+    GLfloat clearDepth = 1;
+    GLint clearStencil = 0;
+    GLboolean depthMask = GL_TRUE;
+    glGetFloatv(GL_DEPTH_CLEAR_VALUE, &clearDepth);
+    glGetIntegerv(GL_STENCIL_CLEAR_VALUE, &clearStencil);
+    glGetBooleanv(GL_DEPTH_WRITEMASK, &depthMask);
+    const bool scissorTest = cache.capability(GL_SCISSOR_TEST);
+    if (scissorTest)
+        cachedDisable(GL_SCISSOR_TEST);
+    cachedClearColor(0, 0, 0, 0);
+    cachedColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    cachedClearDepthf(1);
+    cachedDepthMask(GL_TRUE);
+    cachedClearStencil(0);
+    cachedStencilMaskSeparate(GL_FRONT, 0xFFFFFFFFu);
+    cachedStencilMaskSeparate(GL_BACK, 0xFFFFFFFFu);
+    cachedClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    cachedStencilMaskSeparate(GL_FRONT, stencilMaskFront);
+    cachedStencilMaskSeparate(GL_BACK, stencilMaskBack);
+    cachedClearStencil(clearStencil);
+    cachedDepthMask(depthMask);
+    cachedClearDepthf(clearDepth);
+    cachedColorMask(colorMask[0], colorMask[1], colorMask[2], colorMask[3]);
+    cachedClearColor(clearColor[0], clearColor[1], clearColor[2], clearColor[3]);
+    if (scissorTest)
+        cachedEnable(GL_SCISSOR_TEST);
 }
 
 void WebGLRenderingContext::noteDrawToDefaultFramebuffer()
 {
     if (stateCache().framebuffer != m_defaultFramebuffer)
         return;
+    clearHandedOverPicture();
+    m_hasPicture = true;
     if (!m_glContext->parent()) {
         m_glContext->setNewFrame(true);
         return;

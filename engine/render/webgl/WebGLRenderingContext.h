@@ -32,9 +32,11 @@ class ImageCache;
 extern const ScriptClass kWebGLRenderingContextClass;
 
 // WebGL 1 over GLES 2 (rendering context kind 1). Every call reaches GL
-// through one GLContext: the screen's own when the context draws straight to
-// the screen, otherwise a child context of its own whose picture lives in a
-// colour texture that drawToDrawingBuffer hands to the screen.
+// through one GLContext: the screen's own for the display list's context,
+// which draws straight to the screen; for a canvas's context (the screen
+// canvas's too) a child context of its own whose picture lives in a colour
+// texture of the canvas's size, which handOverPicture gives the screen to
+// fit to the view. Scripts thus work in the canvas's own pixels throughout.
 //
 // The operations below have the names of the script functions; the bindings
 // convert the script arguments and call them, and native callers call them
@@ -45,8 +47,7 @@ extern const ScriptClass kWebGLRenderingContextClass;
 // flag.
 //
 // Lifetime: reference-counted (RenderingContext). A canvas's context is made
-// without a GL context (unless the canvas is the screen canvas) and attaches
-// one at its first call; it keeps it for its whole life. A child GL context
+// without a GL context and attaches one at its first call; it keeps it for its whole life. A child GL context
 // is owned and destroyed with the context; the screen context only loses its
 // owner.
 // Thread: main thread only.
@@ -57,9 +58,10 @@ public:
     static constexpr GLenum kUnpackPremultiplyAlpha = 0x9241;
     static constexpr GLenum kUnpackColorspaceConversion = 0x9243;
 
-    // Kind 1, size 1 × 1. With the screen canvas, or without a canvas, the
+    // Kind 1, size 1 × 1. Without a canvas (the display list's context) the
     // screen GL context is attached at once (taking it from any previous
-    // owner); a canvas's size is then applied with resize.
+    // owner); a canvas's context gets a child GL context at its first call,
+    // and the canvas's size is applied with resize.
     WebGLRenderingContext(HTMLCanvasElement* canvas, int32_t attributes);
     ~WebGLRenderingContext() override;
 
@@ -86,6 +88,13 @@ public:
 
     // Presentation.
     void drawToDrawingBuffer();
+    // Hands this canvas's picture (its colour texture) to the screen for the
+    // next present, as the render pass does every frame for the screen
+    // canvas once the page has drawn, so the screen shows the last picture
+    // until a new one is drawn.
+    // The next use of the drawing buffer starts from a cleared one. Nothing
+    // for a context that draws straight on the screen.
+    void handOverPicture();
     [[nodiscard]] int32_t getContextAttributes() const { return m_attributes; }
     [[nodiscard]] bool isContextLost() const { return false; }
     // The error an engine check recorded (see refuse) first, else GL's flag.
@@ -319,9 +328,20 @@ private:
     void createColorTexture();
     void allocateColorTexture();
     void detachGLContext();
+    // Hands the colour texture to the screen for the next present and marks
+    // the drawing buffer to be cleared before its next use.
+    void giveScreenPicture();
+    // Gives the child GL context depth and stencil storage of the drawing
+    // size, as the attributes ask for them.
+    void allocateDepthStencil();
     // Marks a frame to present when the draw goes to a default framebuffer
-    // that reaches the screen.
+    // that reaches the screen; clears a handed-over picture first.
     void noteDrawToDefaultFramebuffer();
+    // Where the default framebuffer is bound and its picture was handed
+    // over since it was last used, clears its colour, depth and stencil,
+    // keeping every clear value, mask and the scissor test as the page set
+    // them. Called before anything draws into or reads the drawing buffer.
+    void clearHandedOverPicture();
     GLStateCache& stateCache() const;
     // The name the state cache records for ARRAY_BUFFER or
     // ELEMENT_ARRAY_BUFFER; 0 for other targets.
@@ -359,6 +379,11 @@ private:
     int32_t m_width = 1;
     int32_t m_height = 1;
     ObjectRef<WebGLTexture> m_colorTexture;
+    // Set by handOverPicture: the drawing buffer's picture is the screen's
+    // now, and the next use starts from a cleared buffer.
+    bool m_clearBeforeUse = false;
+    // Whether anything was drawn into the drawing buffer yet.
+    bool m_hasPicture = false;
     // The error of the first refused call not yet read by getError.
     GLenum m_refusedError = GL_NO_ERROR;
 };

@@ -412,6 +412,7 @@ void WebGLRenderingContext::readPixels(GLint x, GLint y, GLsizei width, GLsizei 
         destinationKindOf(destination.kind), destination.byteLength);
     if (!readBackAllowed(*this, check))
         return;
+    clearHandedOverPicture();
     cachedFlush();
     cachedReadPixels(x, y, width, height, format, type, destination.data);
     if ((m_attributes & kAlphaAttribute) == 0 && type == GL_UNSIGNED_BYTE
@@ -428,6 +429,7 @@ void WebGLRenderingContext::readPixelsChecked(GLint x, GLint y, GLsizei width, G
         destination != nullptr, elementSize, byteLength);
     if (!readBackAllowed(*this, check))
         return;
+    clearHandedOverPicture();
     cachedFlush();
     cachedReadPixels(x, y, width, height, format, type, destination);
 }

@@ -215,6 +215,7 @@ void WebGLRenderingContext::copyTexImage2D(GLenum target, GLint level, GLenum in
     const GLRect source = mapToTarget(GLRect { x, y, width, height });
     if (!checkCopySource("copyTexImage2D", source))
         return;
+    clearHandedOverPicture();
     cachedCopyTexImage2D(target, level, internalFormat, source.x, source.y, source.width, source.height, border);
 }
 
@@ -227,6 +228,7 @@ void WebGLRenderingContext::copyTexSubImage2D(GLenum target, GLint level, GLint 
     if (!checkSubImageRect("copyTexSubImage2D", target, level, xOffset, yOffset, source.width, source.height)
         || !checkCopySource("copyTexSubImage2D", source))
         return;
+    clearHandedOverPicture();
     cachedCopyTexSubImage2D(target, level, xOffset, yOffset, source.x, source.y, source.width, source.height);
 }
 

@@ -197,7 +197,7 @@ TEST_F(Canvas2DScriptTest, ElementStylesParseSizesTransformsAndColours)
          "style.width = '120px'; style.width = 120; style.height = 'auto'; style.left = 7.9;"
          "style.transform = 'matrix(2, 0, 0, 3, 10, 20)'; style.color = 'rgba(255, 0, 0, 0.5)'; style.verticalAlign = 'middle';");
     EXPECT_EQ(eval("[style.width, typeof style.width, style.height, style.left, style.right, style.getVerticalAlignType()].join('|')"),
-        "120|string|0|7||2");
+        "120px|string|0px|7px||2");
     EXPECT_EQ(eval("told.join('|')"), "width 120|transform matrix(2, 0, 0, 3, 10, 20)");
     EXPECT_EQ(eval("JSON.stringify(style.transformInfo)"), "{\"scaleX\":2,\"scaleY\":3,\"x\":10,\"y\":20}");
     EXPECT_EQ(eval("style.colorValue.toString(16)"), "ff00007f");

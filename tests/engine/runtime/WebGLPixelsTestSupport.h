@@ -43,8 +43,13 @@ protected:
         ASSERT_NE(screen, nullptr);
         const gl::Drawable drawable { kScreenWidth, kScreenHeight, &m_sink };
         ASSERT_TRUE(screen->setDrawable(drawable));
-        // An offscreen canvas's context attaches at its first call.
-        onScreen = makeContext(kScreenWidth, kScreenHeight);
+        // Only a context without a canvas (the display list's) draws
+        // straight on the screen; a canvas's context attaches a child GL
+        // context of its own at its first call.
+        ObjectRef<WebGLRenderingContext> screenContext = ObjectRef<WebGLRenderingContext>::adopt(new WebGLRenderingContext(nullptr, 7));
+        screenContext->resize(kScreenWidth, kScreenHeight);
+        m_contexts.push_back(ObjectRef<RenderingContext>(screenContext.get()));
+        onScreen = screenContext.get();
         onScreen->makeCurrent();
         ASSERT_TRUE(onScreen->isOnRootGLContext());
         child = makeContext(8, 8);

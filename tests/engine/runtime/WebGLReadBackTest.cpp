@@ -199,8 +199,9 @@ TEST_F(WebGLReadBackTest, ScriptsGetExtensionObjectsOfTheirClasses)
 // drawn into a 2D canvas shows its top half at the top.
 TEST_F(WebGLReadBackTest, CanvasCopiesKeepThePictureUpright)
 {
-    for (WebGLRenderingContext* source : { child, onScreen }) {
-        SCOPED_TRACE(source == child ? "child GL context" : "screen GL context");
+    // Every canvas's context, the screen canvas's too, draws in a child GL
+    // context of its own.
+    for (WebGLRenderingContext* source : { child }) {
         const int width = source->width();
         const int height = source->height();
         paintRedOverGreen(source, width, height);

@@ -76,16 +76,12 @@ protected:
         ASSERT_EQ(eval("gl.getProgramParameter(program, 0x8B82)"), "1") << eval("gl.getProgramInfoLog(program)");
     }
 
-    // The screen framebuffer's pixel at (x, y), bottom row 0, as "r,g,b,a".
-    std::string screenPixel(int x, int y)
+    // The pixel at (x, y) of the screen canvas's drawing buffer, bottom row
+    // 0, as "r,g,b,a": what the page reads back.
+    std::string canvasPixel(int x, int y)
     {
-        m_screen->makeCurrent();
-        const GLuint previous = m_screen->stateCache().framebuffer;
-        cachedBindFramebuffer(GL_FRAMEBUFFER, m_screen->defaultFramebuffer());
-        std::array<uint8_t, 4> p {};
-        cachedReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p.data());
-        cachedBindFramebuffer(GL_FRAMEBUFFER, previous);
-        return std::to_string(p[0]) + "," + std::to_string(p[1]) + "," + std::to_string(p[2]) + "," + std::to_string(p[3]);
+        return eval("var p = new Uint8Array(4); gl.readPixels(" + std::to_string(x) + ", " + std::to_string(y)
+            + ", 1, 1, 0x1908, 0x1401, p); p.join()");
     }
 
     WebGLRenderingContext* native(const std::string& expression)
@@ -129,7 +125,7 @@ TEST_F(WebGLScriptTest, UniformLocationsAndValuesConvertAsScriptsGiveThem)
         eval(row.call);
         EXPECT_EQ(eval("gl.getError()"), row.error);
         eval("fill(gl)");
-        EXPECT_EQ(screenPixel(kViewWidth / 2, kViewHeight / 2), row.pixel);
+        EXPECT_EQ(canvasPixel(kViewWidth / 2, kViewHeight / 2), row.pixel);
     }
 }
 
@@ -242,22 +238,23 @@ TEST_F(WebGLScriptTest, ExtensionObjectsNameTheirExtension)
         "TypeError: function is not a constructor");
 }
 
-TEST_F(WebGLScriptTest, ATriangleOnAScaledStageLandsWhereTheStageMapsIt)
+// However the stage is scaled and placed, the screen canvas's page works in
+// the canvas's own pixels; the screen fits the picture when it presents.
+TEST_F(WebGLScriptTest, OnAScaledStageTheScreenCanvasWorksInItsOwnPixels)
 {
     // Design 32 × 24 on a 64 × 48 view: scale 2, offsets (10, 20).
     eval("canvas.width = 32; canvas.height = 24;");
     setStyleLeft(10);
     setStyleTop(20);
-    EXPECT_EQ(eval("gl.viewport(0, 0, 100, 100); Array.prototype.join.call(gl.getParameter(0x0BA2))"), "10,20,200,200");
+    EXPECT_EQ(eval("gl.viewport(0, 0, 100, 100); Array.prototype.join.call(gl.getParameter(0x0BA2))"), "0,0,100,100");
     eval("gl.clearColor(0, 0, 0, 1); gl.clear(0x4000); gl.viewport(0, 0, 8, 6);"
          "gl.uniform4f(loc, 0, 1, 0, 1); gl.drawArrays(4, 0, 3);");
-    // The viewport (0, 0, 8, 6) covers view pixels x 10..25, y 20..31.
-    EXPECT_EQ(screenPixel(10, 20), "0,255,0,255");
-    EXPECT_EQ(screenPixel(25, 31), "0,255,0,255");
-    EXPECT_EQ(screenPixel(9, 25), "0,0,0,255");
-    EXPECT_EQ(screenPixel(26, 25), "0,0,0,255");
-    EXPECT_EQ(screenPixel(15, 32), "0,0,0,255");
-    EXPECT_TRUE(m_screen->newFrame());
+    EXPECT_EQ(canvasPixel(0, 0), "0,255,0,255");
+    EXPECT_EQ(canvasPixel(7, 5), "0,255,0,255");
+    EXPECT_EQ(canvasPixel(8, 3), "0,0,0,255");
+    EXPECT_EQ(canvasPixel(3, 6), "0,0,0,255");
+    EXPECT_EQ(canvasPixel(31, 23), "0,0,0,255");
+    EXPECT_EQ(eval("gl.getError()"), "0");
 }
 
 TEST_F(WebGLScriptTest, ASecondCanvasTakesTheScreenAndItsLaterFramesArePresented)

@@ -51,7 +51,7 @@ ostrel_native.loadResource = function (url, callback) { record('loadResource', [
 TEST_F(WebGameVideoTest, InitialisesBehindTheGameWithANativeVideo)
 {
     EXPECT_EQ(eval("videos.length"), "1");
-    EXPECT_EQ(eval("[v.style.position, v.style.top, v.style.left, v.style.zIndex].join()"), "absolute,0,0,-88888");
+    EXPECT_EQ(eval("[v.style.position, v.style.top, v.style.left, v.style.zIndex].join()"), "absolute,0px,0px,-88888");
     EXPECT_EQ(eval("v instanceof HTMLVideoElement"), "true");
 }
 

@@ -9,8 +9,10 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -176,6 +178,136 @@ TEST_F(WebGLPageProgramTest, RefusedCallsReportTheirErrorThroughGetError)
         SCOPED_TRACE(mode.empty() ? "direct" : "batch stream");
         ASSERT_EQ(runPage(kPages, "/webgl/errors.html", mode), 0) << log;
         EXPECT_EQ(lines, expected) << log;
+    }
+}
+
+// The shipped screen: 812 x 375 points at scale 2.
+constexpr int kDefaultScreenWidth = 1624;
+constexpr int kDefaultScreenHeight = 750;
+
+// Pages on the shipped screen, with canvases of other sizes than its own.
+class WebGLScreenFitProgramTest : public ::testing::Test {
+protected:
+    // Runs the player on `page` with the default screen and scale until the
+    // page prints "done", or, with `drive` lines, until it has run `frames`
+    // refreshes and exits by itself; keeps the page's lines and the
+    // snapshot taken at exit.
+    void runPage(const std::string& page, const std::vector<std::string>& extra, const std::string& drive = {},
+        int frames = 0)
+    {
+        const std::string name = "run" + std::to_string(++m_runs);
+        StandinServer server(kPages, folder.path() / (name + "-server.log"));
+        ASSERT_FALSE(server.origin().empty()) << readFile(folder.path() / (name + "-server.log"));
+        snapshotPath = folder.path() / (name + ".png");
+        const fs::path logFile = folder.path() / (name + ".log");
+        std::vector<std::string> arguments = { OSTREL_PLAYER_PROGRAM, "--entry", server.origin() + page, "--headless",
+            "--frames", drive.empty() ? programtest::kFramesBound : std::to_string(frames), "--snapshot",
+            snapshotPath.string(), "--home", (folder.path() / name).string() };
+        if (!drive.empty()) {
+            const fs::path drivePath = folder.path() / (name + ".jsonl");
+            std::ofstream(drivePath) << drive;
+            arguments.insert(arguments.end(), { "--drive", drivePath.string() });
+        }
+        arguments.insert(arguments.end(), extra.begin(), extra.end());
+        Child player(arguments, logFile);
+        ASSERT_TRUE(player.started());
+        if (drive.empty()) {
+            EXPECT_TRUE(programtest::waitForLogText(logFile, "page: done")) << readFile(logFile);
+            EXPECT_EQ(programtest::stopPlayer(player), 0);
+        } else {
+            EXPECT_EQ(player.wait(programtest::kExitBound), 0) << readFile(logFile);
+        }
+        log = readFile(logFile);
+        lines = programtest::pageLines(log);
+    }
+
+    // The snapshot holds the canvas fitted to the whole screen: its lower-left
+    // quarter red, its upper-right quarter green, the rest blue.
+    void expectQuartersOnScreen()
+    {
+        const std::optional<gl::RgbaImage> image = gl::readPngFile(snapshotPath.string());
+        ASSERT_TRUE(image.has_value()) << log;
+        ASSERT_EQ(image->width, kDefaultScreenWidth);
+        ASSERT_EQ(image->height, kDefaultScreenHeight);
+        const int w = kDefaultScreenWidth, h = kDefaultScreenHeight;
+        const std::vector<Probe> probes = { { "lower left", w / 4, 3 * h / 4, 255, 0, 0 },
+            { "upper right", 3 * w / 4, h / 4, 0, 255, 0 }, { "upper left", w / 4, h / 4, 0, 0, 255 },
+            { "lower right", 3 * w / 4, 3 * h / 4, 0, 0, 255 }, { "near the top left corner", 4, 4, 0, 0, 255 },
+            { "near the bottom left corner", 4, h - 5, 255, 0, 0 }, { "near the top right corner", w - 5, 4, 0, 255, 0 } };
+        for (const Probe& probe : probes) {
+            const size_t at = (static_cast<size_t>(probe.y) * static_cast<size_t>(w) + static_cast<size_t>(probe.x)) * 4;
+            const int r = image->pixels[at], g = image->pixels[at + 1], b = image->pixels[at + 2];
+            EXPECT_TRUE(std::abs(r - probe.r) <= 2 && std::abs(g - probe.g) <= 2 && std::abs(b - probe.b) <= 2)
+                << probe.what << " at (" << probe.x << ", " << probe.y << "): " << r << "," << g << "," << b;
+        }
+    }
+
+    // What the page prints for a canvas of `width` x `height`.
+    static std::vector<std::string> quarterLines(int width, int height)
+    {
+        const auto box = [](int x, int y, int w, int h) {
+            return std::to_string(x) + "," + std::to_string(y) + "," + std::to_string(w) + "," + std::to_string(h);
+        };
+        return { "first viewport " + box(0, 0, width, height) + " scissor " + box(0, 0, width, height),
+            "viewport " + box(width / 2, height / 2, width / 2, height / 2) + " scissor " + box(0, 0, width / 2, height / 2),
+            "lower left 255,0,0,255 upper right 0,255,0,255 upper left 0,0,255,255", "copies 255,0,0,255 0,255,0,255",
+            "error 0", "done" };
+    }
+
+    TempFolder folder;
+    fs::path snapshotPath;
+    std::string log;
+    std::vector<std::string> lines;
+
+private:
+    int m_runs = 0;
+};
+
+// The page works in its canvas's pixels (viewport, scissor, read-backs,
+// copies and the rectangles it reads back); the screen shows the canvas
+// stretched over the whole view, as it shows a 2D canvas.
+TEST_F(WebGLScreenFitProgramTest, ACanvasOfAnotherSizeThanTheScreenFillsItInItsOwnPixels)
+{
+    for (const auto& [width, height] : std::vector<std::pair<int, int>> { { 400, 200 }, { 256, 256 } }) {
+        for (const auto& mode : kModes) {
+            SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height) + (mode.empty() ? " direct" : " batched"));
+            runPage("/webgl/screen-size.html?w=" + std::to_string(width) + "&h=" + std::to_string(height), mode);
+            EXPECT_EQ(lines, quarterLines(width, height)) << log;
+            expectQuartersOnScreen();
+        }
+    }
+}
+
+// three.js's usual start: a drawing buffer of the window's size times the
+// pixel ratio, the window's size as the CSS size, both set before the
+// canvas joins the page.
+TEST_F(WebGLScreenFitProgramTest, ACssSizeSetBeforeTheCanvasJoinsThePageIsKept)
+{
+    runPage("/webgl/screen-size.html?css", {});
+    std::vector<std::string> expected = quarterLines(kDefaultScreenWidth, kDefaultScreenHeight);
+    expected.insert(expected.begin(), "style 812px 375px canvas 1624x750");
+    EXPECT_EQ(lines, expected) << log;
+    expectQuartersOnScreen();
+}
+
+// Pages that draw once, from a timer or from a tap, and then nothing for
+// many frames without any animation-frame callback.
+TEST_F(WebGLScreenFitProgramTest, APictureDrawnOutsideAnimationFramesStaysOnTheScreen)
+{
+    // Taps again and again in case the page loads late; the page draws the
+    // same picture at each, and the snapshot comes 60 refreshes after the
+    // last.
+    const std::string snapshot = (folder.path() / "drive-snapshot.png").string();
+    for (const char* when : { "once", "timer", "tap" }) {
+        SCOPED_TRACE(when);
+        const std::string drive = std::string(R"({"frame": 60, "tap": [200, 100]})") + "\n"
+            + R"({"frame": 180, "tap": [200, 100]})" + "\n" + R"({"frame": 300, "tap": [200, 100]})" + "\n"
+            + R"({"frame": 360, "snapshot": ")" + snapshot + "\"}\n";
+        runPage(std::string("/webgl/screen-size.html?when=") + when, {}, drive, 370);
+        EXPECT_EQ(lines, quarterLines(400, 200)) << log;
+        snapshotPath = snapshot;
+        expectQuartersOnScreen();
+        fs::remove(snapshot);
     }
 }
 

@@ -480,13 +480,19 @@ function rotationDegrees(text) {
 
 // The main canvas's style drives the engine's view of the stage.
 function becomeMainCanvas(canvas) {
+  // The canvas's place on the stage is its position plus its margin: pages
+  // that centre the canvas (game engines' fit-to-screen scaling) set the
+  // margin, others the position.
+  const styleNumber = (name) => (canvas.style && canvas.style.numberOf ? canvas.style.numberOf(name) : 0);
   Object.assign(canvas, {
     getStyleWidth: () => native.getCanvasStyleWidth(),
     getStyleHeight: () => native.getCanvasStyleHeight(),
     onWidthChanged: (width) => native.setCanvasStyleWidth(width),
     onHeightChanged: (height) => native.setCanvasStyleHeight(height),
-    onLeftChanged: (left) => native.setCanvasStyleLeft(left),
-    onTopChanged: (top) => native.setCanvasStyleTop(top),
+    onLeftChanged: (left) => native.setCanvasStyleLeft(left + styleNumber('marginLeft')),
+    onTopChanged: (top) => native.setCanvasStyleTop(top + styleNumber('marginTop')),
+    onMarginLeftChanged: (margin) => native.setCanvasStyleLeft(styleNumber('left') + margin),
+    onMarginTopChanged: (margin) => native.setCanvasStyleTop(styleNumber('top') + margin),
     onTransformChanged(text) {
       if (text.startsWith('rotate(')) {
         if (rotationDegrees(text) % 180 !== 0)
@@ -498,6 +504,18 @@ function becomeMainCanvas(canvas) {
       }
     },
   });
+  // The size, place and transform the page gave the canvas's style before
+  // it became the main canvas are the stage's from now on.
+  const style = canvas.style;
+  if (style && typeof style.isSet === 'function') {
+    for (const [name, hook] of [['width', 'onWidthChanged'], ['height', 'onHeightChanged'], ['left', 'onLeftChanged'],
+      ['top', 'onTopChanged'], ['marginLeft', 'onMarginLeftChanged'], ['marginTop', 'onMarginTopChanged']]) {
+      if (style.isSet(name))
+        canvas[hook](style.numberOf(name));
+    }
+    if (style.transform)
+      canvas.onTransformChanged(style.transform);
+  }
   const context = canvas.$context;
   if (context && typeof context.drawToDrawingBuffer === 'function')
     context.drawToDrawingBuffer();

@@ -52,7 +52,7 @@ function screenBox(element) {
   };
   const parent = element.parentNode;
   const parentStyle = parent && parent.style;
-  const parentHeight = parentStyle ? Number(parentStyle.height) || 0 : 0;
+  const parentHeight = parentStyle ? parseFloat(parentStyle.height) || 0 : 0;
   const room = parentHeight * position.scaleY - box.h;
   const align = elementStyle.getVerticalAlignType();
   if (align === 2)

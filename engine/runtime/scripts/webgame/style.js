@@ -6,8 +6,10 @@
 
 const { parseColor } = require('./css-color');
 
-const kNumericProperties = ['width', 'height', 'left', 'right', 'top', 'bottom', 'paddingLeft', 'paddingBottom'];
-const kChangeHooks = { width: 'onWidthChanged', height: 'onHeightChanged', left: 'onLeftChanged', top: 'onTopChanged' };
+const kNumericProperties = ['width', 'height', 'left', 'right', 'top', 'bottom', 'paddingLeft', 'paddingBottom',
+  'marginLeft', 'marginTop'];
+const kChangeHooks = { width: 'onWidthChanged', height: 'onHeightChanged', left: 'onLeftChanged', top: 'onTopChanged',
+  marginLeft: 'onMarginLeftChanged', marginTop: 'onMarginTopChanged' };
 const kSizeReaders = { width: 'getStyleWidth', height: 'getStyleHeight' };
 const kVerticalAligns = { middle: 2, bottom: 1 };
 
@@ -31,11 +33,14 @@ function parseTransform(text) {
 function defineNumeric(style, element, values, name) {
   Object.defineProperty(style, name, {
     enumerable: true,
+    // Read back as a browser gives a length: in pixels with the unit, and
+    // empty where the page never set one (the main canvas always has its
+    // size on the stage).
     get() {
       const reader = kSizeReaders[name];
       if (reader && element && typeof element[reader] === 'function')
-        return String(element[reader]());
-      return values[name] === undefined ? '' : String(values[name]);
+        return element[reader]() + 'px';
+      return values[name] === undefined ? '' : values[name] + 'px';
     },
     set(value) {
       const number = parseInt(value, 10);
@@ -102,8 +107,8 @@ function screenPosition(element) {
     position.y *= info.scaleY;
     position.scaleY *= info.scaleY;
     const parentStyle = node.parentNode && node.parentNode.style;
-    const parentWidth = parentStyle ? Number(parentStyle.width) || 0 : 0;
-    const parentHeight = parentStyle ? Number(parentStyle.height) || 0 : 0;
+    const parentWidth = parentStyle ? parseFloat(parentStyle.width) || 0 : 0;
+    const parentHeight = parentStyle ? parseFloat(parentStyle.height) || 0 : 0;
     if (style.isSet('left'))
       position.x += style.numberOf('left');
     else if (style.isSet('right'))

@@ -4,6 +4,7 @@
 #include "WebGLTestSupport.h"
 
 #include "engine/render/canvas/HTMLCanvasElement.h"
+#include "engine/render/gl/DrawingBuffer.h"
 
 namespace ostrel::test {
 namespace {
@@ -42,14 +43,18 @@ protected:
     std::vector<ObjectRef<HTMLCanvasElement>> m_canvases;
 };
 
-TEST_F(WebGLContextTest, TheFirstCanvasTakesTheScreenAndLaterOnesGetChildContexts)
+// Every canvas draws in a child context of its own size; the first one to
+// draw while the screen is free is what the screen shows, through its
+// picture.
+TEST_F(WebGLContextTest, TheFirstCanvasShowsOnTheScreenThroughItsPictureAndLaterOnesDoNot)
 {
     WebGLRenderingContext& first = makeCanvasContext(16, 16);
     EXPECT_EQ(first.glContext(), nullptr);
     first.clearColor(1, 0, 0, 1);
-    EXPECT_EQ(first.glContext(), m_screen.get());
+    ASSERT_NE(first.glContext(), nullptr);
+    EXPECT_EQ(first.glContext()->parent(), m_screen.get());
     EXPECT_EQ(m_screen->owner(), &first);
-    EXPECT_EQ(first.colorTexture(), nullptr);
+    ASSERT_NE(first.colorTexture(), nullptr);
 
     WebGLRenderingContext& second = makeCanvasContext(8, 4);
     second.clearColor(0, 1, 0, 1);
@@ -57,6 +62,18 @@ TEST_F(WebGLContextTest, TheFirstCanvasTakesTheScreenAndLaterOnesGetChildContext
     EXPECT_EQ(second.glContext()->parent(), m_screen.get());
     ASSERT_NE(second.colorTexture(), nullptr);
     EXPECT_EQ(m_imageCache->textures().back(), second.colorTexture());
+    EXPECT_EQ(m_screen->owner(), &first);
+
+    // Nothing is handed over before the first drawing.
+    first.handOverPicture();
+    EXPECT_EQ(m_screen->drawingBuffer(), nullptr);
+    first.clear(GL_COLOR_BUFFER_BIT);
+    first.handOverPicture();
+    ASSERT_NE(m_screen->drawingBuffer(), nullptr);
+    EXPECT_EQ(m_screen->drawingBuffer()->texture(), first.colorTexture()->name());
+    m_screen->present();
+    const Rgba pixel = framePixel(swapAndRead(), kWidth / 2, kHeight / 2);
+    EXPECT_TRUE(near(pixel, kRed)) << text(pixel);
 }
 
 TEST_F(WebGLContextTest, InTheMiniGameModeEveryCanvasGetsAChildContext)
@@ -87,9 +104,13 @@ TEST_F(WebGLContextTest, ResizeClampsToTheTextureLimitOnlyWithAGLContext)
     const std::string warning = "CanvasResize(" + std::to_string(limit + 1) + ", 100) exceeds the limitted size("
         + std::to_string(limit) + ") of this device.";
     EXPECT_TRUE(log.contains(warning)) << warning;
-    // The colour texture got the new storage and is bound on the active unit.
-    EXPECT_EQ(GLStateCache::boundTexture(gl.glContext()->stateCache().activeUnit, GL_TEXTURE_2D),
-        gl.colorTexture()->name());
+    // The colour texture got the new storage; the page's own binding on the
+    // active unit stays, so its next upload cannot land in the drawing buffer.
+    ObjectRef<WebGLTexture> own = gl.createTexture();
+    gl.bindTexture(GL_TEXTURE_2D, own.get());
+    gl.resize(64, 32);
+    EXPECT_EQ(GLStateCache::boundTexture(gl.glContext()->stateCache().activeUnit, GL_TEXTURE_2D), own->name());
+    EXPECT_EQ(gl.getParameter(GL_TEXTURE_BINDING_2D).object, static_cast<ScriptObject*>(own.get()));
 }
 
 TEST_F(WebGLContextTest, AChildThatTookTheScreenPresentsEveryFrameItDraws)
@@ -121,7 +142,7 @@ TEST_F(WebGLContextTest, AChildThatTookTheScreenPresentsEveryFrameItDraws)
 
 TEST_F(WebGLContextTest, TheScreenOwnerTakesTheScreenBackWithoutAHandOver)
 {
-    WebGLRenderingContext& onScreen = makeCanvasContext(kWidth, kHeight);
+    WebGLRenderingContext& onScreen = makeScreenContext();
     onScreen.clearColor(0, 0, 0, 1);
     ASSERT_EQ(onScreen.glContext(), m_screen.get());
     WebGLRenderingContext& child = makeCanvasContext(kWidth, kHeight);

@@ -156,6 +156,7 @@ TEST_F(WebGLPageProgramTest, RefusedCallsReportTheirErrorThroughGetError)
 {
     const std::vector<std::string> expected = {
         "before 0",
+        "draws, no program ever used: 1282, 1282 then 0",
         "short typed array: 1282 then 0",
         "readPixels wrong array type: 1282 then 0",
         "readPixels short array: 1282 then 0",
@@ -167,6 +168,12 @@ TEST_F(WebGLPageProgramTest, RefusedCallsReportTheirErrorThroughGetError)
         "deleted renderbuffer: 1282 then 0",
         "deleted program: 1282 then 0",
         "other program location: 1282 then 0",
+        "draws, a program in use: 0, 0 then 0",
+        "draws, useProgram(null): 1282, 1282 then 0",
+        "draws, the program in use deleted: 1282, 1282 then 0",
+        "vertexAttribPointer, no buffer, offset 0: 0 then 0",
+        "vertexAttribPointer, no buffer, offset 16: 1282 then 0",
+        "draws, the attribute read has no buffer: 1282, 1282 then 0",
         "framebuffer null",
         "alpha true 255,0,0,0",
         "alpha false 255,0,0,255",

@@ -183,7 +183,8 @@ public:
     void stencilOpSeparate(GLenum face, GLenum fail, GLenum zfail, GLenum zpass);
     void viewport(GLint x, GLint y, GLsizei width, GLsizei height);
 
-    // Drawing. The draws are checked against the recorded buffers first.
+    // Drawing. The draws are checked against the program in use and the
+    // recorded buffers first.
     void clear(GLbitfield mask);
     void drawArrays(GLenum mode, GLint first, GLsizei count);
     void drawElements(GLenum mode, GLsizei count, GLenum type, int64_t offset);
@@ -356,7 +357,9 @@ private:
     // reads. Asked at every draw: nothing is allocated.
     template <typename Predicate>
     bool everyAttributeRead(Predicate holds) const;
-    bool checkAttributeBuffers(const char* call);
+    // Refuses a draw with no program in use, or one that reads an enabled
+    // attribute that has no buffer.
+    bool checkProgramAndAttributeBuffers(const char* call);
     bool checkDrawArrays(GLint first, GLsizei count);
     bool checkDrawElements(GLsizei count, GLenum type, int64_t offset);
     // Refuses (logged, recorded) a 2D-canvas upload whose format, internal

@@ -1,8 +1,8 @@
-// Clearing and drawing. Before a draw reaches GL, every attribute it reads
-// is checked against the bytes recorded for its buffer, and indices against
-// the element buffer's copy, so that no draw makes GL read past a buffer's
-// end (or read an offset without a buffer as an address), whether or not the
-// driver offers robust access.
+// Clearing and drawing. A draw needs a program in use. Before it reaches GL,
+// every attribute it reads is checked against the bytes recorded for its
+// buffer, and indices against the element buffer's copy, so that no draw
+// makes GL read past a buffer's end (or read an offset without a buffer as
+// an address), whether or not the driver offers robust access.
 
 #include "engine/render/webgl/WebGLRenderingContext.h"
 
@@ -67,8 +67,14 @@ bool WebGLRenderingContext::everyAttributeRead(Predicate holds) const
     return true;
 }
 
-bool WebGLRenderingContext::checkAttributeBuffers(const char* call)
+bool WebGLRenderingContext::checkProgramAndAttributeBuffers(const char* call)
 {
+    // GL's own record says what is in use: a program deleted while in use
+    // stays in use until another replaces it, as in a standard context.
+    if (stateCache().program == 0) {
+        refuse(call, WebGLErrorCode::kInvalidOperation, "no program in use");
+        return false;
+    }
     if (everyAttributeRead([](const VertexAttribRecord& record) { return record.buffer != 0; }))
         return true;
     refuse(call, WebGLErrorCode::kInvalidOperation, "attribute without buffer");
@@ -77,7 +83,7 @@ bool WebGLRenderingContext::checkAttributeBuffers(const char* call)
 
 bool WebGLRenderingContext::checkDrawArrays(GLint first, GLsizei count)
 {
-    if (!checkAttributeBuffers("drawArrays"))
+    if (!checkProgramAndAttributeBuffers("drawArrays"))
         return false;
     // GL refuses negative values itself; nothing is read for none.
     if (first < 0 || count <= 0)
@@ -96,7 +102,7 @@ bool WebGLRenderingContext::checkDrawElements(GLsizei count, GLenum type, int64_
         refuse("drawElements", WebGLErrorCode::kInvalidOperation, "no element array buffer bound");
         return false;
     }
-    if (!checkAttributeBuffers("drawElements"))
+    if (!checkProgramAndAttributeBuffers("drawElements"))
         return false;
     if (count <= 0 || (type != GL_UNSIGNED_BYTE && type != GL_UNSIGNED_SHORT && type != GL_UNSIGNED_INT))
         return true;

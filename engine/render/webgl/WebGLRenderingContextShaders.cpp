@@ -431,8 +431,9 @@ void WebGLRenderingContext::vertexAttribPointer(GLuint index, GLint size, GLenum
     if (!ready())
         return;
     // Without an array buffer GL would read the offset as an address in
-    // this process.
-    if (stateCache().arrayBuffer == 0) {
+    // this process. Offset 0 is allowed: the attribute then has no buffer,
+    // and a draw that reads it is refused (checkProgramAndAttributeBuffers).
+    if (stateCache().arrayBuffer == 0 && offset != 0) {
         refuse("vertexAttribPointer", WebGLErrorCode::kInvalidOperation, "no array buffer bound");
         return;
     }

@@ -65,11 +65,15 @@ TEST_F(Canvas2DScriptTest, ColourStringsParseToTheirPixels)
         { "#00ff0080", "0,255,0,128" },
         { "#0f08", "0,255,0,136" },
         { "rgb( 0, 0, 255 )", "0,0,255,255" },
-        { "rgba(0,0,0,0.5)", "0,0,0,127" },
+        // Alphas round to the nearest byte.
+        { "rgba(0,0,0,0.5)", "0,0,0,128" },
+        { "rgba(255,0,0,0.5)", "255,0,0,128" },
+        { "rgba(0, 0, 255, 0.3)", "0,0,255,77" },
         { "rgba(300,-5,0,2)", "255,0,0,255" },
         { "hsl(0,100%,50%)", "255,0,0,255" },
         { "hsl(120, 100%, 25%)", "0,127,0,255" },
         { "hsla(240,100%,50%,1)", "0,0,255,255" },
+        { "hsla(120,100%,50%,0.5)", "0,255,0,128" },
         { "aqua", "0,255,255,255" },
         { "Orange", "255,165,0,255" },
         { "silver", "192,192,192,255" },
@@ -200,7 +204,7 @@ TEST_F(Canvas2DScriptTest, ElementStylesParseSizesTransformsAndColours)
         "120px|string|0px|7px||2");
     EXPECT_EQ(eval("told.join('|')"), "width 120|transform matrix(2, 0, 0, 3, 10, 20)");
     EXPECT_EQ(eval("JSON.stringify(style.transformInfo)"), "{\"scaleX\":2,\"scaleY\":3,\"x\":10,\"y\":20}");
-    EXPECT_EQ(eval("style.colorValue.toString(16)"), "ff00007f");
+    EXPECT_EQ(eval("style.colorValue.toString(16)"), "ff000080");
     EXPECT_EQ(eval("style.transform = 'scale(0.5, 4)'; [style.transformInfo.scaleX, style.transformInfo.scaleY, style['transform-origin']].join()"),
         "0.5,4,");
 }

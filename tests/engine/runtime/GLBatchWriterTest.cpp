@@ -162,8 +162,10 @@ constexpr const char* kUniformArrayScene = R"JS(
 })()
 )JS";
 
-// The objects the create functions make are of their WebGL classes, and the
-// binding queries answer those very objects (null once unbound).
+// The objects the create functions make are of their WebGL classes, which
+// Object.prototype.toString names (libraries tell attachments apart so),
+// through a tag their prototypes do not list; the binding queries answer
+// those very objects (null once unbound).
 constexpr const char* kObjectClassScene = R"JS(
 (function () {
     var w = document.createElement('canvas'); w.width = 4; w.height = 4;
@@ -176,8 +178,12 @@ constexpr const char* kObjectClassScene = R"JS(
         [gl.createFramebuffer(), WebGLFramebuffer], [gl.createRenderbuffer(), WebGLRenderbuffer],
         [gl.createProgram(), WebGLProgram], [gl.createShader(gl.VERTEX_SHADER), WebGLShader]];
     var classes = made.map(function (m) {
-        return (m[0] instanceof m[1]) + '/' + (m[0] instanceof WebGLObject) + '/' + (m[0] instanceof WebGLBuffer);
+        return (m[0] instanceof m[1]) + '/' + (m[0] instanceof WebGLObject) + '/' + (m[0] instanceof WebGLBuffer) + '/' +
+            Object.prototype.toString.call(m[0]).slice(8, -1);
     });
+    classes.push(Object.prototype.toString.call(gl).slice(8, -1), made.some(function (m) {
+        return Object.getPrototypeOf(m[0]).propertyIsEnumerable(Symbol.toStringTag);
+    }));
     var buffer = made[0][0], texture = made[1][0], framebuffer = made[2][0], renderbuffer = made[3][0];
     var p = made[4][0];
     gl.attachShader(p, shader(gl.VERTEX_SHADER, 'void main() { gl_Position = vec4(0.0); }'));
@@ -330,8 +336,9 @@ TEST_F(GLBatchWriterTest, UniformArraysSetEveryElementBatched)
 
 TEST_F(GLBatchWriterTest, BatchedObjectsAreOfTheirClassesAndBindingsAnswerThem)
 {
-    const char* expected = "true/true/true true/true/false true/true/false true/true/false true/true/false "
-                           "true/true/false | true,true,true,true,true,true,true,true | ,,,";
+    const char* expected = "true/true/true/WebGLBuffer true/true/false/WebGLTexture true/true/false/WebGLFramebuffer "
+                           "true/true/false/WebGLRenderbuffer true/true/false/WebGLProgram true/true/false/WebGLShader "
+                           "WebGLRenderingContext false | true,true,true,true,true,true,true,true | ,,,";
     EXPECT_EQ(runScene(false, kObjectClassScene), expected);
     EXPECT_EQ(runScene(true, kObjectClassScene), expected);
     EXPECT_EQ(batchErrors(), std::vector<std::string> {});

@@ -158,6 +158,7 @@ TEST_F(WebGLPageProgramTest, RefusedCallsReportTheirErrorThroughGetError)
 {
     const std::vector<std::string> expected = {
         "before 0",
+        "draws, no program ever used: 1282, 1282 then 0",
         "short typed array: 1282 then 0",
         "readPixels wrong array type: 1282 then 0",
         "readPixels short array: 1282 then 0",
@@ -169,6 +170,12 @@ TEST_F(WebGLPageProgramTest, RefusedCallsReportTheirErrorThroughGetError)
         "deleted renderbuffer: 1282 then 0",
         "deleted program: 1282 then 0",
         "other program location: 1282 then 0",
+        "draws, a program in use: 0, 0 then 0",
+        "draws, useProgram(null): 1282, 1282 then 0",
+        "draws, the program in use deleted: 0, 0 then 0",
+        "vertexAttribPointer, no buffer, offset 0: 0 then 0",
+        "vertexAttribPointer, no buffer, offset 16: 1282 then 0",
+        "draws, the attribute read has no buffer: 1282, 1282 then 0",
         "framebuffer null",
         "alpha true 255,0,0,0",
         "alpha false 255,0,0,255",
@@ -311,7 +318,9 @@ TEST_F(WebGLScreenFitProgramTest, APictureDrawnOutsideAnimationFramesStaysOnTheS
     }
 }
 
-// twgl.js, pinned in third_party/js as a test fixture, served beside the page.
+// twgl.js, pinned in third_party/js as a test fixture, served beside the
+// page. Its framebuffer attaches a texture and a renderbuffer, which it
+// tells apart by the names Object.prototype.toString gives them.
 TEST_F(WebGLPageProgramTest, APublishedLibraryDrawsATexturedDepthTestedScene)
 {
     const fs::path root = folder.path() / "site";
@@ -320,13 +329,19 @@ TEST_F(WebGLPageProgramTest, APublishedLibraryDrawsATexturedDepthTestedScene)
         fs::copy_file(kPages / "webgl" / file, root / "webgl" / file);
     fs::copy_file(OSTREL_TWGL_SCRIPT, root / "webgl" / "twgl-full.js");
 
-    ASSERT_EQ(runPage(root, "/webgl/twgl-scene.html"), 0) << log;
-    EXPECT_EQ(lines, std::vector<std::string>({ "bottom left 255,0,0,255", "bottom right 255,255,0,255", "top left 0,0,255,255",
-                         "top right 255,255,255,255", "centre 0,255,0,255", "error 0", "done" }))
-        << log;
-    expectSnapshot({ { "first texel row, left", 8, 56, 255, 0, 0 }, { "first texel row, right", 56, 56, 255, 255, 0 },
-        { "second texel row, left", 8, 8, 0, 0, 255 }, { "second texel row, right", 56, 8, 255, 255, 255 },
-        { "the nearer square", 32, 32, 0, 255, 0 } });
+    for (const std::vector<std::string>& mode : kModes) {
+        SCOPED_TRACE(mode.empty() ? "direct" : "batch stream");
+        ASSERT_EQ(runPage(root, "/webgl/twgl-scene.html", mode), 0) << log;
+        EXPECT_EQ(lines,
+            std::vector<std::string>({ "framebuffer complete", "offscreen bottom left 255,0,0,255",
+                "offscreen top right 255,255,255,255", "offscreen centre 0,255,0,255", "bottom left 255,0,0,255",
+                "bottom right 255,255,0,255", "top left 0,0,255,255", "top right 255,255,255,255", "centre 0,255,0,255",
+                "error 0", "done" }))
+            << log;
+        expectSnapshot({ { "first texel row, left", 8, 56, 255, 0, 0 }, { "first texel row, right", 56, 56, 255, 255, 0 },
+            { "second texel row, left", 8, 8, 0, 0, 255 }, { "second texel row, right", 56, 8, 255, 255, 255 },
+            { "the nearer square", 32, 32, 0, 255, 0 } });
+    }
 }
 
 } // namespace

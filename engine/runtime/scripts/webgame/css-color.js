@@ -16,6 +16,12 @@ function clamp(value, low, high) {
   return Math.min(high, Math.max(low, value));
 }
 
+// An alpha of 0..1 as a byte, rounded to the nearest (0.5 is 128), as the
+// renderer turns globalAlpha into one.
+function alphaByte(alpha) {
+  return Math.round(clamp(alpha, 0, 1) * 255);
+}
+
 function packColor(r, g, b, a) {
   return (((r & 255) << 24) | ((g & 255) << 16) | ((b & 255) << 8) | (a & 255)) >>> 0;
 }
@@ -46,7 +52,7 @@ function parseRgb(text, withAlpha) {
   if (parts.some((n) => Number.isNaN(n)))
     throw new Error('wrong format');
   const [r, g, b] = parts.slice(0, 3).map((n) => clamp(n, 0, 255) | 0);
-  const a = withAlpha ? (clamp(parts[3], 0, 1) * 255) | 0 : 255;
+  const a = withAlpha ? alphaByte(parts[3]) : 255;
   return packColor(r, g, b, a);
 }
 
@@ -79,7 +85,7 @@ function parseHsl(text, withAlpha) {
   const m2 = l <= 0.5 ? l * (s + 1) : l + s - l * s;
   const m1 = l * 2 - m2;
   const channel = (offset) => (hueToChannel(m1, m2, h + offset) * 255) | 0;
-  const a = withAlpha ? (clamp(Number(parts[3]) || 0, 0, 1) * 255) | 0 : 255;
+  const a = withAlpha ? alphaByte(Number(parts[3]) || 0) : 255;
   return packColor(channel(1 / 3), channel(0), channel(-1 / 3), a);
 }
 

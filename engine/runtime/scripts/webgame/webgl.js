@@ -101,12 +101,17 @@ const kExtensionConstants = {
   WebGLCompressedTextureETC1: { COMPRESSED_RGB_ETC1_WEBGL: 36196 },
 };
 
-// The native classes the global object gets, parents first.
-const kClassNames = [
+// The classes of the objects the create functions make, parents first.
+const kObjectClassNames = [
   'WebGLObject', 'WebGLBuffer', 'WebGLFramebuffer', 'WebGLProgram', 'WebGLRenderbuffer', 'WebGLShader',
-  'WebGLTexture', 'WebGLExtension', 'WebGLCompressedTextureETC1', 'WebGLCompressedTexturePVRTC',
-  'OES_texture_float', 'OES_standard_derivatives', 'WebGLRenderingContext',
+  'WebGLTexture',
 ];
+
+// The native classes the global object gets, parents first.
+const kClassNames = kObjectClassNames.concat([
+  'WebGLExtension', 'WebGLCompressedTextureETC1', 'WebGLCompressedTexturePVRTC',
+  'OES_texture_float', 'OES_standard_derivatives', 'WebGLRenderingContext',
+]);
 
 function defineConstants(proto, constants) {
   for (const name of Object.keys(constants))
@@ -227,6 +232,14 @@ function installWebGL(global) {
   for (const name of kClassNames) {
     if (native[name])
       global[name] = native[name];
+  }
+  // Object.prototype.toString names a native object by its class; the batch
+  // stream's objects are plain objects over the same prototypes, which name
+  // the class for them (libraries tell a texture from a renderbuffer so).
+  for (const name of kObjectClassNames) {
+    const Class = native[name];
+    if (Class && Class.prototype)
+      Object.defineProperty(Class.prototype, Symbol.toStringTag, { value: name, configurable: true });
   }
 }
 

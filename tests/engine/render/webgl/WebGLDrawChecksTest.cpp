@@ -1,6 +1,7 @@
-// Draws are checked against what was uploaded into their buffers: a draw
-// that would make GL read past a buffer's end, or read an offset without a
-// buffer as an address, is refused with its log line and draws nothing.
+// Draws are checked against the program in use and what was uploaded into
+// their buffers: a draw with no program, or one that would make GL read past
+// a buffer's end or read an offset without a buffer as an address, is
+// refused with its log line and draws nothing.
 
 #include "WebGLTestSupport.h"
 
@@ -123,20 +124,54 @@ TEST_F(WebGLDrawChecksTest, DrawsThatReadPastTheirBuffersAreRefused)
 
 TEST_F(WebGLDrawChecksTest, AttributesWithoutABufferAreRefused)
 {
-    // A pointer call with no array buffer would hand GL an address.
+    // A pointer call with no array buffer would hand GL an address; offset
+    // 0 leaves the attribute without a buffer.
     gl->bindBuffer(GL_ARRAY_BUFFER, vertices.get());
     gl->deleteBuffer(vertices.get());
     foundation::SystemLogCapture log;
-    gl->vertexAttribPointer(0, 2, GL_FLOAT, false, 0, 0);
+    gl->vertexAttribPointer(0, 2, GL_FLOAT, false, 0, 8);
     EXPECT_TRUE(log.contains("WebGL.vertexAttribPointer: Error(GL_INVALID_OPERATION): no array buffer bound"));
-    // The deleted buffer no longer feeds attribute 0.
+    EXPECT_EQ(gl->getError(), static_cast<GLenum>(GL_INVALID_OPERATION));
+    gl->vertexAttribPointer(0, 2, GL_FLOAT, false, 0, 0);
+    EXPECT_EQ(gl->getError(), static_cast<GLenum>(GL_NO_ERROR));
+    // Neither the deleted buffer nor a pointer without one feeds attribute 0.
     EXPECT_FALSE(drawReachesScreen([&] { gl->drawArrays(GL_TRIANGLES, 0, 3); }));
     EXPECT_TRUE(log.contains("WebGL.drawArrays: Error(GL_INVALID_OPERATION): attribute without buffer"));
-    // Both refusals read as INVALID_OPERATION; the flag keeps the first
-    // until it is read.
     EXPECT_EQ(gl->getError(), static_cast<GLenum>(GL_INVALID_OPERATION));
     // An attribute the program does not read does not matter once disabled.
     gl->disableVertexAttribArray(0);
+    EXPECT_EQ(gl->getError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+TEST_F(WebGLDrawChecksTest, DrawsWithNoProgramInUseAreRefused)
+{
+    indices = elementBuffer({ 0, 1, 2 });
+    const struct {
+        const char* name;
+        std::function<void()> leaveNoProgram;
+    } cases[] = {
+        { "useProgram(null)", [&] { gl->useProgram(nullptr); } },
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        gl->useProgram(program.get());
+        row.leaveNoProgram();
+        foundation::SystemLogCapture log;
+        EXPECT_FALSE(drawReachesScreen([&] { gl->drawArrays(GL_TRIANGLES, 0, 3); }));
+        EXPECT_TRUE(log.contains("WebGL.drawArrays: Error(GL_INVALID_OPERATION): no program in use"));
+        EXPECT_EQ(gl->getError(), static_cast<GLenum>(GL_INVALID_OPERATION));
+        EXPECT_FALSE(drawReachesScreen([&] { gl->drawElements(GL_TRIANGLES, 3, GL_UNSIGNED_SHORT, 0); }));
+        EXPECT_TRUE(log.contains("WebGL.drawElements: Error(GL_INVALID_OPERATION): no program in use"));
+        EXPECT_EQ(gl->getError(), static_cast<GLenum>(GL_INVALID_OPERATION));
+    }
+}
+
+// A program deleted while in use stays in use until another replaces it.
+TEST_F(WebGLDrawChecksTest, AProgramDeletedWhileInUseStillDraws)
+{
+    gl->useProgram(program.get());
+    gl->deleteProgram(program.get());
+    EXPECT_TRUE(drawReachesScreen([&] { gl->drawArrays(GL_TRIANGLES, 0, 3); }));
     EXPECT_EQ(gl->getError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 

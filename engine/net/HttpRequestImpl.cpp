@@ -15,16 +15,22 @@ namespace ostrel {
 
 namespace {
 
-// The characters a URL query may hold as they are.
-const char* methodOf(uint32_t type)
+// The method every type but 7 names for itself; type 7 carries its own.
+std::string methodOf(const RequestInfo& info)
 {
-    switch (type) {
-    case kRequestCachedGet: return "GET";
+    switch (info.type) {
     case kRequestHead: return "HEAD";
-    case kRequestPost: return "POST";
+    case kRequestPost:
+    case kRequestUpload: return "POST";
     case kRequestPut: return "PUT";
-    default: return ""; // the session's default, GET, and no body
+    case kRequestOther: return info.method;
+    default: return "GET";
     }
+}
+
+bool sendsBody(uint32_t type)
+{
+    return type == kRequestPost || type == kRequestPut || type == kRequestOther;
 }
 
 } // namespace
@@ -39,8 +45,8 @@ void HttpRequestImpl::buildRequest(const HttpTask& task)
     const RequestInfo& info = task.request();
     m_request = foundation::UrlRequest();
     m_request.url = encodeUrl(info.url);
-    m_request.method = methodOf(info.type);
-    if (info.type == kRequestPost || info.type == kRequestPut)
+    m_request.method = methodOf(info);
+    if (sendsBody(info.type))
         m_request.body.assign(reinterpret_cast<const char*>(info.body.data()), static_cast<size_t>(info.body.size()));
     for (const std::string& line : info.headers) {
         size_t colon = line.find(':');
@@ -53,7 +59,6 @@ void HttpRequestImpl::buildRequest(const HttpTask& task)
     // form's boundary, so it wins over a script's own.
     if (info.type == kRequestUpload) {
         UploadForm form = buildUploadForm(info);
-        m_request.method = "POST";
         m_request.body = std::move(form.body);
         m_request.setValue("Content-Type", form.contentType);
     }
@@ -65,6 +70,13 @@ void HttpRequestImpl::download(HttpTask* task, const std::shared_ptr<foundation:
     m_task = task;
     m_code = 0;
     buildRequest(*task);
+    // A method that is not a token never goes out; an empty one (which the
+    // session would send as a GET) neither. The request fails at once.
+    if (!foundation::isHttpToken(m_request.method)) {
+        m_task = nullptr;
+        task->finish(kTransferFailed);
+        return;
+    }
     int64_t milliseconds = static_cast<int64_t>(task->request().timeout);
     foundation::UrlSessionConfiguration configuration;
     configuration.timeoutIntervalForRequest = milliseconds > 0

@@ -1,10 +1,27 @@
 #include "engine/net/RequestInfo.h"
 
 #include "engine/base/Json.h"
+#include "os/foundation/UrlSession.h"
 
 #include <rapidjson/document.h>
 
+#include <algorithm>
+#include <array>
+
 namespace ostrel {
+
+std::optional<std::string> normalizeRequestMethod(std::string_view method)
+{
+    if (!foundation::isHttpToken(method))
+        return std::nullopt;
+    std::string upper(method);
+    std::transform(upper.begin(), upper.end(), upper.begin(),
+        [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; });
+    constexpr std::array<std::string_view, 6> kStandard = { "DELETE", "GET", "HEAD", "OPTIONS", "POST", "PUT" };
+    if (std::find(kStandard.begin(), kStandard.end(), upper) != kStandard.end())
+        return upper;
+    return std::string(method);
+}
 
 void RequestInfo::setHeadersFromJson(std::string_view json)
 {

@@ -4,6 +4,7 @@
 #include "os/foundation/RootFolder.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,8 +21,14 @@ enum RequestType : uint32_t {
     kRequestPost = 4,      // sends the body
     kRequestUpload = 5,    // POSTs the file savePath as a multipart form (UploadForm)
     kRequestPut = 6,       // sends the body
-    kRequestOther = 7,     // any other method name; sent as a plain GET
+    kRequestOther = 7,     // any other method: sent as RequestInfo::method, with the body
 };
+
+// The method name as a request sends it: DELETE, GET, HEAD, OPTIONS, POST and
+// PUT in upper case whatever case they were given in, any other token as it
+// was given (its case may matter to the server); none for a text that is not
+// a token (empty, spaces, line breaks, non-ASCII), which must never be sent.
+[[nodiscard]] std::optional<std::string> normalizeRequestMethod(std::string_view method);
 
 // One HTTP request. The caller fills it in; from the moment it is started the
 // network manager's task owns it. Main thread.
@@ -30,9 +37,13 @@ struct RequestInfo {
     // redirect target when a redirect is followed.
     std::string url;
     uint32_t type = kRequestCachedGet;
+    // Type 7: the method sent, as normalizeRequestMethod gives it. A request
+    // of that type whose method is not a token fails without being sent.
+    // The other types name their own method.
+    std::string method;
     // "name: value" lines, in the order they are sent.
     std::vector<std::string> headers;
-    // Sent with POST and PUT.
+    // Sent with POST, PUT and type 7.
     ByteBuffer body;
     // Handed unchanged to RequestCallback::onDataLoaded.
     uint8_t arrayBuffer = 0;

@@ -4,6 +4,7 @@
 #include "engine/runtime/CoreObjectFunctions.h"
 
 #include "engine/base/AsyncTaskSystem.h"
+#include "engine/base/Log.h"
 #include "engine/files/FileUtils.h"
 #include "engine/net/Network.h"
 #include "engine/net/RequestInfo.h"
@@ -15,6 +16,8 @@
 
 #include <cstring>
 #include <memory>
+#include <optional>
+#include <string>
 #include <string_view>
 
 namespace ostrel::coreobject {
@@ -26,31 +29,25 @@ enum RequestArgument : size_t { kUrl = 0, kMethod, kHeaders, kBody, kBinary, kCa
 
 enum class RequestMode { kCached, kUncachedGet, kSync };
 
-bool equalsIgnoringCase(std::string_view text, std::string_view lower)
+// Sets the request's type and method name. False for a method that is not a
+// token: such a request is never made.
+bool setMethod(RequestInfo& request, std::string_view given, RequestMode mode)
 {
-    if (text.size() != lower.size())
+    std::optional<std::string> method = normalizeRequestMethod(given);
+    if (!method)
         return false;
-    for (size_t i = 0; i < text.size(); ++i) {
-        char c = text[i];
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-        if (c != lower[i])
-            return false;
-    }
+    if (*method == "GET")
+        request.type = mode == RequestMode::kUncachedGet ? kRequestGet : kRequestCachedGet;
+    else if (*method == "POST")
+        request.type = kRequestPost;
+    else if (*method == "HEAD")
+        request.type = kRequestHead;
+    else if (*method == "PUT")
+        request.type = kRequestPut;
+    else
+        request.type = kRequestOther;
+    request.method = std::move(*method);
     return true;
-}
-
-uint32_t requestType(std::string_view method, RequestMode mode)
-{
-    if (equalsIgnoringCase(method, "get"))
-        return mode == RequestMode::kUncachedGet ? kRequestGet : kRequestCachedGet;
-    if (equalsIgnoringCase(method, "post"))
-        return kRequestPost;
-    if (equalsIgnoringCase(method, "head"))
-        return kRequestHead;
-    if (equalsIgnoringCase(method, "put"))
-        return kRequestPut;
-    return kRequestOther;
 }
 
 // A string body is sent up to its first NUL; a typed array or ArrayBuffer
@@ -73,7 +70,9 @@ Network* currentNetwork()
 }
 
 // Makes and starts the request of the seven-argument forms. Returns the
-// handle, or -1 when nothing was started or the cache answers.
+// handle, or -1 when nothing was started or the cache answers. A request
+// without a callback object or with a method that is not a token is not made
+// and hears nothing.
 int startRequest(const ScriptArguments& arguments, RequestMode mode)
 {
     ObjectRef<ScriptObject> callback = ObjectRef<ScriptObject>::adopt(ScriptObject::fromScript(arguments.context(), arguments.at(kCallback)));
@@ -82,7 +81,10 @@ int startRequest(const ScriptArguments& arguments, RequestMode mode)
         return -1;
     auto request = std::make_unique<RequestInfo>();
     request->url = arguments.string(kUrl);
-    request->type = requestType(arguments.string(kMethod), mode);
+    if (!setMethod(*request, arguments.string(kMethod), mode)) {
+        logMessage(kLogError, "Request refused, its method is not valid: %s", request->url.c_str());
+        return -1;
+    }
     request->setHeadersFromJson(arguments.string(kHeaders));
     setBody(*request, arguments);
     request->arrayBuffer = arguments.boolean(kBinary) ? 1 : 0;

@@ -52,7 +52,7 @@ bool hasLineBreakOrNul(std::string_view text)
 // text be read as further header lines or a second request.
 std::optional<UrlError> checkRequest(const UrlRequest& request)
 {
-    if (hasLineBreakOrNul(request.method) || request.method.find(' ') != std::string::npos)
+    if (!request.method.empty() && !isHttpToken(request.method))
         return UrlError { kUrlErrorInvalidRequestHeader, "invalid request method" };
     for (const auto& [name, value] : request.headers) {
         if (name.empty() || hasLineBreakOrNul(name) || name.find(':') != std::string::npos || hasLineBreakOrNul(value))
@@ -619,6 +619,15 @@ void CurlTransfer::askRedirect(std::string location)
 }
 
 // ---------------------------------------------------------------------------
+
+bool isHttpToken(std::string_view text)
+{
+    constexpr std::string_view kSymbols = "!#$%&'*+-.^_`|~";
+    return !text.empty() && std::all_of(text.begin(), text.end(), [&](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')
+            || kSymbols.find(c) != std::string_view::npos;
+    });
+}
 
 void UrlRequest::setValue(std::string_view name, std::string_view value)
 {

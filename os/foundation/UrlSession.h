@@ -30,8 +30,9 @@ enum UrlErrorCode : int {
     kUrlErrorCannotFindHost = -1003,
     kUrlErrorCannotConnectToHost = -1004,
     kUrlErrorNetworkConnectionLost = -1005,
-    // A request header or method that would not fit on one line (CR, LF or
-    // NUL inside it, an empty name, ':' in a name). Our own code.
+    // A request header that would not fit on one line (CR, LF or NUL inside
+    // it, an empty name, ':' in a name), or a method that is not a token (see
+    // isHttpToken). Our own code.
     kUrlErrorInvalidRequestHeader = -1099,
     kUrlErrorSecureConnectionFailed = -1200,
     kUrlErrorServerCertificateUntrusted = -1202,
@@ -44,11 +45,17 @@ struct UrlError {
 
 using HttpHeaderList = std::vector<std::pair<std::string, std::string>>;
 
+// True when `text` is an HTTP token, which a request method must be: one or
+// more ASCII letters, digits or any of !#$%&'*+-.^_`|~. Nothing else can stand
+// in a request line without changing what it says.
+[[nodiscard]] bool isHttpToken(std::string_view text);
+
 // One HTTP request. A plain value; copy it freely.
 struct UrlRequest {
     std::string url;
-    // "GET" when empty. "HEAD" asks for no body; any other method sends the
-    // body (an empty body is sent as such for POST and PUT).
+    // "GET" when empty; otherwise a token (isHttpToken), sent as it is
+    // spelled. "HEAD" asks for no body; any other method sends the body (an
+    // empty body is sent as such for POST and PUT).
     std::string method;
     // Sent in order. A name may appear twice; setValue replaces.
     HttpHeaderList headers;

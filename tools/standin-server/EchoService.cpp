@@ -7,7 +7,7 @@ namespace standin {
 Response EchoService::handle(const Request& request, std::string_view)
 {
     const http::verb method = request.method();
-    if (method != http::verb::post && method != http::verb::put)
+    if (method == http::verb::get || method == http::verb::head)
         return makeStatusResponse(request, http::status::method_not_allowed);
     StringResponse response{http::status::ok, request.version()};
     const std::string_view type = headerOf(request, http::field::content_type);

@@ -32,6 +32,7 @@ require('./input').installInput(globalObject);
 // The network, media, storage and image adapters (XMLHttpRequest, WebSocket,
 // Audio, Image, Blob, localStorage, sessionStorage, indexedDB) are installed
 // here once their services exist.
+require('./dom-exception').installDOMException(globalObject);
 require('./image').installImage(globalObject);
 require('./web-storage').installWebStorage(globalObject);
 require('./websocket').installWebSocket(globalObject);

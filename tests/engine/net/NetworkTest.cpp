@@ -251,7 +251,7 @@ TEST_F(NetworkTest, FailuresEndTheRequestOnceWithTheResultJson)
 
 TEST_F(NetworkTest, MemoryRequestsSendTheirMethodBodyAndHeaders)
 {
-    for (const char* method : { "POST", "PUT", "GET" }) {
+    for (const char* method : { "POST", "PUT", "GET", "DELETE", "PATCH" }) {
         m_server.route(method, "/api", [](const httplib::Request& request, httplib::Response& response) {
             response.set_content(request.method + " " + request.body + " " + request.get_header_value("X-Token")
                     + " " + request.get_header_value("X-Count"),
@@ -260,18 +260,22 @@ TEST_F(NetworkTest, MemoryRequestsSendTheirMethodBodyAndHeaders)
     }
     struct Row {
         uint32_t type;
+        std::string method; // type 7 only
         std::string expected;
     };
     const std::vector<Row> rows = {
-        { kRequestPost, "POST a=1&b=2 t1 5" },
-        { kRequestPut, "PUT a=1&b=2 t1 5" },
-        { kRequestGet, "GET  t1 5" },
-        { kRequestOther, "GET  t1 5" },
+        { kRequestPost, "", "POST a=1&b=2 t1 5" },
+        { kRequestPut, "", "PUT a=1&b=2 t1 5" },
+        { kRequestGet, "", "GET  t1 5" },
+        // Any other method goes out by its name, with the body.
+        { kRequestOther, "DELETE", "DELETE a=1&b=2 t1 5" },
+        { kRequestOther, "PATCH", "PATCH a=1&b=2 t1 5" },
     };
     auto network = makeNetwork();
     for (const Row& row : rows) {
-        SCOPED_TRACE(row.type);
+        SCOPED_TRACE(row.expected);
         auto request = makeRequest(m_server.url("/api"), row.type);
+        request->method = row.method;
         request->setHeadersFromJson(R"({"X-Token":"t1","X-Count":5})");
         ASSERT_TRUE(request->body.assign("a=1&b=2", 7));
         request->arrayBuffer = 1;
@@ -284,15 +288,22 @@ TEST_F(NetworkTest, MemoryRequestsSendTheirMethodBodyAndHeaders)
     }
 }
 
-TEST_F(NetworkTest, HeaderThatWouldSplitTheRequestIsRefused)
+TEST_F(NetworkTest, HeaderOrMethodThatWouldSplitTheRequestIsRefused)
 {
     m_server.serve("/api", 200, "ok");
+    auto network = makeNetwork();
     auto request = makeRequest(m_server.url("/api"), kRequestGet);
     request->setHeadersFromJson(R"({"X-A":"1\r\nX-Injected: 2"})");
-
-    auto outcome = load(*makeNetwork(), std::move(request));
-
-    EXPECT_EQ(outcome->events, (std::vector<std::string> { "error" }));
+    EXPECT_EQ(load(*network, std::move(request))->events, (std::vector<std::string> { "error" }));
+    // A request of its own method fails rather than go out as a GET when it
+    // names none, or as whatever a name that is not a token would make of
+    // the request line.
+    for (const char* method : { "", "GE T", "GET /x HTTP/1.1\r\nX-Injected: 1\r\n\r\nGET" }) {
+        SCOPED_TRACE(method);
+        request = makeRequest(m_server.url("/api"), kRequestOther);
+        request->method = method;
+        EXPECT_EQ(load(*network, std::move(request))->events, (std::vector<std::string> { "error" }));
+    }
     EXPECT_EQ(m_server.requestCount("/api"), 0);
 }
 

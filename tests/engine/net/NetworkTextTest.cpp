@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+
 namespace ostrel {
 namespace {
 
@@ -72,6 +75,41 @@ TEST(NetworkTextTest, HeadersFromJsonFollowMemberOrder)
         request.setHeadersFromJson(row.json);
         EXPECT_EQ(request.headers, row.expected) << row.json;
     }
+}
+
+TEST(NetworkTextTest, MethodsAreTokensAndOnlyTheStandardOnesChangeCase)
+{
+    struct Row {
+        std::string method;
+        std::optional<std::string> sent;
+    };
+    const Row rows[] = {
+        { "GET", "GET" },
+        { "get", "GET" },
+        { "Delete", "DELETE" },
+        { "options", "OPTIONS" },
+        { "head", "HEAD" },
+        { "pOsT", "POST" },
+        { "put", "PUT" },
+        // Any other token keeps its case: "patch" is not "PATCH" to a server.
+        { "PATCH", "PATCH" },
+        { "patch", "patch" },
+        { "Frob", "Frob" },
+        { "M-SEARCH", "M-SEARCH" },
+        { "!#$%&'*+-.^_`|~09az", "!#$%&'*+-.^_`|~09az" },
+        { "", std::nullopt },
+        { "GE T", std::nullopt },
+        { " GET", std::nullopt },
+        { "GET\r\nX-Injected: 1", std::nullopt },
+        { "GET\t", std::nullopt },
+        { std::string("GET\0X", 5), std::nullopt },
+        { "GET(1)", std::nullopt },
+        { "\"GET\"", std::nullopt },
+        { "L\xc3\x96SCHEN", std::nullopt },
+        { "GET\x7f", std::nullopt },
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(normalizeRequestMethod(row.method), row.sent) << '"' << row.method << '"';
 }
 
 } // namespace

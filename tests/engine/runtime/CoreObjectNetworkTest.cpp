@@ -153,6 +153,48 @@ TEST_F(CoreObjectNetworkTest, PostSendsHeadersAndTheBodyBytes)
     EXPECT_EQ(server.lastRequest("/echo")->body, "ab");
 }
 
+TEST_F(CoreObjectNetworkTest, EveryTokenMethodGoesOutByItsNameAndAnyOtherIsNeverSent)
+{
+    test::TestHttpServer server;
+    for (const char* method : { "DELETE", "PATCH" }) {
+        server.route(method, "/m", [](const httplib::Request& request, httplib::Response& response) {
+            response.set_content(request.method + " " + request.body, "text/plain");
+        });
+    }
+    const std::string url = server.url("/m");
+    struct Row {
+        const char* call;
+        const char* method;
+        const char* answer;
+    };
+    const Row rows[] = {
+        { "httpRequest", "delete", "DELETE gone" },
+        { "loadResource", "PATCH", "PATCH gone" },
+        { "loadResourceSync", "Delete", "DELETE gone" },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.call) + " " + row.method);
+        eval(std::string("ostrel_native.") + row.call + "(" + quoted(url) + ", '" + row.method + "', '', 'gone', false, cb(), 0)");
+        ASSERT_TRUE(tickUntilEvents(2));
+        EXPECT_EQ(takeEvents(), "header 200\nsuccess " + url + " " + row.answer);
+    }
+    EXPECT_EQ(server.requestCount("/m"), 3);
+
+    // Refused by every request function: nothing is made, nothing heard.
+    for (const char* call : { "httpRequest", "loadResource", "loadResourceSync" }) {
+        for (const char* method : { "", "GE T", "GET\\r\\nX-Injected: 1", "L\\u00d6SCHEN", "GET\\t" }) {
+            SCOPED_TRACE(std::string(call) + " " + method);
+            EXPECT_EQ(eval(std::string("String(ostrel_native.") + call + "(" + quoted(url) + ", '" + method
+                          + "', '', 'never', false, cb(), 0))"),
+                std::string(call) == "loadResourceSync" ? "undefined" : "-1");
+        }
+    }
+    for (int frame = 0; frame < 5; ++frame)
+        (void)context->tick(0.016f);
+    EXPECT_EQ(events(), "");
+    EXPECT_EQ(server.requestCount("/m"), 3);
+}
+
 TEST_F(CoreObjectNetworkTest, ErrorStatusStillDeliversItsBody)
 {
     test::TestHttpServer server;

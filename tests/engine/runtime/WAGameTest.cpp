@@ -196,6 +196,61 @@ TEST_F(WAGameRequestTest, GetDataBecomesTheQueryAndObjectBodiesGoAsJsonUnlessThe
     EXPECT_TRUE(host.jsErrors.empty());
 }
 
+TEST_F(WAGameRequestTest, MethodsGoByTheirNamesAndOneThatIsNotATokenFailsUnsent)
+{
+    struct Row {
+        const char* method;
+        const char* sent; // empty: refused
+    };
+    const Row rows[] = {
+        { "undefined", "GET http://h/p?x {} " },
+        { "'delete'", "DELETE http://h/p {} x" },
+        { "'PATCH'", "PATCH http://h/p {} x" },
+        { "'options'", "OPTIONS http://h/p {} x" },
+        // Any other method keeps the case it was written in.
+        { "'patch'", "patch http://h/p {} x" },
+        { "'Frob'", "Frob http://h/p {} x" },
+        { "''", "" },
+        { "'GE T'", "" },
+        { "'GET\\r\\nX-Injected: 1'", "" },
+        { "'L\\u00d6SCHEN'", "" },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.method);
+        EXPECT_EQ(eval(std::string("requests = []; var seen = [];"
+                                   "wx.request({url: 'http://h/p', data: 'x', method: ") + row.method + ","
+                       "  success: function (r) { seen.push('success'); },"
+                       "  fail: function (r) { seen.push('fail ' + r.errMsg); },"
+                       "  complete: function (r) { seen.push('complete ' + r.errMsg); }});"
+                       "requests.join('|') || seen.join('|')"),
+            *row.sent ? row.sent : "fail request:fail invalid method|complete request:fail invalid method");
+    }
+    EXPECT_TRUE(host.jsErrors.empty());
+}
+
+TEST_F(WAGameRequestTest, AbortEndsTheRequestOnceWithFailThenCompleteAndNoLateAnswerIsHeard)
+{
+    eval("var aborted = []; ostrel_native.abortNetworkTask = function (handle) { aborted.push(handle); };"
+         "var kept = null; ostrel_native.httpRequest = function (u, m, h, b, binary, callbacks) { kept = callbacks; return 7; };"
+         "var seen = [];"
+         "function track(name) { return {url: 'http://h/' + name, dataType: 'text',"
+         "  success: function (r) { seen.push(name + ' success ' + r.data); },"
+         "  fail: function (r) { seen.push(name + ' fail ' + r.errMsg); },"
+         "  complete: function (r) { seen.push(name + ' complete ' + r.errMsg); }}; }");
+    // An abort before the answer: fail, then complete, and the answer that
+    // still arrives (the engine may have had it already) is dropped.
+    EXPECT_EQ(eval("var task = wx.request(track('a')); task.abort(); task.abort();"
+                   "kept.onHeader('{}', 200); kept.onSuccess('http://h/a', 'late'); kept.onError('{}');"
+                   "seen.join('|') + ' aborted ' + aborted.join()"),
+        "a fail request:fail abort|a complete request:fail abort aborted 7");
+    // An abort after the answer changes nothing.
+    EXPECT_EQ(eval("seen = []; aborted = []; task = wx.request(track('b'));"
+                   "kept.onSuccess('http://h/b', 'answer'); task.abort();"
+                   "seen.join('|') + ' aborted ' + aborted.join()"),
+        "b success answer|b complete request:ok aborted ");
+    EXPECT_TRUE(host.jsErrors.empty());
+}
+
 TEST_F(WAGameRequestTest, AFailureReportsTheReasonTheEngineGaveElseItsResult)
 {
     struct Row {

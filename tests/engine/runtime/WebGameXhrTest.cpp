@@ -86,32 +86,58 @@ TEST_F(WebGameXhrTest, SendPassesMethodHeadersBodyAndFlagsToTheNetwork)
         const char* call;
     };
     const Row rows[] = {
-        { "x.open('GET', 'a.json', true); x.send();", R"(loadResource("a.json", "get", "", "", false, 0))" },
+        { "x.open('GET', 'a.json', true); x.send();", R"(loadResource("a.json", "GET", "", "", false, 0))" },
         { "x.open('GET', 'b.bin', true); x.responseType = 'arraybuffer'; x.timeout = 500; x.send('ignored');",
-            R"(loadResource("b.bin", "get", "", "", true, 500))" },
+            R"(loadResource("b.bin", "GET", "", "", true, 500))" },
         { "x.open('POST', 'echo', true); x.setRequestHeader('X-A', '1'); x.setRequestHeader('X-A', 2); x.send('hi');",
-            R"(loadResource("echo", "post", "{\"X-A\":\"1, 2\"}", "hi", false, 0))" },
-        { "x.open('POST', 'echo', true); x.send();", R"(loadResource("echo", "post", "", "", false, 0))" },
+            R"(loadResource("echo", "POST", "{\"X-A\":\"1, 2\"}", "hi", false, 0))" },
+        { "x.open('POST', 'echo', true); x.send();", R"(loadResource("echo", "POST", "", "", false, 0))" },
         { "x.open('POST', 'echo', true); x.send({ toString: function () { return 'obj'; } });",
-            R"(loadResource("echo", "post", "", "obj", false, 0))" },
+            R"(loadResource("echo", "POST", "", "obj", false, 0))" },
         { "x.open('PUT', 'echo', true); x.send(new Uint8Array([1, 2, 3]).subarray(1));",
-            R"(loadResource("echo", "put", "", "Uint8Array [2 3]", false, 0))" },
+            R"(loadResource("echo", "PUT", "", "Uint8Array [2 3]", false, 0))" },
+        // Every method but GET and HEAD sends its body; the standard names go
+        // in upper case, any other as written.
+        { "x.open('delete', 'echo', true); x.send('gone');", R"(loadResource("echo", "DELETE", "", "gone", false, 0))" },
+        { "x.open('PATCH', 'echo', true); x.send('{}');", R"(loadResource("echo", "PATCH", "", "{}", false, 0))" },
+        { "x.open('patch', 'echo', true); x.send('{}');", R"(loadResource("echo", "patch", "", "{}", false, 0))" },
+        { "x.open('Options', 'echo', true); x.send('o');", R"(loadResource("echo", "OPTIONS", "", "o", false, 0))" },
+        { "x.open('M-SEARCH', 'echo', true); x.send(new Uint8Array([5]));",
+            R"(loadResource("echo", "M-SEARCH", "", "Uint8Array [5]", false, 0))" },
+        { "x.open('HEAD', 'echo', true); x.send('dropped');", R"(loadResource("echo", "HEAD", "", "", false, 0))" },
         { "x.open('POST', 'echo', true); x.send(new Uint8Array([7, 8]).buffer);",
-            R"(loadResource("echo", "post", "", "ArrayBuffer [7 8]", false, 0))" },
+            R"(loadResource("echo", "POST", "", "ArrayBuffer [7 8]", false, 0))" },
         // A Blob gives its bytes and, unless the script set one, its type.
         { "x.open('POST', 'echo', true); x.send(new Blob(['ok'], { type: 'text/plain' }));",
-            R"(loadResource("echo", "post", "{\"Content-type\":\"text/plain\"}", "ArrayBuffer [111 107]", false, 0))" },
+            R"(loadResource("echo", "POST", "{\"Content-type\":\"text/plain\"}", "ArrayBuffer [111 107]", false, 0))" },
         { "x.open('POST', 'echo', true); x.setRequestHeader('CONTENT-TYPE', 'a/b'); x.send(new Blob(['ok'], { type: 'text/plain' }));",
-            R"(loadResource("echo", "post", "{\"CONTENT-TYPE\":\"a/b\"}", "ArrayBuffer [111 107]", false, 0))" },
+            R"(loadResource("echo", "POST", "{\"CONTENT-TYPE\":\"a/b\"}", "ArrayBuffer [111 107]", false, 0))" },
         // Without a truthy third argument the request is synchronous.
-        { "x.open('GET', 'c.txt'); x.send();", R"(loadResourceSync("c.txt", "get", "", "", false, 0))" },
-        { "x.open('post', 'echo', 0); x.send('s');", R"(loadResourceSync("echo", "post", "", "s", false, 0))" },
+        { "x.open('GET', 'c.txt'); x.send();", R"(loadResourceSync("c.txt", "GET", "", "", false, 0))" },
+        { "x.open('post', 'echo', 0); x.send('s');", R"(loadResourceSync("echo", "POST", "", "s", false, 0))" },
     };
     for (const Row& row : rows) {
         takeCalls();
         eval(std::string("var x = new XMLHttpRequest();") + row.script);
         EXPECT_EQ(takeCalls(), row.call) << row.script;
     }
+}
+
+TEST_F(WebGameXhrTest, AMethodThatIsNotATokenMakesOpenThrowASyntaxErrorAndChangesNothing)
+{
+    eval("var x = request('POST', 'kept', true); x.seen.length = 0;");
+    for (const char* method : { "''", "'GE T'", "' GET'", "'GET\\r\\nX-Injected: 1'", "'L\\u00d6SCHEN'", "'(get)'" }) {
+        SCOPED_TRACE(method);
+        EXPECT_EQ(eval(std::string("var e = null; try { x.open(") + method + ", 'other', true); } catch (error) { e = error; }"
+                       "[e instanceof DOMException, e instanceof Error, e.name, e.code,"
+                       " e.message === \"Failed to execute 'open' on 'XMLHttpRequest': '\" + String(" + method
+                + ") + \"' is not a valid HTTP method.\"].join()"),
+            "true,true,SyntaxError,12,true");
+    }
+    // The request is still the one opened before, and nothing was sent.
+    eval("x.send('body');");
+    EXPECT_EQ(takeCalls(), R"(loadResource("kept", "POST", "", "body", false, 0))");
+    EXPECT_EQ(eval("x.seen.join()"), "");
 }
 
 TEST_F(WebGameXhrTest, AGetReadsTheCachedCopyAndCompletesInBrowserOrder)
@@ -184,12 +210,14 @@ TEST_F(WebGameXhrTest, OnlyGetsAndHeadsOfOneUrlShareADownload)
          "var head = request('HEAD', 'lvl.json', true); head.send();"
          "var post = request('POST', 'lvl.json', true); post.send('p1');"
          "var put = request('PUT', 'lvl.json', true); put.send('p2');"
+         "var del = request('DELETE', 'lvl.json', true); del.send('p3');"
          "var other = request('GET', 'other.json', true); other.send();");
-    EXPECT_EQ(takeCalls(), R"(loadResource("lvl.json", "get", "", "", false, 0); )"
-                           R"(loadResource("lvl.json", "head", "", "", false, 0); )"
-                           R"(loadResource("lvl.json", "post", "", "p1", false, 0); )"
-                           R"(loadResource("lvl.json", "put", "", "p2", false, 0); )"
-                           R"(loadResource("other.json", "get", "", "", false, 0))");
+    EXPECT_EQ(takeCalls(), R"(loadResource("lvl.json", "GET", "", "", false, 0); )"
+                           R"(loadResource("lvl.json", "HEAD", "", "", false, 0); )"
+                           R"(loadResource("lvl.json", "POST", "", "p1", false, 0); )"
+                           R"(loadResource("lvl.json", "PUT", "", "p2", false, 0); )"
+                           R"(loadResource("lvl.json", "DELETE", "", "p3", false, 0); )"
+                           R"(loadResource("other.json", "GET", "", "", false, 0))");
     // A request joining after the header arrived still learns it.
     eval("requests[0].onHeader('{\"A\":\"1\"}', 200);"
          "var late = request('GET', 'lvl.json', true); late.send();");
@@ -208,7 +236,7 @@ TEST_F(WebGameXhrTest, OnlyGetsAndHeadsOfOneUrlShareADownload)
     // Once the download ended, the next GET downloads again.
     takeCalls();
     eval("request('GET', 'lvl.json', true).send(); request('GET', 'sync.json').send();");
-    EXPECT_EQ(takeCalls(), R"(loadResource("lvl.json", "get", "", "", false, 0); loadResourceSync("sync.json", "get", "", "", false, 0))");
+    EXPECT_EQ(takeCalls(), R"(loadResource("lvl.json", "GET", "", "", false, 0); loadResourceSync("sync.json", "GET", "", "", false, 0))");
 }
 
 TEST_F(WebGameXhrTest, FailuresBecomeErrorAndTimeoutEventsForTheWholeGroup)
@@ -313,7 +341,7 @@ TEST_F(WebGameXhrTest, ASynchronousRequestHasItsStatusHeadersAndAnswerWhenSendRe
         EXPECT_EQ(eval("after"), row.after);
         EXPECT_EQ(eval("x.seen.join('|')"),
             "readystatechange 1|readystatechange 2|readystatechange 3|progress 3 1/1|readystatechange 4|load 4");
-        EXPECT_EQ(takeCalls(), R"(loadResourceSync("s.txt", "get", "", "", false, 0); readResource("s.txt", 0, false))");
+        EXPECT_EQ(takeCalls(), R"(loadResourceSync("s.txt", "GET", "", "", false, 0); readResource("s.txt", 0, false))");
     }
 }
 

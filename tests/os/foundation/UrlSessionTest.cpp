@@ -163,6 +163,10 @@ TEST_F(UrlSessionTest, SendsMethodBodyAndHeaders)
         { "POST", "a=1&b=2", "a=1&b=2" },
         { "PUT", "{\"k\":true}", "{\"k\":true}" },
         { "DELETE", "", "" },
+        // Any other method sends its body too. (This server reads no body of
+        // an OPTIONS; the player's tests see one arrive at the stand-in's echo.)
+        { "DELETE", "id=4", "id=4" },
+        { "PATCH", "{\"hp\":3}", "{\"hp\":3}" },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.method);
@@ -242,6 +246,12 @@ TEST_F(UrlSessionTest, RefusedRequestsEndWithTheirError)
             kUrlErrorInvalidRequestHeader },
         { "header name with colon", requestFor(m_server.url("/x"), {}, {}, { { "X:A", "1" } }),
             kUrlErrorInvalidRequestHeader },
+        { "method with a space", requestFor(m_server.url("/x"), "GE T"), kUrlErrorInvalidRequestHeader },
+        { "method with a line break", requestFor(m_server.url("/x"), "GET /x HTTP/1.1\r\nX-Injected: 1\r\n\r\nGET"),
+            kUrlErrorInvalidRequestHeader },
+        { "method with a tab", requestFor(m_server.url("/x"), "GET\t"), kUrlErrorInvalidRequestHeader },
+        { "method with a separator", requestFor(m_server.url("/x"), "GET(1)"), kUrlErrorInvalidRequestHeader },
+        { "non-ASCII method", requestFor(m_server.url("/x"), "L\xc3\x96SCHEN"), kUrlErrorInvalidRequestHeader },
         { "connection refused", requestFor("http://127.0.0.1:" + std::to_string(closedPort) + "/"),
             kUrlErrorCannotConnectToHost },
     };

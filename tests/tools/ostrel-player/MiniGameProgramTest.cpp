@@ -197,6 +197,50 @@ TEST_F(MiniGameProgramTest, TouchesLifeCycleFrameRateAndTheWebGLCanvasReachTheGa
     EXPECT_EQ(image->pixels[middle + 2], 255);
 }
 
+// A game of the tests' own sends wx.request with DELETE, PATCH, OPTIONS and
+// methods written in other cases to the stand-in server's echo, one with a
+// method that is not a token and one it aborts, on the default screen.
+TEST(MiniGameRequestProgramTest, RequestsGoOutByTheirMethodsAndARefusedOrAbortedOneFailsOnce)
+{
+    TempFolder folder;
+    const fs::path serverLog = folder.path() / "server.log";
+    StandinServer server(programtest::kPages, serverLog, StandinServer::Requests::kLogged);
+    ASSERT_FALSE(server.origin().empty()) << readFile(serverLog);
+    const std::string game = readFile(programtest::kPages / "wxapi" / "methods.js");
+    ASSERT_FALSE(game.empty());
+    const fs::path package = folder.path() / "methods.zip";
+    ostrel::test::writeZip(package.string(), { { "game.js", game }, { "game.json", "{}" } });
+
+    const fs::path logFile = folder.path() / "player.log";
+    Child player({ OSTREL_PLAYER_PROGRAM, "--entry", package.string(), "--headless", "--frames", programtest::kFramesBound,
+                     "--home", (folder.path() / "home").string(), "--option", "runtime.mode=1", "--option",
+                     R"(wx.launchOptions={"server":")" + server.origin() + "\"}" },
+        logFile);
+    ASSERT_TRUE(player.started());
+    ASSERT_EQ(player.wait(programtest::kExitBound), 0) << readFile(logFile);
+    const std::string log = readFile(logFile);
+
+    // Each request ended once; the aborted one failed at once and heard no
+    // answer afterwards.
+    const std::vector<std::string> expected = {
+        "game: aborted: fail request:fail abort | complete",
+        "game: delete: success 200 DELETE id=4 | complete",
+        R"(game: patch: success 200 PATCH {"hp":3} | complete)",
+        "game: options: success 200 OPTIONS probe | complete",
+        "game: lower delete: success 200 DELETE gone | complete",
+        "game: custom: success 200 Frob frobbed | complete",
+        "game: bad: fail request:fail invalid method | complete",
+        "game: done",
+    };
+    EXPECT_EQ(gameLines(log), expected) << log;
+
+    const std::string served = readFile(serverLog);
+    for (const char* line : { "DELETE /echo/delete 200", "PATCH /echo/patch 200", "OPTIONS /echo/options 200",
+             "DELETE /echo/lower 200", "Frob /echo/custom 200" })
+        EXPECT_NE(served.find(line), std::string::npos) << line << "\n" << served;
+    EXPECT_EQ(served.find("/echo/bad"), std::string::npos) << served;
+}
+
 #if defined(OSTREL_HAS_TEST_HTTP_SERVER)
 
 // A 16-bit mono WAV file of a 440 Hz tone lasting `seconds`.

@@ -70,6 +70,48 @@ TEST(XhrPageProgramTest, APageGetsAndPostsTextJsonAndBytesAndLoadsErrorStatusesW
     EXPECT_NE(log.find("Downloading missing.bin FAILED. errorCode: 404"), std::string::npos) << log;
 }
 
+TEST(XhrPageProgramTest, EveryTokenMethodGoesOutByItsNameWithItsBodyAndAnyOtherIsRefusedUnsent)
+{
+    TempFolder folder;
+    const std::filesystem::path serverLog = folder.path() / "server.log";
+    StandinServer server(programtest::kPages, serverLog, StandinServer::Requests::kLogged);
+    ASSERT_FALSE(server.origin().empty()) << readFile(serverLog);
+
+    const std::filesystem::path logFile = folder.path() / "player.log";
+    Child player({ OSTREL_PLAYER_PROGRAM, "--entry", server.origin() + "/xhr/methods.html", "--headless", "--frames",
+                     programtest::kFramesBound, "--home", (folder.path() / "home").string() },
+        logFile);
+    ASSERT_TRUE(player.started());
+    EXPECT_TRUE(programtest::waitForLogText(logFile, "page: done")) << readFile(logFile);
+    ASSERT_EQ(programtest::stopPlayer(player), 0);
+    const std::string log = readFile(logFile);
+
+    std::vector<std::string> printed = programtest::pageLines(log);
+    std::sort(printed.begin(), printed.end());
+    std::vector<std::string> expected = {
+        "DELETE 200 DELETE id=4",
+        "PATCH 200 PATCH {\"hp\":3}",
+        "OPTIONS 200 OPTIONS probe",
+        "delete 200 DELETE gone",
+        "Frob 200 Frob frobbed",
+        "done",
+    };
+    for (const char* method : { R"("")", R"("GE T")", R"("GET\r\nX-Injected: 1")", R"("LÖSCHEN")" }) {
+        const std::string name = std::string(method).substr(1, std::string(method).size() - 2);
+        expected.push_back(std::string("refused ") + method + " SyntaxError 12 true state 0 \"Failed to execute 'open' on "
+            + "'XMLHttpRequest': '" + name + "' is not a valid HTTP method.\"");
+    }
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(printed, expected) << log;
+
+    // The server saw each method by its name, and nothing of the refused ones.
+    const std::string served = readFile(serverLog);
+    for (const char* line : { "DELETE /echo/delete 200", "PATCH /echo/patch 200", "OPTIONS /echo/options 200",
+             "DELETE /echo/lower 200", "Frob /echo/custom 200" })
+        EXPECT_NE(served.find(line), std::string::npos) << line << "\n" << served;
+    EXPECT_EQ(served.find("/echo/bad"), std::string::npos) << served;
+}
+
 #if defined(OSTREL_HAS_TEST_HTTP_SERVER)
 
 // Serves a file of the pages folder as a file that revalidates: "no-cache"

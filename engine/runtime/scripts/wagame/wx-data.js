@@ -3,6 +3,7 @@
 
 const native = require('./native');
 const ev = require('./wx-events');
+const { normalizeMethod } = require('./http-method');
 
 // Values keep their type across runs: the store holds their JSON.
 function encodeValue(value) {
@@ -208,12 +209,26 @@ function failureText(resultJson) {
   return resultJson || '';
 }
 
+// A request ends exactly once: with the engine's answer, or with "abort" when
+// the game aborts it first, after which a late answer is dropped. A method
+// that is not a token fails at once and nothing is sent.
 function request(o) {
   const options = o || {};
-  const method = String(options.method || 'GET').toUpperCase();
+  const method = normalizeMethod(options.method === undefined || options.method === null ? 'GET' : options.method);
+  if (method === null) {
+    ev.finish(options, false, { errMsg: 'request:fail invalid method' });
+    return { abort() {} };
+  }
   const shape = requestShape(options, method);
   const binary = options.responseType === 'arraybuffer';
   const answer = { statusCode: 0, header: {} };
+  let ended = false;
+  const end = (ok, result) => {
+    if (ended)
+      return;
+    ended = true;
+    ev.finish(options, ok, result);
+  };
   const handle = native.httpRequest(shape.url, method, JSON.stringify(shape.header), shape.body, binary, {
       onHeader(headersJson, code) {
         answer.statusCode = code;
@@ -224,11 +239,19 @@ function request(o) {
         if (!binary && options.dataType !== 'text' && typeof data === 'string') {
           try { value = JSON.parse(data); } catch (error) { value = data; }
         }
-        ev.finish(options, true, Object.assign({ data: value, errMsg: 'request:ok' }, answer));
+        end(true, Object.assign({ data: value, errMsg: 'request:ok' }, answer));
       },
-      onError: (e) => ev.finish(options, false, { errMsg: 'request:fail ' + failureText(e) }),
+      onError: (e) => end(false, { errMsg: 'request:fail ' + failureText(e) }),
     }, Number(options.timeout) || 0);
-  return { abort() { if (handle >= 0) native.abortNetworkTask(handle); } };
+  return {
+    abort() {
+      if (ended)
+        return;
+      if (handle >= 0)
+        native.abortNetworkTask(handle);
+      end(false, { errMsg: 'request:fail abort' });
+    },
+  };
 }
 
 function socketMembers(global) {

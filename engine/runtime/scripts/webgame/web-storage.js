@@ -4,19 +4,7 @@
 // runs and sessionStorage for the life of the process.
 
 const native = require('./native');
-
-// The browser's DOMException, as far as storage needs it: a name, a message
-// and the legacy code of the names that have one.
-class DOMException extends Error {
-  constructor(message = '', name = 'Error') {
-    super(String(message));
-    Object.defineProperty(this, 'name', { value: String(name), configurable: true, writable: true });
-  }
-
-  get code() {
-    return this.name === 'QuotaExceededError' ? 22 : 0;
-  }
-}
+const { DOMException } = require('./dom-exception');
 
 // The storage over the native functions named prefix + "GetItem", … . A value
 // the engine cannot keep (a full disk) throws as browsers do, and the key
@@ -37,8 +25,6 @@ function makeStorage(prefix) {
 }
 
 function installWebStorage(global) {
-  if (typeof global.DOMException !== 'function')
-    global.DOMException = DOMException;
   global.localStorage = makeStorage('localStorage');
   global.sessionStorage = makeStorage('sessionStorage');
 }

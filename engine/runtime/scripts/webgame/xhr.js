@@ -6,11 +6,14 @@
 // copy is read from the path that the download reported, which is not always
 // the URL's own entry: a redirected URL's body lies in its target's file, and
 // a GET answered with an error status (400 and above), which still loads with
-// that status and the error body, has it in a file of its own.
+// that status and the error body, has it in a file of its own. Every method
+// goes out by its own name (see http-method.js).
 
 const native = require('./native');
 const events = require('./events');
 const { Blob } = require('./blob');
+const { DOMException } = require('./dom-exception');
+const { normalizeMethod } = require('./http-method');
 
 const UNSENT = 0;
 const OPENED = 1;
@@ -24,7 +27,7 @@ const DONE = 4;
 const inFlight = new Map();
 
 function isJoinable(method) {
-  return method === 'get' || method === 'head';
+  return method === 'GET' || method === 'HEAD';
 }
 
 function setState(xhr, state) {
@@ -38,9 +41,10 @@ function hasHeaderNamed(headers, lowerName) {
 
 // The body as the native side takes it: bytes stay bytes, a Blob gives its
 // bytes (and its type, unless the script set a content type), anything else
-// goes as text. A missing body is an empty one, not the text "undefined".
+// goes as text. A missing body is an empty one, not the text "undefined". A
+// GET or HEAD sends none, as in browsers.
 function bodyOf(xhr, body) {
-  if (xhr.$method !== 'post' && xhr.$method !== 'put')
+  if (xhr.$method === 'GET' || xhr.$method === 'HEAD')
     return '';
   if (body instanceof ArrayBuffer || ArrayBuffer.isView(body))
     return body;
@@ -99,7 +103,7 @@ function succeed(xhr, resource, data) {
   }
   // Only a GET is answered from the cache; every other method carries its
   // own response body, which must never be swapped for a cached copy.
-  if (xhr.$method !== 'get') {
+  if (xhr.$method !== 'GET') {
     complete(xhr, data);
     return;
   }
@@ -197,8 +201,15 @@ class XMLHttpRequest {
     this.$responseHeaders = {};
   }
 
+  // A method that is not a token throws a SyntaxError, as in browsers, and
+  // leaves the request as it was.
   open(method, url, async) {
-    this.$method = String(method).toLowerCase();
+    const name = normalizeMethod(method);
+    if (name === null) {
+      throw new DOMException("Failed to execute 'open' on 'XMLHttpRequest': '" + String(method) +
+        "' is not a valid HTTP method.", 'SyntaxError');
+    }
+    this.$method = name;
     this.$url = url;
     this.$async = !!async;
     this.status = 0;

@@ -478,15 +478,23 @@ function rotationDegrees(text) {
   return angle < 0 ? angle + 360 : angle;
 }
 
-// The main canvas's style drives the engine's view of the stage.
+// The main canvas's style drives the engine's view of the stage. Nothing is
+// laid out around the canvas, so its margins place it as left and top do
+// (the two add up).
 function becomeMainCanvas(canvas) {
+  const style = canvas.style && typeof canvas.style.isSet === 'function' ? canvas.style : null;
+  const offset = (side, margin) => (style ? style.numberOf(side) + style.numberOf(margin) : 0);
+  const placeLeft = () => native.setCanvasStyleLeft(offset('left', 'marginLeft'));
+  const placeTop = () => native.setCanvasStyleTop(offset('top', 'marginTop'));
   Object.assign(canvas, {
     getStyleWidth: () => native.getCanvasStyleWidth(),
     getStyleHeight: () => native.getCanvasStyleHeight(),
     onWidthChanged: (width) => native.setCanvasStyleWidth(width),
     onHeightChanged: (height) => native.setCanvasStyleHeight(height),
-    onLeftChanged: (left) => native.setCanvasStyleLeft(left),
-    onTopChanged: (top) => native.setCanvasStyleTop(top),
+    onLeftChanged: placeLeft,
+    onTopChanged: placeTop,
+    onMarginLeftChanged: placeLeft,
+    onMarginTopChanged: placeTop,
     onTransformChanged(text) {
       if (text.startsWith('rotate(')) {
         if (rotationDegrees(text) % 180 !== 0)

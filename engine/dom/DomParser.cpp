@@ -106,6 +106,13 @@ std::vector<DomNode*> DomParser::querySelectorAll(std::string_view selector)
     return elementsByClassName(selector.substr(1));
 }
 
+DomNode* DomParser::documentElement()
+{
+    flush();
+    DomNode* root = m_document->rootElement();
+    return root && !root->isPending() ? root : nullptr;
+}
+
 DomNode* DomParser::elementById(std::string_view id)
 {
     flush();

@@ -63,6 +63,9 @@ public:
     // Only class selectors (".name", compared with the whole class
     // attribute); others are logged and give nothing.
     [[nodiscard]] std::vector<DomNode*> querySelectorAll(std::string_view selector);
+    // The root element (the page's <html>), or null while the parse has not
+    // reached it.
+    [[nodiscard]] DomNode* documentElement();
     // The first element whose id is exactly `id`, or null.
     [[nodiscard]] DomNode* elementById(std::string_view id);
     void write(std::string_view text);

@@ -39,6 +39,12 @@ JSValueRef getElementById(DomParser& self, const ScriptArguments& args)
     return domNodeValue(args.context(), self, self.elementById(args.string(0)));
 }
 
+// The page's root element, or null before the parse has reached it.
+JSValueRef getDocumentElement(DomParser& self, const ScriptArguments& args)
+{
+    return domNodeValue(args.context(), self, self.documentElement());
+}
+
 JSValueRef write(DomParser& self, const ScriptArguments& args)
 {
     self.write(args.string(0));
@@ -57,6 +63,7 @@ constexpr ScriptFunctionEntry kDomParserFunctions[] = {
     { "querySelectorAll", ScriptBinding::method<DomParser, kDomParserClass, &querySelectorAll> },
     { "querySelector", ScriptBinding::method<DomParser, kDomParserClass, &querySelector> },
     { "getElementById", ScriptBinding::method<DomParser, kDomParserClass, &getElementById> },
+    { "getDocumentElement", ScriptBinding::method<DomParser, kDomParserClass, &getDocumentElement> },
     { "write", ScriptBinding::method<DomParser, kDomParserClass, &write> },
     { "createElement", ScriptBinding::method<DomParser, kDomParserClass, &createElement> },
 };

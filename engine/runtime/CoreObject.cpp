@@ -116,8 +116,9 @@ constexpr ScriptFunctionEntry kFunctions[] = {
     { "saveToFile", native<saveToFile> },
     { "gameLoadFont", native<gameLoadFont> },
     { "getTextHeight", native<getTextHeight> },
+    { "resolveUrl", native<resolveUrl> },
 };
-static_assert(std::size(kFunctions) == 85);
+static_assert(std::size(kFunctions) == 86);
 
 CoreObject::ScreenFacts g_screenFacts;
 

@@ -106,11 +106,13 @@ Result sessionStorageGetItem(const ScriptArguments&);
 Result sessionStorageRemoveItem(const ScriptArguments&);
 Result sessionStorageClear(const ScriptArguments&);
 
-// CoreObjectNetwork.cpp: HTTP requests and local copies of URLs.
+// CoreObjectNetwork.cpp: HTTP requests, local copies of URLs and URL
+// resolution.
 Result loadResource(const ScriptArguments&);
 Result loadResourceSync(const ScriptArguments&);
 Result httpRequest(const ScriptArguments&);
 Result abortNetworkTask(const ScriptArguments&);
 Result readResource(const ScriptArguments&);
+Result resolveUrl(const ScriptArguments&);
 
 } // namespace ostrel::coreobject

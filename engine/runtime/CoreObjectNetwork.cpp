@@ -1,10 +1,12 @@
 // The network and resource functions of `ostrel_native`: HTTP requests
-// through the runtime's network layer, and reads of the local copies of URLs.
+// through the runtime's network layer, reads of the local copies of URLs,
+// and the resolution behind the scripts' URL objects.
 
 #include "engine/runtime/CoreObjectFunctions.h"
 
 #include "engine/base/AsyncTaskSystem.h"
 #include "engine/base/Log.h"
+#include "engine/base/Url.h"
 #include "engine/files/FileUtils.h"
 #include "engine/net/Network.h"
 #include "engine/net/RequestInfo.h"
@@ -163,6 +165,62 @@ private:
     ByteBuffer m_bytes;
 };
 
+// Schemes whose URLs always name a host: "http://" alone is no URL.
+bool schemeNeedsHost(std::string_view scheme)
+{
+    return scheme == "http" || scheme == "https" || scheme == "ws" || scheme == "wss" || scheme == "ftp";
+}
+
+// A URL whose scheme is followed by no path from a root ("about:blank",
+// "mailto:a@b.cn", "data:", "blob:") has no host and path to rebuild; it is
+// kept as written.
+bool isOpaqueUrl(std::string_view text)
+{
+    if (isPassThroughUrl(text))
+        return true;
+    const Url url = Url::fromString(text);
+    if (!url.isValid() || schemeNeedsHost(*url.scheme()))
+        return false;
+    const std::string_view rest = text.substr(text.find(':') + 1);
+    return rest.empty() || rest.front() != '/';
+}
+
+// The URL a script's URL object names: `reference` taken against `base`
+// (when given), written back in full with the reference's fragment; none
+// when that is no URL or a given base is none. A reference that is empty,
+// only a query or only a fragment keeps the base's path (and, but for a
+// query, its query).
+std::optional<std::string> resolveHref(std::string_view reference, const std::optional<std::string_view>& base)
+{
+    std::optional<Url> baseUrl;
+    if (base) {
+        baseUrl = Url::fromString(*base);
+        if (!baseUrl->isValid())
+            return std::nullopt;
+    }
+    if (isOpaqueUrl(reference))
+        return std::string(reference);
+    const size_t hash = reference.find('#');
+    const std::string_view body = reference.substr(0, hash);
+    Url url;
+    if (body.empty() || body.front() == '?') {
+        if (!baseUrl)
+            return std::nullopt;
+        std::string text = baseUrl->toString();
+        if (!body.empty())
+            text = text.substr(0, text.find('?')).append(body);
+        url.assign(text);
+    } else {
+        url = baseUrl ? Url::resolve(baseUrl->toString(), body) : Url::fromString(body);
+    }
+    if (!url.isValid() || (schemeNeedsHost(*url.scheme()) && url.host().empty()))
+        return std::nullopt;
+    std::string href = url.toString();
+    if (hash != std::string_view::npos)
+        href.append(reference.substr(hash));
+    return href;
+}
+
 } // namespace
 
 Result loadResource(const ScriptArguments& arguments)
@@ -234,6 +292,16 @@ Result readResource(const ScriptArguments& arguments)
         },
         job, [job] { job->read(); });
     return undefined(arguments);
+}
+
+// resolveUrl(url[, base]): the full text of the URL, or null when it is none.
+Result resolveUrl(const ScriptArguments& arguments)
+{
+    std::optional<std::string> base;
+    if (arguments.count() > 1)
+        base = arguments.string(1);
+    const std::optional<std::string> href = resolveHref(arguments.string(0), base);
+    return href ? scriptString(arguments.context(), *href) : ScriptImmediate::makeNull(arguments.context());
 }
 
 } // namespace ostrel::coreobject

@@ -193,6 +193,11 @@ void HTMLCanvasElement::onInsertedByScript()
         return;
     if (CanvasHost* runtime = CanvasHost::current())
         (void)runtime->adoptScreenCanvas(this);
+    // The screen canvas is added at once rather than at the next render
+    // pass: the page goes on to size and place it in the same task (a
+    // library's scale manager does) and measures it right after.
+    if (m_isScreenCanvas)
+        onAddToDocument();
 }
 
 void HTMLCanvasElement::clearRenderingContext(const RenderingContext* context)

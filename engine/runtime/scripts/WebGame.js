@@ -30,13 +30,14 @@ installTouch(globalObject);
 require('./input').installInput(globalObject);
 
 // The network, media, storage and image adapters (XMLHttpRequest, WebSocket,
-// Audio, Image, Blob, localStorage, sessionStorage, indexedDB) are installed
-// here once their services exist.
+// Audio, Image, Blob, FileReader, localStorage, sessionStorage, indexedDB)
+// are installed here once their services exist.
 require('./dom-exception').installDOMException(globalObject);
 require('./image').installImage(globalObject);
 require('./web-storage').installWebStorage(globalObject);
 require('./websocket').installWebSocket(globalObject);
 require('./blob').installBlob(globalObject);
+require('./file-reader').installFileReader(globalObject);
 require('./xhr').installXhr(globalObject);
 require('./anchor').installAnchor(globalObject);
 require('./audio').installAudio(globalObject);

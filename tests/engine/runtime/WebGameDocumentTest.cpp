@@ -79,10 +79,17 @@ TEST_F(WebGameTest, DocumentWritePassesOnlyText)
 
 TEST_F(WebGameTest, DocumentFieldsAndTheBodyFoundOnce)
 {
-    EXPECT_EQ(eval("[document.documentElement === window, document.visibilityState, document.hidden,"
+    EXPECT_EQ(eval("[document.visibilityState, document.hidden,"
                    " JSON.stringify(document.cookie), typeof document.style, document instanceof Node].join()"),
-        "true,visible,false,\"\",object,true");
+        "visible,false,\"\",object,true");
     takeCalls();
+    // The root element is the parser's, looked up once and given the
+    // window's size.
+    EXPECT_EQ(eval("var root = document.documentElement;"
+                   "[root === page.html, root === document.documentElement, root.tagName, root.clientWidth,"
+                   " root.clientHeight, typeof root.style, 'ontouchstart' in root].join()"),
+        "true,true,HTML,320,480,object,true");
+    EXPECT_EQ(takeCalls(), "DomParser.getDocumentElement()");
     EXPECT_EQ(eval("document.body === page.body && document.body === page.body"), "true");
     EXPECT_EQ(takeCalls(), "DomParser.getElementsByTagName(\"body\")");
     // A head that is not there yet is looked for again.

@@ -53,6 +53,7 @@ function makeElement(Class, tag, attributes) {
   return element;
 }
 var page = {
+  html: makeElement(FakeElement, 'html'),
   body: makeElement(FakeElement, 'body'),
   styled: makeElement(FakeElement, 'div', { id: 'styled' }),
   canvas: makeElement(FakeCanvas, 'canvas', { id: 'game' }),
@@ -69,6 +70,7 @@ var fakeParser = {
   querySelectorAll: function () { return []; },
   querySelector: function (id) { return id === 'game' ? page.canvas : id === 'styled' ? page.styled : undefined; },
   getElementById: function (id) { return id === 'styled' ? page.styled : undefined; },
+  getDocumentElement: function () { record('DomParser.getDocumentElement', arguments); return page.html; },
   write: recorder('DomParser.write'),
   createElement: function (tag) {
     record('DomParser.createElement', arguments);

@@ -20,6 +20,47 @@ function utf8Bytes(text) {
   return new Uint8Array(bytes);
 }
 
+// The text of UTF-8 bytes. A sequence cut short (by its end or by a byte
+// that does not continue it) gives one U+FFFD for the bytes it had; a
+// complete sequence that is no character (an overlong form, a surrogate, a
+// value past U+10FFFF) and a byte that starts nothing give U+FFFD for their
+// first byte, and reading goes on after it.
+function utf8Text(bytes) {
+  const kReplacement = 0xfffd;
+  const codes = [];
+  let text = '';
+  for (let at = 0; at < bytes.length;) {
+    const lead = bytes[at];
+    const length = lead < 0x80 ? 1 : lead >= 0xc2 && lead < 0xe0 ? 2 : lead >= 0xe0 && lead < 0xf0 ? 3
+      : lead >= 0xf0 && lead < 0xf5 ? 4 : 0;
+    let code = length === 1 ? lead : lead & (0xff >> (length + 1));
+    let read = 1;
+    for (; read < length; ++read) {
+      const byte = bytes[at + read];
+      if (byte === undefined || (byte & 0xc0) !== 0x80)
+        break;
+      code = (code << 6) | (byte & 0x3f);
+    }
+    if (read < length) {
+      codes.push(kReplacement);
+      at += read;
+    } else if (length === 0 || code < [0, 0, 0x80, 0x800, 0x10000][length] || code > 0x10ffff ||
+               (code >= 0xd800 && code <= 0xdfff)) {
+      codes.push(kReplacement);
+      at += 1;
+    } else {
+      codes.push(code);
+      at += length;
+    }
+    // Joined in slices: an argument list has a size limit.
+    if (codes.length >= 0x4000) {
+      text += String.fromCodePoint.apply(null, codes);
+      codes.length = 0;
+    }
+  }
+  return text + String.fromCodePoint.apply(null, codes);
+}
+
 // The bytes one part contributes. A view gives only the bytes it covers, not
 // the rest of the buffer it shares.
 function bytesOf(part) {
@@ -52,4 +93,4 @@ function installBlob(global) {
   global.Blob = Blob;
 }
 
-module.exports = { Blob, installBlob, utf8Bytes };
+module.exports = { Blob, installBlob, utf8Bytes, utf8Text };

@@ -478,21 +478,23 @@ function rotationDegrees(text) {
   return angle < 0 ? angle + 360 : angle;
 }
 
-// The main canvas's style drives the engine's view of the stage.
+// The main canvas's style drives the engine's view of the stage. Nothing is
+// laid out around the canvas, so its margins place it as left and top do
+// (the two add up).
 function becomeMainCanvas(canvas) {
-  // The canvas's place on the stage is its position plus its margin: pages
-  // that centre the canvas (game engines' fit-to-screen scaling) set the
-  // margin, others the position.
-  const styleNumber = (name) => (canvas.style && canvas.style.numberOf ? canvas.style.numberOf(name) : 0);
+  const style = canvas.style && typeof canvas.style.isSet === 'function' ? canvas.style : null;
+  const offset = (side, margin) => (style ? style.numberOf(side) + style.numberOf(margin) : 0);
+  const placeLeft = () => native.setCanvasStyleLeft(offset('left', 'marginLeft'));
+  const placeTop = () => native.setCanvasStyleTop(offset('top', 'marginTop'));
   Object.assign(canvas, {
     getStyleWidth: () => native.getCanvasStyleWidth(),
     getStyleHeight: () => native.getCanvasStyleHeight(),
     onWidthChanged: (width) => native.setCanvasStyleWidth(width),
     onHeightChanged: (height) => native.setCanvasStyleHeight(height),
-    onLeftChanged: (left) => native.setCanvasStyleLeft(left + styleNumber('marginLeft')),
-    onTopChanged: (top) => native.setCanvasStyleTop(top + styleNumber('marginTop')),
-    onMarginLeftChanged: (margin) => native.setCanvasStyleLeft(styleNumber('left') + margin),
-    onMarginTopChanged: (margin) => native.setCanvasStyleTop(styleNumber('top') + margin),
+    onLeftChanged: placeLeft,
+    onTopChanged: placeTop,
+    onMarginLeftChanged: placeLeft,
+    onMarginTopChanged: placeTop,
     onTransformChanged(text) {
       if (text.startsWith('rotate(')) {
         if (rotationDegrees(text) % 180 !== 0)
@@ -506,8 +508,7 @@ function becomeMainCanvas(canvas) {
   });
   // The size, place and transform the page gave the canvas's style before
   // it became the main canvas are the stage's from now on.
-  const style = canvas.style;
-  if (style && typeof style.isSet === 'function') {
+  if (style) {
     for (const [name, hook] of [['width', 'onWidthChanged'], ['height', 'onHeightChanged'], ['left', 'onLeftChanged'],
       ['top', 'onTopChanged'], ['marginLeft', 'onMarginLeftChanged'], ['marginTop', 'onMarginTopChanged']]) {
       if (style.isSet(name))

@@ -46,9 +46,29 @@ function createDocument(global) {
 
   let head = null;
   let body = null;
+  let root = null;
   const firstOfTag = (tag) => {
     const list = lookup('getElementsByTagName', tag);
     return list && list.length ? style.ensureStyle(list[0]) : null;
+  };
+  // The page's <html> element. It is as large as the window, and, as on a
+  // touch device, it has the "ontouchstart" property by which games tell
+  // that touches exist.
+  const findRoot = () => {
+    const element = parser ? parser.getDocumentElement() : null;
+    if (element === null || typeof element !== 'object')
+      return null;
+    style.ensureStyle(element);
+    Object.defineProperties(element, {
+      tagName: { value: 'HTML', enumerable: true, configurable: true },
+      clientWidth: { get: () => global.innerWidth, enumerable: true, configurable: true },
+      clientHeight: { get: () => global.innerHeight, enumerable: true, configurable: true },
+      clientLeft: { value: 0, enumerable: true, configurable: true },
+      clientTop: { value: 0, enumerable: true, configurable: true },
+    });
+    if (!('ontouchstart' in element))
+      element.ontouchstart = null;
+    return element;
   };
 
   Object.defineProperties(document, {
@@ -62,16 +82,17 @@ function createDocument(global) {
       },
       enumerable: true,
     },
-    // Kept once found; a lookup before the page is parsed finds nothing and
-    // is tried again next time.
+    // Kept once found (which also keeps the element's script object and what
+    // was set on it); a lookup before the page is parsed finds nothing and is
+    // tried again next time.
     head: { get: () => head || (head = firstOfTag('head')), enumerable: true },
+    documentElement: { get: () => root || (root = findRoot()), enumerable: true },
     body: { get: () => body || (body = firstOfTag('body')), enumerable: true },
     URL: { get: () => (global.location ? global.location.href : ''), enumerable: true },
     scripts: { get: () => document.getElementsByTagName('script'), enumerable: true },
   });
 
   Object.assign(document, {
-    documentElement: global,
     visibilityState: 'visible',
     hidden: false,
     cookie: '',

@@ -1,6 +1,7 @@
 'use strict';
 // Publishes the engine's DOM classes as browser globals and adds what the
-// native classes leave to scripts: event targets and `hasAttribute`.
+// native classes leave to scripts: event targets, `hasAttribute` and the
+// offset sizes.
 
 const native = require('./native');
 const events = require('./events');
@@ -38,6 +39,13 @@ function installDomClasses(global) {
     events.defineMethods(HTMLElement.prototype, {
       scrollIntoView() {},
       scrollIntoViewIfNeeded() {},
+    });
+    // Layout is the game's business: an element's laid-out size is that of
+    // its bounding rectangle (the whole game view for most elements), which
+    // is what libraries measure with a ruler element.
+    Object.defineProperties(HTMLElement.prototype, {
+      offsetWidth: { get() { return this.getBoundingClientRect().width; }, configurable: true },
+      offsetHeight: { get() { return this.getBoundingClientRect().height; }, configurable: true },
     });
   }
 }

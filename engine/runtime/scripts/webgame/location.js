@@ -4,8 +4,12 @@
 
 const native = require('./native');
 
+const kScheme = /^[a-zA-Z][a-zA-Z0-9+.-]*:/;
+
 // Cuts a URL into its parts: the fragment from the first "#", the query from
-// the first "?" before it, then scheme, host (with its port) and path.
+// the first "?" before it, then scheme, host (with its port) and path. A
+// scheme without "//" after it ("data:", "blob:", "about:") is followed by
+// its path directly, with no host.
 function parseUrl(url) {
   let rest = url;
   let hash = '';
@@ -23,10 +27,13 @@ function parseUrl(url) {
   let protocol = '';
   let host = '';
   let pathname = rest;
-  const schemeEnd = rest.indexOf('://');
-  if (schemeEnd >= 0) {
-    protocol = rest.slice(0, schemeEnd) + ':';
-    const afterScheme = rest.slice(schemeEnd + 3);
+  const scheme = kScheme.exec(rest);
+  if (scheme) {
+    protocol = scheme[0];
+    pathname = rest.slice(protocol.length);
+  }
+  if (scheme && pathname.startsWith('//')) {
+    const afterScheme = pathname.slice(2);
     const pathAt = afterScheme.indexOf('/');
     host = pathAt >= 0 ? afterScheme.slice(0, pathAt) : afterScheme;
     pathname = pathAt >= 0 ? afterScheme.slice(pathAt) : '/';
@@ -119,4 +126,4 @@ function changeParts(location, replaced) {
   location.href = buildUrl(Object.assign({}, partsOf.get(location), replaced));
 }
 
-module.exports = { Location, parseUrl };
+module.exports = { Location, parseUrl, splitHost };

@@ -8,8 +8,14 @@ const { parseColor } = require('./css-color');
 
 const kNumericProperties = ['width', 'height', 'left', 'right', 'top', 'bottom', 'paddingLeft', 'paddingBottom',
   'marginLeft', 'marginTop'];
-const kChangeHooks = { width: 'onWidthChanged', height: 'onHeightChanged', left: 'onLeftChanged', top: 'onTopChanged',
-  marginLeft: 'onMarginLeftChanged', marginTop: 'onMarginTopChanged' };
+const kChangeHooks = {
+  width: 'onWidthChanged',
+  height: 'onHeightChanged',
+  left: 'onLeftChanged',
+  top: 'onTopChanged',
+  marginLeft: 'onMarginLeftChanged',
+  marginTop: 'onMarginTopChanged',
+};
 const kSizeReaders = { width: 'getStyleWidth', height: 'getStyleHeight' };
 const kVerticalAligns = { middle: 2, bottom: 1 };
 

@@ -1,12 +1,13 @@
 'use strict';
 // `window`, the global object itself: its sizes, `navigator`, `performance`,
-// `alert`, Base64, the host bridge, and the hooks through which the runtime
-// tells the page about errors, size changes, pauses and host calls.
+// `alert`, `URL`, Base64, the host bridge, and the hooks through which the
+// runtime tells the page about errors, size changes, pauses and host calls.
 
 const native = require('./native');
 const events = require('./events');
 const { downloadResource } = require('./download');
 const { framework } = require('./framework');
+const { installUrl } = require('./url');
 
 const kVendor = 'Ostrel Engine';
 
@@ -20,9 +21,7 @@ function installBasics(global) {
   global.clientTop = 0;
   global.screen = { availWidth: global.innerWidth, availHeight: global.innerHeight };
   global.devicePixelRatio = native.getDevicePixelRatio();
-  // Blobs stand for their own URLs here (a request's "blob" response is its
-  // URL), so an object URL is the object itself.
-  global.URL = { createObjectURL: (object) => object, revokeObjectURL() {} };
+  installUrl(global);
   const userAgent = String(native.getUserAgent());
   global.navigator = {
     vendor: kVendor,

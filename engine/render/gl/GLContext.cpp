@@ -172,17 +172,15 @@ void GLContext::setTargetSize(int32_t width, int32_t height)
 
 void GLContext::allocateStencil(int32_t width, int32_t height)
 {
-    if (m_targetSizeDirty) {
-        cachedViewport(0, 0, m_targetWidth, m_targetHeight);
-        m_targetSizeDirty = false;
-    }
-    const GLuint stencil = stencilRenderbuffer();
-    cachedBindRenderbuffer(GL_RENDERBUFFER, stencil);
-    cachedRenderbufferStorage(GL_RENDERBUFFER, GL_STENCIL_INDEX8, width, height);
-    cachedFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, stencil);
+    allocateDepthStencilStorage(GL_STENCIL_INDEX8, width, height);
 }
 
 void GLContext::allocateDepthStencil(int32_t width, int32_t height)
+{
+    allocateDepthStencilStorage(GL_DEPTH24_STENCIL8_OES, width, height);
+}
+
+void GLContext::allocateDepthStencilStorage(GLenum format, int32_t width, int32_t height)
 {
     if (m_targetSizeDirty) {
         cachedViewport(0, 0, m_targetWidth, m_targetHeight);
@@ -190,8 +188,10 @@ void GLContext::allocateDepthStencil(int32_t width, int32_t height)
     }
     const GLuint buffer = stencilRenderbuffer();
     cachedBindRenderbuffer(GL_RENDERBUFFER, buffer);
-    cachedRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8_OES, width, height);
-    cachedFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, buffer);
+    cachedRenderbufferStorage(GL_RENDERBUFFER, format, width, height);
+    // Packed storage is the depth buffer too.
+    if (format != GL_STENCIL_INDEX8)
+        cachedFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, buffer);
     cachedFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, buffer);
 }
 

@@ -197,6 +197,10 @@ protected:
 
 private:
     void queryDeviceLimits();
+    // Gives the stencil renderbuffer `format` storage of the size and
+    // attaches it to the bound framebuffer: as the stencil buffer, and as the
+    // depth buffer too where the format holds depth.
+    void allocateDepthStencilStorage(GLenum format, int32_t width, int32_t height);
     // Applies a rectangle of the owner's with `apply`, mapped when drawing to
     // the screen; gives whether it was mapped.
     bool applyRect(const GLRect& rect, void (*apply)(GLint, GLint, GLsizei, GLsizei));

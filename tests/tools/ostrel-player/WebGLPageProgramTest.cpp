@@ -38,6 +38,22 @@ struct Probe {
 // happen in native code both routes share.
 const std::vector<std::vector<std::string>> kModes = { {}, { "--option", "nativeGLBatch=YES" } };
 
+// Checks the snapshot at `path`, of `width` x `height`, at each probe
+// (within 2 per channel).
+void expectProbes(const fs::path& path, int width, int height, const std::vector<Probe>& probes, const std::string& log)
+{
+    const std::optional<gl::RgbaImage> image = gl::readPngFile(path.string());
+    ASSERT_TRUE(image.has_value()) << log;
+    ASSERT_EQ(image->width, width);
+    ASSERT_EQ(image->height, height);
+    for (const Probe& probe : probes) {
+        const size_t at = (static_cast<size_t>(probe.y) * static_cast<size_t>(width) + static_cast<size_t>(probe.x)) * 4;
+        const int r = image->pixels[at], g = image->pixels[at + 1], b = image->pixels[at + 2];
+        EXPECT_TRUE(std::abs(r - probe.r) <= 2 && std::abs(g - probe.g) <= 2 && std::abs(b - probe.b) <= 2)
+            << probe.what << " at (" << probe.x << ", " << probe.y << "): " << r << "," << g << "," << b;
+    }
+}
+
 class WebGLPageProgramTest : public ::testing::Test {
 protected:
     // Runs the player on `page` of the server serving `root` until the page
@@ -64,19 +80,10 @@ protected:
         return status;
     }
 
-    // Checks the snapshot of the last run at each probe (within 2 per channel).
+    // Checks the snapshot of the last run at each probe.
     void expectSnapshot(const std::vector<Probe>& probes)
     {
-        const std::optional<gl::RgbaImage> image = gl::readPngFile(snapshotPath.string());
-        ASSERT_TRUE(image.has_value()) << log;
-        ASSERT_EQ(image->width, kScreenSide);
-        ASSERT_EQ(image->height, kScreenSide);
-        for (const Probe& probe : probes) {
-            const size_t at = (static_cast<size_t>(probe.y) * kScreenSide + static_cast<size_t>(probe.x)) * 4;
-            const int r = image->pixels[at], g = image->pixels[at + 1], b = image->pixels[at + 2];
-            EXPECT_TRUE(std::abs(r - probe.r) <= 2 && std::abs(g - probe.g) <= 2 && std::abs(b - probe.b) <= 2)
-                << probe.what << " at (" << probe.x << ", " << probe.y << "): " << r << "," << g << "," << b;
-        }
+        expectProbes(snapshotPath, kScreenSide, kScreenSide, probes, log);
     }
 
     TempFolder folder;
@@ -232,21 +239,13 @@ protected:
     // quarter red, its upper-right quarter green, the rest blue.
     void expectQuartersOnScreen()
     {
-        const std::optional<gl::RgbaImage> image = gl::readPngFile(snapshotPath.string());
-        ASSERT_TRUE(image.has_value()) << log;
-        ASSERT_EQ(image->width, kDefaultScreenWidth);
-        ASSERT_EQ(image->height, kDefaultScreenHeight);
         const int w = kDefaultScreenWidth, h = kDefaultScreenHeight;
-        const std::vector<Probe> probes = { { "lower left", w / 4, 3 * h / 4, 255, 0, 0 },
-            { "upper right", 3 * w / 4, h / 4, 0, 255, 0 }, { "upper left", w / 4, h / 4, 0, 0, 255 },
-            { "lower right", 3 * w / 4, 3 * h / 4, 0, 0, 255 }, { "near the top left corner", 4, 4, 0, 0, 255 },
-            { "near the bottom left corner", 4, h - 5, 255, 0, 0 }, { "near the top right corner", w - 5, 4, 0, 255, 0 } };
-        for (const Probe& probe : probes) {
-            const size_t at = (static_cast<size_t>(probe.y) * static_cast<size_t>(w) + static_cast<size_t>(probe.x)) * 4;
-            const int r = image->pixels[at], g = image->pixels[at + 1], b = image->pixels[at + 2];
-            EXPECT_TRUE(std::abs(r - probe.r) <= 2 && std::abs(g - probe.g) <= 2 && std::abs(b - probe.b) <= 2)
-                << probe.what << " at (" << probe.x << ", " << probe.y << "): " << r << "," << g << "," << b;
-        }
+        expectProbes(snapshotPath, w, h,
+            { { "lower left", w / 4, 3 * h / 4, 255, 0, 0 }, { "upper right", 3 * w / 4, h / 4, 0, 255, 0 },
+                { "upper left", w / 4, h / 4, 0, 0, 255 }, { "lower right", 3 * w / 4, 3 * h / 4, 0, 0, 255 },
+                { "near the top left corner", 4, 4, 0, 0, 255 }, { "near the bottom left corner", 4, h - 5, 255, 0, 0 },
+                { "near the top right corner", w - 5, 4, 0, 255, 0 } },
+            log);
     }
 
     // What the page prints for a canvas of `width` x `height`.

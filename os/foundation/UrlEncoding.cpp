@@ -54,6 +54,19 @@ std::string percentEncodedQueryComponent(const std::string& text)
     return encoded;
 }
 
+std::string percentEncodedNonAscii(const std::string& text)
+{
+    std::string encoded;
+    for (const char byte : text) {
+        const auto c = static_cast<unsigned char>(byte);
+        if (c < 0x80)
+            encoded += byte;
+        else
+            appendPercentEscape(encoded, c);
+    }
+    return encoded;
+}
+
 std::string fileURLWithPath(const std::string& path)
 {
     std::string url = "file://";

@@ -15,6 +15,12 @@ namespace foundation {
 // '#' included, so the text can never end its parameter or add another.
 [[nodiscard]] std::string percentEncodedQueryComponent(const std::string& text);
 
+// The text with each byte outside ASCII percent-encoded ("%E6" for the
+// first byte of UTF-8 "测") and every ASCII byte as it is, '%' included: a
+// header value that engines refusing non-ASCII text accept, which reads back
+// to the text once its non-ASCII escapes are decoded.
+[[nodiscard]] std::string percentEncodedNonAscii(const std::string& text);
+
 // The "file://" URL of an absolute path, every byte but ASCII letters,
 // digits, "-._~" and "/" percent-encoded.
 [[nodiscard]] std::string fileURLWithPath(const std::string& path);

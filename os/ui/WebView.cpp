@@ -156,6 +156,8 @@ void WebView::loadRequest(const foundation::UrlRequest& asked)
             m_loading = false;
             return fail(url, "the web engine could not start");
         }
+        // The headers as [name, value] pairs in their order, as the host
+        // sends them.
         nlohmann::json command { { "command", "load" }, { "url", url }, { "headers", asked.headers } };
         WebHostConnection::shared().send(m_page, std::move(command));
         return;

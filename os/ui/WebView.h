@@ -140,7 +140,9 @@ public:
     void setNavigationDelegate(WebNavigationDelegate delegate) { m_delegate = std::move(delegate); }
     void setUIDelegate(WebUIDelegate delegate) { m_uiDelegate = std::move(delegate); }
     // The User-Agent header of every load: the engine's name, then the
-    // configuration's application name when it has one.
+    // configuration's application name when it has one. The hosted engine
+    // sends it (and shows it to the page) with its non-ASCII bytes
+    // percent-encoded, since the engine takes no other header text.
     std::string userAgent() const;
     const std::shared_ptr<ScrollView>& scrollView() const { return m_scrollView; }
     bool isOpaque() const { return m_opaque; }

@@ -5,6 +5,7 @@
 #include "os/ui/WebView.h"
 
 #include "os/foundation/Transcript.h"
+#include "os/foundation/UrlEncoding.h"
 #include "os/ui/Screen.h"
 #include "os/ui/ScrollView.h"
 #include "os/ui/WebHostConnection.h"
@@ -54,7 +55,11 @@ bool WebView::ensurePage()
     m_sentScripts = m_configuration.userContentController->userScripts().size();
     WebHostConnection::shared().send(m_page,
         { { "command", "create" }, { "width", frame().width() }, { "height", frame().height() },
-            { "scale", Screen::mainScreen().scale() }, { "userAgent", userAgent() },
+            { "scale", Screen::mainScreen().scale() },
+            // The engine refuses a header value with non-ASCII text (an
+            // application name in Chinese) and would fall back to its own
+            // agent; escaped, the page and the server both get ours.
+            { "userAgent", foundation::percentEncodedNonAscii(userAgent()) },
             { "javaScriptEnabled", m_configuration.javaScriptEnabled },
             { "javaScriptCanOpenWindowsAutomatically", m_configuration.javaScriptCanOpenWindowsAutomatically },
             { "minimumFontSize", m_configuration.minimumFontSize },

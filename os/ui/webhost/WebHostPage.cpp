@@ -258,12 +258,16 @@ void Page::load(const nlohmann::json& h)
     WebKitURIRequest* request = webkit_uri_request_new(url.c_str());
     // As the engine will report it (a bare host gets its "/").
     m_ownLoad = webkit_uri_request_get_uri(request);
+    // The load's own headers go out as given, in order, on top of the
+    // engine's: a Referer among them is sent as it is, whatever its scheme.
     if (SoupMessageHeaders* headers = webkit_uri_request_get_http_headers(request)) {
         const auto found = h.find("headers");
-        const nlohmann::json extra = found != h.end() && found->is_object() ? *found : nlohmann::json::object();
-        for (const auto& [name, value] : extra.items()) {
-            if (value.is_string())
-                soup_message_headers_replace(headers, name.c_str(), value.get<std::string>().c_str());
+        if (found != h.end() && found->is_array()) {
+            for (const nlohmann::json& field : *found) {
+                if (field.is_array() && field.size() == 2 && field[0].is_string() && field[1].is_string())
+                    soup_message_headers_append(headers, field[0].get_ref<const std::string&>().c_str(),
+                        field[1].get_ref<const std::string&>().c_str());
+            }
         }
     }
     webkit_web_view_load_request(m_view, request);

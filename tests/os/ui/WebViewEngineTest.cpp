@@ -192,6 +192,60 @@ TEST_F(WebViewEngineTest, ThePageIsDrawnAndTapsTypingScriptsAndNavigationsReachI
     EXPECT_EQ(web->title(), "Second");
 }
 
+// The text of a header or script value with its "%XX" escapes decoded.
+std::string percentDecoded(const std::string& text)
+{
+    std::string decoded;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size()) {
+            decoded += static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16));
+            i += 2;
+        } else {
+            decoded += text[i];
+        }
+    }
+    return decoded;
+}
+
+// A load's own headers reach the server as given, a Referer naming an app's
+// scheme included. The user agent reaches the server and the page's
+// navigator: an ASCII one as it is, one whose application name is Chinese
+// escaped so that it reads back to the view's agent.
+TEST_F(WebViewEngineTest, ALoadsHeadersAndTheUserAgentReachTheServerAndThePage)
+{
+    server.serve("/agent", 200,
+        "<title>Agent</title><script>window.webkit.messageHandlers.page.postMessage({agent:navigator.userAgent})"
+        "</script>",
+        {}, "text/html");
+    foundation::UrlRequest request;
+    request.url = server.url("/agent");
+    request.setValue("Referer", "game.example.test://");
+    request.setValue("X-Trace", "a b");
+    web->loadRequest(request);
+    ASSERT_TRUE(waitFor([this] { return !finished.empty(); })) << "the page never finished loading";
+    auto sent = server.lastRequest("/agent");
+    ASSERT_TRUE(sent);
+    EXPECT_EQ(sent->header("Referer"), "game.example.test://");
+    EXPECT_EQ(sent->header("X-Trace"), "a b");
+    EXPECT_EQ(sent->header("User-Agent"), web->userAgent());
+    EXPECT_TRUE(messageArrived({ { "agent", web->userAgent() } }));
+
+    WebViewConfiguration configuration = web->configuration();
+    configuration.applicationNameForUserAgent = "Game手游";
+    auto named = std::make_shared<WebView>(Rect(0, 20, 300, 260), configuration);
+    ASSERT_TRUE(named->userAgent().ends_with(" Game手游"));
+    const size_t before = messages.size();
+    named->loadRequest(server.url("/agent"));
+    ASSERT_TRUE(waitFor([&] { return messages.size() > before; })) << "the page never told its agent";
+    const std::string seen = messages.back().value("agent", "");
+    EXPECT_EQ(percentDecoded(seen), named->userAgent()) << seen;
+    sent = server.lastRequest("/agent");
+    ASSERT_TRUE(sent);
+    // The test server decodes the escapes of a header's value, as a server
+    // reading the agent back does.
+    EXPECT_EQ(sent->header("User-Agent"), named->userAgent());
+}
+
 TEST_F(WebViewEngineTest, DialogsGoToTheOwnerAndAnEndedProcessIsReportedAndRecovers)
 {
     WebUIDelegate ui;

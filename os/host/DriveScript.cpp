@@ -1,6 +1,7 @@
 #include "os/host/DriveScript.h"
 
 #include "os/host/TouchInput.h"
+#include "os/ui/Application.h"
 #include "os/ui/Automation.h"
 #include "os/ui/WebView.h"
 
@@ -107,11 +108,17 @@ std::string readSwipe(const json& value, DriveStep& step)
 std::string readWait(const json& value, DriveStep& step)
 {
     step.kind = DriveStep::Kind::Wait;
-    const char* usage = "\"wait\" expects {\"text\" or \"gone\": a non-empty text, \"frames\": N of 1 or more}";
-    if (!value.is_object() || !value.contains("frames") || value.contains("text") == value.contains("gone"))
+    const char* usage
+        = "\"wait\" expects {\"text\", \"gone\" or \"opened\": a non-empty text, \"frames\": N of 1 or more}";
+    const int kinds = int(value.is_object() && value.contains("text")) + int(value.is_object() && value.contains("gone"))
+        + int(value.is_object() && value.contains("opened"));
+    if (!value.is_object() || !value.contains("frames") || kinds != 1)
         return usage;
-    step.gone = value.contains("gone");
-    const json& text = step.gone ? value["gone"] : value.value("text", json());
+    const char* key = value.contains("gone") ? "gone" : value.contains("opened") ? "opened" : "text";
+    step.waitFor = value.contains("gone") ? DriveStep::WaitFor::Gone
+        : value.contains("opened")        ? DriveStep::WaitFor::Opened
+                                          : DriveStep::WaitFor::Shown;
+    const json& text = value[key];
     if (!text.is_string() || text.get<std::string>().empty() || !value["frames"].is_number_unsigned()
         || value["frames"].get<uint64_t>() == 0)
         return usage;
@@ -483,15 +490,35 @@ bool DriveScriptRunner::runStep(const DriveStep& step, uint64_t frame, DriveHost
     return true;
 }
 
+bool DriveScriptRunner::waitIsOver(const DriveStep& step)
+{
+    switch (step.waitFor) {
+    case DriveStep::WaitFor::Shown:
+        return ui::Automation::isTextShown(step.text);
+    case DriveStep::WaitFor::Gone:
+        return !ui::Automation::isTextShown(step.text);
+    case DriveStep::WaitFor::Opened:
+        for (const ui::OpenURLRequest& request : ui::Application::shared().openURLRequests()) {
+            if (request.url.starts_with(step.text))
+                return true;
+        }
+        return false;
+    }
+    return true;
+}
+
 bool DriveScriptRunner::continueWait(const DriveStep& step, uint64_t frame, std::optional<std::string>& failure)
 {
     if (!m_heldSince)
         m_heldSince = frame;
-    if (ui::Automation::isTextShown(step.text) != step.gone)
+    if (waitIsOver(step))
         return true;
     if (frame - *m_heldSince >= step.frames) {
-        failure = lineText(step) + "waited " + std::to_string(step.frames) + " frames for \"" + step.text + "\""
-            + (step.gone ? " to go" : "") + " in vain";
+        const char* what = step.waitFor == DriveStep::WaitFor::Gone ? " to go"
+            : step.waitFor == DriveStep::WaitFor::Opened            ? " to be opened"
+                                                                    : "";
+        failure = lineText(step) + "waited " + std::to_string(step.frames) + " frames for \"" + step.text + "\"" + what
+            + " in vain";
         return true;
     }
     return false;

@@ -64,8 +64,10 @@ struct DriveStep {
     std::string text;
     // Swipe and LongPress: the refreshes it lasts; Wait: the most it waits.
     uint64_t frames = 0;
-    // Wait: for the text to go rather than to show.
-    bool gone = false;
+    // Wait: what ends it: the text showing, the text gone, or the
+    // application asked to open a URL beginning with the text.
+    enum class WaitFor { Shown, Gone, Opened };
+    WaitFor waitFor = WaitFor::Shown;
     // App: the event; nullopt ends the run ("terminate").
     std::optional<LifecycleEvent> event;
     // Web: the action; text holds the URL, the dialog's message or the
@@ -86,6 +88,7 @@ struct DriveStep {
 //   {"frame": 55, "compose": "nihao"}                         ("" ends the composition)
 //   {"frame": 60, "wait": {"text": "Done", "frames": 600}}
 //   {"frame": 60, "wait": {"gone": "Loading", "frames": 600}}
+//   {"frame": 60, "wait": {"opened": "weixin://", "frames": 600}}   (an app hand-off)
 //   {"frame": 61, "dump": "tree.json"}
 //   {"frame": 61, "snapshot": "screen.png"}
 //   {"frame": 70, "app": "background"}      (resign, background, foreground, active, terminate)
@@ -162,6 +165,7 @@ private:
     bool continueSwipe(const DriveStep& step, uint64_t frame, DriveHost& host);
     bool continueLongPress(const DriveStep& step, uint64_t frame, std::optional<std::string>& failure);
     bool continueWait(const DriveStep& step, uint64_t frame, std::optional<std::string>& failure);
+    static bool waitIsOver(const DriveStep& step);
     void runWebStep(const DriveStep& step, std::optional<std::string>& failure);
 
     DriveScript m_script;

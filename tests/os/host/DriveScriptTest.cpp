@@ -4,6 +4,7 @@
 #include "os/host/TouchInput.h"
 #include "os/foundation/Clock.h"
 #include "os/foundation/RunLoop.h"
+#include "os/ui/Application.h"
 #include "os/ui/Automation.h"
 #include "os/ui/GestureRecognizer.h"
 #include "os/ui/Label.h"
@@ -276,7 +277,8 @@ TEST(DriveScriptTest, LongPressComposeAndWaitUntilGoneAreReadChecked)
     const auto parsed = parseDriveScript("{\"frame\": 1, \"long-press\": {\"text\": \"QR\"}}\n"
                                          "{\"frame\": 1, \"long-press\": {\"id\": \"qr\", \"frames\": 5}}\n"
                                          "{\"frame\": 1, \"compose\": \"\"}\n"
-                                         "{\"frame\": 1, \"wait\": {\"gone\": \"Saving\", \"frames\": 9}}\n");
+                                         "{\"frame\": 1, \"wait\": {\"gone\": \"Saving\", \"frames\": 9}}\n"
+                                         "{\"frame\": 1, \"wait\": {\"opened\": \"weixin://\", \"frames\": 9}}\n");
     ASSERT_TRUE(parsed.ok()) << parsed.error;
     const std::vector<DriveStep>& steps = parsed.script.steps;
     EXPECT_EQ(steps[0].kind, DriveStep::Kind::LongPress);
@@ -284,8 +286,10 @@ TEST(DriveScriptTest, LongPressComposeAndWaitUntilGoneAreReadChecked)
     EXPECT_EQ(steps[1].viewKey, DriveStep::ViewKey::Id);
     EXPECT_EQ(steps[1].frames, 5u);
     EXPECT_EQ(steps[2].kind, DriveStep::Kind::Compose);
-    EXPECT_TRUE(steps[3].gone);
+    EXPECT_EQ(steps[3].waitFor, DriveStep::WaitFor::Gone);
     EXPECT_EQ(steps[3].text, "Saving");
+    EXPECT_EQ(steps[4].waitFor, DriveStep::WaitFor::Opened);
+    EXPECT_EQ(steps[4].text, "weixin://");
 
     for (const char* bad : {
              "{\"frame\": 1, \"long-press\": {\"text\": \"QR\", \"frames\": 0}}",
@@ -294,6 +298,8 @@ TEST(DriveScriptTest, LongPressComposeAndWaitUntilGoneAreReadChecked)
              "{\"frame\": 1, \"compose\": 5}",
              "{\"frame\": 1, \"wait\": {\"text\": \"a\", \"gone\": \"b\", \"frames\": 9}}",
              "{\"frame\": 1, \"wait\": {\"gone\": \"\", \"frames\": 9}}",
+             "{\"frame\": 1, \"wait\": {\"opened\": \"weixin://\", \"gone\": \"b\", \"frames\": 9}}",
+             "{\"frame\": 1, \"wait\": {\"opened\": \"weixin://\"}}",
          }) {
         const auto refused = parseDriveScript(bad);
         EXPECT_EQ(refused.error.rfind("line 1: \"", 0), 0u) << bad << " gave " << refused.error;
@@ -359,6 +365,21 @@ TEST(DriveScriptTest, LongPressHoldsItsTargetAndAWaitHoldsUntilTheTextHasGone)
     for (frame = 0; frame < 3; ++frame)
         EXPECT_EQ(waiting.runDueSteps(frame, input), std::nullopt);
     EXPECT_EQ(waiting.runDueSteps(3, input), "line 1: waited 3 frames for \"Saving\" to go in vain");
+
+    // A wait for an app hand-off holds until the application is asked to
+    // open such a URL; another URL does not end it.
+    const auto handOff = parseDriveScript("{\"frame\": 0, \"wait\": {\"opened\": \"weixin://\", \"frames\": 60}}\n"
+                                          "{\"after\": 0, \"compose\": \"paid\"}\n");
+    ASSERT_TRUE(handOff.ok()) << handOff.error;
+    recorder.events.clear();
+    DriveScriptRunner handing(handOff.script);
+    EXPECT_EQ(handing.runDueSteps(0, input), std::nullopt);
+    ui::Application::shared().openURL("alipay://pay?x=1");
+    EXPECT_EQ(handing.runDueSteps(1, input), std::nullopt);
+    EXPECT_TRUE(recorder.events.empty());
+    ui::Application::shared().openURL("weixin://wap/pay?prepayid=1");
+    EXPECT_EQ(handing.runDueSteps(2, input), std::nullopt);
+    EXPECT_EQ(recorder.events, std::vector<std::string> { "marked paid" });
     window->setHidden(true);
     foundation::setClock(nullptr);
 }

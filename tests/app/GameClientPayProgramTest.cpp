@@ -13,6 +13,9 @@ using gameclienttest::GameClientRun;
 using gameclienttest::transcriptLines;
 using gameclienttest::waitUntil;
 
+// Every road here runs on the real web engine, as the app ships: a page the
+// pay road loads must reach the server as the engine sends it.
+
 // The demo game buys 60 gems for 6 yuan as soon as the player is in; the
 // channel routes the payment to the platform's pay page.
 const nlohmann::json kPayThroughTheBranch = { { "pay", { { "route", 1 } } } };
@@ -88,7 +91,7 @@ TEST(GameClientPayProgramTest, ARechargeWithACouponFromThePickerIsPaidByAlipay)
              R"({"after": 60, "tap": {"text": "确定支付"}})" "\n"
              R"({"after": 1, "wait": {"text": "支付完成", "frames": 3600}})" "\n"
              R"({"after": 90, "open-url": "hovanesdk.aliPay200001://safepay/?resultStatus=9000"})" "\n";
-    run.start({ "--drive", run.writeFile("drive.jsonl", drive).string() });
+    run.start({ "--web-engine", "hosted", "--drive", run.writeFile("drive.jsonl", drive).string() });
     ASSERT_TRUE(waitForPayResult(run)) << run.logText();
     // The app shell's own line follows the channel's.
     ASSERT_TRUE(waitUntil([&] { return run.logText().find("result = {\"code\":\"0\",\"msg\":\"支付成功\"}") != std::string::npos; }))
@@ -121,12 +124,14 @@ TEST(GameClientPayProgramTest, ARechargeWithACouponFromThePickerIsPaidByAlipay)
     expectOrderStringsMasked(run.transcript());
 }
 
-// WeChat H5 pay: the hidden web view loads the stand-in's H5 page with the
-// Referer, the page's redirect opens WeChat, and the player's return from
-// WeChat asks for the order's check, which finds it unpaid.
+// WeChat H5 pay as the app ships, on the real web engine against the shipped
+// scenarios: the hidden web view loads the stand-in's H5 page with the
+// Referer and the app's agent, the page's redirect opens WeChat, and the
+// player's return from WeChat (once WeChat was opened) asks for the order's
+// check, which finds it unpaid.
 TEST(GameClientPayProgramTest, AWeChatH5RechargeGoesThroughTheRedirectAndIsCheckedOnReturn)
 {
-    GameClientRun run(kPayThroughTheBranch, { { "pay", { { "payStatus", 0 }, { "weChatH5", "weixin" } } } });
+    GameClientRun run(GameClientRun::AsRunScript {});
     ASSERT_TRUE(run.prepare());
     std::string drive = GameClientRun::platformLoginSteps();
     drive += R"({"after": 1, "wait": {"text": "确定支付", "frames": 3600}})" "\n"
@@ -134,8 +139,9 @@ TEST(GameClientPayProgramTest, AWeChatH5RechargeGoesThroughTheRedirectAndIsCheck
              R"({"after": 90, "tap": {"text": "微信"}})" "\n"
              R"({"after": 30, "tap": {"text": "确定支付"}})" "\n"
              R"({"after": 1, "wait": {"text": "支付完成", "frames": 3600}})" "\n"
-             R"({"after": 180, "open-url": "hovanesdk.wePay200001.hovane.test://pay"})" "\n";
-    run.start({ "--drive", run.writeFile("drive.jsonl", drive).string() });
+             R"({"after": 1, "wait": {"opened": "weixin://", "frames": 3600}})" "\n"
+             R"({"after": 60, "open-url": "hovanesdk.wePay200001.hovane.test://pay"})" "\n";
+    run.start({ "--web-engine", "hosted", "--drive", run.writeFile("drive.jsonl", drive).string() });
     ASSERT_TRUE(waitForPayResult(run)) << run.logText();
     const nlohmann::json requests = platformControl(run.origin(), "requests");
     const nlohmann::json orders = platformControl(run.origin(), "orders");
@@ -160,6 +166,8 @@ TEST(GameClientPayProgramTest, AWeChatH5RechargeGoesThroughTheRedirectAndIsCheck
     ASSERT_TRUE(h5.is_object()) << requests.dump();
     EXPECT_EQ(h5.value("target", ""), "/sdk/h5pay/wechat?tradeNo=" + tradeNo + "&body=Game%20Recharge");
     EXPECT_EQ(h5.value("referer", ""), "hovanesdk.wePay200001.hovane.test://");
+    // The wait page's web view sent the app's agent, not the engine's own.
+    EXPECT_EQ(h5.value("userAgent", "").rfind("Mozilla/5.0 (iPhone;", 0), 0u) << h5.dump();
     EXPECT_EQ(checks, 1);
     // Its redirect went to WeChat through the application.
     bool openedWeChat = false;

@@ -249,10 +249,16 @@ Response PlatformService::answerWeChatH5(const Request& request)
     const size_t query = target.find('?');
     const auto refererField = request.find(http::field::referer);
     const std::string referer = refererField == request.end() ? std::string() : std::string(refererField->value());
+    // Web engines send the app's agent with its non-ASCII text escaped; it is
+    // kept as the app wrote it (or as received when it is no escaped text).
+    const auto agentField = request.find(http::field::user_agent);
+    const std::string agent = agentField == request.end() ? std::string() : std::string(agentField->value());
+    const std::string agentText = percentDecodePath(agent).value_or(agent);
     PlatformGameRecords::H5Answer page;
     {
         std::lock_guard lock(m_mutex);
-        m_requests.push_back({ { "path", "h5pay/wechat" }, { "target", target }, { "referer", referer } });
+        m_requests.push_back(
+            { { "path", "h5pay/wechat" }, { "target", target }, { "referer", referer }, { "userAgent", agentText } });
         page = m_records.weChatH5(query == std::string::npos ? std::string() : target.substr(query + 1), referer,
             m_webDomain);
     }

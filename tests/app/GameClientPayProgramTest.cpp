@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -44,12 +43,13 @@ std::vector<nlohmann::json> linesOfKind(const std::filesystem::path& transcript,
 // The recharge's result line of the channel's block, once logged.
 std::string payResultLine(const std::string& log)
 {
-    std::istringstream lines(log);
-    for (std::string line; std::getline(lines, line);) {
-        if (line.find("支付结果：code = ") != std::string::npos)
-            return line;
-    }
-    return {};
+    const size_t found = log.find("支付结果：code = ");
+    if (found == std::string::npos)
+        return {};
+    const size_t lineStart = log.rfind('\n', found);
+    const size_t begin = lineStart == std::string::npos ? 0 : lineStart + 1;
+    const size_t end = log.find('\n', found);
+    return log.substr(begin, end == std::string::npos ? std::string::npos : end - begin);
 }
 
 // Waits for the recharge's result; a failed drive step ends the wait (the

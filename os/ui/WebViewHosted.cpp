@@ -54,7 +54,7 @@ bool WebView::ensurePage()
     m_sentScripts = m_configuration.userContentController->userScripts().size();
     WebHostConnection::shared().send(m_page,
         { { "command", "create" }, { "width", frame().width() }, { "height", frame().height() },
-            { "scale", Screen::mainScreen().scale() }, { "userAgent", userAgent() },
+            { "scale", Screen::mainScreen().scale() }, { "transparent", !m_opaque }, { "userAgent", userAgent() },
             { "javaScriptEnabled", m_configuration.javaScriptEnabled },
             { "javaScriptCanOpenWindowsAutomatically", m_configuration.javaScriptCanOpenWindowsAutomatically },
             { "minimumFontSize", m_configuration.minimumFontSize },
@@ -294,6 +294,15 @@ void WebView::setFrame(const Rect& frame)
             { { "command", "resize" }, { "width", frame.width() }, { "height", frame.height() },
                 { "scale", Screen::mainScreen().scale() } });
     }
+}
+
+void WebView::setOpaque(bool opaque)
+{
+    if (opaque == m_opaque)
+        return;
+    m_opaque = opaque;
+    if (m_page)
+        WebHostConnection::shared().send(m_page, { { "command", "background" }, { "transparent", !m_opaque } });
 }
 
 void WebView::drawPage(cairo_t* cr, const Rect& rect) const

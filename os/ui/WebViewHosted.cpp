@@ -54,13 +54,16 @@ bool WebView::ensurePage()
     m_sentScripts = m_configuration.userContentController->userScripts().size();
     WebHostConnection::shared().send(m_page,
         { { "command", "create" }, { "width", frame().width() }, { "height", frame().height() },
-            { "scale", Screen::mainScreen().scale() }, { "transparent", !m_opaque }, { "userAgent", userAgent() },
+            { "scale", Screen::mainScreen().scale() }, { "userAgent", userAgent() },
             { "javaScriptEnabled", m_configuration.javaScriptEnabled },
             { "javaScriptCanOpenWindowsAutomatically", m_configuration.javaScriptCanOpenWindowsAutomatically },
             { "minimumFontSize", m_configuration.minimumFontSize },
             { "allowsInlineMediaPlayback", m_configuration.allowsInlineMediaPlayback },
             { "mediaPlaybackRequiresUserAction", m_configuration.mediaPlaybackRequiresUserAction },
             { "handlers", m_sentHandlers }, { "userScripts", scripts } });
+    // A new page is opaque, as the view is by default.
+    if (!m_opaque)
+        WebHostConnection::shared().send(m_page, { { "command", "background" }, { "transparent", true } });
     return true;
 }
 

@@ -163,7 +163,6 @@ Page::Page(int64_t id, WebKitWebContext* context, const nlohmann::json& create, 
     g_signal_connect(m_view, "script-dialog", G_CALLBACK(onScriptDialog), this);
     g_signal_connect(m_view, "web-process-terminated", G_CALLBACK(onTerminated), this);
     resize(create.value("width", 320.0), create.value("height", 480.0), create.value("scale", 1.0));
-    setTransparent(create.value("transparent", false));
     gtk_widget_show_all(m_window);
     watchFocus();
 }

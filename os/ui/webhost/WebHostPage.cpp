@@ -582,8 +582,13 @@ void Page::refreshFrame(bool force)
 {
     if (force)
         m_forceNext = true;
-    if (m_snapshotPending)
+    if (m_snapshotPending) {
+        // The picture under way may have been taken before what this one
+        // is asked for (a new background, a finished load): a fresh one
+        // is taken in its place.
+        m_refreshAfter = m_refreshAfter || force;
         return;
+    }
     m_snapshotPending = true;
     auto* tag = new SnapshotTag { this, pageLives()[this] };
     // A transparent page's picture keeps its alpha, to be laid over what is
@@ -596,7 +601,12 @@ void Page::refreshFrame(bool force)
             cairo_surface_t* surface = webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(source), result, &error);
             if (error)
                 g_error_free(error);
-            if (*tag->alive)
+            if (*tag->alive && std::exchange(tag->page->m_refreshAfter, false)) {
+                // Outdated by what was asked meanwhile: a fresh picture
+                // replaces it.
+                tag->page->m_snapshotPending = false;
+                tag->page->refreshFrame(true);
+            } else if (*tag->alive)
                 tag->page->snapshotReady(surface);
             if (surface)
                 cairo_surface_destroy(surface);

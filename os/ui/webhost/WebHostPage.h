@@ -108,6 +108,8 @@ private:
     bool m_touchMoved = false;
     bool m_snapshotPending = false;
     bool m_forceNext = false;
+    // A forced picture was asked for while one was being taken.
+    bool m_refreshAfter = false;
     uint64_t m_lastFrameHash = 0;
     std::string m_pageText;
     bool m_hangCheckPending = false;

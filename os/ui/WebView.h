@@ -145,8 +145,10 @@ public:
     // percent-encoded, since the engine takes no other header text.
     std::string userAgent() const;
     const std::shared_ptr<ScrollView>& scrollView() const { return m_scrollView; }
+    // A web view that is not opaque shows what is behind it wherever the
+    // page draws no background of its own (with the hosted engine).
     bool isOpaque() const { return m_opaque; }
-    void setOpaque(bool opaque) { m_opaque = opaque; }
+    void setOpaque(bool opaque);
     ContentInsetAdjustment contentInsetAdjustmentBehavior() const { return m_insetAdjustment; }
     void setContentInsetAdjustmentBehavior(ContentInsetAdjustment behavior) { m_insetAdjustment = behavior; }
 
@@ -202,7 +204,8 @@ public:
     static std::string pageTitle(const std::string& html);
 
     // The hosted engine's last picture of the page, in device pixels
-    // (premultiplied ARGB, native byte order); counts pictures received.
+    // (premultiplied ARGB, native byte order, transparent where a view that
+    // is not opaque shows what is behind it); counts pictures received.
     uint64_t frameCount() const { return m_frameCount; }
     int framePixelWidth() const { return m_frameWidth; }
     int framePixelHeight() const { return m_frameHeight; }

@@ -66,6 +66,9 @@ bool WebView::ensurePage()
             { "allowsInlineMediaPlayback", m_configuration.allowsInlineMediaPlayback },
             { "mediaPlaybackRequiresUserAction", m_configuration.mediaPlaybackRequiresUserAction },
             { "handlers", m_sentHandlers }, { "userScripts", scripts } });
+    // A new page is opaque, as the view is by default.
+    if (!m_opaque)
+        WebHostConnection::shared().send(m_page, { { "command", "background" }, { "transparent", true } });
     return true;
 }
 
@@ -299,6 +302,15 @@ void WebView::setFrame(const Rect& frame)
             { { "command", "resize" }, { "width", frame.width() }, { "height", frame.height() },
                 { "scale", Screen::mainScreen().scale() } });
     }
+}
+
+void WebView::setOpaque(bool opaque)
+{
+    if (opaque == m_opaque)
+        return;
+    m_opaque = opaque;
+    if (m_page)
+        WebHostConnection::shared().send(m_page, { { "command", "background" }, { "transparent", !m_opaque } });
 }
 
 void WebView::drawPage(cairo_t* cr, const Rect& rect) const

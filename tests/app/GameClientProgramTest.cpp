@@ -279,23 +279,30 @@ TEST(GameClientProgramTest, TheShopCornerReportsTheRoleAndShowsTheWebRechargePag
     EXPECT_GE(requestsEndingWith(requests, "/role_login"), 1u) << requests.dump();
     EXPECT_GE(requestsEndingWith(requests, "/order/create"), 1u) << requests.dump();
 
-    // The agreement's page was drawn in the alert, below its bar: a white
-    // page (points 270..540 x 115..320 of the 812x375 screen, at scale 2)
-    // with lines of text on it.
+    // The agreement's page was drawn in the alert, below its bar, as the
+    // platform styles it: its text in orange straight on the panel (the page
+    // is clear), in points 270..540 x 115..320 of the 812x375 screen, at
+    // scale 2. The panel's colour is read beside the bar's title.
     const auto agreement = gl::readPngFile(agreementShown.string());
     ASSERT_TRUE(agreement) << run.logText();
+    const auto pixel = [&](int x, int y) {
+        return agreement->pixels.data() + (static_cast<size_t>(y) * agreement->width + x) * 4;
+    };
+    const uint8_t* panel = pixel(2 * 530, 2 * 90);
+    size_t onPanel = 0;
+    size_t orange = 0;
     size_t white = 0;
-    size_t inked = 0;
     for (int y = 2 * 115; y < 2 * 320; ++y) {
         for (int x = 2 * 270; x < 2 * 540; ++x) {
-            const uint8_t* p = agreement->pixels.data() + (static_cast<size_t>(y) * agreement->width + x) * 4;
-            const bool isWhite = p[0] > 0xf0 && p[1] > 0xf0 && p[2] > 0xf0;
-            white += isWhite;
-            inked += !isWhite;
+            const uint8_t* p = pixel(x, y);
+            onPanel += std::abs(p[0] - panel[0]) < 6 && std::abs(p[1] - panel[1]) < 6 && std::abs(p[2] - panel[2]) < 6;
+            orange += p[0] > 0xe0 && p[1] > 0x90 && p[1] < 0xc8 && p[2] < 0x70;
+            white += p[0] > 0xf0 && p[1] > 0xf0 && p[2] > 0xf0;
         }
     }
-    EXPECT_GT(white, 100000u) << "no page in the picture";
-    EXPECT_GT(inked, 3000u) << "no text on the page";
+    EXPECT_GT(onPanel, 150000u) << "the page hides the panel";
+    EXPECT_GT(orange, 3000u) << "no orange text on the page";
+    EXPECT_EQ(white, 0u) << "a white page";
     // The page was drawn: its green WeChat and blue Alipay buttons show.
     const auto picture = gl::readPngFile(pageShown.string());
     ASSERT_TRUE(picture) << run.logText();

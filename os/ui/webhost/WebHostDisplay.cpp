@@ -1,5 +1,10 @@
 #include "os/ui/webhost/WebHostDisplay.h"
 
+#include <gdk/gdkx.h>
+
+#include <algorithm>
+#include <cmath>
+
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -53,6 +58,16 @@ bool Display::open()
         return false;
     setenv("DISPLAY", (":" + number).c_str(), 1);
     return true;
+}
+
+int useDeviceScale(double screenScale)
+{
+    GdkDisplay* display = gdk_display_get_default();
+    const int whole = std::max(1, static_cast<int>(std::floor(screenScale)));
+    if (display && GDK_IS_X11_DISPLAY(display)
+        && gdk_window_get_scale_factor(gdk_get_default_root_window()) != whole)
+        gdk_x11_display_set_window_scale(display, whole);
+    return gdk_window_get_scale_factor(gdk_get_default_root_window());
 }
 
 bool sandboxCanRun()

@@ -21,6 +21,13 @@ private:
     pid_t m_server = -1;
 };
 
+// The display draws every window at one whole scale: the screen's, rounded
+// down (at least 1). Call it before a page's engine view is made, which
+// reads the scale only then. All the app's views share one screen, so a
+// later call changes nothing unless the screen does. Returns the scale the
+// display draws at. After gtk_init.
+int useDeviceScale(double screenScale);
+
 // Whether the engine's bubblewrap sandbox can start on this machine (it needs
 // unprivileged user namespaces, which containers often lack).
 bool sandboxCanRun();

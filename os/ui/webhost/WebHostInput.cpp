@@ -65,8 +65,9 @@ void Page::clickAt(double x, double y)
     if (!window)
         return;
     gtk_widget_grab_focus(widget);
-    const double px = x * m_scale;
-    const double py = y * m_scale;
+    // The widget lays out in points times the page's zoom.
+    const double px = x * m_zoom;
+    const double py = y * m_zoom;
     GdkEvent* motion = gdk_event_new(GDK_MOTION_NOTIFY);
     motion->motion.window = GDK_WINDOW(g_object_ref(window));
     motion->motion.x = px;
@@ -98,11 +99,12 @@ void Page::scrollBy(double dx, double dy, double x, double y)
     GdkEvent* scroll = gdk_event_new(GDK_SCROLL);
     scroll->scroll.window = GDK_WINDOW(g_object_ref(window));
     scroll->scroll.direction = GDK_SCROLL_SMOOTH;
-    scroll->scroll.x = x * m_scale;
-    scroll->scroll.y = y * m_scale;
-    // A smooth-scroll unit is a line step of the engine, about 40 pixels.
-    scroll->scroll.delta_x = dx * m_scale / 40.0;
-    scroll->scroll.delta_y = dy * m_scale / 40.0;
+    scroll->scroll.x = x * m_zoom;
+    scroll->scroll.y = y * m_zoom;
+    // A smooth-scroll unit is a line step of the engine, about 40 of the
+    // page's pixels.
+    scroll->scroll.delta_x = dx * m_zoom / 40.0;
+    scroll->scroll.delta_y = dy * m_zoom / 40.0;
     scroll->scroll.time = GDK_CURRENT_TIME;
     gdk_event_set_device(scroll, pointerDevice());
     deliver(widget, scroll);

@@ -1,10 +1,12 @@
 #include "os/ui/webhost/WebHostPage.h"
 
 #include "os/ui/WebHostWire.h"
+#include "os/ui/webhost/WebHostDisplay.h"
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <utility>
@@ -45,7 +47,10 @@ gboolean onLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error
     const bool byPolicy = error->domain == WEBKIT_POLICY_ERROR
         && error->code == WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE;
     const bool cancelled = error->domain == WEBKIT_NETWORK_ERROR && error->code == WEBKIT_NETWORK_ERROR_CANCELLED;
-    static_cast<Page*>(page)->loadFailed(uri, error->message, byPolicy || cancelled);
+    // Any other failure means no server answered (no name, no connection,
+    // a broken transfer): the page has nothing to show but the reason.
+    const bool unreachable = !cancelled && error->domain != WEBKIT_POLICY_ERROR && error->domain != WEBKIT_PLUGIN_ERROR;
+    static_cast<Page*>(page)->loadFailed(uri, error->message, byPolicy || cancelled, unreachable);
     return TRUE;
 }
 
@@ -125,6 +130,8 @@ Page::Page(int64_t id, WebKitWebContext* context, const nlohmann::json& create, 
     , m_channel(channelFd)
 {
     pageLives()[this] = std::make_shared<bool>(true);
+    // Before the engine's view is made: it takes the display's scale then.
+    m_deviceScale = useDeviceScale(create.value("scale", 1.0));
     m_content = webkit_user_content_manager_new();
     WebKitSettings* settings = webkit_settings_new();
     webkit_settings_set_enable_javascript(settings, create.value("javaScriptEnabled", true));
@@ -199,6 +206,8 @@ void Page::handle(const std::string& command, const nlohmann::json& h)
         webkit_web_view_stop_loading(m_view);
     else if (command == "resize")
         resize(h.value("width", m_width), h.value("height", m_height), h.value("scale", m_scale));
+    else if (command == "background")
+        setTransparent(h.value("transparent", false));
     else if (command == "addHandler")
         addHandler(h.value("name", std::string()));
     else if (command == "removeHandler")
@@ -250,6 +259,7 @@ void Page::handle(const std::string& command, const nlohmann::json& h)
 
 void Page::load(const nlohmann::json& h)
 {
+    m_errorPage = ErrorPage::NotShown;
     const std::string url = h.value("url", std::string());
     if (!engineMayLoad(url)) {
         send({ { "event", "failed" }, { "url", url }, { "error", "unsupported URL" } });
@@ -279,11 +289,20 @@ void Page::resize(double width, double height, double scale)
     m_width = std::max(1.0, width);
     m_height = std::max(1.0, height);
     m_scale = scale > 0 ? scale : 1;
-    const int pixelWidth = static_cast<int>(std::lround(m_width * m_scale));
-    const int pixelHeight = static_cast<int>(std::lround(m_height * m_scale));
-    gtk_window_resize(GTK_WINDOW(m_window), pixelWidth, pixelHeight);
-    gtk_widget_set_size_request(GTK_WIDGET(m_view), pixelWidth, pixelHeight);
-    webkit_web_view_set_zoom_level(m_view, m_scale);
+    m_zoom = std::max(m_scale / m_deviceScale, 0.1);
+    const int widgetWidth = static_cast<int>(std::lround(m_width * m_zoom));
+    const int widgetHeight = static_cast<int>(std::lround(m_height * m_zoom));
+    gtk_window_resize(GTK_WINDOW(m_window), widgetWidth, widgetHeight);
+    gtk_widget_set_size_request(GTK_WIDGET(m_view), widgetWidth, widgetHeight);
+    webkit_web_view_set_zoom_level(m_view, m_zoom);
+    m_forceNext = true;
+}
+
+void Page::setTransparent(bool transparent)
+{
+    m_transparent = transparent;
+    const GdkRGBA background { 1, 1, 1, transparent ? 0.0 : 1.0 };
+    webkit_web_view_set_background_color(m_view, &background);
     m_forceNext = true;
 }
 
@@ -380,17 +399,26 @@ void Page::loadChanged(int event)
 {
     const char* uri = webkit_web_view_get_uri(m_view);
     const std::string url = uri ? uri : "";
+    // The failed load ends before its error page starts loading.
+    if (event == WEBKIT_LOAD_FINISHED && std::exchange(m_loadFailed, false)) {
+        refreshFrame(true);
+        return;
+    }
+    if (m_errorPage == ErrorPage::Loading) {
+        if (event == WEBKIT_LOAD_FINISHED) {
+            m_errorPage = ErrorPage::Shown;
+            refreshFrame(true);
+        }
+        return;
+    }
     if (event == WEBKIT_LOAD_STARTED) {
         m_loadFailed = false;
+        m_errorPage = ErrorPage::NotShown;
         send({ { "event", "started" }, { "url", url } });
         return;
     }
     if (event != WEBKIT_LOAD_FINISHED)
         return;
-    if (std::exchange(m_loadFailed, false)) {
-        refreshFrame(true);
-        return;
-    }
     // The view's title property can lag behind the end of the load; the
     // document's own title cannot.
     struct FinishTag {
@@ -439,21 +467,27 @@ void Page::watchFocus()
     addHandler(kFocusHandler);
 }
 
-void Page::loadFailed(const char* uri, const char* message, bool byPolicy)
+void Page::loadFailed(const char* uri, const char* message, bool byPolicy, bool unreachable)
 {
     m_loadFailed = true;
     send({ { "event", "failed" }, { "url", uri ? uri : "" }, { "error", message ? message : "" },
         { "byPolicy", byPolicy } });
+    if (unreachable)
+        showErrorPage(uri, message);
 }
 
 void Page::titleChanged()
 {
+    if (m_errorPage != ErrorPage::NotShown)
+        return;
     const char* title = webkit_web_view_get_title(m_view);
     send({ { "event", "title" }, { "title", title ? title : "" } });
 }
 
 void Page::progressChanged()
 {
+    if (m_errorPage != ErrorPage::NotShown)
+        return;
     send({ { "event", "progress" }, { "value", webkit_web_view_get_estimated_load_progress(m_view) } });
 }
 
@@ -552,18 +586,31 @@ void Page::refreshFrame(bool force)
 {
     if (force)
         m_forceNext = true;
-    if (m_snapshotPending)
+    if (m_snapshotPending) {
+        // The picture under way may have been taken before what this one
+        // is asked for (a new background, a finished load): a fresh one
+        // is taken in its place.
+        m_refreshAfter = m_refreshAfter || force;
         return;
+    }
     m_snapshotPending = true;
     auto* tag = new SnapshotTag { this, pageLives()[this] };
-    webkit_web_view_get_snapshot(m_view, WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE, nullptr,
+    // A transparent page's picture keeps its alpha, to be laid over what is
+    // behind the view.
+    const auto options = m_transparent ? WEBKIT_SNAPSHOT_OPTIONS_TRANSPARENT_BACKGROUND : WEBKIT_SNAPSHOT_OPTIONS_NONE;
+    webkit_web_view_get_snapshot(m_view, WEBKIT_SNAPSHOT_REGION_VISIBLE, options, nullptr,
         [](GObject* source, GAsyncResult* result, gpointer data) {
             std::unique_ptr<SnapshotTag> tag(static_cast<SnapshotTag*>(data));
             GError* error = nullptr;
             cairo_surface_t* surface = webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(source), result, &error);
             if (error)
                 g_error_free(error);
-            if (*tag->alive)
+            if (*tag->alive && std::exchange(tag->page->m_refreshAfter, false)) {
+                // Outdated by what was asked meanwhile: a fresh picture
+                // replaces it.
+                tag->page->m_snapshotPending = false;
+                tag->page->refreshFrame(true);
+            } else if (*tag->alive)
                 tag->page->snapshotReady(surface);
             if (surface)
                 cairo_surface_destroy(surface);

@@ -20,10 +20,10 @@ namespace webhost {
 
 namespace webwire = ui::webwire;
 
-// One web view of the app: a WebKit view in an offscreen window, sized in
-// device pixels and zoomed by the screen scale so that the page lays out in
-// the app's points. Commands come from the app by name; events go back over
-// the channel with the view's id.
+// One web view of the app: a WebKit view in an offscreen window that lays
+// out in the app's points and draws at the screen's scale, so the page's
+// devicePixelRatio is the screen's and its pictures are sharp. Commands come
+// from the app by name; events go back over the channel with the view's id.
 class Page {
 public:
     Page(int64_t id, WebKitWebContext* context, const nlohmann::json& create, int channelFd);
@@ -39,7 +39,9 @@ public:
     // Signal handlers (public for the C callbacks).
     bool decidePolicy(WebKitPolicyDecision* decision, int type);
     void loadChanged(int event);
-    void loadFailed(const char* uri, const char* message, bool byPolicy);
+    // Reports the failure; one that reached no server also shows the error
+    // page.
+    void loadFailed(const char* uri, const char* message, bool byPolicy, bool unreachable);
     void titleChanged();
     void progressChanged();
     void scriptMessage(const std::string& name, const std::string& bodyJson);
@@ -53,6 +55,12 @@ private:
     void send(nlohmann::json event, const std::string& payload = {});
     void load(const nlohmann::json& header);
     void resize(double width, double height, double scale);
+    // A transparent page lets what is behind the view show where the page
+    // draws no background of its own.
+    void setTransparent(bool transparent);
+    // Shows the reason and the address of a load that could not reach its
+    // server in the page's place, as a browser does.
+    void showErrorPage(const char* uri, const char* message);
     void addHandler(const std::string& name);
     void addUserScript(const nlohmann::json& script);
     void answerPolicy(int64_t id, bool allow);
@@ -74,6 +82,16 @@ private:
     double m_width = 0;
     double m_height = 0;
     double m_scale = 1;
+    // The display draws at a whole scale; the page is zoomed by what the
+    // screen's scale has beyond it (1 for a whole scale), so the widget's
+    // size and its events are in points times this.
+    int m_deviceScale = 1;
+    double m_zoom = 1;
+    bool m_transparent = false;
+    // The error page of a failed load is the engine's own: its load is not
+    // reported to the app, nor its title or progress while it is shown.
+    enum class ErrorPage { NotShown, Loading, Shown };
+    ErrorPage m_errorPage = ErrorPage::NotShown;
     // Navigations the app itself asked for were decided on its side already.
     std::string m_ownLoad;
     std::map<int64_t, WebKitPolicyDecision*> m_decisions;
@@ -90,6 +108,8 @@ private:
     bool m_touchMoved = false;
     bool m_snapshotPending = false;
     bool m_forceNext = false;
+    // A forced picture was asked for while one was being taken.
+    bool m_refreshAfter = false;
     uint64_t m_lastFrameHash = 0;
     std::string m_pageText;
     bool m_hangCheckPending = false;

@@ -10,6 +10,7 @@
 #include "os/ui/Automation.h"
 #include "os/ui/Image.h"
 #include "os/ui/Keyboard.h"
+#include "os/ui/ScrollView.h"
 #include "os/ui/WebHostConnection.h"
 #include "os/ui/WebView.h"
 #include "os/ui/Window.h"
@@ -333,6 +334,156 @@ TEST_F(WebViewEngineTest, ServerRedirectsAreDecidedByTheOwner)
     EXPECT_FALSE(web->isLoading());
     EXPECT_EQ(server.requestCount("/second"), 1) << "the cancelled address was never asked for";
     EXPECT_EQ(finished.size(), 1u);
+}
+
+// A picture for each density: the engine picks one by the page's
+// devicePixelRatio.
+std::string squareSvg(const char* colour)
+{
+    return std::string("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"40\" height=\"40\"><rect width=\"40\" "
+                       "height=\"40\" fill=\"")
+        + colour + "\"/></svg>";
+}
+
+// The page lays out in points and draws at the screen's scale: scripts see
+// the scale as devicePixelRatio, a srcset takes its 2x picture, and the
+// picture sent to the view has the view's size in device pixels, with a
+// hairline drawn one device pixel thin.
+TEST_F(WebViewEngineTest, ThePageDrawsAtTheScreensScale)
+{
+    server.serve("/one.svg", 200, squareSvg("#ff0000"), {}, "image/svg+xml");
+    server.serve("/two.svg", 200, squareSvg("#00ff00"), {}, "image/svg+xml");
+    server.serve("/page", 200,
+        "<!DOCTYPE html><html><body style=\"margin:0\">"
+        "<img srcset=\"/one.svg 1x, /two.svg 2x\" style=\"position:absolute;left:0;top:0;width:40px;height:40px\">"
+        "<div style=\"position:absolute;left:0;top:60px;width:100px;height:0.5px;background:#00f\"></div></body></html>",
+        {}, "text/html");
+    ASSERT_NO_FATAL_FAILURE(loadPage());
+    std::optional<nlohmann::json> metrics;
+    web->evaluateJavaScript("[devicePixelRatio, innerWidth, innerHeight, document.images[0].currentSrc]",
+        [&](const nlohmann::json& result, const std::optional<std::string>&) { metrics = result; });
+    ASSERT_TRUE(waitFor([&] { return metrics.has_value(); }));
+    EXPECT_EQ(*metrics, (nlohmann::json { 2, 300, 260, server.url("/two.svg") }));
+
+    ASSERT_NO_FATAL_FAILURE(waitForFreshFrame());
+    EXPECT_EQ(web->framePixelWidth(), 600);
+    EXPECT_EQ(web->framePixelHeight(), 520);
+    test::TempFolder folder;
+    ASSERT_TRUE(window->snapshotPNG(folder.file("page.png"), 2));
+    auto image = Image::imageWithContentsOfFile(folder.file("page.png"));
+    ASSERT_TRUE(image);
+    EXPECT_TRUE(test::colorNear(pixelAt(*image, 2 * 20, 2 * (20 + 20)), Color::greenColor(), 0.02));
+    // The half-point line covers one row of device pixels in full, not two
+    // rows of a blurred zoom.
+    EXPECT_TRUE(test::colorNear(pixelAt(*image, 2 * 50, 2 * (20 + 60)), Color::blueColor(), 0.02));
+    EXPECT_TRUE(test::colorNear(pixelAt(*image, 2 * 50, 2 * (20 + 60) + 1), Color::whiteColor(), 0.02));
+}
+
+// Counts the pixels of the rectangle (in device pixels) near a colour.
+int pixelsNear(const Image& image, int left, int top, int right, int bottom, const Color& colour,
+    double tolerance = 0.06)
+{
+    int count = 0;
+    for (int y = top; y < bottom; ++y) {
+        for (int x = left; x < right; ++x)
+            count += test::colorNear(pixelAt(image, x, y), colour, tolerance) ? 1 : 0;
+    }
+    return count;
+}
+
+// A view that is not opaque lets the window's colour show through a page
+// whose body is transparent, under the page's orange text; made opaque
+// again, the page sits on white.
+TEST_F(WebViewEngineTest, AViewThatIsNotOpaqueShowsWhatIsBehindThroughTheClearPage)
+{
+    const Color panel = Color::rgba(0x2a / 255.0, 0x2a / 255.0, 0x2a / 255.0, 1);
+    const Color orange = Color::rgba(0xfa / 255.0, 0xaf / 255.0, 0x3b / 255.0, 1);
+    window->setBackgroundColor(panel);
+    web->setOpaque(false);
+    web->setBackgroundColor(Color::clearColor());
+    web->scrollView()->setBackgroundColor(Color::clearColor());
+    server.serve("/page", 200,
+        "<!DOCTYPE html><html><body style=\"margin:0;background:#fff\"><p style=\"margin:0;font:bold 40px sans-serif;"
+        "color:#222\">Agreement text</p></body></html>",
+        {}, "text/html");
+    ASSERT_NO_FATAL_FAILURE(loadPage());
+    // As the platform's pages do once loaded.
+    bool styled = false;
+    web->evaluateJavaScript("document.body.style.webkitTextFillColor='#FAAF3B';"
+                            "document.body.style.backgroundColor='#00000000'",
+        [&](const nlohmann::json&, const std::optional<std::string>&) { styled = true; });
+    ASSERT_TRUE(waitFor([&] { return styled; }));
+
+    test::TempFolder folder;
+    const auto snapshot = [&](const std::string& name) {
+        waitForFreshFrame();
+        EXPECT_TRUE(window->snapshotPNG(folder.file(name), 2));
+        return Image::imageWithContentsOfFile(folder.file(name));
+    };
+    // The page area: the text's rows, and the empty rows below them.
+    auto clear = snapshot("clear.png");
+    ASSERT_TRUE(clear);
+    EXPECT_GT(pixelsNear(*clear, 0, 2 * 20, 600, 2 * 70, orange), 1000) << "no orange text";
+    EXPECT_GT(pixelsNear(*clear, 0, 2 * 100, 600, 2 * 200, panel), 590 * 200) << "the page is not clear";
+    EXPECT_EQ(pixelsNear(*clear, 0, 2 * 20, 600, 2 * 200, Color::whiteColor()), 0);
+
+    web->setOpaque(true);
+    auto opaque = snapshot("opaque.png");
+    ASSERT_TRUE(opaque);
+    EXPECT_GT(pixelsNear(*opaque, 0, 2 * 100, 600, 2 * 200, Color::whiteColor()), 590 * 200);
+}
+
+// A load that reaches no server fails for the owner as before, and the
+// page area shows the reason and the address instead of staying blank.
+TEST_F(WebViewEngineTest, ALoadThatReachesNoServerShowsAnErrorPage)
+{
+    int closedPort = 0;
+    {
+        ostrel::test::TestHttpServer probe;
+        closedPort = probe.port();
+    }
+    const std::string address = "http://127.0.0.1:" + std::to_string(closedPort) + "/agreement";
+    std::vector<std::string> failed;
+    WebNavigationDelegate delegate;
+    delegate.decidePolicyForNavigationAction = [this](const std::string& url) {
+        decided.push_back(url);
+        return NavigationPolicy::Allow;
+    };
+    delegate.didFinishNavigation = [this](const std::string& url) { finished.push_back(url); };
+    delegate.didFailNavigation = [&](const std::string& url, const std::string&) { failed.push_back(url); };
+    web->setNavigationDelegate(delegate);
+    std::vector<std::string> titles;
+    web->addTitleObserver([&](const std::string& title) { titles.push_back(title); });
+
+    web->loadRequest(address);
+    ASSERT_TRUE(waitFor([&] { return web->pageText().find(address) != std::string::npos; }))
+        << "no error page: " << web->pageText();
+    EXPECT_NE(web->pageText().find("refused"), std::string::npos) << web->pageText();
+    EXPECT_EQ(failed, std::vector<std::string> { address });
+    EXPECT_TRUE(finished.empty()) << "the error page is not a finished load";
+    EXPECT_EQ(decided, std::vector<std::string> { address });
+    EXPECT_TRUE(titles.empty());
+    EXPECT_FALSE(web->isLoading());
+
+    ASSERT_NO_FATAL_FAILURE(waitForFreshFrame());
+    test::TempFolder folder;
+    ASSERT_TRUE(window->snapshotPNG(folder.file("error.png"), 2));
+    auto image = Image::imageWithContentsOfFile(folder.file("error.png"));
+    ASSERT_TRUE(image);
+    const int area = 600 * 2 * 260;
+    EXPECT_LT(pixelsNear(*image, 0, 2 * 20, 600, 2 * 280, Color::whiteColor(), 0.01), area / 2) << "a blank page";
+    int dark = 0;
+    for (int y = 2 * 20; y < 2 * 280; ++y) {
+        for (int x = 0; x < 600; ++x)
+            dark += pixelAt(*image, x, y).red < 0.4 ? 1 : 0;
+    }
+    EXPECT_GT(dark, 500) << "no text on the error page";
+
+    // The next load replaces it as any page.
+    failed.clear();
+    ASSERT_NO_FATAL_FAILURE(loadPage());
+    EXPECT_EQ(web->title(), "Engine page");
+    EXPECT_TRUE(failed.empty());
 }
 
 #endif

@@ -146,12 +146,17 @@ void AppDelegate::startGameWhenReachable()
         return;
     }
     // Without a network the game waits, with no loading image, and starts at
-    // the first reachable state; the facade ignores later starts.
-    ostrel::OstrelNativeIOS* engine = m_engine.get();
-    m_engine->setNetworkStatusChangeCallback([engine, entry](const std::string& state) {
+    // the first reachable state; the facade ignores later starts. The start
+    // waits on the main queue, where it may outlive the shell and its engine,
+    // so it holds the shell weakly.
+    std::weak_ptr<AppDelegate> weak = weak_from_this();
+    m_engine->setNetworkStatusChangeCallback([weak, entry](const std::string& state) {
         if (state == kNotReachable)
             return;
-        foundation::RunLoop::main().post([engine, entry] { engine->startGame(entry); });
+        foundation::RunLoop::main().post([weak, entry] {
+            if (auto self = weak.lock(); self && self->m_engine)
+                self->m_engine->startGame(entry);
+        });
     });
 }
 

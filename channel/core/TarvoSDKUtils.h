@@ -122,7 +122,7 @@ public:
     // The server client. Main thread unless said otherwise.
     //
     // Selects the channel server: the init request goes to the candidates in
-    // turn on a worker of the global queue; the first that answers sets
+    // turn, each sent once the one before failed; the first that answers sets
     // TarvoSDKDomain and ymResTarvoSDKDic. When none does, TarvoSDKDomain
     // falls back to the first base without app id. The block runs on the
     // main queue.

@@ -10,7 +10,6 @@
 
 #include "os/foundation/Bundle.h"
 #include "os/foundation/RunLoop.h"
-#include "os/foundation/SerialQueue.h"
 #include "os/foundation/SystemLog.h"
 #include "os/foundation/Transcript.h"
 #include "os/foundation/UrlDataTask.h"
@@ -111,32 +110,28 @@ std::vector<std::string> TarvoSDKUtils::tarvoSDKServerCandidates() const
 void TarvoSDKUtils::initTarvoSDKRealYM(SelectionBlock block)
 {
     const std::vector<std::string> candidates = tarvoSDKServerCandidates();
-    // Settled here on the main thread, so that the worker only reads it.
-    (void)getTarvoSDKSecret();
     std::weak_ptr<int> alive = m_alive;
-    // The init requests wait for their answers one after the other, so they
-    // run on a worker; the answer is taken back to the main queue.
-    foundation::GlobalQueue::shared().async([this, alive, candidates, block = std::move(block)] {
-        auto finish = [this, alive, block](std::optional<std::string> base, std::optional<nlohmann::json> reply) {
-            foundation::dispatchMainAsync([this, alive, block, base, reply] {
-                if (alive.expired())
-                    return;
-                if (base) {
-                    TarvoSDKDomain = *base;
-                    ymResTarvoSDKDic = *reply;
-                    if (block)
-                        block(TarvoSDKDomain, reply);
-                    return;
-                }
-                TarvoSDKDomain = tarvoSDKStr("TarvoSDKServerUrl1") + tarvoSDKStr("TarvoSDKServerUrl2");
-                if (block)
-                    block(tarvoSDKStr("TarvoSDKfailed"), std::nullopt);
-            });
-        };
-        YMModelTarvoSDK::instance().checkTarvoSDKYMEnable(
-            candidates, [&](const std::string& base, const nlohmann::json& reply) { finish(base, reply); },
-            [&](const std::string&) { finish(std::nullopt, std::nullopt); });
-    });
+    // The init requests go out one after the other and answer on the main
+    // queue; an answer that comes after the pending ones were dropped is
+    // ignored.
+    auto finish = [this, alive, block = std::move(block)](std::optional<std::string> base,
+                      std::optional<nlohmann::json> reply) {
+        if (alive.expired())
+            return;
+        if (base) {
+            TarvoSDKDomain = *base;
+            ymResTarvoSDKDic = *reply;
+            if (block)
+                block(TarvoSDKDomain, reply);
+            return;
+        }
+        TarvoSDKDomain = tarvoSDKStr("TarvoSDKServerUrl1") + tarvoSDKStr("TarvoSDKServerUrl2");
+        if (block)
+            block(tarvoSDKStr("TarvoSDKfailed"), std::nullopt);
+    };
+    YMModelTarvoSDK::instance().checkTarvoSDKYMEnable(
+        candidates, [finish](const std::string& base, const nlohmann::json& reply) { finish(base, reply); },
+        [finish](const std::string&) { finish(std::nullopt, std::nullopt); });
 }
 
 std::string TarvoSDKUtils::encodeTarvoSDKHttpParams(const nlohmann::json& params)

@@ -58,52 +58,73 @@ std::string YMModelTarvoSDK::takeFirstOpenFlag()
     return "1";
 }
 
-void YMModelTarvoSDK::checkTarvoSDKYMEnable(const std::vector<std::string>& bases, const SuccessBlock& success,
-    const FailureBlock& failed)
+std::string YMModelTarvoSDK::signedInitBody()
 {
     TarvoSDKUtils& utils = TarvoSDKUtils::getSharedInstance();
     TarvoSDKUtils::registerTarvoSDKSecretNames();
-    for (size_t i = 0; i < bases.size(); ++i) {
-        const std::string& base = bases[i];
-        const bool last = i + 1 == bases.size();
-        const std::string firstOpen = takeFirstOpenFlag();
-        const std::string packageId = utils.getTarvoSDKInfoPlist_PackageId();
-        const std::string sdkVersion = utils.getTarvoSDKVersion();
-        const std::string appVersion = tarvoSDKTextOrNull(utils.getTarvoSDKAppVersion());
-        const std::string fields = tarvoSDKPair("TarvoSDKIsFirstOpen", firstOpen) + "&" + tarvoSDKPair("TarvoSDKpackage_id", packageId)
-            + "&" + tarvoSDKPair("TarvoSDKSdkVersion", sdkVersion) + "&" + tarvoSDKPair("TarvoSDKVersion", appVersion);
-        const std::string sign = TarvoSDKUtils::TarvoSDKMd5(fields + utils.getTarvoSDKSecret().value_or(""));
-        const std::string body = fields + "&" + tarvoSDKPair("TarvoSDKsign", sign);
-        foundation::systemLog("TarvoSDK " + base + "  , "
-            + foundation::Transcript::shared().masked(foundation::decodeFormBody(body)).dump());
+    const std::string firstOpen = takeFirstOpenFlag();
+    const std::string packageId = utils.getTarvoSDKInfoPlist_PackageId();
+    const std::string sdkVersion = utils.getTarvoSDKVersion();
+    const std::string appVersion = tarvoSDKTextOrNull(utils.getTarvoSDKAppVersion());
+    const std::string fields = tarvoSDKPair("TarvoSDKIsFirstOpen", firstOpen) + "&" + tarvoSDKPair("TarvoSDKpackage_id", packageId)
+        + "&" + tarvoSDKPair("TarvoSDKSdkVersion", sdkVersion) + "&" + tarvoSDKPair("TarvoSDKVersion", appVersion);
+    const std::string sign = TarvoSDKUtils::TarvoSDKMd5(fields + utils.getTarvoSDKSecret().value_or(""));
+    return fields + "&" + tarvoSDKPair("TarvoSDKsign", sign);
+}
 
-        foundation::UrlRequest request;
-        request.url = base + tarvoSDKStr("TarvoSDKApiDataSdkinit");
-        request.method = "POST";
-        request.body = body;
-        request.timeout = std::chrono::seconds(20);
-        request.setValue("Content-Type", "application/x-www-form-urlencoded");
-        const foundation::UrlDataResult result = foundation::sendSynchronousRequest(request);
-        if (result.error || !result.response || result.response->statusCode != 200) {
-            if (last)
-                failed(base);
-            continue;
-        }
-        if (result.data.empty()) {
-            failed(base);
-            return;
-        }
-        nlohmann::json reply = nlohmann::json::parse(result.data, nullptr, false);
-        foundation::systemLog("TarvoSDK " + base + "   /sdk_init, "
-            + (reply.is_discarded() ? result.data : foundation::Transcript::shared().masked(reply).dump()));
-        // The answer is read as a dictionary later on, so JSON of another kind
-        // fails like text that is not JSON.
-        if (reply.is_discarded() || !reply.is_object()) {
-            foundation::systemLog("TarvoSDK sdk_init Error: the answer is not a JSON object");
-            failed(base);
-            return;
-        }
-        success(base, reply);
+void YMModelTarvoSDK::checkTarvoSDKYMEnable(const std::vector<std::string>& bases, const SuccessBlock& success,
+    const FailureBlock& failed)
+{
+    if (bases.empty())
+        return;
+    auto selection = std::make_shared<Selection>(Selection { bases, success, failed });
+    tryTarvoSDKBase(std::move(selection), 0);
+}
+
+void YMModelTarvoSDK::tryTarvoSDKBase(std::shared_ptr<Selection> selection, size_t index)
+{
+    const std::string& base = selection->bases[index];
+    const std::string body = signedInitBody();
+    foundation::systemLog("TarvoSDK " + base + "  , "
+        + foundation::Transcript::shared().masked(foundation::decodeFormBody(body)).dump());
+
+    foundation::UrlRequest request;
+    request.url = base + tarvoSDKStr("TarvoSDKApiDataSdkinit");
+    request.method = "POST";
+    request.body = body;
+    request.timeout = std::chrono::seconds(20);
+    request.setValue("Content-Type", "application/x-www-form-urlencoded");
+    // The answer comes back on the main queue; the selection holds nothing
+    // but its own copies, so no thread is left working on it at exit.
+    foundation::startDataTask(std::move(request), [this, selection, index](const foundation::UrlDataResult& result) {
+        answerTarvoSDKBase(selection, index, result);
+    });
+}
+
+void YMModelTarvoSDK::answerTarvoSDKBase(const std::shared_ptr<Selection>& selection, size_t index,
+    const foundation::UrlDataResult& result)
+{
+    const std::string& base = selection->bases[index];
+    if (result.error || !result.response || result.response->statusCode != 200) {
+        if (index + 1 < selection->bases.size())
+            tryTarvoSDKBase(selection, index + 1);
+        else
+            selection->failed(base);
         return;
     }
+    if (result.data.empty()) {
+        selection->failed(base);
+        return;
+    }
+    nlohmann::json reply = nlohmann::json::parse(result.data, nullptr, false);
+    foundation::systemLog("TarvoSDK " + base + "   /sdk_init, "
+        + (reply.is_discarded() ? result.data : foundation::Transcript::shared().masked(reply).dump()));
+    // The answer is read as a dictionary later on, so JSON of another kind
+    // fails like text that is not JSON.
+    if (reply.is_discarded() || !reply.is_object()) {
+        foundation::systemLog("TarvoSDK sdk_init Error: the answer is not a JSON object");
+        selection->failed(base);
+        return;
+    }
+    selection->success(base, reply);
 }

@@ -4,7 +4,6 @@
 #include "channel/dialogs/TarvoSDKPanel.h"
 
 #include "os/foundation/RunLoop.h"
-#include "os/foundation/SerialQueue.h"
 #include "os/foundation/SystemLog.h"
 #include "os/foundation/UrlDataTask.h"
 #include "os/ui/Button.h"
@@ -72,21 +71,19 @@ void AgeTipsIconTarvoSDK::loadImage(const std::string& iconUrl)
         foundation::systemLog("TarvoSDK age tips icon address is not http(s)");
         return;
     }
+    // The answer comes back on the main queue and is dropped once the icon is
+    // gone, so no worker is left holding the request when the app ends.
     std::weak_ptr<ui::Button> button = ageTipsTarvoSDKButton;
-    foundation::GlobalQueue::shared().async([button, iconUrl] {
-        foundation::UrlRequest request;
-        request.url = iconUrl;
-        const foundation::UrlDataResult result = foundation::sendSynchronousRequest(request);
-        if (result.error)
+    foundation::UrlRequest request;
+    request.url = iconUrl;
+    foundation::startDataTask(std::move(request), [button](const foundation::UrlDataResult& result) {
+        auto target = button.lock();
+        if (!target || result.error)
             return;
         std::shared_ptr<const ui::Image> image
             = ui::Image::imageWithData(std::vector<uint8_t>(result.data.begin(), result.data.end()));
-        if (!image)
-            return;
-        foundation::dispatchMainAsync([button, image] {
-            if (auto target = button.lock())
-                target->setImage(*image);
-        });
+        if (image)
+            target->setImage(*image);
     });
 }
 

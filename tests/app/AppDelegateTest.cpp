@@ -282,10 +282,10 @@ TEST_F(AppDelegateTest, TheGamesMessagePasteboardAndPictureCalls)
         }
         return false;
     }));
-    bool succeeded = false;
+    std::string outcome;
     for (const std::string& line : log.lines())
-        succeeded = succeeded || line.find("success = 1") != std::string::npos;
-    EXPECT_TRUE(succeeded);
+        outcome = line.find("success = ") != std::string::npos ? line : outcome;
+    ASSERT_NE(outcome.find("success = 1"), std::string::npos) << outcome;
     size_t pictures = 0;
     for (const auto& entry : std::filesystem::directory_iterator(foundation::PhotoLibrary::albumDirectory()))
         pictures += entry.path().extension() == ".png" ? 1 : 0;

@@ -165,11 +165,12 @@ void WebGLRenderingContext::allocateColorTexture()
     // later upload of the page's must not land in the drawing buffer.
     const GLStateCache& cache = stateCache();
     const size_t unit = static_cast<size_t>(cache.activeUnit);
+    const auto slot = static_cast<size_t>(textureTargetSlot(GL_TEXTURE_2D));
     ObjectRef<WebGLTexture> pageTexture;
     GLuint pageName = 0;
     if (unit < cache.units.size()) {
-        pageTexture = ObjectRef<WebGLTexture>(cache.units[unit].textures[0].get());
-        pageName = cache.units[unit].names[0];
+        pageTexture = ObjectRef<WebGLTexture>(cache.units[unit].textures[slot].get());
+        pageName = cache.units[unit].names[slot];
     }
     const GLuint name = m_colorTexture->name();
     cachedBindTexture(GL_TEXTURE_2D, name);

@@ -24,6 +24,8 @@
 #include <algorithm>
 #include <csignal>
 #include <chrono>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -420,15 +422,29 @@ TEST_F(WebViewEngineTest, AViewThatIsNotOpaqueShowsWhatIsBehindThroughTheClearPa
         EXPECT_TRUE(window->snapshotPNG(folder.file(name), 2));
         return Image::imageWithContentsOfFile(folder.file(name));
     };
+    // The engine repaints a change of style or background in a frame of its
+    // own, which may come after the next picture: pictures are taken until
+    // one shows the change (a bounded number, each a fresh one).
+    const auto snapshotShowing = [&](const std::string& name, const std::function<bool(const Image&)>& shows) {
+        std::shared_ptr<const Image> image;
+        for (int attempt = 0; attempt < 300; ++attempt) {
+            image = snapshot(name);
+            if (!image || shows(*image))
+                break;
+        }
+        return image;
+    };
     // The page area: the text's rows, and the empty rows below them.
-    auto clear = snapshot("clear.png");
+    auto clear = snapshotShowing(
+        "clear.png", [&](const Image& image) { return pixelsNear(image, 0, 2 * 100, 600, 2 * 200, panel) > 590 * 200; });
     ASSERT_TRUE(clear);
     EXPECT_GT(pixelsNear(*clear, 0, 2 * 20, 600, 2 * 70, orange), 1000) << "no orange text";
     EXPECT_GT(pixelsNear(*clear, 0, 2 * 100, 600, 2 * 200, panel), 590 * 200) << "the page is not clear";
     EXPECT_EQ(pixelsNear(*clear, 0, 2 * 20, 600, 2 * 200, Color::whiteColor()), 0);
 
     web->setOpaque(true);
-    auto opaque = snapshot("opaque.png");
+    auto opaque = snapshotShowing("opaque.png",
+        [](const Image& image) { return pixelsNear(image, 0, 2 * 100, 600, 2 * 200, Color::whiteColor()) > 590 * 200; });
     ASSERT_TRUE(opaque);
     EXPECT_GT(pixelsNear(*opaque, 0, 2 * 100, 600, 2 * 200, Color::whiteColor()), 590 * 200);
 }

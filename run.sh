@@ -57,10 +57,10 @@ if [[ -z "${ALSOFT_DRIVERS:-}" && ! -e /dev/snd && -z "${PULSE_SERVER:-}" \
   export ALSOFT_DRIVERS=null
 fi
 
-# The platform SDK's API, its IM service and the audio rooms are the stand-in
-# too, on the same port.
+# The platform SDK's API, its web pages, its IM service and the audio rooms are
+# the stand-in too, on the same port.
 client=(build/bin/game-client --bundle "$run_dir/bundle" --setting "GameResourceHost=http://127.0.0.1:${port}"
-  --setting "platform.apiHost=127.0.0.1:${port}" --setting "im.serviceUrl=ws://127.0.0.1:${port}/im/ws"
+  --setting "platform.apiHost=127.0.0.1:${port}" --setting "platform.webHost=127.0.0.1:${port}" --setting "im.serviceUrl=ws://127.0.0.1:${port}/im/ws"
   --setting "trtc.serviceUrl=ws://127.0.0.1:${port}/trtc/ws"
   --home out/home)
 if [[ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" && "${OSTREL_HEADLESS:-0}" != 1 ]]; then

@@ -60,6 +60,15 @@ std::string HVNetworkHelper::baseUrl()
     return scheme + "://" + settings.stringForKey("platform.apiHost") + "/sdk/";
 }
 
+std::string HVNetworkHelper::webOrigin()
+{
+    foundation::Settings& settings = foundation::Settings::shared();
+    std::string scheme = settings.stringForKey("platform.webScheme");
+    if (scheme.empty())
+        scheme = "https";
+    return scheme + "://" + settings.stringForKey("platform.webHost");
+}
+
 HVRequestTask HVNetworkHelper::POST(const std::string& path, const HVParameters& parameters, HVBodyEncoding encoding,
     HVRequestSuccessBlock success, HVRequestFailureBlock failure)
 {
@@ -131,14 +140,13 @@ std::string HVNetworkHelper::groupCreateRuleUrl()
 
 std::string HVNetworkHelper::tradeListUrl(const std::string& userId)
 {
-    return "https://" + foundation::Settings::shared().stringForKey("platform.webHost") + "/Wap/Trade/index?gameId="
+    return webOrigin() + "/Wap/Trade/index?gameId="
         + HVConfigure::gameId().value_or("") + "&sdkUserId=" + pageToken(userId);
 }
 
 std::string HVNetworkHelper::tradeDetailUrl(const std::string& tradeId, const std::string& userId)
 {
-    return "https://" + foundation::Settings::shared().stringForKey("platform.webHost")
-        + "/Wap/trade/details?tradeId=" + foundation::percentEncodedQueryComponent(tradeId)
+    return webOrigin() + "/Wap/trade/details?tradeId=" + foundation::percentEncodedQueryComponent(tradeId)
         + "&sdkUserId=" + foundation::percentEncodedQueryComponent(pageToken(userId));
 }
 

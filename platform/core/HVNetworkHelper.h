@@ -21,6 +21,9 @@ class HVNetworkHelper {
 public:
     // "<scheme>://<platform API host>/sdk/", from the bundle's settings.
     static std::string baseUrl();
+    // "<scheme>://<platform web host>", the site of the platform's web pages:
+    // the scheme is the setting platform.webScheme, https when unset.
+    static std::string webOrigin();
 
     // Sends to the base URL followed by path.
     static HVRequestTask POST(const std::string& path, const HVParameters& parameters, HVBodyEncoding encoding,
@@ -37,7 +40,7 @@ public:
     static std::string agreementUrl(const std::string& agreementPath);
     // The group-creation rule page.
     static std::string groupCreateRuleUrl();
-    // The trade pages of the platform's web host (https), for the user. The
+    // The trade pages of the platform's web host, for the user. The
     // trade id is one query value: "&", "=", "#" or "+" in it add no
     // parameter.
     static std::string tradeListUrl(const std::string& userId);

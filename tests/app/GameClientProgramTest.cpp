@@ -206,6 +206,17 @@ nlohmann::json channelRequests(const std::string& origin)
     return nlohmann::json::parse(reply->body, nullptr, false);
 }
 
+// The requests the stand-in's platform module received (its web pages and
+// pictures with the agent that asked), from its control endpoint.
+nlohmann::json platformRequests(const std::string& origin)
+{
+    httplib::Client client(origin);
+    const auto reply = client.Get("/channel-control/platform/requests");
+    if (!reply || reply->status != 200)
+        return nlohmann::json::array();
+    return nlohmann::json::parse(reply->body, nullptr, false);
+}
+
 size_t requestsEndingWith(const nlohmann::json& requests, const std::string& path)
 {
     size_t count = 0;
@@ -275,8 +286,25 @@ TEST(GameClientProgramTest, TheShopCornerReportsTheRoleAndShowsTheWebRechargePag
     };
     ASSERT_TRUE(waitUntil(orderQueried)) << run.logText();
     const nlohmann::json requests = channelRequests(run.origin());
+    const nlohmann::json pageRequests = platformRequests(run.origin());
     EXPECT_EQ(run.stop(), 0);
     EXPECT_GE(requestsEndingWith(requests, "/role_login"), 1u) << requests.dump();
+
+    // The agreement page was asked with the app's name in the agent, and at
+    // the screen's scale of 2 it chose its logo's 2x picture from the
+    // srcset, never the 1x one.
+    const auto pageRequest = [&](const std::string& path) {
+        for (const nlohmann::json& request : pageRequests) {
+            if (request.value("path", "") == path)
+                return request;
+        }
+        return nlohmann::json();
+    };
+    const nlohmann::json agreementRequest = pageRequest("v1/Agreement/index");
+    ASSERT_TRUE(agreementRequest.is_object()) << pageRequests.dump();
+    EXPECT_TRUE(agreementRequest.value("userAgent", "").ends_with(" Pellin手游")) << agreementRequest.dump();
+    EXPECT_TRUE(pageRequest("/sdk/pages/logo@2x.svg").is_object()) << pageRequests.dump();
+    EXPECT_TRUE(pageRequest("/sdk/pages/logo.svg").is_null()) << pageRequests.dump();
     EXPECT_GE(requestsEndingWith(requests, "/order/create"), 1u) << requests.dump();
 
     // The agreement's page was drawn in the alert, below its bar, as the

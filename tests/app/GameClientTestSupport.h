@@ -113,7 +113,7 @@ public:
         const std::string host = m_origin.substr(std::string("http://").size());
         std::vector<std::string> arguments = { GAME_CLIENT_PROGRAM, "--headless", "--frames", "36000", "--bundle",
             bundle().string(), "--home", home().string(), "--setting", "GameResourceHost=" + m_origin, "--setting",
-            "platform.apiHost=" + host, "--setting", "im.serviceUrl=ws://" + host + "/im/ws", "--setting",
+            "platform.apiHost=" + host, "--setting", "platform.webHost=" + host, "--setting", "im.serviceUrl=ws://" + host + "/im/ws", "--setting",
             "trtc.serviceUrl=ws://" + host + "/trtc/ws", "--transcript",
             transcript().string(), "--snapshot", snapshot().string(),
             // Without a real web engine unless a run asks for one (a later

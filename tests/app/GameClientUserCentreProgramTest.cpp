@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -284,6 +285,37 @@ TEST(GameClientUserCentreProgramTest, SettingsNoticesMoreGamesAndTheServicePage)
     ASSERT_EQ(opens.size(), 1u);
     EXPECT_TRUE(opens[0].line.value("opened", false));
     EXPECT_GE(opens[0].line.value("t", 0.0) - copies[0].line.value("t", 0.0), 1.499);
+}
+
+// The user page's trade entry opens the platform's trade list in the in-app
+// browser, on the web host run.sh points at the stand-in, with the real web
+// engine: the page's own text shows, and the page was asked with the
+// player's token, never the player's id.
+TEST(GameClientUserCentreProgramTest, TheTradeEntryShowsTheTradePageOfTheWebHost)
+{
+    GameClientRun run(GameClientRun::AsRunScript {});
+    ASSERT_TRUE(run.prepare());
+    std::string drive = GameClientRun::platformLoginSteps() + closeThePayPageAndOpenTheBall();
+    drive += R"({"after": 30, "tap": {"id": "hv_tab_3"}})" "\n"
+             R"({"after": 1, "wait": {"text": "小号交易", "frames": 3600}})" "\n"
+             R"({"after": 30, "tap": {"text": "小号交易"}})" "\n"
+             R"({"after": 1, "wait": {"text": "暂无在售账号，请稍后再来看看。", "frames": 3600}})" "\n";
+    const std::filesystem::path shown = run.writeFile("trade-page.png", "");
+    std::filesystem::remove(shown);
+    drive += R"({"after": 5, "snapshot": ")" + shown.string() + "\"}\n";
+    run.start({ "--web-engine", "hosted", "--drive", run.writeFile("drive.jsonl", drive).string() });
+    ASSERT_TRUE(waitUntil([&] { return std::filesystem::exists(shown) || driveFailed(run); },
+        std::chrono::seconds(180)))
+        << run.logText();
+    EXPECT_FALSE(driveFailed(run)) << run.logText();
+    EXPECT_EQ(run.stop(), 0);
+    const auto loads = userCentreLines(transcriptLines(run.transcript()), "web-load",
+        [](const nlohmann::json& line) { return line.value("title", "") == "账号交易"; });
+    ASSERT_FALSE(loads.empty());
+    const std::string url = loads[0].line.value("url", "");
+    EXPECT_EQ(url.rfind(run.origin() + "/Wap/Trade/index?gameId=", 0), 0u) << url;
+    EXPECT_NE(url.find("&sdkUserId="), std::string::npos) << url;
+    EXPECT_EQ(url.find("sdkUserId=501"), std::string::npos) << url;
 }
 
 } // namespace

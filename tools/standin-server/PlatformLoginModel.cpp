@@ -2,6 +2,7 @@
 
 #include "tools/standin-server/AccountBook.h"
 #include "tools/standin-server/ImService.h"
+#include "tools/standin-server/PlatformWebPages.h"
 #include "tools/standin-server/ResourceRoot.h"
 
 #include <openssl/evp.h>
@@ -556,8 +557,8 @@ std::optional<std::string> agreementPage(std::string_view query)
                 + std::string(title)
                 + "</title><style>body{margin:0;padding:12px 16px;font-family:sans-serif;background:#fff;color:#222;"
                   "line-height:1.6}h1{font-size:20px;margin:0 0 8px}p{font-size:15px;margin:0 0 8px}</style>"
-                  "</head><body><h1>"
-                + std::string(title) + "</h1><p>" + std::string(title)
+                  "</head><body>"
+                + std::string(kPlatformPageLogo) + "<h1>" + std::string(title) + "</h1><p>" + std::string(title)
                 + "的正文。</p><p>请您在使用本游戏服务前仔细阅读本协议的全部内容；您点击同意即表示您已阅读并接受本协议。"
                   "</p></body></html>";
         }

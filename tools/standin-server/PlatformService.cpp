@@ -4,6 +4,7 @@
 #include "tools/standin-server/AdvertPictures.h"
 #include "tools/standin-server/ChannelService.h"
 #include "tools/standin-server/PlatformPaths.h"
+#include "tools/standin-server/PlatformWebPages.h"
 #include "tools/standin-server/ResourceRoot.h"
 #include "tools/standin-server/Router.h"
 
@@ -103,7 +104,9 @@ PlatformService::PlatformService(nlohmann::json scenario, PlatformCipher cipher,
 Response PlatformService::handle(const Request& request, std::string_view subPath)
 {
     if (subPath.starts_with("v1/Agreement/") && request.method() == http::verb::get)
-        return answerAgreement(request);
+        return answerAgreement(request, subPath);
+    if (subPath.starts_with("pages/"))
+        return answerWebPage(request, std::string(kPlatformPrefix) + std::string(subPath));
     if (subPath == "h5pay/wechat" && request.method() == http::verb::get)
         return answerWeChatH5(request);
     if (subPath.starts_with("advert/") && request.method() == http::verb::get)
@@ -228,17 +231,47 @@ Response PlatformService::answerAdvertPicture(const Request& request, std::strin
     return response;
 }
 
-Response PlatformService::answerAgreement(const Request& request) const
+Response PlatformService::answerAgreement(const Request& request, std::string_view subPath)
 {
     const std::string_view target(request.target().data(), request.target().size());
     const size_t query = target.find('?');
+    recordPageRequest(request, std::string(subPath));
     const auto page = agreementPage(query == std::string_view::npos ? std::string_view() : target.substr(query + 1));
     if (!page)
         return makeStatusResponse(request, http::status::not_found);
+    return pageResponse(request, "text/html; charset=utf-8", *page);
+}
+
+Response PlatformService::answerWebPage(const Request& request, const std::string& path)
+{
+    if (request.method() != http::verb::get && request.method() != http::verb::head)
+        return makeStatusResponse(request, http::status::method_not_allowed);
+    const std::string_view target(request.target().data(), request.target().size());
+    const size_t query = target.find('?');
+    recordPageRequest(request, path);
+    if (const auto picture = platformWebPicture(path))
+        return pageResponse(request, "image/svg+xml", *picture);
+    const auto page = platformWebPage(path, query == std::string_view::npos ? std::string_view() : target.substr(query + 1));
+    if (!page)
+        return makeStatusResponse(request, http::status::not_found);
+    return pageResponse(request, "text/html; charset=utf-8", *page);
+}
+
+void PlatformService::recordPageRequest(const Request& request, const std::string& path)
+{
+    const auto agentField = request.find(http::field::user_agent);
+    const std::string agent = agentField == request.end() ? std::string() : std::string(agentField->value());
+    std::lock_guard lock(m_mutex);
+    m_requests.push_back({ { "path", path }, { "target", std::string(request.target()) },
+        { "userAgent", percentDecodePath(agent).value_or(agent) } });
+}
+
+Response PlatformService::pageResponse(const Request& request, const char* contentType, std::string body) const
+{
     StringResponse response { http::status::ok, request.version() };
     response.keep_alive(request.keep_alive());
-    response.set(http::field::content_type, "text/html; charset=utf-8");
-    response.body() = *page;
+    response.set(http::field::content_type, contentType);
+    response.body() = std::move(body);
     response.prepare_payload();
     return response;
 }
@@ -392,8 +425,17 @@ bool mountPlatformService(Router& router, const std::shared_ptr<PlatformService>
         [service](const Request& request, std::string_view subPath) { return service->handle(request, subPath); });
     auto control = std::make_unique<ServiceFunction>(
         [service](const Request& request, std::string_view subPath) { return service->handleControl(request, subPath); });
-    return router.mount(std::string(kPlatformPrefix), std::move(api))
-        && router.mount(std::string(kPlatformControlPrefix), std::move(control));
+    if (!router.mount(std::string(kPlatformPrefix), std::move(api))
+        || !router.mount(std::string(kPlatformControlPrefix), std::move(control)))
+        return false;
+    for (std::string_view prefix : kPlatformWebPrefixes) {
+        auto pages = std::make_unique<ServiceFunction>([service, prefix](const Request& request, std::string_view subPath) {
+            return service->answerWebPage(request, std::string(prefix) + std::string(subPath));
+        });
+        if (!router.mount(std::string(prefix), std::move(pages)))
+            return false;
+    }
+    return true;
 }
 
 } // namespace standin

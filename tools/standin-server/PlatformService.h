@@ -71,6 +71,12 @@ inline constexpr std::string_view kPlatformControlPrefix = "/channel-control/pla
 // domain and is listed among the requests as {"path": "h5pay/wechat",
 // "target" (as sent), "referer"}.
 //
+// The platform's web pages (PlatformWebPages.h) are answered under their
+// own prefixes and the site's pictures under "pages/"; they and the
+// agreement pages are listed among the requests as {"path", "target",
+// "userAgent"} (its escaped text decoded), so a test sees what the page's
+// browser sent and which pictures it chose.
+//
 // The control endpoint (kPlatformControlPrefix): GET "requests" lists the
 // requests received, decoded; POST "scenario" loads a new scenario (the
 // order of replies starts again); POST "reset" forgets the requests; GET
@@ -84,6 +90,9 @@ public:
     [[nodiscard]] Response handle(const Request& request, std::string_view subPath) override;
     // A request to the control endpoint; subPath follows its prefix.
     [[nodiscard]] Response handleControl(const Request& request, std::string_view subPath);
+    // A request for a web page or picture of the platform's site; path is
+    // the full request path.
+    [[nodiscard]] Response answerWebPage(const Request& request, const std::string& path);
 
     // For in-process tests; any thread. Each request is {"path", "encrypted",
     // "headers": {the five, with "encode" when sent}, "parameters" (decoded,
@@ -116,7 +125,10 @@ private:
     nlohmann::json nextReply(const std::string& path, const nlohmann::ordered_json& parameters,
         const std::string& host);
     Response answer(const Request& request, const nlohmann::json& reply, bool encrypted) const;
-    Response answerAgreement(const Request& request) const;
+    Response answerAgreement(const Request& request, std::string_view subPath);
+    // Lists a page or picture request as {"path", "target", "userAgent"}.
+    void recordPageRequest(const Request& request, const std::string& path);
+    Response pageResponse(const Request& request, const char* contentType, std::string body) const;
     Response answerAdvertPicture(const Request& request, std::string_view name) const;
     Response answerWeChatH5(const Request& request);
 

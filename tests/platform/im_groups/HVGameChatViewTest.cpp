@@ -307,7 +307,7 @@ TEST_F(HVGameChatViewTest, TradeShareRoutesIntoTheAppOrOpensTheTradePageWithTheW
     ASSERT_TRUE(browser);
     const std::string token = HVNetworkHelper::pageToken("me");
     EXPECT_EQ(browser->url(),
-        "https://" + foundation::Settings::shared().stringForKey("platform.webHost")
+        HVNetworkHelper::webOrigin()
             + "/Wap/trade/details?tradeId=1%26x%3D2&sdkUserId=" + token);
     EXPECT_EQ(token.size(), 32u);
     EXPECT_EQ(browser->url().find("sdkUserId=me"), std::string::npos);

@@ -303,7 +303,7 @@ TEST_F(HVUserPageViewTest, TheTradeBannerRoutesIntoTheAppOrOpensTheWebTradePageW
     ASSERT_TRUE(browser);
     const std::string token = HVNetworkHelper::pageToken("u1");
     EXPECT_EQ(token.size(), 32u);
-    EXPECT_EQ(browser->url(), "https://" + foundation::Settings::shared().stringForKey("platform.webHost")
+    EXPECT_EQ(browser->url(), HVNetworkHelper::webOrigin()
             + "/Wap/Trade/index?gameId=123&sdkUserId=" + token);
     EXPECT_EQ(browser->url().find("u1"), std::string::npos);
     browser->dismissViewController(false);

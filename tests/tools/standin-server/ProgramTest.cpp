@@ -9,12 +9,16 @@
 #include "support/ChildProcess.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include <unistd.h>
 
@@ -160,6 +164,24 @@ TEST(Program, TheShippedPlatformScenariosLoad)
     EXPECT_GE(found, 1);
 }
 
+// The server as run.sh starts it, through the demo script; port is 0 when
+// it did not announce one.
+struct DemoServer {
+    explicit DemoServer(const TempFolder& folder)
+        : child({ std::string(OSTREL_SOURCE_DIR) + "/scripts/demo-standin-server.sh", STANDIN_SERVER_PROGRAM, "--port",
+                    "0", "--quiet" },
+              folder.path() / "stderr")
+    {
+        announced = child.readLine();
+        if (child.started() && announced.rfind("listening on 127.0.0.1:", 0) == 0)
+            port = static_cast<std::uint16_t>(std::stoi(announced.substr(announced.rfind(':') + 1)));
+    }
+
+    testsupport::ChildProcess child;
+    std::string announced;
+    std::uint16_t port = 0;
+};
+
 // The server as run.sh starts it serves the touch tools' tutorial clip and
 // cover that the build made, and the shipped scenario's touch settings name
 // them on the server's own origin for every demo account.
@@ -167,20 +189,16 @@ TEST(Program, TheDemoScriptServesTheTutorialClipThatTheDefaultSettingsName)
 {
     TempFolder folder;
     const std::string source = OSTREL_SOURCE_DIR;
-    testsupport::ChildProcess child({ source + "/scripts/demo-standin-server.sh", STANDIN_SERVER_PROGRAM, "--port", "0",
-                                        "--quiet" },
-        folder.path() / "stderr");
-    ASSERT_TRUE(child.started());
-    const std::string line = child.readLine();
-    ASSERT_EQ(line.rfind("listening on 127.0.0.1:", 0), 0u) << line << readFile(folder.path() / "stderr");
+    DemoServer server(folder);
+    ASSERT_NE(server.port, 0) << server.announced << readFile(folder.path() / "stderr");
     {
-        HttpTestClient client(static_cast<std::uint16_t>(std::stoi(line.substr(line.rfind(':') + 1))));
+        HttpTestClient client(server.port);
         const auto clip = client.get("/media/touch-tools/tutorial.mp4");
         EXPECT_EQ(clip.result_int(), 200u);
         EXPECT_GT(clip.body().size(), 1000u);
         EXPECT_EQ(client.get("/media/touch-tools/tutorial-cover.png").result_int(), 200u);
     }
-    EXPECT_EQ(child.stopWith(SIGTERM), 0);
+    EXPECT_EQ(server.child.stopWith(SIGTERM), 0);
 
     PlatformTouchModel model(
         nlohmann::json::parse(readFile(source + "/tools/standin-server/scenarios/platform-default.json")));
@@ -190,6 +208,55 @@ TEST(Program, TheDemoScriptServesTheTutorialClipThatTheDefaultSettingsName)
         EXPECT_EQ((*reply)["data"]["video"]["url"], "http://{host}/media/touch-tools/tutorial.mp4") << user;
         EXPECT_EQ((*reply)["data"]["video"]["cover"], "http://{host}/media/touch-tools/tutorial-cover.png") << user;
     }
+}
+
+// Every string of the scenario that is a web address.
+void collectAddresses(const nlohmann::json& value, std::vector<std::string>& out)
+{
+    if (value.is_string()) {
+        const std::string text = value.get<std::string>();
+        if (text.starts_with("http://") || text.starts_with("https://"))
+            out.push_back(text);
+    } else if (value.is_structured()) {
+        for (const auto& member : value)
+            collectAddresses(member, out);
+    }
+}
+
+// Every address the shipped scenario hands out is on the stand-in's own
+// origin and answered by the server as run.sh starts it, and so are the
+// trade pages of the platform's web host, which run.sh points at it.
+TEST(Program, EveryAddressTheDefaultScenarioNamesLeadsToAPage)
+{
+    TempFolder folder;
+    const std::string source = OSTREL_SOURCE_DIR;
+    std::vector<std::string> addresses;
+    collectAddresses(nlohmann::json::parse(readFile(source + "/tools/standin-server/scenarios/platform-default.json")),
+        addresses);
+    ASSERT_GE(addresses.size(), 10u);
+    DemoServer server(folder);
+    ASSERT_NE(server.port, 0) << server.announced << readFile(folder.path() / "stderr");
+    {
+        HttpTestClient client(server.port);
+        const std::string origin = "http://{host}";
+        for (const std::string& address : addresses) {
+            ASSERT_EQ(address.rfind(origin + "/", 0), 0u) << address << " is not served here";
+            EXPECT_EQ(client.get(address.substr(origin.size())).result_int(), 200u) << address;
+        }
+        const std::pair<std::string, std::string> pages[] = {
+            { "/Wap/Trade/index?gameId=200001&sdkUserId=0123", "账号交易" },
+            { "/Wap/trade/details?tradeId=7%3Cb%3E&sdkUserId=0123", "交易编号：7&lt;b&gt;" },
+            { "/box/download?from=sdk", "下载游戏盒子" },
+        };
+        for (const auto& [target, text] : pages) {
+            const auto reply = client.get(target);
+            EXPECT_EQ(reply.result_int(), 200u) << target;
+            EXPECT_NE(reply.body().find(text), std::string::npos) << target << ": " << reply.body();
+        }
+        for (const char* missing : { "/Wap/trade/details?sdkUserId=0123", "/games/x1/download", "/Wap/other" })
+            EXPECT_EQ(client.get(missing).result_int(), 404u) << missing;
+    }
+    EXPECT_EQ(server.child.stopWith(SIGTERM), 0);
 }
 
 } // namespace

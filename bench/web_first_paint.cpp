@@ -1,14 +1,19 @@
 // How soon a web view shows a page, and what the web engine's processes
-// cost. Each iteration opens a new web view on a page from a loopback server
-// and times from the load request to the first picture of the loaded page,
-// reported in 60 Hz refreshes as well as in time. The engine is started (and
-// its cold start measured) before the timed iterations. "engine_rss_mb" is
-// the resident memory of the web host and every process under it (its X
-// server when it started one, the engine's network and web processes) with
-// the page shown: the memory an app pays for showing web pages.
+// cost. "cold_start_refreshes" times the first page of an app that did not
+// start the engine beforehand: from the load request, through the web
+// host's and the page process's start, to the first picture of the loaded
+// page. The timed iterations are warm, as in the app, which starts the host
+// and a spare page process when it starts (WebHostConnection::prewarm) and
+// keeps one ready afterwards: each opens a new web view a few seconds after
+// the last, as a player opens pages, and times the same span. Both are
+// reported in 60 Hz refreshes as well as in time. "engine_rss_mb" is the
+// resident memory of the web host and every process under it (its X server
+// when it started one, the engine's network and web processes, the spare)
+// with the page shown: the memory an app pays for showing web pages.
 
 #include "os/foundation/RunLoop.h"
 #include "os/foundation/Sandbox.h"
+#include "os/ui/Screen.h"
 #include "os/ui/WebHostConnection.h"
 #include "os/ui/WebView.h"
 
@@ -138,8 +143,15 @@ void firstPaintOfAStandInPage(benchmark::State& state)
         state.SkipWithError("the web engine did not paint the page");
         return;
     }
+    // Warm from here on: the app's start asks for a spare page process.
+    const auto settle = [] {
+        foundation::RunLoop::main().runUntil([] { return false; }, std::chrono::seconds(3));
+    };
+    ui::WebHostConnection::shared().prewarm(ui::Screen::mainScreen().scale());
     double refreshes = 0;
     for (auto _ : state) {
+        // Manual time: only the page's own span counts.
+        settle();
         const auto took = firstPaint(url);
         if (took.count() < 0) {
             state.SkipWithError("a page was not painted");

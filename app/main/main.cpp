@@ -11,6 +11,10 @@
 #include "os/host/HostOptions.h"
 #include "os/host/MainLoop.h"
 #include "os/host/ViewLayerHost.h"
+#include "os/foundation/RunLoop.h"
+#include "os/ui/Screen.h"
+#include "os/ui/WebHostConnection.h"
+#include "os/ui/WebView.h"
 
 #include <cstdio>
 #include <memory>
@@ -44,6 +48,13 @@ int main(int argc, char** argv)
     app::HovaneSDKBinding::install();
     auto app = std::make_shared<app::AppDelegate>(&loop);
     loop.setDelegate(app.get());
+    // The web engine starts in the background once the first frame is out,
+    // with a page process ready, so the first page the player opens shows
+    // without waiting for either.
+    if (ui::WebView::defaultEngine() == ui::WebEngineKind::Hosted) {
+        foundation::RunLoop::main().post(
+            [] { ui::WebHostConnection::shared().prewarm(ui::Screen::mainScreen().scale()); });
+    }
     const int status = loop.run();
     loop.setDelegate(nullptr);
     return status;

@@ -157,6 +157,14 @@ uint64_t WebHostConnection::attach(EventHandler handler)
     return id;
 }
 
+bool WebHostConnection::prewarm(double scale)
+{
+    if (m_fd < 0 && !start())
+        return false;
+    webwire::send(m_fd, { { "command", "prewarm" }, { "scale", scale } });
+    return true;
+}
+
 void WebHostConnection::detach(uint64_t view)
 {
     if (m_views.erase(view) && m_fd >= 0)

@@ -35,6 +35,12 @@ public:
     // Sends a command for a view; the header gets the view's id. Dropped
     // when the host is gone.
     void send(uint64_t view, nlohmann::json command);
+    // Starts the host when none runs and has it ready a web process for the
+    // next page, drawing at the screen's scale: the first page an app shows
+    // then waits neither for the engine nor for its page process. Later
+    // pages find a warm process too, as the host keeps one ready. False
+    // when the host cannot be started.
+    bool prewarm(double scale);
     // Ends the host and waits until it has exited, so that what it saves as
     // it ends (the web engine's storage in the home folder) is written
     // before the caller goes on; its views hear that it ended. Nothing when

@@ -20,6 +20,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <sys/prctl.h>
 #include <csignal>
 
@@ -31,6 +32,12 @@ constexpr int kChannelFd = 3;
 struct Host {
     WebKitWebContext* context = nullptr;
     std::map<int64_t, std::unique_ptr<Page>> pages;
+    // Once the app asked for it, a hidden view whose web process is already
+    // running: the next page is made related to it and so starts in that
+    // process instead of launching its own; then another spare is made.
+    bool keepSpare = false;
+    WebKitWebView* spare = nullptr;
+    guint spareTimer = 0;
 };
 
 Host& host()
@@ -64,6 +71,39 @@ void createContext(const nlohmann::json& hello)
     }
 }
 
+void makeSpare()
+{
+    if (!host().context || host().spare)
+        return;
+    host().spare = WEBKIT_WEB_VIEW(g_object_ref_sink(webkit_web_view_new_with_context(host().context)));
+    // Any load launches the view's web process.
+    webkit_web_view_load_uri(host().spare, "about:blank");
+}
+
+// The spare view, handed over to a page being made; null when none is
+// ready. The next one is made a little later, so that its process does not
+// start while the page it was taken for loads and draws.
+WebKitWebView* takeSpare()
+{
+    WebKitWebView* spare = std::exchange(host().spare, nullptr);
+    if (host().keepSpare && !host().spareTimer) {
+        host().spareTimer = g_timeout_add_seconds(2, [](gpointer) {
+            host().spareTimer = 0;
+            makeSpare();
+            return G_SOURCE_REMOVE;
+        }, nullptr);
+    }
+    return spare;
+}
+
+void dropSpare(WebKitWebView* spare)
+{
+    if (!spare)
+        return;
+    gtk_widget_destroy(GTK_WIDGET(spare));
+    g_object_unref(spare);
+}
+
 Page* findPage(const nlohmann::json& header)
 {
     const auto found = host().pages.find(header.value("view", int64_t(0)));
@@ -80,11 +120,22 @@ void handle(const webwire::Message& message)
         webwire::send(kChannelFd, { { "event", "ready" } });
         return;
     }
+    if (command == "prewarm") {
+        if (!host().context)
+            return;
+        // The spare's view takes the display's scale when it is made.
+        useDeviceScale(h.value("scale", 1.0));
+        host().keepSpare = true;
+        makeSpare();
+        return;
+    }
     if (command == "create") {
         if (!host().context)
             return;
         const int64_t id = h.value("view", int64_t(0));
-        host().pages[id] = std::make_unique<Page>(id, host().context, h, kChannelFd);
+        WebKitWebView* spare = takeSpare();
+        host().pages[id] = std::make_unique<Page>(id, host().context, spare, h, kChannelFd);
+        dropSpare(spare);
         return;
     }
     if (command == "destroy") {
@@ -142,5 +193,6 @@ int main(int argc, char** argv)
     g_timeout_add(100, webhost::onRefresh, nullptr);
     gtk_main();
     webhost::host().pages.clear();
+    webhost::dropSpare(std::exchange(webhost::host().spare, nullptr));
     return 0;
 }

@@ -125,7 +125,7 @@ static std::map<Page*, std::shared_ptr<bool>>& pageLives()
     return lives;
 }
 
-Page::Page(int64_t id, WebKitWebContext* context, const nlohmann::json& create, int channelFd)
+Page::Page(int64_t id, WebKitWebContext* context, WebKitWebView* related, const nlohmann::json& create, int channelFd)
     : m_id(id)
     , m_channel(channelFd)
 {
@@ -144,8 +144,11 @@ Page::Page(int64_t id, WebKitWebContext* context, const nlohmann::json& create, 
     webkit_settings_set_user_agent(settings, create.value("userAgent", std::string()).c_str());
     webkit_settings_set_enable_developer_extras(settings, FALSE);
     webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
-    m_view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "settings", settings,
-        "user-content-manager", m_content, nullptr));
+    // A related view shares its context (and its process) with the new one.
+    m_view = related ? WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related, "settings",
+                           settings, "user-content-manager", m_content, nullptr))
+                     : WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "settings",
+                           settings, "user-content-manager", m_content, nullptr));
     g_object_unref(settings);
     m_window = gtk_offscreen_window_new();
     gtk_container_add(GTK_CONTAINER(m_window), GTK_WIDGET(m_view));

@@ -26,7 +26,8 @@ namespace webwire = ui::webwire;
 // from the app by name; events go back over the channel with the view's id.
 class Page {
 public:
-    Page(int64_t id, WebKitWebContext* context, const nlohmann::json& create, int channelFd);
+    // A related view, when given, lends the page its running web process.
+    Page(int64_t id, WebKitWebContext* context, WebKitWebView* related, const nlohmann::json& create, int channelFd);
     ~Page();
     Page(const Page&) = delete;
     Page& operator=(const Page&) = delete;

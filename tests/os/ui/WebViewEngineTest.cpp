@@ -502,6 +502,42 @@ TEST_F(WebViewEngineTest, ALoadThatReachesNoServerShowsAnErrorPage)
     EXPECT_TRUE(failed.empty());
 }
 
+// An engine warmed at the app's start lends its spare page process to the
+// next page: that page draws at the screen's scale and its handlers hear it.
+// Each page keeps a process of its own: ending one page's process leaves
+// another page running.
+TEST_F(WebViewEngineTest, AWarmedEngineLendsItsSpareProcessToOnePageAtATime)
+{
+    ASSERT_TRUE(WebHostConnection::shared().prewarm(2));
+    EXPECT_TRUE(WebHostConnection::shared().isRunning());
+    ASSERT_NO_FATAL_FAILURE(loadPage());
+    EXPECT_EQ(web->title(), "Engine page");
+    ASSERT_NO_FATAL_FAILURE(waitForFreshFrame());
+    EXPECT_EQ(web->framePixelWidth(), 600);
+    ASSERT_TRUE(waitFor([this] { return web->pageText().find("Readable text") != std::string::npos; }));
+    test::tapAt(Point(70, 20 + 130));
+    EXPECT_TRUE(messageArrived({ { "tapped", "pay" } }));
+
+    auto other = std::make_shared<WebView>(Rect(0, 0, 300, 100));
+    bool otherFinished = false;
+    int otherEnded = 0;
+    WebNavigationDelegate delegate;
+    delegate.didFinishNavigation = [&](const std::string&) { otherFinished = true; };
+    delegate.webContentProcessDidTerminate = [&] { ++otherEnded; };
+    other->setNavigationDelegate(delegate);
+    other->loadRequest(server.url("/second"));
+    ASSERT_TRUE(waitFor([&] { return otherFinished; }));
+
+    web->terminateContentProcess();
+    ASSERT_TRUE(waitFor([this] { return terminations == 1; }));
+    std::optional<nlohmann::json> sum;
+    other->evaluateJavaScript("1+2", [&](const nlohmann::json& result, const std::optional<std::string>&) { sum = result; });
+    ASSERT_TRUE(waitFor([&] { return sum.has_value(); }));
+    EXPECT_EQ(*sum, 3);
+    EXPECT_EQ(otherEnded, 0) << "the other page shared the ended process";
+    EXPECT_EQ(other->title(), "Second");
+}
+
 #endif
 
 } // namespace

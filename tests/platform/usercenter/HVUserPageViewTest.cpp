@@ -295,6 +295,9 @@ TEST_F(HVUserPageViewTest, TheTradeBannerRoutesIntoTheAppOrOpensTheWebTradePageW
 {
     service->loadScenario({ { "replies", { { "v1/Pay/getMoney", { money({ { "ptb", "1" }, { "djq", "1" } }) } } } } });
     foundation::Settings::shared().setOverride("platform.gameBoxScreens", { { "tradeList", "TradeListVC" } });
+    // The web host's site: its scheme is https unless the settings name one.
+    foundation::Settings::shared().setOverride("platform.webScheme", "");
+    foundation::Settings::shared().setOverride("platform.webHost", "pages.example:8443");
     auto page = openUserTab();
     ASSERT_TRUE(page);
     ASSERT_TRUE(ui::Automation::tap(*page->tradeBanner()));
@@ -303,8 +306,11 @@ TEST_F(HVUserPageViewTest, TheTradeBannerRoutesIntoTheAppOrOpensTheWebTradePageW
     ASSERT_TRUE(browser);
     const std::string token = HVNetworkHelper::pageToken("u1");
     EXPECT_EQ(token.size(), 32u);
-    EXPECT_EQ(browser->url(), HVNetworkHelper::webOrigin()
-            + "/Wap/Trade/index?gameId=123&sdkUserId=" + token);
+    EXPECT_EQ(browser->url(), "https://pages.example:8443/Wap/Trade/index?gameId=123&sdkUserId=" + token);
+    foundation::Settings::shared().setOverride("platform.webScheme", "http");
+    EXPECT_EQ(HVNetworkHelper::tradeListUrl("u1"), "http://pages.example:8443/Wap/Trade/index?gameId=123&sdkUserId=" + token);
+    foundation::Settings::shared().setOverride("platform.webScheme", nullptr);
+    foundation::Settings::shared().setOverride("platform.webHost", nullptr);
     EXPECT_EQ(browser->url().find("u1"), std::string::npos);
     browser->dismissViewController(false);
 

@@ -108,7 +108,11 @@ void ConversationCell::fillWithData(std::shared_ptr<vendors::im::CommonCellData>
     CommonTableViewCell::fillWithData(data);
     m_convData = row;
 
-    m_timeLabel->setText(vendors::im::imKitMessageTimeText(row->time, nowSeconds()));
+    // A conversation with nothing in it yet sorts as the distant past and
+    // shows no time.
+    m_timeLabel->setText(row->time <= ConversationCellData::kDistantPast
+            ? std::string()
+            : vendors::im::imKitMessageTimeText(row->time, nowSeconds()));
     m_subTitleLabel->setAttributedText(row->subTitle);
     if (row->isNotDisturb) {
         const auto icon = hv_imagePathForResource("message_not_disturb");

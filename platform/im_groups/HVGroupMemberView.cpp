@@ -81,6 +81,7 @@ const std::shared_ptr<ui::TableView>& HVGroupMemberView::tableView()
     m_tableView = std::make_shared<ui::TableView>(ui::Rect(), ui::TableViewStyle::Grouped);
     m_tableView->setBackgroundColor(ui::Color::clearColor());
     m_tableView->setTableFooterView(std::make_shared<ui::View>());
+    m_tableView->setRowHeight(kRowHeight);
     m_tableView->registerClass<HVGroupMemberCell>(HVGroupMemberCell::kReuseIdentifier);
     m_tableView->registerClass<HVGroupSectionHeaderView>(HVGroupSectionHeaderView::kReuseIdentifier);
     m_tableView->setDataSource(this);

@@ -394,6 +394,29 @@ void V2TIMManager::insertGroupMessageToLocalStorage(const V2TIMMessage& message,
         if (succ)
             succ(local);
     });
+    // The conversation's row shows the inserted message as its last one.
+    getConversation("group_" + groupID, [this](const V2TIMConversation& conversation) {
+        const std::vector<V2TIMConversationListener*> listeners = m_conversationListeners;
+        for (V2TIMConversationListener* listener : listeners)
+            listener->onConversationChanged({ conversation });
+    }, nullptr);
+}
+
+void V2TIMManager::applyLocalLastMessage(V2TIMConversation& conversation) const
+{
+    if (!m_store || !m_store->isOpen() || conversation.groupID.empty())
+        return;
+    std::optional<V2TIMMessage> newest;
+    for (const nlohmann::json& item : m_store->messagesOf("group:" + conversation.groupID)) {
+        std::optional<V2TIMMessage> local = V2TIMMessage::fromJson(item);
+        if (local && (!newest || local->timestamp >= newest->timestamp))
+            newest = std::move(local);
+    }
+    if (!newest || (conversation.lastMessage && conversation.lastMessage->timestamp > newest->timestamp))
+        return;
+    newest->status = V2TIM_MSG_STATUS_LOCAL_IMPORTED;
+    completeReceived(*newest);
+    conversation.lastMessage = std::move(*newest);
 }
 
 void V2TIMManager::setSelfInfo(const V2TIMUserFullInfo& info, V2TIMSucc succ, V2TIMFail fail)

@@ -243,6 +243,9 @@ private:
     void handleEvent(const nlohmann::json& event);
     void handleMessageEvent(const std::string& kind, const nlohmann::json& event);
     void handleConversationEvent(const std::string& kind, const nlohmann::json& event);
+    // A group's newest locally inserted message is its conversation's last
+    // message when it is newer than the one the service knows.
+    void applyLocalLastMessage(V2TIMConversation& conversation) const;
     void handleGroupEvent(const std::string& kind, const nlohmann::json& event);
     void handleFriendEvent(const std::string& kind, const nlohmann::json& event);
     void handleSignalingEvent(const std::string& kind, const nlohmann::json& event);

@@ -106,10 +106,12 @@ void V2TIMManager::markGroupMessageAsRead(const std::string& groupID, V2TIMSucc 
 void V2TIMManager::getConversationList(uint64_t nextSeq, int count, V2TIMConversationPageSucc succ, V2TIMFail fail)
 {
     readRequest({ { "op", "getConversationList" }, { "nextSeq", nextSeq }, { "count", count } },
-        [succ](const nlohmann::json& reply) {
+        [this, succ](const nlohmann::json& reply) {
+            std::vector<V2TIMConversation> conversations = replyConversations(reply);
+            for (V2TIMConversation& conversation : conversations)
+                applyLocalLastMessage(conversation);
             if (succ)
-                succ(replyConversations(reply), static_cast<uint64_t>(imInt(reply, "nextSeq")),
-                    imBool(reply, "isFinished"));
+                succ(conversations, static_cast<uint64_t>(imInt(reply, "nextSeq")), imBool(reply, "isFinished"));
         },
         std::move(fail));
 }
@@ -118,9 +120,11 @@ void V2TIMManager::getConversation(const std::string& conversationID,
     std::function<void(const V2TIMConversation&)> succ, V2TIMFail fail)
 {
     readRequest({ { "op", "getConversation" }, { "conversationID", conversationID } },
-        [succ, fail](const nlohmann::json& reply) {
+        [this, succ, fail](const nlohmann::json& reply) {
             std::optional<V2TIMConversation> conversation
                 = V2TIMConversation::fromJson(reply.value("conversation", nlohmann::json()));
+            if (conversation)
+                applyLocalLastMessage(*conversation);
             if (!conversation) {
                 if (fail)
                     fail(kErrInvalidParameters, "the reply carries no conversation");

@@ -132,8 +132,10 @@ void V2TIMManager::handleConversationEvent(const std::string& kind, const nlohma
     std::vector<V2TIMConversation> conversations;
     if (event.contains("conversationList") && event["conversationList"].is_array()) {
         for (const auto& item : event["conversationList"]) {
-            if (std::optional<V2TIMConversation> conversation = V2TIMConversation::fromJson(item))
+            if (std::optional<V2TIMConversation> conversation = V2TIMConversation::fromJson(item)) {
+                applyLocalLastMessage(*conversation);
                 conversations.push_back(std::move(*conversation));
+            }
         }
     }
     for (V2TIMConversationListener* listener : listeners) {

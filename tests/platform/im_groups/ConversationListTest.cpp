@@ -337,6 +337,13 @@ TEST_F(ConversationListControllerTest, RowsShowTheirCountsPinsAndTheUnjoinedLook
         EXPECT_DOUBLE_EQ(cell->contentView()->backgroundColor().alpha, c.alpha) << c.unread;
         EXPECT_TRUE(cell->officialImageView()->isHidden());
     }
+    // A row with no message yet has no time; one with a message has one.
+    row->time = ConversationCellData::kDistantPast;
+    cell->fillWithData(row);
+    EXPECT_EQ(cell->timeLabel()->text(), "");
+    row->time = 1767225600;
+    cell->fillWithData(row);
+    EXPECT_FALSE(cell->timeLabel()->text().empty());
     // The cell follows the row's title until it is reused.
     row->title = "改名了";
     EXPECT_EQ(cell->titleLabel()->text(), "改名了");

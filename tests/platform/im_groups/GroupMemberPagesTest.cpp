@@ -92,6 +92,7 @@ TEST_F(GroupMemberPagesTest, TheListShowsManagersThenMembersWithRolesNamesAndJoi
         table.layoutIfNeeded();
         auto cell = std::dynamic_pointer_cast<HVGroupMemberCell>(table.visibleCell(row.indexPath));
         ASSERT_TRUE(cell) << row.name;
+        EXPECT_EQ(cell->frame().height(), HVGroupMemberView::kRowHeight) << row.name;
         EXPECT_EQ(cell->roleLabel()->text(), row.role) << row.name;
         EXPECT_EQ(cell->roleLabel()->isHidden(), std::string(row.role).empty()) << row.name;
         EXPECT_EQ(cell->nameLabel()->text(), row.name);

@@ -340,6 +340,16 @@ TEST_F(ImMessagingTest, LocalIntegersAndInsertedMessagesStayOnTheDeviceThroughAR
     ASSERT_TRUE(waitFor([&] { return inserted.has_value(); }));
     EXPECT_EQ(inserted->status, V2TIM_MSG_STATUS_LOCAL_IMPORTED);
 
+    // The inserted message is the conversation's last one, on this device.
+    const auto lastMessageOf = [&](const std::string& userId) {
+        std::optional<V2TIMConversation> got;
+        client(userId).manager.getConversation("group_g-chat",
+            [&](const V2TIMConversation& conversation) { got = conversation; }, nullptr);
+        EXPECT_TRUE(waitFor([&] { return got.has_value(); }));
+        return got && got->lastMessage ? got->lastMessage->msgID : std::string();
+    };
+    EXPECT_EQ(lastMessageOf("a"), inserted->msgID);
+
     // The store's file is named by the hex of the id.
     EXPECT_TRUE(std::filesystem::exists(home / "Library/im/61"));
     EXPECT_EQ(ImLocalStore::pathFor("../x"), foundation::libraryDirectory() + "/im/2e2e2f78");
@@ -356,6 +366,7 @@ TEST_F(ImMessagingTest, LocalIntegersAndInsertedMessagesStayOnTheDeviceThroughAR
     const std::vector<V2TIMMessage> mine = historyOf("a");
     ASSERT_EQ(mine.size(), 2u);
     EXPECT_EQ(mine[0].msgID, inserted->msgID);
+    EXPECT_EQ(lastMessageOf("a"), inserted->msgID);
     ASSERT_TRUE(mine[0].customElem);
     EXPECT_EQ(mine[0].customElem->data, R"({"tip":"joined"})");
     EXPECT_EQ(mine[1].msgID, sent.message.msgID);
@@ -365,6 +376,7 @@ TEST_F(ImMessagingTest, LocalIntegersAndInsertedMessagesStayOnTheDeviceThroughAR
     const std::vector<V2TIMMessage> theirs = historyOf("b");
     ASSERT_EQ(theirs.size(), 1u);
     EXPECT_EQ(theirs[0].localCustomInt, 0);
+    EXPECT_EQ(lastMessageOf("b"), sent.message.msgID);
     ASSERT_TRUE(waitFor([&] { return !b.inbox.messages.empty(); }));
     EXPECT_EQ(b.inbox.messages.size(), 1u);
 }

@@ -381,6 +381,10 @@ void MessageListController::onNewMessage(const V2TIMMessage& message)
 {
     if (!m_tableView)
         return;
+    // A message already in the list (loaded with the history that came in
+    // while its live copy was on the way) is not added twice.
+    if (!message.msgID.empty() && indexOfMessageID(message.msgID))
+        return;
     CellDataList rows = transUIMsgFromIMMsg({ std::make_shared<V2TIMMessage>(message) });
     if (rows.empty())
         return;

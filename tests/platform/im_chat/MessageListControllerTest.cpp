@@ -308,6 +308,16 @@ TEST_F(MessageListTest, MessagesOfOtherConversationsAddNoRowAndNoReport)
     settle(std::chrono::milliseconds(2000));
     imRoundTrip();
     EXPECT_EQ(readReports(), reportsBefore);
+
+    // The live copy of a message the list already holds adds no row.
+    V2TIMMessage tip = otherGroup;
+    tip.msgID = "join-tip";
+    tip.groupID = chatcellstest::kChatGroup;
+    foundation::NotificationCenter::defaultCenter().post(ImKitNotification_TIMMessageListener, tip);
+    const size_t rows = list->uiMsgs().size();
+    ASSERT_GE(rows, 1u);
+    foundation::NotificationCenter::defaultCenter().post(ImKitNotification_TIMMessageListener, tip);
+    EXPECT_EQ(list->uiMsgs().size(), rows);
 }
 
 TEST_F(MessageListTest, NewMessagesAreReportedReadAtMostOnceASecondWhileTheChatShows)

@@ -163,6 +163,18 @@ void GroupInfoController::updateData()
             auto controller = weakSelf.lock();
             if (!controller || results.size() != 1)
                 return;
+            // A group dismissed (or left) meanwhile has no profile: the
+            // player is told and goes back to the list, as after a
+            // dismissal made here.
+            if (results.front().resultCode != 0) {
+                vendors::im::ImKitToast::makeToastError(results.front().resultCode, results.front().resultMsg);
+                foundation::RunLoop::main().post([weakSelf] {
+                    auto controller = weakSelf.lock();
+                    if (auto delegate = controller ? controller->m_delegate.lock() : nullptr)
+                        delegate->groupInfoControllerDidDeleteGroup(*controller, controller->m_groupId);
+                });
+                return;
+            }
             controller->m_groupInfo = results.front().info;
             controller->setupData();
         },

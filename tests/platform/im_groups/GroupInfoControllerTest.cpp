@@ -219,4 +219,26 @@ TEST_F(GroupInfoControllerTest, QuittingInsideAChatPageClosesBothWithOneFadeAndO
     EXPECT_EQ(alone->alpha(), 1);
 }
 
+// A group dismissed while its chat page is open: its profile says so and the
+// player goes back to the list, the chat page closing as after a
+// dismissal made here, instead of a blank profile with "退出群聊".
+TEST_F(GroupInfoControllerTest, AGroupDismissedMeanwhileClosesItsChatWithTheReason)
+{
+    auto conversation = std::make_shared<vendors::im::ConversationCellData>();
+    conversation->conversationID = "group_@USER#8";
+    conversation->groupID = "@USER#8";
+    auto chat = HVGameChatView::create(host->bounds());
+    host->addSubview(chat);
+    chat->setConversationData(conversation);
+    settle(300ms);
+    bool dismissed = false;
+    secondClient("owner").manager.dismissGroup("@USER#8", [&] { dismissed = true; }, nullptr);
+    ASSERT_TRUE(settleUntil([&] { return dismissed; }));
+
+    chat->moreButtonEvent();
+    ASSERT_TRUE(settleUntil([&] { return ui::Automation::isTextShown("群组不存在"); }));
+    ASSERT_TRUE(settleUntil([&] { return chat->superview() == nullptr; }));
+    EXPECT_FALSE(ui::Automation::isTextShown("退出群聊"));
+}
+
 } // namespace

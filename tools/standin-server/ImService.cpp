@@ -224,6 +224,18 @@ bool ImService::raiseUserStatus(const std::string& userId, int status)
     return true;
 }
 
+bool ImService::dropUser(const std::string& userId)
+{
+    std::vector<std::shared_ptr<ImSession>> sessions;
+    {
+        std::lock_guard lock(m_mutex);
+        sessions = sessionsOf(userId);
+    }
+    for (const auto& session : sessions)
+        session->drop();
+    return true;
+}
+
 bool ImService::postMessage(const nlohmann::json& message)
 {
     if (!message.is_object() || !message.value("sender", nlohmann::json()).is_string()
@@ -593,6 +605,8 @@ Response ImService::handleControl(const Request& request, std::string_view subPa
             && raiseUserStatus(body["userId"], body["status"]);
     } else if (subPath == "message") {
         done = postMessage(body);
+    } else if (subPath == "drop") {
+        done = body.is_object() && body.value("userId", nlohmann::json()).is_string() && dropUser(body["userId"]);
     } else {
         return makeStatusResponse(request, http::status::not_found);
     }

@@ -138,6 +138,8 @@ inline constexpr std::string_view kImControlPrefix = "/channel-control/im/";
 //     fresh login of that user fails with that code;
 //   "userStatus" {"userId", "status"}: every connection of the user gets the
 //     status event;
+//   "drop" {"userId"}: every connection of the user is cut without a close,
+//     as a failing network does; a client that comes back logs in again;
 //   "message" {"sender", "receiver" (every logged-in connection when absent)
 //     or "groupID", "elemType" (any kind a client sends), "text", "data",
 //     "faceIndex", "images" or "media" as the service stores them,
@@ -192,6 +194,8 @@ public:
     // "kick", "dismiss" and "groupCustomData" of the control endpoint.
     bool groupControl(const std::string& operation, const nlohmann::json& body);
     [[nodiscard]] nlohmann::json state() const;
+    // Cuts every connection of the user, as a network failure would.
+    bool dropUser(const std::string& userId);
     bool raiseUserStatus(const std::string& userId, int status);
     bool postMessage(const nlohmann::json& message);
     [[nodiscard]] nlohmann::json loginAttempts() const;

@@ -50,6 +50,15 @@ void ImSession::deliver(const nlohmann::json& frame)
         [self = shared_from_this(), text = std::move(text)]() mutable { self->queueWrite(std::move(text)); });
 }
 
+void ImSession::drop()
+{
+    boost::asio::post(m_ws.get_executor(), [self = shared_from_this()] {
+        boost::beast::error_code ignored;
+        boost::beast::get_lowest_layer(self->m_ws).socket().shutdown(boost::asio::ip::tcp::socket::shutdown_both, ignored);
+        boost::beast::get_lowest_layer(self->m_ws).socket().close(ignored);
+    });
+}
+
 void ImSession::onAccept(boost::beast::error_code ec)
 {
     if (ec)

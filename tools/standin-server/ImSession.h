@@ -29,6 +29,9 @@ public:
     void start(Request request);
     // Queues a frame for the client. Any thread.
     void deliver(const nlohmann::json& frame);
+    // Cuts the connection without a closing handshake, as a network that
+    // fails does; the client's login ends with it. Any thread.
+    void drop();
     // "http://address:port" of the server's side of this connection; media
     // links start with it.
     const std::string& baseUrl() const { return m_baseUrl; }

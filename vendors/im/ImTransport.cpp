@@ -157,9 +157,8 @@ void ImTransport::didEnd(uint64_t generation, const std::string& why)
     m_state = State::Closed;
     m_socket.reset();
     m_link.reset();
-    if (wasOpening)
-        reportConnection(kConnectFailed, why);
     failPending(why);
+    reportConnection(wasOpening ? kConnectFailed : kConnectionLost, why);
 }
 
 void ImTransport::failPending(const std::string& why)

@@ -37,10 +37,12 @@ public:
     static constexpr int kNetworkFailure = 6002;
     // The socket's states, handed to the event handler as {"event":
     // "connection", "state", "desc"}: opening (after the request that opens
-    // it), open, and failed to open (with the reason).
+    // it), open, failed to open (with the reason), and lost after it was
+    // open (with the reason; not after close()).
     static constexpr int kConnected = 0;
     static constexpr int kConnecting = 1;
     static constexpr int kConnectFailed = 2;
+    static constexpr int kConnectionLost = 3;
 
     explicit ImTransport(std::string url);
     ~ImTransport();

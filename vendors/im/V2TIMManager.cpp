@@ -73,6 +73,9 @@ void V2TIMManager::resetForTesting()
     manager.m_serviceUrl.clear();
     manager.m_transport.reset();
     manager.m_loginUser.clear();
+    manager.m_loginSig.clear();
+    ++manager.m_loginGeneration;
+    manager.m_relogging = false;
     manager.m_store.reset();
     manager.m_sdkListeners.clear();
     manager.m_messageListeners.clear();
@@ -197,11 +200,17 @@ void V2TIMManager::login(const std::string& userID, const std::string& userSig, 
         return;
     }
     link->request({ { "op", "login" }, { "userId", userID }, { "userSig", userSig } },
-        [this, userID, succ, fail](const nlohmann::json& reply) {
+        [this, userID, userSig, succ, fail](const nlohmann::json& reply) {
             const int code = codeOf(reply);
             if (code == 0 && m_loginUser != userID) {
                 m_loginUser = userID;
                 m_store = std::make_unique<ImLocalStore>(userID);
+            }
+            if (code == 0) {
+                m_loginSig = userSig;
+                ++m_loginGeneration;
+                m_relogging = false;
+                m_reloginDelay = std::chrono::milliseconds(0);
             }
             // The signature is a credential: the line names only the user.
             foundation::Transcript::shared().record("imLogin", { { "userId", userID }, { "code", code } });
@@ -217,8 +226,60 @@ void V2TIMManager::logout(V2TIMSucc succ, V2TIMFail fail)
         return;
     }
     m_loginUser.clear();
+    m_loginSig.clear();
+    ++m_loginGeneration;
+    m_relogging = false;
     m_store.reset();
     link->request({ { "op", "logout" } }, [succ, fail](const nlohmann::json& reply) { finish(reply, succ, fail); });
+}
+
+void V2TIMManager::relogin()
+{
+    ImTransport* link = transport();
+    if (!link || m_relogging)
+        return;
+    m_relogging = true;
+    const uint64_t generation = m_loginGeneration;
+    std::weak_ptr<bool> alive = m_alive;
+    link->request({ { "op", "login" }, { "userId", m_loginUser }, { "userSig", m_loginSig } },
+        [this, alive, generation](const nlohmann::json& reply) {
+            if (!alive.lock() || generation != m_loginGeneration)
+                return;
+            m_relogging = false;
+            const int code = codeOf(reply);
+            foundation::Transcript::shared().record("imLogin", { { "userId", m_loginUser }, { "code", code }, { "again", true } });
+            if (code == 0) {
+                m_reloginDelay = std::chrono::milliseconds(0);
+                resyncConversations();
+                return;
+            }
+            if (code != ImTransport::kNetworkFailure) {
+                // The service refused the kept signature: the user must log
+                // in anew.
+                reportConnection(ImTransport::kConnectFailed, code, reply.value("desc", std::string()));
+                return;
+            }
+            m_reloginDelay = std::min(std::chrono::milliseconds(16000),
+                m_reloginDelay.count() == 0 ? std::chrono::milliseconds(1000) : m_reloginDelay * 2);
+            foundation::dispatchMainAfter(m_reloginDelay, [this, alive, generation] {
+                if (alive.lock() && generation == m_loginGeneration)
+                    relogin();
+            });
+        });
+}
+
+void V2TIMManager::resyncConversations()
+{
+    std::weak_ptr<bool> alive = m_alive;
+    getConversationList(0, 100,
+        [this, alive](const std::vector<V2TIMConversation>& conversations, uint64_t, bool) {
+            if (!alive.lock() || conversations.empty())
+                return;
+            const std::vector<V2TIMConversationListener*> listeners = m_conversationListeners;
+            for (V2TIMConversationListener* listener : listeners)
+                listener->onConversationChanged(conversations);
+        },
+        nullptr);
 }
 
 void V2TIMManager::getUsersInfo(const std::vector<std::string>& userIDList,

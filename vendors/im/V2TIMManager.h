@@ -7,6 +7,7 @@
 #include "vendors/im/V2TIMSignaling.h"
 #include "vendors/im/V2TIMTypes.h"
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -252,6 +253,12 @@ private:
     // Hands a new group text or custom message to the simple listeners.
     void reportSimpleMessage(const V2TIMMessage& message);
     void reportConnection(int state, int code, const std::string& desc);
+    // After the connection of a logged-in user was lost: logs in again with
+    // the kept signature on a new connection, retrying after 1, 2, 4… up to
+    // 16 seconds while the service cannot be reached, then reads the
+    // conversations again for the listeners.
+    void relogin();
+    void resyncConversations();
     // The ids of a request that its "imCall" transcript line names.
     static nlohmann::json transcriptIds(const nlohmann::json& frame);
     // A logged-in request whose reply only succeeds or fails.
@@ -276,6 +283,16 @@ private:
     // The logged-in user's local store.
     std::unique_ptr<ImLocalStore> m_store;
     std::string m_loginUser;
+    // The logged-in user's signature, kept in memory to log in again after a
+    // lost connection; never written anywhere.
+    std::string m_loginSig;
+    // Counts logins and logouts, so that a retry planned for an earlier one
+    // is dropped.
+    uint64_t m_loginGeneration = 0;
+    bool m_relogging = false;
+    std::chrono::milliseconds m_reloginDelay { 0 };
+    // Lets delayed retries find that this manager is gone.
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     std::vector<V2TIMSDKListener*> m_sdkListeners;
     std::vector<V2TIMAdvancedMsgListener*> m_messageListeners;
     std::vector<V2TIMConversationListener*> m_conversationListeners;

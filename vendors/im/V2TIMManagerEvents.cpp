@@ -43,7 +43,19 @@ void V2TIMManager::handleEvent(const nlohmann::json& event)
 {
     const std::string kind = imText(event, "event");
     if (kind == "connection") {
-        reportConnection(static_cast<int>(imInt(event, "state", -1)), ImTransport::kNetworkFailure, imText(event, "desc"));
+        const int state = static_cast<int>(imInt(event, "state", -1));
+        if (state == ImTransport::kConnectionLost) {
+            // A logged-in user is logged in again on a new connection; the
+            // listeners hear it connecting. Without a login there is
+            // nothing to come back to.
+            if (m_loginUser.empty() || m_loginSig.empty()) {
+                reportConnection(ImTransport::kConnectFailed, ImTransport::kNetworkFailure, imText(event, "desc"));
+                return;
+            }
+            relogin();
+            return;
+        }
+        reportConnection(state, ImTransport::kNetworkFailure, imText(event, "desc"));
     } else if (kind == "userStatus") {
         const int64_t status = imInt(event, "status", -1);
         const std::vector<V2TIMSDKListener*> listeners = m_sdkListeners;

@@ -175,14 +175,21 @@ TEST_F(GroupInfoControllerTest, UnbindingSendsGameZeroAndAPlainMemberNoLongerSee
     }
 }
 
-TEST_F(GroupInfoControllerTest, QuittingInsideAChatPageClosesBothWithOneFadeAndOutsideOneNothing)
+// The chat page of a group, as the list opens it.
+std::shared_ptr<HVGameChatView> openChat(ui::View& host, const std::string& groupId)
 {
     auto conversation = std::make_shared<vendors::im::ConversationCellData>();
-    conversation->conversationID = "group_@USER#8";
-    conversation->groupID = "@USER#8";
-    auto chat = HVGameChatView::create(host->bounds());
-    host->addSubview(chat);
+    conversation->conversationID = "group_" + groupId;
+    conversation->groupID = groupId;
+    auto chat = HVGameChatView::create(host.bounds());
+    host.addSubview(chat);
     chat->setConversationData(conversation);
+    return chat;
+}
+
+TEST_F(GroupInfoControllerTest, QuittingInsideAChatPageClosesBothWithOneFadeAndOutsideOneNothing)
+{
+    auto chat = openChat(*host, "@USER#8");
     settle(300ms);
     chat->moreButtonEvent();
     std::shared_ptr<HVGroupInfoView> profile;
@@ -224,12 +231,7 @@ TEST_F(GroupInfoControllerTest, QuittingInsideAChatPageClosesBothWithOneFadeAndO
 // dismissal made here, instead of a blank profile with "退出群聊".
 TEST_F(GroupInfoControllerTest, AGroupDismissedMeanwhileClosesItsChatWithTheReason)
 {
-    auto conversation = std::make_shared<vendors::im::ConversationCellData>();
-    conversation->conversationID = "group_@USER#8";
-    conversation->groupID = "@USER#8";
-    auto chat = HVGameChatView::create(host->bounds());
-    host->addSubview(chat);
-    chat->setConversationData(conversation);
+    auto chat = openChat(*host, "@USER#8");
     settle(300ms);
     bool dismissed = false;
     secondClient("owner").manager.dismissGroup("@USER#8", [&] { dismissed = true; }, nullptr);

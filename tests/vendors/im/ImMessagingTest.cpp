@@ -38,12 +38,16 @@ bool waitFor(const std::function<bool()>& done)
 class Inbox : public V2TIMAdvancedMsgListener, public V2TIMSDKListener {
 public:
     void onKickedOffline() override { ++kicks; }
+    void onConnecting() override { ++connecting; }
+    void onConnectSuccess() override { ++connected; }
     void onRecvNewMessage(const V2TIMMessage& message) override { messages.push_back(message); }
     void onRecvMessageRevoked(const std::string& msgID) override { revoked.push_back(msgID); }
 
     std::vector<V2TIMMessage> messages;
     std::vector<std::string> revoked;
     int kicks = 0;
+    int connecting = 0;
+    int connected = 0;
 };
 
 // One real IM client, logged in as its user.
@@ -436,4 +440,31 @@ TEST_F(ImMessagingTest, ASecondLoginOfAUserKicksTheOlderClientOffline)
 }
 
 } // namespace
+// The service cuts a client's connection, as a failing network does: the
+// client connects and logs in again by itself, and messages flow both ways
+// afterwards, where every send used to fail with "not logged in".
+TEST_F(ImMessagingTest, ALostConnectionLogsInAgainAndMessagesFlowBothWays)
+{
+    Client& a = client("a");
+    Client& b = client("b");
+    ASSERT_EQ(sendText("a", "before", "g-chat").code, 0);
+    ASSERT_TRUE(waitFor([&] { return !b.inbox.messages.empty(); }));
+    const int connectedBefore = a.inbox.connected;
+
+    ASSERT_EQ(server.control("drop", R"({"userId":"a"})"), 200u);
+    ASSERT_TRUE(waitFor([&] { return a.inbox.connected > connectedBefore; })) << "a never connected again";
+    EXPECT_GE(a.inbox.connecting, 1);
+    EXPECT_EQ(a.manager.getLoginUser(), "a");
+
+    const Sent after = sendText("a", "after", "g-chat");
+    ASSERT_EQ(after.code, 0) << after.desc;
+    ASSERT_TRUE(waitFor([&] { return b.inbox.messages.back().msgID == after.message.msgID; }));
+    const size_t heard = a.inbox.messages.size();
+    ASSERT_EQ(sendText("b", "welcome back", "g-chat").code, 0);
+    ASSERT_TRUE(waitFor([&] { return a.inbox.messages.size() > heard; }));
+    ASSERT_TRUE(a.inbox.messages.back().textElem);
+    EXPECT_EQ(a.inbox.messages.back().textElem->text, "welcome back");
+    EXPECT_EQ(server.control("drop", R"({"userId":1})"), 400u);
+}
+
 } // namespace vendors::im

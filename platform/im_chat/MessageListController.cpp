@@ -189,6 +189,9 @@ void MessageListController::setConversation(const vendors::im::ConversationCellD
     m_badgeCheck = SenderBadgeCheck::create(conversation.groupID);
     updateSelfGroupMemberFullInfo();
     loadMessage();
+    // The list may have appeared before it was given its conversation: a
+    // chat opened on the shown tab is read now, not at its next message.
+    readedReport();
 }
 
 void MessageListController::updateSelfGroupMemberFullInfo()

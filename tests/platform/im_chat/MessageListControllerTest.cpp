@@ -320,21 +320,43 @@ TEST_F(MessageListTest, MessagesOfOtherConversationsAddNoRowAndNoReport)
     EXPECT_EQ(list->uiMsgs().size(), rows);
 }
 
+// The chat screen shows its list before it hands it the conversation: the
+// chat is marked read once it has one, without waiting for a new message.
+TEST_F(MessageListTest, AChatOpenedOnTheShownTabIsMarkedReadOnceItsConversationIsSet)
+{
+    list = std::make_shared<MessageListController>();
+    list->view()->setFrame({ 0, 0, 390, HVInterfaceHelper::hv_interfaceHeight() - 49 - 6 });
+    navigator->addChildViewController(list);
+    navigator->view()->addSubview(list->view());
+    list->didMoveToParentViewController(navigator.get());
+    showChatTab(true);
+    imRoundTrip();
+    const size_t before = readReports();
+    vendors::im::ConversationCellData conversation;
+    conversation.conversationID = std::string("group_") + chatcellstest::kChatGroup;
+    conversation.groupID = chatcellstest::kChatGroup;
+    conversation.groupType = "Public";
+    list->setConversation(conversation);
+    ASSERT_TRUE(waitFor([&] { return readReports() == before + 1; }));
+}
+
 TEST_F(MessageListTest, NewMessagesAreReportedReadAtMostOnceASecondWhileTheChatShows)
 {
     openList();
+    // The list in sight was read as it got its conversation.
+    ASSERT_TRUE(waitFor([&] { return readReports() == 1; }));
     showChatTab(true);
-    ASSERT_TRUE(waitFor([&] { return readReports() == 1; })) << "showing the chat tab reports at once";
+    ASSERT_TRUE(waitFor([&] { return readReports() == 2; })) << "showing the chat tab reports at once";
 
     for (int i = 0; i < 10; ++i)
         receiveIntoList("burst " + std::to_string(i));
     imRoundTrip();
-    EXPECT_EQ(readReports(), 1u) << "the burst waits for the throttle";
+    EXPECT_EQ(readReports(), 2u) << "the burst waits for the throttle";
     settle(std::chrono::milliseconds(990));
     imRoundTrip();
-    EXPECT_EQ(readReports(), 1u);
+    EXPECT_EQ(readReports(), 2u);
     settle(std::chrono::milliseconds(20));
-    ASSERT_TRUE(waitFor([&] { return readReports() == 2; }));
+    ASSERT_TRUE(waitFor([&] { return readReports() == 3; }));
 
     struct HiddenCase {
         const char* name;

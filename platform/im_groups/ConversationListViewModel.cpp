@@ -50,11 +50,11 @@ std::string boundGameIdOf(const std::map<std::string, std::string>& customInfo)
     return binding ? binding->bindGameId : std::string();
 }
 
-std::string formatWithGroup(const std::string& tip, const std::string& groupID)
+std::string formatWithGroup(const std::string& tip, const std::string& group)
 {
     std::string text = tip;
     if (const size_t at = text.find("%@"); at != std::string::npos)
-        text.replace(at, 2, groupID);
+        text.replace(at, 2, group);
     return text;
 }
 
@@ -291,7 +291,9 @@ void ConversationListViewModel::onGroupGone(const std::string& groupID, GroupGon
         return;
     static constexpr const char* kTips[] = { "groupDismissedTip", "groupRecycledTip", "groupKickedTip", "groupLeftTip" };
     const std::string tip = vendors::im::ImKitStrings::shared().text(kTips[static_cast<int>(how)]);
-    vendors::im::ImKitToast::makeToast(formatWithGroup(tip, row->groupID));
+    // The group by the name the player knows it by; its id only when it has
+    // none.
+    vendors::im::ImKitToast::makeToast(formatWithGroup(tip, row->title.empty() ? row->groupID : row->title.value()));
     removeData(row);
     if (how == GroupGone::Kicked || !hv_isGroupOfGame(row->groupID, currentGameId()))
         return;

@@ -234,12 +234,12 @@ TEST_P(ConversationListGoneTest, AGoneGameGroupComesBackUnjoinedExceptAfterAKick
 INSTANTIATE_TEST_SUITE_P(Ways, ConversationListGoneTest,
     ::testing::Values(
         GoneCase { "kick", { { "groupID", kDefaultGroup }, { "opUser", "owner" }, { "memberList", { "me" } } },
-            "您已被移出群 @GAME#1001_1", false },
-        GoneCase { "dismiss", { { "groupID", kDefaultGroup }, { "opUser", "owner" } }, "您所在的群 @GAME#1001_1 已解散",
+            "您已被移出群 官方群", false },
+        GoneCase { "dismiss", { { "groupID", kDefaultGroup }, { "opUser", "owner" } }, "您所在的群 官方群 已解散",
             true },
         GoneCase { "recycle", { { "groupID", kDefaultGroup }, { "opUser", "owner" } },
-            "您所在的群 @GAME#1001_1 已被回收", true },
-        GoneCase { "quit", { { "groupID", kDefaultGroup }, { "userID", "me" } }, "您已退出群 @GAME#1001_1", true }),
+            "您所在的群 官方群 已被回收", true },
+        GoneCase { "quit", { { "groupID", kDefaultGroup }, { "userID", "me" } }, "您已退出群 官方群", true }),
     [](const ::testing::TestParamInfo<GoneCase>& info) { return std::string(info.param.control); });
 
 // A listener as the chat tab page is one: it hears taps and join presses.

@@ -74,6 +74,8 @@ void V2TIMManager::resetForTesting()
     manager.m_transport.reset();
     manager.m_loginUser.clear();
     manager.m_loginSig.clear();
+    manager.m_selfNickName.clear();
+    manager.m_selfFaceURL.clear();
     ++manager.m_loginGeneration;
     manager.m_relogging = false;
     manager.m_store.reset();
@@ -207,6 +209,7 @@ void V2TIMManager::login(const std::string& userID, const std::string& userSig, 
                 m_store = std::make_unique<ImLocalStore>(userID);
             }
             if (code == 0) {
+                readSelfProfile();
                 m_loginSig = userSig;
                 ++m_loginGeneration;
                 m_relogging = false;
@@ -227,6 +230,8 @@ void V2TIMManager::logout(V2TIMSucc succ, V2TIMFail fail)
     }
     m_loginUser.clear();
     m_loginSig.clear();
+    m_selfNickName.clear();
+    m_selfFaceURL.clear();
     ++m_loginGeneration;
     m_relogging = false;
     m_store.reset();
@@ -316,22 +321,42 @@ ImTransport* V2TIMManager::loggedInTransport(const V2TIMFail& fail)
     return link && !m_loginUser.empty() ? link : nullptr;
 }
 
-V2TIMMessage V2TIMManager::createTextMessage(const std::string& text) const
+V2TIMMessage V2TIMManager::ownMessage(V2TIMElemType type) const
 {
     V2TIMMessage message;
     message.sender = m_loginUser;
     message.isSelf = true;
-    message.elemType = V2TIM_ELEM_TYPE_TEXT;
+    // Shown as the others will see it once sent.
+    message.nickName = m_selfNickName;
+    message.faceURL = m_selfFaceURL;
+    message.elemType = type;
+    return message;
+}
+
+void V2TIMManager::readSelfProfile()
+{
+    std::weak_ptr<bool> alive = m_alive;
+    const std::string user = m_loginUser;
+    getUsersInfo({ user },
+        [this, alive, user](const std::vector<V2TIMUserFullInfo>& users) {
+            if (!alive.lock() || users.empty() || user != m_loginUser)
+                return;
+            m_selfNickName = users.front().nickName.value_or("");
+            m_selfFaceURL = users.front().faceURL.value_or("");
+        },
+        nullptr);
+}
+
+V2TIMMessage V2TIMManager::createTextMessage(const std::string& text) const
+{
+    V2TIMMessage message = ownMessage(V2TIM_ELEM_TYPE_TEXT);
     message.textElem = V2TIMTextElem { text };
     return message;
 }
 
 V2TIMMessage V2TIMManager::createCustomMessage(const std::string& data) const
 {
-    V2TIMMessage message;
-    message.sender = m_loginUser;
-    message.isSelf = true;
-    message.elemType = V2TIM_ELEM_TYPE_CUSTOM;
+    V2TIMMessage message = ownMessage(V2TIM_ELEM_TYPE_CUSTOM);
     message.customElem = V2TIMCustomElem { data };
     return message;
 }

@@ -259,6 +259,10 @@ private:
     // conversations again for the listeners.
     void relogin();
     void resyncConversations();
+    // A message from the logged-in user with the user's names, not yet sent.
+    V2TIMMessage ownMessage(V2TIMElemType type) const;
+    // Reads the logged-in user's nickname and picture for ownMessage.
+    void readSelfProfile();
     // The ids of a request that its "imCall" transcript line names.
     static nlohmann::json transcriptIds(const nlohmann::json& frame);
     // A logged-in request whose reply only succeeds or fails.
@@ -286,6 +290,8 @@ private:
     // The logged-in user's signature, kept in memory to log in again after a
     // lost connection; never written anywhere.
     std::string m_loginSig;
+    std::string m_selfNickName;
+    std::string m_selfFaceURL;
     // Counts logins and logouts, so that a retry planned for an earlier one
     // is dropped.
     uint64_t m_loginGeneration = 0;

@@ -69,6 +69,10 @@ void V2TIMManager::handleEvent(const nlohmann::json& event)
             m_loginUser.clear();
     } else if (kind == "selfInfoUpdated") {
         const V2TIMUserFullInfo info = V2TIMUserFullInfo::fromJson(event.value("profile", nlohmann::json::object()));
+        if (info.nickName)
+            m_selfNickName = *info.nickName;
+        if (info.faceURL)
+            m_selfFaceURL = *info.faceURL;
         const std::vector<V2TIMSDKListener*> listeners = m_sdkListeners;
         for (V2TIMSDKListener* listener : listeners)
             listener->onSelfInfoUpdated(info);

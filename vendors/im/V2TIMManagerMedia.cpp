@@ -42,15 +42,6 @@ struct UploadState {
     size_t sentBytes = 0;
 };
 
-V2TIMMessage mediaMessage(const std::string& sender, V2TIMElemType type)
-{
-    V2TIMMessage message;
-    message.sender = sender;
-    message.isSelf = true;
-    message.elemType = type;
-    return message;
-}
-
 } // namespace
 
 V2TIMMessage V2TIMManager::createTextAtMessage(const std::string& text, const std::vector<std::string>& atUserList) const
@@ -62,21 +53,21 @@ V2TIMMessage V2TIMManager::createTextAtMessage(const std::string& text, const st
 
 V2TIMMessage V2TIMManager::createFaceMessage(int32_t index, const std::string& data) const
 {
-    V2TIMMessage message = mediaMessage(m_loginUser, V2TIM_ELEM_TYPE_FACE);
+    V2TIMMessage message = ownMessage(V2TIM_ELEM_TYPE_FACE);
     message.faceElem = V2TIMFaceElem { index, data };
     return message;
 }
 
 V2TIMMessage V2TIMManager::createImageMessage(const std::string& imagePath) const
 {
-    V2TIMMessage message = mediaMessage(m_loginUser, V2TIM_ELEM_TYPE_IMAGE);
+    V2TIMMessage message = ownMessage(V2TIM_ELEM_TYPE_IMAGE);
     message.imageElem = V2TIMImageElem { imagePath, {} };
     return message;
 }
 
 V2TIMMessage V2TIMManager::createSoundMessage(const std::string& audioFilePath, int32_t duration) const
 {
-    V2TIMMessage message = mediaMessage(m_loginUser, V2TIM_ELEM_TYPE_SOUND);
+    V2TIMMessage message = ownMessage(V2TIM_ELEM_TYPE_SOUND);
     message.soundElem = V2TIMSoundElem { audioFilePath, {}, {}, duration };
     return message;
 }
@@ -84,7 +75,7 @@ V2TIMMessage V2TIMManager::createSoundMessage(const std::string& audioFilePath, 
 V2TIMMessage V2TIMManager::createVideoMessage(const std::string& videoFilePath, const std::string& type,
     int32_t duration, const std::string& snapshotPath) const
 {
-    V2TIMMessage message = mediaMessage(m_loginUser, V2TIM_ELEM_TYPE_VIDEO);
+    V2TIMMessage message = ownMessage(V2TIM_ELEM_TYPE_VIDEO);
     V2TIMVideoElem video;
     video.videoPath = videoFilePath;
     video.videoType = type;
@@ -96,7 +87,7 @@ V2TIMMessage V2TIMManager::createVideoMessage(const std::string& videoFilePath, 
 
 V2TIMMessage V2TIMManager::createFileMessage(const std::string& filePath, const std::string& fileName) const
 {
-    V2TIMMessage message = mediaMessage(m_loginUser, V2TIM_ELEM_TYPE_FILE);
+    V2TIMMessage message = ownMessage(V2TIM_ELEM_TYPE_FILE);
     message.fileElem = V2TIMFileElem { filePath, fileName, {}, {} };
     return message;
 }

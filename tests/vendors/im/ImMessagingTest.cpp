@@ -413,9 +413,13 @@ TEST_F(ImMessagingTest, InjectedFailuresReachTheCallerAndTheStateShowsTheCalls)
     EXPECT_EQ(state["groups"]["g-muted"]["allMuted"], true);
     EXPECT_EQ(state["groups"]["g-chat"]["members"].size(), 4u);
     std::vector<std::string> calls;
-    for (const auto& call : state["calls"])
+    for (const auto& call : state["calls"]) {
+        // Each login reads the own profile.
+        if (call["op"] == "getUsersInfo")
+            continue;
         calls.push_back(call["userId"].get<std::string>() + " " + call["op"].get<std::string>() + " "
             + std::to_string(call["code"].get<int>()));
+    }
     EXPECT_EQ(calls,
         (std::vector<std::string> { "b sendMessage 0", "a sendMessage 10016", "a sendMessage 0", "a getHistory 6206",
             "a getHistory 6206" }));
@@ -465,6 +469,18 @@ TEST_F(ImMessagingTest, ALostConnectionLogsInAgainAndMessagesFlowBothWays)
     ASSERT_TRUE(a.inbox.messages.back().textElem);
     EXPECT_EQ(a.inbox.messages.back().textElem->text, "welcome back");
     EXPECT_EQ(server.control("drop", R"({"userId":1})"), 400u);
+}
+
+// A message the player makes carries the player's names before it is sent,
+// so the own bubble shows them as the others will see them, not the id.
+TEST_F(ImMessagingTest, OwnMessagesCarryTheOwnNamesFromTheStart)
+{
+    Client& b = client("b");
+    ASSERT_TRUE(waitFor([&] { return b.manager.createTextMessage("x").nickName == "玩家B"; }));
+    EXPECT_EQ(b.manager.createCustomMessage("{}").nickName, "玩家B");
+    EXPECT_EQ(b.manager.createTextMessage("x").sender, "b");
+    // Without a nickname there is none to show: the id stays the name.
+    EXPECT_EQ(client("a").manager.createTextMessage("x").nickName, "");
 }
 
 } // namespace vendors::im

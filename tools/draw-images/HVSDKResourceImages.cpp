@@ -364,7 +364,7 @@ std::vector<DrawnImage> hvSDKResourceImages()
         { b + "main_ptb", 40, 40, glyph(0xE8E0, kThemeColour) },        // toll
         { b + "main_account_switch", 40, 40, glyph(0xE9ED, kThemeColour, 0.8) }, // switch_account
         { b + "main_setting", 40, 40, glyph(0xE8B8, kThemeColour, 0.8) }, // settings
-        { b + "main_trade_icon", 22, 22, glyph(0xEA12, kThemeColour) },  // storefront
+        { b + "main_trade_icon", 22, 22, glyph(0xEA12, kWhite) },        // storefront, on the orange banner
         { b + "main_trade_bg", 335, 80, panel },
         { b + "main_account", 40, 40, glyph(0xF02E, kThemeColour) },    // manage_accounts
         { b + "main_touch", 40, 40, glyph(0xE913, kThemeColour) },      // touch_app

@@ -26,44 +26,59 @@ namespace fs = std::filesystem;
 const fs::path kBundle = OSTREL_BUNDLE_DIR;
 const std::string kSDKBundle = "HVSDKResource.bundle/";
 
-// The SDK lookups that build their names, and where those names are written.
+// The SDK lookups that build their names, and where those names are written
+// (an empty file: the file of the call).
 const std::vector<IndirectLookup>& indirectLookups()
 {
     static const std::vector<IndirectLookup> rows = {
-        { "platform/voice_rooms/HVVoiceInteractionRoomView.cpp", "image", "platform/voice_rooms/HVVoiceInteractionRoomView.cpp", R"re(addItem\("([^"]+)")re" },
-        { "platform/voice_rooms/HVVoiceEffectViewModel.cpp", "rows[i].imageName", "platform/voice_rooms/HVVoiceEffectViewModel.cpp", R"re(\{ "[^"]+", "(voice_setting_\w+)" \})re" },
-        { "platform/voice_rooms/HVVoiceEffectViewModel.cpp", "std::string(rows[i].imageName) + \"_sel\"", "platform/voice_rooms/HVVoiceEffectViewModel.cpp", R"re(\{ "[^"]+", "(voice_setting_\w+)" \})re", "", "_sel" },
-        { "platform/touch_tools/HVTouchPlanSettingView.cpp", "image", "platform/touch_tools/HVTouchPlanSettingView.cpp", R"re(planSettingTopButton\("([^"]+)")re" },
-        { "platform/touch_tools/HVContinuousTouchHomeView.cpp", "image", "platform/touch_tools/HVContinuousTouchHomeView.cpp", R"re(homeBarIcon\("([^"]+)")re" },
-        { "platform/touch_tools/HVContinuousTouchHomeView.cpp", "image", "platform/touch_tools/HVContinuousTouchHomeView.cpp", R"re(homeCreateButton\("[^"]*", "([^"]+)")re" },
-        { "platform/touch_tools/HVPointToolBar.cpp", "image", "platform/touch_tools/HVPointToolBar.cpp", R"re(addBarButton\("[^"]*", "([^"]+)")re" },
-        { "platform/touch_tools/HVTouchRecordReplayBar.cpp", "look.image", "platform/touch_tools/HVTouchRecordReplayBar.cpp", R"re(\{ "(\w+)", "[^"]*" \})re" },
-        { "platform/touch_tools/HVContinuousVideoView.cpp", "name", "platform/touch_tools/HVContinuousVideoView.cpp", R"re(setPlayButtonImage\("([^"]+)")re" },
-        { "platform/touch_tools/HVTouchGuideView.cpp", "name", "platform/touch_tools/HVTouchGuideView.cpp", R"re(guideImage\("([^"]+)")re" },
-        { "platform/pay/HVPayMethodCell.cpp", "row.icon", "platform/pay/HVPayMethodCellData.cpp", R"re(\{ \d+, "[^"]*", "[^"]*", "([^"]+)" \})re" },
-        { "platform/account/HVRealNameInfoView.cpp", "look.icon", "platform/account/HVRealNameInfoView.cpp", R"re(return \{ "([^"]+)")re" },
-        { "platform/account/HVRealNameInfoView.cpp", "\"loading/loading_\" + std::to_string(i)", "platform/account/HVRealNameInfoView.cpp", R"re(kStatusLoadingFrames = (\d+);)re", "loading/loading_", "", 0 },
-        { "platform/login/HVLoginControls.cpp", "name", "platform/login/HVLoginControls.cpp", R"re(setResizedImage\([^,]+, "([^"]+)")re" },
-        { "platform/login/HVAutoLoginView.cpp", "\"loading/loading_\" + std::to_string(i)", "platform/login/HVAutoLoginView.cpp", R"re(kLoadingFrames = (\d+);)re", "loading/loading_", "", 0 },
-        { "platform/login/HVAccountLoginView.cpp", "name", "platform/login/HVAccountLoginView.cpp", R"re(setSmallImage\([^,]+, "([^"]+)")re" },
-        { "platform/usercenter/HVNoticeView.cpp", "imageName", "platform/usercenter/HVNoticeView.cpp", R"re(noticeArrowButton\("([^"]+)")re" },
-        { "platform/usercenter/HVInterfaceController.cpp", "name", "platform/usercenter/HVInterfaceController.cpp", R"re(setImageNamed\([^,]+, "([^"]+)")re" },
-        { "platform/usercenter/HVInterfaceController.cpp", "name", "platform/usercenter/HVInterfaceController.cpp", R"re(setTemplateImage\([^,]+, "([^"]+)")re" },
-        { "platform/usercenter/HVUserPageView.cpp", "name", "platform/usercenter/HVUserPageView.cpp", R"re(userPageImageView\("([^"]+)")re" },
-        { "platform/usercenter/HVUserPageView.cpp", "iconName", "platform/usercenter/HVUserPageView.cpp", R"re(balanceLine\("([^"]+)")re" },
-        { "platform/usercenter/HVSegmentView.cpp", "kSegmentImages[index]", "platform/usercenter/HVSegmentView.cpp", R"re(kSegmentImages\[[^\]]*\] = \{([^}]*)\})re" },
-        { "platform/usercenter/HVUserPageCell.cpp", "m_cellData->imageName", "platform/usercenter/HVUserPageCellData.cpp", R"re(\{ "[^"]*", "#[0-9A-Fa-f]{6}", "([^"]+)")re" },
-        { "platform/usercenter/HVSuspensionTipsView.cpp", "name", "platform/usercenter/HVSuspensionTipsView.cpp", R"re(tintedTipsImage\("([^"]+)")re" },
-        { "platform/usercenter/HVServiceCell.cpp", "icon", "platform/usercenter/HVServiceCellData.cpp", R"re(return "(service_\w+)";)re" },
-        { "platform/usercenter/HVShakeAlertView.cpp", "name", "platform/usercenter/HVShakeAlertView.cpp", R"re(setCheckBoxImage\([^,]+, "([^"]+)")re" },
-        { "platform/im_groups/HVGameChatView.cpp", "image", "platform/im_groups/HVGameChatView.cpp", R"re(makeBarButton\("([^"]+)")re" },
-        { "platform/im_groups/HVGroupEnterView.cpp", "icon", "platform/im_groups/HVGroupEnterView.cpp", R"re(makeTitleLabel\("([^"]+)")re" },
-        { "platform/im_groups/HVChatPageView.cpp", "image", "platform/im_groups/HVChatPageView.cpp", R"re(makeHeaderButton\("([^"]+)")re" },
-        { "platform/im_groups/HVGroupCreateView.cpp", "\"chat_group_avatar_\" + std::to_string(number)", "platform/im_groups/HVGroupCreateView.h", R"re(kAvatarCount = (\d+);)re", "chat_group_avatar_", "", 1 },
-        { "platform/core/HVRefresh.cpp", "\"loading/loading_\" + std::to_string(frame)", "platform/core/HVRefresh.cpp", R"re(kLoadingFrames = (\d+);)re", "loading/loading_", "", 0 },
-        { "platform/core/HVEmptyViewHelper.cpp", "imageName", "platform/core/HVEmptyViewHelper.cpp", R"re(emptyView\("([^"]+)")re" },
-        { "platform/core/HVProgressHUD.cpp", "\"progress/\" + icon", "platform/core/HVProgressHUD.cpp", R"re(hv_show\([^,]+, "([^"]+)")re", "progress/", "" },
-        { "platform/sdk/HovaneSDK.cpp", "name", "platform/sdk/HovaneSDK.cpp", R"re(setConfigImage\([^,]+, "([^"]+)")re" },
+        { "platform/voice_rooms/HVVoiceInteractionRoomView.cpp", "image", "", R"re(addItem\("([^"]+)")re" },
+        { "platform/voice_rooms/HVVoiceEffectViewModel.cpp", "rows[i].imageName", "",
+            R"re(\{ "[^"]+", "(voice_setting_\w+)" \})re" },
+        { "platform/voice_rooms/HVVoiceEffectViewModel.cpp", "std::string(rows[i].imageName) + \"_sel\"", "",
+            R"re(\{ "[^"]+", "(voice_setting_\w+)" \})re", "", "_sel" },
+        { "platform/touch_tools/HVTouchPlanSettingView.cpp", "image", "", R"re(planSettingTopButton\("([^"]+)")re" },
+        { "platform/touch_tools/HVContinuousTouchHomeView.cpp", "image", "", R"re(homeBarIcon\("([^"]+)")re" },
+        { "platform/touch_tools/HVContinuousTouchHomeView.cpp", "image", "",
+            R"re(homeCreateButton\("[^"]*", "([^"]+)")re" },
+        { "platform/touch_tools/HVPointToolBar.cpp", "image", "", R"re(addBarButton\("[^"]*", "([^"]+)")re" },
+        { "platform/touch_tools/HVTouchRecordReplayBar.cpp", "look.image", "", R"re(\{ "(\w+)", "[^"]*" \})re" },
+        { "platform/touch_tools/HVContinuousVideoView.cpp", "name", "", R"re(setPlayButtonImage\("([^"]+)")re" },
+        { "platform/touch_tools/HVTouchGuideView.cpp", "name", "", R"re(guideImage\("([^"]+)")re" },
+        { "platform/pay/HVPayMethodCell.cpp", "row.icon", "platform/pay/HVPayMethodCellData.cpp",
+            R"re(\{ \d+, "[^"]*", "[^"]*", "([^"]+)" \})re" },
+        { "platform/account/HVRealNameInfoView.cpp", "look.icon", "", R"re(return \{ "([^"]+)")re" },
+        { "platform/account/HVRealNameInfoView.cpp", "\"loading/loading_\" + std::to_string(i)", "",
+            R"re(kStatusLoadingFrames = (\d+);)re", "loading/loading_", "", 0 },
+        { "platform/login/HVLoginControls.cpp", "name", "", R"re(setResizedImage\([^,]+, "([^"]+)")re" },
+        { "platform/login/HVAutoLoginView.cpp", "\"loading/loading_\" + std::to_string(i)", "",
+            R"re(kLoadingFrames = (\d+);)re", "loading/loading_", "", 0 },
+        { "platform/login/HVAccountLoginView.cpp", "name", "", R"re(setSmallImage\([^,]+, "([^"]+)")re" },
+        { "platform/usercenter/HVNoticeView.cpp", "imageName", "", R"re(noticeArrowButton\("([^"]+)")re" },
+        { "platform/usercenter/HVInterfaceController.cpp", "name", "", R"re(setImageNamed\([^,]+, "([^"]+)")re" },
+        { "platform/usercenter/HVInterfaceController.cpp", "name", "", R"re(setTemplateImage\([^,]+, "([^"]+)")re" },
+        { "platform/usercenter/HVUserPageView.cpp", "name", "", R"re(userPageImageView\("([^"]+)")re" },
+        { "platform/usercenter/HVUserPageView.cpp", "iconName", "", R"re(balanceLine\("([^"]+)")re" },
+        { "platform/usercenter/HVSegmentView.cpp", "kSegmentImages[index]", "",
+            R"re(kSegmentImages\[[^\]]*\] = \{([^}]*)\})re" },
+        { "platform/usercenter/HVUserPageCell.cpp", "m_cellData->imageName",
+            "platform/usercenter/HVUserPageCellData.cpp",
+            R"re(\{ "[^"]*", "#[0-9A-Fa-f]{6}", "([^"]+)")re" },
+        { "platform/usercenter/HVSuspensionTipsView.cpp", "name", "", R"re(tintedTipsImage\("([^"]+)")re" },
+        { "platform/usercenter/HVServiceCell.cpp", "icon", "platform/usercenter/HVServiceCellData.cpp",
+            R"re(return "(service_\w+)";)re" },
+        { "platform/usercenter/HVShakeAlertView.cpp", "name", "", R"re(setCheckBoxImage\([^,]+, "([^"]+)")re" },
+        { "platform/im_groups/HVGameChatView.cpp", "image", "", R"re(makeBarButton\("([^"]+)")re" },
+        { "platform/im_groups/HVGroupEnterView.cpp", "icon", "", R"re(makeTitleLabel\("([^"]+)")re" },
+        { "platform/im_groups/HVChatPageView.cpp", "image", "", R"re(makeHeaderButton\("([^"]+)")re" },
+        { "platform/im_groups/HVGroupCreateView.cpp", "\"chat_group_avatar_\" + std::to_string(number)",
+            "platform/im_groups/HVGroupCreateView.h",
+            R"re(kAvatarCount = (\d+);)re", "chat_group_avatar_", "", 1 },
+        { "platform/core/HVRefresh.cpp", "\"loading/loading_\" + std::to_string(frame)", "",
+            R"re(kLoadingFrames = (\d+);)re", "loading/loading_", "", 0 },
+        { "platform/core/HVEmptyViewHelper.cpp", "imageName", "", R"re(emptyView\("([^"]+)")re" },
+        { "platform/core/HVProgressHUD.cpp", "\"progress/\" + icon", "",
+            R"re(hv_show\([^,]+, "([^"]+)")re", "progress/", "" },
+        { "platform/sdk/HovaneSDK.cpp", "name", "", R"re(setConfigImage\([^,]+, "([^"]+)")re" },
     };
     return rows;
 }
@@ -160,7 +175,8 @@ TEST(BundleImagesTest, EveryImageTheCodeAsksForIsInTheBundle)
             continue;
         }
         for (const fs::path& file : files)
-            EXPECT_TRUE(fs::exists(file)) << image.source << " asks for \"" << image.name << "\": " << file << " is missing";
+            EXPECT_TRUE(fs::exists(file))
+                << image.source << " asks for \"" << image.name << "\": " << file << " is missing";
     }
 }
 

@@ -1,6 +1,7 @@
 #include "ImageRequestScan.h"
 
 #include <algorithm>
+#include <cctype>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -72,7 +73,8 @@ std::string trimmed(const std::string& text)
     return first == std::string::npos ? std::string() : text.substr(first, last - first + 1);
 }
 
-void scanFile(const fs::path& root, const fs::path& file, const std::vector<IndirectLookup>& indirect, ScanResult& result)
+void scanFile(
+    const fs::path& root, const fs::path& file, const std::vector<IndirectLookup>& indirect, ScanResult& result)
 {
     const std::string relative = fs::relative(file, root).generic_string();
     const std::string text = readFile(file);
@@ -82,12 +84,13 @@ void scanFile(const fs::path& root, const fs::path& file, const std::vector<Indi
             // Declarations and definitions name a parameter, not an image.
             const size_t lineStart = text.rfind('\n', at) + 1;
             const std::string before = text.substr(lineStart, at - lineStart);
-            if (before.find("std::shared_ptr<const ui::Image> ") == 0 || (at > 0 && std::isalnum(text[at - 1])))
+            const char previous = at > 0 ? text[at - 1] : ' ';
+            const bool longerName = std::isalnum(static_cast<unsigned char>(previous)) || previous == '_';
+            if (before.starts_with("std::shared_ptr<const ui::Image> ") || longerName)
                 continue;
-            const std::string argument = trimmed(argumentAt(text, at + call.size() - 1));
-            std::string first = argument.substr(0, argument.find(','));
-            if (lookup.lookup == ImageLookup::SDKPlain || lookup.lookup == ImageLookup::AppNamed)
-                first = trimmed(first); // the type or the bundle follows
+            // The name is the first argument; a type or a bundle may follow.
+            const std::string argument = argumentAt(text, at + call.size() - 1);
+            const std::string first = trimmed(argument.substr(0, argument.find(',')));
             if (namesAtCall(first)) {
                 for (std::string name : stringLiterals(first)) {
                     if (lookup.lookup == ImageLookup::AppNamed && name.ends_with(".png"))
@@ -96,8 +99,8 @@ void scanFile(const fs::path& root, const fs::path& file, const std::vector<Indi
                 }
                 continue;
             }
-            const bool explained = std::ranges::any_of(indirect,
-                [&](const IndirectLookup& row) { return row.callFile == relative && row.argument == first; });
+            const bool explained = std::ranges::any_of(
+                indirect, [&](const IndirectLookup& row) { return row.callFile == relative && row.argument == first; });
             if (!explained && lookup.indirectMustBeExplained)
                 result.unexplained.push_back({ relative, first });
         }
@@ -133,7 +136,7 @@ ScanResult scanRequestedImages(const fs::path& root, const std::vector<IndirectL
         }
     }
     for (const IndirectLookup& row : indirect) {
-        const std::string text = readFile(root / row.namesFile);
+        const std::string text = readFile(root / (row.namesFile.empty() ? row.callFile : row.namesFile));
         const std::regex pattern(row.pattern);
         const ImageLookup lookup = lookupOfCall(root, row);
         bool found = false;

@@ -21,7 +21,8 @@ struct RequestedImage {
 };
 
 // A lookup whose name is not written at the call: where the names it can take
-// are written instead. `pattern` runs over `namesFile` and its first group is
+// are written instead. `pattern` runs over `namesFile` (the call's own file
+// when empty) and its first group is
 // a name, or a braced list of names in quotes; `prefix` and `suffix` are put
 // around each. A numbered row's group is instead a count N, and its names are
 // the numbers firstNumber … firstNumber + N − 1 between prefix and suffix.

@@ -38,7 +38,8 @@ TEST(ImageRequestScanTest, NamesAtTheCallAndFromTheRowsAreFoundAndAnUnexplainedL
         "auto frame = hv_imagePathForCommonResource(\"loading/loading_\" + std::to_string(i), \"png\");\n"
         "auto other = hv_imagePathForResource(name);\n");
     write(root / "app/Shell.cpp", "view->setImage(ui::Image::imageNamed(\"splash\"));\n");
-    write(root / "platform/core/Images.h", "std::shared_ptr<const ui::Image> hv_imagePathForResource(const std::string& name);\n");
+    write(root / "platform/core/Images.h",
+        "std::shared_ptr<const ui::Image> hv_imagePathForResource(const std::string& name);\n");
 
     const std::vector<IndirectLookup> rows {
         { "platform/pay/Cell.cpp", "row.icon", "platform/pay/Rows.cpp", R"re(\{ \d, "(\w+)" \})re" },

@@ -1,7 +1,8 @@
 // draw-images: draws the images of the app bundle that are ours, each at @2x
 // and @3x, into the assembled bundle. One table lists them; a new image is a
-// new row and a drawing function. The month-card avatar frame is the one
-// animated picture, written as a GIF.
+// new row naming what it shows: most SDK icons are glyphs of the Material
+// Icons font (fonts-material-design-icons-iconfont), which must be installed.
+// The month-card avatar frame is the one animated picture, written as a GIF.
 //
 //   draw-images --output BUNDLE_DIR
 //

@@ -12,18 +12,8 @@ namespace {
 
 std::string utf8(char32_t codepoint)
 {
-    std::string text;
-    if (codepoint < 0x80) {
-        text += static_cast<char>(codepoint);
-    } else if (codepoint < 0x800) {
-        text += static_cast<char>(0xC0 | (codepoint >> 6));
-        text += static_cast<char>(0x80 | (codepoint & 0x3F));
-    } else {
-        text += static_cast<char>(0xE0 | (codepoint >> 12));
-        text += static_cast<char>(0x80 | ((codepoint >> 6) & 0x3F));
-        text += static_cast<char>(0x80 | (codepoint & 0x3F));
-    }
-    return text;
+    char bytes[6];
+    return std::string(bytes, static_cast<size_t>(g_unichar_to_utf8(static_cast<gunichar>(codepoint), bytes)));
 }
 
 PangoLayout* layoutFor(cairo_t* cr, const std::string& text, const char* family, PangoWeight weight, double size)

@@ -147,17 +147,35 @@ public:
     // each page finish coming in before it is touched.
     static std::string platformLoginSteps()
     {
+        return phoneLoginSteps("13800138000") + R"({"after": 1, "wait": {"gone": "立即登陆", "frames": 3600}})" "\n";
+    }
+    // The steps of the scenario's new player ("13800138002", not verified,
+    // no default alt account) from the first launch to the alt-account page
+    // at login: the phone login, then the real-name form passed.
+    static std::string newPlayerToAltAccountsSteps()
+    {
+        return phoneLoginSteps("13800138002") + R"({"after": 1, "wait": {"text": "确定提交", "frames": 3600}})" "\n"
+               R"({"after": 60, "tap": {"id": "hv_real_name"}})" "\n"
+               R"({"after": 5, "type": "张三"})" "\n"
+               R"({"after": 5, "tap": {"id": "hv_id_card"}})" "\n"
+               R"({"after": 5, "type": "110101199001011234"})" "\n"
+               R"({"after": 5, "tap": {"text": "确定提交"}})" "\n"
+               R"({"after": 1, "wait": {"text": "选择以下小号登录", "frames": 3600}})" "\n";
+    }
+    // The agreement and the phone login of `phone` with the stand-in's SMS
+    // code, up to the tap on "立即登陆".
+    static std::string phoneLoginSteps(const std::string& phone)
+    {
         return R"({"after": 1, "wait": {"text": "同意", "frames": 3600}})" "\n"
                R"({"after": 5, "tap": {"text": "同意"}})" "\n"
                R"({"after": 1, "wait": {"text": "获取验证码", "frames": 3600}})" "\n"
                R"({"after": 60, "tap": [200, 129]})" "\n"
-               R"({"after": 5, "type": "13800138000"})" "\n"
+               R"({"after": 5, "type": ")" + phone + "\"}\n"
                R"({"after": 5, "tap": {"text": "获取验证码"}})" "\n"
                R"({"after": 60, "tap": [220, 169]})" "\n"
                R"({"after": 5, "type": "1234"})" "\n"
                R"({"after": 5, "tap": [65, 226]})" "\n"
-               R"({"after": 5, "tap": {"text": "立即登陆"}})" "\n"
-               R"({"after": 1, "wait": {"gone": "立即登陆", "frames": 3600}})" "\n";
+               R"({"after": 5, "tap": {"text": "立即登陆"}})" "\n";
     }
     // The steps after that login as run.sh starts the stand-ins: the demo
     // game's purchase page at login is closed, and the ball opens the panel

@@ -1,7 +1,8 @@
 // draw-images: draws the images of the app bundle that are ours, each at @2x
 // and @3x, into the assembled bundle. One table lists them; a new image is a
-// new row and a drawing function. The month-card avatar frame is the one
-// animated picture, written as a GIF.
+// new row naming what it shows: most SDK icons are glyphs of the Material
+// Icons font (fonts-material-design-icons-iconfont), which must be installed.
+// The month-card avatar frame is the one animated picture, written as a GIF.
 //
 //   draw-images --output BUNDLE_DIR
 //
@@ -11,6 +12,7 @@
 //   draw-images --standin FOLDER
 
 #include "HVSDKResourceImages.h"
+#include "IconFont.h"
 #include "ImKitImages.h"
 #include "ImKitInputImages.h"
 #include "MonthCardHead.h"
@@ -135,6 +137,8 @@ constexpr BundleImage kImages[] = {
     { "splash", 812, 375, drawSplash },
     { "vipService_bg2", 300, 180, drawVipBackground },
     { "AppIcon60x60", 60, 60, drawAppIcon },
+    // Group rows look the game icon's placeholder up among the app's images.
+    { "gameIcon_hold", 60, 60, drawGameIconPlaceholder },
 };
 
 // The cover of the touch tools' tutorial video: the clip's blue ground, a
@@ -204,6 +208,11 @@ int main(int argc, char** argv)
         return 2;
     }
     const std::string bundle = argv[2];
+    if (!iconFontAvailable()) {
+        std::fprintf(stderr, "draw-images: the icon font \"%s\" is not installed (scripts/install-deps.sh)\n",
+            kIconFontFamily);
+        return 1;
+    }
     std::vector<DrawnImage> images;
     for (const BundleImage& image : kImages)
         images.push_back({ image.path, image.width, image.height, image.draw });
@@ -222,6 +231,11 @@ int main(int argc, char** argv)
         }
         if (image.unscaled && !drawImage(bundle, image, 0))
             return 1;
+    }
+    if (!missingIconGlyphs().empty()) {
+        for (const char32_t codepoint : missingIconGlyphs())
+            std::fprintf(stderr, "draw-images: the icon font has no glyph U+%04X\n", static_cast<unsigned>(codepoint));
+        return 1;
     }
     // The SDK bundle's folder exists now, made for its images above.
     return writeMonthCardHead(bundle) && writeBubbleVip(bundle) ? 0 : 1;

@@ -16,8 +16,20 @@ std::optional<std::string> Pasteboard::string() const
 
 void Pasteboard::setString(std::string text)
 {
+    std::function<void(const std::string&)> clipboard;
+    {
+        std::lock_guard lock(m_mutex);
+        m_string = text;
+        clipboard = m_systemClipboard;
+    }
+    if (clipboard)
+        clipboard(text);
+}
+
+void Pasteboard::setSystemClipboard(std::function<void(const std::string& text)> clipboard)
+{
     std::lock_guard lock(m_mutex);
-    m_string = std::move(text);
+    m_systemClipboard = std::move(clipboard);
 }
 
 bool Pasteboard::hasStrings() const

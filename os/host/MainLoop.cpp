@@ -2,6 +2,7 @@
 
 #include "os/foundation/Bundle.h"
 #include "os/foundation/Clock.h"
+#include "os/foundation/Pasteboard.h"
 #include "os/foundation/Reachability.h"
 #include "os/foundation/RunLoop.h"
 #include "os/foundation/Sandbox.h"
@@ -69,6 +70,11 @@ MainLoop::MainLoop(const HostOptions& options, std::string windowTitle, DisplayR
         m_programLauncher = std::make_unique<ProgramLauncherPosix>();
         m_urlOpener = std::make_unique<DesktopURLOpener>(*m_programLauncher);
         ui::Application::shared().setOpenURLHandler([this](const std::string& url) { return m_urlOpener->open(url); });
+        // Text copied in the app reaches the desktop's clipboard too; SDL's
+        // clipboard is used from the main thread.
+        foundation::Pasteboard::general()->setSystemClipboard([](const std::string& text) {
+            foundation::RunLoop::main().post([text] { SDL_SetClipboardText(text.c_str()); });
+        });
     }
 }
 
@@ -77,8 +83,10 @@ MainLoop::~MainLoop()
     ui::Application::shared().setTerminateHandler({});
     if (&media::motionSource() == &m_motion)
         media::setMotionSource(nullptr);
-    if (m_urlOpener)
+    if (m_urlOpener) {
         ui::Application::shared().setOpenURLHandler({});
+        foundation::Pasteboard::general()->setSystemClipboard({});
+    }
 }
 
 void MainLoop::applyStartOptions()

@@ -23,6 +23,7 @@
 
 #include "os/foundation/Clock.h"
 #include "os/foundation/Pasteboard.h"
+#include "os/foundation/Transcript.h"
 #include "os/foundation/RunLoop.h"
 #include "os/foundation/Sandbox.h"
 #include "os/media/AudioPlayer.h"
@@ -320,6 +321,7 @@ void MessageListController::onCopyMsg()
         return;
     if (foundation::Pasteboard* pasteboard = foundation::Pasteboard::general())
         pasteboard->setString(text->content);
+    foundation::Transcript::shared().record("pasteboard", { { "text", text->content } });
 }
 
 void MessageListController::onDelete()

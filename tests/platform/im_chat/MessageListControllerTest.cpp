@@ -520,9 +520,14 @@ TEST_F(MessageListTest, MenuCopyPutsTheTextOnThePasteboard)
 {
     openList();
     receiveIntoList("copy me");
+    // A host with a desktop hands the text on to its clipboard.
+    std::vector<std::string> desktop;
+    foundation::Pasteboard::general()->setSystemClipboard([&](const std::string& text) { desktop.push_back(text); });
     list->onLongPressMessage(*cellFor(list->uiMsgs().back()));
     list->onCopyMsg();
+    foundation::Pasteboard::general()->setSystemClipboard({});
     EXPECT_EQ(foundation::Pasteboard::general()->string().value_or(""), "copy me");
+    EXPECT_EQ(desktop, std::vector<std::string> { "copy me" });
 }
 
 TEST_F(MessageListTest, DeleteRemovesTheRowOfItsOwnMenuWhenTheReplyComesAfterANewLongPress)

@@ -2,7 +2,9 @@
 
 #include "os/ui/Geometry.h"
 
+#include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace ui {
 
@@ -13,6 +15,12 @@ class Image;
 // a quarter clockwise (a phone's portrait photo), Left a quarter
 // counterclockwise, Down a half turn.
 enum class ImageOrientation { Up = 0, Down = 1, Left = 2, Right = 3 };
+
+// The orientation a JPEG file's Exif data gives its picture (tag 0x0112 of
+// its first image directory, as cameras write it); Up for a file without
+// one, any other format, or unreadable data. Mirrored orientations count as
+// their turn alone.
+ImageOrientation exifImageOrientation(const std::vector<uint8_t>& bytes);
 
 // The size in points the picture shows at in that orientation: its sides
 // swap for Left and Right.

@@ -27,7 +27,8 @@ bool offers(const std::vector<std::string>& types, const char* type)
 }
 
 // The picture in a file, or null (with a log line) when it is none.
-std::shared_ptr<const Image> pictureInFile(const std::string& path)
+// The picture of a file as stored, and the turn its Exif data asks for.
+std::shared_ptr<const Image> pictureInFile(const std::string& path, ImageOrientation* orientation = nullptr)
 {
     foundation::FileError error;
     const std::optional<std::string> bytes = foundation::readFileContents(path, error);
@@ -35,7 +36,10 @@ std::shared_ptr<const Image> pictureInFile(const std::string& path)
         foundation::systemLog("image picker: cannot read " + path + ": " + error.message);
         return nullptr;
     }
-    return Image::imageWithData(std::vector<uint8_t>(bytes->begin(), bytes->end()));
+    std::vector<uint8_t> data(bytes->begin(), bytes->end());
+    if (orientation)
+        *orientation = exifImageOrientation(data);
+    return Image::imageWithData(data);
 }
 
 } // namespace
@@ -117,7 +121,8 @@ void ImagePickerController::pickAsset(size_t index)
     info.referenceURL = foundation::PhotoLibrary::referenceURL(asset);
     if (asset.mediaType == foundation::PhotoAssetMediaType::Image) {
         info.mediaType = kUTTypeImage;
-        info.originalImage = pictureInFile(asset.path);
+        // A phone's portrait photo is stored sideways with an Exif turn.
+        info.originalImage = pictureInFile(asset.path, &info.imageOrientation);
         if (!info.originalImage)
             return;
     } else {

@@ -72,6 +72,27 @@ Color pixel(const Image& image, int x, int y)
     return Color::rgba(p[at] / 255.0, p[at + 1] / 255.0, p[at + 2] / 255.0, p[at + 3] / 255.0);
 }
 
+// A JPEG with an Exif block whose orientation tag is `orientation`, in the
+// byte order a camera chose ("MM" or "II"), placed after the start marker as
+// cameras write it.
+std::vector<uint8_t> withExifOrientation(std::vector<uint8_t> jpeg, uint16_t orientation, bool bigEndian = true)
+{
+    const auto u16 = [&](uint16_t v) {
+        return bigEndian ? std::vector<uint8_t> { uint8_t(v >> 8), uint8_t(v) }
+                         : std::vector<uint8_t> { uint8_t(v), uint8_t(v >> 8) };
+    };
+    std::vector<uint8_t> tiff = bigEndian ? std::vector<uint8_t> { 'M', 'M', 0, 42, 0, 0, 0, 8 }
+                                          : std::vector<uint8_t> { 'I', 'I', 42, 0, 8, 0, 0, 0 };
+    for (const auto& part : { u16(1), u16(0x0112), u16(3), u16(0), u16(1), u16(orientation), u16(0), u16(0), u16(0) })
+        tiff.insert(tiff.end(), part.begin(), part.end());
+    std::vector<uint8_t> segment = { 0xFF, 0xE1 };
+    const size_t length = 2 + 6 + tiff.size();
+    segment.insert(segment.end(), { uint8_t(length >> 8), uint8_t(length), 'E', 'x', 'i', 'f', 0, 0 });
+    segment.insert(segment.end(), tiff.begin(), tiff.end());
+    jpeg.insert(jpeg.begin() + 2, segment.begin(), segment.end());
+    return jpeg;
+}
+
 // Lays out the shown windows, as the host does before it draws, so the
 // lists' rows are there to read and tap.
 void layOut()
@@ -196,6 +217,48 @@ TEST_F(MediaPickerTest, AlbumPickerListsTheAssetsOfItsTypesAndATapPicksOne)
     EXPECT_EQ(picks[0]["name"], "a.png");
     EXPECT_EQ(picks[1]["mediaType"], kUTTypeMovie);
     EXPECT_EQ(transcriptLines("media-pick-cancelled").size(), 1u);
+}
+
+// A phone's portrait photo is stored sideways with an Exif turn: the album
+// hands it over with that turn, so it is drawn upright, taller than wide.
+TEST_F(MediaPickerTest, AnAlbumPhotoComesWithTheTurnItsExifDataGives)
+{
+    const std::vector<uint8_t> jpeg = imageJPEGRepresentation(*redBlue(8, 4), 0.9);
+    const std::vector<uint8_t> turned = withExifOrientation(jpeg, 6);
+    struct Case {
+        std::vector<uint8_t> bytes;
+        ImageOrientation expected;
+    };
+    const std::vector<Case> cases = {
+        { jpeg, ImageOrientation::Up },
+        { withExifOrientation(jpeg, 6), ImageOrientation::Right },
+        { withExifOrientation(jpeg, 8, false), ImageOrientation::Left },
+        { withExifOrientation(jpeg, 3), ImageOrientation::Down },
+        { withExifOrientation(jpeg, 1, false), ImageOrientation::Up },
+        { std::vector<uint8_t>(turned.begin(), turned.begin() + 20), ImageOrientation::Up },
+        { imagePNGRepresentation(*redBlue(4, 2)), ImageOrientation::Up },
+    };
+    for (size_t i = 0; i < cases.size(); ++i)
+        EXPECT_EQ(exifImageOrientation(cases[i].bytes), cases[i].expected) << i;
+
+    const std::vector<uint8_t>& portrait = turned;
+    const std::string album = foundation::PhotoLibrary::albumDirectory();
+    std::ofstream(album + "/portrait.jpg", std::ios::binary)
+        .write(reinterpret_cast<const char*>(portrait.data()), static_cast<std::streamsize>(portrait.size()));
+    present(ImagePickerController::SourceType::PhotoLibrary, { kUTTypeImage });
+    ASSERT_TRUE(tapText("portrait.jpg"));
+    ASSERT_EQ(m_delegate->picked.size(), 1u);
+    const ImagePickerMediaInfo& photo = m_delegate->picked[0];
+    ASSERT_TRUE(photo.originalImage);
+    EXPECT_EQ(photo.imageOrientation, ImageOrientation::Right);
+    const Size shown = orientedImageSize(*photo.originalImage, photo.imageOrientation);
+    EXPECT_EQ(shown.width, 4);
+    EXPECT_EQ(shown.height, 8);
+    // Turned a quarter clockwise: the stored left (red) half is on top.
+    const auto upright = imageDrawnUpright(*photo.originalImage, photo.imageOrientation, shown);
+    ASSERT_TRUE(upright);
+    EXPECT_TRUE(test::colorNear(pixel(*upright, 2, 1), Color::rgba(1, 0, 0), 0.15));
+    EXPECT_TRUE(test::colorNear(pixel(*upright, 2, 6), Color::rgba(0, 0, 1), 0.15));
 }
 
 TEST_F(MediaPickerTest, SourcesAreAvailableAsTheSettingAndTheInjectedCameraSay)

@@ -1,9 +1,13 @@
 #include "os/ui/KeyboardKeysView.h"
 
+#include "os/ui/AttributedString.h"
+#include "os/ui/CairoHandles.h"
 #include "os/ui/Font.h"
-#include "os/ui/Label.h"
+#include "os/ui/TextLayout.h"
 
 #include <algorithm>
+#include <cmath>
+#include <numbers>
 
 namespace ui {
 
@@ -14,7 +18,7 @@ constexpr double kKeyCornerRadius = 5;
 constexpr double kKeyFontSize = 18;
 constexpr double kWideKeyFontSize = 14;
 
-// The caps of each row, left to right. An empty title is a blank key.
+// The caps of each row, left to right. An empty title is a blank place.
 std::vector<std::vector<std::string>> keyTitles(KeyboardType type)
 {
     switch (type) {
@@ -50,6 +54,25 @@ double keyWeight(const std::string& title, KeyboardType type)
     return title.size() > 1 ? 2 : 1;
 }
 
+double rowWeight(const std::vector<std::string>& row, KeyboardType type)
+{
+    double weight = 0;
+    for (const std::string& title : row)
+        weight += keyWeight(title, type);
+    return weight;
+}
+
+void roundedKeyPath(cairo_t* cr, const Rect& frame)
+{
+    const double r = std::min({ kKeyCornerRadius, frame.width() / 2, frame.height() / 2 });
+    cairo_new_sub_path(cr);
+    cairo_arc(cr, frame.maxX() - r, frame.minY() + r, r, -std::numbers::pi / 2, 0);
+    cairo_arc(cr, frame.maxX() - r, frame.maxY() - r, r, 0, std::numbers::pi / 2);
+    cairo_arc(cr, frame.minX() + r, frame.maxY() - r, r, std::numbers::pi / 2, std::numbers::pi);
+    cairo_arc(cr, frame.minX() + r, frame.minY() + r, r, std::numbers::pi, 3 * std::numbers::pi / 2);
+    cairo_close_path(cr);
+}
+
 } // namespace
 
 KeyboardKeysView::KeyboardKeysView()
@@ -57,7 +80,6 @@ KeyboardKeysView::KeyboardKeysView()
     setBackgroundColor(Color::rgba(209 / 255.0, 212 / 255.0, 217 / 255.0, 1));
     // The picture never takes a touch: the keys are typed on the host.
     setUserInteractionEnabled(false);
-    rebuildKeys();
 }
 
 void KeyboardKeysView::setKeyboardType(KeyboardType type)
@@ -65,65 +87,56 @@ void KeyboardKeysView::setKeyboardType(KeyboardType type)
     if (type == m_type)
         return;
     m_type = type;
-    rebuildKeys();
+    setNeedsDisplay();
 }
 
-void KeyboardKeysView::rebuildKeys()
+std::vector<KeyboardKeysView::Key> KeyboardKeysView::layoutKeys() const
 {
-    for (const auto& row : m_rows) {
-        for (const auto& key : row)
-            key->removeFromSuperview();
-    }
-    m_rows.clear();
-    for (const auto& titles : keyTitles(m_type)) {
-        std::vector<std::shared_ptr<Label>> row;
-        for (const std::string& title : titles) {
-            auto key = std::make_shared<Label>();
-            key->setText(title);
-            key->setTextAlignment(TextAlignment::Center);
-            key->setTextColor(Color::blackColor());
-            key->setFont(Font::systemFont(keyWeight(title, m_type) > 1 ? kWideKeyFontSize : kKeyFontSize));
-            key->setBackgroundColor(title.empty() ? Color::clearColor() : Color::whiteColor());
-            key->setCornerRadius(kKeyCornerRadius);
-            key->setClipsToBounds(true);
-            addSubview(key);
-            row.push_back(std::move(key));
-        }
-        m_rows.push_back(std::move(row));
-    }
-    setNeedsLayout();
-}
-
-void KeyboardKeysView::layoutSubviews()
-{
-    View::layoutSubviews();
     const Size size = bounds().size;
-    if (m_rows.empty())
-        return;
-    const double rows = static_cast<double>(m_rows.size());
-    const double keyHeight = std::max(0.0, (size.height - kKeyGap * (rows + 1)) / rows);
+    const std::vector<std::vector<std::string>> rows = keyTitles(m_type);
+    const double rowCount = static_cast<double>(rows.size());
+    const double keyHeight = std::max(0.0, (size.height - kKeyGap * (rowCount + 1)) / rowCount);
     // Every row is laid out on the widest row's grid, so the letter keys of
     // the shorter rows keep the same width and the row is centred.
     double gridWeight = 0;
-    for (const auto& row : m_rows) {
-        double weight = 0;
-        for (const auto& key : row)
-            weight += keyWeight(key->text(), m_type);
-        gridWeight = std::max(gridWeight, weight);
+    size_t gridKeys = 0;
+    for (const auto& row : rows) {
+        if (rowWeight(row, m_type) > gridWeight) {
+            gridWeight = rowWeight(row, m_type);
+            gridKeys = row.size();
+        }
     }
+    const double unit = std::max(0.0, (size.width - kKeyGap * (static_cast<double>(gridKeys) + 1)) / gridWeight);
+    std::vector<Key> keys;
     double y = kKeyGap;
-    for (const auto& row : m_rows) {
-        double weight = 0;
-        for (const auto& key : row)
-            weight += keyWeight(key->text(), m_type);
-        const double unit = std::max(0.0, (size.width - kKeyGap * (static_cast<double>(row.size()) + 1)) / std::max(gridWeight, weight));
-        double x = (size.width - (unit * weight + kKeyGap * (static_cast<double>(row.size()) - 1))) / 2;
-        for (const auto& key : row) {
-            const double width = unit * keyWeight(key->text(), m_type);
-            key->setFrame({ x, y, width, keyHeight });
-            x += width + kKeyGap;
+    for (const auto& row : rows) {
+        const double width = unit * rowWeight(row, m_type) + kKeyGap * (static_cast<double>(row.size()) - 1);
+        double x = (size.width - width) / 2;
+        for (const std::string& title : row) {
+            const double keyWidth = unit * keyWeight(title, m_type);
+            keys.push_back({ title, { x, y, keyWidth, keyHeight } });
+            x += keyWidth + kKeyGap;
         }
         y += keyHeight + kKeyGap;
+    }
+    return keys;
+}
+
+void KeyboardKeysView::draw(cairo_t* cr, const Rect&)
+{
+    for (const Key& key : layoutKeys()) {
+        if (key.title.empty() || key.frame.width() <= 0 || key.frame.height() <= 0)
+            continue;
+        CairoStateScope state(cr);
+        roundedKeyPath(cr, key.frame);
+        cairo_set_source_rgb(cr, 1, 1, 1);
+        cairo_fill(cr);
+        TextStyle style;
+        style.font = Font::systemFont(keyWeight(key.title, m_type) > 1 ? kWideKeyFontSize : kKeyFontSize);
+        style.alignment = TextAlignment::Center;
+        const TextLayout caption(cr, AttributedString(key.title), style, key.frame.width());
+        const double top = key.frame.minY() + (key.frame.height() - caption.size().height) / 2;
+        caption.draw(cr, { key.frame.minX(), top }, key.frame.width());
     }
 }
 

@@ -3,19 +3,17 @@
 #include "os/ui/TextInputClient.h"
 #include "os/ui/View.h"
 
-#include <memory>
 #include <string>
 #include <vector>
 
 namespace ui {
 
-class Label;
-
 // The picture of the on-screen keyboard's keys, drawn where the keyboard's
 // frame says they are, so that what sits on them (a client's accessory bar,
 // a page lifted above them) has the keyboard below it as on a phone. Typing
-// comes from the host's own keyboard, so the keys only show: they take no
-// touches. Main thread.
+// comes from the host's own keyboard, so the keys are only a picture: they
+// take no touches and, drawn rather than made of labels, no automation finds
+// their captions. Main thread.
 class KeyboardKeysView : public View {
 public:
     KeyboardKeysView();
@@ -24,14 +22,17 @@ public:
     void setKeyboardType(KeyboardType type);
     KeyboardType keyboardType() const { return m_type; }
 
-    void layoutSubviews() override;
+    void draw(cairo_t* cr, const Rect& rect) override;
 
 private:
-    void rebuildKeys();
+    struct Key {
+        std::string title;
+        Rect frame;
+    };
+    // The keys laid out in the bounds, row by row.
+    std::vector<Key> layoutKeys() const;
 
     KeyboardType m_type = KeyboardType::Default;
-    // The key caps, row by row, each row as wide as the view.
-    std::vector<std::vector<std::shared_ptr<Label>>> m_rows;
 };
 
 } // namespace ui

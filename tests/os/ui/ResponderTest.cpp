@@ -3,6 +3,7 @@
 #include "os/foundation/RunLoop.h"
 #include "os/ui/Animation.h"
 #include "os/ui/Application.h"
+#include "os/ui/Automation.h"
 #include "os/ui/Keyboard.h"
 #include "os/ui/ScreenRenderer.h"
 #include "os/ui/TextField.h"
@@ -170,9 +171,12 @@ TEST_F(ResponderTest, AccessoryBarRidesOnTheKeysAndCountsInTheFrame)
     // screen's bottom.
     EXPECT_EQ(pixelAt(2, keys.minY() + 2), (std::vector<int> { 209, 212, 217, 255 }));
     EXPECT_EQ(pixelAt(2, 665), (std::vector<int> { 209, 212, 217, 255 }));
-    // Only the bar takes touches; the keys are typed on the host.
+    // Only the bar takes touches; the keys are typed on the host, and their
+    // captions are a picture that no search finds.
     EXPECT_EQ(host->hitTest({ 10, 10 }, nullptr), bar.get());
     EXPECT_EQ(host->hitTest({ 10, 44 + 20 }, nullptr), nullptr);
+    for (const char* caption : { "q", "删除", "空格" })
+        EXPECT_EQ(Automation::find({ ViewQuery::By::Text, caption }), nullptr) << caption;
 
     // Leaving the field takes the bar away with the keyboard.
     EXPECT_TRUE(first->resignFirstResponder());

@@ -79,6 +79,7 @@ void CellScrollView::reloadData()
         putAside(view);
     m_shown.clear();
     computeLayout();
+    keepOffsetInContent();
     tile();
 }
 
@@ -150,6 +151,7 @@ void CellScrollView::moveItems(const ItemMove& moveTo, const std::vector<IndexPa
     m_shown = std::move(moved);
     m_fadeIn = std::set<IndexPath>(fadeIn.begin(), fadeIn.end());
     computeLayout();
+    keepOffsetInContent();
     tile();
     // Items out of sight now come in later without a fade.
     m_fadeIn.clear();
@@ -272,6 +274,20 @@ void CellScrollView::computeLayout()
     m_layoutSize = bounds().size;
     m_layoutValid = true;
     setContentSize(layout.contentSize);
+}
+
+void CellScrollView::keepOffsetInContent()
+{
+    // Fewer items can leave the offset past the content's end, where the
+    // remaining items would sit above the viewport out of sight. A finger
+    // still dragging keeps its rubber band.
+    if (isDragging())
+        return;
+    const Point offset = contentOffset();
+    const Point maximum = maximumContentOffset();
+    const Point kept { std::min(offset.x, maximum.x), std::min(offset.y, maximum.y) };
+    if (kept != offset)
+        setContentOffset(kept);
 }
 
 void CellScrollView::tile()

@@ -41,7 +41,9 @@ public:
 
     // Asks the data source again for everything: every shown view is put
     // aside, the layout is worked out anew and the views in sight are asked
-    // for. The first layout pass does this by itself.
+    // for. The first layout pass does this by itself. Here and after an
+    // update, an offset left past the content's new end is brought back to
+    // it (unless a finger is dragging).
     void reloadData();
 
     // The items (cells) in sight, in order, and their views.
@@ -135,6 +137,9 @@ private:
     using Key = std::pair<ElementKind, IndexPath>;
 
     void computeLayout();
+    // After the items changed: brings an offset past the content's end back
+    // to it.
+    void keepOffsetInContent();
     void tile();
     void putAside(const std::shared_ptr<View>& view);
     void placeEmptyStateView();

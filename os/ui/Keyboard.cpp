@@ -1,6 +1,7 @@
 #include "os/ui/Keyboard.h"
 
 #include "os/foundation/NotificationCenter.h"
+#include "os/ui/KeyboardKeysView.h"
 #include "os/ui/Screen.h"
 #include "os/ui/Window.h"
 
@@ -50,6 +51,47 @@ void postMove(const Rect& begin, const Rect& end, const char* announcement)
 }
 
 } // namespace
+
+// The keyboard's own window: the client's accessory bar on top of the keys'
+// picture. Only the bar takes touches; the keys are typed on the host, so a
+// touch on their picture goes on to the windows below.
+class KeyboardWindow final : public Window {
+public:
+    KeyboardWindow()
+    {
+        // Above every other window, as the system's keyboard is.
+        setWindowLevel(10'000'000);
+    }
+
+    bool pointInside(Point point, const Event* event) const override
+    {
+        return point.y < m_barHeight && Window::pointInside(point, event);
+    }
+
+    // Lays the bar (or none) over the keys of that kind, in a window whose
+    // frame `whole` covers both.
+    void place(const Rect& whole, const std::shared_ptr<View>& bar, KeyboardType type)
+    {
+        if (!m_keys) {
+            m_keys = std::make_shared<KeyboardKeysView>();
+            addSubview(m_keys);
+        }
+        m_barHeight = bar ? bar->frame().size.height : 0;
+        setFrame(whole);
+        if (bar) {
+            if (bar->superview() != this)
+                addSubview(bar);
+            bar->setFrame({ 0, 0, whole.size.width, m_barHeight });
+        }
+        m_keys->setKeyboardType(type);
+        m_keys->setFrame({ 0, m_barHeight, whole.size.width, std::max(0.0, whole.size.height - m_barHeight) });
+        setHidden(false);
+    }
+
+private:
+    std::shared_ptr<KeyboardKeysView> m_keys;
+    double m_barHeight = 0;
+};
 
 Keyboard& Keyboard::shared()
 {
@@ -102,7 +144,7 @@ void Keyboard::show(KeyboardType type, std::shared_ptr<View> inputAccessoryView)
     m_accessoryView = std::move(inputAccessoryView);
     const bool wasVisible = m_visible;
     moveTo(true, type);
-    placeAccessory();
+    placeWindow();
     // Same kind, another bar: the frame changed all the same.
     if (wasVisible && accessoryChanged && begin != frame())
         postMove(begin, frame(), nullptr);
@@ -114,32 +156,22 @@ void Keyboard::hide()
     if (m_accessoryView)
         m_accessoryView->removeFromSuperview();
     m_accessoryView.reset();
-    placeAccessory();
+    placeWindow();
 }
 
-void Keyboard::placeAccessory()
+void Keyboard::placeWindow()
 {
-    if (!m_visible || !m_accessoryView) {
+    if (!m_visible) {
         // Released, not only hidden: a window stays in the application's
         // list while it lives, and this one would be the frontmost.
-        if (m_accessoryWindow)
-            m_accessoryWindow->setHidden(true);
-        m_accessoryWindow.reset();
+        if (m_window)
+            m_window->setHidden(true);
+        m_window.reset();
         return;
     }
-    // Above every other window, as the system's keyboard is.
-    constexpr double keyboardLevel = 10'000'000;
-    if (!m_accessoryWindow) {
-        m_accessoryWindow = std::make_shared<Window>();
-        m_accessoryWindow->setWindowLevel(keyboardLevel);
-    }
-    const Rect whole = frame();
-    const double bar = m_accessoryView->frame().size.height;
-    m_accessoryWindow->setFrame({ whole.origin.x, whole.origin.y, whole.size.width, bar });
-    if (m_accessoryView->superview() != m_accessoryWindow.get())
-        m_accessoryWindow->addSubview(m_accessoryView);
-    m_accessoryView->setFrame({ 0, 0, whole.size.width, bar });
-    m_accessoryWindow->setHidden(false);
+    if (!m_window)
+        m_window = std::make_shared<KeyboardWindow>();
+    m_window->place(frame(), m_accessoryView, m_type);
 }
 
 void Keyboard::setUndocked(bool undocked)
@@ -150,6 +182,7 @@ void Keyboard::setUndocked(bool undocked)
     m_undocked = undocked;
     if (!m_visible)
         return;
+    placeWindow();
     // Same state, new frame: only the frame notifications.
     postMove(begin, frame(), nullptr);
 }
@@ -163,7 +196,10 @@ void Keyboard::setHeight(double height)
     const Rect begin = frame();
     m_height = height;
     const Rect end = frame();
-    if (m_visible && begin != end)
+    if (!m_visible)
+        return;
+    placeWindow();
+    if (begin != end)
         postMove(begin, end, nullptr);
 }
 

@@ -10,8 +10,8 @@
 
 namespace ui {
 
+class KeyboardWindow;
 class View;
-class Window;
 
 // The on-screen keyboard. The desktop has none, so this models the one the
 // system would show: it rises when a text view becomes first responder and
@@ -57,8 +57,10 @@ public:
     Keyboard& operator=(const Keyboard&) = delete;
 
     bool isVisible() const { return m_visible; }
-    // The client's bar shown above the keys while the keyboard is up, in a
-    // window of its own; its height counts in frame(). Null for none.
+    // The client's bar shown above the keys while the keyboard is up; its
+    // height counts in frame(). Null for none. While the keyboard is up, the
+    // bar and a picture of the keys below it are shown in the keyboard's own
+    // window, above all others, and only the bar takes touches.
     const std::shared_ptr<View>& inputAccessoryView() const { return m_accessoryView; }
     // The current frame in screen points (below the screen when hidden).
     Rect frame() const;
@@ -87,7 +89,7 @@ public:
 
 private:
     Keyboard() = default;
-    void placeAccessory();
+    void placeWindow();
     Rect frameFor(bool visible) const;
     void moveTo(bool visible, KeyboardType type);
 
@@ -96,7 +98,7 @@ private:
     double m_height = 0;
     KeyboardType m_type = KeyboardType::Default;
     std::shared_ptr<View> m_accessoryView;
-    std::shared_ptr<Window> m_accessoryWindow;
+    std::shared_ptr<KeyboardWindow> m_window;
 };
 
 } // namespace ui

@@ -87,7 +87,9 @@ Button* makeControl(const std::shared_ptr<Button>& button, const std::string& id
     button->setAccessibilityIdentifier(identifier);
     button->setTitle(title);
     button->setTitleColor(Color::whiteColor());
-    button->setBackgroundColor(Color::rgba(0, 0, 0, 0.5));
+    // A grey that shows over the black bars beside a fitted picture as well
+    // as over the picture: a darkening black would vanish over the bars.
+    button->setBackgroundColor(Color::colorWithWhite(0.25, 0.8));
     button->setCornerRadius(8);
     return button.get();
 }

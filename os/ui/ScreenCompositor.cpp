@@ -26,6 +26,10 @@ PixelBox inkBox(cairo_surface_t* recording, int width, int height)
 {
     double x = 0, y = 0, w = 0, h = 0;
     cairo_recording_surface_ink_extents(recording, &x, &y, &w, &h);
+    // Cairo answers negative sizes when it cannot bound what was recorded (a
+    // group painted without a clip, say): that drawing may touch any pixel.
+    if (w < 0 || h < 0 || !std::isfinite(x) || !std::isfinite(y) || !std::isfinite(w) || !std::isfinite(h))
+        return { 0, 0, width, height };
     if (!(w > 0) || !(h > 0))
         return {};
     const double left = std::max(0.0, std::floor(x));
@@ -88,6 +92,10 @@ void ScreenCompositor::composite(uint8_t* rgba, int width, int height, double sc
     CairoSurfacePtr recording(cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, nullptr));
     {
         CairoPtr cr(cairo_create(recording.get()));
+        // The screen's edges bound every drawing, translucent groups included,
+        // so the extents below stay known.
+        cairo_rectangle(cr.get(), 0, 0, width, height);
+        cairo_clip(cr.get());
         ScreenRenderer::drawWindows(cr.get(), scale);
     }
     const PixelBox box = inkBox(recording.get(), width, height);

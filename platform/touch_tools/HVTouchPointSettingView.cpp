@@ -66,7 +66,9 @@ void HVTouchPointSettingView::observeGroup(const std::shared_ptr<HVTouchPointGro
     m_groupToken = 0;
     if (m_group)
         m_groupToken = m_group->addTouchPointsObserver([this](const HVTouchPointGroup::TouchPoints&) {
-            m_tableView->reloadData();
+            // A delete of this list's own updates the rows itself, as a batch.
+            if (!m_deletingPoint)
+                m_tableView->reloadData();
         });
 }
 
@@ -97,7 +99,17 @@ void HVTouchPointSettingView::deletePointAtIndex(size_t index)
 {
     if (!m_group || index >= m_group->touchPoints().size())
         return;
+    // The point leaves the group and its row the list in one batch, so the
+    // rows that stay keep their cells and the table keeps them in sight.
+    m_tableView->beginUpdates();
+    m_deletingPoint = true;
     m_group->removeTouchPointAtIndex(index);
+    m_deletingPoint = false;
+    m_tableView->deleteRowsAtIndexPaths({ ui::IndexPath { 0, index } }, ui::TableViewRowAnimation::Automatic);
+    m_tableView->endUpdates();
+    // Rows go at once, so the batch is complete here: the whole list loads
+    // again to number the rows after the deleted one one lower.
+    m_tableView->reloadData();
     postPointSettingReload();
 }
 

@@ -57,6 +57,8 @@ private:
     std::shared_ptr<HVTouchPointGroup> m_group;
     uint64_t m_groupToken = 0;
     bool m_isEditting = false;
+    // True while a delete of this list's own changes the group.
+    bool m_deletingPoint = false;
     std::shared_ptr<HVTouchPointHeaderView> m_headerView;
     std::shared_ptr<ui::TableView> m_tableView;
     std::shared_ptr<ui::LongPressGestureRecognizer> m_longPress;

@@ -11,6 +11,7 @@
 #include "platform/touch_tools/HVTouchPoint.h"
 #include "platform/touch_tools/HVTouchPointGroup.h"
 
+#include "os/foundation/Clock.h"
 #include "os/foundation/DispatchTimer.h"
 #include "os/foundation/NotificationCenter.h"
 #include "os/foundation/RunLoop.h"
@@ -27,6 +28,10 @@
 namespace {
 
 constexpr int64_t kReplayCountdownStepMs = 10;
+// A step that runs later than this after its due time found the program
+// stalled (not merely a slow main loop): the following steps count from when
+// it ran rather than firing in a burst to catch up.
+constexpr std::chrono::milliseconds kReplayStallLateness { 100 };
 
 struct HVReplayButtonLook {
     const char* image;
@@ -64,6 +69,27 @@ std::string replayCountText(uint64_t times, int64_t runCount)
     std::snprintf(text, sizeof text, "%llu/%llu\n循环", static_cast<unsigned long long>(times),
         static_cast<unsigned long long>(runCount));
     return text;
+}
+
+// A clock of the bar and the time it has run hold and go on together.
+void suspendReplayClock(const std::shared_ptr<foundation::DispatchTimer>& timer, uint64_t& state,
+    foundation::Stopwatch& elapsed)
+{
+    if (timer && state == HVReplayClockStateRunning) {
+        timer->suspend();
+        state = HVReplayClockStateSuspended;
+        elapsed.suspend();
+    }
+}
+
+void resumeReplayClock(const std::shared_ptr<foundation::DispatchTimer>& timer, uint64_t& state,
+    foundation::Stopwatch& elapsed)
+{
+    if (timer && state != HVReplayClockStateRunning) {
+        timer->resume();
+        state = HVReplayClockStateRunning;
+        elapsed.resume();
+    }
 }
 
 bool replayPlanHasPoints(const HVPointTouchPlan& plan)
@@ -191,7 +217,9 @@ void HVTouchRecordReplayBar::createTimer()
 {
     // The clocks belong to the bar, so `this` is alive whenever one ticks.
     m_durationTimer = foundation::DispatchTimer::create(std::chrono::seconds(1), [this] {
-        m_duration += 1;
+        // The seconds are read off the clock, not counted: a busy main loop
+        // skips the beats it missed.
+        m_duration = m_durationElapsed.beats(std::chrono::seconds(1));
         m_durationLabel->setText(getHHMMSSFromSS(m_duration));
     });
     m_durationTimerState = HVReplayClockStateIdle;
@@ -199,18 +227,12 @@ void HVTouchRecordReplayBar::createTimer()
 
 void HVTouchRecordReplayBar::suspendDurationTimer()
 {
-    if (m_durationTimer && m_durationTimerState == HVReplayClockStateRunning) {
-        m_durationTimer->suspend();
-        m_durationTimerState = HVReplayClockStateSuspended;
-    }
+    suspendReplayClock(m_durationTimer, m_durationTimerState, m_durationElapsed);
 }
 
 void HVTouchRecordReplayBar::resumeDurationTimer()
 {
-    if (m_durationTimer && m_durationTimerState != HVReplayClockStateRunning) {
-        m_durationTimer->resume();
-        m_durationTimerState = HVReplayClockStateRunning;
-    }
+    resumeReplayClock(m_durationTimer, m_durationTimerState, m_durationElapsed);
 }
 
 void HVTouchRecordReplayBar::start()
@@ -219,6 +241,8 @@ void HVTouchRecordReplayBar::start()
     // A new run counts its time from 0.
     m_duration = 0;
     resumeDurationTimer();
+    m_durationElapsed.restart();
+    m_stepDue = foundation::clock().now();
     m_times = 1;
     showCountText();
     m_pointAtIndex = 0;
@@ -333,20 +357,35 @@ void HVTouchRecordReplayBar::scheduleStep(uint64_t delayMs, std::function<void(H
 {
     std::weak_ptr<ui::View> weakBar = weak_from_this();
     const uint64_t generation = m_generation;
-    foundation::dispatchMainAfter(std::chrono::milliseconds(std::min<uint64_t>(delayMs, INT64_MAX / 1'000'000)),
-        [weakBar, generation, step = std::move(step)] {
+    // Each delay counts from when the previous step was due, not from when
+    // the main loop got round to it, so the lateness of the turns does not
+    // add up over a group's points.
+    const auto due = m_stepDue + std::chrono::milliseconds(std::min<uint64_t>(delayMs, INT64_MAX / 1'000'000 / 2));
+    const auto now = foundation::clock().now();
+    foundation::dispatchMainAfter(std::max<std::chrono::steady_clock::duration>(due - now, {}),
+        [weakBar, generation, due, step = std::move(step)] {
             auto bar = std::static_pointer_cast<HVTouchRecordReplayBar>(weakBar.lock());
             // A step of an older generation was overtaken by a pause, stop or
             // resume, which started (or will start) the chain afresh.
             if (!bar || bar->m_generation != generation)
                 return;
+            bar->takeStepDue(due);
             step(*bar);
         });
+}
+
+void HVTouchRecordReplayBar::takeStepDue(std::chrono::steady_clock::time_point due)
+{
+    const auto now = foundation::clock().now();
+    m_stepDue = now - due > kReplayStallLateness ? now : due;
 }
 
 void HVTouchRecordReplayBar::fireIntervalTimerCompletion(std::function<void(HVTouchRecordReplayBar&)> completion)
 {
     cancelIntervalTimer();
+    // The wait is measured on the clock from when it was due to begin.
+    m_intervalFrom = m_interval;
+    m_intervalElapsed.restart(m_stepDue);
     m_intervalTimer = foundation::DispatchTimer::create(std::chrono::milliseconds(kReplayCountdownStepMs),
         [this, completion = std::move(completion)] { intervalTick(completion); });
     m_intervalTimer->resume();
@@ -355,7 +394,12 @@ void HVTouchRecordReplayBar::fireIntervalTimerCompletion(std::function<void(HVTo
 
 void HVTouchRecordReplayBar::intervalTick(const std::function<void(HVTouchRecordReplayBar&)>& completion)
 {
-    m_interval = std::max<int64_t>(m_interval - kReplayCountdownStepMs, 0);
+    // The 10 ms beats that have come due, read off the clock: a busy main
+    // loop skips the beats it missed, and counting ticks would stretch the
+    // wait by as much.
+    const uint64_t beats = m_intervalElapsed.beats(std::chrono::milliseconds(kReplayCountdownStepMs));
+    const uint64_t counted = std::min<uint64_t>(beats, static_cast<uint64_t>(m_intervalFrom / kReplayCountdownStepMs) + 1);
+    m_interval = std::max<int64_t>(m_intervalFrom - static_cast<int64_t>(counted) * kReplayCountdownStepMs, 0);
     // Kept alive for the rest of the tick: cancelling drops the bar's
     // reference to the clock that is running this.
     auto running = m_intervalTimer;
@@ -364,13 +408,29 @@ void HVTouchRecordReplayBar::intervalTick(const std::function<void(HVTouchRecord
         cancelIntervalTimer();
     if (m_state == HVTouchRecordReplayBarStatePaused && m_intervalTimer
         && m_intervalTimerState == HVReplayClockStateRunning) {
-        m_intervalTimer->suspend();
-        m_intervalTimerState = HVReplayClockStateSuspended;
+        suspendIntervalTimer();
         return;
     }
     m_intervalLabel->setText(getMMSSMSFromMS(static_cast<uint64_t>(m_interval)));
-    if (m_interval == 0)
+    if (m_interval == 0) {
+        // The wait ended on the beat that took it to 0; the press and the
+        // steps after it count from then.
+        const int64_t beatsToEnd = (m_intervalFrom + kReplayCountdownStepMs - 1) / kReplayCountdownStepMs;
+        const auto end = std::chrono::milliseconds(std::max<int64_t>(beatsToEnd - 1, 0) * kReplayCountdownStepMs);
+        const auto late = std::max<std::chrono::steady_clock::duration>(m_intervalElapsed.elapsed() - end, {});
+        takeStepDue(foundation::clock().now() - late);
         done(*this);
+    }
+}
+
+void HVTouchRecordReplayBar::suspendIntervalTimer()
+{
+    suspendReplayClock(m_intervalTimer, m_intervalTimerState, m_intervalElapsed);
+}
+
+void HVTouchRecordReplayBar::resumeIntervalTimer()
+{
+    resumeReplayClock(m_intervalTimer, m_intervalTimerState, m_intervalElapsed);
 }
 
 void HVTouchRecordReplayBar::cancelIntervalTimer()
@@ -441,10 +501,8 @@ void HVTouchRecordReplayBar::secondButtonEventWithSender()
     case HVTouchRecordReplayBarStateRunning:
         ++m_generation;
         suspendDurationTimer();
-        if (m_interval > 0 && m_intervalTimer && m_intervalTimerState == HVReplayClockStateRunning) {
-            m_intervalTimer->suspend();
-            m_intervalTimerState = HVReplayClockStateSuspended;
-        }
+        if (m_interval > 0)
+            suspendIntervalTimer();
         setState(HVTouchRecordReplayBarStatePaused);
         if (m_replayDelegate)
             m_replayDelegate->touchRecordReplayBar(*this, HVTouchRecordReplayBarEventPause);
@@ -455,9 +513,9 @@ void HVTouchRecordReplayBar::secondButtonEventWithSender()
         setState(HVTouchRecordReplayBarStateRunning);
         if (m_interval > 0 && m_intervalTimer && m_intervalTimerState != HVReplayClockStateRunning) {
             // A wait goes on with its countdown where it stopped.
-            m_intervalTimer->resume();
-            m_intervalTimerState = HVReplayClockStateRunning;
+            resumeIntervalTimer();
         } else {
+            m_stepDue = foundation::clock().now();
             runTouch(m_touch);
         }
         if (m_replayDelegate)
@@ -477,10 +535,8 @@ void HVTouchRecordReplayBar::applicationWillResignActiveNotification()
     m_durationRanAtResign = m_durationTimerState == HVReplayClockStateRunning;
     m_intervalRanAtResign = m_intervalTimer && m_intervalTimerState == HVReplayClockStateRunning;
     suspendDurationTimer();
-    if (m_intervalRanAtResign) {
-        m_intervalTimer->suspend();
-        m_intervalTimerState = HVReplayClockStateSuspended;
-    }
+    if (m_intervalRanAtResign)
+        suspendIntervalTimer();
 }
 
 void HVTouchRecordReplayBar::applicationDidBecomeActiveNotification()
@@ -488,11 +544,8 @@ void HVTouchRecordReplayBar::applicationDidBecomeActiveNotification()
     // Only what ran at the resign goes on: a pause stays a pause.
     if (std::exchange(m_durationRanAtResign, false))
         resumeDurationTimer();
-    if (std::exchange(m_intervalRanAtResign, false) && m_intervalTimer
-        && m_intervalTimerState == HVReplayClockStateSuspended) {
-        m_intervalTimer->resume();
-        m_intervalTimerState = HVReplayClockStateRunning;
-    }
+    if (std::exchange(m_intervalRanAtResign, false) && m_intervalTimerState == HVReplayClockStateSuspended)
+        resumeIntervalTimer();
 }
 
 std::string HVTouchRecordReplayBar::getHHMMSSFromMS(uint64_t ms)

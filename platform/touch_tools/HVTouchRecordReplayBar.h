@@ -2,6 +2,9 @@
 
 #include "platform/touch_tools/HVTouchToolBar.h"
 
+#include "os/foundation/Stopwatch.h"
+
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -59,7 +62,10 @@ public:
 // synthesised finger on the game window at the first point, moves it
 // through the others and lifts it, waiting each point's interval after its
 // step; it plays the plan `runCount` times, or without end for -1, and
-// shows the elapsed time on a 1 s clock. All clocks fire on the main queue.
+// shows the elapsed time on a 1 s clock. All clocks fire on the main queue,
+// and what they show is read off the process clock, so waits and times keep
+// real time however slowly the main loop turns; each delay counts from when
+// the step before it was due.
 // Steps scheduled before a pause, stop or resume belong to an older run
 // generation and do nothing. Stopping, or releasing the bar, cancels a
 // finger still down; a pause keeps it down. Make it with std::make_shared;
@@ -122,8 +128,12 @@ private:
     bool finishLoop();
     void endRun();
     void scheduleStep(uint64_t delayMs, std::function<void(HVTouchRecordReplayBar&)> step);
+    // The step running now was due at `due`; the next delays count from it.
+    void takeStepDue(std::chrono::steady_clock::time_point due);
     void fireIntervalTimerCompletion(std::function<void(HVTouchRecordReplayBar&)> completion);
     void intervalTick(const std::function<void(HVTouchRecordReplayBar&)>& completion);
+    void suspendIntervalTimer();
+    void resumeIntervalTimer();
     void cancelIntervalTimer();
     void cancelTouchInProgress();
     void suspendDurationTimer();
@@ -149,9 +159,14 @@ private:
 
     std::shared_ptr<foundation::DispatchTimer> m_durationTimer;
     uint64_t m_duration = 0;
+    // Runs while the 1 s clock does.
+    foundation::Stopwatch m_durationElapsed;
     uint64_t m_durationTimerState = HVReplayClockStateIdle;
     std::shared_ptr<foundation::DispatchTimer> m_intervalTimer;
     int64_t m_interval = 0;
+    // The current wait's full length, and the time it has run.
+    int64_t m_intervalFrom = 0;
+    foundation::Stopwatch m_intervalElapsed;
     uint64_t m_intervalTimerState = HVReplayClockStateIdle;
     // The clocks that ran when the app resigned active: only these resume.
     bool m_durationRanAtResign = false;
@@ -163,6 +178,8 @@ private:
     Touch m_touch;
     // Renewed by start, pause, resume and stop.
     uint64_t m_generation = 0;
+    // When the step running now was due.
+    std::chrono::steady_clock::time_point m_stepDue;
 
     // The application notifications' observer ids.
     uint64_t m_becomeActiveToken = 0;

@@ -63,7 +63,9 @@ void HVTouchRecordingBar::createTimer()
 
 void HVTouchRecordingBar::tick()
 {
-    m_duration += kRecordingTickMs;
+    // The beats are read off the clock rather than counted: a busy main loop
+    // skips the beats it missed, and counting them would lose that time.
+    m_duration = m_elapsed.beats(std::chrono::milliseconds(kRecordingTickMs)) * kRecordingTickMs;
     m_timeLabel->setText(getHHMMSSFromSS(m_duration / 1000));
 }
 
@@ -72,6 +74,7 @@ void HVTouchRecordingBar::startRecording()
     if (m_started || !m_timer)
         return;
     m_started = true;
+    m_elapsed.restart();
     m_timer->resume();
     if (m_recordingDelegate)
         m_recordingDelegate->touchStartRecordingBar(*this);
@@ -84,6 +87,7 @@ void HVTouchRecordingBar::quitButtonEventWithSender()
         return;
     m_timer->cancel();
     m_timer.reset();
+    tick();
     auto self = shared_from_this();
     setAlpha(0);
     removeFromSuperview();

@@ -2,6 +2,8 @@
 
 #include "platform/touch_tools/HVTouchToolBar.h"
 
+#include "os/foundation/Stopwatch.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -26,9 +28,10 @@ public:
 };
 
 // The bar shown while recording: the end button "结束" and the elapsed time.
-// Its 50 ms clock (first tick at once) adds 50 ms to `duration` per tick, so
-// the recorded length is the ticks counted; there is no time limit. Used
-// once per recording. Main thread.
+// Its 50 ms clock (first tick at once) sets `duration` to 50 ms per beat
+// that has come due since the start, so the recorded length is the beats of
+// the time that really passed, however late the ticks run; there is no time
+// limit. Used once per recording. Main thread.
 class HVTouchRecordingBar : public HVTouchToolBar {
 public:
     HVTouchRecordingBar();
@@ -61,6 +64,7 @@ private:
 
     HVTouchRecordingBarDelegate* m_recordingDelegate = nullptr;
     uint64_t m_duration = 0;
+    foundation::Stopwatch m_elapsed;
     std::shared_ptr<foundation::DispatchTimer> m_timer;
     std::shared_ptr<ui::Button> m_quitButton;
     std::shared_ptr<ui::View> m_separator;

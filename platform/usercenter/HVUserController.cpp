@@ -11,6 +11,7 @@
 #include "os/ui/TextView.h"
 #include "os/ui/Window.h"
 
+#include <algorithm>
 #include <string>
 
 namespace {
@@ -140,7 +141,28 @@ double HVUserController::keyboardLift(double keyboardHeight)
     const double keyboardTop = screenHeight - keyboardHeight;
     if (bottom <= keyboardTop)
         return 0;
-    return bottom <= screenHeight ? keyboardTop - bottom : -keyboardHeight;
+    const double lift = bottom <= screenHeight ? keyboardTop - bottom : -keyboardHeight;
+    return std::max(lift, std::min(pageTopLiftLimit(), fieldShowingLift(frame, keyboardTop)));
+}
+
+double HVUserController::pageTopLiftLimit()
+{
+    // The page's top, where its title and back button are, stays on the
+    // screen below the safe area: a tall field (the feedback page's text
+    // view) would otherwise take them off the top while the player types.
+    const auto page = topView();
+    if (!page || !page->superview())
+        return 0;
+    const double pageTop = page->superview()->convertRect(page->frame(), view().get()).minY();
+    return std::min(0.0, HVInterfaceHelper::hv_safeAreaInsets().top - pageTop);
+}
+
+double HVUserController::fieldShowingLift(const ui::Rect& field, double keyboardTop)
+{
+    // Enough of the field to type in shows above the keyboard: all of a
+    // one-line field, the top lines of a tall one.
+    constexpr double kShownFieldHeight = 44;
+    return std::min(0.0, keyboardTop - field.minY() - std::min(field.size.height, kShownFieldHeight));
 }
 
 void HVUserController::moveView(const ui::AffineTransform& transform, const foundation::Notification& notification)

@@ -56,7 +56,16 @@ protected:
     void viewDidLoad() override;
 
 private:
+    // How far the panel rises for the keyboard: until the field's bottom
+    // meets the keyboard's top (by the keyboard's height for a field that
+    // reaches below the screen), but never so far that the page's top leaves
+    // the screen, unless the field would not show enough of itself then.
     double keyboardLift(double keyboardHeight);
+    // The highest lift that keeps the shown page's top on the screen.
+    double pageTopLiftLimit();
+    // The least lift that shows the field (panel coordinates) above the
+    // keyboard's top well enough to type in.
+    static double fieldShowingLift(const ui::Rect& field, double keyboardTop);
     void moveView(const ui::AffineTransform& transform, const foundation::Notification& notification);
 
     bool m_isSwitchAccount = false;

@@ -1,11 +1,15 @@
 #include "GameClientTestSupport.h"
 
+#include "os/gl/PngCodec.h"
+
 #include <gtest/gtest.h>
 #include <httplib.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -149,6 +153,7 @@ TEST(GameClientChatProgramTest, TheGameGroupIsJoinedFromTheChatTabAndItsChatSend
     std::filesystem::copy_file(std::string(OSTREL_SOURCE_DIR) + "/demo/game/heart.png", album / "heart.png");
     const std::filesystem::path dir = run.transcript().parent_path();
     const std::string shot = (dir / "chat.png").string();
+    const std::string receiversShot = (dir / "receivers.png").string();
     const std::string tree = (dir / "chat.json").string();
 
     std::string drive = GameClientRun::platformLoginSteps() + openChatTabSteps();
@@ -174,7 +179,8 @@ TEST(GameClientChatProgramTest, TheGameGroupIsJoinedFromTheChatTabAndItsChatSend
              R"({"after": 1, "wait": {"text": "查看领取详情", "frames": 3600}})" "\n"
              R"({"after": 30, "tap": {"id": "packet.open"}})" "\n"
              R"({"after": 1, "wait": {"text": "群主的福包", "frames": 3600}})" "\n"
-             R"({"after": 30, "tap": {"id": "packetInfo.back"}})" "\n"
+             R"({"after": 30, "snapshot": ")" + receiversShot + R"("})" "\n"
+             R"({"after": 1, "tap": {"id": "packetInfo.back"}})" "\n"
              R"({"after": 1, "wait": {"gone": "群主的福包", "frames": 3600}})" "\n"
              R"({"after": 1, "wait": {"text": "全体禁言中", "frames": 7200}})" "\n"
              R"({"after": 30, "snapshot": ")" + shot + R"("})" "\n"
@@ -234,6 +240,18 @@ TEST(GameClientChatProgramTest, TheGameGroupIsJoinedFromTheChatTabAndItsChatSend
     EXPECT_TRUE(dumpHolds(dump, "class", "ImageMessageCell"));
     EXPECT_TRUE(dumpHolds(dump, "text", kPacketBless));
     EXPECT_TRUE(dumpHolds(dump, "text", "全体禁言中"));
+
+    // The receivers page, whose ground is translucent, is on the screen for
+    // as long as it is open: its dark list covers the panel's side of the
+    // game (812 × 375 points at scale 2).
+    const std::optional<gl::RgbaImage> receivers = gl::readPngFile(receiversShot);
+    ASSERT_TRUE(receivers.has_value());
+    ASSERT_EQ(receivers->width, 1624);
+    for (const auto& [x, y] : { std::pair { 300, 110 }, std::pair { 500, 600 }, std::pair { 435, 740 } }) {
+        const uint8_t* pixel = &receivers->pixels[(static_cast<size_t>(y) * 1624 + x) * 4];
+        for (int channel = 0; channel < 3; ++channel)
+            EXPECT_NEAR(pixel[channel], 23, 12) << "at " << x << ", " << y << " channel " << channel;
+    }
 }
 
 // The demo player searches the player groups by name from the chat tab,

@@ -1,11 +1,15 @@
 #include "GameClientTestSupport.h"
 
+#include "os/gl/PngCodec.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -275,6 +279,8 @@ TEST(GameClientTouchToolsProgramTest, ATouchRecordedOnTheGameSavedAndReplayed)
     ASSERT_TRUE(run.prepare());
     const std::filesystem::path dir = run.transcript().parent_path();
     const std::string replayed = (dir / "replayed.json").string();
+    const std::string countdownShot = (dir / "countdown.png").string();
+    const std::string recordingShot = (dir / "recording.png").string();
     std::string drive = GameClientRun::platformLoginSteps() + touchRunOpenTheHomePage();
     // The settings centre (a page 360 points wide at the screen's left):
     // the large marker size, the last of the three dots (36 points, its
@@ -299,8 +305,11 @@ TEST(GameClientTouchToolsProgramTest, ATouchRecordedOnTheGameSavedAndReplayed)
              R"({"after": 30, "tap": {"text": "点击开启录制"}})" "\n"
              R"({"after": 1, "wait": {"gone": "点击开启录制", "frames": 3600}})" "\n"
              R"({"after": 30, "tap": {"text": "录制"}})" "\n"
+             R"({"after": 1, "wait": {"text": "3", "frames": 3600}})" "\n"
+             R"({"after": 12, "snapshot": ")" + countdownShot + R"("})" "\n"
              R"({"after": 1, "wait": {"text": "GO!", "frames": 3600}})" "\n"
              R"({"after": 1, "wait": {"text": "结束", "frames": 3600}})" "\n"
+             R"({"after": 10, "snapshot": ")" + recordingShot + R"("})" "\n"
              R"({"after": 30, "touch": "began", "id": 7, "at": [)" + touchRunPoint(0) + R"(]})" "\n"
              R"({"after": 10, "touch": "moved", "id": 7, "at": [)" + touchRunPoint(1) + R"(]})" "\n"
              R"({"after": 10, "touch": "moved", "id": 7, "at": [)" + touchRunPoint(2) + R"(]})" "\n"
@@ -343,6 +352,20 @@ TEST(GameClientTouchToolsProgramTest, ATouchRecordedOnTheGameSavedAndReplayed)
     EXPECT_EQ(std::vector<std::string>(touches.begin(), touches.begin() + 4), drawn) << run.logText();
     EXPECT_EQ(std::vector<std::string>(touches.begin() + 4, touches.begin() + 8), drawn) << run.logText();
     EXPECT_EQ(touchRunWindowsOfClass(touchRunDump(replayed), "HVTouchRecordWindow"), 1u);
+
+    // While its number fades in, the countdown is on the screen: its cover
+    // darkens the game's sky, which the recording bar's frame shows bare.
+    const std::optional<gl::RgbaImage> counting = gl::readPngFile(countdownShot);
+    const std::optional<gl::RgbaImage> recording = gl::readPngFile(recordingShot);
+    ASSERT_TRUE(counting && recording);
+    ASSERT_EQ(counting->width, 1624);
+    ASSERT_EQ(recording->width, 1624);
+    const size_t sky = (10 * static_cast<size_t>(1624) + 1200) * 4;
+    for (size_t channel = 0; channel < 3; ++channel) {
+        const double covered = counting->pixels[sky + channel];
+        const double bare = recording->pixels[sky + channel];
+        EXPECT_NEAR(covered, bare * 0.7, 6) << "channel " << channel;
+    }
 
     // The settings centre saved the large size, the display setting kept.
     const auto sizes = touchRunRequests(lines, "v1/MouseClicker/configSave");
@@ -388,6 +411,90 @@ TEST(GameClientTouchToolsProgramTest, ATouchRecordedOnTheGameSavedAndReplayed)
     EXPECT_GT(pages[1].index, saves[0].index);
 
     expectTouchRunSecretsMasked(run, lines);
+}
+
+// The demo game's touches with the log's time stamp of each, in
+// milliseconds since midnight: {"touchstart X,Y", ms}.
+std::vector<std::pair<std::string, int64_t>> touchRunTimedGameTouches(const std::string& log)
+{
+    std::vector<std::pair<std::string, int64_t>> touches;
+    std::istringstream in(log);
+    const std::string marker = "demo: touch";
+    for (std::string line; std::getline(in, line);) {
+        const size_t at = line.find(marker);
+        int hours = 0, minutes = 0, seconds = 0, millis = 0;
+        // "2026-12-16 17:08:04.004 game-client[…] …"
+        if (at == std::string::npos || line.size() < 23
+            || std::sscanf(line.c_str() + 11, "%2d:%2d:%2d.%3d", &hours, &minutes, &seconds, &millis) != 4)
+            continue;
+        touches.push_back({ line.substr(at + std::string("demo: ").size()),
+            ((hours * 60 + minutes) * 60 + seconds) * int64_t { 1000 } + millis });
+    }
+    return touches;
+}
+
+// A recorded plan already on the server (its list names it): a press and
+// lift half a second in, then after a recorded pause of one second a second
+// press and lift.
+nlohmann::json touchRunSeededRecording()
+{
+    const nlohmann::json group1 = { { "firstPointTime", 500 },
+        { "touchPoints", { { { "pointX", 200 }, { "pointY", 250 }, { "tapInterval", 100 } },
+                             { { "pointX", 200 }, { "pointY", 250 }, { "tapInterval", 0 } } } } };
+    const nlohmann::json group2 = { { "firstPointTime", 1000 },
+        { "touchPoints", { { { "pointX", 320 }, { "pointY", 300 }, { "tapInterval", 100 } },
+                             { { "pointX", 320 }, { "pointY", 300 }, { "tapInterval", 0 } } } } };
+    const nlohmann::json content = { { "type", 2 }, { "runCount", 1 }, { "duration", 1800 },
+        { "groups", { group1, group2 } } };
+    const nlohmann::json item = { { "id", "seeded-1" }, { "type", "recording" }, { "name", "录制方案" },
+        { "content", content.dump() }, { "create_time", "1700000000" } };
+    const nlohmann::json reply = { { "code", 200 }, { "msg", "成功" }, { "data", { { "list", { item } } } } };
+    return { { "replies", { { "v1/MouseClicker/list", { { { "json", reply } } } } } } };
+}
+
+// The demo player runs a recorded plan the server already holds: the
+// replay presses the game where it was recorded, and the recorded pause of
+// one second between the two touches is played as one second of real time
+// (the game's log stamps each touch), not stretched by the frames the main
+// loop takes.
+TEST(GameClientTouchToolsProgramTest, ASeededRecordingReplaysItsPauseInRealTime)
+{
+    GameClientRun run(nlohmann::json::object(), touchRunSeededRecording());
+    ASSERT_TRUE(run.prepare());
+    std::string drive = GameClientRun::platformLoginSteps() + GameClientRun::openPanelAfterLoginSteps();
+    drive += R"({"after": 30, "tap": {"id": "hv_tab_3"}})" "\n"
+             R"({"after": 1, "wait": {"text": "连点器", "frames": 3600}})" "\n"
+             R"({"after": 30, "tap": {"text": "连点器"}})" "\n"
+             R"({"after": 1, "wait": {"text": "录制方案", "frames": 3600}})" "\n"
+             R"({"after": 30, "tap": {"id": "touchPlanRun"}})" "\n"
+             R"({"after": 1, "wait": {"text": "回放", "frames": 3600}})" "\n"
+             R"({"after": 30, "tap": {"text": "回放"}})" "\n";
+    run.start({ "--drive", run.writeFile("drive.jsonl", drive).string() });
+
+    const std::vector<std::string> played = { "touchstart 200,250", "touchend 200,250", "touchstart 320,300",
+        "touchend 320,300" };
+    std::vector<std::pair<std::string, int64_t>> touches;
+    const auto done = [&] {
+        touches = touchRunTimedGameTouches(run.logText());
+        return touches.size() >= played.size();
+    };
+    ASSERT_TRUE(waitUntil([&] { return done() || touchRunDriveFailed(run); }));
+    ASSERT_TRUE(done()) << run.logText();
+    EXPECT_EQ(run.stop(), 0);
+    for (size_t i = 0; i < played.size(); ++i)
+        EXPECT_EQ(touches[i].first, played[i]) << run.logText();
+    // A wait of 1,000 ms ends on its countdown's hundredth 10 ms beat, 990 ms
+    // in. Timers never fire early, so the pause is never shorter; a busy
+    // machine may make it a frame or two longer, never the several seconds
+    // that counting the beats the main loop missed made of it.
+    const int64_t pause = touches[2].second - touches[1].second;
+    RecordProperty("pauseMs", std::to_string(pause));
+    RecordProperty("pressMs", std::to_string(touches[1].second - touches[0].second));
+    EXPECT_GE(pause, 990 - 20) << run.logText();
+    EXPECT_LT(pause, 2000) << run.logText();
+    const int64_t press = touches[1].second - touches[0].second;
+    EXPECT_GE(press, 100 - 20);
+    EXPECT_LT(press, 1000);
 }
 
 // The node of a dump whose accessibility identifier is `id`, or null.

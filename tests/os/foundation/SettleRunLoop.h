@@ -19,4 +19,21 @@ inline void settleMainRunLoop(ManualClock& clock, std::chrono::milliseconds dura
     }
 }
 
+// Runs the main run loop as a busy program does: one turn every `turn` of
+// the manual clock, however often its timers ask to fire, until `duration`
+// has passed. Returns the time that passed (whole turns).
+inline std::chrono::milliseconds runMainLoopInSlowTurns(
+    ManualClock& clock, std::chrono::milliseconds duration, std::chrono::milliseconds turn)
+{
+    using namespace std::chrono_literals;
+    RunLoop::main().runOnce(0ms);
+    auto passed = 0ms;
+    while (passed + turn <= duration) {
+        clock.advance(turn);
+        passed += turn;
+        RunLoop::main().runOnce(0ms);
+    }
+    return passed;
+}
+
 } // namespace foundation::test

@@ -157,6 +157,17 @@ TEST_F(PlayerViewControllerTest, ControlsPlayPauseAndShowTheTimes)
 
     // The controls lie inside the view and hide together.
     root.layoutIfNeeded();
+    // Their grounds show whole: over the black bar beside the picture as
+    // over the picture.
+    const std::shared_ptr<Window> window = presentationWindow();
+    ASSERT_TRUE(window);
+    const Surface shown = window->snapshot(1);
+    for (View* control : { m_controller->doneButton().get(), static_cast<View*>(playPause) }) {
+        const Rect frame = control->frame();
+        ASSERT_LT(frame.minX() + 4, 40) << "the control must start over the bar";
+        const Color overBar = shown.pixelAt(static_cast<int>(frame.minX() + 4), static_cast<int>(frame.midY()));
+        EXPECT_FALSE(test::colorNear(overBar, Color::blackColor(), 30.0 / 255)) << control->accessibilityIdentifier();
+    }
     EXPECT_LT(playPause->frame().origin.y + playPause->frame().size.height, 240);
     EXPECT_GT(playPause->frame().origin.y, 120);
     EXPECT_LT(m_controller->doneButton()->frame().origin.y, 60);

@@ -3,7 +3,9 @@
 #include "os/foundation/RunLoop.h"
 #include "os/ui/Animation.h"
 #include "os/ui/Application.h"
+#include "os/ui/Automation.h"
 #include "os/ui/Keyboard.h"
+#include "os/ui/ScreenRenderer.h"
 #include "os/ui/TextField.h"
 #include "os/ui/TextView.h"
 #include "os/ui/Window.h"
@@ -151,13 +153,30 @@ TEST_F(ResponderTest, AccessoryBarRidesOnTheKeysAndCountsInTheFrame)
     EXPECT_EQ(withBar, (Rect{keys.minX(), keys.minY() - 44, keys.width(), keys.height() + 44}));
     ASSERT_EQ(names(), kMove);
     EXPECT_EQ(posts.back().end, withBar);
-    // The bar is shown in a window of its own on top of the keys.
+    // The bar is shown in the keyboard's window, above every other, on top
+    // of the keys' picture, which is drawn where the frame says the keys are.
     Window* host = bar->window();
     ASSERT_NE(host, nullptr);
     const size_t windows = Application::shared().windows().size();
     EXPECT_FALSE(host->isHidden());
-    EXPECT_EQ(host->frame(), (Rect{0, keys.minY() - 44, 375, 44}));
+    EXPECT_EQ(host->frame(), withBar);
+    EXPECT_EQ(bar->frame(), (Rect{0, 0, 375, 44}));
     EXPECT_EQ(Application::shared().windows().back().get(), host);
+    const RgbaBuffer screen = ScreenRenderer::renderScreen(375, 667, 1);
+    const auto pixelAt = [&](double x, double y) {
+        const uint8_t* p = &screen.bytes[(static_cast<size_t>(y) * 375 + static_cast<size_t>(x)) * 4];
+        return std::vector<int> { p[0], p[1], p[2], p[3] };
+    };
+    // The keyboard's grey between the keys, from the bar's foot to the
+    // screen's bottom.
+    EXPECT_EQ(pixelAt(2, keys.minY() + 2), (std::vector<int> { 209, 212, 217, 255 }));
+    EXPECT_EQ(pixelAt(2, 665), (std::vector<int> { 209, 212, 217, 255 }));
+    // Only the bar takes touches; the keys are typed on the host, and their
+    // captions are a picture that no search finds.
+    EXPECT_EQ(host->hitTest({ 10, 10 }, nullptr), bar.get());
+    EXPECT_EQ(host->hitTest({ 10, 44 + 20 }, nullptr), nullptr);
+    for (const char* caption : { "q", "删除", "空格" })
+        EXPECT_EQ(Automation::find({ ViewQuery::By::Text, caption }), nullptr) << caption;
 
     // Leaving the field takes the bar away with the keyboard.
     EXPECT_TRUE(first->resignFirstResponder());

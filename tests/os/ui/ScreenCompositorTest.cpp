@@ -93,6 +93,42 @@ TEST(ScreenCompositorTest, WindowsLandOverTheFrameAsIfDrawnAfreshEachTime)
     }
 }
 
+TEST(ScreenCompositorTest, HalfTransparentViewInAnUnclippedWindowIsBlendedAtItsAlpha)
+{
+    // Neither the window nor the fading view clips, so the view is drawn as a
+    // group whose extents the recording alone cannot bound.
+    auto window = std::make_shared<Window>(Rect { 0, 0, kWidth / kScale, kHeight / kScale });
+    window->setClipsToBounds(false);
+    window->setBackgroundColor(Color::colorWithWhite(0, 0));
+    auto fading = std::make_shared<View>(Rect { 10, 10, 20, 12 });
+    fading->setBackgroundColor(Color::rgba(1, 1, 1, 1));
+    fading->setAlpha(0.5);
+    window->addSubview(fading);
+    auto solid = std::make_shared<View>(Rect { 40, 4, 6, 6 });
+    solid->setBackgroundColor(Color::rgba(1, 0, 0, 1));
+    window->addSubview(solid);
+    window->setHidden(false);
+
+    ScreenCompositor compositor;
+    std::vector<uint8_t> screen = gameFrame();
+    const std::vector<uint8_t> frame = screen;
+    compositor.composite(screen.data(), kWidth, kHeight, kScale);
+    EXPECT_TRUE(sameScreen(screen, expectedScreen(frame)));
+    EXPECT_FALSE(compositor.lastCoveredBox().isEmpty());
+
+    // White at half alpha over the frame, and the opaque view beside it.
+    const auto at = [&](int x, int y) { return &screen[(static_cast<size_t>(y) * kWidth + x) * 4]; };
+    const auto frameAt = [&](int x, int y) { return &frame[(static_cast<size_t>(y) * kWidth + x) * 4]; };
+    for (const Point p : { Point { 22, 22 }, Point { 50, 36 } }) {
+        for (int c = 0; c < 3; ++c) {
+            const int expected = 128 + (frameAt(p.x, p.y)[c] * 127 + 127) / 255;
+            EXPECT_NEAR(at(p.x, p.y)[c], expected, 1) << "pixel " << p.x << ", " << p.y << " channel " << c;
+        }
+    }
+    EXPECT_EQ(at(84, 10)[0], 255);
+    EXPECT_EQ(at(84, 10)[1], 0);
+}
+
 TEST(ScreenCompositorTest, ClearWindowsOnlyMakeTheFrameOpaque)
 {
     auto window = std::make_shared<Window>(Rect { 0, 0, kWidth / kScale, kHeight / kScale });

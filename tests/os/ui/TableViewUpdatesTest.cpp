@@ -116,6 +116,25 @@ TEST_F(TableViewUpdatesTest, UpdatesOutsideABatchApplyAtOnceAndAMismatchReloads)
     EXPECT_TRUE(logs.contains("does not match"));
 }
 
+TEST_F(TableViewUpdatesTest, RowsLeftAfterAChangeStayInSightOfAScrolledTable)
+{
+    // Scrolled to the end, the last six rows go: the offset past the new end
+    // comes back to it and the rows left are shown.
+    table->setContentOffset({ 0, 700 });
+    rows.names.resize(4);
+    table->deleteRowsAtIndexPaths({ { 0, 4 }, { 0, 5 }, { 0, 6 }, { 0, 7 }, { 0, 8 }, { 0, 9 } },
+        TableViewRowAnimation::Automatic);
+    EXPECT_EQ(table->contentOffset().y, 100);
+    EXPECT_EQ(shownTexts(), (std::vector<std::string> { "r1", "r2", "r3" }));
+
+    // A reload with fewer rows than fill the table goes back to the top.
+    table->setContentOffset({ 0, 100 });
+    rows.names.resize(2);
+    table->reloadData();
+    EXPECT_EQ(table->contentOffset().y, 0);
+    EXPECT_EQ(shownTexts(), (std::vector<std::string> { "r0", "r1" }));
+}
+
 TEST_F(TableViewUpdatesTest, ScrollingToARowPlacesItWithinTheContent)
 {
     struct Case {

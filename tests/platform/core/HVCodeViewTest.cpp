@@ -164,6 +164,17 @@ TEST_F(HVCodeButtonTest, TheCountdownShowsTheSecondsLeftAndEndsUsable)
     EXPECT_FALSE(button->isSelected());
     EXPECT_TRUE(button->isUserInteractionEnabled());
     EXPECT_EQ(button->title(ui::ControlState::Normal), "获取验证码");
+
+    // A main loop held up for 30 s misses the beats meanwhile; the seconds
+    // shown are still the ones left.
+    button->startCountdown();
+    m_clock.advance(30s);
+    foundation::RunLoop::main().runOnce(0ms);
+    EXPECT_EQ(button->title(ui::ControlState::Selected), "29秒");
+    advanceSeconds(29);
+    EXPECT_EQ(button->title(ui::ControlState::Selected), "00秒");
+    advanceSeconds(1);
+    EXPECT_FALSE(button->isSelected());
 }
 
 TEST_F(HVCodeButtonTest, OddLengthsAndAButtonGoneMidway)

@@ -278,4 +278,19 @@ TEST_F(HVRecorderPiecesTest, RecordingEndedAfterTheTwentyFirstTickReportsItsTick
     EXPECT_EQ(HVTouchRecordingBar::getHHMMSSFromSS(3725), "01 : 02 : 05");
 }
 
+TEST_F(HVRecorderPiecesTest, RecordingLengthKeepsRealTimeWhenTheMainLoopIsSlowerThanTheClock)
+{
+    auto bar = std::make_shared<HVTouchRecordingBar>();
+    bar->setFrame({ 500, 150, dp(180), dp(60) });
+    bar->setDelegate(&m_owner);
+    m_window->addSubview(bar);
+    bar->startRecording();
+    // At 30 turns a second the 50 ms clock misses beats; the length must not.
+    const auto passed = foundation::test::runMainLoopInSlowTurns(m_clock, 6800ms, 33ms);
+    EXPECT_EQ(bar->timeLabel()->text(), "00 : 00 : 06");
+    bar->quitButtonEventWithSender();
+    const uint64_t expected = (static_cast<uint64_t>(passed.count()) / 50 + 1) * 50;
+    EXPECT_EQ(m_owner.calls, (std::vector<std::string> { "start", "recorded " + std::to_string(expected) }));
+}
+
 } // namespace

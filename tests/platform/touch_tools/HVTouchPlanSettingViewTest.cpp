@@ -247,6 +247,36 @@ TEST_F(HVTouchPlanSettingViewTest, DeleteModeDeletesRowsDownToAnEmptyGroupAndBac
     EXPECT_FALSE(windowClosed());
 }
 
+TEST_F(HVTouchPlanSettingViewTest, DeletingRowsFromAScrolledListKeepsTheRemainingRowsInSight)
+{
+    auto page = open(pointPlan(12));
+    ASSERT_TRUE(ui::Automation::tap(*page->deleteButton()));
+    panel->layoutIfNeeded();
+    const auto& table = page->pointSettingView()->tableView();
+    ASSERT_GT(table->contentSize().height, table->bounds().height()) << "the list must scroll for this test";
+    table->setContentOffset(table->maximumContentOffset());
+    // Delete the rows from the bottom up, as a player at the end of the list
+    // does, until three are left.
+    while (points().size() > 3) {
+        page->pointSettingView()->layoutIfNeeded();
+        const auto visible = table->indexPathsForVisibleItems();
+        ASSERT_FALSE(visible.empty()) << points().size() << " points left and no row in sight";
+        const auto cell = cellAt(*page, visible.back().row());
+        ASSERT_TRUE(cell);
+        ASSERT_TRUE(ui::Automation::tap(*cell->sideButton()));
+    }
+    page->pointSettingView()->layoutIfNeeded();
+    EXPECT_EQ(table->contentOffset().y, table->minimumContentOffset().y);
+    for (size_t row = 0; row < 3; ++row) {
+        const auto cell = cellAt(*page, row);
+        ASSERT_TRUE(cell) << "row " << row << " out of sight";
+        EXPECT_TRUE(table->bounds().intersects(cell->frame())) << "row " << row;
+        EXPECT_EQ(cell->numberLabel()->text(), std::to_string(row + 1));
+        EXPECT_EQ(cell->point(), points()[row]);
+    }
+    EXPECT_EQ(posted, (std::vector<std::string>(9, HVNotification_TouchPoint_Setting_Reload)));
+}
+
 TEST_F(HVTouchPlanSettingViewTest, RunCountTabFollowsThePlanTheSwitchAndTheTypedCount)
 {
     auto counted = open(pointPlan(1, 7));

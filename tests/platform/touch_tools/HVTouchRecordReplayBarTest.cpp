@@ -287,6 +287,41 @@ TEST_F(HVTouchRecordReplayBarTest, BackgroundTripDuringAWaitResumesItOnceAndAPau
     EXPECT_EQ(m_bar->durationTimerState(), HVReplayClockStateSuspended);
 }
 
+TEST_F(HVTouchRecordReplayBarTest, WaitsKeepRealTimeWhenTheMainLoopTurnsEvery33Milliseconds)
+{
+    // A main loop at 30 frames a second misses most beats of the 10 ms
+    // countdown and many of the 1 s clock's.
+    m_plan->setRunCount(1);
+    m_plan->groups = { replayGroup(1900, { replayPoint(10, 20, 100), replayPoint(10, 20, 0) }),
+        replayGroup(1000, { replayPoint(30, 40, 40), replayPoint(50, 60, 40), replayPoint(70, 80, 0) }),
+        replayGroup(300, { replayPoint(90, 100, 0), replayPoint(90, 100, 0) }) };
+    play();
+    foundation::test::runMainLoopInSlowTurns(m_clock, 2500ms, 33ms);
+    EXPECT_EQ(m_bar->durationLabel()->text(), "00 : 00 : 02");
+    foundation::test::runMainLoopInSlowTurns(m_clock, 2500ms, 33ms);
+    ASSERT_EQ(m_gameView->entries.size(), 7u);
+    EXPECT_EQ(m_bar->state(), HVTouchRecordReplayBarStateIdle);
+
+    std::vector<int> at;
+    for (const std::string& entry : m_gameView->entries)
+        at.push_back(std::stoi(entry.substr(entry.find('@') + 1)));
+    // {entry that ends the gap, entry that starts it (-1: the start), recorded gap}
+    struct Gap {
+        int to;
+        int from;
+        int recorded;
+    };
+    const Gap gaps[] = { { 0, -1, 1900 }, { 1, 0, 100 }, { 2, 1, 1000 }, { 4, 2, 80 }, { 5, 4, 300 } };
+    for (const Gap& gap : gaps) {
+        const int played = at[gap.to] - (gap.from < 0 ? 0 : at[gap.from]);
+        EXPECT_NEAR(played, gap.recorded, std::max(gap.recorded * 0.05, 33.0))
+            << "gap before " << m_gameView->entries[gap.to];
+    }
+    // Nor does the lateness of the turns add up over the run: a wait of F ms
+    // ends on its countdown's ⌈F / 10⌉-th beat, (⌈F / 10⌉ - 1) × 10 ms in.
+    EXPECT_NEAR(at[6] - at[0], 100 + 990 + 80 + 290, 33) << m_gameView->entries[6];
+}
+
 TEST_F(HVTouchRecordReplayBarTest, ElapsedClockCountsEachRunFromZero)
 {
     m_plan->setRunCount(1);

@@ -5,6 +5,7 @@
 
 #include "os/ui/Keyboard.h"
 #include "os/ui/TextField.h"
+#include "os/ui/TextView.h"
 
 namespace {
 
@@ -116,6 +117,51 @@ TEST_F(HVUserControllerTest, KeyboardLiftsThePanelClearOfTheField)
         field->resignFirstResponder();
         settle(300ms);
         EXPECT_TRUE(m_controller->view()->transform().isIdentity());
+    }
+}
+
+// A tall field (the feedback page's text view under its title) lifts the
+// panel only as far as keeps the page's top on the screen, as long as the
+// field's first lines show above the keyboard; a field that would not show
+// then still rises until they do.
+TEST_F(HVUserControllerTest, ATallFieldLiftsThePanelNoHigherThanKeepsThePageTopOnScreen)
+{
+    struct Row {
+        const char* name;
+        double fieldTopBelowPageTop;
+        double height;
+    };
+    constexpr double kKeyboard = 162;
+    constexpr double kSafeTop = 0;
+    const Row rows[] = {
+        { "a text view under the title", 70, 220 },
+        { "a text view whose top the keyboard would hide", 300, 80 },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        openPanel({ 812, 375 }, 24, { kSafeTop, 44, 21, 44 });
+        ui::Keyboard::shared().setHeight(kKeyboard);
+        auto shown = page("page");
+        m_controller->setRootView(shown);
+        auto field = std::make_shared<ui::TextView>();
+        field->setFrame({ 20, row.fieldTopBelowPageTop, 200, row.height });
+        shown->addSubview(field);
+        const double keyboardTop = 375 - kKeyboard;
+        const double pageTop = shown->superview()->convertRect(shown->frame(), m_controller->view().get()).minY();
+        ASSERT_GT(pageTop + row.fieldTopBelowPageTop + row.height, keyboardTop) << "the field must reach under the keyboard";
+
+        ASSERT_TRUE(field->becomeFirstResponder());
+        settle(300ms);
+        const double lift = m_controller->view()->transform().ty;
+        const double fieldTop = pageTop + row.fieldTopBelowPageTop + lift;
+        EXPECT_LE(fieldTop + std::min(row.height, 44.0), keyboardTop + 1e-6) << "the field's first lines show";
+        if (pageTop + row.fieldTopBelowPageTop + 44 <= keyboardTop) {
+            EXPECT_GE(pageTop + lift, kSafeTop - 1e-6) << "the page's top stays on the screen";
+        }
+        EXPECT_GE(lift, -kKeyboard);
+
+        field->resignFirstResponder();
+        settle(300ms);
     }
 }
 

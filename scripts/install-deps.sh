@@ -20,6 +20,8 @@ packages=(
   libboost-dev
   # views: Cairo and Pango with CJK fonts
   libcairo2-dev libpango1.0-dev fonts-noto-cjk fonts-dejavu-core fontconfig
+  # colour emoji in texts
+  fonts-noto-color-emoji
   # the icon font the bundle's pictures are drawn from at build time
   fonts-material-design-icons-iconfont
   # entry page HTML and image codecs

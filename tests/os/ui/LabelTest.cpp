@@ -114,6 +114,29 @@ Point firstInk(const Surface& surface)
     return first;
 }
 
+// An emoji in a text is drawn in its own colours from the colour emoji
+// font, whatever the text's colour, not as an empty box in that colour.
+TEST(Label, EmojiDrawInColour)
+{
+    test::ScreenScope screen{{80, 60}, 1};
+    auto label = std::make_shared<Label>(Rect{0, 0, 80, 60});
+    label->setText("\xF0\x9F\x98\x80");
+    label->setFont(Font::systemFont(32));
+    label->setTextColor(Color::blackColor());
+    auto window = std::make_shared<Window>(Rect{0, 0, 80, 60});
+    window->setBackgroundColor(Color::whiteColor());
+    window->addSubview(label);
+    const Surface picture = window->snapshot(1);
+    int yellow = 0;
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x) {
+            const Color c = picture.pixelAt(x, y);
+            yellow += c.red > 0.8 && c.green > 0.6 && c.blue < 0.4;
+        }
+    }
+    EXPECT_GT(yellow, 100) << "the grinning face is not drawn in colour";
+}
+
 TEST(Label, EdgeInsetsShiftTheTextAndGrowTheFittingSize)
 {
     test::ScreenScope screen{{120, 60}, 1};

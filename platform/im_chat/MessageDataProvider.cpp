@@ -13,6 +13,7 @@
 #include "vendors/im/kit/InputFaceGroups.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <initializer_list>
 
 using vendors::im::MessageCellData;
@@ -380,6 +381,13 @@ std::shared_ptr<MessageCellData> MessageDataProvider::getCellData(const std::sha
             file->path = message->fileElem->path;
             file->fileName = message->fileElem->filename;
             file->uuid = message->fileElem->uuid;
+            // The size shows once the file is on the device.
+            std::error_code error;
+            if (!file->path.empty()) {
+                const auto bytes = std::filesystem::file_size(file->path, error);
+                if (!error)
+                    file->length = static_cast<int64_t>(bytes);
+            }
         }
         data = file;
         break;

@@ -144,14 +144,14 @@ void MessageListController::setUpTable()
     m_tableView->setDataSource(this);
     m_tableView->setDelegate(this);
     m_tableView->registerClass<TextMessageCell>(kTextCellId);
-    m_tableView->registerClass<MessageCell>(kVoiceCellId);
+    m_tableView->registerClass<VoiceMessageCell>(kVoiceCellId);
     m_tableView->registerClass<ImageMessageCell>(kImageCellId);
     m_tableView->registerClass<SystemMessageCell>(kSystemCellId);
-    m_tableView->registerClass<MessageCell>(kFaceCellId);
-    m_tableView->registerClass<MessageCell>(kVideoCellId);
-    m_tableView->registerClass<MessageCell>(kFileCellId);
+    m_tableView->registerClass<FaceMessageCell>(kFaceCellId);
+    m_tableView->registerClass<VideoMessageCell>(kVideoCellId);
+    m_tableView->registerClass<FileMessageCell>(kFileCellId);
     m_tableView->registerClass<SystemMessageCell>(kJoinGroupCellId);
-    m_tableView->registerClass<MessageCell>(kMergeCellId);
+    m_tableView->registerClass<MergeMessageCell>(kMergeCellId);
     m_tableView->registerClass<ui::TableViewCell>(kEmptyCellId);
 
     m_indicatorView = std::make_shared<ui::ActivityIndicator>();

@@ -8,6 +8,7 @@
 #include "platform/im_chat/ImKitEntry.h"
 #include "platform/im_chat/ImageMessageCellData.h"
 #include "platform/im_chat/KitMessageCellData.h"
+#include "platform/im_chat/MessageCell.h"
 #include "platform/im_chat/MessageDataProvider.h"
 #include "platform/im_chat/SenderBadgeData.h"
 
@@ -192,12 +193,24 @@ void MessageListController::applySendProgress(const std::string& msgID, const Me
 {
     // The IM stand-in gives a message its id only when the service took it,
     // so while it uploads the row is found as itself.
-    for (const auto& row : m_uiMsgs) {
+    for (size_t index = 0; index < m_uiMsgs.size(); ++index) {
+        const std::shared_ptr<MessageCellData>& row = m_uiMsgs[index];
         const bool same = row.get() == sending || (!msgID.empty() && row->msgID == msgID);
         if (!same)
             continue;
-        if (auto* image = dynamic_cast<ImageMessageCellData*>(row.get()))
+        if (auto* image = dynamic_cast<ImageMessageCellData*>(row.get())) {
             image->uploadProgress = progress;
+            continue;
+        }
+        // Video and file rows show the share sent on their cell.
+        if (auto* video = dynamic_cast<VideoMessageCellData*>(row.get()))
+            video->uploadProgress = progress;
+        else if (auto* file = dynamic_cast<FileMessageCellData*>(row.get()))
+            file->uploadProgress = progress;
+        else
+            continue;
+        if (auto cell = std::dynamic_pointer_cast<MessageCell>(m_tableView->cellForRowAtIndexPath({ 0, index })))
+            cell->fillWithData(row);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/im_chat/ImageMessageCellData.h"
 #include "platform/im_chat/KitMessageCellData.h"
+#include "platform/im_chat/KitMessageCells.h"
 #include "platform/im_chat/MessageListController.h"
 
 #include "platform/core/HVConfigure.h"
@@ -16,6 +17,7 @@
 #include "os/foundation/Pasteboard.h"
 #include "os/media/AudioRecorder.h"
 #include "os/ui/ActivityIndicator.h"
+#include "os/ui/ImageView.h"
 #include "os/ui/AlertController.h"
 #include "os/host/ViewLayerHost.h"
 #include "os/ui/Label.h"
@@ -28,6 +30,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -544,6 +547,64 @@ TEST_F(MessageListTest, DeleteRemovesTheRowOfItsOwnMenuWhenTheReplyComesAfterANe
     ASSERT_TRUE(waitFor([&] { return list->uiMsgs().size() == 2; }));
     EXPECT_EQ(list->uiMsgs().back(), second);
     EXPECT_EQ(list->heightCache().size() <= list->uiMsgs().size(), true);
+}
+
+// Voice, video and file messages get rows of their own kind with their
+// content: the voice's length, the video's snapshot and length, the file's
+// name; a file's size once it is on the device.
+TEST_F(MessageListTest, VoiceVideoAndFileRowsShowTheirContent)
+{
+    openList();
+    V2TIMMessage voice;
+    voice.msgID = "voice-2";
+    voice.elemType = vendors::im::V2TIM_ELEM_TYPE_SOUND;
+    voice.soundElem = vendors::im::V2TIMSoundElem { "", "uuid-v", "", 7 };
+    deliverFromMember(voice);
+    V2TIMMessage video;
+    video.msgID = "video-2";
+    video.elemType = vendors::im::V2TIM_ELEM_TYPE_VIDEO;
+    video.videoElem = vendors::im::V2TIMVideoElem {};
+    video.videoElem->duration = 65;
+    deliverFromMember(video);
+    const std::string path = home / "report.pdf";
+    std::ofstream(path) << std::string(1536, 'x');
+    V2TIMMessage file;
+    file.msgID = "file-2";
+    file.elemType = vendors::im::V2TIM_ELEM_TYPE_FILE;
+    file.fileElem = vendors::im::V2TIMFileElem { path, "report.pdf", "uuid-f", "" };
+    deliverFromMember(file);
+    ASSERT_TRUE(waitFor([&] { return list->uiMsgs().size() >= 4; }));
+    list->tableView()->layoutIfNeeded();
+
+    const auto cellOf = [&](const std::string& msgID) -> std::shared_ptr<ui::TableViewCell> {
+        for (size_t row = 0; row < list->uiMsgs().size(); ++row) {
+            if (list->uiMsgs()[row]->msgID != msgID)
+                continue;
+            list->tableView()->scrollToRowAtIndexPath({ 0, row }, ui::TableViewScrollPosition::Middle, false);
+            list->tableView()->layoutIfNeeded();
+            return list->tableView()->cellForRowAtIndexPath({ 0, row });
+        }
+        return nullptr;
+    };
+    auto voiceCell = std::dynamic_pointer_cast<VoiceMessageCell>(cellOf("voice-2"));
+    ASSERT_TRUE(voiceCell);
+    EXPECT_EQ(voiceCell->durationLabel().text(), "7\"");
+    auto videoCell = std::dynamic_pointer_cast<VideoMessageCell>(cellOf("video-2"));
+    ASSERT_TRUE(videoCell);
+    EXPECT_EQ(videoCell->durationLabel().text(), "1:05");
+    EXPECT_TRUE(videoCell->progressLabel().isHidden()) << "a received video shows no upload";
+    auto fileCell = std::dynamic_pointer_cast<FileMessageCell>(cellOf("file-2"));
+    ASSERT_TRUE(fileCell);
+    EXPECT_EQ(fileCell->fileNameLabel().text(), "report.pdf");
+    EXPECT_EQ(fileCell->lengthLabel().text(), "1.5 KB");
+    list->tableView()->scrollToRowAtIndexPath({ 0, list->uiMsgs().size() - 1 }, ui::TableViewScrollPosition::Bottom, false);
+    panel->layoutIfNeeded();
+
+    const std::pair<int64_t, const char*> lengths[] = { { 0, "0 B" }, { 1023, "1023 B" }, { 1024, "1.0 KB" },
+        { 5 * 1024 * 1024 + 1, "5.0 MB" } };
+    for (const auto& [bytes, text] : lengths)
+        EXPECT_EQ(fileLengthText(bytes), text) << bytes;
+    EXPECT_EQ(videoDurationText(750), "12:30");
 }
 
 TEST_F(MessageListTest, MultiSelectedResultWithBitZeroLeavesVoiceOut)

@@ -36,6 +36,6 @@ stress-ng --cpu "$workers" --timeout 0 --quiet &
 load_pid=$!
 
 status=0
-(cd build && ctest -j "$jobs" --output-on-failure "$@") || status=$?
+(cd build && ctest -j "$jobs" --output-on-failure --timeout 1200 "$@") || status=$?
 stop_load
 exit "$status"

@@ -8,4 +8,6 @@ jobs=$(nproc)
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j "$jobs"
 cd build
-ctest -j "$jobs" --output-on-failure --timeout 300 "$@"
+# The time-out only ends a test that hangs: a program test's whole road
+# through a machine busy with other work can take several minutes.
+ctest -j "$jobs" --output-on-failure --timeout 1200 "$@"

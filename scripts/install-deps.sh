@@ -10,8 +10,8 @@ packages=(
   build-essential cmake ninja-build ccache pkg-config git
   # a fast linker (the build picks it up when present)
   mold
-  # tests and benchmarks
-  googletest libgtest-dev libgmock-dev libbenchmark-dev
+  # tests and benchmarks; stress-ng loads the CPU for scripts/stress-tests.sh
+  googletest libgtest-dev libgmock-dev libbenchmark-dev stress-ng
   # foundation: crypto, JSON, text
   libssl-dev rapidjson-dev nlohmann-json3-dev libicu-dev
   # engine I/O: HTTP client, zip packages; loopback HTTP server for tests

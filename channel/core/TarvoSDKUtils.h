@@ -218,7 +218,8 @@ public:
     // before. The block is called at most once, on the main queue, with the
     // nine-entry login result or a {code, message} failure; a user sent to
     // real-name registration, an unanswered minor's dialog and a failed
-    // play-time query leave it uncalled.
+    // play-time query leave it uncalled, and so does a logout or another
+    // login that comes before the answer.
     void getTarvoSDKLoginInfo(const nlohmann::json& channel, AnswerBlock result);
     void getTarvoSDKLoginAccessToken(const nlohmann::json& channel, ResponseHandler handler);
     // The block gets the whole reply, or a {code, message} failure.
@@ -248,14 +249,19 @@ public:
     void resetTarvoSDKHeartTaskForTesting();
     // Tests only: answers still on their way (a server selection, a login
     // step) are dropped when they arrive, so none reaches a later test.
-    void dropTarvoSDKPendingAnswersForTesting() { m_alive = std::make_shared<int>(0); }
+    void dropTarvoSDKPendingAnswersForTesting()
+    {
+        m_alive = std::make_shared<int>(0);
+        m_loginGeneration = std::make_shared<int>(0);
+    }
 
-    // The server logout; stops heartbeats first. The block gets {code,
-    // message} once, on the main queue.
+    // The server logout; ends the login generation in force (an answer of a
+    // verification still under way is dropped) and stops heartbeats first.
+    // The block gets {code, message} once, on the main queue.
     void doTarvoSDKLogout(AnswerBlock block);
     // Exchanges the stored login result for a new access token under the
     // package id in force; the block is called at most once, on the main
-    // queue.
+    // queue, and not at all after a logout or another login.
     void doInsideTarvoSDKLoginUtils(AnswerBlock block);
 
     // Tests only: called on the calling thread with the URL of every request
@@ -286,6 +292,9 @@ public:
     bool needSendTarvoSDKPlayTime = false;
 
 private:
+    // Replaces the login generation and returns the new one, which the steps
+    // of a login hold weakly.
+    std::weak_ptr<int> beginTarvoSDKLoginGeneration();
     void loginStepRealName(const nlohmann::json& tokenReply, AnswerBlock result);
     void loginStepUserInfo(const nlohmann::json& tokenReply, const nlohmann::json& realName, AnswerBlock result);
     void showTarvoSDKMinorGate(const std::string& userId, const nlohmann::json& loginResult, AnswerBlock result);
@@ -310,4 +319,10 @@ private:
     // Blocks posted to the main queue hold it weakly and do nothing once this
     // object is gone.
     std::shared_ptr<int> m_alive = std::make_shared<int>(0);
+    // The login in force. Each verification and each inside login begins a
+    // new generation and a logout ends it; the steps of a login hold theirs
+    // weakly and stop once it was replaced, so an answer that arrives after a
+    // logout, or after another login began, neither reaches the game nor
+    // stores its user or starts heartbeats.
+    std::shared_ptr<int> m_loginGeneration = std::make_shared<int>(0);
 };

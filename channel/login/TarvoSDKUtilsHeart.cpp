@@ -174,6 +174,7 @@ void TarvoSDKUtils::showTarvoSDKPlayTimeStop(const nlohmann::json& data)
 
 void TarvoSDKUtils::doTarvoSDKLogout(AnswerBlock block)
 {
+    m_loginGeneration = std::make_shared<int>(0);
     isTarvoSDKHearting = false;
     nlohmann::json params = nlohmann::json::object();
     // Before any login there is no user id to send.

@@ -71,7 +71,7 @@ void TarvoSDKUtils::doInsideTarvoSDKLoginUtils(AnswerBlock block)
     addTarvoSDKClientFields(params);
     params[tarvoSDKStr("TarvoSDKChannelExtends")] = "";
 
-    std::weak_ptr<int> alive = m_alive;
+    std::weak_ptr<int> alive = beginTarvoSDKLoginGeneration();
     auto handler = [this, alive, block = std::move(block)](const std::optional<foundation::UrlResponse>&,
                        const std::optional<nlohmann::json>& reply, const std::optional<foundation::UrlError>& error) {
         if (alive.expired())
@@ -107,7 +107,7 @@ void TarvoSDKUtils::finishInsideLogin(const nlohmann::json& data, AnswerBlock bl
         block(result);
         sendTarvoSDKHeartData();
     } else {
-        std::weak_ptr<int> alive = m_alive;
+        std::weak_ptr<int> alive = m_loginGeneration;
         sendTarvoSDKPlayTimeQuery(userId.value_or(""), [this, alive, result, block](const std::optional<foundation::UrlResponse>&,
                                                            const std::optional<nlohmann::json>& reply,
                                                            const std::optional<foundation::UrlError>& error) {

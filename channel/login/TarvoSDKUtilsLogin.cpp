@@ -76,9 +76,15 @@ void TarvoSDKUtils::getTarvoSDKLoginAccessToken(const nlohmann::json& channel, R
     sendTarvoSDKHttpRequest(params, tarvoSDKStr("TarvoSDKApiAccessToken"), std::move(handler), false);
 }
 
+std::weak_ptr<int> TarvoSDKUtils::beginTarvoSDKLoginGeneration()
+{
+    m_loginGeneration = std::make_shared<int>(0);
+    return m_loginGeneration;
+}
+
 void TarvoSDKUtils::getTarvoSDKLoginInfo(const nlohmann::json& channel, AnswerBlock result)
 {
-    std::weak_ptr<int> alive = m_alive;
+    std::weak_ptr<int> alive = beginTarvoSDKLoginGeneration();
     getTarvoSDKLoginAccessToken(channel, [this, alive, result](const std::optional<foundation::UrlResponse>&,
                                              const std::optional<nlohmann::json>& reply,
                                              const std::optional<foundation::UrlError>& error) {
@@ -111,7 +117,7 @@ void TarvoSDKUtils::loginStepRealName(const nlohmann::json& tokenReply, AnswerBl
         doTarvoSDKNewAdRegister(userId);
         TarvoSDKData::eventTarvoSDKData(tarvoSDKStr("TarvoSDKRegister"), { { tarvoSDKStr("TarvoSDKAccountId"), userId } });
     }
-    std::weak_ptr<int> alive = m_alive;
+    std::weak_ptr<int> alive = m_loginGeneration;
     getTarvoSDKShiMingInfo(userId, [this, alive, tokenReply, result](const nlohmann::json& realName) {
         if (alive.expired())
             return;
@@ -173,7 +179,7 @@ void TarvoSDKUtils::loginStepUserInfo(const nlohmann::json& tokenReply, const nl
     addTarvoSDKSignedDeviceFields(params);
     signTarvoSDKParams(params);
     addTarvoSDKClientFields(params);
-    std::weak_ptr<int> alive = m_alive;
+    std::weak_ptr<int> alive = m_loginGeneration;
     auto handler = [this, alive, accessToken, tokenReply, realName, result](const std::optional<foundation::UrlResponse>&,
                        const std::optional<nlohmann::json>& reply, const std::optional<foundation::UrlError>& error) {
         if (alive.expired())
@@ -217,7 +223,7 @@ void TarvoSDKUtils::checkTarvoSDKUserAccess(const nlohmann::json& userInfo, cons
     tarvoSDKSetField(params, "TarvoSDKVersion", getTarvoSDKAppVersion());
     signTarvoSDKParams(params);
     addTarvoSDKClientFields(params);
-    std::weak_ptr<int> alive = m_alive;
+    std::weak_ptr<int> alive = m_loginGeneration;
     auto handler = [this, alive, userInfo, userId, smDic, result = std::move(loginCallback)](
                        const std::optional<foundation::UrlResponse>&, const std::optional<nlohmann::json>& reply,
                        const std::optional<foundation::UrlError>& error) {
@@ -258,7 +264,7 @@ void TarvoSDKUtils::checkTarvoSDKUserAccess(const nlohmann::json& userInfo, cons
 void TarvoSDKUtils::showTarvoSDKMinorGate(const std::string& userId, const nlohmann::json& loginResult,
     AnswerBlock result)
 {
-    std::weak_ptr<int> alive = m_alive;
+    std::weak_ptr<int> alive = m_loginGeneration;
     foundation::dispatchMainAsync([this, alive, userId, loginResult, result] {
         if (alive.expired())
             return;

@@ -166,15 +166,16 @@ void TarvoSDKUtils::postTarvoSDKActiveData()
     // The sign covers the device fields only; the client fields follow it.
     signTarvoSDKParams(form);
     addTarvoSDKClientFields(form);
+    std::weak_ptr<int> alive = m_alive;
     sendTarvoSDKHttpRequest(form, tarvoSDKStr("TarvoSDKApiActive"),
-        [](const std::optional<foundation::UrlResponse>&, const std::optional<nlohmann::json>& reply,
+        [this, alive](const std::optional<foundation::UrlResponse>&, const std::optional<nlohmann::json>& reply,
             const std::optional<foundation::UrlError>& error) {
             if (error) {
                 foundation::systemLog("TarvoSDK postTarvoSDKActiveData Error: " + error->message);
                 return;
             }
-            if (reply && replyInteger(*reply, tarvoSDKStr("TarvoSDKsuccess")) == 1)
-                TarvoSDKUtils::getSharedInstance().saveTarvoSDKInstalledFlag();
+            if (!alive.expired() && reply && replyInteger(*reply, tarvoSDKStr("TarvoSDKsuccess")) == 1)
+                saveTarvoSDKInstalledFlag();
         },
         false);
 }

@@ -52,6 +52,8 @@ void HVGlobal::resetForTesting()
 {
     global().m_gameInfo = nullptr;
     global().m_userInfo = nullptr;
+    // Whatever a test left under way belongs to no later test's login.
+    ++global().m_loginGeneration;
 }
 
 std::optional<std::string> HVGlobal::loginAccount() const

@@ -55,11 +55,24 @@ public:
     void setGameInfo(std::shared_ptr<HVGameBaseInfo> info) { m_gameInfo = std::move(info); }
     // From a login to the sign-out; null otherwise.
     const std::shared_ptr<HVUserInfo>& userInfo() const { return m_userInfo; }
-    void setUserInfo(std::shared_ptr<HVUserInfo> info) { m_userInfo = std::move(info); }
+    // A record other than the current one (a new login, or null at sign-out)
+    // begins a new login generation.
+    void setUserInfo(std::shared_ptr<HVUserInfo> info)
+    {
+        if (info != m_userInfo)
+            ++m_loginGeneration;
+        m_userInfo = std::move(info);
+    }
+    // The login generation: work started for a login (the IM login before
+    // the game is entered) takes it and reports its result only while it is
+    // still the same, so a result that arrives after a sign-out or after
+    // another login began is dropped.
+    uint64_t loginGeneration() const { return m_loginGeneration; }
 
 private:
     HVGlobal() = default;
 
     std::shared_ptr<HVGameBaseInfo> m_gameInfo;
     std::shared_ptr<HVUserInfo> m_userInfo;
+    uint64_t m_loginGeneration = 0;
 };

@@ -17,6 +17,7 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr auto kRequestTimeout = 20s;
+constexpr long kHttpOk = 200;
 
 struct PlatformKey {
     foundation::Bytes key;
@@ -81,6 +82,13 @@ void decodeReply(const foundation::UrlDataResult& result, HVBodyEncoding encodin
     }
     // Top-level texts, numbers and literals are taken as well as objects.
     const nlohmann::json parsed = nlohmann::json::parse(result.data, nullptr, false);
+    if (parsed.is_discarded() && result.response->statusCode == kHttpOk) {
+        // The server answered, with a body that is no JSON: a reply the
+        // caller cannot read, not a failure of the transport.
+        if (success)
+            success(nullptr);
+        return;
+    }
     if (parsed.is_discarded()) {
         if (failure)
             failure({ kHVCocoaErrorDomain, kHVPropertyListReadCorruptError,

@@ -47,8 +47,8 @@ inline constexpr int kHVPropertyListReadCorruptError = 3840;
 // once, on the main queue.
 class HVNetwork {
 public:
-    // The decoded reply: any JSON value; null for none (an encrypted reply
-    // that did not open or is no JSON).
+    // The decoded reply: any JSON value; null for none (a 200 reply whose
+    // body is no JSON, an encrypted reply that did not open or is no JSON).
     using Success = std::function<void(const nlohmann::json& responseObject)>;
     using Failure = std::function<void(const HVError& error)>;
 

@@ -31,6 +31,7 @@
 #include <nlohmann/json.hpp>
 
 #include <charconv>
+#include <optional>
 
 namespace {
 
@@ -43,8 +44,8 @@ namespace {
     return true;
 }();
 
-// True while a game entry waits for its IM login.
-bool s_entering = false;
+// The login generation whose game entry waits for its IM login, if any.
+std::optional<uint64_t> s_entering;
 
 // The integer value of a text, 0 when it has none (as the real-name type is
 // compared).
@@ -165,18 +166,28 @@ void HVLoginHelper::judgeToWhereView()
 void HVLoginHelper::processLoginWithSelectAccount(const std::shared_ptr<HVGameAccountModel>& account)
 {
     const auto user = HVGlobal::global().userInfo();
-    // A second entry while one waits would call the login block twice.
-    if (!user || !account || s_entering)
+    const uint64_t generation = HVGlobal::global().loginGeneration();
+    // A second entry while one of this login waits would call the login
+    // block twice. An entry of an earlier login no longer counts: its answer
+    // will be dropped.
+    if (!user || !account || s_entering == generation)
         return;
-    s_entering = true;
+    s_entering = generation;
+    // The IM login may answer after a sign-out or after another login began;
+    // such an answer belongs to no current login and enters nothing.
+    auto current = [generation] {
+        if (s_entering == generation)
+            s_entering.reset();
+        return HVGlobal::global().loginGeneration() == generation;
+    };
     ImKitEntry::sharedInstance().login(user->userId, user->userSig,
-        [user, account] {
-            s_entering = false;
-            enterGame(user, account);
+        [user, account, current] {
+            if (current())
+                enterGame(user, account);
         },
-        [](int, const std::string& desc) {
-            s_entering = false;
-            HVProgressHUD::hv_showError(desc, HVInterfaceHelper::hv_topVisibleWindow().get());
+        [current](int, const std::string& desc) {
+            if (current())
+                HVProgressHUD::hv_showError(desc, HVInterfaceHelper::hv_topVisibleWindow().get());
         });
 }
 
@@ -243,5 +254,5 @@ void HVLoginHelper::dealRechargeMessageWithMsg(const HVRechargeLevelMsg& message
 
 void HVLoginHelper::resetForTesting()
 {
-    s_entering = false;
+    s_entering.reset();
 }

@@ -38,8 +38,10 @@ public:
     static void judgeToWhereView();
 
     // Logs into IM and, on success, enters the game with the account. One
-    // entry at a time: a call while an earlier one waits for its IM login is
-    // ignored; an IM failure (shown as an error toast) opens the way again.
+    // entry at a time: a call while an earlier one of the same login waits
+    // for its IM login is ignored; an IM failure (shown as an error toast)
+    // opens the way again. An IM answer that arrives after a sign-out or
+    // after another login began is dropped: no game entry, no toast.
     static void processLoginWithSelectAccount(const std::shared_ptr<HVGameAccountModel>& account);
 
     // Reads the title from the own IM profile into the record current now.

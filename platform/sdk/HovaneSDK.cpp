@@ -56,6 +56,9 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr const char* kSignoutMessage = "账号注销";
+// The pay block's answer for a pay page that could not open.
+constexpr long kPayFailedCode = 2;
+constexpr const char* kPayFailedMessage = "支付失败";
 constexpr auto kStatusSignoutDelay = 1s;
 
 // The truth of a stored value read as text: after blanks, a sign and leading
@@ -111,6 +114,28 @@ void showPanel(const std::shared_ptr<HVUserController>& controller)
     if (window->rootViewController() != controller)
         window->setRootViewController(controller);
     window->setHidden(false);
+}
+
+bool hasUser()
+{
+    const auto& user = HVGlobal::global().userInfo();
+    return user && !user->userId.empty();
+}
+
+// The login page on the panel, in place of a page that needs a user while
+// there is none. A login page the player is already on stays as it is.
+void showLoginInstead()
+{
+    auto controller = panelController();
+    controller->setLoginCallBack(HovaneSDK::defaultService().loginCallBack());
+    const auto root = controller->rootView();
+    const bool onLoginPage = controller->views().size() == 1
+        && (std::dynamic_pointer_cast<HVPhoneLoginView>(root) || std::dynamic_pointer_cast<HVAutoLoginView>(root));
+    if (!onLoginPage)
+        controller->setRootView(loginRootPage(), false);
+    if (const auto& ball = HovaneSDK::defaultService().currentSuspensionWindow())
+        ball->setHidden(true);
+    showPanel(controller);
 }
 
 // The hooks the panel's own classes call back into the entry through.
@@ -379,6 +404,10 @@ void HovaneSDK::onUserStatus(const foundation::Notification& notification)
 
 void HovaneSDK::showSuspensionWindow()
 {
+    // The ball opens the user centre and reports the online time of the
+    // user: without one there is nothing to show it for.
+    if (!hasUser())
+        return;
     const auto& ball = suspensionWindow();
     ball->setHidden(false);
     ball->startTimer();
@@ -422,6 +451,15 @@ void HovaneSDK::loadPayPageWithRoleId(const std::string& roleId, const std::stri
     const std::string& productName, const std::string& productDesc, const std::string& money,
     const std::string& attach, HVPayCallBack callBack)
 {
+    // The pay page asks for the user's balances and coupons and places the
+    // order in the user's name: without a user it does not open, the player
+    // is asked to log in instead and the game hears that nothing was paid.
+    if (!hasUser()) {
+        showLoginInstead();
+        if (callBack)
+            callBack(kPayFailedCode, kPayFailedMessage, std::string());
+        return;
+    }
     auto info = std::make_shared<HVProductPayInfo>();
     *info = HVProductPayInfo { roleId, serverId, productName, productDesc, money, attach };
     auto page = std::make_shared<HVPayPageView>();

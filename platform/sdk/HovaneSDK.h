@@ -46,7 +46,9 @@ public:
         const std::optional<std::string>& roleName, const std::optional<std::string>& roleLevel,
         const std::optional<std::string>& zoneId, const std::optional<std::string>& zoneName,
         const std::optional<std::string>& attach, RoleUploadHandler handler);
-    // Pushes the pay page on the panel and shows the panel.
+    // Pushes the pay page on the panel and shows the panel. Without a user
+    // the panel shows the login page instead and the block gets code 2
+    // ("支付失败") at once.
     static void loadPayPageWithRoleId(const std::string& roleId, const std::string& serverId,
         const std::string& productName, const std::string& productDesc, const std::string& money,
         const std::string& attach, HVPayCallBack callBack);
@@ -67,7 +69,8 @@ public:
     const HVLoginCallBack& loginCallBack() const { return m_loginCallBack; }
     foundation::Reachability& networkReach();
 
-    // Observer of the game entry: shows the ball and starts its timer.
+    // Observer of the game entry: shows the ball and starts its timer; there
+    // is no ball without a user.
     void showSuspensionWindow();
     // Observer of the default alt account's change: back to the auto-login
     // page in state 3, keeping the IM login and the token.

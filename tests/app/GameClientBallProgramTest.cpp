@@ -81,7 +81,7 @@ TEST(GameClientBallProgramTest, TheBallIsPutAwayOnTheTargetShakenBackAndSnappedT
     // A failed step ends the run and names its line in the log.
     ASSERT_TRUE(waitUntil([&] {
         return readDump(dumpPath("panel.json")).is_array() || run.logText().find("host: drive script") != std::string::npos;
-    }, std::chrono::seconds(180)));
+    }));
     ASSERT_TRUE(readDump(dumpPath("panel.json")).is_array()) << run.logText();
     EXPECT_EQ(run.stop(), 0);
 

@@ -53,7 +53,7 @@ TEST(GameClientPanelProgramTest, ATapBesideThePanelClosesItAfterATypedLogin)
 
     ASSERT_TRUE(waitUntil([&] {
         return readPanelDump(dumpPath("closed.json")).is_array() || run.logText().find("host: drive script") != std::string::npos;
-    }, std::chrono::seconds(180)));
+    }));
     ASSERT_TRUE(readPanelDump(dumpPath("closed.json")).is_array()) << run.logText();
     EXPECT_EQ(run.stop(), 0);
 
@@ -90,7 +90,7 @@ TEST(GameClientPanelProgramTest, TheUserTabShowsTheBalancesAndSwitchingAccountEn
 
     ASSERT_TRUE(waitUntil([&] {
         return readPanelDump(done).is_array() || run.logText().find("host: drive script") != std::string::npos;
-    }, std::chrono::seconds(180)));
+    }));
     ASSERT_TRUE(readPanelDump(done).is_array()) << run.logText();
     EXPECT_EQ(run.stop(), 0);
 

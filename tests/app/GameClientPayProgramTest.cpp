@@ -59,7 +59,7 @@ bool waitForPayResult(const GameClientRun& run)
     waitUntil([&] {
         const std::string log = run.logText();
         return !payResultLine(log).empty() || log.find("host: drive script") != std::string::npos;
-    }, std::chrono::seconds(180));
+    });
     return !payResultLine(run.logText()).empty();
 }
 

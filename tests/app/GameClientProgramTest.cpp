@@ -467,29 +467,70 @@ TEST(GameClientProgramTest, TheGamesLoginRunsThroughThePlatformsPanelIntoTheGame
     EXPECT_LT(position("v1/Login/mobileOneLogin"), position("v1/RealName/setTime"));
 }
 
-// The online-time report the game entry sends at once answers status 0
-// (play time used up): the platform signs out, the anti-addiction notice
-// shows, and the game is told it was logged out.
-TEST(GameClientProgramTest, AnOnlineTimeStopAtGameEntrySignsOutWithTheAntiAddictionNotice)
+// Every request the app started to the channel server at the origin has
+// been answered: each "start" line of the channel's client has its "finish"
+// line. A login check goes on from inside the answer of its step, so once
+// they match no step of it is still on its way.
+bool channelRequestsSettled(const std::string& log, const std::string& origin)
 {
-    const nlohmann::json stop = { { "json", { { "code", 200 }, { "msg", "成功" }, { "data", { { "status", 0 } } } } } };
-    GameClientRun run(nlohmann::json::object(),
-        nlohmann::json { { "replies", { { "v1/RealName/setTime", nlohmann::json::array({ stop }) } } } });
-    ASSERT_TRUE(run.prepare());
-    run.start({ "--drive", run.writeFile("drive.jsonl", GameClientRun::platformLoginSteps()).string() });
-
-    const auto noticeShown = [&] {
-        return !firstLine(run.transcript(), "popup", [](const nlohmann::json& line) {
-            const nlohmann::json texts = line.value("texts", nlohmann::json::array());
-            return std::find(texts.begin(), texts.end(), "防沉迷提示") != texts.end();
-        }).is_null();
+    const auto count = [&](const std::string& text) {
+        size_t found = 0;
+        for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + text.size()))
+            ++found;
+        return found;
     };
-    ASSERT_TRUE(waitUntil([&] { return noticeShown() && gameGotLoginState(run.transcript(), 3); })) << run.logText();
-    EXPECT_EQ(run.stop(), 0);
-    EXPECT_EQ(platformSignouts(run.transcript()), (std::vector<std::string> { "-1 账号注销" }));
-    const nlohmann::json report = firstLine(run.transcript(), "http",
-        [](const nlohmann::json& line) { return line.value("url", "").ends_with("/v1/RealName/setTime"); });
-    EXPECT_FALSE(report.is_null());
+    return count("TarvoSDK start j1 " + origin + "/cs/") == count("TarvoSDK finish j1 " + origin + "/cs/");
+}
+
+// The online-time report the game entry sends at once answers status 0
+// (play time used up) or 2 (the alt account is banned): the platform signs
+// out, the notice of that status shows, and the game is told it was logged
+// out. The channel's check of that login may still be under way then; when
+// it answers it must not log the game in again, so the game's last login
+// result stays the logout, and nothing is asked in the name of nobody (the
+// demo game buys gems as soon as it is in).
+TEST(GameClientProgramTest, AnOnlineTimeStopAtGameEntrySignsOutForGoodWithTheStatusNotice)
+{
+    const struct {
+        int status;
+        const char* title;
+    } rows[] = { { 0, "防沉迷提示" }, { 2, "封禁提示" } };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.title);
+        const nlohmann::json stop = { { "json",
+            { { "code", 200 }, { "msg", "成功" }, { "data", { { "status", row.status } } } } } };
+        GameClientRun run(nlohmann::json::object(),
+            nlohmann::json { { "replies", { { "v1/RealName/setTime", nlohmann::json::array({ stop }) } } } });
+        ASSERT_TRUE(run.prepare());
+        run.start({ "--drive", run.writeFile("drive.jsonl", GameClientRun::platformLoginSteps()).string() });
+
+        const auto noticeShown = [&] {
+            return !firstLine(run.transcript(), "popup", [&](const nlohmann::json& line) {
+                const nlohmann::json texts = line.value("texts", nlohmann::json::array());
+                return std::find(texts.begin(), texts.end(), row.title) != texts.end();
+            }).is_null();
+        };
+        ASSERT_TRUE(waitUntil([&] { return noticeShown() && gameGotLoginState(run.transcript(), 3); }))
+            << run.logText();
+        ASSERT_TRUE(waitUntil([&] { return channelRequestsSettled(run.logText(), run.origin()); })) << run.logText();
+        EXPECT_EQ(run.stop(), 0);
+        EXPECT_EQ(platformSignouts(run.transcript()), (std::vector<std::string> { "-1 账号注销" }));
+        const nlohmann::json report = firstLine(run.transcript(), "http",
+            [](const nlohmann::json& line) { return line.value("url", "").ends_with("/v1/RealName/setTime"); });
+        EXPECT_FALSE(report.is_null());
+
+        const auto results = gameResults(run.transcript(), "sdkLoginResultListener");
+        ASSERT_FALSE(results.empty());
+        EXPECT_EQ(results.back().value("loginstate", 0), 3) << results.back().dump();
+        for (const nlohmann::json& line : transcriptLines(run.transcript())) {
+            if (line.value("kind", "") != "http" || line.value("url", "").find("/sdk/") == std::string::npos)
+                continue;
+            const nlohmann::json parameters = line.value("parameters", nlohmann::json::object());
+            if (parameters.is_object() && parameters.contains("userId")) {
+                EXPECT_NE(parameters["userId"], "") << line.dump();
+            }
+        }
+    }
 }
 
 TEST(GameClientProgramTest, AnOpenUrlStepWithTheBoxSchemeWritesTheBoxFlag)

@@ -52,8 +52,11 @@ inline std::vector<nlohmann::json> gameResults(const std::filesystem::path& tran
 
 // Waits until `done` holds; false when it did not within the bound, which
 // only ends a wait for what never comes: a whole road through a busy machine
-// or a sanitized build can take minutes.
-inline bool waitUntil(const std::function<bool()>& done, std::chrono::seconds bound = std::chrono::seconds(280))
+// or a sanitized build can take many minutes (the owner's group road took
+// over five under a load of twice the cores). A drive step that fails ends
+// its road's wait sooner through the predicate; the bound stays below the
+// test's own time-out.
+inline bool waitUntil(const std::function<bool()>& done, std::chrono::seconds bound = std::chrono::seconds(900))
 {
     const auto deadline = std::chrono::steady_clock::now() + bound;
     while (!done()) {

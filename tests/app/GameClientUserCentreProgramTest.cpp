@@ -124,7 +124,7 @@ TEST(GameClientUserCentreProgramTest, GiftsCouponsAndAnAccountSwitchFromTheBall)
         const auto lines = transcriptLines(run.transcript());
         return !requestsTo(lines, "v1/AltAccount/setDefault").empty() && !loginStates(lines, 3).empty();
     };
-    ASSERT_TRUE(waitUntil([&] { return switched() || driveFailed(run); }, std::chrono::seconds(180)));
+    ASSERT_TRUE(waitUntil([&] { return switched() || driveFailed(run); }));
     ASSERT_TRUE(switched()) << run.logText();
     EXPECT_EQ(run.stop(), 0);
     const std::vector<nlohmann::json> lines = transcriptLines(run.transcript());
@@ -243,7 +243,7 @@ TEST(GameClientUserCentreProgramTest, SettingsNoticesMoreGamesAndTheServicePage)
             return line.value("url", "") == "weixin://";
         }).empty();
     };
-    ASSERT_TRUE(waitUntil([&] { return openedWeChat() || driveFailed(run); }, std::chrono::seconds(180)));
+    ASSERT_TRUE(waitUntil([&] { return openedWeChat() || driveFailed(run); }));
     ASSERT_TRUE(openedWeChat()) << run.logText();
     EXPECT_EQ(run.stop(), 0);
     const std::vector<nlohmann::json> lines = transcriptLines(run.transcript());

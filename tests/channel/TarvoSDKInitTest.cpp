@@ -2,6 +2,7 @@
 
 #include "channel/core/TarvoSDKBranch.h"
 #include "channel/core/TarvoSDKStatus.h"
+#include "channel/core/TarvoSDKUtils.h"
 #include "channel/dialogs/TarvoSDKCheckUpdateView.h"
 #include "channel/startup/TarvoSDKInitController.h"
 
@@ -81,6 +82,9 @@ protected:
     {
         ui::Application::shared().setTerminateHandler({});
         dropFacade();
+        // An activation still on its way would mark the next test's fresh
+        // home as installed.
+        TarvoSDKUtils::getSharedInstance().dropTarvoSDKPendingAnswersForTesting();
         root->dismissViewController(false);
         window->setHidden(true);
         advance(5s);
@@ -188,8 +192,14 @@ TEST_F(InitTest, WhenEveryServerFailsAToastShowsAndTheFailureFollowsThreeAndAHal
             { server->basePath("", "TarvoSDKServerUrl3"), { { "status", 503 } } } } } });
     showWindow();
     startFacade();
-    advance(250ms);
     const std::string timeout = tarvoSDKStr("TarvoSDKNetWorkTimeout");
+    // On a busy machine the servers' refusals can come while the clock still
+    // moves through the wait for the view: the toast's time is taken on the
+    // clock as it stands when the toast shows, a millisecond at a time.
+    for (auto left = 250ms; left > 0ms && !toastSays(timeout); left -= 1ms) {
+        clock.advance(1ms);
+        foundation::RunLoop::main().runOnce(std::chrono::milliseconds(0));
+    }
     ASSERT_TRUE(waitFor([&] { return toastSays(timeout); }));
     const auto shown = clock.now();
     advance(3400ms);
@@ -319,6 +329,9 @@ TEST_F(InitTest, WithoutNetworkOnlyTheNoticeShowsUntilItComesUpAndEachChangeIsHe
     EXPECT_EQ(app->answers[0].kind, "success");
     EXPECT_EQ(initRequests(), 1u);
     EXPECT_FALSE(ui::Automation::isTextShown(notice));
+    // The activation report is not waited for by the init answer: on a busy
+    // machine it can reach the server after it.
+    ASSERT_TRUE(waitFor([&] { return requestsTo("TarvoSDKApiActive") == 1; }));
 
     // A loss shows the network alert, whose one button only closes it.
     network.setFlags(0);
@@ -341,6 +354,7 @@ TEST_F(InitTest, WithoutNetworkOnlyTheNoticeShowsUntilItComesUpAndEachChangeIsHe
     ASSERT_TRUE(waitForAnswers(2));
     EXPECT_EQ(app->answers[1].kind, "success");
     EXPECT_EQ(initRequests(), 2u);
+    settleBriefly();
     EXPECT_EQ(requestsTo("TarvoSDKApiActive"), 1u) << "the accepted activation is not sent again";
 }
 

@@ -316,4 +316,68 @@ TEST_F(LoginTest, AMinorWhoMayNotPlayIsStoppedAndLoggedOut)
     EXPECT_TRUE(posted);
 }
 
+// The platform signs out (an online-time reply ended play, the player
+// switched account) while the channel still checks the login it reported
+// just before: the check's answer comes after the logout and must not log
+// the game in again, nor start heartbeats or store the user. A new login
+// afterwards is reported as usual.
+TEST_F(LoginTest, AVerificationStillUnderWayWhenThePlatformSignsOutIsNeverReported)
+{
+    const struct {
+        const char* what;
+        int answered; // the steps answered before the sign-out
+    } rows[] = {
+        { "before any step answered", 0 },
+        { "while the allow-login step is under way", 3 },
+    };
+    auto countsOf = [&] {
+        std::vector<size_t> counts;
+        for (const char* step : kSteps)
+            counts.push_back(startedCount(step));
+        return counts;
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        app->answers.clear();
+        resetUtils();
+        const std::vector<size_t> before = countsOf();
+        startLogin("alice");
+        if (row.answered > 0) {
+            ASSERT_TRUE(waitForHandled(kSteps[row.answered - 1], before[row.answered - 1] + 1));
+        }
+        const std::vector<size_t> atSignOut = countsOf();
+        ASSERT_TRUE(hovane->signoutBlock);
+        hovane->signoutBlock(-1, "账号注销");
+        ASSERT_TRUE(waitForAnswers(1));
+        EXPECT_EQ(app->answers[0].first, "logoutSuccess");
+        // The answer of the step that was on its way has come and gone, and
+        // the check went no further.
+        ASSERT_TRUE(waitForHandled(kSteps[row.answered], before[row.answered] + 1));
+        settle();
+        EXPECT_EQ(countsOf(), atSignOut);
+        ASSERT_EQ(app->answers.size(), 1u) << app->answers.back().first;
+        EXPECT_FALSE(utils().isTarvoSDKHearting);
+        EXPECT_TRUE(utils().TarvoSDKUserInfoDic.is_null());
+    }
+    startLogin("alice");
+    ASSERT_TRUE(waitForAnswers(2));
+    EXPECT_EQ(app->answers[1].first, "loginSuccess");
+    EXPECT_EQ(app->answers[1].second["sdk_userid"], "u-alice");
+}
+
+// Of two logins the platform reported one after the other, only the later
+// one reaches the game, whichever check answers first.
+TEST_F(LoginTest, ALoginThatBeganLaterReplacesOneStillUnderWay)
+{
+    startLogin("alice");
+    hovane->loginBlock("1700000001", "erin", "sig-erin");
+    ASSERT_TRUE(waitForAnswers(1));
+    ASSERT_TRUE(waitForHandled("TarvoSDKApiAccessToken", 2));
+    settle();
+    ASSERT_EQ(app->answers.size(), 1u);
+    EXPECT_EQ(app->answers[0].first, "loginSuccess");
+    EXPECT_EQ(app->answers[0].second["sdk_userid"], "u-erin");
+    EXPECT_EQ(utils().getTarvoSDKUserId(), "u-erin");
+}
+
 } // namespace

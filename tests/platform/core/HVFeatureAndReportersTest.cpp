@@ -43,7 +43,7 @@ TEST_F(HVSwitches, TheServersSwitchesOrTheDefaults)
         { "refused", { { "json", { { "code", 201 }, { "data", { { "open", nlohmann::json::object() } } } } } }, false, defaults },
         { "no open", { { "json", { { "code", 200 }, { "data", { { "x", 1 } } } } } }, false, defaults },
         { "data that is no object", { { "json", { { "code", 200 }, { "data", "open" } } } }, false, defaults },
-        { "transport failure", { { "raw", "" } }, false, defaults },
+        { "transport failure", { { "status", 502 }, { "raw", "" } }, false, defaults },
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(row.what);

@@ -122,6 +122,11 @@ TEST_F(HVNetworkWire, TheEnvelopeGivesTheBlocksAndToastsOfEachReply)
             kNotJson, "{}", { kNotJson } },
         { "sealed path answered with an object", "v1/Toolbox/setting", { { "raw", R"({"code":200})" } }, false, 201,
             kNotJson, "{}", { kNotJson } },
+        { "empty body", "v1/Toolbox/setting", { { "raw", "" } }, false, 201, kNotJson, "{}", { kNotJson } },
+        { "body that is no JSON", "v1/game/index", { { "raw", "<html>busy</html>" } }, false, 201, kNotJson, "{}",
+            { kNotJson } },
+        { "sealed text outside quotes", "v1/Toolbox/setting", { { "raw", "bm90IHNlYWxlZA==" } }, false, 201, kNotJson,
+            "{}", { kNotJson } },
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(row.what);
@@ -141,11 +146,11 @@ TEST_F(HVNetworkWire, TheEnvelopeGivesTheBlocksAndToastsOfEachReply)
     }
 }
 
-TEST_F(HVNetworkWire, UnreadableRepliesAndTransportErrorsReachTheFailureBlockWithAToast)
+TEST_F(HVNetworkWire, UnreadableRepliesOfAnErrorStatusAndTransportErrorsReachTheFailureBlockWithAToast)
 {
     for (const char* raw : { "", "not json" }) {
         SCOPED_TRACE(raw);
-        setReplies("v1/Toolbox/setting", { { { "raw", raw } } });
+        setReplies("v1/Toolbox/setting", { { { "status", 502 }, { "raw", raw } } });
         Outcome outcome;
         HVNetworkHelper::requestFeatureSettingWithParameters({}, successInto(outcome), failureInto(outcome));
         ASSERT_TRUE(waitFor([&] { return outcome.done; }));

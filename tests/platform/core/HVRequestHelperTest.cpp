@@ -59,7 +59,7 @@ TEST_F(HVRequestHelperTest, RoleUploadSendsEveryFieldAndPassesTheEnvelopeOn)
     logIn("u9");
     setReplies("v1/Role/set", { { { "json", { { "code", 200 }, { "msg", "上传成功" } } } },
                                   { { "json", { { "code", 500 }, { "msg", "角色无效" } } } },
-                                  { { "raw", "not json" } } });
+                                  { { "status", 502 }, { "raw", "not json" } } });
     const struct {
         bool success;
         const char* msg;
@@ -96,7 +96,7 @@ TEST_F(HVRequestHelperTest, OrderStatusReducesEveryReplyToAStatusAndText)
         { "no status", { { "json", { { "code", 200 }, { "data", { { "other", 1 } } } } } }, -1,
             "订单状态查询，返回数据异常" },
         { "refused", { { "json", { { "code", 400 }, { "msg", "no" } } } }, -1, "订单状态查询失败" },
-        { "transport failure", { { "raw", "not json" } }, -1, "订单状态查询，请求失败" },
+        { "transport failure", { { "status", 502 }, { "raw", "not json" } }, -1, "订单状态查询，请求失败" },
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(row.what);

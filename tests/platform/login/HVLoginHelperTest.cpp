@@ -249,6 +249,34 @@ TEST_F(HVLoginHelperTest, ASecondEntryWhileTheImLoginRunsIsIgnored)
     EXPECT_EQ(imLogins(), 1u);
 }
 
+// A sign-out while the IM login of the game entry is under way (the game
+// was told the player left): its answer enters nothing, and the next login
+// enters as usual.
+TEST_F(HVLoginHelperTest, AnImLoginAnsweredAfterASignOutEntersNothing)
+{
+    size_t entries = 0;
+    auto token = foundation::NotificationCenter::defaultCenter().addObserver(HVNotification_suspensionWindow_create,
+        [&](const foundation::Notification&) { ++entries; });
+    HVGlobal::global().setLoginState(HVLoginStateRequesting);
+    HVLoginHelper::processWithUserInfo(userData(), "13800138000", HVLoginStyleMobile);
+    // What the sign-out does to the login while the IM login is on its way.
+    HVGlobal::global().setLoginState(HVLoginStateLoggedOut);
+    HVGlobal::global().setUserInfo(nullptr);
+    ASSERT_TRUE(waitFor([&] { return imLogins() == 1; }));
+    settle(500ms);
+    EXPECT_TRUE(loginCalls.empty());
+    EXPECT_EQ(entries, 0u);
+    EXPECT_FALSE(panel->isHidden());
+    EXPECT_EQ(HVGlobal::global().loginState(), HVLoginStateLoggedOut);
+    EXPECT_FALSE(rootAs<HVMainPageView>());
+
+    login(userData());
+    ASSERT_TRUE(waitForLoginCalls(1));
+    EXPECT_EQ(loginCalls, (std::vector<std::string> { "1700000000|alt1|s1" }));
+    EXPECT_EQ(entries, 1u);
+    foundation::NotificationCenter::defaultCenter().removeObserver(token);
+}
+
 TEST_F(HVLoginHelperTest, AnAdminAnswerForAnEarlierUserLeavesTheNewUserAlone)
 {
     service->loadScenario({ { "replies",

@@ -117,8 +117,14 @@ protected:
         global.setLoginStyle(HVLoginStyleMobile);
         global.setLoginToken("tok1");
         global.setLoginAccount("13800000000");
-        global.setUserInfo(std::make_shared<HVUserInfo>());
+        global.setUserInfo(signedInUser());
         HVNotification::postNotificationName(HVNotification_suspensionWindow_create);
+    }
+    static std::shared_ptr<HVUserInfo> signedInUser()
+    {
+        auto user = std::make_shared<HVUserInfo>();
+        user->userId = "501";
+        return user;
     }
 
     foundation::ManualClock m_clock;
@@ -395,10 +401,55 @@ TEST_F(HovaneSDKTest, PayEntryPushesThePayPageAndShowsThePanel)
 TEST_F(HovaneSDKTest, PayEntryWithoutAPanelMakesOneWithThePayPageAtItsRoot)
 {
     HovaneSDK::registerAppId("1001", "123", 2);
+    HVGlobal::global().setUserInfo(signedInUser());
     HovaneSDK::loadPayPageWithRoleId("r1", "s1", "Gems", "Gems", "6.00", "order-9", nullptr);
     ASSERT_TRUE(controller());
     EXPECT_TRUE(rootAs<HVPayPageView>());
     EXPECT_FALSE(panel()->isHidden());
+}
+
+// A recharge the game asks for while nobody is logged in (before the first
+// login, or after a sign-out it may not have heard of yet): no pay page and
+// no request in an empty user's name; the login page shows and the game
+// hears that nothing was paid.
+TEST_F(HovaneSDKTest, PayEntryWithoutAUserShowsTheLoginPageAndSendsNothing)
+{
+    HVUserDefault::hv_setObject("1", "hovanesdk.agreement");
+    HovaneSDK::registerAppId("1001", "123", 2);
+    std::vector<std::string> answers;
+    const auto pay = [&] {
+        HovaneSDK::loadPayPageWithRoleId("r1", "s1", "Gems", "Gems", "6.00", "order-9",
+            [&](long code, const std::string& msg, const std::string& order) {
+                answers.push_back(std::to_string(code) + " " + msg + " [" + order + "]");
+            });
+    };
+
+    pay();
+    ASSERT_TRUE(controller());
+    EXPECT_TRUE(rootAs<HVPhoneLoginView>());
+    EXPECT_EQ(controller()->views().size(), 1u);
+    EXPECT_FALSE(panel()->isHidden());
+
+    // Signed out in game: the login page the sign-out rooted stays as it is.
+    enterLogin();
+    enterGame();
+    HovaneSDK::signout();
+    const auto loginPage = controller()->rootView();
+    panel()->setHidden(true);
+    pay();
+    EXPECT_EQ(controller()->rootView(), loginPage);
+    EXPECT_EQ(controller()->views().size(), 1u);
+    EXPECT_FALSE(panel()->isHidden());
+    EXPECT_FALSE(HovaneSDK::defaultService().currentSuspensionWindow());
+
+    settle(500ms);
+    EXPECT_EQ(answers, (std::vector<std::string> { "2 支付失败 []", "2 支付失败 []" }));
+    EXPECT_TRUE(requestsTo("v1/Pay/getMoney").empty());
+    EXPECT_TRUE(requestsTo("v1/Remission/getDefault").empty());
+
+    // And no floating ball (the user centre) for nobody.
+    HVNotification::postNotificationName(HVNotification_suspensionWindow_create);
+    EXPECT_FALSE(HovaneSDK::defaultService().currentSuspensionWindow());
 }
 
 TEST_F(HovaneSDKTest, SwitchingAccountOnTheAltAccountPageSignsOut)

@@ -242,7 +242,8 @@ TEST_F(ChatMediaSendingTest, AlbumVideosAreExportedToMp4AndSentWithDurationAndTh
     EXPECT_EQ(video->videoLength, static_cast<int64_t>(fs::file_size(video->videoPath)));
     EXPECT_EQ(video->snapshotLength, static_cast<int64_t>(fs::file_size(video->snapshotPath)));
     EXPECT_EQ(video->snapshotItemSize, (ui::Size { 192, 144 }));
-    EXPECT_EQ(video->uploadProgress, 0u);
+    // The upload's share reached the row as it went.
+    EXPECT_EQ(video->uploadProgress, 100u);
     ASSERT_TRUE(peerInbox.messages.back().videoElem);
     EXPECT_EQ(peerInbox.messages.back().videoElem->duration, 2);
     EXPECT_EQ(peerInbox.messages.back().videoElem->videoType, "mp4");

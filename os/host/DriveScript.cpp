@@ -1,5 +1,6 @@
 #include "os/host/DriveScript.h"
 
+#include "os/foundation/Clock.h"
 #include "os/host/TouchInput.h"
 #include "os/ui/Application.h"
 #include "os/ui/Automation.h"
@@ -579,18 +580,27 @@ bool DriveScriptRunner::continueSwipe(const DriveStep& step, uint64_t frame, Dri
     TouchInput& input = host.input();
     if (!m_heldSince) {
         m_heldSince = frame;
-        input.injectTouch(kSwipeTouchId, TouchPhase::Began, step.x, step.y);
+        m_swipeStart = foundation::clock().now();
+        input.injectTouch(kSwipeTouchId, TouchPhase::Began, step.x, step.y, m_swipeStart);
         return false;
     }
     // One move a refresh, along the straight line, ending on the last one.
+    // The stroke keeps its own pace: each move is stamped a 60 Hz refresh
+    // after the last (never later than now), so a swipe of N refreshes is as
+    // quick a stroke on a busy machine, whose refreshes come late, as on an
+    // idle one.
     const uint64_t done = std::min(frame - *m_heldSince, step.frames);
     const double share = static_cast<double>(done) / static_cast<double>(step.frames);
     const double x = step.x + (step.toX - step.x) * share;
     const double y = step.y + (step.toY - step.y) * share;
-    input.injectTouch(kSwipeTouchId, TouchPhase::Moved, x, y);
+    const auto paced = m_swipeStart
+        + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+            std::chrono::duration<double>(static_cast<double>(done) / 60.0));
+    const auto at = std::min(paced, foundation::clock().now());
+    input.injectTouch(kSwipeTouchId, TouchPhase::Moved, x, y, at);
     if (done < step.frames)
         return false;
-    input.injectTouch(kSwipeTouchId, TouchPhase::Ended, x, y);
+    input.injectTouch(kSwipeTouchId, TouchPhase::Ended, x, y, at);
     return true;
 }
 

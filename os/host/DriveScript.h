@@ -4,6 +4,7 @@
 #include "os/host/Touch.h"
 #include "os/ui/Automation.h"
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -172,6 +173,8 @@ private:
     size_t m_next = 0;
     // The refresh at which the held step (swipe, long press or wait) began.
     std::optional<uint64_t> m_heldSince;
+    // When the swipe under way touched down.
+    std::chrono::steady_clock::time_point m_swipeStart {};
     // The touch of a long press under way.
     std::optional<ui::Automation::Press> m_press;
     // The refresh in which the last step ran.

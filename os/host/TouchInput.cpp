@@ -34,7 +34,12 @@ size_t TouchInput::deliver(const TouchList& touches)
 
 size_t TouchInput::injectTouch(int64_t id, TouchPhase phase, double x, double y)
 {
-    return deliver({ Touch { id, phase, x, y, foundation::clock().now() } });
+    return injectTouch(id, phase, x, y, foundation::clock().now());
+}
+
+size_t TouchInput::injectTouch(int64_t id, TouchPhase phase, double x, double y, std::chrono::steady_clock::time_point at)
+{
+    return deliver({ Touch { id, phase, x, y, at } });
 }
 
 void TouchInput::cancelAll()

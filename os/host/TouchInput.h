@@ -45,8 +45,10 @@ public:
     // keeps its own phase; touches of different phases are delivered as
     // separate lists, in the order given. Returns how many were delivered.
     size_t deliver(const TouchList& touches);
-    // One touch at (x, y) points, stamped with the process clock's now.
+    // One touch at (x, y) points, stamped with the process clock's now, or
+    // with the time given.
     size_t injectTouch(int64_t id, TouchPhase phase, double x, double y);
+    size_t injectTouch(int64_t id, TouchPhase phase, double x, double y, std::chrono::steady_clock::time_point at);
 
     // Cancels every touch in progress (the app resigned active). The
     // cancellation carries each touch's last known location.

@@ -116,11 +116,13 @@ void ImTransport::didOpen(uint64_t generation)
     if (generation != m_generation || m_state != State::Opening)
         return;
     m_state = State::Open;
-    reportConnection(kConnected, {});
+    // The frames that waited go first (a new connection's login among
+    // them), then the listeners hear of it: what they send goes after.
     std::vector<std::string> frames = std::move(m_waitingFrames);
     m_waitingFrames.clear();
     for (std::string& text : frames)
         m_socket->sendText(std::move(text));
+    reportConnection(kConnected, {});
 }
 
 void ImTransport::didReceive(uint64_t generation, const std::string& text)

@@ -211,6 +211,35 @@ TEST(DriveScriptTest, SwipeMovesOneStepARefreshAndHoldsTheStepsAfterIt)
     EXPECT_TRUE(runner.finished());
 }
 
+// A swipe keeps its own pace: on a machine whose refreshes come 200 ms
+// apart, its moves are still stamped a 60 Hz refresh apart, so a swipe of a
+// few refreshes stays a quick stroke that a swipe gesture takes.
+TEST(DriveScriptTest, ASwipeIsStampedAtItsOwnPaceWhenRefreshesComeLate)
+{
+    foundation::ManualClock clock;
+    foundation::setClock(&clock);
+    const auto parsed = parseDriveScript("{\"frame\": 1, \"swipe\": {\"from\": [200, 10], \"to\": [20, 10], \"frames\": 6}}\n");
+    ASSERT_TRUE(parsed.ok()) << parsed.error;
+    TouchInput input;
+    std::vector<std::chrono::steady_clock::time_point> stamps;
+    input.setTouchHandler([&](const TouchList& touches) {
+        for (const Touch& touch : touches)
+            stamps.push_back(touch.timestamp);
+    });
+    DriveScriptRunner runner(parsed.script);
+    for (uint64_t frame = 1; frame <= 8; ++frame) {
+        EXPECT_EQ(runner.runDueSteps(frame, input), std::nullopt);
+        clock.advance(std::chrono::milliseconds(200));
+    }
+    foundation::setClock(nullptr);
+    ASSERT_EQ(stamps.size(), 8u); // down, six moves, up
+    const auto span = std::chrono::duration<double>(stamps.back() - stamps.front()).count();
+    EXPECT_NEAR(span, 6.0 / 60.0, 0.002);
+    for (size_t i = 1; i < stamps.size(); ++i)
+        EXPECT_GE(stamps[i], stamps[i - 1]) << i;
+    EXPECT_LT(span, ui::SwipeGestureRecognizer::kMaximumDuration);
+}
+
 // Web steps act on the frontmost shown web view as its page would: a script
 // message reaches its handler, an unknown handler or a missing web view fails
 // the step with its line.

@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -39,7 +40,12 @@ class Inbox : public V2TIMAdvancedMsgListener, public V2TIMSDKListener {
 public:
     void onKickedOffline() override { ++kicks; }
     void onConnecting() override { ++connecting; }
-    void onConnectSuccess() override { ++connected; }
+    void onConnectSuccess() override
+    {
+        ++connected;
+        if (onConnected)
+            onConnected();
+    }
     void onRecvNewMessage(const V2TIMMessage& message) override { messages.push_back(message); }
     void onRecvMessageRevoked(const std::string& msgID) override { revoked.push_back(msgID); }
 
@@ -48,6 +54,7 @@ public:
     int kicks = 0;
     int connecting = 0;
     int connected = 0;
+    std::function<void()> onConnected;
 };
 
 // One real IM client, logged in as its user.
@@ -455,8 +462,18 @@ TEST_F(ImMessagingTest, ALostConnectionLogsInAgainAndMessagesFlowBothWays)
     ASSERT_TRUE(waitFor([&] { return !b.inbox.messages.empty(); }));
     const int connectedBefore = a.inbox.connected;
 
+    // What a listener asks as the connection comes back goes after the
+    // login again, so it is answered as the logged-in user's.
+    std::optional<int> askedOnConnect;
+    a.inbox.onConnected = [&] {
+        a.manager.getConversationList(0, 10, [&](const auto&, uint64_t, bool) { askedOnConnect = 0; },
+            [&](int code, const std::string&) { askedOnConnect = code; });
+    };
     ASSERT_EQ(server.control("drop", R"({"userId":"a"})"), 200u);
     ASSERT_TRUE(waitFor([&] { return a.inbox.connected > connectedBefore; })) << "a never connected again";
+    ASSERT_TRUE(waitFor([&] { return askedOnConnect.has_value(); }));
+    EXPECT_EQ(*askedOnConnect, 0);
+    a.inbox.onConnected = nullptr;
     EXPECT_GE(a.inbox.connecting, 1);
     EXPECT_EQ(a.manager.getLoginUser(), "a");
 

@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
-#include <sstream>
 
 namespace standin {
 
@@ -543,12 +542,7 @@ std::optional<std::string> agreementPage(std::string_view query)
         { "thirdInfo", "第三方信息共享清单" },
         { "groupCreateRule", "建群规则" },
     };
-    std::string type;
-    std::istringstream pairs { std::string(query) };
-    for (std::string pair; std::getline(pairs, pair, '&');) {
-        if (pair.starts_with("type="))
-            type = percentDecodePath(pair.substr(5)).value_or("");
-    }
+    const std::string type = queryValue(query, "type");
     for (const auto& [known, title] : kTitles) {
         if (known == type) {
             // A readable page: dark text on white, sized for a phone.

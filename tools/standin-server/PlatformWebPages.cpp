@@ -2,8 +2,6 @@
 
 #include "tools/standin-server/ResourceRoot.h"
 
-#include <sstream>
-
 namespace standin {
 
 namespace {
@@ -23,17 +21,6 @@ std::string htmlEscaped(std::string_view text)
         }
     }
     return out;
-}
-
-// The decoded value of one query field; empty when absent or malformed.
-std::string queryField(std::string_view query, std::string_view name)
-{
-    std::istringstream pairs { std::string(query) };
-    for (std::string pair; std::getline(pairs, pair, '&');) {
-        if (pair.size() > name.size() && pair.compare(0, name.size(), name) == 0 && pair[name.size()] == '=')
-            return percentDecodePath(pair.substr(name.size() + 1)).value_or("");
-    }
-    return {};
 }
 
 // A phone-sized page: a title and its paragraphs (already HTML).
@@ -71,11 +58,11 @@ std::optional<std::string> platformWebPicture(std::string_view path)
 std::optional<std::string> platformWebPage(std::string_view path, std::string_view query)
 {
     if (path == "/Wap/Trade/index") {
-        const std::string game = htmlEscaped(queryField(query, "gameId"));
+        const std::string game = htmlEscaped(queryValue(query, "gameId"));
         return page("账号交易", "<p>游戏 " + game + " 的在售账号。</p><p class=\"note\">暂无在售账号，请稍后再来看看。</p>");
     }
     if (path == "/Wap/trade/details") {
-        const std::string trade = queryField(query, "tradeId");
+        const std::string trade = queryValue(query, "tradeId");
         if (trade.empty())
             return std::nullopt;
         return page("交易详情", "<p>交易编号：" + htmlEscaped(trade) + "</p><p class=\"note\">该账号正在审核中。</p>");

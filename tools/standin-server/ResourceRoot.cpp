@@ -21,6 +21,19 @@ int hexValue(char c)
 
 } // namespace
 
+std::string queryValue(std::string_view query, std::string_view name)
+{
+    std::string value;
+    while (!query.empty()) {
+        const size_t end = std::min(query.find('&'), query.size());
+        const std::string_view pair = query.substr(0, end);
+        if (pair.size() > name.size() && pair.starts_with(name) && pair[name.size()] == '=')
+            value = percentDecodePath(pair.substr(name.size() + 1)).value_or("");
+        query.remove_prefix(std::min(end + 1, query.size()));
+    }
+    return value;
+}
+
 std::optional<std::string> percentDecodePath(std::string_view encoded)
 {
     std::string decoded;

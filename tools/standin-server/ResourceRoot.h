@@ -15,6 +15,10 @@ namespace standin {
 // means a space in form data, not in paths.
 [[nodiscard]] std::optional<std::string> percentDecodePath(std::string_view encoded);
 
+// The percent-decoded value of a URL query's field ("a=1&b=2"); the last one
+// when the field repeats; empty when it is missing or does not decode.
+[[nodiscard]] std::string queryValue(std::string_view query, std::string_view name);
+
 // The folder a resource host serves, and the rule that keeps every answer
 // inside it: a request path never leaves the folder, neither by ".." nor by a
 // symbolic link that points out of it (links inside the folder are followed).

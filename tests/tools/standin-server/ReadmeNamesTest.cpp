@@ -113,3 +113,22 @@ TEST(ReadmeNamesTest, EveryScenarioObjectIsInTheStandinSection)
             EXPECT_NE(section.find("`" + key + "`"), std::string::npos) << key;
     }
 }
+
+// A table row is read at a glance; longer explanations go into the text
+// under the table.
+TEST(ReadmeNamesTest, TableCellsStayShort)
+{
+    std::istringstream readme(readSource("README.md"));
+    std::string line;
+    int number = 0;
+    while (std::getline(readme, line)) {
+        ++number;
+        if (!line.starts_with("|"))
+            continue;
+        size_t start = 1;
+        for (size_t bar = line.find('|', start); bar != std::string::npos; bar = line.find('|', start)) {
+            EXPECT_LE(bar - start, 400u) << "README line " << number << ": " << line.substr(start, 60) << "…";
+            start = bar + 1;
+        }
+    }
+}

@@ -4,6 +4,7 @@
 #include "engine/script/ScriptObject.h"
 #include "engine/script/ScriptPropertyName.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -90,9 +91,25 @@ uint32_t arrayLength(JSContextRef context, JSObjectRef array)
 // A plain script array (no typed-array kind) as an object, or null.
 JSObjectRef plainArray(JSContextRef context, JSValueRef value)
 {
-    if (!isScriptArray(context, value))
+    // An array is an object, so its handle is the object's.
+    return isScriptArray(context, value) ? const_cast<JSObjectRef>(value) : nullptr;
+}
+
+// The first `count` numbers of a plain array as the engine converts them
+// in one call (scriptNumberArray), where reading element by element through
+// the API costs a property lookup each. Null when the engine cannot do it;
+// the caller then reads the elements one by one, which reports a failure as
+// it always has. Valid until a script runs.
+const void* plainArrayNumbers(JSContextRef context, JSObjectRef array, uint32_t count, JSTypedArrayType kind, size_t elementSize)
+{
+    JSObjectRef typed = scriptNumberArray(context, array, kind);
+    if (!typed)
         return nullptr;
-    return JSValueToObject(context, value, nullptr);
+    // The reader's typed arrays start at their storage.
+    JSValueRef exception = nullptr;
+    const void* data = JSObjectGetTypedArrayBytesPtr(context, typed, &exception);
+    const size_t byteLength = exception ? 0 : JSObjectGetTypedArrayByteLength(context, typed, &exception);
+    return !exception && byteLength >= size_t{count} * elementSize ? data : nullptr;
 }
 
 } // namespace
@@ -144,6 +161,12 @@ Int32ArrayArgument::Int32ArrayArgument(JSContextRef context, JSValueRef value)
     if (!count || !allocate(uint64_t{count} * 4, ElementKind::Int32))
         return;
     auto* out = static_cast<int32_t*>(m_data);
+    // Read as doubles, so that each element truncates as toInteger does it.
+    if (const auto* numbers = static_cast<const double*>(plainArrayNumbers(context, array, count, kJSTypedArrayTypeFloat64Array, sizeof(double)))) {
+        for (uint32_t i = 0; i < count; ++i)
+            out[i] = ScriptImmediate::truncate(numbers[i]);
+        return;
+    }
     for (uint32_t i = 0; i < count; ++i)
         out[i] = ScriptImmediate::toInteger(context, getScriptPropertyAtIndex(context, array, i));
 }
@@ -160,6 +183,14 @@ Float32ArrayArgument::Float32ArrayArgument(JSContextRef context, JSValueRef valu
     if (!count || !allocate(uint64_t{count} * 4, ElementKind::Float32))
         return;
     auto* out = static_cast<float*>(m_data);
+    if (const void* numbers = plainArrayNumbers(context, array, count, kJSTypedArrayTypeFloat32Array, sizeof(float))) {
+        std::memcpy(out, numbers, size_t{count} * sizeof(float));
+        // The engine keeps NaN where the element readers give 0.
+        for (uint32_t i = 0; i < count; ++i)
+            if (std::isnan(out[i]))
+                out[i] = 0;
+        return;
+    }
     for (uint32_t i = 0; i < count; ++i)
         out[i] = static_cast<float>(ScriptImmediate::toNumber(context, getScriptPropertyAtIndex(context, array, i)));
 }

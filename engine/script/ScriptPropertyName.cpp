@@ -9,7 +9,7 @@ namespace {
 constexpr const char* kNames[ScriptPropertyName::kCount] = {
     "", "name", "prototype", "length", "type", "size", "index", "x", "y", "width", "height",
     "left", "right", "top", "bottom", "rangeMin", "rangeMax", "precision",
-    "onOpen", "onSuccess", "onError", "onMsg", "onClose",
+    "onOpen", "onSuccess", "onError", "onMsg", "onClose", "set",
 };
 
 // Made once and kept for the life of the process.

@@ -33,6 +33,7 @@ public:
         kOnError,
         kOnMsg,
         kOnClose,
+        kSet,
         kCount,
     };
 

@@ -183,6 +183,50 @@ bool encodingMatchesEngine(JSContextRef context)
         && ScriptImmediate::bits(JSValueMakeUndefined(context)) == ScriptImmediate::kUndefined;
 }
 
+// The global property that holds the number-array reader: hidden from
+// enumeration, read-only and permanent, so a game neither sees it in a loop
+// over the global nor replaces it.
+constexpr const char* kNumberArrayReader = "__ostrelNumberArray";
+
+// (array, asFloat32) -> a Float32Array or Float64Array whose first
+// array.length elements are the array's. Each kind has one array that it
+// fills again on every call, grown when an array is longer (up to 65,536
+// elements; a longer array gets one of its own): the engine gives native
+// code the storage of a new typed array only after moving it to a buffer of
+// its own, which costs more than the copy. The constructors and `set` are
+// taken when the context is set up, before any game script could replace
+// them.
+constexpr const char* kNumberArrayReaderSource =
+    "(function (F32, F64, set) {"
+    "  var floats = new F32(64), doubles = new F64(64);"
+    "  return function (array, asFloat32) {"
+    "    var length = array.length, kept = asFloat32 ? floats : doubles;"
+    "    var typed = length <= kept.length ? kept : asFloat32 ? new F32(length) : new F64(length);"
+    "    if (typed !== kept && length <= 65536) {"
+    "      if (asFloat32) floats = typed; else doubles = typed;"
+    "    }"
+    "    set.call(typed, array);"
+    "    return typed;"
+    "  };"
+    "})(Float32Array, Float64Array, Float32Array.prototype.set)";
+
+JSStringRef numberArrayReaderName()
+{
+    static JSStringRef name = JSStringCreateWithUTF8CString(kNumberArrayReader);
+    return name;
+}
+
+void installNumberArrayReader(JSContextRef context)
+{
+    ScriptString source(kNumberArrayReaderSource);
+    JSValueRef exception = nullptr;
+    JSValueRef reader = JSEvaluateScript(context, source.get(), nullptr, nullptr, 0, &exception);
+    if (exception || !reader || !JSValueIsObject(context, reader))
+        return;
+    setScriptProperty(context, JSContextGetGlobalObject(context), numberArrayReaderName(), reader,
+        kJSPropertyAttributeDontEnum | kJSPropertyAttributeReadOnly | kJSPropertyAttributeDontDelete);
+}
+
 } // namespace
 
 void setUpScriptValues(JSContextRef context)
@@ -193,6 +237,23 @@ void setUpScriptValues(JSContextRef context)
     gScriptEncoding.verified = gScriptEncoding.numberTag != 0;
     if (gScriptEncoding.verified && !encodingMatchesEngine(context))
         gScriptEncoding.verified = false;
+    installNumberArrayReader(context);
+}
+
+JSObjectRef scriptNumberArray(JSContextRef context, JSObjectRef array, JSTypedArrayType kind)
+{
+    if (!array || (kind != kJSTypedArrayTypeFloat32Array && kind != kJSTypedArrayTypeFloat64Array))
+        return nullptr;
+    JSValueRef exception = nullptr;
+    JSValueRef reader = JSObjectGetProperty(context, JSContextGetGlobalObject(context), numberArrayReaderName(), &exception);
+    if (exception || !reader || ScriptImmediate::bits(reader) < ScriptImmediate::kCellLimit)
+        return nullptr;
+    const JSValueRef arguments[] = {array, ScriptImmediate::makeBoolean(context, kind == kJSTypedArrayTypeFloat32Array)};
+    JSValueRef typed = JSObjectCallAsFunction(context, const_cast<JSObjectRef>(reader), nullptr, 2, arguments, &exception);
+    // The reader cannot be replaced, so what it gives is the typed array.
+    if (exception || !typed || ScriptImmediate::bits(typed) < ScriptImmediate::kCellLimit)
+        return nullptr;
+    return const_cast<JSObjectRef>(typed);
 }
 
 // ---- immediates through the engine ----

@@ -64,7 +64,8 @@ void setScriptProperty(JSContextRef context, JSObjectRef object, const char* nam
 // Set-up of the value layer for a new script context, run by the script
 // engine's initialisation before any binding: learns the value encoding from
 // the number 0 and verifies it against the engine's own value functions.
-// Where the check fails, the readers below use the engine's functions.
+// Where the check fails, the readers below use the engine's functions. Also
+// installs the number-array reader of scriptNumberArray on the global object.
 void setUpScriptValues(JSContextRef context);
 
 // The engine offers the typed-array interface and the array test (this
@@ -74,6 +75,16 @@ constexpr bool hasArrayTest() { return true; }
 
 // True when the value is a script array (the engine's array test).
 bool isScriptArray(JSContextRef context, JSValueRef value);
+
+// The elements of a script array as the script language's number conversion
+// reads them (NaN kept), in the first elements of a Float32Array (`kind`
+// Float32) or Float64Array (`kind` Float64) filled by one call into the
+// engine, whose typed-array `set` reads a dense array straight from its
+// storage. The typed array may be longer than the array and is filled again
+// by the next call: read it before any script runs. Null when
+// the array is none, the context was not set up by setUpScriptValues, or the
+// engine threw (a valueOf or getter that throws); nothing is printed then.
+JSObjectRef scriptNumberArray(JSContextRef context, JSObjectRef array, JSTypedArrayType kind);
 
 // The value encoding learned at set-up.
 struct ScriptEncoding {

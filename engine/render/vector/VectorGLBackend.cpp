@@ -42,6 +42,8 @@ VectorGLBackend::~VectorGLBackend()
     m_imageProgram.reset();
     m_fullAlphaImageProgram.reset();
     m_solidFillProgram.reset();
+    m_patternFillProgram.reset();
+    m_gradientFillProgram.reset();
     if (m_vertexBuffer)
         cachedDeleteBuffer(m_vertexBuffer);
     if (m_indexBuffer)
@@ -98,6 +100,10 @@ bool VectorGLBackend::create()
         m_fullAlphaImageProgram = VectorGLProgram::create(m_flags & kAntialias, VectorGLProgram::Shading::ImageQuadsAtFullAlpha);
     // Without it plain fills draw with the paths program, more slowly.
     m_solidFillProgram = VectorGLProgram::create(m_flags & kAntialias, VectorGLProgram::Shading::SolidFill);
+    // Without them pattern and gradient fills draw with the paths program,
+    // more slowly.
+    m_patternFillProgram = VectorGLProgram::create(m_flags & kAntialias, VectorGLProgram::Shading::PatternFill);
+    m_gradientFillProgram = VectorGLProgram::create(m_flags & kAntialias, VectorGLProgram::Shading::GradientFill);
     checkError("uniform locations");
     m_vertexBuffer = cachedGenBuffer();
     m_indexBuffer = cachedGenBuffer();

@@ -97,8 +97,8 @@ public:
     // less than the rasteriser saves. Only those runs: for scaled or
     // filtered quads the rectangle path rounds a few pixels differently.
     void setBgraTarget(bool bgra) { m_bgraTarget = bgra; }
-    // Test hook: whether plain colour fills without a fringe may draw with
-    // the solid-fill program (on by default).
+    // Test hook: whether plain colour, pattern and gradient fills without a
+    // fringe may draw with the programs of their own (on by default).
     static void setSolidFillAllowed(bool allowed);
     // Whether submit could draw now (no clip in force, 32-bit indices).
     bool canSubmit() const { return m_program && m_openClips == 0 && m_indices32; }
@@ -317,7 +317,9 @@ private:
         return fullAlpha && m_fullAlphaImageProgram ? *m_fullAlphaImageProgram : *m_imageProgram;
     }
     // The program a path call draws with: the solid-fill one for a convex
-    // fill of one plain colour that draws no fringe, else the paths one.
+    // fill of one plain colour that draws no fringe, the pattern-fill or
+    // gradient-fill one for such a fill of an image pattern (or linear
+    // gradient) or a radial gradient, else the paths one.
     const VectorGLProgram& pathProgram(const Call& call) const;
     const VectorGLProgram& programFor(const Call& call) const
     {
@@ -344,6 +346,8 @@ private:
     std::unique_ptr<VectorGLProgram> m_imageProgram;
     std::unique_ptr<VectorGLProgram> m_fullAlphaImageProgram;
     std::unique_ptr<VectorGLProgram> m_solidFillProgram;
+    std::unique_ptr<VectorGLProgram> m_patternFillProgram;
+    std::unique_ptr<VectorGLProgram> m_gradientFillProgram;
     std::vector<TextureRecord> m_textures;
     int32_t m_lastTextureId = 0;
     std::array<float, 2> m_view { 0, 0 };

@@ -3,6 +3,7 @@
 
 #include "engine/render/gl/GLCalls.h"
 #include "engine/render/vector/VectorDrawCommands.h"
+#include "engine/render/vector/VectorGradient.h"
 
 #include <algorithm>
 #include <cmath>
@@ -167,7 +168,9 @@ void VectorGLBackend::uploadFrame(int flipY)
     cachedEnableVertexAttribArray(0);
     cachedEnableVertexAttribArray(1);
     const auto first = m_calls.begin() + static_cast<std::ptrdiff_t>(m_submittedCalls);
-    for (const VectorGLProgram* program : { m_imageProgram.get(), m_fullAlphaImageProgram.get(), m_solidFillProgram.get() }) {
+    for (const VectorGLProgram* program :
+        { m_imageProgram.get(), m_fullAlphaImageProgram.get(), m_solidFillProgram.get(), m_patternFillProgram.get(),
+            m_gradientFillProgram.get() }) {
         const bool used = program && std::any_of(first, m_calls.end(), [this, program](const Call& call) {
             return &programFor(call) == program;
         });
@@ -208,14 +211,30 @@ const VectorGLProgram& VectorGLBackend::pathProgram(const Call& call) const
     // Where the paths program's stroke mask could fall below 1 (a fringe is
     // drawn, or the multiplier is under 1) or the paint is not one colour,
     // only it gives the right pixels.
-    if (!g_solidFillAllowed || !m_solidFillProgram || call.kind != kConvexFill || call.image != 0
-        || (call.stripIndexCount > 0 && (m_flags & kAntialias)))
+    if (!g_solidFillAllowed || call.kind != kConvexFill || (call.stripIndexCount > 0 && (m_flags & kAntialias)))
         return *m_program;
     const FragmentUniforms& uniforms = m_uniforms[static_cast<size_t>(call.uniformOffset)];
+    // The stroke mask's multiplier (10.x) of 1 or more keeps the mask at 1.
+    if (uniforms.at(10, 0) < 1)
+        return *m_program;
+    // 10.w is the shader type: 0 colour, 1 image pattern (also a linear
+    // gradient's ramp), 4 gradient texture sampled by distance.
+    const float type = uniforms.at(10, 3);
+    if (type == 1 && call.image != 0 && m_patternFillProgram) {
+        // Only a gradient's ramp, where the neighbouring texel that a last
+        // bit may pick is one step of colour away; a picture's pattern keeps
+        // the paths program's exact texels.
+        const TextureRecord* texture = findTexture(call.image);
+        const bool ramp = texture && texture->width == kVectorGradientWidth && texture->height == 1;
+        return ramp ? *m_patternFillProgram : *m_program;
+    }
+    if (type == 4 && call.image != 0 && m_gradientFillProgram)
+        return *m_gradientFillProgram;
+    if (type != 0 || call.image != 0 || !m_solidFillProgram)
+        return *m_program;
     // Vectors 6 and 7 are the inner and the outer colour.
     const auto inner = uniforms.values.begin() + 6 * 4;
-    const bool plainColour = uniforms.at(10, 3) == 0 && uniforms.at(10, 0) >= 1 && std::equal(inner, inner + 4, inner + 4);
-    return plainColour ? *m_solidFillProgram : *m_program;
+    return std::equal(inner, inner + 4, inner + 4) ? *m_solidFillProgram : *m_program;
 }
 
 void VectorGLBackend::useProgram(const VectorGLProgram& program)

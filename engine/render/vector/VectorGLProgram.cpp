@@ -72,18 +72,13 @@ float strokeMask()
 // 3 textured triangles, 4 gradient texture sampled by distance, 5 text
 // command, 6 image command and clip layer. Texture types: 0 premultiplied
 // RGBA, 1 straight RGBA, 2 alpha in the red channel.
-constexpr const char* kPathsFragmentShader = R"(
+// The texel and gradient functions, shared by the paths program and the
+// gradient-fill program so both compute the same values.
+constexpr const char* kGradientFunctions = R"(
 float roundedBoxDistance(vec2 pt, vec2 ext, float rad)
 {
     vec2 d = abs(pt) - (ext - vec2(rad, rad));
     return min(max(d.x, d.y), 0.0) + length(max(d, 0.0)) - rad;
-}
-
-float scissorMask(vec2 p)
-{
-    vec2 sc = abs((scissorMat * vec3(p, 1.0)).xy) - scissorExt;
-    sc = vec2(0.5, 0.5) - sc * scissorScale;
-    return clamp(sc.x, 0.0, 1.0) * clamp(sc.y, 0.0, 1.0);
 }
 
 vec4 texel(vec2 uv)
@@ -100,6 +95,15 @@ float gradientPosition()
 {
     vec2 pt = (paintMat * vec3(fpos, 1.0)).xy;
     return clamp((roundedBoxDistance(pt, extent, radius) + feather * 0.5) / feather, 0.0, 1.0);
+}
+)";
+
+constexpr const char* kPathsFragmentShader = R"(
+float scissorMask(vec2 p)
+{
+    vec2 sc = abs((scissorMat * vec3(p, 1.0)).xy) - scissorExt;
+    sc = vec2(0.5, 0.5) - sc * scissorScale;
+    return clamp(sc.x, 0.0, 1.0) * clamp(sc.y, 0.0, 1.0);
 }
 
 void main(void)
@@ -162,20 +166,40 @@ void main(void)
 }
 )";
 
+// The gradient-texture branch of the paths program where its masks are 1.
+constexpr const char* kGradientFillFragmentShader = R"(
+void main(void)
+{
+    float t = gradientPosition();
+    gl_FragColor = texel(vec2(t, t)) * innerCol;
+}
+)";
+
+// The image-pattern branch of the paths program where its masks are 1.
+constexpr const char* kPatternFillFragmentShader = R"(
+void main(void)
+{
+    vec2 pt = (paintMat * vec3(fpos, 1.0)).xy / extent;
+    gl_FragColor = texel(pt) * innerCol;
+}
+)";
+
 const char* fragmentMain(VectorGLProgram::Shading shading)
 {
     switch (shading) {
     case VectorGLProgram::Shading::SolidFill: return kSolidFillFragmentShader;
+    case VectorGLProgram::Shading::PatternFill: return kPatternFillFragmentShader;
+    case VectorGLProgram::Shading::GradientFill: return kGradientFillFragmentShader;
     case VectorGLProgram::Shading::ImageQuads: return kImageQuadsFragmentShader;
     case VectorGLProgram::Shading::ImageQuadsAtFullAlpha: return kImageQuadsAtFullAlphaFragmentShader;
     default: return kPathsFragmentShader;
     }
 }
 
-bool compileShader(GLuint shader, const char* stage, bool edgeAntialias, const char* body, const char* main = "")
+bool compileShader(GLuint shader, const char* stage, bool edgeAntialias, const char* body, const char* functions = "", const char* main = "")
 {
-    const GLchar* strings[4] = { kHeader, edgeAntialias ? kEdgeAntialias : "", body, main };
-    cachedShaderSource(shader, 4, strings);
+    const GLchar* strings[5] = { kHeader, edgeAntialias ? kEdgeAntialias : "", body, functions, main };
+    cachedShaderSource(shader, 5, strings);
     cachedCompileShader(shader);
     GLint status = GL_FALSE;
     cachedGetShaderiv(shader, GL_COMPILE_STATUS, &status);
@@ -206,7 +230,8 @@ bool VectorGLProgram::build(bool edgeAntialias, Shading shading)
     m_fragmentShader = cachedCreateShader(GL_FRAGMENT_SHADER);
     if (!compileShader(m_vertexShader, "vert", edgeAntialias, kVertexShader))
         return false;
-    if (!compileShader(m_fragmentShader, "frag", edgeAntialias, kFragmentCommon, fragmentMain(shading)))
+    const bool gradients = shading == Shading::Paths || shading == Shading::PatternFill || shading == Shading::GradientFill;
+    if (!compileShader(m_fragmentShader, "frag", edgeAntialias, kFragmentCommon, gradients ? kGradientFunctions : "", fragmentMain(shading)))
         return false;
     cachedAttachShader(m_program, m_vertexShader);
     cachedAttachShader(m_program, m_fragmentShader);

@@ -36,6 +36,17 @@ public:
         // gradient mixes the colour with itself and its masks are 1 there.
         // This program writes the colour alone, with the same pixels.
         SolidFill,
+        // OPTIMIZATION: the same for fills of a linear gradient (drawn as an
+        // image pattern of its ramp) and of a radial gradient
+        // without a fringe (a sky or a backdrop over the whole canvas,
+        // redrawn every frame): the paths program's branch of that shading
+        // with its masks at 1, the same arithmetic without the other
+        // branches that the software rasteriser would run for every pixel.
+        // Compiled apart, a texture position may round differently in its
+        // last bit, so a few pixels take the neighbouring texel (one step of
+        // a colour channel at most in a ramp).
+        PatternFill,
+        GradientFill,
     };
 
     // Compiles and links the program; null after logging the shader or link

@@ -172,10 +172,31 @@ TEST_F(ScriptBindingTest, NumberArraysAcceptTheirKindOrPlainArrays)
         {"native.ints([1.9, -2.5, NaN, 4294967297])", "1,-2,0,1"},
         {"native.ints(new Int32Array([7, -8]))", "7,-8"},
         {"native.ints(new Uint32Array([7]))", ""},
+        // Holes, objects with a valueOf, a getter, and a valueOf that throws
+        // (which leaves its element 0 and the rest read).
+        {"native.floats([1, , {valueOf: function () { return 3; }}])", "1.000000,0.000000,3.000000"},
+        {"var g = [1, 2]; Object.defineProperty(g, 1, {get: function () { return 5; }}); native.floats(g)", "1.000000,5.000000"},
+        {"native.floats([1, {valueOf: function () { throw 'no'; }}, 3])", "1.000000,0.000000,3.000000"},
+        {"native.ints([1, {valueOf: function () { throw 'no'; }}, 3])", "1,0,3"},
+        {"native.ints(['-7', 2147483648, -2147483649, Infinity])", "-7,-2147483648,2147483647,0"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.call);
         EXPECT_EQ(evalString(c.call), c.expected);
+    }
+}
+
+// Arrays of every length read whole, also one after a longer one, and a
+// very long one, as the same elements read one by one would give.
+TEST_F(ScriptBindingTest, NumberArraysOfAnyLengthReadWhole)
+{
+    eval("function numbers(length, scale) { var a = []; for (var i = 0; i < length; i++) a.push(i * scale - 3); return a; }"
+         "function floatsText(a) { return a.map(function (n) { return n.toFixed(6); }).join(); }");
+    for (const char* length : {"1", "64", "65", "1000", "3", "70000", "2"}) {
+        SCOPED_TRACE(length);
+        const std::string a = std::string("numbers(") + length;
+        EXPECT_EQ(evalString("native.ints(" + a + ", 7)) === " + a + ", 7).join()"), "true");
+        EXPECT_EQ(evalString("native.floats(" + a + ", 0.5)) === floatsText(" + a + ", 0.5))"), "true");
     }
 }
 

@@ -156,6 +156,74 @@ TEST_F(VectorGLBackendTest, PlainFillsOnWholePixelsGiveThePathsProgramsPixels)
     EXPECT_TRUE(withSolidProgram == m_pixels) << "the frames differ";
 }
 
+// A gradient as the canvas writes it: the coordinates, then each stop's
+// offset and colour word.
+std::vector<uint8_t> gradientBytes(std::initializer_list<float> coordinates, std::initializer_list<std::pair<float, uint32_t>> stops)
+{
+    std::vector<uint8_t> bytes;
+    auto add = [&bytes](const void* value) {
+        const auto* b = static_cast<const uint8_t*>(value);
+        bytes.insert(bytes.end(), b, b + 4);
+    };
+    for (float c : coordinates)
+        add(&c);
+    for (const auto& [offset, colour] : stops) {
+        add(&offset);
+        add(&colour);
+    }
+    return bytes;
+}
+
+// Gradient fills on whole pixels draw with a program of their own; a frame
+// of linear and radial ones, straight and under a transform, alpha and
+// composite operations, must come out as the paths program draws it, but
+// for the last bit of the ramp position at a few pixels.
+TEST_F(VectorGLBackendTest, GradientFillsOnWholePixelsGiveThePathsProgramsPixels)
+{
+    const std::vector<uint8_t> sky = gradientBytes({ 0, 0, 0, kHeight }, { { 0, 0x1E3C8CFF }, { 0.6f, 0x64B4F0FF }, { 1, 0xFFD28CFF } });
+    const std::vector<uint8_t> slant = gradientBytes({ 10, 5, 70, 60 }, { { 0.2f, 0xFF000080 }, { 0.9f, 0x00FF00FF } });
+    const std::vector<uint8_t> sun = gradientBytes({ 60, 60, 2, 60, 60, 30 }, { { 0, 0xFFFAC8FF }, { 1, 0xFFB45000 } });
+    auto drawScene = [&]() {
+        m_canvas->beginFrame(kWidth, kHeight);
+        m_canvas->clearRect(0, 0, kWidth, kHeight);
+        m_canvas->setFillGradient(VectorGradientKind::Linear, sky.data(), sky.size());
+        m_canvas->fillRect(0, 0, kWidth, kHeight);
+        m_canvas->setFillGradient(VectorGradientKind::Radial, sun.data(), sun.size());
+        m_canvas->fillRect(30, 30, 60, 60);
+        for (int op = 1; op <= 11; op += 2) {
+            m_canvas->save();
+            m_canvas->setGlobalCompositeOperation(op);
+            m_canvas->setGlobalAlpha(op % 3 == 0 ? 0.6f : 1.0f);
+            m_canvas->setFillGradient(VectorGradientKind::Linear, slant.data(), slant.size());
+            m_canvas->translate(static_cast<float>(op * 4), static_cast<float>(op * 2));
+            m_canvas->scale(2, 1);
+            m_canvas->fillRect(0, 0, 12, 30);
+            m_canvas->restore();
+        }
+        // Edges across pixels keep the fringe and the paths program.
+        m_canvas->setFillGradient(VectorGradientKind::Radial, sun.data(), sun.size());
+        m_canvas->fillRect(10.5f, 60.25f, 30, 20);
+        render();
+    };
+    drawScene();
+    const std::vector<uint8_t> withGradientProgram = m_pixels;
+    VectorGLBackend::setSolidFillAllowed(false);
+    drawScene();
+    VectorGLBackend::setSolidFillAllowed(true);
+    // The sky's top row is its first stop's colour.
+    EXPECT_TRUE(pixelNear(kWidth - 1, 0, { 0x1E, 0x3C, 0x8C, 0xFF }));
+    // The programs may pick neighbouring texels of the ramp at a few
+    // pixels: one step of a channel, never more.
+    ASSERT_EQ(withGradientProgram.size(), m_pixels.size());
+    size_t differing = 0;
+    for (size_t i = 0; i < m_pixels.size(); ++i) {
+        const int difference = std::abs(static_cast<int>(m_pixels[i]) - static_cast<int>(withGradientProgram[i]));
+        EXPECT_LE(difference, 1) << "byte " << i;
+        differing += difference != 0;
+    }
+    EXPECT_LT(differing, m_pixels.size() / 100);
+}
+
 // Strokes of one colour and different widths each keep the edges of their
 // own width.
 TEST_F(VectorGLBackendTest, StrokesOfOneColourKeepTheEdgesOfTheirOwnWidths)

@@ -333,6 +333,7 @@ void CellScrollView::tile()
             }
         }
         view->setFrame(element->frame);
+        didPlaceView(*view, *element);
     }
     m_shown = std::move(shown);
     placeEmptyStateView();

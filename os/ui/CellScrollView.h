@@ -125,6 +125,12 @@ protected:
     void contentOffsetDidChange() override;
     // Before reloadData or an update changes the shown items.
     virtual void itemsWillChange() {}
+    // After a shown view got its element's frame, on every tiling pass.
+    virtual void didPlaceView(View& view, const Element& element)
+    {
+        (void)view;
+        (void)element;
+    }
     // A tap at the point (own coordinates) that the subclass takes for
     // itself, before any item is selected; true stops the selection.
     virtual bool interceptTap(Point point)

@@ -96,7 +96,9 @@ void ScreenCompositor::composite(uint8_t* rgba, int width, int height, double sc
         // so the extents below stay known.
         cairo_rectangle(cr.get(), 0, 0, width, height);
         cairo_clip(cr.get());
-        ScreenRenderer::drawWindows(cr.get(), scale);
+        // Blurring views see the game's frame under the windows.
+        const ScreenUnderlay underlay { rgba, width, height, AlphaFormat::Premultiplied, { width / scale, height / scale } };
+        ScreenRenderer::drawWindows(cr.get(), scale, underlay);
     }
     const PixelBox box = inkBox(recording.get(), width, height);
     if (box.isEmpty() || !ensureSurface(width, height))

@@ -1,6 +1,7 @@
 #include "os/ui/ScreenRenderer.h"
 
 #include "os/ui/Application.h"
+#include "os/ui/Screen.h"
 #include "os/ui/ViewRenderer.h"
 #include "os/ui/Window.h"
 
@@ -15,15 +16,25 @@ Surface ScreenRenderer::renderScreenSurface(int width, int height, double scale,
     Surface surface(width, height);
     if (!surface.isValid())
         return surface;
-    if (background)
+    ScreenUnderlay underlay { .points = { width / scale, height / scale } };
+    if (background && background->isValid()) {
         surface.drawBuffer(*background);
+        underlay.rgba = background->bytes.data();
+        underlay.width = background->width;
+        underlay.height = background->height;
+        underlay.format = background->format;
+    }
     CairoPtr cr = surface.createContext();
-    drawWindows(cr.get(), scale);
+    drawWindows(cr.get(), scale, underlay);
     return surface;
 }
 
-void ScreenRenderer::drawWindows(cairo_t* cr, double scale)
+void ScreenRenderer::drawWindows(cairo_t* cr, double scale, const ScreenUnderlay& underlay)
 {
+    ScreenUnderlay pass = underlay;
+    if (pass.points.width <= 0 || pass.points.height <= 0)
+        pass.points = Screen::mainScreen().bounds().size;
+    ScreenPassScope scope(pass);
     cairo_scale(cr, scale, scale);
     for (const std::shared_ptr<Window>& window : Application::shared().windows()) {
         if (window->isHidden())

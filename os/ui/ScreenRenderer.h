@@ -1,5 +1,6 @@
 #pragma once
 
+#include "os/ui/BackdropBlur.h"
 #include "os/ui/Surface.h"
 
 #include <string>
@@ -20,8 +21,10 @@ public:
     // default, ready to blend "over" the game's frame.
     static RgbaBuffer renderScreen(int width, int height, double scale, AlphaFormat format = AlphaFormat::Premultiplied);
     // Lays out and draws every visible window, lowest level first, into cr
-    // (screen points to the surface's pixels by scale).
-    static void drawWindows(cairo_t* cr, double scale);
+    // (screen points to the surface's pixels by scale). Blurring views take
+    // in the underlay, the picture under the windows; without one the
+    // screen's size is the main screen's.
+    static void drawWindows(cairo_t* cr, double scale, const ScreenUnderlay& underlay = {});
     // renderScreenSurface written as PNG; false (and a log line) on failure.
     [[nodiscard]] static bool snapshotScreenPNG(const std::string& path, int width, int height, double scale,
         const RgbaBuffer* background = nullptr);

@@ -125,6 +125,10 @@ CellScrollView::Layout TableView::prepareLayout()
 {
     Layout layout;
     const double width = bounds().width();
+    // Sections of an inset table stand in from both sides; its table header
+    // and footer keep the whole width.
+    const double inset = m_style == TableViewStyle::InsetGrouped ? std::min(kInsetGroupedMargin, width / 2) : 0;
+    const double sectionWidth = width - 2 * inset;
     double y = 0;
     if (m_tableHeaderView) {
         const double height = m_tableHeaderView->frame().height();
@@ -137,18 +141,18 @@ CellScrollView::Layout TableView::prepareLayout()
         const size_t rows = m_dataSource->numberOfRowsInSection(*this, section);
         m_rowCounts.push_back(rows);
         if (const double height = sectionViewHeight(ElementKind::Header, section); height > 0) {
-            layout.elements.push_back({ ElementKind::Header, { section, 0 }, { 0, y, width, height } });
+            layout.elements.push_back({ ElementKind::Header, { section, 0 }, { inset, y, sectionWidth, height } });
             y += height;
         }
         for (size_t row = 0; row < rows; ++row) {
             const IndexPath path { section, row };
             const double height = validHeight(
                 m_delegate ? m_delegate->heightForRowAtIndexPath(*this, path) : std::nullopt, m_rowHeight);
-            layout.elements.push_back({ ElementKind::Cell, path, { 0, y, width, height } });
+            layout.elements.push_back({ ElementKind::Cell, path, { inset, y, sectionWidth, height } });
             y += height;
         }
         if (const double height = sectionViewHeight(ElementKind::Footer, section); height > 0) {
-            layout.elements.push_back({ ElementKind::Footer, { section, 0 }, { 0, y, width, height } });
+            layout.elements.push_back({ ElementKind::Footer, { section, 0 }, { inset, y, sectionWidth, height } });
             y += height;
         }
     }
@@ -177,6 +181,22 @@ std::shared_ptr<View> TableView::makeView(const Element& element)
         return m_delegate ? m_delegate->viewForFooterInSection(*this, element.indexPath.section) : nullptr;
     }
     return nullptr;
+}
+
+void TableView::didPlaceView(View& view, const Element& element)
+{
+    if (m_style != TableViewStyle::InsetGrouped || element.kind != ElementKind::Cell)
+        return;
+    // A section's rows make one rounded block: the first row rounds its top
+    // corners, the last its bottom ones; a reused cell loses corners it had
+    // in another place.
+    const size_t rows = numberOfRowsInSection(element.indexPath.section);
+    unsigned corners = 0;
+    if (element.indexPath.row() == 0)
+        corners |= kRectCornerTopLeft | kRectCornerTopRight;
+    if (element.indexPath.row() + 1 == rows)
+        corners |= kRectCornerBottomLeft | kRectCornerBottomRight;
+    view.setCornerMask(corners, kInsetGroupedCornerRadius);
 }
 
 void TableView::didSelectItem(const IndexPath& indexPath)

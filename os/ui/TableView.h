@@ -65,7 +65,10 @@ enum class TableViewScrollPosition { None, Top, Middle, Bottom };
 
 // Grouped tables keep their section views in the content; plain ones would
 // float them, which no screen here needs, so both scroll them alike.
-enum class TableViewStyle { Plain, Grouped };
+// InsetGrouped tables are grouped ones whose sections stand as separate
+// blocks kInsetGroupedMargin in from each side, the first row's top corners
+// and the last row's bottom corners rounded by kInsetGroupedCornerRadius.
+enum class TableViewStyle { Plain, Grouped, InsetGrouped };
 
 // A vertical list of rows in sections, each section with an optional header
 // and footer view, the whole between an optional table header and footer
@@ -75,6 +78,8 @@ enum class TableViewStyle { Plain, Grouped };
 class TableView : public CellScrollView {
 public:
     static constexpr double kDefaultRowHeight = 44;
+    static constexpr double kInsetGroupedMargin = 20;
+    static constexpr double kInsetGroupedCornerRadius = 10;
 
     explicit TableView(const Rect& frame = {}, TableViewStyle style = TableViewStyle::Plain);
 
@@ -157,6 +162,7 @@ protected:
     void itemsWillChange() override;
     bool interceptTap(Point point) override;
     void contentOffsetDidChange() override;
+    void didPlaceView(View& view, const Element& element) override;
 
 private:
     struct Batch {

@@ -12,24 +12,6 @@ namespace ui {
 
 namespace {
 
-// A rectangle with its corners rounded by radius, limited to half the
-// shorter side, as the current path.
-void roundedRectPath(cairo_t* cr, const Rect& rect, double radius)
-{
-    radius = std::min({radius, rect.width() / 2, rect.height() / 2});
-    if (radius <= 0) {
-        cairo_rectangle(cr, rect.minX(), rect.minY(), rect.width(), rect.height());
-        return;
-    }
-    constexpr double kQuarter = std::numbers::pi / 2;
-    cairo_new_sub_path(cr);
-    cairo_arc(cr, rect.maxX() - radius, rect.minY() + radius, radius, -kQuarter, 0);
-    cairo_arc(cr, rect.maxX() - radius, rect.maxY() - radius, radius, 0, kQuarter);
-    cairo_arc(cr, rect.minX() + radius, rect.maxY() - radius, radius, kQuarter, 2 * kQuarter);
-    cairo_arc(cr, rect.minX() + radius, rect.minY() + radius, radius, 2 * kQuarter, 3 * kQuarter);
-    cairo_close_path(cr);
-}
-
 // A rectangle with only the chosen corners (RectCorner bits) rounded, as the
 // current path.
 void maskPath(cairo_t* cr, const Rect& rect, double radius, unsigned corners)
@@ -104,10 +86,20 @@ void strokeLines(cairo_t* cr, const std::vector<LineLayer>& lines)
     }
 }
 
+// The view drawViewBelow stops at, and whether it has been reached.
+const View* g_stopView = nullptr;
+bool g_stopReached = false;
+
 } // namespace
 
 void ViewRenderer::drawView(cairo_t* cr, View& view)
 {
+    if (g_stopReached)
+        return;
+    if (&view == g_stopView) {
+        g_stopReached = true;
+        return;
+    }
     if (view.isHidden() || view.alpha() <= 0)
         return;
     CairoStateScope state(cr);
@@ -161,6 +153,8 @@ void ViewRenderer::drawLayers(cairo_t* cr, View& view)
         const std::vector<std::shared_ptr<View>> subviews = view.subviews();
         for (const std::shared_ptr<View>& subview : subviews)
             drawView(cr, *subview);
+        if (g_stopReached)
+            return;
         strokeLines(cr, view.lineLayers());
     }
     const double width = view.borderWidth();
@@ -171,6 +165,33 @@ void ViewRenderer::drawLayers(cairo_t* cr, View& view)
         cairo_stroke(cr);
     }
     view.drawBadge(cr);
+}
+
+void ViewRenderer::roundedRectPath(cairo_t* cr, const Rect& rect, double radius)
+{
+    radius = std::min({radius, rect.width() / 2, rect.height() / 2});
+    if (radius <= 0) {
+        cairo_rectangle(cr, rect.minX(), rect.minY(), rect.width(), rect.height());
+        return;
+    }
+    constexpr double kQuarter = std::numbers::pi / 2;
+    cairo_new_sub_path(cr);
+    cairo_arc(cr, rect.maxX() - radius, rect.minY() + radius, radius, -kQuarter, 0);
+    cairo_arc(cr, rect.maxX() - radius, rect.maxY() - radius, radius, 0, kQuarter);
+    cairo_arc(cr, rect.minX() + radius, rect.maxY() - radius, radius, kQuarter, 2 * kQuarter);
+    cairo_arc(cr, rect.minX() + radius, rect.minY() + radius, radius, 2 * kQuarter, 3 * kQuarter);
+    cairo_close_path(cr);
+}
+
+bool ViewRenderer::drawViewBelow(cairo_t* cr, View& root, const View& stop)
+{
+    g_stopView = &stop;
+    g_stopReached = false;
+    drawView(cr, root);
+    const bool reached = g_stopReached;
+    g_stopView = nullptr;
+    g_stopReached = false;
+    return reached;
 }
 
 } // namespace ui

@@ -5,6 +5,7 @@
 namespace ui {
 
 class View;
+struct Rect;
 
 // Draws view trees with Cairo. Main thread.
 class ViewRenderer {
@@ -19,6 +20,14 @@ public:
     // lines, border, badge) into cr in the view's bounds coordinates, without
     // its transform, alpha, mask or a transition running on it.
     static void drawLayers(cairo_t* cr, View& view);
+    // Draws root's tree as drawView does, but only what comes before `stop`
+    // in drawing order: nothing of stop itself, of the views drawn after it
+    // or of its ancestors' lines, borders and badges, which lie above it.
+    // Answers whether stop was reached. Not reentrant.
+    static bool drawViewBelow(cairo_t* cr, View& root, const View& stop);
+    // Makes the rectangle with its corners rounded by radius (at most half
+    // the shorter side) cr's current path, as backgrounds are drawn.
+    static void roundedRectPath(cairo_t* cr, const Rect& rect, double radius);
 };
 
 } // namespace ui

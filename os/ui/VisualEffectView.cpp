@@ -1,12 +1,14 @@
 #include "os/ui/VisualEffectView.h"
 
+#include "os/ui/BackdropBlur.h"
+#include "os/ui/ViewRenderer.h"
+
 namespace ui {
 
 VisualEffectView::VisualEffectView(BlurEffectStyle style, const Rect& frame)
     : View(frame)
     , m_style(style)
 {
-    setBackgroundColor(fillColor(style));
     m_contentView->setFrame(bounds());
     addSubview(m_contentView);
 }
@@ -14,7 +16,7 @@ VisualEffectView::VisualEffectView(BlurEffectStyle style, const Rect& frame)
 void VisualEffectView::setEffectStyle(BlurEffectStyle style)
 {
     m_style = style;
-    setBackgroundColor(fillColor(style));
+    setNeedsDisplay();
 }
 
 Color VisualEffectView::fillColor(BlurEffectStyle style)
@@ -32,6 +34,23 @@ Color VisualEffectView::fillColor(BlurEffectStyle style)
         return Color::colorWithWhite(1, 0.35);
     }
     return Color::clearColor();
+}
+
+double VisualEffectView::blurRadius(BlurEffectStyle style)
+{
+    // The thin material blurs less than the classic styles.
+    return style == BlurEffectStyle::SystemUltraThinMaterialLight ? 10 : 20;
+}
+
+void VisualEffectView::draw(cairo_t* cr, const Rect&)
+{
+    // The frost follows the rounded corners a background would have.
+    ViewRenderer::roundedRectPath(cr, bounds(), cornerRadius());
+    cairo_clip(cr);
+    paintBlurredBackdrop(cr, *this, blurRadius(m_style));
+    const Color tint = fillColor(m_style);
+    cairo_set_source_rgba(cr, tint.red, tint.green, tint.blue, tint.alpha);
+    cairo_paint(cr);
 }
 
 void VisualEffectView::layoutSubviews()

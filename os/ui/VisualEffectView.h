@@ -16,9 +16,9 @@ enum class BlurEffectStyle {
 };
 
 // A view that frosts what lies behind it, with a content view above the
-// frost for the views it carries. Here the frost is a translucent fill of
-// the style's shade rather than a blur: what lies behind shows through it
-// tinted, unblurred. The content view always covers the bounds. Main thread.
+// frost for the views it carries: what is drawn under the view is blurred at
+// the style's radius and covered with the style's tint, so nothing behind it
+// stays legible. The content view always covers the bounds. Main thread.
 class VisualEffectView : public View {
 public:
     explicit VisualEffectView(BlurEffectStyle style, const Rect& frame = {});
@@ -28,10 +28,14 @@ public:
     // Add subviews here rather than to the effect view itself.
     const std::shared_ptr<View>& contentView() const { return m_contentView; }
 
-    // The fill a style draws.
+    // The tint a style lays over the blur.
     static Color fillColor(BlurEffectStyle style);
+    // The blur's radius of a style, in points (the Gaussian's standard
+    // deviation).
+    static double blurRadius(BlurEffectStyle style);
 
     void layoutSubviews() override;
+    void draw(cairo_t* cr, const Rect& rect) override;
 
 private:
     BlurEffectStyle m_style;

@@ -1,5 +1,6 @@
 #include "platform/im_chat/ImKitEntry.h"
 
+#include "platform/core/HVInterfaceHelper.h"
 #include "platform/core/HVLoginRoute.h"
 #include "platform/im_chat/ImKitEntryInfo.h"
 
@@ -8,6 +9,7 @@
 
 #include "os/foundation/NotificationCenter.h"
 #include "os/foundation/Sandbox.h"
+#include "os/ui/Window.h"
 
 #include <nlohmann/json.hpp>
 
@@ -51,6 +53,12 @@ void ImKitEntry::setupWithAppId(int32_t appId, int logLevel)
     config.logLevel = logLevel;
     V2TIMManager& manager = V2TIMManager::sharedInstance();
     manager.initSDK(appId, config);
+    // The kit's toasts show over the panel while it is open, as the
+    // platform's own do, not under it on the game's key window.
+    vendors::im::ImKitToast::setWindowProvider([]() -> std::shared_ptr<ui::Window> {
+        auto panel = HVInterfaceHelper::hv_interfaceWindow();
+        return panel && !panel->isHidden() ? panel : nullptr;
+    });
     if (m_listening)
         return;
     m_listening = true;
@@ -170,6 +178,7 @@ void ImKitEntry::resetForTesting()
         V2TIMManager::sharedInstance().removeFriendListener(this);
         m_listening = false;
     }
+    vendors::im::ImKitToast::setWindowProvider(nullptr);
     m_config = {};
     m_sdkAppId = 0;
     m_enableToast = true;

@@ -246,6 +246,11 @@ void MessageListController::handleHistoryPage(const std::vector<V2TIMMessage>& p
         messages.push_back(std::make_shared<V2TIMMessage>(message));
     if (!messages.empty())
         m_msgForGet = messages.back();
+    // A message heard live while this page was on its way is in the list
+    // already (the join tip of a chat opened right after joining).
+    std::erase_if(messages, [this](const std::shared_ptr<V2TIMMessage>& message) {
+        return !message->msgID.empty() && indexOfMessageID(message->msgID);
+    });
     CellDataList rows = transUIMsgFromIMMsg(messages);
 
     bool headerVanished = false;

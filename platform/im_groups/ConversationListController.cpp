@@ -4,6 +4,7 @@
 #include "platform/im_groups/ConversationCell.h"
 #include "platform/im_groups/ConversationListControllerListener.h"
 #include "platform/im_groups/ConversationListViewModel.h"
+#include "platform/im_groups/HVGroupPageParts.h"
 
 #include "vendors/im/V2TIMManager.h"
 #include "vendors/im/kit/ConversationCellData.h"
@@ -67,9 +68,12 @@ void ConversationListController::viewDidLoad()
 void ConversationListController::setupViews()
 {
     view()->setBackgroundColor(ui::Color::clearColor());
-    m_tableView = std::make_shared<ui::TableView>(view()->bounds(), ui::TableViewStyle::Grouped);
-    // Each row is a block of its own, 10 points below the one before.
-    m_tableView->setSectionFooterHeight(10);
+    // From system version 13 each row is a rounded block of its own, 10
+    // points below the one before; earlier systems list the rows plainly.
+    const bool inset = hv_groupSystemAtLeast13();
+    m_tableView = std::make_shared<ui::TableView>(
+        view()->bounds(), inset ? ui::TableViewStyle::InsetGrouped : ui::TableViewStyle::Plain);
+    m_tableView->setSectionFooterHeight(inset ? 10 : 0);
     m_tableView->setSectionHeaderHeight(0);
     m_tableView->setTableFooterView(std::make_shared<ui::View>());
     m_tableView->setTableHeaderView(std::make_shared<ui::View>(ui::Rect(0, 0, HVInterfaceHelper::hv_interfaceWidth(), 10)));

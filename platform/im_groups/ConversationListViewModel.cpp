@@ -6,6 +6,7 @@
 #include "platform/im_groups/ConversationListControllerListener.h"
 #include "platform/im_groups/HVCustomGroupDataModel.h"
 #include "platform/im_groups/HVGameGroup.h"
+#include "platform/im_groups/HVImReconnectObserver.h"
 
 #include "vendors/im/V2TIMManager.h"
 #include "vendors/im/kit/ConversationCellData.h"
@@ -82,6 +83,7 @@ std::shared_ptr<ConversationListViewModel> ConversationListViewModel::create()
 
 ConversationListViewModel::~ConversationListViewModel()
 {
+    m_reconnectObserver.reset();
     for (const foundation::ObserverToken& token : m_observers)
         foundation::NotificationCenter::defaultCenter().removeObserver(token);
 }
@@ -111,6 +113,19 @@ void ConversationListViewModel::registerObservers()
         if (auto model = weak.lock())
             model->didTopConversationListChanged();
     }));
+    m_reconnectObserver = std::make_unique<HVImReconnectObserver>([weak] {
+        if (auto model = weak.lock())
+            model->reloadConversations();
+    });
+}
+
+void ConversationListViewModel::reloadConversations()
+{
+    // The rows shown stay until the first page replaces them.
+    m_localConvList.clear();
+    m_nextSeq = 0;
+    m_isFinished = false;
+    checkGameConversation();
 }
 
 void ConversationListViewModel::checkGameConversation()

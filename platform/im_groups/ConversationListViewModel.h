@@ -16,6 +16,7 @@
 namespace vendors::im {
 class ConversationCellData;
 }
+class HVImReconnectObserver;
 
 // Posted with no object after the IM SDK accepted a pin change; the list
 // model orders its rows again.
@@ -62,6 +63,10 @@ public:
     // Puts the game's default conversation into the local list when the
     // player has joined no group of the game, then asks for the first page.
     void checkGameConversation();
+    // Reads the list anew from the first page, forgetting the conversations
+    // held: after a lost IM connection came back, groups may have gone
+    // without a word reaching the list.
+    void reloadConversations();
     // Whether the conversation stays out of the list.
     bool filteConversation(const vendors::im::V2TIMConversation& conversation) const;
     // Asks for a player group's binding and adds its row when the group is
@@ -99,4 +104,5 @@ private:
     bool m_isFinished = false;
     std::vector<vendors::im::V2TIMConversation> m_localConvList;
     std::vector<foundation::ObserverToken> m_observers;
+    std::unique_ptr<HVImReconnectObserver> m_reconnectObserver;
 };

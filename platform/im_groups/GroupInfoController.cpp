@@ -17,6 +17,7 @@
 #include "platform/im_groups/HVGroupHelper.h"
 #include "platform/im_groups/HVGroupPageParts.h"
 #include "platform/im_groups/HVGroupPendencyView.h"
+#include "platform/im_groups/HVImReconnectObserver.h"
 #include "platform/im_groups/SubtitleSwitchCell.h"
 #include "platform/im_groups/SubtitleTextCell.h"
 #include "platform/usercenter/HVBackWebView.h"
@@ -104,11 +105,17 @@ void GroupInfoController::viewDidLoad()
 {
     setupViews();
     updateData();
+    std::weak_ptr<GroupInfoController> weakSelf = self();
+    m_reconnectObserver = std::make_unique<HVImReconnectObserver>([weakSelf] {
+        if (auto controller = weakSelf.lock())
+            controller->updateData();
+    });
 }
 
 void GroupInfoController::setupViews()
 {
-    m_tableView = std::make_shared<ui::TableView>(ui::Rect(), ui::TableViewStyle::Grouped);
+    m_tableView = std::make_shared<ui::TableView>(
+        ui::Rect(), hv_groupSystemAtLeast13() ? ui::TableViewStyle::InsetGrouped : ui::TableViewStyle::Grouped);
     m_tableView->setBackgroundColor(ui::Color::clearColor());
     m_tableView->setTableHeaderView(std::make_shared<ui::View>());
     m_tableView->setTableFooterView(std::make_shared<ui::View>());

@@ -28,6 +28,7 @@ class TextCell;
 struct TextCellData;
 }
 class GroupInfoController;
+class HVImReconnectObserver;
 struct HVResetApiMsg;
 class SubtitleSwitchCell;
 class SubtitleSwitchCellData;
@@ -161,4 +162,6 @@ private:
     std::set<SwitchKind> m_busySwitches;
     bool m_sheetBusy = false;
     int m_pendingReplies = 0;
+    // Reads the profile again when a lost IM connection comes back.
+    std::unique_ptr<HVImReconnectObserver> m_reconnectObserver;
 };

@@ -11,6 +11,7 @@
 #include "platform/core/HVSDKResource.h"
 #include "platform/core/HVSafariViewController.h"
 #include "platform/core/HVUserInfo.h"
+#include "platform/im_chat/ChatInputBar.h"
 #include "platform/im_chat/HVCustomMessageCellData.h"
 #include "platform/im_chat/HVIMPacketCell.h"
 #include "platform/im_chat/HVPacketOpener.h"
@@ -22,6 +23,7 @@
 #include "platform/im_groups/HVGroupEnterView.h"
 #include "platform/im_groups/HVGroupInfoView.h"
 #include "platform/im_groups/HVGroupNoticesView.h"
+#include "platform/im_groups/HVImReconnectObserver.h"
 #include "platform/im_groups/HVLevelComparisonView.h"
 #include "platform/im_groups/HVLevelDetailView.h"
 #include "platform/usercenter/HVRouteHelper.h"
@@ -153,8 +155,36 @@ void HVGameChatView::setConversationData(const std::shared_ptr<vendors::im::Conv
     if (auto navigator = m_chat->parentViewController())
         m_chat->didMoveToParentViewController(navigator);
 
-    if (!conversationData->groupID.empty())
+    if (!conversationData->groupID.empty()) {
         checkTitle();
+        std::weak_ptr<HVGameChatView> weak = std::static_pointer_cast<HVGameChatView>(shared_from_this());
+        m_reconnectObserver = std::make_unique<HVImReconnectObserver>([weak] {
+            if (auto page = weak.lock())
+                page->refreshAllMute();
+        });
+    }
+}
+
+void HVGameChatView::refreshAllMute()
+{
+    if (!m_chat || !m_conversationData)
+        return;
+    std::weak_ptr<ChatController> chat = m_chat;
+    const std::string groupID = m_conversationData->groupID;
+    vendors::im::V2TIMManager::sharedInstance().getGroupsInfo(
+        { groupID },
+        [chat, groupID](const std::vector<vendors::im::V2TIMGroupInfoResult>& results) {
+            auto controller = chat.lock();
+            if (!controller || results.size() != 1 || results[0].resultCode != 0 || results[0].info.groupID != groupID)
+                return;
+            auto input = controller->inputController();
+            if (auto bar = std::dynamic_pointer_cast<ChatInputBar>(input ? input->inputBar() : nullptr))
+                bar->allMuteButton()->setHidden(!results[0].info.allMuted.value_or(false));
+        },
+        [](int code, const std::string& message) {
+            HVLogManager::customLogWithFunction(
+                __func__, __LINE__, "group information failed: " + std::to_string(code) + " " + message);
+        });
 }
 
 void HVGameChatView::checkTitle()

@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 
+class HVImReconnectObserver;
+
 namespace ui {
 class Button;
 }
@@ -61,6 +63,10 @@ public:
     // Asks the IM SDK for the group's information and shows the input bar's
     // all-mute cover when the group is all-muted.
     void checkTitle();
+    // After a lost IM connection came back: the group's all-mute state may
+    // have changed unheard, so the cover is shown or hidden as the group's
+    // information now says.
+    void refreshAllMute();
 
     // The bar's buttons.
     void backEvent();
@@ -102,4 +108,5 @@ private:
     std::shared_ptr<ui::Button> m_moreButton;
     std::shared_ptr<ui::Button> m_noticeButton;
     bool m_leaving = false;
+    std::unique_ptr<HVImReconnectObserver> m_reconnectObserver;
 };

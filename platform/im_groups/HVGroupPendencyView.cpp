@@ -4,6 +4,7 @@
 #include "platform/core/HVFont.h"
 #include "platform/core/HVInterfaceHelper.h"
 #include "platform/core/HVProgressHUD.h"
+#include "platform/im_groups/HVGroupPageParts.h"
 #include "platform/im_groups/HVGroupPendencyCell.h"
 #include "platform/im_groups/HVGroupPendencySigleView.h"
 
@@ -64,7 +65,8 @@ void HVGroupPendencyView::setuNavigationBar()
     m_bar.barView->addSubview(m_selectButton);
     m_bar.barView->addSubview(m_cancelButton);
 
-    m_tableView = std::make_shared<ui::TableView>(ui::Rect(), ui::TableViewStyle::Grouped);
+    m_tableView = std::make_shared<ui::TableView>(
+        ui::Rect(), hv_groupSystemAtLeast13() ? ui::TableViewStyle::InsetGrouped : ui::TableViewStyle::Grouped);
     m_tableView->setBackgroundColor(ui::Color::clearColor());
     m_tableView->setRowHeight(kRowHeight);
     m_tableView->setAllowsMultipleSelectionDuringEditing(true);

@@ -115,12 +115,57 @@ bool dumpHolds(const nlohmann::json& node, const std::string& key, const std::st
     return node.contains("subviews") && dumpHolds(node["subviews"], key, value);
 }
 
+// The first shown view of the dumped window tree of that class, or null.
+const nlohmann::json* findClass(const nlohmann::json& node, const std::string& name)
+{
+    if (node.is_array()) {
+        for (const nlohmann::json& child : node) {
+            if (const nlohmann::json* found = findClass(child, name))
+                return found;
+        }
+        return nullptr;
+    }
+    if (!node.is_object() || node.value("hidden", false))
+        return nullptr;
+    if (node.value("class", "") == name)
+        return &node;
+    return node.contains("subviews") ? findClass(node["subviews"], name) : nullptr;
+}
+
+// How many shown views of the dumped tree have a text holding `part`.
+int countTexts(const nlohmann::json& node, const std::string& part)
+{
+    if (node.is_array()) {
+        int count = 0;
+        for (const nlohmann::json& child : node)
+            count += countTexts(child, part);
+        return count;
+    }
+    if (!node.is_object() || node.value("hidden", false))
+        return 0;
+    int count = node.value("text", "").find(part) != std::string::npos ? 1 : 0;
+    if (node.contains("subviews"))
+        count += countTexts(node["subviews"], part);
+    return count;
+}
+
 // The steps from the login to the chat tab of the panel.
 std::string openChatTabSteps()
 {
     return GameClientRun::openPanelAfterLoginSteps() +
            R"({"after": 30, "tap": {"id": "hv_tab_0"}})" "\n"
            R"({"after": 1, "wait": {"text": "群聊列表", "frames": 3600}})" "\n";
+}
+
+// The steps from the chat tab into the chat of the game's group, joined
+// through its card.
+std::string joinGameGroupSteps()
+{
+    return R"({"after": 1, "wait": {"text": "加群", "frames": 3600}})" "\n"
+           R"({"after": 30, "tap": {"text": "加群"}})" "\n"
+           R"({"after": 1, "wait": {"text": "欢迎来到 Ostrel Demo 官方群", "frames": 3600}})" "\n"
+           R"({"after": 30, "tap": {"text": "加群"}})" "\n"
+           R"({"after": 1, "wait": {"gone": "欢迎来到 Ostrel Demo 官方群", "frames": 3600}})" "\n";
 }
 
 // The steps from the chat tab to the chat of a new group "演示小队" with an
@@ -156,13 +201,8 @@ TEST(GameClientChatProgramTest, TheGameGroupIsJoinedFromTheChatTabAndItsChatSend
     const std::string receiversShot = (dir / "receivers.png").string();
     const std::string tree = (dir / "chat.json").string();
 
-    std::string drive = GameClientRun::platformLoginSteps() + openChatTabSteps();
-    drive += R"({"after": 1, "wait": {"text": "加群", "frames": 3600}})" "\n"
-             R"({"after": 30, "tap": {"text": "加群"}})" "\n"
-             R"({"after": 1, "wait": {"text": "欢迎来到 Ostrel Demo 官方群", "frames": 3600}})" "\n"
-             R"({"after": 30, "tap": {"text": "加群"}})" "\n"
-             R"({"after": 1, "wait": {"gone": "欢迎来到 Ostrel Demo 官方群", "frames": 3600}})" "\n"
-             R"({"after": 30, "tap": {"id": "chatInput.text"}})" "\n"
+    std::string drive = GameClientRun::platformLoginSteps() + openChatTabSteps() + joinGameGroupSteps();
+    drive += R"({"after": 30, "tap": {"id": "chatInput.text"}})" "\n"
              R"({"after": 5, "type": "hi"})" "\n"
              R"({"after": 5, "key": "return"})" "\n"
              R"({"after": 1, "wait": {"text": "hi", "frames": 3600}})" "\n";
@@ -367,7 +407,7 @@ TEST(GameClientChatProgramTest, TheOwnerManagesAndDismissesItsGroup)
              R"({"after": 1, "wait": {"gone": "其他", "frames": 3600}})" "\n"
              R"({"after": 30, "swipe": {"from": [205, 340], "to": [205, 90], "frames": 30}})" "\n"
              R"({"after": 1, "wait": {"text": "全体禁言", "frames": 3600}})" "\n"
-             R"({"after": 60, "tap": [318, 270]})" "\n"
+             R"({"after": 60, "tap": [298, 270]})" "\n"
              R"({"after": 1, "wait": {"text": "全体禁言中", "frames": 3600}})" "\n"
              R"({"after": 30, "swipe": {"from": [205, 340], "to": [205, 90], "frames": 30}})" "\n"
              R"({"after": 1, "wait": {"text": "解散群聊", "frames": 3600}})" "\n"
@@ -438,6 +478,57 @@ TEST(GameClientChatProgramTest, TheOwnerManagesAndDismissesItsGroup)
     EXPECT_TRUE(dumpHolds(dump, "class", "HVChatPageView"));
     EXPECT_FALSE(dumpHolds(dump, "class", "HVGameChatView"));
     EXPECT_FALSE(dumpHolds(dump, "text", "演示小队"));
+}
+
+// The demo player joins the game's group from the chat tab: the chat shows
+// the join tip once, though it comes both in the history and live. The
+// group is dismissed while its chat is open; the list says so, the profile
+// says the group no longer exists and the player ends on the list.
+TEST(GameClientChatProgramTest, AJoinedGroupShowsItsJoinTipOnceAndItsDismissalEndsOnTheList)
+{
+    GameClientRun run(GameClientRun::AsRunScript {});
+    ASSERT_TRUE(run.prepare());
+    const std::filesystem::path dir = run.transcript().parent_path();
+    const std::string joined = (dir / "joined.json").string();
+    const std::string ended = (dir / "ended.json").string();
+
+    std::string drive = GameClientRun::platformLoginSteps() + openChatTabSteps() + joinGameGroupSteps();
+    drive += R"({"after": 1, "wait": {"text": "加入群组", "frames": 3600}})" "\n"
+             R"({"after": 120, "dump": ")" + joined + R"("})" "\n"
+             R"({"after": 1, "wait": {"text": "您所在的群 Ostrel Demo 官方群 已解散", "frames": 7200}})" "\n"
+             R"({"after": 30, "tap": {"id": "groupChat.more"}})" "\n"
+             R"({"after": 1, "wait": {"text": "群组不存在", "frames": 3600}})" "\n"
+             R"({"after": 120, "dump": ")" + ended + R"("})" "\n";
+    run.start({ "--drive", run.writeFile("drive.jsonl", drive).string() });
+
+    ASSERT_TRUE(waitUntil([&] { return std::filesystem::exists(joined) || driveFailed(run); }));
+    ASSERT_FALSE(driveFailed(run)) << run.logText();
+    ASSERT_TRUE(postControl(run.origin(), "dismiss", { { "groupID", kGameGroup } }));
+    ASSERT_TRUE(waitUntil([&] { return std::filesystem::exists(ended) || driveFailed(run); }));
+    ASSERT_TRUE(std::filesystem::exists(ended)) << run.logText();
+    EXPECT_EQ(run.stop(), 0);
+
+    const nlohmann::json chat = nlohmann::json::parse(readFile(joined), nullptr, false);
+    // The tip in the chat page; the list under it shows the same text as
+    // the group's last message.
+    const nlohmann::json* chatPage = findClass(chat, "HVGameChatView");
+    ASSERT_TRUE(chatPage);
+    EXPECT_EQ(countTexts(*chatPage, "加入群组"), 1);
+
+    const nlohmann::json end = nlohmann::json::parse(readFile(ended), nullptr, false);
+    EXPECT_TRUE(dumpHolds(end, "class", "HVChatPageView"));
+    EXPECT_FALSE(dumpHolds(end, "class", "HVGameChatView"));
+    EXPECT_FALSE(dumpHolds(end, "class", "HVGroupInfoView"));
+    std::vector<std::string> huds;
+    for (const nlohmann::json& line : transcriptLines(run.transcript())) {
+        if (line.value("kind", "") == "hud")
+            huds.push_back(line.dump());
+    }
+    const auto said = [&](const std::string& text) {
+        return std::any_of(huds.begin(), huds.end(), [&](const std::string& line) { return line.find(text) != std::string::npos; });
+    };
+    EXPECT_TRUE(said("已解散")) << nlohmann::json(huds).dump();
+    EXPECT_TRUE(said("群组不存在")) << nlohmann::json(huds).dump();
 }
 
 } // namespace

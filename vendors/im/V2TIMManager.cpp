@@ -255,6 +255,7 @@ void V2TIMManager::relogin()
             foundation::Transcript::shared().record("imLogin", { { "userId", m_loginUser }, { "code", code }, { "again", true } });
             if (code == 0) {
                 m_reloginDelay = std::chrono::milliseconds(0);
+                reportConnection(ImTransport::kConnected, 0, {});
                 resyncConversations();
                 return;
             }

@@ -255,8 +255,9 @@ private:
     void reportConnection(int state, int code, const std::string& desc);
     // After the connection of a logged-in user was lost: logs in again with
     // the kept signature on a new connection, retrying after 1, 2, 4… up to
-    // 16 seconds while the service cannot be reached, then reads the
-    // conversations again for the listeners.
+    // 16 seconds while the service cannot be reached; once logged in, tells
+    // the listeners of the connection and reads the conversations again for
+    // them.
     void relogin();
     void resyncConversations();
     // A message from the logged-in user with the user's names, not yet sent.

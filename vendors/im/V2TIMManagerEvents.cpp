@@ -55,6 +55,11 @@ void V2TIMManager::handleEvent(const nlohmann::json& event)
             relogin();
             return;
         }
+        // While logging in again the link is open before the user is back:
+        // listeners hear of the connection once the login answered, so what
+        // they ask for then is asked of a logged-in user.
+        if (state == ImTransport::kConnected && m_relogging)
+            return;
         reportConnection(state, ImTransport::kNetworkFailure, imText(event, "desc"));
     } else if (kind == "userStatus") {
         const int64_t status = imInt(event, "status", -1);

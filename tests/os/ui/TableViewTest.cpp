@@ -148,6 +148,40 @@ TEST_F(TableViewTest, SectionViewsAndTableHeaderTakeTheirRoom)
     EXPECT_EQ(table->numberOfRowsInSection(1), 2u);
 }
 
+// An inset table's sections stand in from both sides as rounded blocks; a
+// row that becomes a section's last after a deletion rounds its bottom.
+TEST_F(TableViewTest, InsetGroupedSectionsAreRoundedBlocksInFromTheSides)
+{
+    auto inset = std::make_shared<TableView>(Rect(0, 0, 320, 400), TableViewStyle::InsetGrouped);
+    inset->registerClass<CountedCell>("row");
+    rows.names = { "a", "b", "c" };
+    inset->setDataSource(&rows);
+    inset->setDelegate(&rows);
+    auto header = std::make_shared<View>(Rect(0, 0, 10, 10));
+    inset->setTableHeaderView(header);
+    window->addSubview(inset);
+    window->layoutIfNeeded();
+
+    EXPECT_EQ(header->frame(), (Rect { 0, 0, 320, 10 })) << "the table header keeps the whole width";
+    EXPECT_EQ(inset->rectForItem({ 0, 1 }), (Rect { 20, 110, 280, 100 }));
+    constexpr unsigned kTop = kRectCornerTopLeft | kRectCornerTopRight;
+    constexpr unsigned kBottom = kRectCornerBottomLeft | kRectCornerBottomRight;
+    const auto corners = [&](size_t row) { return inset->cellForRowAtIndexPath({ 0, row })->maskedCorners(); };
+    EXPECT_EQ(corners(0), kTop);
+    EXPECT_EQ(corners(1), 0u);
+    EXPECT_EQ(corners(2), kBottom);
+    EXPECT_EQ(inset->cellForRowAtIndexPath({ 0, 0 })->cornerMaskRadius(), TableView::kInsetGroupedCornerRadius);
+
+    rows.names.pop_back();
+    inset->deleteRowsAtIndexPaths({ { 0, 2 } }, TableViewRowAnimation::None);
+    window->layoutIfNeeded();
+    EXPECT_EQ(corners(1), kBottom);
+    rows.names.pop_back();
+    inset->reloadData();
+    window->layoutIfNeeded();
+    EXPECT_EQ(corners(0), kTop | kBottom) << "a lone row is rounded all round";
+}
+
 TEST_F(TableViewTest, EmptyStateShowsWhileThereAreNoRows)
 {
     auto empty = std::make_shared<EmptyStateView>(nullptr, "暂无数据", "");

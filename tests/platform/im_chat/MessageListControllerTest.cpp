@@ -22,6 +22,7 @@
 #include "os/host/ViewLayerHost.h"
 #include "os/ui/Label.h"
 #include "os/ui/MenuController.h"
+#include "os/ui/ProgressHUD.h"
 #include "os/ui/ViewController.h"
 #include "os/ui/Window.h"
 
@@ -29,6 +30,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <functional>
 #include <chrono>
 #include <fstream>
 #include <memory>
@@ -96,8 +98,9 @@ protected:
     }
 
     // Opens the list on the game group as the chat screen does and waits
-    // for the first page.
-    void openList(const std::string& groupID = chatcellstest::kChatGroup)
+    // for the first page; `whileLoading` runs while that page is on its way.
+    void openList(const std::string& groupID = chatcellstest::kChatGroup,
+        const std::function<void()>& whileLoading = {})
     {
         list = std::make_shared<MessageListController>();
         // As the chat screen lays it out in the panel: above the input bar.
@@ -112,6 +115,8 @@ protected:
         conversation.groupType = "Public";
         conversation.title = "游戏群";
         list->setConversation(conversation);
+        if (whileLoading)
+            whileLoading();
         ASSERT_TRUE(waitFor([&] { return !list->isLoadingMsg(); }));
     }
 
@@ -323,6 +328,23 @@ TEST_F(MessageListTest, MessagesOfOtherConversationsAddNoRowAndNoReport)
     EXPECT_EQ(list->uiMsgs().size(), rows);
 }
 
+// A message heard live while its history page is on the way (the join tip
+// of a chat opened right after joining) is shown once, not again with the
+// page.
+TEST_F(MessageListTest, AMessageHeardLiveBeforeItsHistoryPageShowsOnce)
+{
+    const std::shared_ptr<V2TIMMessage> tip = receiveText("joined");
+    ASSERT_TRUE(tip);
+    openList(chatcellstest::kChatGroup, [&] {
+        foundation::NotificationCenter::defaultCenter().post(ImKitNotification_TIMMessageListener, *tip);
+        ASSERT_TRUE(list->isLoadingMsg());
+    });
+    const auto rows = std::count_if(list->uiMsgs().begin(), list->uiMsgs().end(), [&](const auto& data) {
+        return data->innerMessage && data->innerMessage->msgID == tip->msgID;
+    });
+    EXPECT_EQ(rows, 1);
+}
+
 // The chat screen shows its list before it hands it the conversation: the
 // chat is marked read once it has one, without waiting for a new message.
 TEST_F(MessageListTest, AChatOpenedOnTheShownTabIsMarkedReadOnceItsConversationIsSet)
@@ -436,7 +458,12 @@ TEST_F(MessageListTest, FailedSendShowsTheToastAndTheRetryAlertResendsAtTheEnd)
     ASSERT_EQ(im->control("fail", R"({"op":"sendMessage","userId":"me","code":10017,"desc":"muted"})"), 200u);
     auto failed = sendText("muted text");
     ASSERT_TRUE(waitFor([&] { return failed->status == vendors::im::MsgStatus_Fail; }));
-    const std::vector<std::string> shown = toasts();
+    // The kit's error toast shows over the open panel, not under it.
+    std::vector<std::string> shown;
+    for (const auto& view : panel->subviews()) {
+        if (auto hud = std::dynamic_pointer_cast<ui::ProgressHUD>(view); hud && hud->isShowing())
+            shown.push_back(hud->labelText());
+    }
     EXPECT_NE(std::find(shown.begin(), shown.end(), "群已开启全员禁言"), shown.end()) << "the kit's error toast";
     EXPECT_EQ(failed->innerMessage->status, vendors::im::V2TIM_MSG_STATUS_SEND_FAIL);
     ASSERT_EQ(separatorCount(), 1u);

@@ -1,6 +1,7 @@
 #include "../im_chat/ChatCellsTestSupport.h"
 
 #include "platform/core/HVConfigure.h"
+#include "platform/im_chat/ImKitEntry.h"
 #include "platform/im_groups/ConversationCell.h"
 #include "platform/im_groups/ConversationListController.h"
 #include "platform/im_groups/ConversationListControllerListener.h"
@@ -8,12 +9,14 @@
 
 #include "vendors/im/kit/ConversationCellData.h"
 #include "vendors/im/kit/ImKitListenerRegistry.h"
+#include "vendors/im/kit/ImKitToast.h"
 #include "vendors/im/kit/UnReadView.h"
 
 #include "os/ui/Automation.h"
 #include "os/ui/Button.h"
 #include "os/ui/ImageView.h"
 #include "os/ui/Label.h"
+#include "os/ui/ProgressHUD.h"
 #include "os/ui/TableView.h"
 #include "os/ui/Window.h"
 
@@ -21,6 +24,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <any>
 #include <memory>
 #include <set>
 #include <string>
@@ -169,6 +173,55 @@ TEST_F(ConversationListTest, TheGameGroupHeadsTheListUnjoinedAndOnlyThisGamesGro
     EXPECT_EQ(model->localConvList().size(), held);
     const std::vector<std::string> after = ids(model->dataList());
     EXPECT_EQ(std::count(after.begin(), after.end(), "group_@USER#mine"), 1);
+}
+
+// A lost IM connection may hide groups that went meanwhile: once it is
+// back, the list is read anew and a conversation the service no longer has
+// leaves it. A connection that was never away reads nothing again.
+TEST_F(ConversationListTest, AConnectionBackAfterALossReadsTheListAnew)
+{
+    model = ConversationListViewModel::create();
+    const size_t shown = settledRows(4).size();
+    vendors::im::V2TIMConversation gone;
+    gone.type = vendors::im::V2TIM_GROUP;
+    gone.conversationID = "group_@GAME#1001_9";
+    gone.groupID = "@GAME#1001_9";
+    gone.lastMessage = vendors::im::V2TIMMessage {};
+    gone.lastMessage->timestamp = 1700000000;
+    model->updateConversation({ gone });
+    ASSERT_TRUE(rowOf(model->dataList(), gone.conversationID));
+
+    foundation::NotificationCenter& center = foundation::NotificationCenter::defaultCenter();
+    center.post(ImKitNotification_TIMConnListener, std::any(int32_t(0)));
+    settle(std::chrono::milliseconds(300));
+    EXPECT_TRUE(rowOf(model->dataList(), gone.conversationID));
+
+    center.post(ImKitNotification_TIMConnListener, std::any(int32_t(1)));
+    center.post(ImKitNotification_TIMConnListener, std::any(int32_t(0)));
+    EXPECT_TRUE(waitFor([&] { return !rowOf(model->dataList(), gone.conversationID); }));
+    EXPECT_EQ(settledRows(shown).size(), shown);
+}
+
+// The kit's toasts (a group gone, a failed IM call) show over the open
+// panel, as the platform's own do, not under it on the game's key window.
+TEST_F(ConversationListTest, KitToastsShowOverTheOpenPanel)
+{
+    auto panel = std::make_shared<ui::Window>(window->frame());
+    panel->setWindowLevel(HVConfigure::interfaceWindowLevel());
+    panel->setTag(static_cast<int>(HVConfigure::interfaceWindowTag()));
+    panel->setHidden(false);
+    ASSERT_NE(ui::Application::shared().keyWindow(), panel);
+    const auto shownIn = [](const ui::Window& where, const std::string& text) {
+        for (const auto& view : where.subviews()) {
+            if (auto hud = std::dynamic_pointer_cast<ui::ProgressHUD>(view); hud && hud->labelText() == text)
+                return true;
+        }
+        return false;
+    };
+    vendors::im::ImKitToast::makeToast("群已解散");
+    EXPECT_TRUE(shownIn(*panel, "群已解散"));
+    EXPECT_FALSE(shownIn(*window, "群已解散"));
+    panel->setHidden(true);
 }
 
 TEST_F(ConversationListTest, AJoinedGameGroupWithoutMessagesIsOfferedUnjoined)

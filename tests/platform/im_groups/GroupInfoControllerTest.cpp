@@ -1,5 +1,6 @@
 #include "GroupInfoTestSupport.h"
 
+#include "platform/im_chat/ChatInputBar.h"
 #include "platform/im_chat/HVGroupAllMuteModel.h"
 #include "platform/im_groups/ConversationListViewModel.h"
 #include "platform/im_groups/GroupMembersCell.h"
@@ -241,6 +242,46 @@ TEST_F(GroupInfoControllerTest, AGroupDismissedMeanwhileClosesItsChatWithTheReas
     ASSERT_TRUE(settleUntil([&] { return ui::Automation::isTextShown("群组不存在"); }));
     ASSERT_TRUE(settleUntil([&] { return chat->superview() == nullptr; }));
     EXPECT_FALSE(ui::Automation::isTextShown("退出群聊"));
+}
+
+// What changes while the player's IM connection is away reaches no page;
+// once the connection is back, the chat's all-mute cover and the open
+// profile read the group again.
+TEST_F(GroupInfoControllerTest, AfterALostConnectionTheChatCoverAndTheProfileReadTheGroupAgain)
+{
+    auto chat = openChat(*host, "@USER#8");
+    auto profile = openProfile("@USER#8");
+    auto bar = std::static_pointer_cast<ChatInputBar>(chat->chat()->inputController()->inputBar());
+    const auto shownName = [&] {
+        auto card = std::dynamic_pointer_cast<vendors::im::ProfileCardCellData>(profile->infoController()->data()[0][0]);
+        return card ? card->name : std::string();
+    };
+    ASSERT_EQ(shownName(), "绑定群");
+    ASSERT_TRUE(bar->allMuteButton()->isHidden());
+
+    // The owner mutes everyone and renames the group without the platform's
+    // tip, so nothing tells the pages.
+    vendors::im::V2TIMGroupInfo change;
+    change.groupID = "@USER#8";
+    change.groupName = "改名群";
+    change.allMuted = true;
+    bool changed = false;
+    secondClient("owner").manager.setGroupInfo(change, [&] { changed = true; }, nullptr);
+    ASSERT_TRUE(settleUntil([&] { return changed; }));
+    settle(300ms);
+    EXPECT_TRUE(bar->allMuteButton()->isHidden());
+    EXPECT_EQ(shownName(), "绑定群");
+
+    std::vector<int32_t> states;
+    const foundation::ObserverToken heard = foundation::NotificationCenter::defaultCenter().addObserver(
+        ImKitNotification_TIMConnListener, [&](const foundation::Notification& notification) {
+            if (const auto* state = std::any_cast<int32_t>(&notification.object))
+                states.push_back(*state);
+        });
+    ASSERT_TRUE(im->sharedService()->dropUser("me"));
+    EXPECT_TRUE(settleUntil([&] { return !bar->allMuteButton()->isHidden(); })) << ::testing::PrintToString(states);
+    foundation::NotificationCenter::defaultCenter().removeObserver(heard);
+    EXPECT_TRUE(settleUntil([&] { return shownName() == "改名群"; }));
 }
 
 } // namespace

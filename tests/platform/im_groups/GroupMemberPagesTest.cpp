@@ -20,6 +20,17 @@ using namespace std::chrono_literals;
 
 class GroupMemberPagesTest : public grouptest::GroupInfoTest {
 protected:
+    // Besides the profile's groups, "@USER#12" of "me" with 20 members, more
+    // than the page shows at once.
+    nlohmann::json scenario() const override
+    {
+        nlohmann::json base = GroupInfoTest::scenario();
+        nlohmann::json members = nlohmann::json::array();
+        for (int i = 1; i <= 20; ++i)
+            members.push_back({ { "userID", "u" + std::to_string(i) } });
+        base["groups"]["@USER#12"] = { { "owner", "me" }, { "groupName", "大群" }, { "members", members } };
+        return base;
+    }
     std::shared_ptr<HVGroupMemberView> openMembers(const std::string& groupId)
     {
         auto page = std::make_shared<HVGroupMemberView>(host->bounds());
@@ -186,6 +197,34 @@ TEST_F(GroupMemberPagesTest, SearchPagesThroughThePlatformAndAFailedPageIsAskedA
     page->searchTextField()->setText("");
     page->textFieldDidChange();
     ASSERT_TRUE(settleUntil([&] { return page->existingTableView()->numberOfSections() == 2; }));
+}
+
+// A member searched for while the list is scrolled far down shows in sight
+// in its 60-point row: the list's offset comes back within the shorter
+// content instead of showing an empty table.
+TEST_F(GroupMemberPagesTest, AMemberFoundFromFarDownTheListShowsInSight)
+{
+    auto page = openMembers("@USER#12");
+    ui::TableView& table = *page->existingTableView();
+    table.setContentOffset({ 0, table.contentSize().height - table.bounds().height() });
+    table.layoutIfNeeded();
+    ASSERT_GT(table.contentOffset().y, 300);
+
+    service->loadScenario({ { "replies",
+        { { "v1/ChatTools/searchUser",
+            { { { "json", { { "code", 200 }, { "msg", "" }, { "data", { { "list", { "u7" } } } } } } } } } } } });
+    page->searchTextField()->setText("u7");
+    page->textFieldDidChange();
+    ASSERT_TRUE(settleUntil([&] { return page->searchMemberData().size() == 1; }));
+    settle(300ms);
+    table.layoutIfNeeded();
+    const std::vector<ui::IndexPath> shown = table.indexPathsForVisibleItems();
+    ASSERT_EQ(shown.size(), 1u);
+    const auto cell = table.cellForRowAtIndexPath(shown[0]);
+    ASSERT_TRUE(cell);
+    EXPECT_EQ(cell->frame().height(), 60);
+    EXPECT_TRUE(cell->frame().intersects(table.bounds()));
+    EXPECT_TRUE(ui::Automation::isTextShown("u7"));
 }
 
 } // namespace

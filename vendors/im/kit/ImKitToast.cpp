@@ -6,6 +6,8 @@
 #include "os/ui/ProgressHUD.h"
 #include "os/ui/Window.h"
 
+#include <utility>
+
 namespace vendors::im {
 
 namespace {
@@ -14,6 +16,12 @@ bool& kitToastsEnabled()
 {
     static bool enabled = true;
     return enabled;
+}
+
+ImKitToast::WindowProvider& windowProvider()
+{
+    static ImKitToast::WindowProvider provider;
+    return provider;
 }
 
 } // namespace
@@ -28,6 +36,11 @@ bool ImKitToast::isEnabled()
     return kitToastsEnabled();
 }
 
+void ImKitToast::setWindowProvider(WindowProvider provider)
+{
+    windowProvider() = std::move(provider);
+}
+
 void ImKitToast::makeToastError(int code, const std::string& desc)
 {
     makeToast(ImKitStrings::shared().errorText(code).value_or(desc));
@@ -37,7 +50,9 @@ void ImKitToast::makeToast(const std::string& text)
 {
     if (!isEnabled() || text.empty())
         return;
-    const std::shared_ptr<ui::Window> window = ui::Application::shared().keyWindow();
+    std::shared_ptr<ui::Window> window = windowProvider() ? windowProvider()() : nullptr;
+    if (!window)
+        window = ui::Application::shared().keyWindow();
     // Without a key window there is nowhere to show it; the caller's own
     // failure handling still runs.
     if (!window)

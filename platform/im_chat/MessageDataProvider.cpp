@@ -395,6 +395,17 @@ std::shared_ptr<MessageCellData> MessageDataProvider::getCellData(const std::sha
     case vendors::im::V2TIM_ELEM_TYPE_FACE:
         data = faceCellData(*message);
         break;
+    case vendors::im::V2TIM_ELEM_TYPE_MERGER: {
+        // A forwarded chat history: its card shows the title and the first
+        // lines the sender's client wrote into the element.
+        auto merged = std::make_shared<MergeMessageCellData>(direction);
+        if (message->mergerElem) {
+            merged->title = message->mergerElem->title;
+            merged->abstractList = message->mergerElem->abstractList;
+        }
+        data = merged;
+        break;
+    }
     case vendors::im::V2TIM_ELEM_TYPE_GROUP_TIPS:
         data = groupTipsCellData(*message);
         if (!data)

@@ -567,6 +567,7 @@ TEST(GameClientChatProgramTest, TwoPlayersChatThroughUnreadTypingAndADroppedConn
          R"({"after": 30, "type": "回来了"})" "\n"
          R"({"after": 5, "key": "return"})" "\n"
          R"({"after": 60, "snapshot": ")" + bFile("b-after-drop.png") + R"("})" "\n"
+         R"({"after": 1, "dump": ")" + bFile("b-after-drop.json") + R"("})" "\n"
          R"({"after": 1, "tap": {"id": "groupChat.back"}})" "\n"
          R"({"after": 60, "dump": ")" + bFile("b-done.json") + R"("})" "\n";
 
@@ -673,6 +674,11 @@ TEST(GameClientChatProgramTest, TwoPlayersChatThroughUnreadTypingAndADroppedConn
     const nlohmann::json atList = nlohmann::json::parse(readFile(bFile("b-at-list.json")), nullptr, false);
     EXPECT_TRUE(dumpFind(atList, "text", "Ostrel Demo 官方群"));
     EXPECT_GE(top(back), 0) << "the panel stays down";
+
+    // B's own answer is named as the others see B, not by B's user id.
+    const nlohmann::json afterDrop = nlohmann::json::parse(readFile(bFile("b-after-drop.json")), nullptr, false);
+    EXPECT_TRUE(dumpHolds(afterDrop, "text", "回来了"));
+    EXPECT_FALSE(dumpHolds(afterDrop, "text", "502"));
 
     // B's client lost its IM connection once and logged in again by itself.
     EXPECT_TRUE(loggedInAgain(peer.transcript()));

@@ -1,5 +1,6 @@
 #include "ChatCellsTestSupport.h"
 
+#include "platform/im_chat/ImKitEntry.h"
 #include "platform/im_chat/ImageMessageCellData.h"
 #include "platform/im_chat/KitMessageCellData.h"
 #include "platform/im_chat/KitMessageCells.h"
@@ -426,6 +427,19 @@ TEST_F(MessageListTest, SentTextCarriesTheBadgeDataAndThePushExtension)
     EXPECT_EQ(entity.value("content", ""), " hi ");
     EXPECT_EQ(push.value("androidOPPOChannelID", ""), foundation::Settings::shared().stringForKey("im.pushChannelId"));
     EXPECT_EQ(sent->msgID, stored.value("msgID", ""));
+}
+
+// The player's own row shows the kit's default avatar, as the others' rows
+// do, until the player's own picture loads.
+TEST_F(MessageListTest, AnOwnRowShowsTheDefaultAvatarUntilItsOwnLoads)
+{
+    ImKitEntry::sharedInstance().config().defaultAvatarImage.emplace(2, 1, std::vector<uint8_t>(8, 255), 1.0);
+    openList();
+    auto sent = sendText("mine");
+    ImKitEntry::sharedInstance().config().defaultAvatarImage.reset();
+    ASSERT_TRUE(sent->avatarImage);
+    EXPECT_EQ(sent->avatarImage->pixelWidth(), 2);
+    EXPECT_EQ(sent->direction, vendors::im::MsgDirectionOutgoing);
 }
 
 TEST_F(MessageListTest, SendingIndicatorShowsOnlyAfterOneSecond)

@@ -556,7 +556,8 @@ TEST(GameClientChatProgramTest, TwoPlayersChatThroughUnreadTypingAndADroppedConn
          R"({"after": 1, "snapshot": ")" + bFile("b-unread.png") + R"("})" "\n"
          R"({"after": 5, "tap": {"text": "Ostrel Demo 官方群"}})" "\n"
          R"({"after": 1, "wait": {"text": "请A发言", "frames": 3600}})" "\n"
-         R"({"after": 60, "tap": {"id": "chatInput.text"}})" "\n"
+         R"({"after": 60, "snapshot": ")" + bFile("b-opened.png") + R"("})" "\n"
+         R"({"after": 1, "tap": {"id": "chatInput.text"}})" "\n"
          R"({"after": 5, "type": "B也来了"})" "\n"
          R"({"after": 30, "dump": ")" + bFile("b-typing.json") + R"("})" "\n"
          R"({"after": 1, "wait": {"text": "我在说话", "frames": 30000}})" "\n"
@@ -619,7 +620,7 @@ TEST(GameClientChatProgramTest, TwoPlayersChatThroughUnreadTypingAndADroppedConn
     ASSERT_FALSE(failed()) << run.logText() << peer.logText();
     EXPECT_EQ(peer.stop(), 0);
     EXPECT_EQ(run.stop(), 0);
-    keepSnapshots({ aFile("a-emoji.png"), bFile("b-unread.png"), bFile("b-typing.png"), bFile("b-after-drop.png") });
+    keepSnapshots({ aFile("a-emoji.png"), bFile("b-unread.png"), bFile("b-opened.png"), bFile("b-typing.png"), bFile("b-after-drop.png") });
 
     // A's emoji panel lay inside the chat, under its bar, with all its faces
     // and both keys in it; the game beside the panel stayed clear of them.

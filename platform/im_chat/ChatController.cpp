@@ -6,6 +6,7 @@
 
 #include "platform/core/HVConfigure.h"
 #include "platform/core/HVInterfaceHelper.h"
+#include "platform/core/HVKeyboardRoomView.h"
 #include "platform/core/HVLogManager.h"
 #include "platform/core/HVSDKResource.h"
 
@@ -40,13 +41,14 @@ namespace {
 
 // The screen's root view: tells the controller when the host gives it a new
 // size, so the children keep their places as the platform's resizing masks
-// would keep them.
-class ChatControllerRootView final : public ui::View {
+// would keep them. The input area makes the keyboard's room inside it, so
+// the panel stays where it is while the player types.
+class ChatControllerRootView final : public HVKeyboardRoomView {
 public:
     using Resized = std::function<void(ui::Size oldSize, ui::Size newSize)>;
 
     explicit ChatControllerRootView(const ui::Rect& frame)
-        : ui::View(frame)
+        : HVKeyboardRoomView(frame)
     {
     }
     void setResized(Resized resized) { m_resized = std::move(resized); }

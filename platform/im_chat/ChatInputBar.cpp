@@ -74,6 +74,7 @@ void ChatInputBar::setupViews()
     m_faceButton = std::make_shared<ui::Button>();
     setChatInputBarImages(*m_faceButton, "ToolViewEmotion", "ToolViewEmotionHL");
     m_faceButton->addTouchUpInsideAction([this](ui::Button&) { clickFaceBtn(); });
+    m_faceButton->setAccessibilityIdentifier("chatInput.face");
     addSubview(m_faceButton);
 
     m_keyboardButton = std::make_shared<ui::Button>();

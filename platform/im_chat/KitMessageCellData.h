@@ -4,6 +4,7 @@
 
 #include "vendors/im/kit/MessageCellData.h"
 
+#include "os/ui/AttributedString.h"
 #include "os/ui/Font.h"
 
 #include <cstdint>
@@ -22,6 +23,10 @@ public:
     explicit TextMessageCellData(int32_t direction);
     // The text fitted to kMaxTextWidth plus the bubble insets.
     ui::Size contentSize() const override;
+    // The text as the bubble shows it: every token of a known face
+    // ("[微笑]") becomes that face's picture, a line high; an unknown token,
+    // or one whose picture is missing, stays text.
+    ui::AttributedString attributedContent() const;
 
     std::string content;
     // The group members the text mentions (the IM SDK's mention-all id for
@@ -72,6 +77,8 @@ public:
     int64_t snapshotLength = 0;
     int64_t videoLength = 0;
     uint32_t uploadProgress = 0;
+    // A row is fetching the snapshot of a received video.
+    bool snapshotFetching = false;
 };
 
 // A file message: name and size on a card.

@@ -1,7 +1,13 @@
 #include "platform/im_chat/KitMessageCells.h"
 
 #include "platform/core/HVColor.h"
+#include "platform/im_chat/HVSafeBaseName.h"
+#include "platform/im_chat/ImKitImages.h"
 #include "platform/im_chat/KitMessageCellData.h"
+
+#include "vendors/im/V2TIMTypes.h"
+
+#include "os/foundation/Sandbox.h"
 
 #include "os/ui/Image.h"
 #include "os/ui/ImageView.h"
@@ -9,6 +15,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <iterator>
 
 TextMessageCell::TextMessageCell(std::string reuseIdentifier)
@@ -26,7 +33,7 @@ void TextMessageCell::fillWithData(const std::shared_ptr<vendors::im::MessageCel
     if (!m_textData)
         return;
     m_content->setFont(m_textData->textFont);
-    m_content->setText(m_textData->content);
+    m_content->setAttributedText(m_textData->attributedContent());
     m_content->setTextColor(bubbleStyle() == 1 ? hv_colorWithColor(ui::Color::whiteColor(), 0.8)
                                                : ui::Color::blackColor());
 }
@@ -201,11 +208,50 @@ void VideoMessageCell::fillWithData(const std::shared_ptr<vendors::im::MessageCe
         return;
     m_thumb->setImage(m_videoData->snapshotPath.empty() ? nullptr
                                                         : ui::Image::imageWithContentsOfFile(m_videoData->snapshotPath));
+    if (!m_thumb->image())
+        fetchSnapshot();
     m_duration->setText(videoDurationText(m_videoData->duration));
     const std::string sent = uploadText(*m_videoData, m_videoData->uploadProgress);
     m_progress->setText(sent);
     m_progress->setHidden(sent.empty());
     m_play->setHidden(!sent.empty());
+}
+
+void VideoMessageCell::fetchSnapshot()
+{
+    // A received video's snapshot is fetched once into the IM folder, under
+    // its id when that is a safe file name, and shows when it arrives while
+    // the row still shows that video.
+    const std::shared_ptr<VideoMessageCellData> data = m_videoData;
+    const vendors::im::V2TIMMessage* message = data->innerMessage.get();
+    if (!message || !message->videoElem || message->videoElem->snapshotUrl.empty()
+        || !hvIsSafeBaseName(data->snapshotUUID) || data->snapshotFetching)
+        return;
+    const std::string folder = foundation::homeDirectory() + "/Documents/com_tencent_imsdk_data/videoSnapshot/";
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    const std::string path = folder + data->snapshotUUID;
+    std::weak_ptr<ui::View> weakCell = weak_from_this();
+    std::weak_ptr<VideoMessageCellData> weakData = data;
+    const auto show = [weakCell, weakData, path] {
+        auto shown = weakData.lock();
+        if (!shown)
+            return;
+        shown->snapshotFetching = false;
+        shown->snapshotPath = path;
+        auto cell = std::static_pointer_cast<VideoMessageCell>(weakCell.lock());
+        if (cell && cell->m_videoData == shown)
+            cell->m_thumb->setImage(ui::Image::imageWithContentsOfFile(path));
+    };
+    if (std::filesystem::is_regular_file(path, error)) {
+        show();
+        return;
+    }
+    data->snapshotFetching = true;
+    message->videoElem->downloadSnapshot(path, nullptr, show, [weakData](int, const std::string&) {
+        if (auto shown = weakData.lock())
+            shown->snapshotFetching = false;
+    });
 }
 
 void VideoMessageCell::layoutSubviews()
@@ -278,7 +324,15 @@ void FaceMessageCell::fillWithData(const std::shared_ptr<vendors::im::MessageCel
 {
     MessageCell::fillWithData(data);
     const auto face = std::dynamic_pointer_cast<FaceMessageCellData>(data);
-    m_face->setImage(face && !face->path.empty() ? ui::Image::imageWithContentsOfFile(face->path) : nullptr);
+    // The kit's faces are pictures of its image folder ("emoji/emoji_03");
+    // any other path names a file.
+    std::shared_ptr<const ui::Image> picture;
+    if (face && !face->path.empty()) {
+        picture = imKitImage(face->path);
+        if (!picture)
+            picture = ui::Image::imageWithContentsOfFile(face->path);
+    }
+    m_face->setImage(picture);
 }
 
 void FaceMessageCell::layoutSubviews()

@@ -67,7 +67,7 @@ private:
 };
 
 // The kit's video row: the video's snapshot (dark until it is on the
-// device), a play mark over it and the length at its lower right; while the
+// device; a received one is fetched), a play mark over it and the length at its lower right; while the
 // player's own video uploads, the share sent.
 class VideoMessageCell : public MessageCell {
 public:
@@ -80,6 +80,9 @@ public:
     ui::Label& progressLabel() const { return *m_progress; }
 
 private:
+    // Fetches a received video's snapshot that is not on the device yet.
+    void fetchSnapshot();
+
     std::shared_ptr<ui::ImageView> m_thumb;
     std::shared_ptr<ui::Label> m_play;
     std::shared_ptr<ui::Label> m_duration;

@@ -246,24 +246,6 @@ std::shared_ptr<MessageCellData> faceCellData(const V2TIMMessage& message)
     return data;
 }
 
-// The kit configuration's avatar for users without one of their own, shown
-// until (and unless) the avatar URL loads.
-std::shared_ptr<const ui::Image> providerDefaultAvatar()
-{
-    const std::optional<ui::Image>& image = ImKitEntry::sharedInstance().config().defaultAvatarImage;
-    if (!image)
-        return nullptr;
-    // OPTIMIZATION: one shared copy serves every row until the configuration
-    // holds another picture.
-    static const uint8_t* copiedPixels = nullptr;
-    static std::shared_ptr<const ui::Image> copy;
-    if (!copy || copiedPixels != image->rgba().data()) {
-        copy = image->imageWithRenderingMode(image->renderingMode());
-        copiedPixels = image->rgba().data();
-    }
-    return copy;
-}
-
 std::shared_ptr<SystemMessageCellData> providerSystemTip(const V2TIMMessage& message, const std::string& text)
 {
     auto tip = std::make_shared<SystemMessageCellData>(providerDirectionOf(message));
@@ -277,6 +259,22 @@ MessageDataProvider& MessageDataProvider::shareInstance()
 {
     static MessageDataProvider provider;
     return provider;
+}
+
+std::shared_ptr<const ui::Image> MessageDataProvider::defaultAvatarImage()
+{
+    const std::optional<ui::Image>& image = ImKitEntry::sharedInstance().config().defaultAvatarImage;
+    if (!image)
+        return nullptr;
+    // OPTIMIZATION: one shared copy serves every row until the configuration
+    // holds another picture.
+    static const uint8_t* copiedPixels = nullptr;
+    static std::shared_ptr<const ui::Image> copy;
+    if (!copy || copiedPixels != image->rgba().data()) {
+        copy = image->imageWithRenderingMode(image->renderingMode());
+        copiedPixels = image->rgba().data();
+    }
+    return copy;
 }
 
 namespace {
@@ -335,7 +333,7 @@ std::shared_ptr<MessageCellData> MessageDataProvider::getCellData(const std::sha
     if (message->elemType == vendors::im::V2TIM_ELEM_TYPE_CUSTOM) {
         auto data = getCustomCellData(message, message->customElem ? &*message->customElem : nullptr);
         if (data) {
-            data->avatarImage = providerDefaultAvatar();
+            data->avatarImage = defaultAvatarImage();
             data->setAvatarUrl(message->faceURL);
         }
         return data;
@@ -395,6 +393,17 @@ std::shared_ptr<MessageCellData> MessageDataProvider::getCellData(const std::sha
     case vendors::im::V2TIM_ELEM_TYPE_FACE:
         data = faceCellData(*message);
         break;
+    case vendors::im::V2TIM_ELEM_TYPE_MERGER: {
+        // A forwarded chat history: its card shows the title and the first
+        // lines the sender's client wrote into the element.
+        auto merged = std::make_shared<MergeMessageCellData>(direction);
+        if (message->mergerElem) {
+            merged->title = message->mergerElem->title;
+            merged->abstractList = message->mergerElem->abstractList;
+        }
+        data = merged;
+        break;
+    }
     case vendors::im::V2TIM_ELEM_TYPE_GROUP_TIPS:
         data = groupTipsCellData(*message);
         if (!data)
@@ -410,7 +419,7 @@ std::shared_ptr<MessageCellData> MessageDataProvider::getCellData(const std::sha
     data->showName = !message->groupID.empty();
     data->showReadReceipt = message->groupID.empty();
     data->status = cellStatusOf(*message);
-    data->avatarImage = providerDefaultAvatar();
+    data->avatarImage = defaultAvatarImage();
     data->setAvatarUrl(message->faceURL);
     return data;
 }

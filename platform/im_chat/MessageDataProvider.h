@@ -13,11 +13,18 @@
 // its five custom card types, their one-line texts, and clears the sender
 // badges of a recalled message. It keeps no state between calls: every
 // result is new. Main thread.
+namespace ui {
+class Image;
+}
+
 class MessageDataProvider {
 public:
     static MessageDataProvider& shareInstance();
     // The kit's service lookup hands out the shared provider.
     static bool singleton() { return true; }
+    // The kit configuration's avatar for users without one of their own,
+    // shown until (and unless) a row's avatar URL loads; null without one.
+    static std::shared_ptr<const ui::Image> defaultAvatarImage();
 
     // The row data of the message; null for kinds that have no row.
     std::shared_ptr<vendors::im::MessageCellData> getCellData(

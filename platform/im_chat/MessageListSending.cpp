@@ -125,6 +125,10 @@ void MessageListController::sendMessage(const std::shared_ptr<MessageCellData>& 
     data->status = vendors::im::MsgStatus_Sending;
     message->status = vendors::im::V2TIM_MSG_STATUS_SENDING;
     data->name = MessageDataProvider::shareInstance().getShowName(*message);
+    // The own row shows the same stand-in picture as the others' rows until
+    // the player's avatar loads.
+    if (!data->avatarImage)
+        data->avatarImage = MessageDataProvider::defaultAvatarImage();
     data->setAvatarUrl(message->faceURL);
     if (data->identifier.empty())
         data->identifier = V2TIMManager::sharedInstance().getLoginUser();

@@ -2,6 +2,7 @@
 
 #include "platform/core/HVGlobal.h"
 #include "platform/core/HVInterfaceHelper.h"
+#include "platform/core/HVKeyboardRoomView.h"
 #include "platform/core/HVNotification.h"
 
 #include "os/ui/Animation.h"
@@ -135,6 +136,12 @@ double HVUserController::keyboardLift(double keyboardHeight)
     const auto field = m_objectView.lock();
     if (!field || !field->isDescendantOfView(view().get()))
         return 0;
+    // A view that makes the keyboard's room itself keeps its fields in
+    // sight; lifting the panel as well would move them twice.
+    for (const ui::View* holder = field->superview(); holder; holder = holder->superview()) {
+        if (dynamic_cast<const HVKeyboardRoomView*>(holder))
+            return 0;
+    }
     const ui::Rect frame = field->superview()->convertRect(field->frame(), view().get());
     const double bottom = frame.minY() + field->frame().size.height;
     const double screenHeight = ui::Screen::mainScreen().bounds().size.height;

@@ -60,6 +60,7 @@ private:
     // meets the keyboard's top (by the keyboard's height for a field that
     // reaches below the screen), but never so far that the page's top leaves
     // the screen, unless the field would not show enough of itself then.
+    // None for a field inside an HVKeyboardRoomView, which makes its room.
     double keyboardLift(double keyboardHeight);
     // The highest lift that keeps the shown page's top on the screen.
     double pageTopLiftLimit();

@@ -6,6 +6,7 @@
 #include <httplib.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -14,6 +15,7 @@
 
 namespace {
 
+using gameclienttest::GameClientPeer;
 using gameclienttest::GameClientRun;
 using gameclienttest::readFile;
 using gameclienttest::transcriptLines;
@@ -529,6 +531,241 @@ TEST(GameClientChatProgramTest, AJoinedGroupShowsItsJoinTipOnceAndItsDismissalEn
     };
     EXPECT_TRUE(said("已解散")) << nlohmann::json(huds).dump();
     EXPECT_TRUE(said("群组不存在")) << nlohmann::json(huds).dump();
+}
+
+// The first shown view in the dumped window tree whose `key` is `value`.
+const nlohmann::json* dumpFind(const nlohmann::json& node, const std::string& key, const std::string& value)
+{
+    if (node.is_array()) {
+        for (const nlohmann::json& child : node) {
+            if (const nlohmann::json* found = dumpFind(child, key, value))
+                return found;
+        }
+        return nullptr;
+    }
+    if (!node.is_object() || node.value("hidden", false))
+        return nullptr;
+    if (node.value(key, "") == value)
+        return &node;
+    return node.contains("subviews") ? dumpFind(node["subviews"], key, value) : nullptr;
+}
+
+// Copies the run's pictures into the folder OSTREL_KEEP_SNAPSHOTS names, for
+// a person to look at after the run's folder is gone; nothing without it.
+void keepSnapshots(const std::vector<std::filesystem::path>& pictures)
+{
+    const char* keep = std::getenv("OSTREL_KEEP_SNAPSHOTS");
+    if (!keep || !*keep)
+        return;
+    std::error_code error;
+    std::filesystem::create_directories(keep, error);
+    for (const std::filesystem::path& picture : pictures)
+        std::filesystem::copy_file(picture, std::filesystem::path(keep) / picture.filename(),
+            std::filesystem::copy_options::overwrite_existing, error);
+}
+
+// The steps of the scenario's new player's first launch (a member of the
+// game's group already): the phone login and the real-name form, its alt
+// account, the notice and the advert closed, then the chat tab.
+std::string newPlayerToChatTabSteps()
+{
+    return GameClientRun::newPlayerToAltAccountsSteps() +
+           R"({"after": 60, "tap": {"text": "子账号： new_alt1"}})" "\n"
+           R"({"after": 1, "wait": {"text": "今日不再提醒", "frames": 3600}})" "\n"
+           R"({"after": 60, "tap": {"text": "今日不再提醒"}})" "\n"
+           R"({"after": 120, "tap": {"id": "hv_panel_close"}})" "\n"
+           R"({"after": 1, "wait": {"gone": "今日不再提醒", "frames": 3600}})" "\n"
+           R"({"after": 60, "tap": {"id": "hv_advert_close"}})" "\n"
+           + openChatTabSteps();
+}
+
+// Whether the player's IM stand-in logged in again after a lost connection.
+bool loggedInAgain(const std::filesystem::path& transcript)
+{
+    for (const nlohmann::json& line : transcriptLines(transcript)) {
+        if (line.value("kind", "") == "imLogin" && line.value("again", false) && line.value("code", -1) == 0)
+            return true;
+    }
+    return false;
+}
+
+// Two players chat in the game's group as run.sh starts the stand-ins: the
+// demo player A, who joins the group from its card, and the new player B, a
+// member already, each with a game-client of its own. B waits on the group
+// list while A writes, sees the unread count, opens the
+// chat (which marks it read), and types while A writes again: A's message
+// shows above B's input bar, with the keyboard up and the panel where it
+// was. Then the service drops B's IM connection; B's client logs in again,
+// A's next message reaches B and B's answer reaches A. The test posts the
+// group's cues (from its administrator) that tell each player when to go on.
+TEST(GameClientChatProgramTest, TwoPlayersChatThroughUnreadTypingAndADroppedConnection)
+{
+    GameClientRun run(GameClientRun::AsRunScript {});
+    ASSERT_TRUE(run.prepare());
+    GameClientPeer peer(run);
+    const std::filesystem::path aDir = run.transcript().parent_path();
+    const std::filesystem::path bDir = peer.folder();
+    const auto aFile = [&](const char* name) { return (aDir / name).string(); };
+    const auto bFile = [&](const char* name) { return (bDir / name).string(); };
+
+    std::string a = GameClientRun::platformLoginSteps() + openChatTabSteps() + joinGameGroupSteps();
+    a += R"({"after": 30, "dump": ")" + aFile("a-in-chat.json") + R"("})" "\n"
+         R"({"after": 1, "wait": {"text": "请A发言", "frames": 30000}})" "\n"
+         R"({"after": 30, "tap": {"id": "chatInput.text"}})" "\n"
+         R"({"after": 5, "type": "你好，B"})" "\n"
+         R"({"after": 5, "tap": {"id": "chatInput.face"}})" "\n"
+         R"({"after": 30, "tap": {"id": "[微笑]"}})" "\n"
+         R"({"after": 30, "snapshot": ")" + aFile("a-emoji.png") + R"("})" "\n"
+         R"({"after": 1, "dump": ")" + aFile("a-emoji.json") + R"("})" "\n"
+         R"({"after": 1, "tap": {"id": "faceSend"}})" "\n"
+         R"({"after": 1, "wait": {"text": "请A再发", "frames": 30000}})" "\n"
+         R"({"after": 30, "tap": {"id": "chatInput.text"}})" "\n"
+         R"({"after": 30, "type": "我在说话"})" "\n"
+         R"({"after": 5, "key": "return"})" "\n"
+         R"({"after": 1, "wait": {"text": "请A断线后发", "frames": 30000}})" "\n"
+         R"({"after": 30, "type": "断线之后"})" "\n"
+         R"({"after": 5, "key": "return"})" "\n"
+         R"({"after": 1, "wait": {"text": "回来了", "frames": 30000}})" "\n"
+         R"({"after": 30, "dump": ")" + aFile("a-done.json") + R"("})" "\n";
+
+    std::string b = newPlayerToChatTabSteps();
+    b += R"({"after": 1, "wait": {"text": "Ostrel Demo 官方群", "frames": 3600}})" "\n"
+         R"({"after": 60, "dump": ")" + bFile("b-at-list.json") + R"("})" "\n"
+         R"({"after": 1, "wait": {"text": "你好，B", "frames": 30000}})" "\n"
+         R"({"after": 30, "dump": ")" + bFile("b-unread.json") + R"("})" "\n"
+         R"({"after": 1, "snapshot": ")" + bFile("b-unread.png") + R"("})" "\n"
+         R"({"after": 5, "tap": {"text": "Ostrel Demo 官方群"}})" "\n"
+         R"({"after": 1, "wait": {"text": "请A发言", "frames": 3600}})" "\n"
+         R"({"after": 60, "snapshot": ")" + bFile("b-opened.png") + R"("})" "\n"
+         R"({"after": 1, "tap": {"id": "chatInput.text"}})" "\n"
+         R"({"after": 5, "type": "B也来了"})" "\n"
+         R"({"after": 30, "dump": ")" + bFile("b-typing.json") + R"("})" "\n"
+         R"({"after": 1, "wait": {"text": "我在说话", "frames": 30000}})" "\n"
+         R"({"after": 60, "snapshot": ")" + bFile("b-typing.png") + R"("})" "\n"
+         R"({"after": 1, "dump": ")" + bFile("b-typing-shown.json") + R"("})" "\n"
+         R"({"after": 5, "key": "return"})" "\n"
+         R"({"after": 1, "wait": {"text": "断线之后", "frames": 30000}})" "\n"
+         R"({"after": 30, "type": "回来了"})" "\n"
+         R"({"after": 5, "key": "return"})" "\n"
+         R"({"after": 60, "snapshot": ")" + bFile("b-after-drop.png") + R"("})" "\n"
+         R"({"after": 1, "dump": ")" + bFile("b-after-drop.json") + R"("})" "\n"
+         R"({"after": 1, "tap": {"id": "groupChat.back"}})" "\n"
+         R"({"after": 60, "dump": ")" + bFile("b-done.json") + R"("})" "\n";
+
+    run.start({ "--drive", run.writeFile("drive.jsonl", a).string() });
+    peer.start({ "--drive", peer.writeFile("drive.jsonl", b).string() });
+    const auto failed = [&] { return driveFailed(run) || peer.logText().find("host: drive script") != std::string::npos; };
+    const auto cue = [&](const std::string& text) {
+        return postControl(run.origin(), "message",
+            { { "sender", "im-admin" }, { "groupID", kGameGroup }, { "elemType", "text" }, { "text", text } });
+    };
+    const auto groupTextBy = [&](const std::string& sender, const std::string& text) {
+        const auto texts = groupMessages(run.origin(), kGameGroup, "text");
+        return std::any_of(texts.begin(), texts.end(), [&](const nlohmann::json& message) {
+            return message.value("sender", "") == sender && message.value("text", "") == text;
+        });
+    };
+
+    // Both players are in the group, B back on its list: A writes.
+    ASSERT_TRUE(waitUntil([&] {
+        return (std::filesystem::exists(aFile("a-in-chat.json")) && std::filesystem::exists(bFile("b-at-list.json")))
+            || failed();
+    }));
+    ASSERT_FALSE(failed()) << run.logText() << peer.logText();
+    ASSERT_TRUE(cue("请A发言"));
+    // B reads and types: A writes again.
+    ASSERT_TRUE(waitUntil([&] { return std::filesystem::exists(bFile("b-typing.json")) || failed(); }));
+    ASSERT_FALSE(failed()) << peer.logText();
+    ASSERT_TRUE(cue("请A再发"));
+    // B's answer arrived: the service drops B's connection, and once B's
+    // client is back A writes once more.
+    ASSERT_TRUE(waitUntil([&] { return groupTextBy("502", "B也来了") || failed(); }));
+    ASSERT_FALSE(failed()) << peer.logText();
+    std::vector<std::string> callsBeforeDrop;
+    nlohmann::json stateBeforeDrop;
+    ASSERT_TRUE(waitUntil([&] { return (stateBeforeDrop = imState(run.origin())).is_object(); },
+        std::chrono::seconds(60)));
+    for (const nlohmann::json& call : stateBeforeDrop["calls"]) {
+        if (call.value("userId", "") == "502")
+            callsBeforeDrop.push_back(call.value("op", ""));
+    }
+    ASSERT_TRUE(postControl(run.origin(), "drop", { { "userId", "502" } }));
+    ASSERT_TRUE(waitUntil([&] { return loggedInAgain(peer.transcript()) || failed(); }));
+    ASSERT_FALSE(failed()) << peer.logText();
+    ASSERT_TRUE(cue("请A断线后发"));
+    ASSERT_TRUE(waitUntil([&] {
+        return (std::filesystem::exists(aFile("a-done.json")) && std::filesystem::exists(bFile("b-done.json")))
+            || failed();
+    }));
+    ASSERT_FALSE(failed()) << run.logText() << peer.logText();
+    EXPECT_EQ(peer.stop(), 0);
+    EXPECT_EQ(run.stop(), 0);
+    keepSnapshots({ aFile("a-emoji.png"), bFile("b-unread.png"), bFile("b-opened.png"), bFile("b-typing.png"), bFile("b-after-drop.png") });
+
+    // A's emoji panel lay inside the chat, under its bar, with all its faces
+    // and both keys in it; the game beside the panel stayed clear of them.
+    const nlohmann::json emoji = nlohmann::json::parse(readFile(aFile("a-emoji.json")), nullptr, false);
+    const nlohmann::json* panel = dumpFind(emoji, "class", "InputFaceView");
+    ASSERT_TRUE(panel) << emoji.dump();
+    const nlohmann::json& area = (*panel)["frame"];
+    const auto inside = [&](const nlohmann::json* view) {
+        const nlohmann::json& at = (*view)["frame"];
+        const double x = at[0].get<double>() + at[2].get<double>() / 2;
+        const double y = at[1].get<double>() + at[3].get<double>() / 2;
+        return x >= area[0].get<double>() && x <= area[0].get<double>() + area[2].get<double>()
+            && y >= area[1].get<double>() && y <= area[1].get<double>() + area[3].get<double>();
+    };
+    for (const char* id : { "[微笑]", "[月亮]", "faceDelete", "faceSend" }) {
+        const nlohmann::json* key = dumpFind(emoji, "id", id);
+        ASSERT_TRUE(key) << id;
+        EXPECT_TRUE(inside(key)) << id;
+    }
+    EXPECT_LE(area[1].get<double>() + area[3].get<double>(), 375);
+
+    // Every message went through the service from its sender.
+    for (const auto& [sender, text] : { std::pair { "501", "你好，B[微笑]" }, std::pair { "501", "我在说话" },
+             std::pair { "502", "B也来了" }, std::pair { "501", "断线之后" }, std::pair { "502", "回来了" } })
+        EXPECT_TRUE(groupTextBy(sender, text)) << sender << " " << text;
+
+    // Before B opened the chat its row counted the unread messages; opening
+    // it sent a read mark, and back on the list the row counts none.
+    const nlohmann::json unread = nlohmann::json::parse(readFile(bFile("b-unread.json")), nullptr, false);
+    EXPECT_TRUE(dumpHolds(unread, "class", "UnReadView")) << "the row shows its unread count";
+    EXPECT_NE(std::find(callsBeforeDrop.begin(), callsBeforeDrop.end(), "markAsRead"), callsBeforeDrop.end())
+        << "opening the chat marks it read: " << nlohmann::json(callsBeforeDrop).dump();
+    const nlohmann::json done = nlohmann::json::parse(readFile(bFile("b-done.json")), nullptr, false);
+    EXPECT_TRUE(dumpHolds(done, "text", "Ostrel Demo 官方群"));
+    EXPECT_FALSE(dumpHolds(done, "class", "UnReadView")) << "no unread count after reading";
+
+    // While B typed, A's message stood above B's input bar, both on the
+    // screen above the keyboard (812 × 375 points, a landscape keyboard of
+    // 162), and the panel did not rise: the chat's back button kept its
+    // place at the top.
+    const nlohmann::json typing = nlohmann::json::parse(readFile(bFile("b-typing-shown.json")), nullptr, false);
+    const nlohmann::json* message = dumpFind(typing, "text", "我在说话");
+    const nlohmann::json* field = dumpFind(typing, "id", "chatInput.text");
+    const nlohmann::json* back = dumpFind(typing, "id", "groupChat.back");
+    ASSERT_TRUE(message && field && back) << typing.dump();
+    const auto top = [](const nlohmann::json* view) { return (*view)["frame"][1].get<double>(); };
+    const auto bottom = [&](const nlohmann::json* view) { return top(view) + (*view)["frame"][3].get<double>(); };
+    EXPECT_GE(top(message), 0);
+    EXPECT_LE(bottom(message), top(field));
+    EXPECT_GE(top(field), 0);
+    EXPECT_LE(bottom(field), 375 - 162);
+    const nlohmann::json atList = nlohmann::json::parse(readFile(bFile("b-at-list.json")), nullptr, false);
+    EXPECT_TRUE(dumpFind(atList, "text", "Ostrel Demo 官方群"));
+    EXPECT_GE(top(back), 0) << "the panel stays down";
+
+    // B's own answer is named as the others see B, not by B's user id.
+    const nlohmann::json afterDrop = nlohmann::json::parse(readFile(bFile("b-after-drop.json")), nullptr, false);
+    EXPECT_TRUE(dumpHolds(afterDrop, "text", "回来了"));
+    EXPECT_FALSE(dumpHolds(afterDrop, "text", "502"));
+
+    // B's client lost its IM connection once and logged in again by itself.
+    EXPECT_TRUE(loggedInAgain(peer.transcript()));
+    const std::string text = readFile(peer.transcript());
+    for (const char* secret : { "new-pass-2", "standin-im-secret" })
+        EXPECT_EQ(text.find(secret), std::string::npos) << secret;
 }
 
 } // namespace

@@ -67,19 +67,47 @@ inline bool waitUntil(const std::function<bool()>& done, std::chrono::seconds bo
     return true;
 }
 
+// The files of one player's game-client in a folder of its own: the home,
+// the log, the transcript and the last snapshot.
+class GameClientFiles {
+public:
+    explicit GameClientFiles(const std::string& prefix)
+        : m_folder(prefix)
+    {
+    }
+
+    std::filesystem::path folder() const { return m_folder.path(); }
+    std::filesystem::path log() const { return folder() / "client.log"; }
+    std::filesystem::path transcript() const { return folder() / "transcript.jsonl"; }
+    std::filesystem::path snapshot() const { return folder() / "snapshot.png"; }
+    std::filesystem::path home() const { return folder() / "home"; }
+    // A file in the folder with that text.
+    std::filesystem::path writeFile(const std::string& name, const std::string& text) const
+    {
+        const std::filesystem::path path = folder() / name;
+        std::ofstream(path) << text;
+        return path;
+    }
+    std::string logText() const { return readFile(log()); }
+
+private:
+    testsupport::ScopedTempDir m_folder;
+};
+
 // A game-client run as run.sh makes it: the stand-in server program serving
 // the demo game as the game's site and answering as the channel server and
 // the platform's API and IM service on one loopback port, and a copy of the assembled bundle whose string table
 // names that port. start() runs the program headless with extra arguments;
 // its log, transcript and snapshot land in the run's folder.
-class GameClientRun {
+class GameClientRun : public GameClientFiles {
 public:
     // `scenario` is merged over the stand-in's channel scenario,
     // `platformScenario` over its default platform scenario (its "replies"
     // answer a path before the login model does).
     explicit GameClientRun(const nlohmann::json& scenario = nlohmann::json::object(),
         const nlohmann::json& platformScenario = nlohmann::json::object())
-        : m_server(serverArguments(folder(), scenario, platformScenario), folder() / "server.log")
+        : GameClientFiles("game-client")
+        , m_server(serverArguments(folder(), scenario, platformScenario), folder() / "server.log")
     {
         readOrigin();
     }
@@ -88,7 +116,8 @@ public:
     // same options: the shipped scenarios as they are.
     struct AsRunScript { };
     explicit GameClientRun(AsRunScript)
-        : m_server({ std::string(OSTREL_SOURCE_DIR) + "/scripts/demo-standin-server.sh", STANDIN_SERVER_PROGRAM,
+        : GameClientFiles("game-client")
+        , m_server({ std::string(OSTREL_SOURCE_DIR) + "/scripts/demo-standin-server.sh", STANDIN_SERVER_PROGRAM,
                        "--port", "0", "--port-file", (folder() / "port").string(), "--quiet" },
               folder() / "server.log")
     {
@@ -113,36 +142,34 @@ public:
 
     void start(const std::vector<std::string>& extra)
     {
-        const std::string host = m_origin.substr(std::string("http://").size());
+        m_client = std::make_unique<testsupport::ChildProcess>(
+            clientArguments(m_origin, bundle(), home(), transcript(), snapshot(), extra), log());
+    }
+
+    // The program's arguments for a player with that home, talking to the
+    // stand-in at origin.
+    static std::vector<std::string> clientArguments(const std::string& origin, const std::filesystem::path& bundle,
+        const std::filesystem::path& home, const std::filesystem::path& transcript,
+        const std::filesystem::path& snapshot, const std::vector<std::string>& extra)
+    {
+        const std::string host = origin.substr(std::string("http://").size());
         std::vector<std::string> arguments = { GAME_CLIENT_PROGRAM, "--headless", "--frames", "36000", "--bundle",
-            bundle().string(), "--home", home().string(), "--setting", "GameResourceHost=" + m_origin, "--setting",
+            bundle.string(), "--home", home.string(), "--setting", "GameResourceHost=" + origin, "--setting",
             "platform.apiHost=" + host, "--setting", "platform.webHost=" + host, "--setting", "im.serviceUrl=ws://" + host + "/im/ws", "--setting",
             "trtc.serviceUrl=ws://" + host + "/trtc/ws", "--transcript",
-            transcript().string(), "--snapshot", snapshot().string(),
+            transcript.string(), "--snapshot", snapshot.string(),
             // Without a real web engine unless a run asks for one (a later
             // --web-engine wins): a run that only passes through web pages
             // need not start the engine's processes.
             "--web-engine", "recording" };
         arguments.insert(arguments.end(), extra.begin(), extra.end());
-        m_client = std::make_unique<testsupport::ChildProcess>(arguments, log());
+        return arguments;
     }
 
     // Stops the program as an interrupt would; its exit status.
     int stop() { return m_client->stopWith(SIGTERM); }
 
     std::filesystem::path bundle() const { return folder() / "bundle"; }
-    std::filesystem::path log() const { return folder() / "client.log"; }
-    std::filesystem::path transcript() const { return folder() / "transcript.jsonl"; }
-    std::filesystem::path snapshot() const { return folder() / "snapshot.png"; }
-    std::filesystem::path home() const { return folder() / "home"; }
-    // A file in the run's folder with that text.
-    std::filesystem::path writeFile(const std::string& name, const std::string& text) const
-    {
-        const std::filesystem::path path = folder() / name;
-        std::ofstream(path) << text;
-        return path;
-    }
-    std::string logText() const { return readFile(log()); }
 
     // The drive steps of a first launch through the platform's panel: the
     // agreement, then the phone login of the stand-in's demo player with its
@@ -164,6 +191,22 @@ public:
                R"({"after": 5, "type": "110101199001011234"})" "\n"
                R"({"after": 5, "tap": {"text": "确定提交"}})" "\n"
                R"({"after": 1, "wait": {"text": "选择以下小号登录", "frames": 3600}})" "\n";
+    }
+    // The agreement and the account login of `account` with its password,
+    // up to the tap on "立即登陆".
+    static std::string accountLoginSteps(const std::string& account, const std::string& password)
+    {
+        return R"({"after": 1, "wait": {"text": "同意", "frames": 3600}})" "\n"
+               R"({"after": 5, "tap": {"text": "同意"}})" "\n"
+               R"({"after": 1, "wait": {"text": "密码登录", "frames": 3600}})" "\n"
+               R"({"after": 60, "tap": {"text": "密码登录"}})" "\n"
+               R"({"after": 1, "wait": {"text": "验证码登录", "frames": 3600}})" "\n"
+               R"({"after": 60, "tap": [200, 129]})" "\n"
+               R"({"after": 5, "type": ")" + account + "\"}\n"
+               R"({"after": 5, "tap": [200, 169]})" "\n"
+               R"({"after": 5, "type": ")" + password + "\"}\n"
+               R"({"after": 5, "tap": [65, 204]})" "\n"
+               R"({"after": 5, "tap": {"text": "立即登陆"}})" "\n";
     }
     // The agreement and the phone login of `phone` with the stand-in's SMS
     // code, up to the tap on "立即登陆".
@@ -195,8 +238,6 @@ public:
     const std::string& origin() const { return m_origin; }
 
 private:
-    std::filesystem::path folder() const { return m_folder.path(); }
-
     void readOrigin()
     {
         const std::string line = m_server.readLine();
@@ -229,9 +270,31 @@ private:
             source + "/resources/Settings.json", "--quiet" };
     }
 
-    testsupport::ScopedTempDir m_folder { "game-client" };
     testsupport::ChildProcess m_server;
     std::string m_origin;
+    std::unique_ptr<testsupport::ChildProcess> m_client;
+};
+
+// A second player's game-client on the stand-in of a run: the run's bundle,
+// and a home, log, transcript and snapshot of its own.
+class GameClientPeer : public GameClientFiles {
+public:
+    explicit GameClientPeer(const GameClientRun& run)
+        : GameClientFiles("game-client-peer")
+        , m_run(run)
+    {
+    }
+
+    void start(const std::vector<std::string>& extra)
+    {
+        m_client = std::make_unique<testsupport::ChildProcess>(
+            GameClientRun::clientArguments(m_run.origin(), m_run.bundle(), home(), transcript(), snapshot(), extra),
+            log());
+    }
+    int stop() { return m_client->stopWith(SIGTERM); }
+
+private:
+    const GameClientRun& m_run;
     std::unique_ptr<testsupport::ChildProcess> m_client;
 };
 

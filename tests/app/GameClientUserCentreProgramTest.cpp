@@ -177,18 +177,8 @@ TEST(GameClientUserCentreProgramTest, SettingsNoticesMoreGamesAndTheServicePage)
 {
     GameClientRun run(GameClientRun::AsRunScript {});
     ASSERT_TRUE(run.prepare());
-    std::string drive = R"({"after": 1, "wait": {"text": "同意", "frames": 3600}})" "\n"
-                        R"({"after": 5, "tap": {"text": "同意"}})" "\n"
-                        R"({"after": 1, "wait": {"text": "密码登录", "frames": 3600}})" "\n"
-                        R"({"after": 60, "tap": {"text": "密码登录"}})" "\n"
-                        R"({"after": 1, "wait": {"text": "验证码登录", "frames": 3600}})" "\n"
-                        R"({"after": 60, "tap": [200, 129]})" "\n"
-                        R"({"after": 5, "type": "guest_player"})" "\n"
-                        R"({"after": 5, "tap": [200, 169]})" "\n"
-                        R"({"after": 5, "type": "guest-pass-3"})" "\n"
-                        R"({"after": 5, "tap": [65, 204]})" "\n"
-                        R"({"after": 5, "tap": {"text": "立即登陆"}})" "\n"
-                        R"({"after": 1, "wait": {"gone": "立即登陆", "frames": 3600}})" "\n";
+    std::string drive = GameClientRun::accountLoginSteps("guest_player", "guest-pass-3")
+        + R"({"after": 1, "wait": {"gone": "立即登陆", "frames": 3600}})" "\n";
     drive += closeThePayPageAndOpenTheBall();
     // The bind page: the number field, then the code field under it.
     drive += R"({"after": 30, "tap": {"id": "hv_tab_3"}})" "\n"

@@ -519,8 +519,20 @@ void V2TIMManager::setSelfInfo(const V2TIMUserFullInfo& info, V2TIMSucc succ, V2
     nlohmann::json fields = info.toJson();
     // The own profile is the logged-in user's, whatever id info carries.
     fields.erase("userID");
+    // The own messages made from now on carry the new name and picture, as
+    // the others will see them; a profile read at login may predate them.
+    std::weak_ptr<bool> alive = m_alive;
+    const std::string user = m_loginUser;
     link->request({ { "op", "setSelfInfo" }, { "info", fields } },
-        [succ, fail](const nlohmann::json& reply) { finish(reply, succ, fail); });
+        [this, alive, user, info, succ, fail](const nlohmann::json& reply) {
+            if (alive.lock() && user == m_loginUser && reply.value("code", -1) == 0) {
+                if (info.nickName)
+                    m_selfNickName = *info.nickName;
+                if (info.faceURL)
+                    m_selfFaceURL = *info.faceURL;
+            }
+            finish(reply, succ, fail);
+        });
 }
 
 } // namespace vendors::im

@@ -17,6 +17,7 @@
 #include "os/ui/Button.h"
 #include "os/ui/Keyboard.h"
 #include "os/ui/MenuController.h"
+#include "os/ui/Screen.h"
 #include "os/ui/TableView.h"
 #include "os/ui/TextView.h"
 #include "os/ui/ViewController.h"
@@ -26,6 +27,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <memory>
@@ -414,7 +416,9 @@ TEST_F(ChatControllerTest, InputHeightChangesMoveTheListOnlyWhileTheScreenShows)
     ASSERT_TRUE(bar()->inputTextView()->becomeFirstResponder());
     EXPECT_TRUE(chat->toBottomButton()->isHidden());
     settle(std::chrono::milliseconds(500));
-    EXPECT_EQ(chat->inputController()->view()->frame().height(), 49 + ui::Keyboard::shared().frame().height());
+    const ui::Rect keyboard = ui::Keyboard::shared().frame();
+    EXPECT_EQ(chat->inputController()->view()->frame().height(),
+        49 + std::clamp(height - keyboard.minY(), 0.0, keyboard.height()));
 
     // From the moment it begins to disappear nothing moves.
     chat->beginAppearanceTransition(false, false);
@@ -425,6 +429,74 @@ TEST_F(ChatControllerTest, InputHeightChangesMoveTheListOnlyWhileTheScreenShows)
     settle(std::chrono::milliseconds(500));
     EXPECT_EQ(chat->inputController()->view()->frame(), keptInput);
     chat->endAppearanceTransition();
+}
+
+// The keyboard covers only the lower part of a chat that ends above the
+// screen's bottom: the input area grows by that part alone, so the bar
+// sits just above the keyboard and the list keeps the rest, showing its
+// last message right over the bar.
+TEST_F(ChatControllerTest, TypingMakesRoomForThePartOfTheKeyboardOverTheChat)
+{
+    constexpr double kKeyboardHeight = 200;
+    ui::Keyboard::shared().setHeight(kKeyboardHeight);
+    const ui::Rect screen = ui::Screen::mainScreen().bounds();
+    const ui::Rect keyboard { 0, screen.maxY() - kKeyboardHeight, screen.width(), kKeyboardHeight };
+    page->setFrame({ 0, 0, 390, keyboard.minY() + 60 });
+    openChat(groupConversation());
+    const std::shared_ptr<MessageCellData> last = receivedRow("最后一条");
+    ASSERT_TRUE(bar()->inputTextView()->becomeFirstResponder());
+    settle(std::chrono::milliseconds(500));
+
+    const ui::Rect input = chat->inputController()->view()->convertRect(
+        chat->inputController()->view()->bounds(), nullptr);
+    EXPECT_EQ(input.height(), 49 + 60);
+    const ui::Rect field = bar()->inputTextView()->convertRect(bar()->inputTextView()->bounds(), nullptr);
+    EXPECT_LE(field.maxY(), keyboard.minY());
+    EXPECT_GE(field.minY(), keyboard.minY() - 49);
+    ui::TableView& table = *chat->messageController()->tableView();
+    const size_t lastRow = chat->messageController()->uiMsgs().size() - 1;
+    const auto cell = table.cellForRowAtIndexPath({ 0, lastRow });
+    ASSERT_TRUE(cell) << "the last message is on screen";
+    const ui::Rect shown = cell->convertRect(cell->bounds(), nullptr);
+    EXPECT_GE(shown.minY(), 0);
+    EXPECT_LE(shown.maxY(), field.minY());
+    bar()->inputTextView()->resignFirstResponder();
+    ui::Keyboard::shared().setHeight(0);
+}
+
+// The emoji panel of a chat narrower than the screen it was made on keeps
+// its faces and keys inside itself: every face types its token when
+// tapped where it is drawn, the delete key takes one away and the send key
+// sends the text, all through the window's touch dispatch.
+TEST_F(ChatControllerTest, TheEmojiPanelsFacesAndKeysAreTappableInsideIt)
+{
+    auto listener = addListener("page");
+    openChat(groupConversation());
+    tapView(*bar()->faceButton());
+    settle(std::chrono::milliseconds(500));
+    const auto& faces = chat->inputController()->faceView();
+    ASSERT_FALSE(faces->isHidden());
+    EXPECT_EQ(faces->frame().width(), page->bounds().width());
+    const ui::Rect panelOnScreen = faces->convertRect(faces->bounds(), nullptr);
+    ASSERT_EQ(faces->faceButtons().size(), 16u);
+    std::string typed;
+    for (const auto& face : faces->faceButtons()) {
+        const ui::Rect at = face->convertRect(face->bounds(), nullptr);
+        EXPECT_TRUE(panelOnScreen.containsPoint(at.center())) << face->accessibilityIdentifier();
+        tapView(*face);
+        typed += face->accessibilityIdentifier();
+    }
+    EXPECT_EQ(bar()->getInput(), typed);
+    for (const auto& key : { faces->deleteButton(), faces->sendButton() })
+        EXPECT_TRUE(panelOnScreen.containsPoint(key->convertRect(key->bounds(), nullptr).center()));
+    tapView(*faces->deleteButton());
+    EXPECT_EQ(bar()->getInput(), typed.substr(0, typed.rfind('[')));
+    tapView(*faces->sendButton());
+    ASSERT_EQ(listener->sent.size(), 1u);
+    const auto* sent = dynamic_cast<const TextMessageCellData*>(listener->sent[0].get());
+    ASSERT_TRUE(sent);
+    EXPECT_EQ(sent->content, typed.substr(0, typed.rfind('[')));
+    EXPECT_FALSE(faces->isHidden()) << "the keys keep the panel open";
 }
 
 TEST_F(ChatControllerTest, ThePillSitsByTheGamesOrientationAndScrollsTheListDown)

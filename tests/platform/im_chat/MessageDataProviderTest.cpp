@@ -239,7 +239,7 @@ TEST_F(MessageDataProviderTest, EveryKitKindFromAnotherClientBecomesItsKitRow)
     EXPECT_EQ(provider.getDisplayString(*file), kitText("file"));
 }
 
-TEST_F(MessageDataProviderTest, GroupTipsNameTheirPeopleAndForwardedHistoriesHaveOnlyAText)
+TEST_F(MessageDataProviderTest, GroupTipsNameTheirPeopleAndForwardedHistoriesGetTheirCard)
 {
     const nlohmann::json owner = { { "userID", "owner" }, { "nickName", "群主" } };
     const nlohmann::json carded = { { "userID", "member1" }, { "nickName", "成员一" }, { "nameCard", "群名片" } };
@@ -314,7 +314,15 @@ TEST_F(MessageDataProviderTest, GroupTipsNameTheirPeopleAndForwardedHistoriesHav
     ASSERT_TRUE(merged->mergerElem);
     EXPECT_EQ(merged->mergerElem->abstractList.size(), 2u);
     EXPECT_EQ(provider.getDisplayString(*merged), "[聊天记录]");
-    EXPECT_FALSE(provider.getCellData(merged));
+    // The row is the forwarded history's card with its title and lines,
+    // named after its sender like any member's message.
+    const auto mergedData = std::dynamic_pointer_cast<MergeMessageCellData>(provider.getCellData(merged));
+    ASSERT_TRUE(mergedData);
+    EXPECT_EQ(mergedData->title, "聊天记录");
+    EXPECT_EQ(mergedData->abstractList, (std::vector<std::string> { "a: 1", "b: 2" }));
+    EXPECT_EQ(mergedData->direction, vendors::im::MsgDirectionIncoming);
+    EXPECT_EQ(mergedData->identifier, "member1");
+    EXPECT_EQ(mergedData->innerMessage, merged);
 }
 
 TEST_F(MessageDataProviderTest, TheCardsSenderIsNamedByIdWithoutNickNameAndOwnMessagesAreOutgoing)

@@ -1,5 +1,6 @@
 #include "ChatCellsTestSupport.h"
 
+#include "platform/im_chat/ImKitEntry.h"
 #include "platform/im_chat/ImageMessageCellData.h"
 #include "platform/im_chat/KitMessageCellData.h"
 #include "platform/im_chat/KitMessageCells.h"
@@ -23,6 +24,7 @@
 #include "os/ui/Label.h"
 #include "os/ui/MenuController.h"
 #include "os/ui/ProgressHUD.h"
+#include "os/ui/Surface.h"
 #include "os/ui/ViewController.h"
 #include "os/ui/Window.h"
 
@@ -32,7 +34,10 @@
 #include <algorithm>
 #include <functional>
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <set>
 #include <memory>
 #include <string>
 #include <vector>
@@ -135,6 +140,19 @@ protected:
         message.timestamp = nowSeconds();
         message.status = vendors::im::V2TIM_MSG_STATUS_SEND_SUCC;
         foundation::NotificationCenter::defaultCenter().post(ImKitNotification_TIMMessageListener, std::move(message));
+    }
+
+    // A member's file message whose file of that many bytes is already on
+    // the device, under its name in the home folder.
+    void deliverFileFromMember(const std::string& msgID, const std::string& name, size_t bytes)
+    {
+        const std::string path = home / name;
+        std::ofstream(path) << std::string(bytes, 'x');
+        V2TIMMessage file;
+        file.msgID = msgID;
+        file.elemType = vendors::im::V2TIM_ELEM_TYPE_FILE;
+        file.fileElem = vendors::im::V2TIMFileElem { path, name, "uuid-" + msgID, "" };
+        deliverFromMember(std::move(file));
     }
 
     // Waits until the message reached the list as its last row.
@@ -433,6 +451,19 @@ TEST_F(MessageListTest, SentTextCarriesTheBadgeDataAndThePushExtension)
     EXPECT_EQ(sent->msgID, stored.value("msgID", ""));
 }
 
+// The player's own row shows the kit's default avatar, as the others' rows
+// do, until the player's own picture loads.
+TEST_F(MessageListTest, AnOwnRowShowsTheDefaultAvatarUntilItsOwnLoads)
+{
+    ImKitEntry::sharedInstance().config().defaultAvatarImage.emplace(2, 1, std::vector<uint8_t>(8, 255), 1.0);
+    openList();
+    auto sent = sendText("mine");
+    ImKitEntry::sharedInstance().config().defaultAvatarImage.reset();
+    ASSERT_TRUE(sent->avatarImage);
+    EXPECT_EQ(sent->avatarImage->pixelWidth(), 2);
+    EXPECT_EQ(sent->direction, vendors::im::MsgDirectionOutgoing);
+}
+
 TEST_F(MessageListTest, SendingIndicatorShowsOnlyAfterOneSecond)
 {
     openList();
@@ -593,13 +624,7 @@ TEST_F(MessageListTest, VoiceVideoAndFileRowsShowTheirContent)
     video.videoElem = vendors::im::V2TIMVideoElem {};
     video.videoElem->duration = 65;
     deliverFromMember(video);
-    const std::string path = home / "report.pdf";
-    std::ofstream(path) << std::string(1536, 'x');
-    V2TIMMessage file;
-    file.msgID = "file-2";
-    file.elemType = vendors::im::V2TIM_ELEM_TYPE_FILE;
-    file.fileElem = vendors::im::V2TIMFileElem { path, "report.pdf", "uuid-f", "" };
-    deliverFromMember(file);
+    deliverFileFromMember("file-2", "report.pdf", 1536);
     ASSERT_TRUE(waitFor([&] { return list->uiMsgs().size() >= 4; }));
     list->tableView()->layoutIfNeeded();
 
@@ -632,6 +657,122 @@ TEST_F(MessageListTest, VoiceVideoAndFileRowsShowTheirContent)
     for (const auto& [bytes, text] : lengths)
         EXPECT_EQ(fileLengthText(bytes), text) << bytes;
     EXPECT_EQ(videoDurationText(750), "12:30");
+}
+
+// The number of different colours in the rectangle of the snapshot (points
+// at scale 1), each channel counted in steps of 1/16.
+size_t colourCount(const ui::Surface& shot, const ui::Rect& rect)
+{
+    std::set<int> colours;
+    for (int y = static_cast<int>(rect.minY()); y < static_cast<int>(rect.maxY()); ++y) {
+        for (int x = static_cast<int>(rect.minX()); x < static_cast<int>(rect.maxX()); ++x) {
+            const ui::Color c = shot.pixelAt(x, y);
+            colours.insert(static_cast<int>(c.red * 15) << 8 | static_cast<int>(c.green * 15) << 4
+                | static_cast<int>(c.blue * 15));
+        }
+    }
+    return colours.size();
+}
+
+// Voice, video, file, sticker and forwarded-history rows, and a text with a
+// face's token, as a member sends them and the list draws them: each row's
+// drawn content holds the colours of what it shows (a received video's
+// snapshot is fetched from the service's address), not an empty row.
+TEST_F(MessageListTest, EveryKindOfRowDrawsItsContent)
+{
+    chatcellstest::CountingPictures pictures;
+    ASSERT_TRUE(pictures.ready());
+    openList();
+    const auto fromMember = [](nlohmann::json message) {
+        message["sender"] = "member1";
+        message["groupID"] = chatcellstest::kChatGroup;
+        return message;
+    };
+    ASSERT_TRUE(receive(fromMember({ { "elemType", "sound" }, { "media", { { "uuid", "voice-1" }, { "duration", 7 } } } })));
+    ASSERT_TRUE(receive(fromMember({ { "elemType", "video" },
+        { "media",
+            { { "uuid", "video-1" }, { "snapshotUUID", "snap-1" }, { "snapshotUrl", pictures.url("snap-1") },
+                { "duration", 65 }, { "videoType", "mp4" } } } })));
+    deliverFileFromMember("file-1", "攻略.pdf", 2048);
+    ASSERT_TRUE(receive(fromMember({ { "elemType", "face" }, { "faceIndex", 0 }, { "data", "emoji_03" } })));
+    ASSERT_TRUE(receive(fromMember({ { "elemType", "merger" },
+        { "merger", { { "title", "群聊的聊天记录" }, { "abstractList", { "成员一: 集合", "群主: 好的" } } } } })));
+    ASSERT_TRUE(receive(fromMember({ { "elemType", "text" }, { "text", "好[微笑]" } })));
+    ASSERT_TRUE(waitFor([&] { return list->uiMsgs().size() >= 7; }));
+
+    // A list tall enough for every row, scrolled to its end.
+    list->view()->setFrame({ 0, 0, 390, 844 });
+    list->tableView()->setFrame({ 0, 0, 390, 844 });
+    list->tableView()->layoutIfNeeded();
+    list->scrollToBottom(false);
+    list->tableView()->layoutIfNeeded();
+    const auto cellOf = [&](const auto& isKind) -> std::shared_ptr<MessageCell> {
+        for (size_t row = 0; row < list->uiMsgs().size(); ++row) {
+            if (isKind(list->uiMsgs()[row].get()))
+                return std::dynamic_pointer_cast<MessageCell>(list->tableView()->cellForRowAtIndexPath({ 0, row }));
+        }
+        return nullptr;
+    };
+    const auto voice = std::dynamic_pointer_cast<VoiceMessageCell>(
+        cellOf([](const MessageCellData* data) { return dynamic_cast<const VoiceMessageCellData*>(data); }));
+    const auto video = std::dynamic_pointer_cast<VideoMessageCell>(
+        cellOf([](const MessageCellData* data) { return dynamic_cast<const VideoMessageCellData*>(data); }));
+    const auto fileCell = std::dynamic_pointer_cast<FileMessageCell>(
+        cellOf([](const MessageCellData* data) { return dynamic_cast<const FileMessageCellData*>(data); }));
+    const auto face = std::dynamic_pointer_cast<FaceMessageCell>(
+        cellOf([](const MessageCellData* data) { return dynamic_cast<const FaceMessageCellData*>(data); }));
+    const auto merged = std::dynamic_pointer_cast<MergeMessageCell>(
+        cellOf([](const MessageCellData* data) { return dynamic_cast<const MergeMessageCellData*>(data); }));
+    const auto text = std::dynamic_pointer_cast<TextMessageCell>(cellOf([](const MessageCellData* data) {
+        auto* shown = dynamic_cast<const TextMessageCellData*>(data);
+        return shown && shown->content == "好[微笑]";
+    }));
+    ASSERT_TRUE(voice && video && fileCell && face && merged && text);
+    ASSERT_TRUE(waitFor([&] { return video->thumbView().image() != nullptr; })) << "the snapshot is fetched";
+    EXPECT_EQ(pictures.requests(), 1);
+
+    EXPECT_EQ(voice->durationLabel().text(), "7\"");
+    EXPECT_EQ(video->durationLabel().text(), "1:05");
+    EXPECT_EQ(fileCell->fileNameLabel().text(), "攻略.pdf");
+    EXPECT_EQ(fileCell->lengthLabel().text(), "2.0 KB");
+    ASSERT_TRUE(face->faceView().image()) << "the sticker is the kit's picture";
+    EXPECT_EQ(merged->titleLabel().text(), "群聊的聊天记录");
+    EXPECT_EQ(merged->abstractLabel().text(), "成员一: 集合\n群主: 好的");
+    // The face in the text is a picture on the line, not its token.
+    const auto& runs = text->content().attributedText().runs();
+    ASSERT_EQ(runs.size(), 2u);
+    EXPECT_EQ(runs[0].text, "好");
+    EXPECT_TRUE(runs[1].attachment && runs[1].attachment->image);
+
+    // The rows' fade-in ends; the chat's own dark ground lies under them.
+    settle(std::chrono::seconds(1));
+    panel->setBackgroundColor(ui::Color::rgba(0.16, 0.16, 0.16));
+    const ui::Surface shot = panel->snapshot(1);
+    ASSERT_TRUE(shot.isValid());
+    struct Drawn {
+        const char* what;
+        std::shared_ptr<MessageCell> cell;
+        size_t atLeast;
+    };
+    // A plain bubble or card with one line of text antialiased holds a few
+    // dozen shades; a picture holds more.
+    for (const Drawn& drawn : { Drawn { "voice", voice, 4 }, Drawn { "video", video, 4 }, Drawn { "file", fileCell, 8 },
+             Drawn { "sticker", face, 8 }, Drawn { "history", merged, 8 }, Drawn { "text", text, 8 } }) {
+        SCOPED_TRACE(drawn.what);
+        const ui::Rect content = drawn.cell->container().convertRect(drawn.cell->container().bounds(), nullptr);
+        ASSERT_GT(content.width(), 0);
+        EXPECT_GE(content.minY(), 0);
+        EXPECT_LE(content.maxY(), 844);
+        EXPECT_GE(colourCount(shot, content), drawn.atLeast);
+    }
+    // The face of the text bubble stands right of its character.
+    const ui::Rect bubble = text->bubbleView().convertRect(text->bubbleView().bounds(), nullptr);
+    const ui::Rect faceArea { bubble.maxX() - 30, bubble.minY() + 6, 22, bubble.height() - 12 };
+    EXPECT_GE(colourCount(shot, faceArea), 6u) << "the face's picture";
+    if (const char* keep = std::getenv("OSTREL_KEEP_SNAPSHOTS"); keep && *keep) {
+        std::filesystem::create_directories(keep);
+        EXPECT_TRUE(shot.writePNG(std::string(keep) + "/chat-rows.png"));
+    }
 }
 
 TEST_F(MessageListTest, MultiSelectedResultWithBitZeroLeavesVoiceOut)

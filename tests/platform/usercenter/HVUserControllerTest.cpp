@@ -1,6 +1,7 @@
 #include "PanelTestSupport.h"
 
 #include "platform/core/HVGlobal.h"
+#include "platform/core/HVKeyboardRoomView.h"
 #include "platform/core/HVViewFrame.h"
 
 #include "os/ui/Keyboard.h"
@@ -162,6 +163,35 @@ TEST_F(HVUserControllerTest, ATallFieldLiftsThePanelNoHigherThanKeepsThePageTopO
 
         field->resignFirstResponder();
         settle(300ms);
+    }
+}
+
+// A view that makes the keyboard's room itself (the chat screen) keeps the
+// panel down for its fields, however deep they lie; the same field in a
+// plain page lifts it.
+TEST_F(HVUserControllerTest, AFieldInAViewThatMakesItsOwnRoomDoesNotLiftThePanel)
+{
+    for (const bool ownRoom : { true, false }) {
+        SCOPED_TRACE(ownRoom ? "in a room-making view" : "in a plain page");
+        openPanel({ 390, 844 }, 2);
+        ui::Keyboard::shared().setHeight(300);
+        auto shown = page("page");
+        m_controller->setRootView(shown);
+        std::shared_ptr<ui::View> holder
+            = ownRoom ? std::make_shared<HVKeyboardRoomView>(shown->bounds()) : std::make_shared<ui::View>(shown->bounds());
+        shown->addSubview(holder);
+        auto inner = std::make_shared<ui::View>(holder->bounds());
+        holder->addSubview(inner);
+        auto field = std::make_shared<ui::TextView>();
+        field->setFrame({ 20, 844 - 60 - hv_top(*shown), 200, 40 });
+        inner->addSubview(field);
+
+        ASSERT_TRUE(field->becomeFirstResponder());
+        settle(300ms);
+        EXPECT_EQ(m_controller->view()->transform().isIdentity(), ownRoom);
+        field->resignFirstResponder();
+        settle(300ms);
+        EXPECT_TRUE(m_controller->view()->transform().isIdentity());
     }
 }
 

@@ -147,6 +147,11 @@ TEST_F(V2TIMManagerTest, ALoginReadsAndWritesTheOwnProfile)
     EXPECT_EQ((*profile)["faceURL"], "https://img.example/new.png");
     EXPECT_EQ((*profile)["selfSignature"], "hi");
     EXPECT_EQ((*profile)["customInfo"]["RLevel"], R"({"name":"白银","background":""})");
+    // Own messages made afterwards carry the new name and picture, not the
+    // profile read at login.
+    const V2TIMMessage own = manager().createTextMessage("hi");
+    EXPECT_EQ(own.nickName, "新昵称");
+    EXPECT_EQ(own.faceURL, "https://img.example/new.png");
 }
 
 TEST_F(V2TIMManagerTest, ARepeatedLoginOnTheSameClientSucceeds)

@@ -6,6 +6,7 @@
 #include "os/media/AudioDecoder.h"
 #include "os/ui/Keyboard.h"
 #include "os/ui/TextView.h"
+#include "os/ui/Window.h"
 
 #include <nlohmann/json.hpp>
 
@@ -79,13 +80,12 @@ void InputController::viewDidLoad()
     placePanels();
 
     foundation::NotificationCenter& center = foundation::NotificationCenter::defaultCenter();
-    const auto heightOf = [](const foundation::Notification& notification) {
-        return ui::Keyboard::frameFromUserInfo(notification.userInfo, ui::Keyboard::kFrameEndUserInfoKey).height();
-    };
     m_keyboardObservers.push_back(center
             .addObserver(ui::Keyboard::kWillShowNotification,
-                [this, heightOf](const foundation::Notification& notification) {
-                    keyboardWillChange(true, heightOf(notification));
+                [this](const foundation::Notification& notification) {
+                    keyboardWillChange(true,
+                        keyboardOverlap(ui::Keyboard::frameFromUserInfo(
+                            notification.userInfo, ui::Keyboard::kFrameEndUserInfoKey)));
                 })
             .id);
     m_keyboardObservers.push_back(center
@@ -129,6 +129,20 @@ void InputController::keyboardWillChange(bool showing, double keyboardHeight)
         m_status = InputStatus::Input;
     }
     reportHeight();
+}
+
+double InputController::keyboardOverlap(const ui::Rect& keyboard)
+{
+    // The chat holds the input area at its bottom: the room to make is how
+    // far the keyboard reaches over that bottom, not the keyboard's whole
+    // height, which is only right for a chat that ends at the screen's
+    // bottom edge.
+    const ui::View* holder = view()->superview();
+    const ui::Window* window = holder ? holder->window() : nullptr;
+    if (!window)
+        return keyboard.height();
+    const double bottom = holder->convertRect(holder->bounds(), nullptr).maxY() + window->frame().minY();
+    return std::clamp(bottom - keyboard.minY(), 0.0, keyboard.height());
 }
 
 void InputController::reset()

@@ -52,7 +52,8 @@ enum class InputStatus { Input, InputFace, InputMore, InputKeyboard, InputTalk }
 // factory the chat gives, 49 points high and as wide as its view), answers
 // the bar as its delegate, switches the panels, sends text from the send
 // keys and voice from the bar's recorder, and reports its height whenever
-// the bar grows or a panel or the keyboard comes or goes. Main thread.
+// the bar grows or a panel or the keyboard comes or goes; for the keyboard
+// it grows by as much of it as covers the chat. Main thread.
 class InputController final : public ui::ViewController, private ChatInputBarDelegate {
 public:
     using BarFactory = std::function<std::shared_ptr<InputBar>(const ui::Rect& frame)>;
@@ -104,6 +105,9 @@ private:
     void inputBarDidTouchKeyboard(InputBar&) override;
 
     void keyboardWillChange(bool showing, double keyboardHeight);
+    // How far the keyboard, at that frame on the screen, reaches over the
+    // bottom of the view that holds the input area.
+    double keyboardOverlap(const ui::Rect& keyboard);
     void showPanel(InputStatus status);
     void hidePanels();
     void placePanels();

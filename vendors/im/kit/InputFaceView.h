@@ -33,6 +33,8 @@ public:
     static constexpr double kKeyStripHeight = 40;
 
     InputFaceView(const ui::Rect& frame, ImKitImageSource images);
+    // A new width lays the faces and the keys out again for it.
+    void setFrame(const ui::Rect& frame) override;
 
     void setData(const std::vector<ImKitFaceGroup>& groups);
     void setFaceSelected(std::function<void(const ImKitFace&)> selected) { m_faceSelected = std::move(selected); }
@@ -44,6 +46,8 @@ public:
     const std::shared_ptr<ui::Button>& sendButton() const { return m_sendButton; }
 
 private:
+    void placeSubviews();
+
     ImKitImageSource m_images;
     std::vector<ImKitFace> m_faces;
     std::shared_ptr<ui::ScrollView> m_facePage;

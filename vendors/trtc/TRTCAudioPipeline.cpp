@@ -139,11 +139,14 @@ void TRTCAudioPipeline::run()
         lock.lock();
         if (m_stopping)
             break;
-        // Until the next frame falls due, but never long: a manual clock
-        // moves without telling anyone.
+        // Until the next frame falls due; a clock other than the machine's
+        // (a test's, moved by hand without telling anyone) is looked at
+        // again every kPoll.
         const auto next = m_start + (m_framesRun + 1) * kFrameDuration;
-        const auto wait = std::clamp<std::chrono::steady_clock::duration>(next - foundation::clock().now(),
-            std::chrono::steady_clock::duration::zero(), kPoll);
+        auto wait = std::max<std::chrono::steady_clock::duration>(next - foundation::clock().now(),
+            std::chrono::steady_clock::duration::zero());
+        if (!dynamic_cast<const foundation::RealClock*>(&foundation::clock()))
+            wait = std::min<std::chrono::steady_clock::duration>(wait, kPoll);
         m_wake.wait_for(lock, wait, [this] { return m_stopping; });
     }
 }
@@ -252,7 +255,18 @@ void TRTCAudioPipeline::play(const std::vector<int16_t>& played, bool anything)
         m_outputTried = true;
         m_output = media::AudioOutput::open(1, kSampleRate);
     }
-    if (m_output && m_output->freeBuffers() > 0) {
+    if (!m_output)
+        return;
+    int free = m_output->freeBuffers();
+    // A device just opened, or one that ran dry, gets a lead of silence
+    // first: the device then never waits on this thread's wake-ups, which
+    // come a little late now and then.
+    if (free == m_output->bufferCount()) {
+        const std::vector<int16_t> silence(static_cast<size_t>(kFrameSamples), 0);
+        for (int i = 0; i < kOutputLead && free > 1; ++i, --free)
+            m_output->queue(silence.data(), kFrameSamples);
+    }
+    if (free > 0) {
         m_output->queue(played.data(), kFrameSamples);
         m_output->play();
     }

@@ -38,14 +38,17 @@ class TXAudioEffectManager;
 //   the link's queue as frames arrive), mixed with saturation unless remote
 //   audio is muted, with the own capture added while the ear monitor is on,
 //   and queued on OpenAL's source (the device is opened with the first
-//   sound to play; with its queue full the frame is not queued, as a
-//   speaker behind the clock drops what it cannot take).
+//   sound to play). The device's queue keeps kOutputLead frames ahead of
+//   what plays, refilled with silence when it ran dry; with the queue full
+//   the frame is not queued, as a speaker behind the clock drops what it
+//   cannot take.
 // Frames that fell due while the thread itself could not run are caught up,
 // up to kMostCatchUp at once.
 //
 // The clock is read through foundation::clock(), so a test's manual clock
-// paces the frames; the thread looks at the clock at least every kPoll of
-// real time.
+// paces the frames; the thread sleeps until the next frame is due, and with
+// a clock other than the machine's looks at it at least every kPoll of real
+// time.
 //
 // Thread: start(), stop() and the setters on the main thread; receive() on
 // the link's queue; statistics() anywhere. The frame delegate is called on
@@ -57,6 +60,7 @@ public:
     static constexpr std::chrono::milliseconds kFrameDuration { 20 };
     static constexpr int64_t kMostCatchUp = 50;
     static constexpr std::chrono::milliseconds kPoll { 2 };
+    static constexpr int kOutputLead = 2;
 
     // The peaks since the last takePeaks(), in samples.
     struct Peaks {

@@ -110,7 +110,6 @@ void TRTCCloud::setDelegate(std::weak_ptr<TRTCCloudDelegate> delegate)
 
 void TRTCCloud::setAudioFrameDelegate(std::weak_ptr<TRTCAudioFrameDelegate> delegate)
 {
-    m_frameDelegate = delegate;
     m_pipeline->setFrameDelegate(std::move(delegate));
 }
 

@@ -42,9 +42,9 @@ class TXAudioEffectManager;
 // enters the same room again by itself with the same parameters, after
 // kFirstReenterDelay and twice as long after each broken try (at most
 // kLongestReenterDelay; each reported with onError), and reports the return
-// with onEnterRoom. It gives
-// up after kMostReenterTries broken tries, or at once when the service
-// refuses the entry, with onError and a negative onEnterRoom. While it is
+// with onEnterRoom. It gives up after kMostReenterTries broken tries, or at
+// once when the service refuses the entry, with onError and a negative
+// onEnterRoom. While it is
 // out of the room that way, starting the local audio fails (onError with
 // kTRTCErrorNotInRoom), and a role switch fails (onSwitchRole with
 // kTRTCErrorNotInRoom) whenever the client is not in or entering a room.
@@ -137,7 +137,6 @@ private:
     void reportVolumes();
 
     std::weak_ptr<TRTCCloudDelegate> m_delegate;
-    std::weak_ptr<TRTCAudioFrameDelegate> m_frameDelegate;
     std::unique_ptr<TXAudioEffectManager> m_effects;
     std::unique_ptr<foundation::SerialQueue> m_queue;
     std::shared_ptr<Link> m_link;

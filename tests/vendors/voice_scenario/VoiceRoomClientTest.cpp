@@ -479,6 +479,7 @@ TEST_F(VoiceRoomClientTest, AMemberWhoseAudioLinkDroppedComesBackAndIsHeardAgain
     ASSERT_EQ(roomServer.control("drop", { { "userId", "member" } }), 200u);
     EXPECT_TRUE(heard("member", "audioLost"));
     EXPECT_TRUE(heard("owner", "leaveSeat 3 member"));
+    EXPECT_TRUE(heard("member", "leaveSeat 3 member"));
     EXPECT_TRUE(member.client.isAudioRoomLost());
     EXPECT_TRUE(member.trtc.isReentering());
     EXPECT_EQ(member.client.selfSeatIndex(), -1);

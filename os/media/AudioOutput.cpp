@@ -134,6 +134,11 @@ int AudioOutput::freeBuffers()
     return static_cast<int>(device.free.size());
 }
 
+int AudioOutput::bufferCount() const
+{
+    return static_cast<int>(m_device->buffers.size());
+}
+
 bool AudioOutput::queue(const int16_t* samples, int64_t frames)
 {
     Device& device = *m_device;

@@ -28,6 +28,8 @@ public:
 
     // Buffers that may be queued now (played buffers are reclaimed first).
     int freeBuffers();
+    // Buffers there are, queued or free.
+    int bufferCount() const;
     // Queues `frames` frames of interleaved samples behind what is queued.
     // False when no buffer is free.
     bool queue(const int16_t* samples, int64_t frames);

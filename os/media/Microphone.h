@@ -8,7 +8,8 @@ namespace media {
 
 // Where recorded samples come from. read fills `frames` frames of
 // interleaved 16-bit samples at the rate and channel count asked for.
-// Called on the main thread.
+// Called by one thread at a time: the main thread, or the sound thread of a
+// room client in a room.
 class AudioInputSource {
 public:
     virtual ~AudioInputSource() = default;
@@ -72,7 +73,7 @@ private:
 // 4. silence, with a system-log line saying why each time the microphone
 //    falls back to it or the reason changes.
 //
-// Thread: main thread.
+// Thread: any thread.
 class Microphone {
 public:
     static constexpr const char* kFileSetting = "media.microphoneFile";

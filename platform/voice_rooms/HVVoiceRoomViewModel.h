@@ -199,8 +199,18 @@ public:
         const std::string& content) override;
     void onInviteeAccepted(const std::string& identifier, const std::string& invitee) override;
     void onInviteeRejected(const std::string& identifier, const std::string& invitee) override;
+    // The audio room's link, and what cannot be done while it is down: the
+    // player is told each time, since a seat without sound looks like one
+    // with it.
+    void onAudioRoomLost() override;
+    void onAudioRoomBack() override;
+    void onAudioRoomGivenUp(int code, const std::string& message) override;
+    void onLocalAudioFailed(int code, const std::string& message) override;
 
 private:
+    // What a failed seat entry shows: why, when the audio room is out of
+    // reach; else the plain failure.
+    static std::string seatFailureText(int code, const std::string& message);
     // The id of the local user, as the room client is logged in.
     const std::string& selfUserId() const;
     // The local user owns the room record.

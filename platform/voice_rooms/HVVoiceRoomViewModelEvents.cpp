@@ -188,6 +188,35 @@ void HVVoiceRoomViewModel::onUserMicrophoneMute(const std::string& userId, bool 
     tellDelegate([&](HVVoiceRoomViewModelDelegate& screen) { screen.onAnchorMute(mute); });
 }
 
+void HVVoiceRoomViewModel::onAudioRoomLost()
+{
+    tellDelegate([](HVVoiceRoomViewModelDelegate& screen) { screen.showMessage("语音连接已断开，正在重新连接"); });
+}
+
+void HVVoiceRoomViewModel::onAudioRoomBack()
+{
+    tellDelegate([](HVVoiceRoomViewModelDelegate& screen) { screen.showMessage("语音连接已恢复"); });
+}
+
+void HVVoiceRoomViewModel::onAudioRoomGivenUp(int, const std::string& message)
+{
+    tellDelegate([&](HVVoiceRoomViewModelDelegate& screen) { screen.showMessage(message); });
+}
+
+void HVVoiceRoomViewModel::onLocalAudioFailed(int, const std::string& message)
+{
+    tellDelegate([&](HVVoiceRoomViewModelDelegate& screen) { screen.showMessage(message); });
+}
+
+std::string HVVoiceRoomViewModel::seatFailureText(int code, const std::string& message)
+{
+    if (code == 0)
+        return "上麦成功";
+    if (code == vendors::voice_scenario::VoiceRoomClient::kErrorNoAudioRoom)
+        return message;
+    return "上麦失败";
+}
+
 void HVVoiceRoomViewModel::onUserVolumeUpdate(const std::vector<vendors::trtc::TRTCVolumeInfo>& userVolumes,
     uint32_t)
 {

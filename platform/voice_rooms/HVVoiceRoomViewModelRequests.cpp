@@ -40,8 +40,8 @@ void HVVoiceRoomViewModel::startTakeSeatWithSeatIndex(int64_t seatIndex)
         return;
     }
     if (!m_roomInfo->needRequest) {
-        m_voiceRoom.enterSeat(static_cast<int>(seatIndex), weakly([](HVVoiceRoomViewModel& self, int code, const std::string&) {
-            self.tellDelegate([&](HVVoiceRoomViewModelDelegate& screen) { screen.showMessage(code == 0 ? "上麦成功" : "上麦失败"); });
+        m_voiceRoom.enterSeat(static_cast<int>(seatIndex), weakly([](HVVoiceRoomViewModel& self, int code, const std::string& message) {
+            self.tellDelegate([&](HVVoiceRoomViewModelDelegate& screen) { screen.showMessage(seatFailureText(code, message)); });
         }));
         return;
     }
@@ -247,8 +247,8 @@ void HVVoiceRoomViewModel::enterInvitedSeat(int64_t seatIndex)
     const std::shared_ptr<HVSeatInfoModel> seat = seatWithIndex(seatIndex);
     if (!seat || seat->isUsed)
         return;
-    m_voiceRoom.enterSeat(static_cast<int>(seatIndex), weakly([](HVVoiceRoomViewModel& self, int code, const std::string&) {
-        self.tellDelegate([&](HVVoiceRoomViewModelDelegate& screen) { screen.showMessage(code == 0 ? "上麦成功" : "上麦失败"); });
+    m_voiceRoom.enterSeat(static_cast<int>(seatIndex), weakly([](HVVoiceRoomViewModel& self, int code, const std::string& message) {
+        self.tellDelegate([&](HVVoiceRoomViewModelDelegate& screen) { screen.showMessage(seatFailureText(code, message)); });
     }));
 }
 

@@ -7,8 +7,7 @@
 #include "os/foundation/SystemLog.h"
 #include "os/foundation/Transcript.h"
 #include "os/foundation/WebSocketClient.h"
-#include "os/media/AudioCaptureStream.h"
-#include "os/media/AudioOutput.h"
+#include "vendors/trtc/TRTCAudioPipeline.h"
 #include "vendors/trtc/TRTCCloudDelegate.h"
 #include "vendors/trtc/TXAudioEffectManager.h"
 
@@ -22,35 +21,24 @@ namespace vendors::trtc {
 
 namespace {
 
-// Remote frames kept per user before the oldest are dropped: sound that
-// arrives faster than it plays is worth less than sound that is current.
-constexpr size_t kMaxRemoteBacklog = 10;
-// Frames the client catches up with in one turn after a busy stretch.
-constexpr int64_t kMaxCatchUp = 10;
-
 int peakPercent(int peak)
 {
     return std::clamp(static_cast<int>(std::lround(peak * 100.0 / 32767.0)), 0, 100);
 }
 
-int framePeak(const int16_t* samples, int count)
-{
-    int peak = 0;
-    for (int i = 0; i < count; ++i)
-        peak = std::max(peak, std::abs(static_cast<int>(samples[i])));
-    return peak;
-}
-
 } // namespace
 
 // Hands the socket's events, from its queue, to the client on the main
-// thread, unless the client is gone or has moved to a newer socket.
+// thread, unless the client is gone or has moved to a newer socket; sound
+// frames go from the queue straight to the sound thread, which drops them
+// unless it runs for this socket.
 class TRTCCloud::Link final : public foundation::WebSocketClientDelegate {
 public:
-    Link(TRTCCloud* cloud, std::weak_ptr<bool> alive, uint64_t generation)
+    Link(TRTCCloud* cloud, std::weak_ptr<bool> alive, uint64_t generation, std::weak_ptr<TRTCAudioPipeline> pipeline)
         : m_cloud(cloud)
         , m_alive(std::move(alive))
         , m_generation(generation)
+        , m_pipeline(std::move(pipeline))
     {
     }
 
@@ -64,7 +52,8 @@ public:
     }
     void webSocketDidReceiveBinary(const std::vector<uint8_t>& data) override
     {
-        onMain([data](TRTCCloud& cloud, uint64_t generation) { cloud.linkReceivedSound(generation, data); });
+        if (const auto pipeline = m_pipeline.lock())
+            pipeline->receive(m_generation, data);
     }
     void webSocketDidFail(const std::string& message) override
     {
@@ -88,6 +77,7 @@ private:
     TRTCCloud* m_cloud;
     std::weak_ptr<bool> m_alive;
     uint64_t m_generation;
+    std::weak_ptr<TRTCAudioPipeline> m_pipeline;
 };
 
 TRTCCloud& TRTCCloud::sharedInstance()
@@ -100,7 +90,7 @@ TRTCCloud& TRTCCloud::sharedInstance()
 TRTCCloud::TRTCCloud()
     : m_effects(std::make_unique<TXAudioEffectManager>())
     , m_queue(std::make_unique<foundation::SerialQueue>("trtc.link"))
-    , m_capture(std::make_unique<media::AudioCaptureStream>())
+    , m_pipeline(std::make_shared<TRTCAudioPipeline>(*m_effects))
     , m_alive(std::make_shared<bool>(true))
 {
 }
@@ -108,7 +98,8 @@ TRTCCloud::TRTCCloud()
 TRTCCloud::~TRTCCloud()
 {
     m_alive.reset();
-    stopTicking();
+    cancelReentry();
+    stopAudio();
     closeLink();
 }
 
@@ -119,7 +110,12 @@ void TRTCCloud::setDelegate(std::weak_ptr<TRTCCloudDelegate> delegate)
 
 void TRTCCloud::setAudioFrameDelegate(std::weak_ptr<TRTCAudioFrameDelegate> delegate)
 {
-    m_frameDelegate = std::move(delegate);
+    m_pipeline->setFrameDelegate(std::move(delegate));
+}
+
+TRTCAudioStatistics TRTCCloud::audioStatistics() const
+{
+    return m_pipeline->statistics();
 }
 
 TXAudioEffectManager& TRTCCloud::getAudioEffectManager()
@@ -134,8 +130,8 @@ void TRTCCloud::openLink()
     closeLink();
     const std::string url = foundation::Settings::shared().stringForKey(kServiceUrlSetting);
     ++m_generation;
-    m_link = std::make_shared<Link>(this, m_alive, m_generation);
-    m_socket = std::make_unique<foundation::WebSocketClient>(url);
+    m_link = std::make_shared<Link>(this, m_alive, m_generation, m_pipeline);
+    m_socket = std::make_shared<foundation::WebSocketClient>(url);
     m_socket->setDelegate(m_link, m_queue.get());
     m_socket->open();
 }
@@ -190,7 +186,7 @@ void TRTCCloud::linkReceived(uint64_t generation, const std::string& text)
             if (delegate)
                 delegate->onRemoteUserEnterRoom(userId);
         } else if (event == "userExit") {
-            m_remoteFrames.erase(userId);
+            m_pipeline->forgetRemote(userId);
             if (delegate)
                 delegate->onRemoteUserLeaveRoom(userId, frame.value("reason", 0));
         } else if (event == "audioAvailable") {
@@ -200,7 +196,7 @@ void TRTCCloud::linkReceived(uint64_t generation, const std::string& text)
         return;
     }
     const std::string op = frame.value("op", "");
-    if (op == "enter" && m_state == State::Entering) {
+    if (op == "enter" && (m_state == State::Entering || m_state == State::Reentering)) {
         enterAnswered(frame);
     } else if (op == "switchRole") {
         const int code = frame.value("code", kTRTCErrorInvalidParameters);
@@ -213,28 +209,6 @@ void TRTCCloud::linkReceived(uint64_t generation, const std::string& text)
     }
 }
 
-void TRTCCloud::linkReceivedSound(uint64_t generation, const std::vector<uint8_t>& data)
-{
-    if (generation != m_generation || m_state != State::InRoom || data.empty())
-        return;
-    const size_t idLength = data[0];
-    if (data.size() < 1 + idLength)
-        return;
-    const std::string userId(data.begin() + 1, data.begin() + 1 + static_cast<std::ptrdiff_t>(idLength));
-    const size_t bytes = data.size() - 1 - idLength;
-    std::vector<int16_t> samples(static_cast<size_t>(kFrameSamples), 0);
-    const size_t count = std::min(bytes / 2, samples.size());
-    for (size_t i = 0; i < count; ++i) {
-        const uint8_t low = data[1 + idLength + 2 * i];
-        const uint8_t high = data[1 + idLength + 2 * i + 1];
-        samples[i] = static_cast<int16_t>(static_cast<uint16_t>(low | (high << 8)));
-    }
-    auto& queue = m_remoteFrames[userId];
-    queue.push_back(std::move(samples));
-    if (queue.size() > kMaxRemoteBacklog)
-        queue.erase(queue.begin());
-}
-
 void TRTCCloud::linkEnded(uint64_t generation, const std::string& why)
 {
     if (generation != m_generation)
@@ -245,6 +219,16 @@ void TRTCCloud::linkEnded(uint64_t generation, const std::string& why)
         return;
     foundation::systemLog("TRTCCloud: the link to the room service ended: " + why);
     const auto delegate = m_delegate.lock();
+    if (state == State::Reentering) {
+        // This try broke too: wait longer, or give up.
+        if (++m_reenterTries < kMostReenterTries && delegate)
+            delegate->onError(kTRTCErrorServiceLink, why);
+        if (m_reenterTries >= kMostReenterTries)
+            giveUpReentry(kTRTCErrorServiceLink, why);
+        else
+            scheduleReentry();
+        return;
+    }
     if (state == State::Entering) {
         m_state = State::Idle;
         foundation::Transcript::shared().record(
@@ -255,9 +239,11 @@ void TRTCCloud::linkEnded(uint64_t generation, const std::string& why)
         }
         return;
     }
+    if (state == State::InRoom)
+        return dropOut(why);
     if (delegate)
         delegate->onError(kTRTCErrorServiceLink, why);
-    leaveRoom(state == State::Exiting ? 0 : 1);
+    leaveRoom(0);
 }
 
 // ---- rooms ----
@@ -265,7 +251,8 @@ void TRTCCloud::linkEnded(uint64_t generation, const std::string& why)
 void TRTCCloud::enterRoom(const TRTCParams& params, TRTCAppScene scene)
 {
     if (m_state != State::Idle) {
-        stopTicking();
+        cancelReentry();
+        stopAudio();
         closeLink();
         m_state = State::Idle;
     }
@@ -287,16 +274,27 @@ void TRTCCloud::enterRoom(const TRTCParams& params, TRTCAppScene scene)
         return;
     }
     m_state = State::Entering;
+    sendEnter();
+}
+
+void TRTCCloud::sendEnter()
+{
     openLink();
-    sendControl({ { "op", "enter" }, { "sdkAppId", params.sdkAppId }, { "userId", params.userId },
-        { "userSig", params.userSig }, { "roomId", params.roomId }, { "role", static_cast<int>(m_params.role) },
-        { "scene", static_cast<int>(scene) } });
+    sendControl({ { "op", "enter" }, { "sdkAppId", m_params.sdkAppId }, { "userId", m_params.userId },
+        { "userSig", m_params.userSig }, { "roomId", m_params.roomId }, { "role", static_cast<int>(m_params.role) },
+        { "scene", static_cast<int>(m_scene) } });
 }
 
 void TRTCCloud::enterAnswered(const nlohmann::json& reply)
 {
     const auto delegate = m_delegate.lock();
     const int code = reply.value("code", kTRTCErrorInvalidParameters);
+    if (code != 0 && m_state == State::Reentering) {
+        // The service answered: trying again would get the same answer.
+        closeLink();
+        giveUpReentry(code, reply.value("desc", ""));
+        return;
+    }
     if (code != 0) {
         closeLink();
         m_state = State::Idle;
@@ -309,10 +307,11 @@ void TRTCCloud::enterAnswered(const nlohmann::json& reply)
     }
     m_state = State::InRoom;
     m_sending = false;
+    m_reenterTries = 0;
     const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(foundation::clock().now() - m_enterStart);
     const int64_t result = std::max<int64_t>(1, elapsed.count());
     foundation::Transcript::shared().record("trtcEnterResult", { { "roomId", m_params.roomId }, { "result", result } });
-    startTicking();
+    startAudio();
     updateSending();
     if (delegate)
         delegate->onEnterRoom(result);
@@ -336,37 +335,100 @@ void TRTCCloud::exitRoom()
     if (m_state == State::Idle || m_state == State::Exiting)
         return;
     foundation::Transcript::shared().record("trtcExit", { { "roomId", m_params.roomId } });
-    if (m_state == State::Entering || !m_socket) {
+    if (m_state == State::Entering || m_state == State::Reentering || !m_socket) {
+        cancelReentry();
         leaveRoom(0);
         return;
     }
     m_state = State::Exiting;
-    stopTicking();
+    stopAudio();
     sendControl({ { "op", "exit" } });
 }
 
 void TRTCCloud::leaveRoom(int reason)
 {
-    stopTicking();
+    stopAudio();
     closeLink();
     m_state = State::Idle;
     m_sending = false;
-    m_remoteFrames.clear();
     if (const auto delegate = m_delegate.lock())
         delegate->onExitRoom(reason);
+}
+
+// ---- re-entry after a broken link ----
+
+void TRTCCloud::dropOut(const std::string& why)
+{
+    stopAudio();
+    m_state = State::Reentering;
+    m_sending = false;
+    m_reenterTries = 0;
+    foundation::Transcript::shared().record("trtcLinkLost", { { "roomId", m_params.roomId } });
+    scheduleReentry();
+    if (const auto delegate = m_delegate.lock()) {
+        delegate->onError(kTRTCErrorServiceLink, why);
+        delegate->onExitRoom(1);
+    }
+}
+
+void TRTCCloud::scheduleReentry()
+{
+    cancelReentry();
+    auto delay = std::chrono::duration_cast<std::chrono::milliseconds>(kFirstReenterDelay) * (1 << std::min(m_reenterTries, 8));
+    delay = std::min<std::chrono::milliseconds>(delay, kLongestReenterDelay);
+    std::weak_ptr<bool> alive = m_alive;
+    m_reenterTimer = foundation::RunLoop::main().scheduleTimer(delay, foundation::TimerRepeat::Once,
+        [this, alive](foundation::Timer&) {
+            if (alive.lock())
+                reenter();
+        });
+}
+
+void TRTCCloud::reenter()
+{
+    m_reenterTimer.reset();
+    if (m_state != State::Reentering)
+        return;
+    foundation::Transcript::shared().record(
+        "trtcReenter", { { "roomId", m_params.roomId }, { "try", m_reenterTries + 1 } });
+    m_enterStart = foundation::clock().now();
+    sendEnter();
+}
+
+void TRTCCloud::giveUpReentry(int code, const std::string& why)
+{
+    cancelReentry();
+    m_state = State::Idle;
+    foundation::Transcript::shared().record("trtcEnterResult", { { "roomId", m_params.roomId }, { "result", code } });
+    if (const auto delegate = m_delegate.lock()) {
+        delegate->onError(code, why);
+        delegate->onEnterRoom(code < 0 ? code : kTRTCErrorInvalidParameters);
+    }
+}
+
+void TRTCCloud::cancelReentry()
+{
+    if (m_reenterTimer) {
+        m_reenterTimer->invalidate();
+        m_reenterTimer.reset();
+    }
 }
 
 void TRTCCloud::switchRole(TRTCRoleType role)
 {
     if (role != TRTCRoleAnchor && role != TRTCRoleAudience)
         return;
-    m_params.role = role;
     foundation::Transcript::shared().record("trtcSwitchRole", { { "roomId", m_params.roomId }, { "role", static_cast<int>(role) } });
     if (m_state != State::InRoom && m_state != State::Entering) {
+        // Nobody would hear the new role: saying it worked would leave a
+        // seat without sound.
+        foundation::Transcript::shared().record(
+            "trtcSwitchRoleResult", { { "roomId", m_params.roomId }, { "code", kTRTCErrorNotInRoom } });
         if (const auto delegate = m_delegate.lock())
-            delegate->onSwitchRole(0, "");
+            delegate->onSwitchRole(kTRTCErrorNotInRoom, "not in an audio room");
         return;
     }
+    m_params.role = role;
     sendControl({ { "op", "switchRole" }, { "role", static_cast<int>(role) } });
     updateSending();
 }
@@ -377,8 +439,13 @@ void TRTCCloud::startLocalAudio()
 {
     if (m_localStarted)
         return;
+    if (m_state == State::Reentering) {
+        if (const auto delegate = m_delegate.lock())
+            delegate->onError(kTRTCErrorNotInRoom, "the audio room's link is down");
+        return;
+    }
     m_localStarted = true;
-    m_capture->start();
+    m_pipeline->setCapturing(true);
     updateSending();
 }
 
@@ -387,24 +454,27 @@ void TRTCCloud::stopLocalAudio()
     if (!m_localStarted)
         return;
     m_localStarted = false;
-    m_capture->stop();
+    m_pipeline->setCapturing(false);
     updateSending();
 }
 
 void TRTCCloud::muteLocalAudio(bool mute)
 {
     m_localMuted = mute;
+    m_pipeline->setLocalMuted(mute);
     updateSending();
 }
 
 void TRTCCloud::muteAllRemoteAudio(bool mute)
 {
     m_remoteMuted = mute;
+    m_pipeline->setRemoteMuted(mute);
 }
 
 void TRTCCloud::setAudioCaptureVolume(int volume)
 {
     m_captureVolume = std::clamp(volume, 0, 100);
+    m_pipeline->setCaptureVolume(m_captureVolume);
 }
 
 void TRTCCloud::setAudioQuality(int quality)
@@ -416,10 +486,8 @@ void TRTCCloud::setAudioQuality(int quality)
 void TRTCCloud::enableAudioVolumeEvaluation(uint32_t intervalMs)
 {
     m_evaluationMs = intervalMs == 0 ? 0 : std::max<uint32_t>(intervalMs, 100);
-    m_nextEvaluation = foundation::clock().now() + std::chrono::milliseconds(m_evaluationMs);
-    m_remotePeaks.clear();
-    m_localPeak = 0;
-    m_totalPeak = 0;
+    if (m_state == State::InRoom)
+        startEvaluation();
 }
 
 bool TRTCCloud::sends() const
@@ -433,128 +501,60 @@ void TRTCCloud::updateSending()
     if (now == m_sending || m_state != State::InRoom)
         return;
     m_sending = now;
+    // The service drops sound from a member it does not know to send: it
+    // hears of the start before the first frame, and of the stop after the
+    // last.
+    if (!now)
+        m_pipeline->setSending(false);
     sendControl({ { "op", "audio" }, { "on", now } });
+    if (now)
+        m_pipeline->setSending(true);
 }
 
 // ---- the sound ----
 
-void TRTCCloud::startTicking()
+void TRTCCloud::startAudio()
 {
-    stopTicking();
-    m_tickStart = foundation::clock().now();
-    m_framesRun = 0;
-    m_nextEvaluation = m_tickStart + std::chrono::milliseconds(m_evaluationMs);
+    m_pipeline->setSending(false);
+    m_pipeline->start(m_generation, m_socket);
+    startEvaluation();
+}
+
+void TRTCCloud::stopAudio()
+{
+    if (m_evaluationTimer) {
+        m_evaluationTimer->invalidate();
+        m_evaluationTimer.reset();
+    }
+    m_pipeline->stop();
+}
+
+void TRTCCloud::startEvaluation()
+{
+    if (m_evaluationTimer) {
+        m_evaluationTimer->invalidate();
+        m_evaluationTimer.reset();
+    }
+    m_pipeline->takePeaks();
+    if (m_evaluationMs == 0)
+        return;
     std::weak_ptr<bool> alive = m_alive;
-    m_timer = foundation::RunLoop::main().scheduleTimer(kFrameDuration, foundation::TimerRepeat::Repeating,
-        [this, alive](foundation::Timer&) {
-            if (alive.lock())
-                tick();
+    m_evaluationTimer = foundation::RunLoop::main().scheduleTimer(std::chrono::milliseconds(m_evaluationMs),
+        foundation::TimerRepeat::Repeating, [this, alive](foundation::Timer&) {
+            if (alive.lock() && m_state == State::InRoom)
+                reportVolumes();
         });
-}
-
-void TRTCCloud::stopTicking()
-{
-    if (m_timer) {
-        m_timer->invalidate();
-        m_timer.reset();
-    }
-}
-
-void TRTCCloud::tick()
-{
-    // Frames are counted on the process clock, so a late timer catches up
-    // (a little) instead of letting the sound fall behind.
-    const int64_t due = (foundation::clock().now() - m_tickStart) / kFrameDuration;
-    if (due - m_framesRun > kMaxCatchUp)
-        m_framesRun = due - kMaxCatchUp;
-    while (m_framesRun < due && m_state == State::InRoom) {
-        ++m_framesRun;
-        runFrame();
-    }
-    if (m_evaluationMs > 0 && foundation::clock().now() >= m_nextEvaluation) {
-        m_nextEvaluation += std::chrono::milliseconds(m_evaluationMs);
-        if (m_nextEvaluation <= foundation::clock().now())
-            m_nextEvaluation = foundation::clock().now() + std::chrono::milliseconds(m_evaluationMs);
-        reportVolumes();
-    }
-}
-
-void TRTCCloud::runFrame()
-{
-    const auto frameDelegate = m_frameDelegate.lock();
-    std::vector<int16_t> own(static_cast<size_t>(kFrameSamples), 0);
-    bool haveOwn = false;
-    if (m_localStarted && m_capture->readFrame(own.data())) {
-        haveOwn = true;
-        m_effects->process(own.data(), kFrameSamples);
-        if (m_captureVolume != 100) {
-            for (int16_t& sample : own)
-                sample = static_cast<int16_t>(sample * m_captureVolume / 100);
-        }
-        if (m_localMuted)
-            std::fill(own.begin(), own.end(), int16_t { 0 });
-        m_localPeak = std::max(m_localPeak, framePeak(own.data(), kFrameSamples));
-        if (frameDelegate)
-            frameDelegate->onLocalProcessedAudioFrame(own.data(), kFrameSamples);
-        if (sends() && m_socket && m_linkOpen) {
-            std::vector<uint8_t> bytes(static_cast<size_t>(kFrameSamples) * 2);
-            for (size_t i = 0; i < own.size(); ++i) {
-                const auto value = static_cast<uint16_t>(own[i]);
-                bytes[2 * i] = static_cast<uint8_t>(value & 0xff);
-                bytes[2 * i + 1] = static_cast<uint8_t>(value >> 8);
-            }
-            m_socket->sendBinary(std::move(bytes));
-        }
-    }
-
-    std::vector<int32_t> mix(static_cast<size_t>(kFrameSamples), 0);
-    bool haveRemote = false;
-    for (auto& [userId, frames] : m_remoteFrames) {
-        if (frames.empty())
-            continue;
-        haveRemote = true;
-        const std::vector<int16_t> frame = std::move(frames.front());
-        frames.erase(frames.begin());
-        m_remotePeaks[userId] = std::max(m_remotePeaks[userId], framePeak(frame.data(), kFrameSamples));
-        if (m_remoteMuted)
-            continue;
-        for (size_t i = 0; i < mix.size(); ++i)
-            mix[i] += frame[i];
-    }
-    std::vector<int16_t> played(static_cast<size_t>(kFrameSamples), 0);
-    int remotePeak = 0;
-    for (size_t i = 0; i < mix.size(); ++i)
-        remotePeak = std::max(remotePeak, std::abs(std::clamp(mix[i], -32768, 32767)));
-    m_totalPeak = std::max(m_totalPeak, remotePeak);
-    const bool earMonitor = haveOwn && m_effects->isVoiceEarMonitorEnabled();
-    for (size_t i = 0; i < mix.size(); ++i)
-        played[i] = static_cast<int16_t>(std::clamp(mix[i] + (earMonitor ? own[i] : 0), -32768, 32767));
-
-    // The sound device is taken with the first sound there is to play, so
-    // a client that only sends never holds one.
-    if (!m_outputTried && (haveRemote || earMonitor)) {
-        m_outputTried = true;
-        m_output = media::AudioOutput::open(1, 48000);
-    }
-    if (m_output && m_output->freeBuffers() > 0) {
-        m_output->queue(played.data(), kFrameSamples);
-        m_output->play();
-    }
-    if (frameDelegate)
-        frameDelegate->onMixedPlayAudioFrame(played.data(), kFrameSamples);
 }
 
 void TRTCCloud::reportVolumes()
 {
+    const TRTCAudioPipeline::Peaks peaks = m_pipeline->takePeaks();
     std::vector<TRTCVolumeInfo> volumes;
-    for (const auto& [userId, peak] : m_remotePeaks)
+    for (const auto& [userId, peak] : peaks.remote)
         volumes.push_back({ userId, static_cast<uint32_t>(peakPercent(peak)) });
     if (m_localStarted)
-        volumes.push_back({ "", static_cast<uint32_t>(peakPercent(m_localPeak)) });
-    const auto total = static_cast<uint32_t>(peakPercent(m_totalPeak));
-    m_remotePeaks.clear();
-    m_localPeak = 0;
-    m_totalPeak = 0;
+        volumes.push_back({ "", static_cast<uint32_t>(peakPercent(peaks.local)) });
+    const auto total = static_cast<uint32_t>(peakPercent(peaks.total));
     if (const auto delegate = m_delegate.lock())
         delegate->onUserVoiceVolume(volumes, total);
 }

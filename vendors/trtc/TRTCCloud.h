@@ -17,41 +17,52 @@ class Timer;
 class WebSocketClient;
 } // namespace foundation
 
-namespace media {
-class AudioCaptureStream;
-class AudioOutput;
-} // namespace media
-
 namespace vendors::trtc {
 
 class TRTCAudioFrameDelegate;
+class TRTCAudioPipeline;
 class TRTCCloudDelegate;
 class TXAudioEffectManager;
 
 // A real-time audio room client. It talks to the room service named by the
 // setting kServiceUrlSetting over one WebSocket (JSON control frames, binary
-// sound frames) and runs the sound every 20 ms of the process clock while it
-// is in a room:
-// - an anchor whose local audio is started and not muted sends its capture
-//   (the microphone's capture stream, through the voice effects, scaled by
-//   the capture volume); an audience member sends nothing;
-// - the remote streams it has not muted are mixed (16-bit, saturating), with
-//   the own capture added while the ear monitor is on, and played through a
-//   sound output of its own (none without a sound device: the mix is still
-//   made and reported to the frame delegate);
-// - with volume evaluation on, each interval reports the remote users who
-//   sent sound, the local user (empty id) while its audio runs, and the
-//   remote mix, each as the interval's peak in percent of full scale.
+// sound frames). While it is in a room its sound runs on a thread of its own
+// (TRTCAudioPipeline): an anchor whose local audio is started and not muted
+// sends its capture, and the remote streams, each through a small playout
+// buffer, are mixed and played through a sound output of its own (none
+// without a sound device: the mix is still made and reported to the frame
+// delegate). Sound frames from the link go straight to that thread; only
+// control frames go through the main thread. With volume evaluation on, each
+// interval reports the remote users who sent sound, the local user (empty
+// id) while its audio runs, and the remote mix, each as the interval's peak
+// in percent of full scale.
+//
+// A link that breaks while the client is in a room takes it out of the room
+// (onError with kTRTCErrorServiceLink, then onExitRoom(1)); the client then
+// enters the same room again by itself with the same parameters, after
+// kFirstReenterDelay and twice as long after each broken try (at most
+// kLongestReenterDelay; each reported with onError), and reports the return
+// with onEnterRoom. It gives up after kMostReenterTries broken tries, or at
+// once when the service refuses the entry, with onError and a negative
+// onEnterRoom. While it is
+// out of the room that way, starting the local audio fails (onError with
+// kTRTCErrorNotInRoom), and a role switch fails (onSwitchRole with
+// kTRTCErrorNotInRoom) whenever the client is not in or entering a room.
+// Local audio may be started ahead of a first entry: it runs from then on.
 //
 // The transcript gets each enter (app id, user, room, role, scene), role
-// switch, exit and result; never the signature.
+// switch, exit and result, and each re-entry; never the signature.
 //
-// Thread: main thread; delegates are called there.
+// Thread: main thread; delegates are called there, except the frame
+// delegate (see TRTCAudioFrameDelegate).
 class TRTCCloud {
 public:
     static constexpr const char* kServiceUrlSetting = "trtc.serviceUrl";
     static constexpr std::chrono::milliseconds kFrameDuration { 20 };
     static constexpr int kFrameSamples = 960;
+    static constexpr std::chrono::seconds kFirstReenterDelay { 1 };
+    static constexpr std::chrono::seconds kLongestReenterDelay { 8 };
+    static constexpr int kMostReenterTries = 6;
 
     // The process's client.
     static TRTCCloud& sharedInstance();
@@ -66,8 +77,8 @@ public:
     void setDelegate(std::weak_ptr<TRTCCloudDelegate> delegate);
     void setAudioFrameDelegate(std::weak_ptr<TRTCAudioFrameDelegate> delegate);
 
-    // Enters the room (leaving the one it is in); onEnterRoom reports the
-    // end.
+    // Enters the room (leaving the one it is in, or giving up a re-entry);
+    // onEnterRoom reports the end.
     void enterRoom(const TRTCParams& params, TRTCAppScene scene);
     // Leaves the room; onExitRoom(0) follows. Nothing when not in or
     // entering a room.
@@ -88,12 +99,17 @@ public:
     TXAudioEffectManager& getAudioEffectManager();
 
     bool isInRoom() const { return m_state == State::InRoom; }
+    // Out of the room after a broken link, waiting to enter it again.
+    bool isReentering() const { return m_state == State::Reentering; }
     TRTCRoleType role() const { return m_params.role; }
+
+    // The sound thread's counts, for tests; any thread.
+    TRTCAudioStatistics audioStatistics() const;
 
     class Link;
 
 private:
-    enum class State { Idle, Entering, InRoom, Exiting };
+    enum class State { Idle, Entering, InRoom, Exiting, Reentering };
 
     void openLink();
     void closeLink();
@@ -101,26 +117,30 @@ private:
     // From the link, on the main thread, for the link of that generation.
     void linkOpened(uint64_t generation);
     void linkReceived(uint64_t generation, const std::string& text);
-    void linkReceivedSound(uint64_t generation, const std::vector<uint8_t>& data);
     void linkEnded(uint64_t generation, const std::string& why);
 
+    void sendEnter();
     void enterAnswered(const nlohmann::json& reply);
     void leaveRoom(int reason);
+    // The link broke in the room: out of it, and back in later.
+    void dropOut(const std::string& why);
+    void scheduleReentry();
+    void reenter();
+    void giveUpReentry(int code, const std::string& why);
+    void cancelReentry();
     // Tells the service whether this client sends sound, when that changed.
     void updateSending();
     bool sends() const;
-    void startTicking();
-    void stopTicking();
-    void tick();
-    void runFrame();
+    void startAudio();
+    void stopAudio();
+    void startEvaluation();
     void reportVolumes();
 
     std::weak_ptr<TRTCCloudDelegate> m_delegate;
-    std::weak_ptr<TRTCAudioFrameDelegate> m_frameDelegate;
     std::unique_ptr<TXAudioEffectManager> m_effects;
     std::unique_ptr<foundation::SerialQueue> m_queue;
     std::shared_ptr<Link> m_link;
-    std::unique_ptr<foundation::WebSocketClient> m_socket;
+    std::shared_ptr<foundation::WebSocketClient> m_socket;
     uint64_t m_generation = 0;
     bool m_linkOpen = false;
     std::vector<std::string> m_waitingFrames;
@@ -129,6 +149,8 @@ private:
     TRTCParams m_params;
     TRTCAppScene m_scene = TRTCAppSceneVoiceChatRoom;
     std::chrono::steady_clock::time_point m_enterStart;
+    int m_reenterTries = 0;
+    std::shared_ptr<foundation::Timer> m_reenterTimer;
     bool m_localStarted = false;
     bool m_localMuted = false;
     bool m_remoteMuted = false;
@@ -136,20 +158,10 @@ private:
     int m_captureVolume = 100;
     TRTCAudioQuality m_quality = TRTCAudioQualityDefault;
 
-    std::unique_ptr<media::AudioCaptureStream> m_capture;
-    std::unique_ptr<media::AudioOutput> m_output;
-    bool m_outputTried = false;
-    std::shared_ptr<foundation::Timer> m_timer;
-    std::chrono::steady_clock::time_point m_tickStart;
-    int64_t m_framesRun = 0;
-    // Sound frames from each remote user, oldest first.
-    std::map<std::string, std::vector<std::vector<int16_t>>> m_remoteFrames;
-
+    // Borrows m_effects, so it is made after it and gone before it.
+    std::shared_ptr<TRTCAudioPipeline> m_pipeline;
     uint32_t m_evaluationMs = 0;
-    std::chrono::steady_clock::time_point m_nextEvaluation;
-    std::map<std::string, int> m_remotePeaks;
-    int m_localPeak = 0;
-    int m_totalPeak = 0;
+    std::shared_ptr<foundation::Timer> m_evaluationTimer;
     // Gone when the client is: the link's late reports check it.
     std::shared_ptr<bool> m_alive;
 };

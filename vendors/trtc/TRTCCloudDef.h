@@ -44,9 +44,22 @@ struct TRTCVolumeInfo {
     uint32_t volume = 0;
 };
 
+// The counts of a client's sound thread since it last started (entering a
+// room): frames run, frames due on the clock (the run ones catch up), frames
+// sent and received; running while the client is in a room.
+struct TRTCAudioStatistics {
+    int64_t framesRun = 0;
+    int64_t framesDue = 0;
+    int64_t framesSent = 0;
+    int64_t framesReceived = 0;
+    bool running = false;
+};
+
 // Error codes the client reports.
 constexpr int kTRTCErrorInvalidParameters = -3316;
 // The link to the room service could not be made or broke off.
 constexpr int kTRTCErrorServiceLink = -3301;
+// A role switch or the start of local audio while out of the room.
+constexpr int kTRTCErrorNotInRoom = -3308;
 
 } // namespace vendors::trtc

@@ -17,7 +17,8 @@ public:
     // negative error code.
     virtual void onEnterRoom(int64_t result) { (void)result; }
     // The room is left: 0 by exitRoom, 1 because the link to the service
-    // ended.
+    // ended (the client then enters it again by itself, and onEnterRoom
+    // reports the return).
     virtual void onExitRoom(int reason) { (void)reason; }
     virtual void onSwitchRole(int errorCode, const std::string& errorMessage)
     {
@@ -52,8 +53,9 @@ public:
 };
 
 // The sound as it passes through the client, 20 ms frames of 48 kHz mono
-// 16-bit samples, on the main thread: the own capture after effects and
-// capture volume, and the mix that goes to the speaker.
+// 16-bit samples, on the client's sound thread (never the main thread; keep
+// the work short): the own capture after effects and capture volume, and the
+// mix that goes to the speaker.
 class TRTCAudioFrameDelegate {
 public:
     virtual ~TRTCAudioFrameDelegate() = default;

@@ -14,7 +14,11 @@ void TXAudioEffectManager::setVoiceChangerType(int type)
     if (type == m_changerType)
         return;
     m_changerType = type;
-    m_changer = VoiceEffectChain::forVoiceChanger(type);
+    // Made before the lock: building a chain takes longer than a frame may
+    // wait.
+    std::unique_ptr<VoiceEffectChain> chain = VoiceEffectChain::forVoiceChanger(type);
+    std::lock_guard lock(m_mutex);
+    m_changer.swap(chain);
 }
 
 void TXAudioEffectManager::setVoiceReverbType(int type)
@@ -24,7 +28,9 @@ void TXAudioEffectManager::setVoiceReverbType(int type)
     if (type == m_reverbType)
         return;
     m_reverbType = type;
-    m_reverb = VoiceEffectChain::forReverb(type);
+    std::unique_ptr<VoiceEffectChain> chain = VoiceEffectChain::forReverb(type);
+    std::lock_guard lock(m_mutex);
+    m_reverb.swap(chain);
 }
 
 void TXAudioEffectManager::enableVoiceEarMonitor(bool enable)
@@ -34,6 +40,7 @@ void TXAudioEffectManager::enableVoiceEarMonitor(bool enable)
 
 void TXAudioEffectManager::process(int16_t* samples, int count)
 {
+    std::lock_guard lock(m_mutex);
     if (m_changer)
         m_changer->process(samples, count);
     if (m_reverb)

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 
 namespace vendors::trtc {
 
@@ -12,7 +14,9 @@ class VoiceEffectChain;
 // to the ear monitor), and the ear monitor itself. Type 0 of each leaves the
 // sound as it is; other numbers count as 0.
 //
-// Thread: main thread.
+// Thread: the setters and getters on the main thread; process() on the
+// room client's sound thread, which a change of effect never holds up for
+// longer than the swap of one chain for another.
 class TXAudioEffectManager {
 public:
     static constexpr int kVoiceChangerTypes = 12;
@@ -29,6 +33,7 @@ public:
 
     int voiceChangerType() const { return m_changerType; }
     int voiceReverbType() const { return m_reverbType; }
+    // Any thread.
     bool isVoiceEarMonitorEnabled() const { return m_earMonitor; }
 
     // Runs one frame of the own capture (48 kHz mono) through the chosen
@@ -38,7 +43,9 @@ public:
 private:
     int m_changerType = 0;
     int m_reverbType = 0;
-    bool m_earMonitor = false;
+    std::atomic<bool> m_earMonitor { false };
+    // Guards the chains, which process() runs.
+    std::mutex m_mutex;
     std::unique_ptr<VoiceEffectChain> m_changer;
     std::unique_ptr<VoiceEffectChain> m_reverb;
 };

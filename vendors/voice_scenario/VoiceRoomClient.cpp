@@ -223,7 +223,10 @@ void VoiceRoomClient::setUpCreatedRoom(uint32_t roomId, const RoomParam& param, 
             if (!alive.expired())
                 writeSharedState(roomId, param, callback);
         },
-        [callback](int code, const std::string& desc) {
+        [this, alive = std::weak_ptr<bool>(m_alive), roomId, callback](int code, const std::string& desc) {
+            if (alive.expired())
+                return;
+            abandonCreatedGroup(roomId);
             if (callback)
                 callback(code, "创建语音房失败：" + desc);
         });
@@ -264,6 +267,7 @@ void VoiceRoomClient::writeSharedState(uint32_t roomId, const RoomParam& param, 
                 return;
             if (m_roomId == roomId)
                 clearRoom();
+            abandonCreatedGroup(roomId);
             if (callback)
                 callback(code, "创建语音房失败：" + desc);
         });
@@ -286,11 +290,27 @@ void VoiceRoomClient::onTrtcEnter(int64_t result)
     if (m_createCallback) {
         ActionCallback callback = std::move(*m_createCallback);
         m_createCallback.reset();
-        if (result < 0)
+        if (result < 0) {
+            // A room nobody can hear is no room: its group goes too, so the
+            // failed creation leaves nothing behind for others to find.
+            const uint32_t roomId = m_roomId;
             clearRoom();
+            abandonCreatedGroup(roomId);
+        }
         if (callback)
             callback(result < 0 ? static_cast<int>(result) : 0, result < 0 ? "进入语音房间失败" : "");
         return;
+    }
+    if (m_audioLost && m_roomId != 0) {
+        if (result < 0) {
+            if (auto listener = delegate())
+                listener->onAudioRoomGivenUp(static_cast<int>(result), "语音连接已断开，请退出语音房后重新进入");
+            return;
+        }
+        m_audioLost = false;
+        followSeatAfterReentry();
+        if (auto listener = delegate())
+            listener->onAudioRoomBack();
     }
     if (!m_entry)
         return;
@@ -298,6 +318,47 @@ void VoiceRoomClient::onTrtcEnter(int64_t result)
         return failEntry(static_cast<int>(result), "进入语音房间失败");
     m_entry->trtcIn = true;
     entryStepDone();
+}
+
+void VoiceRoomClient::onTrtcExit(int reason)
+{
+    // Only a broken link takes the client out on its own; TRTC is on its
+    // way back in already.
+    if (reason != 1 || m_roomId == 0 || m_audioLost)
+        return;
+    m_audioLost = true;
+    if (auto listener = delegate())
+        listener->onAudioRoomLost();
+}
+
+void VoiceRoomClient::followSeatAfterReentry()
+{
+    const int seat = selfSeatIndex();
+    if (seat >= 0) {
+        if (m_trtc.role() != trtc::TRTCRoleAnchor)
+            m_trtc.switchRole(trtc::TRTCRoleAnchor);
+        // TRTC kept the local audio it had; a seat taken meanwhile starts it.
+        if (m_startAfterReentry)
+            m_trtc.startLocalAudio();
+        m_trtc.muteLocalAudio(m_seats[static_cast<size_t>(seat)].mute);
+    } else if (m_trtc.role() == trtc::TRTCRoleAnchor) {
+        m_trtc.stopLocalAudio();
+        m_trtc.switchRole(trtc::TRTCRoleAudience);
+    }
+    m_startAfterReentry = false;
+}
+
+void VoiceRoomClient::abandonCreatedGroup(uint32_t roomId)
+{
+    const std::string group = std::to_string(roomId);
+    m_im.dismissGroup(group, nullptr, [this, alive = std::weak_ptr<bool>(m_alive), group](int, const std::string&) {
+        if (alive.expired())
+            return;
+        // A group IM does not let this user end (one taken over from an
+        // earlier session): nothing of the room stays in it.
+        m_im.deleteGroupAttributes(group, {}, nullptr, nullptr);
+        m_im.quitGroup(group, nullptr, nullptr);
+    });
 }
 
 void VoiceRoomClient::enterRoom(int64_t roomId, ActionCallback callback)
@@ -389,6 +450,8 @@ void VoiceRoomClient::failEntry(int code, const std::string& message)
 void VoiceRoomClient::clearRoom()
 {
     failPendingSeats("已离开语音房");
+    m_audioLost = false;
+    m_startAfterReentry = false;
     m_roomId = 0;
     m_ownerId.clear();
     m_seats.clear();
@@ -487,6 +550,8 @@ void VoiceRoomClient::enterSeat(int index, ActionCallback callback)
         return finishLater(callback, kErrorRefused, "还未进入语音房");
     if (selfSeatIndex() >= 0)
         return finishLater(callback, kErrorRefused, "您已经在麦位上了");
+    if (m_audioLost)
+        return finishLater(callback, kErrorNoAudioRoom, "语音连接已断开，暂时无法上麦");
     if (!validSeat(index))
         return finishLater(callback, kErrorRefused, "没有这个麦位");
     const SeatInfo& seat = m_seats[static_cast<size_t>(index)];
@@ -747,6 +812,8 @@ void VoiceRoomClient::resetForTesting()
     if (client.m_roomId != 0)
         client.m_trtc.exitRoom();
     client.m_roomId = 0;
+    client.m_audioLost = false;
+    client.m_startAfterReentry = false;
     client.m_ownerId.clear();
     client.m_seats.clear();
     client.m_delegate.reset();

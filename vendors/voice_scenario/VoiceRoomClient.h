@@ -42,6 +42,13 @@ class VoiceRoomClientDelegate;
 // seat); leaving it, or its closing, back an audience member. On the owner's
 // device a seated member who left the audio room is kicked from the seat.
 //
+// When the audio room's link breaks, the TRTC client enters the room again
+// by itself; meanwhile the delegate hears onAudioRoomLost, taking a seat
+// fails with kErrorNoAudioRoom, and a role switch or microphone start the
+// TRTC client refuses reaches the delegate as onLocalAudioFailed. Once back
+// in (onAudioRoomBack), the local audio is set to follow the seat as it is
+// then; a client that gave up reports onAudioRoomGivenUp.
+//
 // Only the room's owner ends the room or moves others' seats: the client
 // refuses those operations to anyone else, and ignores an end-of-room
 // message or a seat offer that does not come from the owner.
@@ -68,6 +75,8 @@ public:
     static constexpr int kErrorRefused = -1;
     // The seat change was not heard in time.
     static constexpr int kErrorTimeout = -2;
+    // The audio room's link is down: a seat would have no sound.
+    static constexpr int kErrorNoAudioRoom = -3;
 
     static VoiceRoomClient& sharedInstance();
 
@@ -148,6 +157,8 @@ public:
     const std::vector<SeatInfo>& seats() const { return m_seats; }
     // The local user's seat, or -1.
     int selfSeatIndex() const;
+    // In a room whose audio room link broke and is not back yet.
+    bool isAudioRoomLost() const { return m_audioLost; }
 
     // The logins since the last reset (the shared instance's, for tests).
     const std::vector<Login>& logins() const { return m_logins; }
@@ -209,7 +220,13 @@ private:
         const std::string& data);
     void onInvitation(const std::string& identifier, const std::string& inviter, const std::string& data);
     void onTrtcEnter(int64_t result);
+    void onTrtcExit(int reason);
+    void onTrtcRefused(int code);
+    // Back in the audio room: the role and local audio the own seat wants.
+    void followSeatAfterReentry();
     void onRemoteUserLeft(const std::string& userId);
+    // After a failed creation: the group made for it goes again.
+    void abandonCreatedGroup(uint32_t roomId);
     // The member record of a user, from IM profiles, to the block.
     void withUser(const std::string& userId, std::function<void(const UserInfo&)> block);
     std::shared_ptr<VoiceRoomClientDelegate> delegate() const { return m_delegate.lock(); }
@@ -236,6 +253,10 @@ private:
     std::vector<SeatInfo> m_seats;
     std::optional<Entry> m_entry;
     std::optional<ActionCallback> m_createCallback;
+    bool m_audioLost = false;
+    // A seat taken while the audio room was out of reach: its local audio
+    // starts once back in.
+    bool m_startAfterReentry = false;
     std::vector<PendingSeat> m_pendingSeats;
 };
 

@@ -58,6 +58,15 @@ public:
     {
         (void)identifier, (void)invitee;
     }
+    // The audio room's link broke; the client is entering it again.
+    virtual void onAudioRoomLost() {}
+    // Back in the audio room after onAudioRoomLost.
+    virtual void onAudioRoomBack() {}
+    // The client stopped trying to get back into the audio room.
+    virtual void onAudioRoomGivenUp(int code, const std::string& message) { (void)code, (void)message; }
+    // A role switch or microphone start failed (the audio room is out of
+    // reach); message says so for the player.
+    virtual void onLocalAudioFailed(int code, const std::string& message) { (void)code, (void)message; }
 };
 
 } // namespace vendors::voice_scenario

@@ -124,6 +124,20 @@ void VoiceRoomClient::Listener::onEnterRoom(int64_t result)
         m_client->onTrtcEnter(result);
 }
 
+void VoiceRoomClient::Listener::onExitRoom(int reason)
+{
+    if (m_client)
+        m_client->onTrtcExit(reason);
+}
+
+void VoiceRoomClient::Listener::onSwitchRole(int errorCode, const std::string&)
+{
+    if (errorCode == 0 || !m_client)
+        return;
+    if (auto listener = m_client->delegate())
+        listener->onLocalAudioFailed(errorCode, "语音连接已断开，暂时无法上麦发言");
+}
+
 void VoiceRoomClient::Listener::onRemoteUserLeaveRoom(const std::string& userId, int)
 {
     if (m_client)
@@ -145,7 +159,12 @@ void VoiceRoomClient::Listener::onUserVoiceVolume(const std::vector<trtc::TRTCVo
 
 void VoiceRoomClient::Listener::onError(int errorCode, const std::string& errorMessage)
 {
-    if (auto listener = m_client ? m_client->delegate() : nullptr)
+    auto listener = m_client ? m_client->delegate() : nullptr;
+    if (!listener)
+        return;
+    if (errorCode == trtc::kTRTCErrorNotInRoom)
+        listener->onLocalAudioFailed(errorCode, "语音连接已断开，暂时无法打开麦克风");
+    else
         listener->onError(errorCode, errorMessage);
 }
 
@@ -216,15 +235,23 @@ void VoiceRoomClient::followSeatWithAudio(const std::vector<SeatInfo>& before, c
     if (is >= 0) {
         const bool mute = after[static_cast<size_t>(is)].mute;
         if (was < 0) {
+            // Out of the audio room the switch fails, and the delegate hears
+            // of it; the audio follows the seat once back in.
             m_trtc.switchRole(trtc::TRTCRoleAnchor);
-            m_trtc.startLocalAudio();
+            if (m_audioLost)
+                m_startAfterReentry = true;
+            else
+                m_trtc.startLocalAudio();
             m_trtc.muteLocalAudio(mute);
         } else if (was != is || before[static_cast<size_t>(was)].mute != mute) {
             m_trtc.muteLocalAudio(mute);
         }
     } else if (was >= 0) {
         m_trtc.stopLocalAudio();
-        m_trtc.switchRole(trtc::TRTCRoleAudience);
+        m_startAfterReentry = false;
+        // Out of the audio room the role is set on the way back in.
+        if (!m_audioLost)
+            m_trtc.switchRole(trtc::TRTCRoleAudience);
     }
 }
 

@@ -31,6 +31,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 
 namespace {
@@ -465,6 +466,65 @@ TEST_F(HVVoiceInteractionRoomViewTest, ASecondPhoneEntersFromItsListAndTheOwnerS
     EXPECT_EQ(seen["v1/Voice/delete"], 1);
     EXPECT_EQ(seen["trtcEnter"], 2);
     EXPECT_EQ(seen["trtcExit"], 2);
+}
+
+// The player's audio link breaks in the room: the screen says so, says why
+// a seat cannot be taken meanwhile, and says when the voice is back.
+TEST_F(HVVoiceInteractionRoomViewTest, ThePlayerSeesTheAudioLinkGoAndComeBack)
+{
+    service->loadScenario(voiceScenario(nlohmann::json::array({ room("4242", "1001", "夜谈", kOwner, "房主") })));
+    ASSERT_TRUE(ownerOpensRoom());
+    auto member = memberEntersFromList();
+    ASSERT_TRUE(member);
+    // The service is out of reach for a while: the tries to get back in
+    // break until it is reachable again.
+    const std::string serviceUrl = foundation::Settings::shared().stringForKey(vendors::trtc::TRTCCloud::kServiceUrlSetting);
+    foundation::Settings::shared().setOverride(vendors::trtc::TRTCCloud::kServiceUrlSetting, "ws://127.0.0.1:1/trtc/ws");
+    ASSERT_EQ(roomServer.control("drop", { { "userId", kMember } }), 200u);
+    ASSERT_TRUE(until([&] { return toastShown("语音连接已断开，正在重新连接"); }));
+    animate(100ms);
+    EXPECT_TRUE(ui::Automation::isTextShown("语音连接已断开，正在重新连接"));
+    if (const char* folder = std::getenv("OSTREL_VOICE_SNAPSHOTS")) {
+        EXPECT_TRUE(ui::Automation::snapshotWindowPNG(*window, std::string(folder) + "/audio-link-lost.png"));
+    }
+
+    // The microphone switch cannot start the microphone while out.
+    member->viewModel()->setVoiceMicorphone(false);
+    member->viewModel()->setVoiceMicorphone(true);
+    EXPECT_TRUE(until([&] { return toastShown("语音连接已断开，暂时无法打开麦克风"); }));
+    // A request the owner grants meanwhile does not seat the player, who is
+    // told why.
+    const auto requestSeatThree = [&] {
+        asMember();
+        EXPECT_TRUE(tapSeat(*member, 3));
+        EXPECT_TRUE(tapShown("确定"));
+        asOwner();
+        EXPECT_TRUE(until([&] { return ownerScreen->viewModel()->mTakeSeatInvitationDic().contains(kMember); }));
+        EXPECT_TRUE(tapMenu(*ownerScreen, HVVoiceMenuItem::TypeApply));
+        EXPECT_TRUE(tapShown("同意"));
+        ownerScreen->applyPopup()->dismiss();
+        animate();
+        asMember();
+    };
+    requestSeatThree();
+    EXPECT_TRUE(until([&] { return toastShown("语音连接已断开，暂时无法上麦"); }));
+    EXPECT_EQ(member->viewModel()->mSelfSeatIndex(), -1);
+    EXPECT_EQ(seatCount(*ownerScreen), "上麦人数：1 / 13");
+
+    foundation::Settings::shared().setOverride(vendors::trtc::TRTCCloud::kServiceUrlSetting, serviceUrl);
+    ASSERT_TRUE(trtctest::stepUntil(clock, [&] { return toastShown("语音连接已恢复"); }));
+    animate(100ms);
+    EXPECT_TRUE(ui::Automation::isTextShown("语音连接已恢复"));
+    if (const char* folder = std::getenv("OSTREL_VOICE_SNAPSHOTS")) {
+        EXPECT_TRUE(ui::Automation::snapshotWindowPNG(*window, std::string(folder) + "/audio-link-back.png"));
+    }
+    // Back in, the same request seats the player, whom the owner hears.
+    requestSeatThree();
+    ASSERT_TRUE(until([&] { return member->viewModel()->mSelfSeatIndex() == 3; }));
+    std::vector<int16_t> heard;
+    ownerPhone->sound->mixed.clear();
+    ASSERT_TRUE(trtctest::waitForSound(clock, *ownerPhone->sound, 960 * 10, heard));
+    EXPECT_NEAR(trtctest::medianFrameFrequency(heard), 440, 10);
 }
 
 TEST_F(HVVoiceInteractionRoomViewTest, TheOwnersPageIsLeftAlsoWhenTheDeleteFails)

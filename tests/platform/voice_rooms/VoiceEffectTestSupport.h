@@ -95,9 +95,9 @@ protected:
     int playedPeak(int frames)
     {
         owner->sound->mixed.clear();
-        trtctest::stepFrames(clock, frames);
+        trtctest::stepFrames(clock, frames, { &owner->trtc });
         int peak = 0;
-        for (const auto& frame : owner->sound->mixed)
+        for (const auto& frame : owner->sound->mixed.frames())
             peak = std::max(peak, trtctest::peakOf(frame));
         return peak;
     }

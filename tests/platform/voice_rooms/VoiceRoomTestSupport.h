@@ -234,7 +234,7 @@ protected:
         return sounds;
     }
 
-    int peakOf(Device& listener, int frames) { return VoiceRoomDeviceTest::peakOf(*listener.sound, frames); }
+    int peakOf(Device& listener, int frames) { return VoiceRoomDeviceTest::peakOf(*listener.sound, listener.trtc, frames); }
 
     std::map<std::string, std::unique_ptr<Device>> devices;
 };

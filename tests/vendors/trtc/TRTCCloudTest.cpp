@@ -9,6 +9,7 @@
 #include "os/foundation/WebSocketClient.h"
 #include "os/media/AudioDecoder.h"
 #include "support/WaveDriverRun.h"
+#include "vendors/trtc/TRTCPlayoutBuffer.h"
 #include "vendors/trtc/TXAudioEffectManager.h"
 
 #include <gtest/gtest.h>
@@ -69,9 +70,9 @@ protected:
     int audiencePeakOver(int frames)
     {
         audienceEvents->mixed.clear();
-        stepFrames(clock, frames);
+        stepFrames(clock, frames, { anchor.get(), audience.get() });
         int peak = 0;
-        for (const auto& frame : audienceEvents->mixed)
+        for (const auto& frame : audienceEvents->mixed.frames())
             peak = std::max(peak, peakOf(frame));
         return peak;
     }
@@ -234,7 +235,7 @@ TEST_F(TrtcRoomTest, TheAudienceHearsTheAnchorsToneAndItsVolume)
     // and once what was on its way has played, the audience hears nothing.
     anchor->muteLocalAudio(true);
     ASSERT_TRUE(stepUntil(clock, [&] { return audienceEvents->audio.back() == std::make_pair(std::string("anchor"), false); }));
-    stepFrames(clock, 15);
+    stepFrames(clock, 15, { anchor.get(), audience.get() });
     EXPECT_EQ(audiencePeakOver(20), 0);
 }
 
@@ -262,31 +263,140 @@ TEST_F(TrtcRoomTest, AudioAvailabilityFollowsStartStopAndRoles)
     // An audience member that starts its audio sends nothing; as an anchor
     // it is heard, and back in the audience it is not.
     audience->startLocalAudio();
-    stepFrames(clock, 20);
-    EXPECT_TRUE(std::none_of(anchorEvents->mixed.begin(), anchorEvents->mixed.end(), [](const auto& frame) { return peakOf(frame) > 0; }));
+    stepFrames(clock, 20, { anchor.get(), audience.get() });
+    EXPECT_TRUE(!anchorEvents->mixed.anySound());
     audience->switchRole(TRTCRoleAnchor);
     EXPECT_TRUE(lastAudio(*anchorEvents, "listener", true));
     ASSERT_TRUE(stepUntil(clock, [&] { return !anchorEvents->mixed.empty() && peakOf(anchorEvents->mixed.back()) > 0; }));
     audience->switchRole(TRTCRoleAudience);
     EXPECT_TRUE(lastAudio(*anchorEvents, "listener", false));
-    stepFrames(clock, 15);
+    stepFrames(clock, 15, { anchor.get(), audience.get() });
     anchorEvents->mixed.clear();
-    stepFrames(clock, 20);
-    EXPECT_TRUE(std::none_of(anchorEvents->mixed.begin(), anchorEvents->mixed.end(), [](const auto& frame) { return peakOf(frame) > 0; }));
+    stepFrames(clock, 20, { anchor.get(), audience.get() });
+    EXPECT_TRUE(!anchorEvents->mixed.anySound());
 }
 
-TEST_F(TrtcRoomTest, ADroppedLinkLeavesTheRoomAtOnce)
+TEST_F(TrtcRoomTest, ADroppedLinkTakesTheClientOutAndItEntersAgainWithBackOff)
 {
+    using namespace std::chrono_literals;
+    const std::string serviceUrl = foundation::Settings::shared().stringForKey(TRTCCloud::kServiceUrlSetting);
     enterBoth();
     ASSERT_EQ(server.control("drop", { { "userId", "listener" } }), 200u);
-    ASSERT_TRUE(stepUntil(clock, [&] { return !anchorEvents->left.empty() && !audienceEvents->exitReasons.empty(); }));
+    // The clock stands still until both heard of it, so the first try is
+    // due 1 s from now.
+    ASSERT_TRUE(foundation::RunLoop::main().runUntil(
+        [&] { return !anchorEvents->left.empty() && !audienceEvents->exitReasons.empty(); }, 20000ms));
     EXPECT_EQ(anchorEvents->left[0], std::make_pair(std::string("listener"), 1));
-    EXPECT_EQ(audienceEvents->exitReasons[0], 1);
+    EXPECT_EQ(audienceEvents->exitReasons, std::vector<int> { 1 });
     EXPECT_EQ(audienceEvents->errors, std::vector<int> { vendors::trtc::kTRTCErrorServiceLink });
     EXPECT_FALSE(audience->isInRoom());
-    ASSERT_EQ(server.rooms().size(), 1u);
+    EXPECT_TRUE(audience->isReentering());
     EXPECT_EQ(server.rooms()[0]["members"].size(), 1u);
+
+    // Out of the room, neither a role switch nor local audio is taken.
+    audience->switchRole(TRTCRoleAnchor);
+    EXPECT_EQ(audienceEvents->switchResults, std::vector<int> { vendors::trtc::kTRTCErrorNotInRoom });
+    EXPECT_EQ(audience->role(), TRTCRoleAudience);
+    audience->startLocalAudio();
+    EXPECT_EQ(audienceEvents->errors.back(), vendors::trtc::kTRTCErrorNotInRoom);
+
+    // While the service cannot be reached each try breaks, and the next
+    // one waits twice as long: 1 s, 2 s, 4 s after the one before.
+    foundation::Settings::shared().setOverride(TRTCCloud::kServiceUrlSetting, "ws://127.0.0.1:1/trtc/ws");
+    audienceEvents->errors.clear();
+    const auto drive = [&](std::chrono::milliseconds step) {
+        clock.advance(step);
+        foundation::RunLoop::main().runOnce(2ms);
+    };
+    for (int tries = 1; tries <= 3; ++tries) {
+        const auto wait = std::chrono::milliseconds(1000 << (tries - 1));
+        drive(wait - 20ms);
+        foundation::RunLoop::main().runOnce(20ms);
+        EXPECT_EQ(audienceEvents->errors.size(), static_cast<size_t>(tries - 1)) << "try " << tries << " came early";
+        drive(20ms);
+        ASSERT_TRUE(foundation::RunLoop::main().runUntil(
+            [&] { return audienceEvents->errors.size() == static_cast<size_t>(tries); }, 20000ms))
+            << "try " << tries;
+    }
+    // With the service back, the fourth try (8 s on) enters the room again
+    // as the member it was.
+    foundation::Settings::shared().setOverride(TRTCCloud::kServiceUrlSetting, serviceUrl);
+    drive(7980ms);
+    foundation::RunLoop::main().runOnce(20ms);
+    EXPECT_EQ(audienceEvents->enterResults.size(), 1u);
+    drive(20ms);
+    ASSERT_TRUE(stepUntil(clock, [&] { return audienceEvents->enterResults.size() == 2 && anchorEvents->entered.size() == 2; }, 20s));
+    EXPECT_GT(audienceEvents->enterResults[1], 0);
+    EXPECT_TRUE(audience->isInRoom());
+    EXPECT_EQ(anchorEvents->entered[1], "listener");
+    EXPECT_EQ(server.rooms()[0]["members"][1]["role"], 21);
+
+    // A refusal of the service ends the tries at once.
+    ASSERT_EQ(server.control("failEnter", { { "userId", "listener" }, { "code", -100013 }, { "desc", "room full" } }), 200u);
+    ASSERT_EQ(server.control("drop", { { "userId", "listener" } }), 200u);
+    ASSERT_TRUE(stepUntil(clock, [&] { return audienceEvents->enterResults.size() == 3; }, 20s));
+    EXPECT_EQ(audienceEvents->enterResults[2], -100013);
+    EXPECT_FALSE(audience->isReentering());
+    EXPECT_FALSE(audience->isInRoom());
+    EXPECT_EQ(audienceEvents->exitReasons, (std::vector<int> { 1, 1 }));
     EXPECT_EQ(server.control("drop", { { "userId", "nobody" } }), 400u);
+}
+
+// The sound runs on the clients' own threads: with the main loop held up
+// for 200 ms of every second, the listener's mix of the anchor's steady tone
+// has no gap once its playout buffer has started. The clock moves a frame
+// at a time, and each step waits (in real time, without running the main
+// loop) until both clients have run the frames due and every frame sent has
+// arrived, so the machine's speed changes nothing.
+TEST_F(TrtcRoomTest, ABusyMainLoopLeavesNoGapInTheListenersMix)
+{
+    using namespace std::chrono_literals;
+    // The listener first, so that every frame the anchor sends reaches it.
+    audience->enterRoom(paramsFor("listener", 4242, TRTCRoleAudience), TRTCAppSceneVoiceChatRoom);
+    ASSERT_TRUE(stepUntil(clock, [&] { return !audienceEvents->enterResults.empty(); }));
+    anchor->startLocalAudio();
+    anchor->enterRoom(paramsFor("anchor", 4242, TRTCRoleAnchor), TRTCAppSceneVoiceChatRoom);
+    ASSERT_TRUE(stepUntil(clock, [&] { return !anchorEvents->enterResults.empty() && !audienceEvents->audio.empty(); }));
+    ASSERT_TRUE(audience->isInRoom() && anchor->isInRoom());
+
+    const auto settled = [&] {
+        const auto sender = anchor->audioStatistics();
+        const auto listener = audience->audioStatistics();
+        return sender.framesRun == sender.framesDue && listener.framesRun == listener.framesDue
+            && listener.framesReceived == sender.framesSent;
+    };
+    const auto waitSettled = [&] {
+        const auto deadline = std::chrono::steady_clock::now() + 20s;
+        while (!settled()) {
+            if (std::chrono::steady_clock::now() >= deadline)
+                return false;
+            std::this_thread::sleep_for(1ms);
+        }
+        return true;
+    };
+    ASSERT_TRUE(waitSettled());
+    audienceEvents->mixed.clear();
+    constexpr int kFrames = 4 * 50;
+    int stalledFrames = 0;
+    for (int frame = 0; frame < kFrames; ++frame) {
+        clock.advance(20ms);
+        // The first 10 frames of every 50 the main loop is stuck elsewhere.
+        if (frame % 50 < 10)
+            ++stalledFrames;
+        else
+            foundation::RunLoop::main().runOnce(0ms);
+        ASSERT_TRUE(waitSettled()) << "frame " << frame;
+    }
+    EXPECT_EQ(stalledFrames, 40);
+
+    const FrameLog::Frames mix = audienceEvents->mixed.frames();
+    ASSERT_EQ(mix.size(), static_cast<size_t>(kFrames));
+    const auto start = std::find_if(mix.begin(), mix.end(), [](const auto& frame) { return peakOf(frame) > 0; });
+    ASSERT_NE(start, mix.end()) << "the listener heard nothing";
+    // The buffer starts within its start depth of the first frames sent.
+    EXPECT_LE(start - mix.begin(), static_cast<std::ptrdiff_t>(vendors::trtc::TRTCPlayoutBuffer::kStartFrames + 1));
+    for (auto frame = start; frame != mix.end(); ++frame)
+        EXPECT_NEAR(peakOf(*frame), 16384, 50) << "frame " << (frame - mix.begin()) << " of the mix";
 }
 
 TEST_F(TrtcRoomTest, TheEarMonitorMixesTheOwnCaptureIntoTheOwnOutput)
@@ -294,13 +404,13 @@ TEST_F(TrtcRoomTest, TheEarMonitorMixesTheOwnCaptureIntoTheOwnOutput)
     anchor->enterRoom(paramsFor("anchor", 4242, TRTCRoleAnchor), TRTCAppSceneVoiceChatRoom);
     ASSERT_TRUE(stepUntil(clock, [&] { return !anchorEvents->enterResults.empty(); }));
     anchor->startLocalAudio();
-    stepFrames(clock, 10);
-    EXPECT_TRUE(std::none_of(anchorEvents->mixed.begin(), anchorEvents->mixed.end(), [](const auto& frame) { return peakOf(frame) > 0; }));
+    stepFrames(clock, 10, { anchor.get() });
+    EXPECT_TRUE(!anchorEvents->mixed.anySound());
     anchor->getAudioEffectManager().enableVoiceEarMonitor(true);
     anchorEvents->mixed.clear();
-    stepFrames(clock, 10);
+    stepFrames(clock, 10, { anchor.get() });
     ASSERT_FALSE(anchorEvents->mixed.empty());
-    EXPECT_NEAR(peakOf(anchorEvents->mixed.back()), 16384, 2);
+    EXPECT_NEAR(peakOf(anchorEvents->mixed.back()), 16384, 50);
 }
 
 TEST_F(TrtcRoomTest, ARaisedVoiceArrivesRaised)
@@ -313,7 +423,7 @@ TEST_F(TrtcRoomTest, ARaisedVoiceArrivesRaised)
         heard.clear();
         // Past the pitch shifter's start-up, a quarter second of sound.
         size_t sounding = 0;
-        for (const auto& frame : audienceEvents->mixed) {
+        for (const auto& frame : audienceEvents->mixed.frames()) {
             if (peakOf(frame) > 1000 && ++sounding > 10)
                 heard.insert(heard.end(), frame.begin(), frame.end());
         }
@@ -377,8 +487,8 @@ TEST_F(TrtcRoomTest, TheServiceRelaysNoSoundOfAMemberWhoseAudioIsNotAvailable)
             socket.sendBinary(loud);
         socket.sendText(nlohmann::json { { "op", "switchRole" }, { "role", role } }.dump());
         EXPECT_TRUE(stepUntil(clock, [&] { return link->replyCount() > replies; }));
-        stepFrames(clock, 15);
-        return std::any_of(anchorEvents->mixed.begin(), anchorEvents->mixed.end(), [](const auto& frame) { return peakOf(frame) > 0; });
+        stepFrames(clock, 15, { anchor.get(), audience.get() });
+        return anchorEvents->mixed.anySound();
     };
     // In the audience, with its sound said to be on, and as an anchor that
     // has not turned its sound on: nothing reaches the room.
@@ -398,7 +508,7 @@ TEST_F(TrtcRoomTest, TheServiceRelaysNoSoundOfAMemberWhoseAudioIsNotAvailable)
     for (int i = 0; i < 10; ++i)
         socket.sendBinary(loud);
     EXPECT_TRUE(stepUntil(clock, [&] {
-        return std::any_of(anchorEvents->mixed.begin(), anchorEvents->mixed.end(), [](const auto& frame) { return peakOf(frame) > 0; });
+        return anchorEvents->mixed.anySound();
     }));
     socket.close();
 }

@@ -20,8 +20,10 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <iostream>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -106,18 +108,61 @@ private:
     int64_t m_position = 0;
 };
 
+// The frames a client's sound thread hands its frame delegate, kept for the
+// test's thread to read.
+class FrameLog {
+public:
+    using Frames = std::vector<std::vector<int16_t>>;
+
+    void add(const int16_t* samples, int count)
+    {
+        std::lock_guard lock(m_mutex);
+        m_frames.emplace_back(samples, samples + count);
+    }
+    void clear()
+    {
+        std::lock_guard lock(m_mutex);
+        m_frames.clear();
+    }
+    size_t size() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_frames.size();
+    }
+    bool empty() const { return size() == 0; }
+    // A copy of the frames so far.
+    Frames frames() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_frames;
+    }
+    // The last frame (empty when there is none).
+    std::vector<int16_t> back() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_frames.empty() ? std::vector<int16_t>() : m_frames.back();
+    }
+    // Whether any frame so far carries sound.
+    bool anySound() const;
+
+private:
+    mutable std::mutex m_mutex;
+    Frames m_frames;
+};
+
 // Everything a client reports, in order.
 class RecordingDelegate final : public vendors::trtc::TRTCCloudDelegate, public vendors::trtc::TRTCAudioFrameDelegate {
 public:
     std::vector<int64_t> enterResults;
     std::vector<int> exitReasons;
     std::vector<int> errors;
+    std::vector<int> switchResults;
     std::vector<std::string> entered;
     std::vector<std::pair<std::string, int>> left;
     std::vector<std::pair<std::string, bool>> audio;
     std::vector<std::pair<std::vector<vendors::trtc::TRTCVolumeInfo>, uint32_t>> volumes;
-    std::vector<std::vector<int16_t>> mixed;
-    std::vector<std::vector<int16_t>> sent;
+    FrameLog mixed;
+    FrameLog sent;
 
     void onEnterRoom(int64_t result) override { enterResults.push_back(result); }
     void onExitRoom(int reason) override { exitReasons.push_back(reason); }
@@ -129,8 +174,9 @@ public:
         volumes.emplace_back(list, total);
     }
     void onError(int code, const std::string&) override { errors.push_back(code); }
-    void onLocalProcessedAudioFrame(const int16_t* samples, int count) override { sent.emplace_back(samples, samples + count); }
-    void onMixedPlayAudioFrame(const int16_t* samples, int count) override { mixed.emplace_back(samples, samples + count); }
+    void onSwitchRole(int code, const std::string&) override { switchResults.push_back(code); }
+    void onLocalProcessedAudioFrame(const int16_t* samples, int count) override { sent.add(samples, count); }
+    void onMixedPlayAudioFrame(const int16_t* samples, int count) override { mixed.add(samples, count); }
 };
 
 inline int peakOf(const std::vector<int16_t>& frame)
@@ -141,6 +187,25 @@ inline int peakOf(const std::vector<int16_t>& frame)
     return peak;
 }
 
+inline bool FrameLog::anySound() const
+{
+    std::lock_guard lock(m_mutex);
+    return std::any_of(m_frames.begin(), m_frames.end(), [](const auto& frame) { return peakOf(frame) > 0; });
+}
+
+// The power of the samples (48 kHz) at one frequency.
+inline double powerAt(const std::vector<int16_t>& samples, double frequency)
+{
+    double re = 0;
+    double im = 0;
+    for (size_t i = 0; i < samples.size(); ++i) {
+        const double angle = 2 * M_PI * frequency * static_cast<double>(i) / 48000.0;
+        re += samples[i] * std::cos(angle);
+        im += samples[i] * std::sin(angle);
+    }
+    return re * re + im * im;
+}
+
 // The strongest frequency of the samples (48 kHz), searched in 5 Hz steps
 // from 100 Hz to 2 kHz.
 inline double dominantFrequency(const std::vector<int16_t>& samples)
@@ -148,14 +213,7 @@ inline double dominantFrequency(const std::vector<int16_t>& samples)
     double best = 0;
     double bestPower = -1;
     for (double frequency = 100; frequency <= 2000; frequency += 5) {
-        double re = 0;
-        double im = 0;
-        for (size_t i = 0; i < samples.size(); ++i) {
-            const double angle = 2 * M_PI * frequency * static_cast<double>(i) / 48000.0;
-            re += samples[i] * std::cos(angle);
-            im += samples[i] * std::sin(angle);
-        }
-        const double power = re * re + im * im;
+        const double power = powerAt(samples, frequency);
         if (power > bestPower) {
             bestPower = power;
             best = frequency;
@@ -217,7 +275,7 @@ inline bool waitForSound(foundation::ManualClock& clock, const RecordingDelegate
 {
     return stepUntil(clock, [&] {
         heard.clear();
-        for (const auto& frame : events.mixed) {
+        for (const auto& frame : events.mixed.frames()) {
             if (peakOf(frame) > 0)
                 heard.insert(heard.end(), frame.begin(), frame.end());
         }
@@ -225,13 +283,35 @@ inline bool waitForSound(foundation::ManualClock& clock, const RecordingDelegate
     });
 }
 
-// Moves the clock by `frames` frames, running the loop after each.
-inline void stepFrames(foundation::ManualClock& clock, int frames)
+// Waits (in real time, with a generous bound) until each client whose sound
+// runs has run every frame due on the clock; false at the bound.
+inline bool settle(std::initializer_list<const vendors::trtc::TRTCCloud*> clients)
+{
+    using namespace std::chrono_literals;
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    for (const vendors::trtc::TRTCCloud* client : clients) {
+        while (true) {
+            const auto counts = client->audioStatistics();
+            if (!counts.running || counts.framesRun >= counts.framesDue)
+                break;
+            if (std::chrono::steady_clock::now() >= deadline)
+                return false;
+            std::this_thread::sleep_for(1ms);
+        }
+    }
+    return true;
+}
+
+// Moves the clock by `frames` frames, running the loop after each, and
+// after each waits for those clients' sound to have run.
+inline void stepFrames(foundation::ManualClock& clock, int frames,
+    std::initializer_list<const vendors::trtc::TRTCCloud*> clients = {})
 {
     using namespace std::chrono_literals;
     for (int i = 0; i < frames; ++i) {
         clock.advance(20ms);
         foundation::RunLoop::main().runOnce(2ms);
+        settle(clients);
     }
 }
 

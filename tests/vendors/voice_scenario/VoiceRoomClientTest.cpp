@@ -75,6 +75,13 @@ public:
     }
     void onInviteeAccepted(const std::string& id, const std::string& invitee) override { add("accepted " + id + " " + invitee); }
     void onInviteeRejected(const std::string& id, const std::string& invitee) override { add("rejected " + id + " " + invitee); }
+    void onAudioRoomLost() override { add("audioLost"); }
+    void onAudioRoomBack() override { add("audioBack"); }
+    void onAudioRoomGivenUp(int code, const std::string&) override { add("audioGivenUp " + std::to_string(code)); }
+    void onLocalAudioFailed(int code, const std::string& message) override
+    {
+        add("localAudioFailed " + std::to_string(code) + " " + message);
+    }
     // The IM client's own signalling listener: the data as it travelled.
     void onReceiveNewInvitation(const std::string&, const std::string&, const std::string&,
         const std::vector<std::string>&, const std::string& data) override
@@ -180,7 +187,7 @@ protected:
         ASSERT_EQ(run([&](auto done) { device("member").client.enterRoom(4242, done); }), 0);
     }
 
-    int peakOf(Device& listener, int frames) { return VoiceRoomDeviceTest::peakOf(*listener.sound, frames); }
+    int peakOf(Device& listener, int frames) { return VoiceRoomDeviceTest::peakOf(*listener.sound, listener.trtc, frames); }
 
     nlohmann::json attributes(const std::string& groupId)
     {
@@ -448,6 +455,82 @@ TEST_F(VoiceRoomClientTest, TakingASeatFailsWithARefusedWriteAtOnceAndWithoutIts
     EXPECT_TRUE(until([&] { return outcome.code.has_value(); }));
     EXPECT_EQ(outcome.code, VoiceRoomClient::kErrorTimeout);
     EXPECT_FALSE(outcome.message.empty());
+}
+
+// The member's audio link breaks while it speaks from a seat: the owner's
+// device frees the seat, the member is told, cannot take a seat while out of
+// the audio room, is back in it a second later by itself, and once seated
+// again the owner hears its tone at full level.
+TEST_F(VoiceRoomClientTest, AMemberWhoseAudioLinkDroppedComesBackAndIsHeardAgain)
+{
+    ownerSeatedMemberIn();
+    Device& owner = device("owner");
+    Device& member = device("member");
+    ASSERT_EQ(run([&](auto done) { member.client.enterSeat(3, done); }), 0);
+    // Levels of the owner's mix, frame by frame as its sound thread made it.
+    const auto ownerHearsTheMember = [&] {
+        return trtctest::stepUntil(clock, [&] {
+            trtctest::settle({ &owner.trtc, &member.trtc });
+            return !owner.sound->mixed.empty() && std::abs(trtctest::peakOf(owner.sound->mixed.back()) - 16384) < 50;
+        });
+    };
+    ASSERT_TRUE(ownerHearsTheMember());
+
+    ASSERT_EQ(roomServer.control("drop", { { "userId", "member" } }), 200u);
+    EXPECT_TRUE(heard("member", "audioLost"));
+    EXPECT_TRUE(heard("owner", "leaveSeat 3 member"));
+    EXPECT_TRUE(heard("member", "leaveSeat 3 member"));
+    EXPECT_TRUE(member.client.isAudioRoomLost());
+    EXPECT_TRUE(member.trtc.isReentering());
+    EXPECT_EQ(member.client.selfSeatIndex(), -1);
+    EXPECT_EQ(peakOf(owner, 25), 0) << "a dropped member is not heard";
+
+    // Out of the audio room: taking a seat fails with its reason, and so
+    // does the audio kit's role switch.
+    std::string why;
+    EXPECT_EQ(run([&](auto done) { member.client.enterSeat(3, done); }, &why), VoiceRoomClient::kErrorNoAudioRoom);
+    EXPECT_EQ(why, "语音连接已断开，暂时无法上麦");
+    member.trtc.switchRole(trtc::TRTCRoleAnchor);
+    EXPECT_TRUE(member.events->has("localAudioFailed " + std::to_string(trtc::kTRTCErrorNotInRoom) + " 语音连接已断开，暂时无法上麦发言"));
+    EXPECT_EQ(nlohmann::json::parse(attributes("4242")["seat3"].get<std::string>())["status"], 0);
+
+    // A second later the kit is back in the room, and in the audience, as
+    // the member no longer has a seat.
+    ASSERT_TRUE(trtctest::stepUntil(clock, [&] { return member.events->has("audioBack"); }));
+    EXPECT_FALSE(member.client.isAudioRoomLost());
+    EXPECT_TRUE(member.trtc.isInRoom());
+    EXPECT_TRUE(until([&] { return trtcMember("member")["role"] == 21; }));
+    ASSERT_EQ(run([&](auto done) { member.client.enterSeat(3, done); }), 0);
+    EXPECT_TRUE(until([&] { return trtcMember("member")["role"] == 20; }));
+    owner.sound->mixed.clear();
+    EXPECT_TRUE(ownerHearsTheMember());
+}
+
+// A creation that fails once the chat room stands takes the chat room away
+// again, so nobody finds a room without an owner in it.
+TEST_F(VoiceRoomClientTest, AFailedCreationLeavesNoGroupBehind)
+{
+    Device& owner = device("owner");
+    const std::vector<std::pair<std::string, std::function<void()>>> failures = {
+        { "the audio room refuses the owner",
+            [&] {
+                ASSERT_EQ(roomServer.control("failEnter", { { "userId", "owner" }, { "code", -100013 }, { "desc", "full" } }), 200u);
+            } },
+        { "the shared state cannot be written",
+            [&] {
+                ASSERT_EQ(imServer.control("fail", R"({"op":"initGroupAttributes","userId":"owner","code":10007})"), 200u);
+            } },
+    };
+    for (const auto& [name, fail] : failures) {
+        fail();
+        EXPECT_NE(createRoom(4242), 0) << name;
+        EXPECT_EQ(owner.client.roomId(), 0u) << name;
+        EXPECT_TRUE(until([&] { return !imServer.state()["groups"].contains("4242"); })) << name;
+        EXPECT_TRUE(trtcMember("owner").is_null()) << name;
+    }
+    // Nothing of them is in the way of the next creation.
+    EXPECT_EQ(createRoom(4242), 0);
+    EXPECT_TRUE(imServer.state()["groups"].contains("4242"));
 }
 
 } // namespace

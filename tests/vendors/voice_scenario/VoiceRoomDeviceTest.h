@@ -68,13 +68,14 @@ protected:
         client.login(static_cast<int32_t>(trtctest::kAppId), userId, sig);
     }
 
-    // The loudest sample a device played over that many frames.
-    int peakOf(trtctest::RecordingDelegate& sound, int frames)
+    // The loudest sample a device played over that many frames, each run by
+    // its sound thread.
+    int peakOf(trtctest::RecordingDelegate& sound, const vendors::trtc::TRTCCloud& device, int frames)
     {
         sound.mixed.clear();
-        trtctest::stepFrames(clock, frames);
+        trtctest::stepFrames(clock, frames, { &device });
         int peak = 0;
-        for (const auto& frame : sound.mixed)
+        for (const auto& frame : sound.mixed.frames())
             peak = std::max(peak, trtctest::peakOf(frame));
         return peak;
     }

@@ -1,0 +1,275 @@
+#include "vendors/trtc/TRTCAudioPipeline.h"
+
+#include "os/foundation/Clock.h"
+#include "os/foundation/Thread.h"
+#include "os/foundation/WebSocketClient.h"
+#include "os/media/AudioOutput.h"
+#include "os/media/Microphone.h"
+#include "vendors/trtc/TRTCCloudDelegate.h"
+#include "vendors/trtc/TXAudioEffectManager.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace vendors::trtc {
+
+namespace {
+
+int framePeak(const std::vector<int16_t>& samples)
+{
+    int peak = 0;
+    for (int16_t sample : samples)
+        peak = std::max(peak, std::abs(static_cast<int>(sample)));
+    return peak;
+}
+
+} // namespace
+
+TRTCAudioPipeline::TRTCAudioPipeline(TXAudioEffectManager& effects)
+    : m_effects(effects)
+{
+}
+
+TRTCAudioPipeline::~TRTCAudioPipeline()
+{
+    stop();
+}
+
+void TRTCAudioPipeline::start(uint64_t generation, std::shared_ptr<foundation::WebSocketClient> link)
+{
+    stop();
+    {
+        std::lock_guard lock(m_mutex);
+        m_link = std::move(link);
+        m_peaks = {};
+        m_start = foundation::clock().now();
+    }
+    m_framesRun = 0;
+    m_framesSent = 0;
+    m_framesReceived = 0;
+    m_stopping = false;
+    m_generation = generation;
+    m_thread = std::thread([this] { run(); });
+}
+
+void TRTCAudioPipeline::stop()
+{
+    m_generation = 0;
+    if (m_thread.joinable()) {
+        {
+            std::lock_guard lock(m_wakeMutex);
+            m_stopping = true;
+        }
+        m_wake.notify_all();
+        m_thread.join();
+    }
+    std::shared_ptr<foundation::WebSocketClient> link;
+    {
+        std::lock_guard lock(m_mutex);
+        link = std::move(m_link);
+        m_remote.clear();
+    }
+    // What was queued for the room just left is not played into the next.
+    if (m_output)
+        m_output->flush();
+}
+
+void TRTCAudioPipeline::setFrameDelegate(std::weak_ptr<TRTCAudioFrameDelegate> delegate)
+{
+    std::lock_guard lock(m_mutex);
+    m_frameDelegate = std::move(delegate);
+}
+
+void TRTCAudioPipeline::receive(uint64_t generation, const std::vector<uint8_t>& data)
+{
+    if (generation == 0 || generation != m_generation || data.empty())
+        return;
+    const size_t idLength = data[0];
+    if (data.size() < 1 + idLength)
+        return;
+    const std::string userId(data.begin() + 1, data.begin() + 1 + static_cast<std::ptrdiff_t>(idLength));
+    const size_t bytes = data.size() - 1 - idLength;
+    std::vector<int16_t> samples(static_cast<size_t>(kFrameSamples), 0);
+    const size_t count = std::min(bytes / 2, samples.size());
+    for (size_t i = 0; i < count; ++i) {
+        const uint8_t low = data[1 + idLength + 2 * i];
+        const uint8_t high = data[1 + idLength + 2 * i + 1];
+        samples[i] = static_cast<int16_t>(static_cast<uint16_t>(low | (high << 8)));
+    }
+    std::lock_guard lock(m_mutex);
+    m_remote[userId].push(std::move(samples));
+    ++m_framesReceived;
+}
+
+void TRTCAudioPipeline::forgetRemote(const std::string& userId)
+{
+    std::lock_guard lock(m_mutex);
+    m_remote.erase(userId);
+}
+
+TRTCAudioPipeline::Peaks TRTCAudioPipeline::takePeaks()
+{
+    std::lock_guard lock(m_mutex);
+    Peaks peaks = std::move(m_peaks);
+    m_peaks = {};
+    return peaks;
+}
+
+TRTCAudioStatistics TRTCAudioPipeline::statistics() const
+{
+    TRTCAudioStatistics statistics;
+    statistics.running = m_generation != 0;
+    statistics.framesRun = m_framesRun;
+    statistics.framesSent = m_framesSent;
+    statistics.framesReceived = m_framesReceived;
+    if (statistics.running) {
+        std::lock_guard lock(m_mutex);
+        statistics.framesDue = (foundation::clock().now() - m_start) / kFrameDuration;
+    }
+    return statistics;
+}
+
+void TRTCAudioPipeline::run()
+{
+    foundation::setCurrentThreadName("trtc.audio");
+    std::unique_lock lock(m_wakeMutex);
+    while (!m_stopping) {
+        lock.unlock();
+        runDueFrames();
+        lock.lock();
+        if (m_stopping)
+            break;
+        // Until the next frame falls due; a clock other than the machine's
+        // (a test's, moved by hand without telling anyone) is looked at
+        // again every kPoll.
+        const auto next = m_start + (m_framesRun + 1) * kFrameDuration;
+        auto wait = std::max<std::chrono::steady_clock::duration>(next - foundation::clock().now(),
+            std::chrono::steady_clock::duration::zero());
+        if (!dynamic_cast<const foundation::RealClock*>(&foundation::clock()))
+            wait = std::min<std::chrono::steady_clock::duration>(wait, kPoll);
+        m_wake.wait_for(lock, wait, [this] { return m_stopping; });
+    }
+}
+
+void TRTCAudioPipeline::runDueFrames()
+{
+    const int64_t due = (foundation::clock().now() - m_start) / kFrameDuration;
+    if (due - m_framesRun > kMostCatchUp)
+        m_framesRun = due - kMostCatchUp;
+    while (m_framesRun < due) {
+        {
+            std::lock_guard lock(m_wakeMutex);
+            if (m_stopping)
+                return;
+        }
+        runFrame();
+        ++m_framesRun;
+    }
+}
+
+bool TRTCAudioPipeline::captureFrame(std::vector<int16_t>& own)
+{
+    if (!m_capturing)
+        return false;
+    media::Microphone::source()->read(own.data(), kFrameSamples, kSampleRate, 1);
+    m_effects.process(own.data(), kFrameSamples);
+    const int volume = m_captureVolume;
+    if (volume != 100) {
+        for (int16_t& sample : own)
+            sample = static_cast<int16_t>(sample * volume / 100);
+    }
+    if (m_localMuted)
+        std::fill(own.begin(), own.end(), int16_t { 0 });
+    return true;
+}
+
+void TRTCAudioPipeline::runFrame()
+{
+    std::vector<int16_t> own(static_cast<size_t>(kFrameSamples), 0);
+    const bool haveOwn = captureFrame(own);
+
+    std::shared_ptr<TRTCAudioFrameDelegate> frameDelegate;
+    std::shared_ptr<foundation::WebSocketClient> link;
+    std::vector<std::pair<std::string, std::vector<int16_t>>> remote;
+    {
+        std::lock_guard lock(m_mutex);
+        frameDelegate = m_frameDelegate.lock();
+        link = m_link;
+        for (auto& [userId, buffer] : m_remote) {
+            std::vector<int16_t> frame;
+            if (buffer.pop(frame))
+                remote.emplace_back(userId, std::move(frame));
+        }
+    }
+
+    if (haveOwn) {
+        if (frameDelegate)
+            frameDelegate->onLocalProcessedAudioFrame(own.data(), kFrameSamples);
+        if (m_sending && link) {
+            std::vector<uint8_t> bytes(static_cast<size_t>(kFrameSamples) * 2);
+            for (size_t i = 0; i < own.size(); ++i) {
+                const auto value = static_cast<uint16_t>(own[i]);
+                bytes[2 * i] = static_cast<uint8_t>(value & 0xff);
+                bytes[2 * i + 1] = static_cast<uint8_t>(value >> 8);
+            }
+            link->sendBinary(std::move(bytes));
+            ++m_framesSent;
+        }
+    }
+
+    std::vector<int32_t> mix(static_cast<size_t>(kFrameSamples), 0);
+    const bool remoteMuted = m_remoteMuted;
+    std::map<std::string, int> remotePeaks;
+    for (const auto& [userId, frame] : remote) {
+        remotePeaks[userId] = framePeak(frame);
+        if (remoteMuted)
+            continue;
+        for (size_t i = 0; i < mix.size(); ++i)
+            mix[i] += frame[i];
+    }
+    int remotePeak = 0;
+    for (int32_t sample : mix)
+        remotePeak = std::max(remotePeak, std::abs(std::clamp(sample, -32768, 32767)));
+    const bool earMonitor = haveOwn && m_effects.isVoiceEarMonitorEnabled();
+    std::vector<int16_t> played(static_cast<size_t>(kFrameSamples), 0);
+    for (size_t i = 0; i < mix.size(); ++i)
+        played[i] = static_cast<int16_t>(std::clamp(mix[i] + (earMonitor ? own[i] : 0), -32768, 32767));
+    {
+        std::lock_guard lock(m_mutex);
+        for (const auto& [userId, peak] : remotePeaks)
+            m_peaks.remote[userId] = std::max(m_peaks.remote[userId], peak);
+        if (haveOwn)
+            m_peaks.local = std::max(m_peaks.local, framePeak(own));
+        m_peaks.total = std::max(m_peaks.total, remotePeak);
+    }
+    play(played, !remote.empty() || earMonitor);
+    if (frameDelegate)
+        frameDelegate->onMixedPlayAudioFrame(played.data(), kFrameSamples);
+}
+
+void TRTCAudioPipeline::play(const std::vector<int16_t>& played, bool anything)
+{
+    // The sound device is taken with the first sound there is to play, so
+    // a client that only sends never holds one.
+    if (!m_outputTried && anything) {
+        m_outputTried = true;
+        m_output = media::AudioOutput::open(1, kSampleRate);
+    }
+    if (!m_output)
+        return;
+    int free = m_output->freeBuffers();
+    // A device just opened, or one that ran dry, gets a lead of silence
+    // first: the device then never waits on this thread's wake-ups, which
+    // come a little late now and then.
+    if (free == m_output->bufferCount()) {
+        const std::vector<int16_t> silence(static_cast<size_t>(kFrameSamples), 0);
+        for (int i = 0; i < kOutputLead && free > 1; ++i, --free)
+            m_output->queue(silence.data(), kFrameSamples);
+    }
+    if (free > 0) {
+        m_output->queue(played.data(), kFrameSamples);
+        m_output->play();
+    }
+}
+
+} // namespace vendors::trtc

@@ -1,0 +1,136 @@
+#pragma once
+
+#include "vendors/trtc/TRTCCloudDef.h"
+#include "vendors/trtc/TRTCPlayoutBuffer.h"
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace foundation {
+class WebSocketClient;
+}
+
+namespace media {
+class AudioOutput;
+}
+
+namespace vendors::trtc {
+
+class TRTCAudioFrameDelegate;
+class TXAudioEffectManager;
+
+// The sound of a room client while it is in a room, on a thread of its own
+// so that a busy main thread never holds it up. Every 20 ms of the process
+// clock (the pace at which a microphone delivers and a speaker takes sound)
+// it runs one frame:
+// - the own capture, when local audio is started: read from the microphone,
+//   through the voice effects, scaled by the capture volume, silenced while
+//   muted, and sent on the link while sending is on;
+// - one frame of each remote member's playout buffer (filled straight from
+//   the link's queue as frames arrive), mixed with saturation unless remote
+//   audio is muted, with the own capture added while the ear monitor is on,
+//   and queued on OpenAL's source (the device is opened with the first
+//   sound to play). The device's queue keeps kOutputLead frames ahead of
+//   what plays, refilled with silence when it ran dry; with the queue full
+//   the frame is not queued, as a speaker behind the clock drops what it
+//   cannot take.
+// Frames that fell due while the thread itself could not run are caught up,
+// up to kMostCatchUp at once.
+//
+// The clock is read through foundation::clock(), so a test's manual clock
+// paces the frames; the thread sleeps until the next frame is due, and with
+// a clock other than the machine's looks at it at least every kPoll of real
+// time.
+//
+// Thread: start(), stop() and the setters on the main thread; receive() on
+// the link's queue; statistics() anywhere. The frame delegate is called on
+// the pipeline's thread.
+class TRTCAudioPipeline {
+public:
+    static constexpr int kFrameSamples = 960;
+    static constexpr int kSampleRate = 48000;
+    static constexpr std::chrono::milliseconds kFrameDuration { 20 };
+    static constexpr int64_t kMostCatchUp = 50;
+    static constexpr std::chrono::milliseconds kPoll { 2 };
+    static constexpr int kOutputLead = 2;
+
+    // The peaks since the last takePeaks(), in samples.
+    struct Peaks {
+        std::map<std::string, int> remote;
+        int local = 0;
+        int total = 0;
+    };
+
+    explicit TRTCAudioPipeline(TXAudioEffectManager& effects);
+    ~TRTCAudioPipeline();
+    TRTCAudioPipeline(const TRTCAudioPipeline&) = delete;
+    TRTCAudioPipeline& operator=(const TRTCAudioPipeline&) = delete;
+
+    // Starts the thread, counting frames from now, and takes the sound of
+    // the link of that generation from then on. Restarts a running one.
+    void start(uint64_t generation, std::shared_ptr<foundation::WebSocketClient> link);
+    // Stops the thread (waiting for it) and forgets the remote sound.
+    void stop();
+
+    void setFrameDelegate(std::weak_ptr<TRTCAudioFrameDelegate> delegate);
+    void setCapturing(bool on) { m_capturing = on; }
+    void setSending(bool on) { m_sending = on; }
+    void setLocalMuted(bool mute) { m_localMuted = mute; }
+    void setRemoteMuted(bool mute) { m_remoteMuted = mute; }
+    void setCaptureVolume(int volume) { m_captureVolume = volume; }
+
+    // A sound frame from the link of that generation (one byte with the
+    // sender's id length, the id, then 16-bit little-endian samples).
+    // Dropped unless the pipeline runs for that generation.
+    void receive(uint64_t generation, const std::vector<uint8_t>& data);
+    void forgetRemote(const std::string& userId);
+
+    Peaks takePeaks();
+    TRTCAudioStatistics statistics() const;
+
+private:
+    void run();
+    void runDueFrames();
+    void runFrame();
+    // The own frame, when local audio is captured; false otherwise.
+    bool captureFrame(std::vector<int16_t>& own);
+    void play(const std::vector<int16_t>& played, bool anything);
+
+    TXAudioEffectManager& m_effects;
+    std::atomic<bool> m_capturing { false };
+    std::atomic<bool> m_sending { false };
+    std::atomic<bool> m_localMuted { false };
+    std::atomic<bool> m_remoteMuted { false };
+    std::atomic<int> m_captureVolume { 100 };
+
+    // What the main thread and the link's queue hand over.
+    mutable std::mutex m_mutex;
+    std::weak_ptr<TRTCAudioFrameDelegate> m_frameDelegate;
+    std::shared_ptr<foundation::WebSocketClient> m_link;
+    std::map<std::string, TRTCPlayoutBuffer> m_remote;
+    Peaks m_peaks;
+    std::atomic<uint64_t> m_generation { 0 };
+    std::atomic<int64_t> m_framesRun { 0 };
+    std::atomic<int64_t> m_framesSent { 0 };
+    std::atomic<int64_t> m_framesReceived { 0 };
+    std::chrono::steady_clock::time_point m_start;
+
+    std::thread m_thread;
+    std::mutex m_wakeMutex;
+    std::condition_variable m_wake;
+    bool m_stopping = false;
+
+    // The pipeline thread's own.
+    std::unique_ptr<media::AudioOutput> m_output;
+    bool m_outputTried = false;
+};
+
+} // namespace vendors::trtc

@@ -67,8 +67,8 @@ private:
 };
 
 // The kit's video row: the video's snapshot (dark until it is on the
-// device; a received one is fetched), a play mark over it and the length at its lower right; while the
-// player's own video uploads, the share sent.
+// device; a received one is fetched), a play mark over it and the length at
+// its lower right; while the player's own video uploads, the share sent.
 class VideoMessageCell : public MessageCell {
 public:
     explicit VideoMessageCell(std::string reuseIdentifier = {});

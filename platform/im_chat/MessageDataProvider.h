@@ -7,16 +7,16 @@
 #include <optional>
 #include <string>
 
+namespace ui {
+class Image;
+}
+
 // Turns an IM message into the data of its row in the chat list and into its
 // one-line text (the last message of a conversation row, the text of tips).
 // The kit's kinds keep the kit's handling; the platform adds cell data for
 // its five custom card types, their one-line texts, and clears the sender
 // badges of a recalled message. It keeps no state between calls: every
 // result is new. Main thread.
-namespace ui {
-class Image;
-}
-
 class MessageDataProvider {
 public:
     static MessageDataProvider& shareInstance();

@@ -282,6 +282,9 @@ TEST_F(GroupInfoControllerTest, AfterALostConnectionTheChatCoverAndTheProfileRea
     EXPECT_TRUE(settleUntil([&] { return !bar->allMuteButton()->isHidden(); })) << ::testing::PrintToString(states);
     foundation::NotificationCenter::defaultCenter().removeObserver(heard);
     EXPECT_TRUE(settleUntil([&] { return shownName() == "改名群"; }));
+    // The profile's other readings finish here, not while the session ends.
+    EXPECT_TRUE(settleUntil([&] { return !profile->infoController()->isLoading(); }));
+    settle(3s);
 }
 
 } // namespace

@@ -322,6 +322,14 @@ void ChatController::placeListTable(ui::Size listSize)
         table->setFrame({ 0, 0, listSize.width, listSize.height });
 }
 
+void ChatController::setTopBarBottom(double bottom)
+{
+    if (!m_messageController)
+        return;
+    const double tipsBottom = m_tipsView ? tipsTop() + kTipsHeight : 0;
+    m_messageController->setTopInset(std::max(bottom, tipsBottom));
+}
+
 void ChatController::viewDidAppear(bool)
 {
     m_responseKeyboard = true;

@@ -163,6 +163,14 @@ public:
     static constexpr double kTipsHeight = 32;
     static constexpr double kTipsFadeSeconds = 0.33;
 
+    // The host's bar covers the chat view from its top down to `bottom`:
+    // while the list rests at its top, its first row stands below the bar
+    // and, in a group chat, below the join-request tip's place as well
+    // (kept whether the tip shows or not, so that rows do not jump when it
+    // comes), so that the tip lies over no message. Call once the view is
+    // loaded and again when the bar moves.
+    void setTopBarBottom(double bottom);
+
     // Hands the row to the list to be sent; no listener hears of it.
     void sendMessage(const std::shared_ptr<vendors::im::MessageCellData>& data);
     // Stores the input text, trimmed, as the conversation's draft.
@@ -252,6 +260,8 @@ private:
     void setUpPill();
     void setUpGroupState();
     void showPendencyCount(int count);
+    // Where the join-request tip stands from the top of the chat view.
+    static double tipsTop();
     void setAllMuteCoverShown(bool shown);
     void removeGroupStateObservers();
     // Keeps the children in place when the host resizes the view: the input

@@ -121,13 +121,8 @@ void ChatController::showPendencyCount(int count)
     }
     const ui::AttributedString text = chatGroupStateTipText(count);
     const double width = text.boundingSize({ 0, kTipsHeight }).width + kTipsPadding;
-    // The tip stands a little below the panel's top bar: ceil(50 × shorter
-    // side / 375) in single precision, plus one.
-    const ui::Size screen = ui::Screen::mainScreen().bounds().size;
-    const double shorter = std::min(screen.width, screen.height);
-    const double top = std::ceil(static_cast<float>(50 * shorter / 375)) + 1;
     m_tipsLabel->setAttributedText(text);
-    m_tipsView->setFrame({ view()->bounds().width() - width - kTipsRightInset, top, width, kTipsHeight });
+    m_tipsView->setFrame({ view()->bounds().width() - width - kTipsRightInset, tipsTop(), width, kTipsHeight });
     m_tipsLabel->setFrame(m_tipsView->bounds());
     m_tipsView->setAlpha(0);
     std::weak_ptr<ui::View> tips = m_tipsView;
@@ -135,6 +130,15 @@ void ChatController::showPendencyCount(int count)
         if (auto shown = tips.lock())
             shown->setAlpha(1);
     });
+}
+
+double ChatController::tipsTop()
+{
+    // A little below the panel's top bar: ceil(50 × shorter side / 375) in
+    // single precision, plus one.
+    const ui::Size screen = ui::Screen::mainScreen().bounds().size;
+    const double shorter = std::min(screen.width, screen.height);
+    return std::ceil(static_cast<float>(50 * shorter / 375)) + 1;
 }
 
 void ChatController::openPendency()

@@ -537,6 +537,20 @@ void MessageListController::scrollToBottom(bool animated)
     m_tableView->scrollToRowAtIndexPath({ 0, m_uiMsgs.size() - 1 }, ui::TableViewScrollPosition::Bottom, animated);
 }
 
+void MessageListController::setTopInset(double inset)
+{
+    if (!m_tableView)
+        return;
+    ui::EdgeInsets insets = m_tableView->contentInset();
+    if (insets.top == inset)
+        return;
+    const bool atTop = m_tableView->contentOffset().y <= m_tableView->minimumContentOffset().y;
+    insets.top = inset;
+    m_tableView->setContentInset(insets);
+    if (atTop)
+        m_tableView->setContentOffset({ m_tableView->contentOffset().x, -inset });
+}
+
 void MessageListController::didScroll()
 {
     const double offset = m_tableView->contentOffset().y;

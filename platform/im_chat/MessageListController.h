@@ -129,6 +129,11 @@ public:
     void loadMessage();
     // Scrolls the last row to the bottom edge; nothing without rows.
     void scrollToBottom(bool animated);
+    // Room above the first row, for what the chat screen lays over the top
+    // of the list: the rows of a list at rest at its top move down to stay
+    // just below it; a list scrolled elsewhere keeps its place. Valid once
+    // the view is loaded.
+    void setTopInset(double inset);
     // Marks the conversation read when the chat is on screen and the app
     // active.
     void readedReport();

@@ -131,6 +131,9 @@ void HVGameChatView::layoutSubviews()
     const double moreX = area.width() - dp(kBarMargin) - side;
     m_moreButton->setFrame({ moreX, (barHeight - side) / 2, side, side });
     m_noticeButton->setFrame({ moreX - dp(kButtonGap) - side, (barHeight - side) / 2, side, side });
+    // The bar lies over the top of the chat; its first message starts below.
+    if (m_chat && m_chat->isViewLoaded())
+        m_chat->setTopBarBottom(m_navigationBar->frame().maxY());
 }
 
 void HVGameChatView::setConversationData(const std::shared_ptr<vendors::im::ConversationCellData>& conversationData)

@@ -21,12 +21,14 @@
 #include "platform/usercenter/HVUserController.h"
 
 #include "vendors/im/kit/ConversationCellData.h"
+#include "vendors/im/kit/GroupPendencyViewModel.h"
 
 #include "os/foundation/Settings.h"
 #include "os/foundation/UrlEncoding.h"
 #include "os/ui/Application.h"
 #include "os/ui/Automation.h"
 #include "os/ui/Button.h"
+#include "os/ui/Label.h"
 #include "os/ui/TableView.h"
 #include "os/ui/TextView.h"
 #include "os/ui/Window.h"
@@ -34,9 +36,11 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -119,14 +123,21 @@ protected:
     }
     MessageListController& list() const { return *page->chat()->messageController(); }
 
-    // Makes "me" an administrator and all-mutes the group.
-    void makeGroupAllMuted()
+    // Makes "me" an administrator, so that join requests reach it.
+    void makeMeAdministrator()
     {
         ASSERT_EQ(im->control("role",
                       nlohmann::json({ { "groupID", chatcellstest::kChatGroup }, { "opUser", "owner" },
                           { "userID", "me" }, { "role", 300 } })
                           .dump()),
             200u);
+    }
+    // Makes "me" an administrator and all-mutes the group.
+    void makeGroupAllMuted()
+    {
+        makeMeAdministrator();
+        if (HasFatalFailure())
+            return;
         vendors::im::V2TIMGroupInfo info;
         info.groupID = chatcellstest::kChatGroup;
         info.allMuted = true;
@@ -228,6 +239,47 @@ TEST_F(HVGameChatViewTest, OpeningHostsTheChatUnderTheBarWithAlbumAndCameraAndTh
 
     auto bar = std::static_pointer_cast<ChatInputBar>(page->chat()->inputController()->inputBar());
     EXPECT_TRUE(waitFor([&] { return !bar->allMuteButton()->isHidden(); }));
+}
+
+// The shown labels with text under `view`, as frames in the page.
+void collectTextFrames(const ui::View& view, const ui::View& page, std::vector<std::pair<std::string, ui::Rect>>& found)
+{
+    if (view.isHidden() || view.alpha() == 0)
+        return;
+    if (const auto* label = dynamic_cast<const ui::Label*>(&view); label && !label->text().empty())
+        found.emplace_back(label->text(), label->convertRect(label->bounds(), &page));
+    for (const auto& child : view.subviews())
+        collectTextFrames(*child, page, found);
+}
+
+TEST_F(HVGameChatViewTest, TheFirstRowStartsBelowTheBarAndNoMessageTextLiesUnderTheJoinRequestTip)
+{
+    makeMeAdministrator();
+    ASSERT_TRUE(sendOwn(vendors::im::V2TIMManager::sharedInstance().createTextMessage("我来了")));
+    openPage();
+    ASSERT_EQ(im->control("joinApplication",
+                  nlohmann::json({ { "groupID", chatcellstest::kChatGroup }, { "fromUser", "newbie1" },
+                      { "requestMsg", "想加入" } })
+                      .dump()),
+        200u);
+    const std::shared_ptr<ui::View>& tips = page->chat()->tipsView();
+    ASSERT_TRUE(waitFor([&] { return page->chat()->pendencyViewModel()->unReadCnt().value() == 1; }));
+    settle(400ms);
+    page->layoutIfNeeded();
+    ASSERT_EQ(tips->alpha(), 1);
+
+    ui::TableView& table = *list().tableView();
+    table.layoutIfNeeded();
+    ASSERT_GE(table.numberOfRowsInSection(0), 2u) << "a time separator and the message";
+    const ui::Rect firstRow = table.convertRect(table.rectForItem({ 0, 0 }), page.get());
+    EXPECT_GE(firstRow.minY(), page->navigationBar()->frame().maxY());
+
+    const ui::Rect tip = tips->convertRect(tips->bounds(), page.get());
+    std::vector<std::pair<std::string, ui::Rect>> texts;
+    collectTextFrames(table, *page, texts);
+    ASSERT_TRUE(std::any_of(texts.begin(), texts.end(), [](const auto& text) { return text.first == "我来了"; }));
+    for (const auto& [text, frame] : texts)
+        EXPECT_FALSE(frame.intersects(tip)) << text << " under the tip";
 }
 
 TEST_F(HVGameChatViewTest, PlatformCardsGetTheirRowsAndCellsOtherKindsStayTheKits)

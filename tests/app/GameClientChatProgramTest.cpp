@@ -151,6 +151,57 @@ int countTexts(const nlohmann::json& node, const std::string& part)
     return count;
 }
 
+// The first shown view in the dumped window tree whose `key` is `value`.
+const nlohmann::json* dumpFind(const nlohmann::json& node, const std::string& key, const std::string& value)
+{
+    if (node.is_array()) {
+        for (const nlohmann::json& child : node) {
+            if (const nlohmann::json* found = dumpFind(child, key, value))
+                return found;
+        }
+        return nullptr;
+    }
+    if (!node.is_object() || node.value("hidden", false))
+        return nullptr;
+    if (node.value(key, "") == value)
+        return &node;
+    return node.contains("subviews") ? dumpFind(node["subviews"], key, value) : nullptr;
+}
+
+// The shown texts under a dumped view, each with its frame [x, y, w, h].
+void dumpTexts(const nlohmann::json& node, std::vector<std::pair<std::string, nlohmann::json>>& found)
+{
+    if (!node.is_object() || node.value("hidden", false) || node.value("alpha", 1.0) == 0)
+        return;
+    if (!node.value("text", "").empty())
+        found.emplace_back(node["text"], node["frame"]);
+    for (const nlohmann::json& child : node.value("subviews", nlohmann::json::array()))
+        dumpTexts(child, found);
+}
+
+// Whether two dumped frames [x, y, w, h] overlap.
+bool framesOverlap(const nlohmann::json& a, const nlohmann::json& b)
+{
+    return a[0].get<double>() < b[0].get<double>() + b[2].get<double>()
+        && b[0].get<double>() < a[0].get<double>() + a[2].get<double>()
+        && a[1].get<double>() < b[1].get<double>() + b[3].get<double>()
+        && b[1].get<double>() < a[1].get<double>() + a[3].get<double>();
+}
+
+// Copies the run's pictures into the folder OSTREL_KEEP_SNAPSHOTS names, for
+// a person to look at after the run's folder is gone; nothing without it.
+void keepSnapshots(const std::vector<std::filesystem::path>& pictures)
+{
+    const char* keep = std::getenv("OSTREL_KEEP_SNAPSHOTS");
+    if (!keep || !*keep)
+        return;
+    std::error_code error;
+    std::filesystem::create_directories(keep, error);
+    for (const std::filesystem::path& picture : pictures)
+        std::filesystem::copy_file(picture, std::filesystem::path(keep) / picture.filename(),
+            std::filesystem::copy_options::overwrite_existing, error);
+}
+
 // The steps from the login to the chat tab of the panel.
 std::string openChatTabSteps()
 {
@@ -370,22 +421,27 @@ std::string groupIdNamed(const std::string& origin, const std::string& name)
 }
 
 // The demo player creates a group of its own. Another player applies; the
-// chat's tip counts the request, and the owner accepts it from the
-// profile's review row, removes the new member from the member list, mutes
-// everyone (the cover lies over its own bar too) and dismisses the group,
-// landing back on the group list. The profile's table is taller than the
-// panel, so it is scrolled to reach its lower rows; the all-mute switch
-// has no text and is tapped where it then stands.
+// chat's tip counts the request (the chat's rows stand below the page's bar
+// and the tip, which lies over none of their texts), and the owner accepts
+// it from the profile's review row, removes the new member from the member
+// list, mutes everyone (the cover lies over its own bar too) and dismisses
+// the group, landing back on the group list. The profile's table is taller
+// than the panel, so it is scrolled to reach its lower rows; the all-mute
+// switch has no text and is tapped where it then stands.
 TEST(GameClientChatProgramTest, TheOwnerManagesAndDismissesItsGroup)
 {
     GameClientRun run(GameClientRun::AsRunScript {});
     ASSERT_TRUE(run.prepare());
     const std::filesystem::path dir = run.transcript().parent_path();
     const std::string tree = (dir / "profile.json").string();
+    const std::string chatTree = (dir / "owner-chat.json").string();
+    const std::filesystem::path chatShot = dir / "owner-chat.png";
 
     std::string drive = GameClientRun::platformLoginSteps() + openChatTabSteps();
     drive += createGroupSteps();
     drive += R"({"after": 1, "wait": {"text": "入群申请 1", "frames": 7200}})" "\n"
+             R"({"after": 30, "dump": ")" + chatTree + R"("})" "\n"
+             R"({"after": 1, "snapshot": ")" + chatShot.string() + R"("})" "\n"
              R"({"after": 30, "tap": {"id": "groupChat.more"}})" "\n"
              R"({"after": 1, "wait": {"text": "群成员", "frames": 3600}})" "\n"
              R"({"after": 30, "swipe": {"from": [205, 340], "to": [205, 90], "frames": 30}})" "\n"
@@ -480,6 +536,32 @@ TEST(GameClientChatProgramTest, TheOwnerManagesAndDismissesItsGroup)
     EXPECT_TRUE(dumpHolds(dump, "class", "HVChatPageView"));
     EXPECT_FALSE(dumpHolds(dump, "class", "HVGameChatView"));
     EXPECT_FALSE(dumpHolds(dump, "text", "演示小队"));
+
+    // The owner's chat with the request pending: the list's rows start below
+    // the page's bar, and the tip lies over no message's text.
+    keepSnapshots({ chatShot });
+    const nlohmann::json chat = nlohmann::json::parse(readFile(chatTree), nullptr, false);
+    const nlohmann::json* page = findClass(chat, "HVGameChatView");
+    ASSERT_TRUE(page);
+    const nlohmann::json* list = findClass((*page)["subviews"], "TableView");
+    const nlohmann::json* more = dumpFind(*page, "id", "groupChat.more");
+    const nlohmann::json* tip = dumpFind(*page, "text", "入群申请 1");
+    ASSERT_TRUE(list && more && tip);
+    // The more button is as high as the bar.
+    const double barBottom = (*more)["frame"][1].get<double>() + (*more)["frame"][3].get<double>();
+    int rows = 0;
+    for (const nlohmann::json& row : (*list)["subviews"]) {
+        if (!row.value("class", "").ends_with("Cell"))
+            continue;
+        ++rows;
+        EXPECT_GE(row["frame"][1].get<double>(), barBottom) << row.dump();
+    }
+    EXPECT_GE(rows, 2) << "the time and the group's creation";
+    std::vector<std::pair<std::string, nlohmann::json>> texts;
+    dumpTexts(*list, texts);
+    ASSERT_TRUE(std::any_of(texts.begin(), texts.end(), [](const auto& text) { return text.first == "群聊创建成功!"; }));
+    for (const auto& [text, frame] : texts)
+        EXPECT_FALSE(framesOverlap(frame, (*tip)["frame"])) << text << " under the tip";
 }
 
 // The demo player joins the game's group from the chat tab: the chat shows
@@ -531,37 +613,6 @@ TEST(GameClientChatProgramTest, AJoinedGroupShowsItsJoinTipOnceAndItsDismissalEn
     };
     EXPECT_TRUE(said("已解散")) << nlohmann::json(huds).dump();
     EXPECT_TRUE(said("群组不存在")) << nlohmann::json(huds).dump();
-}
-
-// The first shown view in the dumped window tree whose `key` is `value`.
-const nlohmann::json* dumpFind(const nlohmann::json& node, const std::string& key, const std::string& value)
-{
-    if (node.is_array()) {
-        for (const nlohmann::json& child : node) {
-            if (const nlohmann::json* found = dumpFind(child, key, value))
-                return found;
-        }
-        return nullptr;
-    }
-    if (!node.is_object() || node.value("hidden", false))
-        return nullptr;
-    if (node.value(key, "") == value)
-        return &node;
-    return node.contains("subviews") ? dumpFind(node["subviews"], key, value) : nullptr;
-}
-
-// Copies the run's pictures into the folder OSTREL_KEEP_SNAPSHOTS names, for
-// a person to look at after the run's folder is gone; nothing without it.
-void keepSnapshots(const std::vector<std::filesystem::path>& pictures)
-{
-    const char* keep = std::getenv("OSTREL_KEEP_SNAPSHOTS");
-    if (!keep || !*keep)
-        return;
-    std::error_code error;
-    std::filesystem::create_directories(keep, error);
-    for (const std::filesystem::path& picture : pictures)
-        std::filesystem::copy_file(picture, std::filesystem::path(keep) / picture.filename(),
-            std::filesystem::copy_options::overwrite_existing, error);
 }
 
 // The steps of the scenario's new player's first launch (a member of the

@@ -8,7 +8,6 @@
 #include "engine/render/font/GlyphBitmap.h"
 #include "engine/render/gl/GLCalls.h"
 #include "engine/render/gl/GLStateCache.h"
-#include "engine/render/image/TextureUpload.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -50,17 +49,17 @@ CanvasTextDrawCommand::CanvasTextDrawCommand(const CanvasTextRequest& request, f
 
 void CanvasTextDrawCommand::draw(int /*viewWidth*/, int /*viewHeight*/, int /*screen*/)
 {
-    CanvasTextDrawer::bindGlyphTexture();
-    placeQuad(CanvasTextDrawer::renderTextBitmap(*m_face, m_text, m_colour, m_stroke, CanvasTextDrawer::maxTextureSize()));
+    const CanvasTextDrawer::LineTexture& line
+        = CanvasTextDrawer::lineTexture(m_face, m_text, m_colour, m_stroke, CanvasTextDrawer::maxTextureSize());
+    placeQuad(line.texture, line.placement);
 }
 
-void CanvasTextDrawCommand::placeQuad(const GlyphBitmap& bitmap)
+void CanvasTextDrawCommand::placeQuad(GLuint texture, const GlyphBitmap& placement)
 {
-    const std::optional<std::array<float, 16>> vertices = quad(bitmap);
-    if (!vertices)
+    const std::optional<std::array<float, 16>> vertices = quad(placement);
+    if (!vertices || texture == 0)
         return;
-    uploadTexture(GL_TEXTURE_2D, 0, GL_RGBA, bitmap.width, bitmap.height, GL_RGBA, GL_UNSIGNED_BYTE, bitmap.pixels.data());
-    cachedBindTexture(GL_TEXTURE_2D, CanvasTextDrawer::glyphTexture());
+    cachedBindTexture(GL_TEXTURE_2D, texture);
     cachedVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 16, vertices->data());
     cachedVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 16, vertices->data() + 2);
     // A mirroring transform turns the quad's back to the viewer.

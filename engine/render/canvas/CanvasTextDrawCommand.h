@@ -2,6 +2,8 @@
 
 #include "engine/render/vector/VectorDrawCommands.h"
 
+#include <GLES2/gl2.h>
+
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -14,10 +16,10 @@ class FontFace;
 struct CanvasTextRequest;
 struct GlyphBitmap;
 
-// One fillText or strokeText call: the whole string is drawn into the shared
-// glyph bitmap at device scale when the vector back end replays the command,
-// uploaded into the text texture and drawn as one quad placed by the
-// alignment and baseline codes.
+// One fillText or strokeText call: the whole string is drawn at device scale
+// into a texture of its own when the vector back end replays the command (or
+// the texture of an earlier draw of the same line is taken) and drawn as one
+// quad placed by the alignment and baseline codes.
 //
 // Thread: main thread. Made by the 2D context, owned by the vector canvas
 // until drawn.
@@ -32,14 +34,14 @@ public:
     // when the request is not drawable.
     [[nodiscard]] static std::unique_ptr<CanvasTextDrawCommand> create(const CanvasTextRequest& request);
 
-    // Binds the text texture, draws the line into the glyph bitmap and places
-    // it (placeQuad). The back end's text program is in use.
+    // Draws the line's texture (CanvasTextDrawer::lineTexture) in its place
+    // (placeQuad). The back end's text program is in use.
     void draw(int viewWidth, int viewHeight, int screen) override;
 
-    // Uploads the bitmap into the bound text texture and draws its quad with
+    // Draws the quad of a line placed as `placement` says with `texture`,
     // positions on attribute 0 and texture coordinates on attribute 1, from
-    // client memory. Nothing for an empty bitmap.
-    void placeQuad(const GlyphBitmap& bitmap);
+    // client memory. Nothing for an empty line.
+    void placeQuad(GLuint texture, const GlyphBitmap& placement);
     // The quad's four vertices (x, y, u, v) for the corners (left, bottom),
     // (left, top), (right, bottom), (right, top), placed in canvas units and
     // then taken through the command's transform; drawn as the triangles

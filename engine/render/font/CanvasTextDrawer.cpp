@@ -6,14 +6,94 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <new>
+#include <string>
+#include <unordered_map>
 
 namespace ostrel {
 
 namespace {
 
-GLuint g_texture = 0;
 GlyphBitmap g_bitmap;
+bool g_holdsTextures = false;
+
+// What makes two draws of a line give the same pixels. The kept line holds
+// its face, so the face's address stays that face's.
+struct LineKey {
+    const FontFace* face = nullptr;
+    std::string text;
+    uint32_t colour = 0;
+    bool stroke = false;
+    int32_t maxSize = 0;
+
+    friend bool operator==(const LineKey&, const LineKey&) = default;
+};
+
+struct LineKeyHash {
+    size_t operator()(const LineKey& key) const
+    {
+        size_t hash = std::hash<std::string>()(key.text);
+        for (const size_t part : { std::hash<const FontFace*>()(key.face), size_t { key.colour }, size_t { key.stroke },
+                 static_cast<size_t>(key.maxSize) })
+            hash = hash * 31 + part;
+        return hash;
+    }
+};
+
+struct KeptLine {
+    std::shared_ptr<const FontFace> face;
+    CanvasTextDrawer::LineTexture line;
+    size_t bytes = 0;
+    uint64_t lastUse = 0;
+};
+
+using LineMap = std::unordered_map<LineKey, KeptLine, LineKeyHash>;
+
+LineMap& keptLines()
+{
+    static LineMap lines;
+    return lines;
+}
+
+size_t g_keptBytes = 0;
+uint64_t g_useCount = 0;
+
+void dropLine(LineMap::iterator line)
+{
+    if (line->second.line.texture != 0)
+        cachedDeleteTexture(line->second.line.texture);
+    g_keptBytes -= line->second.bytes;
+    keptLines().erase(line);
+}
+
+// Makes room for a line of `bytes`, dropping the lines drawn longest ago.
+void makeRoom(size_t bytes)
+{
+    LineMap& lines = keptLines();
+    while (!lines.empty()
+        && (lines.size() >= CanvasTextDrawer::kMaxKeptLines || g_keptBytes + bytes > CanvasTextDrawer::kMaxKeptBytes)) {
+        auto oldest = lines.begin();
+        for (auto line = lines.begin(); line != lines.end(); ++line) {
+            if (line->second.lastUse < oldest->second.lastUse)
+                oldest = line;
+        }
+        dropLine(oldest);
+    }
+}
+
+// A texture holding the bitmap's pixels; the unpack alignment is 1.
+GLuint uploadLine(const GlyphBitmap& bitmap)
+{
+    const GLuint texture = cachedGenTexture();
+    cachedBindTexture(GL_TEXTURE_2D, texture);
+    cachedTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    cachedTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    cachedTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    cachedTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    cachedTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, bitmap.width, bitmap.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, bitmap.pixels.data());
+    return texture;
+}
 
 // A bitmap side in pixels, at most `limit`.
 int32_t bitmapSide(double pixels, int32_t limit)
@@ -47,30 +127,55 @@ bool prepareBitmap(int32_t width, int32_t height)
 
 } // namespace
 
-void CanvasTextDrawer::bindGlyphTexture()
+// OPTIMIZATION: each line keeps its own texture. Lines drawn again (most
+// text of a game, every frame) are neither laid out nor uploaded again, and
+// no upload goes into a texture that earlier draws of the frame still read,
+// which makes GL finish those draws first.
+const CanvasTextDrawer::LineTexture& CanvasTextDrawer::lineTexture(const std::shared_ptr<const FontFace>& face,
+    std::string_view text, uint32_t colour, bool stroke, int32_t maxSize)
 {
-    if (g_texture == 0) {
-        g_texture = cachedGenTexture();
-        cachedBindTexture(GL_TEXTURE_2D, g_texture);
-        cachedTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        cachedTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        cachedTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        cachedTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    }
+    g_holdsTextures = true;
     cachedPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    cachedBindTexture(GL_TEXTURE_2D, g_texture);
+    LineKey key { face.get(), std::string(text), colour, stroke, maxSize };
+    LineMap& lines = keptLines();
+    if (auto found = lines.find(key); found != lines.end()) {
+        found->second.lastUse = ++g_useCount;
+        return found->second.line;
+    }
+    const GlyphBitmap& bitmap = renderTextBitmap(*face, text, colour, stroke, maxSize);
+    KeptLine kept;
+    kept.face = face;
+    kept.line.placement.width = bitmap.width;
+    kept.line.placement.height = bitmap.height;
+    kept.line.placement.valid = bitmap.valid;
+    kept.line.placement.holdsLine = bitmap.holdsLine;
+    kept.line.placement.baselineFromTop = bitmap.baselineFromTop;
+    kept.line.placement.lineWidth = bitmap.lineWidth;
+    kept.bytes = static_cast<size_t>(bitmap.width) * static_cast<size_t>(bitmap.height) * 4;
+    kept.lastUse = ++g_useCount;
+    makeRoom(kept.bytes);
+    if (bitmap.width > 0 && bitmap.height > 0)
+        kept.line.texture = uploadLine(bitmap);
+    g_keptBytes += kept.bytes;
+    return lines.emplace(std::move(key), std::move(kept)).first->second.line;
 }
 
-GLuint CanvasTextDrawer::glyphTexture()
+bool CanvasTextDrawer::holdsTextures()
 {
-    return g_texture;
+    return g_holdsTextures;
 }
 
-void CanvasTextDrawer::releaseGlyphTexture()
+size_t CanvasTextDrawer::keptLineCount()
 {
-    if (g_texture != 0)
-        cachedDeleteTexture(g_texture);
-    g_texture = 0;
+    return keptLines().size();
+}
+
+void CanvasTextDrawer::releaseTextures()
+{
+    LineMap& lines = keptLines();
+    while (!lines.empty())
+        dropLine(lines.begin());
+    g_holdsTextures = false;
     g_bitmap = GlyphBitmap {};
 }
 

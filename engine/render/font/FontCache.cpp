@@ -43,8 +43,8 @@ size_t FontCache::size()
 void clearFontCache()
 {
     faces().clear();
-    if (CanvasTextDrawer::glyphTexture() != 0) {
-        CanvasTextDrawer::releaseGlyphTexture();
+    if (CanvasTextDrawer::holdsTextures()) {
+        CanvasTextDrawer::releaseTextures();
         FontFileCache::clear();
     }
 }

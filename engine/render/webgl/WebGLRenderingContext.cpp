@@ -60,6 +60,8 @@ void WebGLRenderingContext::detachGLContext()
         screen->setOwner(nullptr);
     }
     m_colorTexture.reset();
+    m_pictureCopy.reset();
+    m_pictureCopyValid = false;
     // The objects bound last are deleted in this context while it still
     // exists; deleted later, with another context current or none, a child
     // context's renderbuffer outlived it inside the driver.
@@ -223,6 +225,7 @@ void WebGLRenderingContext::resize(int32_t width, int32_t height)
     }
     m_width = width;
     m_height = height;
+    m_pictureCopyValid = false;
     if (!m_glContext->parent())
         return;
     m_glContext->makeCurrent();
@@ -302,6 +305,7 @@ void WebGLRenderingContext::clearHandedOverPicture()
     if (!m_clearBeforeUse || stateCache().framebuffer != m_defaultFramebuffer)
         return;
     m_clearBeforeUse = false;
+    m_pictureCopyValid = false;
     // The clear values and write masks the page set stay as they were. The
     // state cache keeps the colour ones; depth and stencil are asked of GL,
     // once a presented frame.
@@ -344,6 +348,7 @@ void WebGLRenderingContext::noteDrawToDefaultFramebuffer()
         return;
     clearHandedOverPicture();
     m_hasPicture = true;
+    m_pictureCopyValid = false;
     if (!m_glContext->parent()) {
         m_glContext->setNewFrame(true);
         return;

@@ -387,6 +387,11 @@ private:
     bool m_clearBeforeUse = false;
     // Whether anything was drawn into the drawing buffer yet.
     bool m_hasPicture = false;
+    // The last copy textureObject made of the drawing buffer, valid until
+    // the drawing buffer changes (a draw or clear into it, a handed-over
+    // picture cleared, new storage).
+    ObjectRef<WebGLTexture> m_pictureCopy;
+    bool m_pictureCopyValid = false;
     // The error of the first refused call not yet read by getError.
     GLenum m_refusedError = GL_NO_ERROR;
 };

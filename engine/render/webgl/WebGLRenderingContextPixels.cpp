@@ -571,6 +571,16 @@ ObjectRef<WebGLTexture> WebGLRenderingContext::textureObject()
 {
     if (!ready())
         return {};
+    // OPTIMIZATION: a canvas's picture that did not change since its last
+    // copy (a WebGL picture drawn once and shown every frame) is not copied
+    // again: a copy reads the drawing buffer back, which waits until GL has
+    // finished drawing everything before it. The copy reads the bound
+    // framebuffer, so only copies of the drawing buffer itself are kept.
+    // Each new copy gets a texture of its own, as draws recorded with the
+    // old one may not have been drawn yet.
+    const bool keepable = !isOnRootGLContext() && stateCache().framebuffer == m_defaultFramebuffer;
+    if (keepable && m_pictureCopyValid && m_pictureCopy)
+        return m_pictureCopy;
     const GLuint name = cachedGenTexture();
     ObjectRef<WebGLTexture> texture = ObjectRef<WebGLTexture>::adopt(new WebGLTexture(name));
     cachedActiveTexture(GL_TEXTURE0);
@@ -581,6 +591,10 @@ ObjectRef<WebGLTexture> WebGLRenderingContext::textureObject()
     cachedTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     cachedBindTexture(GL_TEXTURE_2D, 0);
     copyToTexture(name, GL_TEXTURE_2D, 0, GL_RGBA);
+    if (keepable) {
+        m_pictureCopy = texture;
+        m_pictureCopyValid = true;
+    }
     return texture;
 }
 

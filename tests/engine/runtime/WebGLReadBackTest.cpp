@@ -235,6 +235,48 @@ TEST_F(WebGLReadBackTest, CanvasCopiesKeepThePictureUpright)
     EXPECT_EQ(takeWebGLLines().size(), 0u);
 }
 
+// A WebGL canvas drawn into a 2D canvas again and again is copied once while
+// its picture stays; whatever changes its picture (a clear or draw into it,
+// a resize) shows at the next draw, and drawing into a framebuffer of the
+// page's own changes nothing.
+TEST_F(WebGLReadBackTest, TwoDimensionalCanvasShowsAWebGLCanvasAsItIsNow)
+{
+    paintRedOverGreen(child, 8, 8);
+    HTMLCanvasElement* canvas2d = makeCanvas(8, 8);
+    auto* context2d = static_cast<CanvasRenderingContext2D*>(contextOf(canvas2d, 0));
+    auto centrePixel = [&] {
+        const auto width = static_cast<float>(child->width());
+        const auto height = static_cast<float>(child->height());
+        context2d->clearRect(0, 0, 8, 8);
+        context2d->drawCanvasRect(child->canvas(), 0, 0, width, height, 0, 0, 8, 8);
+        Bytes drawn(8 * 8 * 4);
+        EXPECT_TRUE(context2d->getImageData(0, 0, 8, 8, drawn.data(), drawn.size()));
+        return pixelAt(drawn, 8, 4, 1);
+    };
+    EXPECT_EQ(centrePixel(), kRedPixel);
+    const ObjectRef<WebGLTexture> copy = child->textureObject();
+    EXPECT_EQ(child->textureObject().get(), copy.get()) << "the same picture is not copied again";
+
+    ObjectRef<WebGLFramebuffer> framebuffer = child->createFramebuffer();
+    child->bindFramebuffer(GL_FRAMEBUFFER, framebuffer.get());
+    WebGLTexture* attached = boundTexture(child);
+    child->texImage2DRaw(GL_TEXTURE_2D, 0, GL_RGBA, 8, 8, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    child->framebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, attached, 0);
+    child->clearColor(0, 0, 1, 1);
+    child->clear(GL_COLOR_BUFFER_BIT);
+    child->bindFramebuffer(GL_FRAMEBUFFER, nullptr);
+    EXPECT_EQ(child->textureObject().get(), copy.get()) << "a framebuffer of the page's is not the picture";
+
+    child->clear(GL_COLOR_BUFFER_BIT);
+    EXPECT_EQ(centrePixel(), (Bytes { 0, 0, 255, 255 })) << "after a clear";
+    paintRedOverGreen(child, 8, 8);
+    EXPECT_EQ(centrePixel(), kRedPixel) << "after a draw";
+    child->canvas()->setWidth(4);
+    child->canvas()->setHeight(4);
+    EXPECT_EQ(centrePixel(), (Bytes { 0, 0, 0, 0 })) << "new storage holds no picture";
+    EXPECT_EQ(takeWebGLLines().size(), 0u);
+}
+
 TEST_F(WebGLReadBackTest, TwoDimensionalCanvasUploadsUpright)
 {
     HTMLCanvasElement* canvas2d = makeCanvas(8, 8);

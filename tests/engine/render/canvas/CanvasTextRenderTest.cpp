@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <string>
@@ -217,14 +218,15 @@ TEST_F(CanvasTextRenderTest, ClearingTheFontCacheDropsFacesTextureAndFontFiles)
         return r;
     }()));
     render();
-    EXPECT_NE(CanvasTextDrawer::glyphTexture(), 0u);
+    EXPECT_TRUE(CanvasTextDrawer::holdsTextures());
     EXPECT_GT(FontCache::size(), 0u);
     EXPECT_TRUE(ui::FontRegistry::shared().isRegistered(fontFile));
 
     clearFontCache();
     EXPECT_EQ(FontCache::size(), 0u);
     EXPECT_EQ(FontFileCache::size(), 0u);
-    EXPECT_EQ(CanvasTextDrawer::glyphTexture(), 0u);
+    EXPECT_FALSE(CanvasTextDrawer::holdsTextures());
+    EXPECT_EQ(CanvasTextDrawer::keptLineCount(), 0u);
     EXPECT_FALSE(ui::FontRegistry::shared().isRegistered(fontFile)) << "its last face is gone";
 
     // Text drawn afterwards makes what it needs again.
@@ -232,11 +234,75 @@ TEST_F(CanvasTextRenderTest, ClearingTheFontCacheDropsFacesTextureAndFontFiles)
     drawText("Hi", 20, 60);
     render();
     EXPECT_FALSE(ink().empty());
-    EXPECT_NE(CanvasTextDrawer::glyphTexture(), 0u);
+    EXPECT_TRUE(CanvasTextDrawer::holdsTextures());
 
     FileUtils::shared().reset();
     std::error_code ignored;
     fs::remove_all(pattern, ignored);
+}
+
+// Lines drawn frame after frame keep their textures; a line whose text or
+// colour changed is drawn anew, and the others stay as they were.
+TEST_F(CanvasTextRenderTest, LinesDrawnAgainLookTheSameAndChangedOnesDrawAnew)
+{
+    auto drawFrame = [&](const std::string& score, uint32_t colour) {
+        nextFrame();
+        drawText("Title", 10, 25);
+        drawText(score, 10, 55, nullptr);
+        m_canvas->drawText(CanvasTextDrawCommand::create([&] {
+            CanvasTextRequest r;
+            r.font = "DejaVu Sans";
+            r.fontSize = 20;
+            r.color = colour;
+            r.x = 10;
+            r.y = 90;
+            r.text = "Lives";
+            return r;
+        }()));
+        render();
+        return m_pixels;
+    };
+    const std::vector<uint8_t> first = drawFrame("Score: 10", 0xFF0000FF);
+    EXPECT_EQ(CanvasTextDrawer::keptLineCount(), 3u);
+    EXPECT_EQ(drawFrame("Score: 10", 0xFF0000FF), first) << "the same lines again";
+    EXPECT_EQ(CanvasTextDrawer::keptLineCount(), 3u);
+
+    const std::vector<uint8_t> changed = drawFrame("Score: 20", 0x0000FFFF);
+    EXPECT_EQ(CanvasTextDrawer::keptLineCount(), 5u);
+    const int rowBytes = kWidth * 4;
+    EXPECT_TRUE(std::equal(first.begin(), first.begin() + 30 * rowBytes, changed.begin())) << "the title stays";
+    EXPECT_FALSE(std::equal(first.begin() + 30 * rowBytes, first.begin() + 60 * rowBytes, changed.begin() + 30 * rowBytes))
+        << "the score changed";
+    bool blue = false;
+    for (int y = 65; y < 92; ++y) {
+        for (int x = 10; x < 60; ++x)
+            blue = blue || (pixel(x, y)[2] == 255 && pixel(x, y)[3] == 255 && pixel(x, y)[0] == 0);
+    }
+    EXPECT_TRUE(blue) << "the line in its new colour";
+}
+
+// The lines drawn longest ago make room once the drawer keeps its most, also
+// lines that draws of the same frame still wait for; a line drawn again after
+// it went is drawn anew as it was.
+TEST_F(CanvasTextRenderTest, TheLinesDrawnLongestAgoGoFirst)
+{
+    drawText("first", 10, 60);
+    render();
+    const std::vector<uint8_t> first = m_pixels;
+
+    nextFrame();
+    drawText("first", 10, 60);
+    // Lines beside the canvas: drawn into textures, covering no pixel.
+    for (size_t i = 0; i < CanvasTextDrawer::kMaxKeptLines + 10; ++i)
+        drawText("line " + std::to_string(i), 500, 60);
+    render();
+    EXPECT_EQ(CanvasTextDrawer::keptLineCount(), CanvasTextDrawer::kMaxKeptLines);
+    EXPECT_EQ(m_pixels, first) << "the first line went while its draw was pending";
+
+    nextFrame();
+    drawText("first", 10, 60);
+    render();
+    EXPECT_EQ(m_pixels, first);
 }
 
 TEST_F(CanvasTextRenderTest, ACommandRecordedBeforeAClearStillDraws)

@@ -97,12 +97,7 @@ GLuint CanvasImageDrawCommand::textureOfImage(Image& image)
     const std::optional<DecodedImage> pixels = image.decodePixels(GL_UNSIGNED_BYTE, image.channels(), true, false);
     if (!pixels)
         return 0;
-    const GLuint texture = cachedGenTexture();
-    cachedBindTexture(GL_TEXTURE_2D, texture);
-    cachedTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    cachedTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    cachedTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    cachedTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    const GLuint texture = cachedGenLinearClampedTexture();
     cachedPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     cachedTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(format), pixels->width, pixels->height, 0, format,
         GL_UNSIGNED_BYTE, pixels->pixels.get());

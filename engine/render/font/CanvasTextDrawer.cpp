@@ -85,12 +85,7 @@ void makeRoom(size_t bytes)
 // A texture holding the bitmap's pixels; the unpack alignment is 1.
 GLuint uploadLine(const GlyphBitmap& bitmap)
 {
-    const GLuint texture = cachedGenTexture();
-    cachedBindTexture(GL_TEXTURE_2D, texture);
-    cachedTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    cachedTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    cachedTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    cachedTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    const GLuint texture = cachedGenLinearClampedTexture();
     cachedTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, bitmap.width, bitmap.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, bitmap.pixels.data());
     return texture;
 }

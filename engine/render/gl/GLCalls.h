@@ -85,6 +85,9 @@ GLuint cachedGenBuffer();
 GLuint cachedGenFramebuffer();
 GLuint cachedGenRenderbuffer();
 GLuint cachedGenTexture();
+// A new texture, bound to TEXTURE_2D, sampled linearly and clamped at its
+// edges (the usual setting for a picture drawn once to a quad).
+GLuint cachedGenLinearClampedTexture();
 void cachedDeleteBuffer(GLuint buffer);
 void cachedDeleteFramebuffer(GLuint framebuffer);
 void cachedDeleteRenderbuffer(GLuint renderbuffer);

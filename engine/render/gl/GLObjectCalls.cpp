@@ -72,6 +72,17 @@ GLuint cachedGenTexture()
     return name;
 }
 
+GLuint cachedGenLinearClampedTexture()
+{
+    const GLuint texture = cachedGenTexture();
+    cachedBindTexture(GL_TEXTURE_2D, texture);
+    cachedTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    cachedTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    cachedTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    cachedTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    return texture;
+}
+
 void cachedDeleteBuffer(GLuint buffer)
 {
     glDeleteBuffers(1, &buffer);

@@ -84,8 +84,12 @@ goals() {
             printf "goal %s: %.2fx of Chromium (%d against %d sprites/s), goal >= %sx\n", label, ours / theirs, ours, theirs, goal
         }
         END {
-            row("1,000 sprites, a texture each, display list", player["DisplayListDistinctOwnTextures/1000"], chromium["1000d"], 1.5)
-            row("1,000 sprites, a texture each, 2D canvas", player["CanvasDistinctOwnTextures/1000"], chromium["1000d"], 1.5)
+            # A bitmap (image) each: as shipped, small pictures share atlas
+            # pages; with the atlas off, every sprite is a texture change.
+            row("1,000 sprites, a bitmap each, display list, as shipped (atlas)", player["DisplayListDistinct/1000"], chromium["1000d"], 1.5)
+            row("1,000 sprites, a texture each, display list (atlas off)", player["DisplayListDistinctOwnTextures/1000"], chromium["1000d"], 1.5)
+            row("1,000 sprites, an image each, 2D canvas, as shipped (atlas)", player["CanvasDistinct/1000"], chromium["1000d"], 1.5)
+            row("1,000 sprites, a texture each, 2D canvas (atlas off)", player["CanvasDistinctOwnTextures/1000"], chromium["1000d"], 1.5)
             row("1,000 sprites, one bitmap, 2D canvas", player["Canvas/1000"], chromium["1000"], 1.5)
             row("500 sprites, a one-pixel read a frame", player["CanvasSprites/500"], chromium["500"], 1.5)
             printf "goal the demo game, headless: %s refreshes/s (Chromium %s), goal 60\n", demo == "" ? "not run" : demo, chromiumDemo == "" ? "not run" : chromiumDemo

@@ -114,6 +114,32 @@ bool readBackAllowed(WebGLRenderingContext& context, const PixelCheck& check)
     return check.passes();
 }
 
+// Binds the drawing buffer for the scope's reads and copies when the page
+// has a framebuffer of its own bound, and binds the page's back after:
+// copies and pictures of a canvas show its drawing buffer, whatever the page
+// is drawing into at the time.
+class DrawingBufferScope {
+public:
+    DrawingBufferScope(GLStateCache& cache, GLuint drawingBuffer)
+        : m_previous(cache.framebuffer)
+        , m_rebound(cache.framebuffer != drawingBuffer)
+    {
+        if (m_rebound)
+            cachedBindFramebuffer(GL_FRAMEBUFFER, drawingBuffer);
+    }
+    ~DrawingBufferScope()
+    {
+        if (m_rebound)
+            cachedBindFramebuffer(GL_FRAMEBUFFER, m_previous);
+    }
+    DrawingBufferScope(const DrawingBufferScope&) = delete;
+    DrawingBufferScope& operator=(const DrawingBufferScope&) = delete;
+
+private:
+    GLuint m_previous;
+    bool m_rebound;
+};
+
 // The texture name bound to `target` on the active unit of the current
 // cache, cube faces as the cube map.
 GLuint boundTextureOf(GLStateCache& cache, GLenum target)
@@ -478,6 +504,7 @@ std::string WebGLRenderingContext::toDataURL()
         return std::string(kPngDataUrlPrefix);
     std::vector<uint8_t> pixels(length);
     cachedFlush();
+    DrawingBufferScope drawingBuffer(stateCache(), m_defaultFramebuffer);
     RgbaRowsScope scope(stateCache());
     cachedReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
     // GL's rows run bottom up in the screen's framebuffer and in a child's
@@ -513,6 +540,7 @@ std::string WebGLRenderingContext::toTempFilePathSync(GLint x, GLint y, GLsizei 
     std::vector<uint8_t> pixels(rgbaBytes(rect.width, rect.height));
     cachedFlush();
     if (!pixels.empty()) {
+        DrawingBufferScope drawingBuffer(stateCache(), m_defaultFramebuffer);
         RgbaRowsScope scope(stateCache());
         cachedReadPixels(rect.x, rect.y, rect.width, rect.height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
     }
@@ -527,6 +555,7 @@ void WebGLRenderingContext::copyToTexture(GLuint texture, GLenum target, GLint l
         return;
     const GLenum bindTarget = cubeFaceToCubeMap(target);
     const GLuint previous = boundTextureOf(stateCache(), bindTarget);
+    DrawingBufferScope drawingBuffer(stateCache(), m_defaultFramebuffer);
     cachedBindTexture(bindTarget, texture);
     if (!isOnRootGLContext()) {
         // A plain copy would keep GL's bottom-up rows, so a
@@ -553,6 +582,7 @@ void WebGLRenderingContext::copyToSubTexture(GLuint texture, GLenum target, GLin
         return;
     const GLenum bindTarget = cubeFaceToCubeMap(target);
     const GLuint previous = boundTextureOf(stateCache(), bindTarget);
+    DrawingBufferScope drawingBuffer(stateCache(), m_defaultFramebuffer);
     cachedBindTexture(bindTarget, texture);
     if (!isOnRootGLContext()) {
         copyRowsReversed(target, level, xOffset, yOffset, m_width, m_height);
@@ -574,22 +604,22 @@ ObjectRef<WebGLTexture> WebGLRenderingContext::textureObject()
     // OPTIMIZATION: a canvas's picture that did not change since its last
     // copy (a WebGL picture drawn once and shown every frame) is not copied
     // again: a copy reads the drawing buffer back, which waits until GL has
-    // finished drawing everything before it. The copy reads the bound
-    // framebuffer, so only copies of the drawing buffer itself are kept.
-    // Each new copy gets a texture of its own, as draws recorded with the
-    // old one may not have been drawn yet.
-    const bool keepable = !isOnRootGLContext() && stateCache().framebuffer == m_defaultFramebuffer;
+    // finished drawing everything before it. Each new copy gets a texture of
+    // its own, as draws recorded with the old one may not have been drawn
+    // yet. The texture is made on the page's active unit and the page's
+    // binding there is put back.
+    const bool keepable = !isOnRootGLContext();
     if (keepable && m_pictureCopyValid && m_pictureCopy)
         return m_pictureCopy;
     const GLuint name = cachedGenTexture();
     ObjectRef<WebGLTexture> texture = ObjectRef<WebGLTexture>::adopt(new WebGLTexture(name));
-    cachedActiveTexture(GL_TEXTURE0);
+    const GLuint previous = boundTextureOf(stateCache(), GL_TEXTURE_2D);
     cachedBindTexture(GL_TEXTURE_2D, name);
     cachedTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     cachedTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     cachedTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     cachedTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    cachedBindTexture(GL_TEXTURE_2D, 0);
+    cachedBindTexture(GL_TEXTURE_2D, previous);
     copyToTexture(name, GL_TEXTURE_2D, 0, GL_RGBA);
     if (keepable) {
         m_pictureCopy = texture;

@@ -160,6 +160,29 @@ TEST_F(WebGLPageProgramTest, CanvasUploadsFollowTheUnpackFlags)
     }
 }
 
+// A WebGL canvas's picture is its drawing buffer: drawn into a 2D canvas,
+// uploaded into another context or made a data URL while the page draws
+// into a framebuffer of its own, it is the canvas's red over green, and the
+// page's framebuffer, active unit and texture binding stay as it set them.
+TEST_F(WebGLPageProgramTest, ACanvasPictureIsItsDrawingBufferWhateverThePageHasBound)
+{
+    const std::vector<std::string> expected = {
+        "drawn: 255,0,0,255 / 0,255,0,255",
+        "uploaded: 255,0,0,255 / 0,255,0,255",
+        "bindings kept: true true true",
+        "own framebuffer: 0,0,255,255",
+        "data URL: 255,0,0,255 / 0,255,0,255",
+        "error 0",
+        "done",
+    };
+    for (const std::vector<std::string>& mode : kModes) {
+        SCOPED_TRACE(mode.empty() ? "direct" : "batch stream");
+        ASSERT_EQ(runPage(kPages, "/webgl/canvas-picture.html", mode), 0) << log;
+        EXPECT_EQ(lines, expected) << log;
+        expectSnapshot({ { "the picture's top", 32, 8, 255, 0, 0 }, { "its bottom", 32, 56, 0, 255, 0 } });
+    }
+}
+
 // Each refused call reports the error a standard context reports, once.
 TEST_F(WebGLPageProgramTest, RefusedCallsReportTheirErrorThroughGetError)
 {

@@ -160,29 +160,6 @@ TEST_F(WebGLPageProgramTest, CanvasUploadsFollowTheUnpackFlags)
     }
 }
 
-// A WebGL canvas's picture is its drawing buffer: drawn into a 2D canvas,
-// uploaded into another context or made a data URL while the page draws
-// into a framebuffer of its own, it is the canvas's red over green, and the
-// page's framebuffer, active unit and texture binding stay as it set them.
-TEST_F(WebGLPageProgramTest, ACanvasPictureIsItsDrawingBufferWhateverThePageHasBound)
-{
-    const std::vector<std::string> expected = {
-        "drawn: 255,0,0,255 / 0,255,0,255",
-        "uploaded: 255,0,0,255 / 0,255,0,255",
-        "bindings kept: true true true",
-        "own framebuffer: 0,0,255,255",
-        "data URL: 255,0,0,255 / 0,255,0,255",
-        "error 0",
-        "done",
-    };
-    for (const std::vector<std::string>& mode : kModes) {
-        SCOPED_TRACE(mode.empty() ? "direct" : "batch stream");
-        ASSERT_EQ(runPage(kPages, "/webgl/canvas-picture.html", mode), 0) << log;
-        EXPECT_EQ(lines, expected) << log;
-        expectSnapshot({ { "the picture's top", 32, 8, 255, 0, 0 }, { "its bottom", 32, 56, 0, 255, 0 } });
-    }
-}
-
 // Each refused call reports the error a standard context reports, once.
 TEST_F(WebGLPageProgramTest, RefusedCallsReportTheirErrorThroughGetError)
 {
@@ -291,6 +268,33 @@ protected:
 private:
     int m_runs = 0;
 };
+
+// A WebGL canvas's picture is its drawing buffer: drawn into a 2D canvas,
+// uploaded into another context or made a data URL while the page draws
+// into a framebuffer of its own, it is the canvas's red over green, and the
+// page's framebuffer, active unit and texture binding stay as it set them.
+// The 64 x 64 2D canvas it is drawn into shows stretched over the shipped
+// screen.
+TEST_F(WebGLScreenFitProgramTest, ACanvasPictureIsItsDrawingBufferWhateverThePageHasBound)
+{
+    const std::vector<std::string> expected = {
+        "drawn: 255,0,0,255 / 0,255,0,255",
+        "uploaded: 255,0,0,255 / 0,255,0,255",
+        "bindings kept: true true true",
+        "own framebuffer: 0,0,255,255",
+        "data URL: 255,0,0,255 / 0,255,0,255",
+        "error 0",
+        "done",
+    };
+    for (const std::vector<std::string>& mode : kModes) {
+        SCOPED_TRACE(mode.empty() ? "direct" : "batch stream");
+        runPage("/webgl/canvas-picture.html", mode);
+        EXPECT_EQ(lines, expected) << log;
+        const int w = kDefaultScreenWidth, h = kDefaultScreenHeight;
+        expectProbes(snapshotPath, w, h,
+            { { "the picture's top", w / 2, h / 8, 255, 0, 0 }, { "its bottom", w / 2, 7 * h / 8, 0, 255, 0 } }, log);
+    }
+}
 
 // The page works in its canvas's pixels (viewport, scissor, read-backs,
 // copies and the rectangles it reads back); the screen shows the canvas

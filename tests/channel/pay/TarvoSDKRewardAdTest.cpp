@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 using namespace paytest;
@@ -115,7 +117,11 @@ TEST_F(RewardAdTest, SetUpOrderShowAndTheActionReportsAfterLoadShowAndClick)
             + "=" + types.back() + "&" + k("TarvoSDKzone_id") + "=Z100" + channeltest::kTestSecret;
         EXPECT_EQ(report[k("TarvoSDKsign")], standin::md5Hex(text));
     }
-    EXPECT_EQ(types, (std::vector<std::string> { k("TarvoSDKRequestSucc"), k("TarvoSDKShowSucc"), k("TarvoSDKClick") }));
+    // Each report is a post of its own, so the server may take them in any order.
+    std::vector<std::string> expected { k("TarvoSDKRequestSucc"), k("TarvoSDKShowSucc"), k("TarvoSDKClick") };
+    std::sort(types.begin(), types.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(types, expected);
 }
 
 TEST_F(RewardAdTest, WithNoAdapterNothingReachesTheApp)

@@ -611,14 +611,9 @@ ObjectRef<WebGLTexture> WebGLRenderingContext::textureObject()
     const bool keepable = !isOnRootGLContext();
     if (keepable && m_pictureCopyValid && m_pictureCopy)
         return m_pictureCopy;
-    const GLuint name = cachedGenTexture();
-    ObjectRef<WebGLTexture> texture = ObjectRef<WebGLTexture>::adopt(new WebGLTexture(name));
     const GLuint previous = boundTextureOf(stateCache(), GL_TEXTURE_2D);
-    cachedBindTexture(GL_TEXTURE_2D, name);
-    cachedTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    cachedTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    cachedTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    cachedTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    const GLuint name = cachedGenLinearClampedTexture();
+    ObjectRef<WebGLTexture> texture = ObjectRef<WebGLTexture>::adopt(new WebGLTexture(name));
     cachedBindTexture(GL_TEXTURE_2D, previous);
     copyToTexture(name, GL_TEXTURE_2D, 0, GL_RGBA);
     if (keepable) {

@@ -121,11 +121,13 @@ JSValueRef appendChild(Node& self, const ScriptArguments& args)
     if (node && child) {
         self.parser()->document().insertChild(*node, *child, nullptr);
         announceInsertion(*self.parser(), *child);
+        return args.at(0);
     }
     return nullptr;
 }
 
-// A reference that is missing or not a child of this node appends.
+// A reference that is missing or not a child of this node appends. The
+// three tree changes give the node they moved, as scripts chain on it.
 JSValueRef insertBefore(Node& self, const ScriptArguments& args)
 {
     DomNode* node = flushedNode(self);
@@ -133,6 +135,7 @@ JSValueRef insertBefore(Node& self, const ScriptArguments& args)
     if (node && child) {
         self.parser()->document().insertChild(*node, *child, nodeArgument(args, 1));
         announceInsertion(*self.parser(), *child);
+        return args.at(0);
     }
     return nullptr;
 }
@@ -142,9 +145,10 @@ JSValueRef removeChild(Node& self, const ScriptArguments& args)
 {
     DomNode* node = flushedNode(self);
     DomNode* child = nodeArgument(args, 0);
-    if (node && child)
-        self.parser()->document().detach(*child);
-    return nullptr;
+    if (!node || !child)
+        return nullptr;
+    self.parser()->document().detach(*child);
+    return args.at(0);
 }
 
 // True only for a direct child.

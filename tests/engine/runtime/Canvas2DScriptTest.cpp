@@ -78,6 +78,15 @@ TEST_F(Canvas2DScriptTest, ColourStringsParseToTheirPixels)
         { "Orange", "255,165,0,255" },
         { "silver", "192,192,192,255" },
         { "magenta", "255,0,255,255" },
+        // The whole named-colour table, and transparent black.
+        { "cyan", "0,255,255,255" },
+        { "Pink", "255,192,203,255" },
+        { "gold", "255,215,0,255" },
+        { "grey", "128,128,128,255" },
+        { "darkslategrey", "47,79,79,255" },
+        { "rebeccapurple", "102,51,153,255" },
+        { "yellowgreen", "154,205,50,255" },
+        { "transparent", "0,0,0,0" },
         // Anything unreadable is opaque white.
         { "hsl(0,100,50)", "255,255,255,255" },
         { "#12", "255,255,255,255" },
@@ -189,7 +198,9 @@ TEST_F(Canvas2DScriptTest, GetContextMapsNamesAndAttributesAndKeepsOneContext)
     eval("var a = ostrel_native.createCanvas(false); a.getContext('webgl', { stencil: true, alpha: false });"
          "var b = ostrel_native.createCanvas(false); b.getContext('experimental-webgl');");
     EXPECT_EQ(eval("asked.join(' ')"), "1:14 1:7");
-    EXPECT_EQ(eval("[g.canvas === game, game.clientWidth, game.clientHeight].join()"), "true,16,16");
+    // The main canvas's CSS box is where the screen shows it: the view.
+    EXPECT_EQ(eval("ostrel_native.onResize(812, 375); [g.canvas === game, game.clientWidth, game.clientHeight].join()"),
+        "true,812,375");
     EXPECT_EQ(eval("game.toTempFilePathSync({ width: -1 })"), "");
 }
 
@@ -214,8 +225,15 @@ TEST_F(Canvas2DScriptTest, TheCanvasMadeAsMainStaysTheMainCanvas)
     // The helpers made `game` with createCanvas(true).
     EXPECT_EQ(eval("var extra = ostrel_native.createCanvas(false); ostrel_native.markMainCanvas(extra)"), "false");
     EXPECT_EQ(eval("extra.onAddToDocument(); typeof extra.onWidthChanged"), "undefined");
-    EXPECT_EQ(eval("var rect = game.getBoundingClientRect(); [typeof rect.left, rect.x === rect.left, rect.bottom, rect.right].join()"),
-        "number,true,0,0");
+    // Its box is the view less the offset its style gives on each side;
+    // another canvas is at its own size.
+    EXPECT_EQ(eval("ostrel_native.onResize(812, 375); ostrel_native.setCanvasStyleLeft(31);"
+                   "var rect = game.getBoundingClientRect();"
+                   "[rect.left, rect.x, rect.top, rect.width, rect.height, rect.right, rect.bottom].join()"),
+        "31,31,0,750,375,781,375");
+    EXPECT_EQ(eval("extra.width = 40; extra.height = 30; var own = extra.getBoundingClientRect();"
+                   "[own.left, own.width, own.height, extra.clientWidth].join()"),
+        "0,40,30,40");
 }
 
 } // namespace

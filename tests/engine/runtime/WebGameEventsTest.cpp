@@ -120,18 +120,20 @@ TEST_F(WebGameTest, TouchesReachCanvasListeners)
          "canvas.addEventListener('touchmove', { handleEvent: function (e) { seen.push(describe(e)); } });"
          "canvas.addEventListener('touchend', function (e) { seen.push(describe(e)); });"
          "canvas.addEventListener('click', function (e) { seen.push('click ' + e.x + ',' + e.clientY); });"
-         // Only canvases feed touch events.
-         "window.addEventListener('touchstart', function () { seen.push('window'); });");
+         // The events bubble from the canvas to the window.
+         "window.addEventListener('touchstart', function (e) { seen.push('window ' + (e.target === canvas)); });");
     EXPECT_EQ(eval("[ostrel_native.onTouch(0, [1], [10], [20]),"
                    " ostrel_native.onTouch(0, [2], [30], [40]),"
                    " ostrel_native.onTouch(2, [1, 2], [11, 31], [21, 41]),"
                    " ostrel_native.onTouch(1, [1], [11], [21]),"
                    " ostrel_native.onTouch(3, [2], [31], [41]),"
                    " ostrel_native.onTouch(4, [5], [50], [60])].join()"),
-        "1,1,1,1,0,1");
+        "2,2,1,1,0,1");
     EXPECT_EQ(eval("seen.join('\\n')"),
         "touchstart changed=1 touches=1 targets=1 page=10,20\n"
+        "window true\n"
         "touchstart changed=2 touches=1+2 targets=1+2 page=30,40\n"
+        "window true\n"
         "touchmove changed=1+2 touches=1+2 targets=1+2 page=11,21\n"
         "touchend changed=1 touches=2 targets=2 page=11,21\n"
         "click 50,60");
@@ -140,6 +142,37 @@ TEST_F(WebGameTest, TouchesReachCanvasListeners)
                    "ostrel_native.onTouch(3, [9], [1], [2]);"
                    "[touch.screenX, touch.clientY, touch.radiusX, touch.radiusY, touch.rotationAngle, touch.force].join()"),
         "1,2,2,2,0,1");
+}
+
+TEST_F(WebGameTest, TouchEventsBubbleFromTheCanvasUntilAListenerStopsThem)
+{
+    eval("var seen = [];"
+         "var canvas = makeElement(FakeCanvas, 'canvas');"
+         "var stop = '';"
+         "canvas.ontouchstart = function (e) { seen.push('on ' + (this === canvas) + ' ' + e.timeStamp); };"
+         "canvas.addEventListener('touchstart', function (e) {"
+         "  seen.push('canvas ' + (e.currentTarget === canvas) + ' ' + (e.changedTouches[0].target === canvas));"
+         "  e.preventDefault();"
+         "  if (stop) e[stop]();"
+         "});"
+         "canvas.addEventListener('touchstart', function () { seen.push('canvas again'); });"
+         "window.addEventListener('touchstart', function (e) {"
+         "  seen.push('window ' + (e.currentTarget === window) + ' ' + e.defaultPrevented + ' ' + e.bubbles);"
+         "});");
+    const struct {
+        const char* stop;
+        const char* heard;
+    } rows[] = {
+        { "", "on true 1234.5,canvas true true,canvas again,window true true true" },
+        { "stopPropagation", "on true 1234.5,canvas true true,canvas again" },
+        { "stopImmediatePropagation", "on true 1234.5,canvas true true" },
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.stop);
+        EXPECT_EQ(eval(std::string("seen = []; stop = '") + row.stop + "'; ostrel_native.onTouch(0, [1], [5], [6]);"
+                       "ostrel_native.onTouch(1, [1], [5], [6]); seen.join()"),
+            row.heard);
+    }
 }
 
 TEST_F(WebGameTest, AnEndForAnUnknownTouchStillLowersTheCount)

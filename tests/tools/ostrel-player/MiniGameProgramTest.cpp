@@ -241,6 +241,49 @@ TEST(MiniGameRequestProgramTest, RequestsGoOutByTheirMethodsAndARefusedOrAborted
     EXPECT_EQ(served.find("/echo/bad"), std::string::npos) << served;
 }
 
+// A game without an entry page (mode 1) loads a picture of its own package
+// by each way of naming it, is refused one outside the package, and draws it
+// over the screen canvas: the picture's orange-red top half over the top of
+// the screen and its blue bottom half below.
+TEST(MiniGameImageProgramTest, APackagePictureLoadsAndDrawsInModeOne)
+{
+    TempFolder folder;
+    const std::string game = readFile(programtest::kPages / "wximage" / "game.js");
+    const std::string picture = readFile(programtest::kPages / "phaser" / "tile.png");
+    ASSERT_FALSE(game.empty());
+    ASSERT_FALSE(picture.empty());
+    const fs::path package = folder.path() / "image.zip";
+    ostrel::test::writeZip(package.string(),
+        { { "game.js", game }, { "game.json", "{}" }, { "images/sprite.png", picture } });
+    const fs::path logFile = folder.path() / "player.log";
+    const fs::path snapshot = folder.path() / "shot.png";
+    Child player({ OSTREL_PLAYER_PROGRAM, "--entry", package.string(), "--headless", "--frames", programtest::kFramesBound,
+                     "--snapshot", snapshot.string(), "--home", (folder.path() / "home").string(), "--option",
+                     "runtime.mode=1" },
+        logFile);
+    ASSERT_TRUE(player.started());
+    ASSERT_EQ(player.wait(programtest::kExitBound), 0) << readFile(logFile);
+    const std::string log = readFile(logFile);
+    std::vector<std::string> lines = gameLines(log);
+    std::sort(lines.begin(), lines.end());
+    const std::vector<std::string> expected = {
+        "game: ../outside.png failed",
+        "game: ./images/sprite.png loaded 32x32",
+        "game: /images/sprite.png loaded 32x32",
+        "game: done",
+        "game: images/sprite.png loaded 32x32",
+    };
+    EXPECT_EQ(lines, expected) << log;
+
+    const std::optional<gl::RgbaImage> image = gl::readPngFile(snapshot.string());
+    ASSERT_TRUE(image.has_value()) << log;
+    for (const auto& [y, r, b] : { std::tuple { image->height / 4, 224, 32 }, std::tuple { 3 * image->height / 4, 32, 224 } }) {
+        const size_t at = (static_cast<size_t>(y) * image->width + image->width / 2) * 4;
+        EXPECT_NEAR(image->pixels[at], r, 3) << "row " << y;
+        EXPECT_NEAR(image->pixels[at + 2], b, 3) << "row " << y;
+    }
+}
+
 #if defined(OSTREL_HAS_TEST_HTTP_SERVER)
 
 // A 16-bit mono WAV file of a 440 Hz tone lasting `seconds`.

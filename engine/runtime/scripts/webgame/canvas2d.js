@@ -450,8 +450,9 @@ function installCanvasElement(Canvas) {
       return context;
     },
   });
-  Object.defineProperty(proto, 'clientWidth', { get() { return this.width; }, configurable: true });
-  Object.defineProperty(proto, 'clientHeight', { get() { return this.height; }, configurable: true });
+  // The CSS box in CSS pixels, which is where the picture shows.
+  Object.defineProperty(proto, 'clientWidth', { get() { return this.getBoundingClientRect().width; }, configurable: true });
+  Object.defineProperty(proto, 'clientHeight', { get() { return this.getBoundingClientRect().height; }, configurable: true });
   Object.defineProperty(proto, 'toTempFilePathSync', {
     configurable: true,
     writable: true,
@@ -478,6 +479,52 @@ function rotationDegrees(text) {
   return angle < 0 ? angle + 360 : angle;
 }
 
+// Where the screen shows the main canvas's picture, in CSS pixels (the
+// window's points): the screen fits the picture to the whole view, less the
+// offset that the canvas's left, top, margins and translation give on each
+// side, so a canvas of any size and any CSS size shows there. The offset is
+// taken in whole view pixels, as the screen takes it.
+function pictureBox() {
+  const global = native.global;
+  const viewWidth = Number(global.innerWidth) || 0;
+  const viewHeight = Number(global.innerHeight) || 0;
+  const ratio = Number(native.getDevicePixelRatio()) || 1;
+  const translation = mainCanvasTranslation();
+  const side = (offset) => Math.trunc(offset * ratio) / ratio;
+  const left = side(native.getCanvasStyleLeft() + translation.x);
+  const top = side(native.getCanvasStyleTop() + translation.y);
+  return makeRect(left, top, viewWidth - 2 * left, viewHeight - 2 * top);
+}
+
+function makeRect(left, top, width, height) {
+  return { x: left, y: top, left, top, width, height, right: left + width, bottom: top + height };
+}
+
+let mainCanvas = null;
+
+// The translation of a scale-and-translate matrix on the main canvas's
+// style, which moves the picture as its left and top do.
+function mainCanvasTranslation() {
+  const style = mainCanvas && mainCanvas.style;
+  const text = style && typeof style.transform === 'string' ? style.transform : '';
+  const info = style && style.transformInfo;
+  if (!text.startsWith('matrix') || !info)
+    return { x: 0, y: 0 };
+  const values = (text.match(/-?\d*\.?\d+(?:e[-+]?\d+)?/gi) || []).map(Number);
+  if (values.length < 6 || values[1] !== 0 || values[2] !== 0)
+    return { x: 0, y: 0 };
+  return { x: info.x, y: info.y };
+}
+
+// The box of a canvas that is not on the screen: its CSS size, else its own
+// size, at the page's origin.
+function ownBox(canvas) {
+  const style = canvas.style && typeof canvas.style.isSet === 'function' ? canvas.style : null;
+  const width = style && style.isSet('width') ? style.numberOf('width') : Number(canvas.width) || 0;
+  const height = style && style.isSet('height') ? style.numberOf('height') : Number(canvas.height) || 0;
+  return makeRect(0, 0, width, height);
+}
+
 // The main canvas's style drives the engine's view of the stage. Nothing is
 // laid out around the canvas, so its margins place it as left and top do
 // (the two add up).
@@ -487,8 +534,9 @@ function becomeMainCanvas(canvas) {
   const placeLeft = () => native.setCanvasStyleLeft(offset('left', 'marginLeft'));
   const placeTop = () => native.setCanvasStyleTop(offset('top', 'marginTop'));
   Object.assign(canvas, {
-    getStyleWidth: () => native.getCanvasStyleWidth(),
-    getStyleHeight: () => native.getCanvasStyleHeight(),
+    // Its style reads back the box the picture shows in.
+    getStyleWidth: () => pictureBox().width,
+    getStyleHeight: () => pictureBox().height,
     onWidthChanged: (width) => native.setCanvasStyleWidth(width),
     onHeightChanged: (height) => native.setCanvasStyleHeight(height),
     onLeftChanged: placeLeft,
@@ -530,7 +578,6 @@ function becomeMainCanvas(canvas) {
 }
 
 function installMainCanvas(Canvas) {
-  let mainCanvas = null;
   const createCanvas = native.createCanvas;
   if (typeof createCanvas === 'function') {
     native.createCanvas = function (isMain) {
@@ -546,6 +593,7 @@ function installMainCanvas(Canvas) {
     mainCanvas = canvas;
     return true;
   };
+  native.getMainCanvas = () => mainCanvas;
   if (!Canvas || !Canvas.prototype)
     return;
   Object.assign(Canvas.prototype, {
@@ -553,11 +601,10 @@ function installMainCanvas(Canvas) {
       if (mainCanvas === null && native.markMainCanvas(this))
         becomeMainCanvas(this);
     },
+    // A canvas that is, or may yet become, the main canvas is where its
+    // picture shows; another is at its own size.
     getBoundingClientRect() {
-      const left = native.getCanvasStyleLeft();
-      const top = native.getCanvasStyleTop();
-      return { x: left, left, y: top, top, width: native.getCanvasStyleWidth(), height: native.getCanvasStyleHeight(),
-        bottom: 0, right: 0 };
+      return this === mainCanvas || mainCanvas === null ? pictureBox() : ownBox(this);
     },
     focus() {},
   });

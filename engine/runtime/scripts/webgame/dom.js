@@ -20,8 +20,14 @@ const kDomClasses = [
 
 function installDomClasses(global) {
   for (const name of kDomClasses) {
-    if (native[name] !== undefined)
-      global[name] = native[name];
+    const domClass = native[name];
+    if (domClass === undefined)
+      continue;
+    global[name] = domClass;
+    // An element's constructor is its class, as libraries that copy options
+    // deeply tell elements from plain objects by it.
+    if (domClass !== null && domClass.prototype)
+      events.defineMethods(domClass.prototype, { constructor: domClass });
   }
   const Node = global.Node;
   if (Node && Node.prototype) {

@@ -36,15 +36,23 @@ function listenersOf(target, type) {
   return (table && table.get(type)) || null;
 }
 
+// The target of a listener call: the window's functions called bare (as
+// `addEventListener(...)` in a page script) have no receiver and mean the
+// window itself.
+function targetOf(receiver) {
+  return receiver === undefined || receiver === null ? native.global : receiver;
+}
+
 function addEventListener(type, listener) {
   if (listener === null)
     return;
   if (typeof listener !== 'function' && typeof listener !== 'object')
     throw new TypeError('Type error');
-  let table = listenerTables.get(this);
+  const target = targetOf(this);
+  let table = listenerTables.get(target);
   if (!table) {
     table = new Map();
-    listenerTables.set(this, table);
+    listenerTables.set(target, table);
   }
   const key = String(type);
   const list = table.get(key);
@@ -52,11 +60,11 @@ function addEventListener(type, listener) {
     list.push(listener);
   else
     table.set(key, [listener]);
-  listenedTargets.add(this);
+  listenedTargets.add(target);
 }
 
 function removeEventListener(type, listener) {
-  const list = listenersOf(this, String(type));
+  const list = listenersOf(targetOf(this), String(type));
   if (!list)
     return;
   const index = list.indexOf(listener);
@@ -65,7 +73,7 @@ function removeEventListener(type, listener) {
 }
 
 function dispatchEvent(event) {
-  return dispatch(this, event);
+  return dispatch(targetOf(this), event);
 }
 
 // Calls the target's "on" handler for the event: its property when that is a
@@ -95,6 +103,39 @@ function callListener(target, listener, event) {
     callReporting(listener, target, event);
   else if (listener && typeof listener.handleEvent === 'function')
     callReporting(listener.handleEvent, listener, event);
+}
+
+// Sends an event along a path, from its target (the first node) outwards,
+// as a bubbling event goes: at each node its "on" handler, then its
+// listeners, with `currentTarget` the node. A listener that stops
+// propagation ends the walk after its node (at once, for an immediate
+// stop). Gives how many handlers and listeners were called.
+function dispatchAlong(path, event) {
+  let called = 0;
+  const call = (node, fn, thisArg) => {
+    if (event.$immediateStop)
+      return;
+    callReporting(fn, thisArg, event);
+    ++called;
+  };
+  event.target = path[0];
+  for (const node of path) {
+    event.currentTarget = node;
+    const handler = node['on' + event.type];
+    if (typeof handler === 'function')
+      call(node, handler, node);
+    const list = listenersOf(node, String(event.type));
+    for (const listener of list ? list.slice() : []) {
+      if (typeof listener === 'function')
+        call(node, listener, node);
+      else if (listener && typeof listener.handleEvent === 'function')
+        call(node, listener.handleEvent, listener);
+    }
+    if (event.$stopped)
+      break;
+  }
+  event.currentTarget = null;
+  return called;
 }
 
 // Sends an event to a target: its "on" handler (unless `skipOnHandler`), then
@@ -171,6 +212,7 @@ module.exports = {
   addEventListener,
   removeEventListener,
   dispatch,
+  dispatchAlong,
   callReporting,
   defineMethods,
   makeEventTarget,

@@ -66,6 +66,31 @@ function attachNativeImage(target) {
   target.$src = undefined;
 }
 
+// A mini-game without an entry page (mode 1) has no server to download
+// from: a source that is not http(s) is a file of its package (or of its
+// own folders, "user://…"), as its sounds are. The file system refuses a
+// path that climbs out of the package.
+function readsFromPackage(value) {
+  return native.mode === 1 && !/^https?:\/\//i.test(value);
+}
+
+function loadPackageFile(target, value) {
+  const path = value.replace(/^(?:\.\/)+/, '');
+  const fs = native.fs;
+  const disk = fs && typeof fs.toDiskPath === 'function' ? fs.toDiskPath(path) : '';
+  if (disk) {
+    target.nativeImage.loadByPath(disk);
+    return;
+  }
+  // Reported on a later turn, as a failed load is, so that handlers set
+  // after the source still hear of it.
+  console.error('Loading ' + value + ' FAILED: no such file in the package');
+  native.global.setTimeout(() => {
+    if (target.$src === value)
+      events.dispatch(target, new events.Event('error'));
+  }, 0);
+}
+
 function setSource(target, value) {
   if (!value)
     return;
@@ -73,10 +98,12 @@ function setSource(target, value) {
   target.$src = value;
   if (typeof value !== 'string')
     loadBlob(target, value);
-  else if (value.indexOf('base64,') < 0)
-    download(target, value);
-  else
+  else if (value.indexOf('base64,') >= 0)
     target.nativeImage.loadByBase64(value);
+  else if (readsFromPackage(value))
+    loadPackageFile(target, value);
+  else
+    download(target, value);
 }
 
 class Image {
@@ -99,6 +126,16 @@ class Image {
   }
 
   get height() {
+    return this.nativeImage.height;
+  }
+
+  // The picture's own size, which drawing libraries check before they draw
+  // an image (0 until it has loaded).
+  get naturalWidth() {
+    return this.nativeImage.width;
+  }
+
+  get naturalHeight() {
     return this.nativeImage.height;
   }
 
@@ -125,6 +162,8 @@ const kElementProperties = {
   src: Object.getOwnPropertyDescriptor(Image.prototype, 'src'),
   width: Object.getOwnPropertyDescriptor(Image.prototype, 'width'),
   height: Object.getOwnPropertyDescriptor(Image.prototype, 'height'),
+  naturalWidth: Object.getOwnPropertyDescriptor(Image.prototype, 'naturalWidth'),
+  naturalHeight: Object.getOwnPropertyDescriptor(Image.prototype, 'naturalHeight'),
 };
 
 // Makes an <img> element of the document load and fire load and error (and

@@ -4,6 +4,7 @@
 // changes of size, position and transform are told to the element, so the
 // main canvas can pass them on to the engine.
 
+const native = require('./native');
 const { parseColor } = require('./css-color');
 
 const kNumericProperties = ['width', 'height', 'left', 'right', 'top', 'bottom', 'paddingLeft', 'paddingBottom',
@@ -36,6 +37,30 @@ function parseTransform(text) {
   return { scaleX: 1, scaleY: 1, x: 0, y: 0 };
 }
 
+// Lengths along the window's height; the others (margins included, which
+// CSS takes from the width) are along its width.
+const kVerticalProperties = new Set(['height', 'top', 'bottom', 'paddingBottom']);
+
+// A length as whole CSS pixels. Nothing is laid out around an element, so a
+// percentage, like "vw" and "vh", is of the window. A length that is not a
+// number ("auto", an empty text) is 0.
+function parseLength(value, name) {
+  const text = String(value).trim();
+  const number = parseFloat(text);
+  if (Number.isNaN(number))
+    return 0;
+  const global = native.global || {};
+  const along = kVerticalProperties.has(name) ? global.innerHeight : global.innerWidth;
+  let length = number;
+  if (text.endsWith('%'))
+    length = number * (Number(along) || 0) / 100;
+  else if (/vw$/i.test(text))
+    length = number * (Number(global.innerWidth) || 0) / 100;
+  else if (/vh$/i.test(text))
+    length = number * (Number(global.innerHeight) || 0) / 100;
+  return Math.trunc(length);
+}
+
 function defineNumeric(style, element, values, name) {
   Object.defineProperty(style, name, {
     enumerable: true,
@@ -49,8 +74,7 @@ function defineNumeric(style, element, values, name) {
       return values[name] === undefined ? '' : values[name] + 'px';
     },
     set(value) {
-      const number = parseInt(value, 10);
-      const parsed = Number.isNaN(number) ? 0 : number;
+      const parsed = parseLength(value, name);
       const changed = values[name] !== parsed;
       values[name] = parsed;
       if (changed && kChangeHooks[name])

@@ -164,6 +164,21 @@ void setRotatedStageHandler(RotatedStageHandler handler)
     g_rotatedStageHandler = std::move(handler);
 }
 
+StagePictureRect stagePictureRect()
+{
+    const StageMetrics& m = g_metrics;
+    StagePictureRect rect;
+    rect.x = toInt32Saturated(m.stageOffsetX);
+    rect.y = toInt32Saturated(m.stageOffsetY);
+    const bool cssWidth = m.styleWidthSet && m.styleWidth > 0 && !m.transformActive && m.viewWidth != 0;
+    const bool cssHeight = m.styleHeightSet && m.styleHeight > 0 && !m.transformActive && m.viewHeight != 0;
+    rect.width = cssWidth ? toInt32Saturated(static_cast<float>(m.styleWidth) * static_cast<float>(m.viewPixelWidth) / static_cast<float>(m.viewWidth))
+                          : m.viewPixelWidth - 2 * rect.x;
+    rect.height = cssHeight ? toInt32Saturated(static_cast<float>(m.styleHeight) * static_cast<float>(m.viewPixelHeight) / static_cast<float>(m.viewHeight))
+                            : m.viewPixelHeight - 2 * rect.y;
+    return rect;
+}
+
 int32_t stageViewWidth() { return g_metrics.viewWidth; }
 int32_t stageViewHeight() { return g_metrics.viewHeight; }
 int32_t stageViewPixelWidth() { return g_metrics.viewPixelWidth; }

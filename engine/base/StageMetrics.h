@@ -85,6 +85,20 @@ void setCanvasScaleY(float scale);
 using RotatedStageHandler = std::function<void(int32_t viewWidth, int32_t viewHeight)>;
 void setRotatedStageHandler(RotatedStageHandler handler);
 
+// Where the screen shows the screen canvas's picture, in view pixels with
+// rows counted from the top. Along an axis where the page gave the canvas a
+// CSS size (and no scaling transform), the picture has that size and starts
+// at the canvas's offset (left, top, margins, translation); along any other
+// axis it fills the view less that offset on each side, so a canvas of any
+// size shows whole.
+struct StagePictureRect {
+    int32_t x = 0;
+    int32_t y = 0;
+    int32_t width = 0;
+    int32_t height = 0;
+};
+StagePictureRect stagePictureRect();
+
 int32_t stageViewWidth();
 int32_t stageViewHeight();
 int32_t stageViewPixelWidth();

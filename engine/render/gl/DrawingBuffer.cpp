@@ -81,10 +81,12 @@ bool DrawingBuffer::draw(bool firstRowOnTopAllowed)
 {
     m_owner.makeCurrent();
     cachedBindFramebuffer(GL_FRAMEBUFFER, m_owner.defaultFramebuffer());
-    const GLint ox = static_cast<GLint>(stageOffsetX());
-    const GLint oy = static_cast<GLint>(stageOffsetY());
-    const GLsizei width = stageViewPixelWidth() - 2 * ox;
-    const GLsizei height = stageViewPixelHeight() - 2 * oy;
+    // GL counts the viewport's rows from the bottom.
+    const StagePictureRect picture = stagePictureRect();
+    const GLint ox = picture.x;
+    const GLint oy = stageViewPixelHeight() - picture.y - picture.height;
+    const GLsizei width = picture.width;
+    const GLsizei height = picture.height;
     const bool coversFramebuffer = ox == 0 && oy == 0 && width == m_owner.defaultFramebufferWidth()
         && height == m_owner.defaultFramebufferHeight();
     const bool stageSized = m_textureWidth > 0 && m_textureWidth == width && m_textureHeight == height;

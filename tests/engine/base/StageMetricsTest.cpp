@@ -172,6 +172,41 @@ TEST_F(StageMetricsTest, StyleSizesFromExtremeScriptValuesStopAtTheIntegerRange)
     }
 }
 
+// On the shipped screen (812 x 375 points at scale 2), a 400 x 200 canvas.
+TEST_F(StageMetricsTest, ThePictureFillsTheViewExceptAlongAnAxisWithACssSize)
+{
+    const struct {
+        const char* what;
+        int32_t left, top, width, height; // the style's; 0 for a size never set
+        StagePictureRect expected;
+    } rows[] = {
+        { "no CSS size", 0, 0, 0, 0, { 0, 0, 1624, 750 } },
+        { "the view's size", 0, 0, 812, 375, { 0, 0, 1624, 750 } },
+        { "another size", 0, 0, 600, 300, { 0, 0, 1200, 600 } },
+        { "fitted and centred", 31, 0, 750, 375, { 62, 0, 1500, 750 } },
+        { "only a width, placed", 10, 20, 500, 0, { 20, 40, 1000, 670 } },
+        { "letterboxed by its offset alone", 31, 0, 0, 0, { 62, 0, 1500, 750 } },
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        resetStageMetrics(nullptr);
+        setViewSize(812, 375, 2);
+        setDesignWidth(400);
+        setDesignHeight(200);
+        setStyleLeft(row.left);
+        setStyleTop(row.top);
+        if (row.width)
+            setStyleWidth(row.width);
+        if (row.height)
+            setStyleHeight(row.height);
+        const StagePictureRect rect = stagePictureRect();
+        EXPECT_EQ(rect.x, row.expected.x);
+        EXPECT_EQ(rect.y, row.expected.y);
+        EXPECT_EQ(rect.width, row.expected.width);
+        EXPECT_EQ(rect.height, row.expected.height);
+    }
+}
+
 TEST_F(StageMetricsTest, CanvasScaleIsStoredPerAxis)
 {
     setCanvasScaleX(2);

@@ -13,7 +13,7 @@ TEST_F(DomResultsPageProgramTest, OperationsGiveWhatTheStandardGives)
     makeSite("dom");
     for (const auto& mode : kStreamModes) {
         SCOPED_TRACE(mode.empty() ? "direct" : "batch stream");
-        ASSERT_EQ(runPage("/dom/results.html", false, mode), 0) << log;
+        ASSERT_EQ(runPage("/dom/results.html", nullptr, mode), 0) << log;
         EXPECT_EQ(lines,
             std::vector<std::string>({
                 "appendChild true",

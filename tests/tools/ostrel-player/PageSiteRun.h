@@ -3,7 +3,7 @@
 // Runs the built ostrel-player headless on the shipped screen (812 x 375
 // points at scale 2) on a page of a site made for the test: the page's
 // folder copied from the test pages, with pinned script libraries beside
-// it. Taps may be driven at the centre of the view until the page is done.
+// it. Taps may be driven at a point of the view until the page is done.
 
 #include "ProgramTestSupport.h"
 #include "os/gl/PngCodec.h"
@@ -44,11 +44,15 @@ protected:
             std::filesystem::copy_file(path, site / served);
     }
 
+    // The centre of the view, in points, as a drive step writes a point.
+    static constexpr const char* kViewCentre = "[406, 187]";
+
     // Runs the player on `page` (a path of the site with its query) until the
-    // page prints "done"; with `taps`, the drive taps the centre of the view
-    // once a second of refreshes until then. Keeps the log, the page's lines
-    // and the snapshot taken at exit; gives the exit status.
-    int runPage(const std::string& page, bool taps = false, const std::vector<std::string>& options = {})
+    // page prints "done"; with `tapAt` (a point in view points, as "[x, y]"),
+    // the drive taps there once a second of refreshes until then. Keeps the
+    // log, the page's lines and the snapshot taken at exit; gives the exit
+    // status.
+    int runPage(const std::string& page, const char* tapAt = nullptr, const std::vector<std::string>& options = {})
     {
         const std::string name = "run" + std::to_string(++m_runs);
         StandinServer server(m_root, m_folder.path() / (name + "-server.log"));
@@ -57,11 +61,11 @@ protected:
         const std::filesystem::path logFile = m_folder.path() / (name + ".log");
         std::vector<std::string> arguments = { OSTREL_PLAYER_PROGRAM, "--entry", server.origin() + page, "--headless",
             "--frames", kFramesBound, "--snapshot", snapshotPath.string(), "--home", (m_folder.path() / name).string() };
-        if (taps) {
+        if (tapAt) {
             const std::filesystem::path drive = m_folder.path() / (name + ".jsonl");
             std::ofstream file(drive);
             for (int frame = 60; frame < 3600; frame += 60)
-                file << R"({"frame": )" << frame << R"(, "tap": [406, 187]})" << '\n';
+                file << R"({"frame": )" << frame << R"(, "tap": )" << tapAt << "}\n";
             arguments.insert(arguments.end(), { "--drive", drive.string() });
         }
         arguments.insert(arguments.end(), options.begin(), options.end());

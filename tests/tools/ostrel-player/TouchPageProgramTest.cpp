@@ -17,29 +17,35 @@ TEST_F(TouchPageProgramTest, ATapOnTheCentreCrossMapsToTheCanvasCentreForEveryCs
     makeSite("touch");
     const struct {
         const char* css;
+        const char* tapAt; // the cross, in view points
         const char* client; // clientWidth x clientHeight and the style's size read back
-        bool bars; // letterboxed by the page's margins
+        std::vector<PixelProbe> probes; // besides the cross itself
     } rows[] = {
-        { "none", "client 812x375 style 812pxx375px", false },
-        { "percent", "client 812x375 style 812pxx375px", false },
-        { "vw", "client 812x375 style 812pxx375px", false },
-        { "other", "client 812x375 style 812pxx375px", false },
-        { "fit", "client 750x375 style 750pxx375px", true },
+        { "none", kViewCentre, "client 812x375 style 812pxx375px", { { "left edge", 30, 375, 128, 128, 128 } } },
+        { "percent", kViewCentre, "client 812x375 style 812pxx375px", { { "left edge", 30, 375, 128, 128, 128 } } },
+        { "vw", kViewCentre, "client 812x375 style 812pxx375px", { { "left edge", 30, 375, 128, 128, 128 } } },
+        // As a browser shows it: 600 x 300 points from the top left.
+        { "other", "[300, 150]", "client 600x300 style 600pxx300px",
+            { { "inside the canvas", 1150, 550, 128, 128, 128 }, { "right of the canvas", 1300, 300, 0, 0, 0 },
+                { "below the canvas", 600, 650, 0, 0, 0 } } },
+        // Fitted and centred by its margin: black bars 31 points wide.
+        { "fit", kViewCentre, "client 750x375 style 750pxx375px",
+            { { "left bar", 30, 375, 0, 0, 0 }, { "inside the left edge", 70, 375, 128, 128, 128 } } },
     };
     for (const auto& mode : kStreamModes) {
         for (const auto& row : rows) {
             SCOPED_TRACE(std::string(row.css) + (mode.empty() ? " direct" : " batch stream"));
-            ASSERT_EQ(runPage(std::string("/touch/cross.html?css=") + row.css, true, mode), 0) << log;
+            ASSERT_EQ(runPage(std::string("/touch/cross.html?css=") + row.css, row.tapAt, mode), 0) << log;
             EXPECT_EQ(lines,
                 std::vector<std::string>({ "tap 200,100", row.client, "target true current true touch target true time number bubbles true",
                     "heard canvas ontouchstart, canvas listener, document true true, window true", "done" }))
                 << log;
             EXPECT_EQ(log.find("JS:ERROR"), std::string::npos) << log;
-            // The cross stands at the centre of the screen, grey around it;
-            // a fitted canvas leaves black bars 31 points wide beside it.
-            std::vector<PixelProbe> probes = { { "cross centre", 812, 375, 255, 0, 0 },
-                { "cross arm", 812 + 20, 375, 255, 0, 0 }, { "beside the cross", 812 + 100, 375 + 100, 128, 128, 128 } };
-            probes.push_back(row.bars ? PixelProbe { "left bar", 30, 375, 0, 0, 0 } : PixelProbe { "left edge", 30, 375, 128, 128, 128 });
+            // The cross where the tap went, grey around it.
+            const int x = row.tapAt == kViewCentre ? 812 : 600, y = row.tapAt == kViewCentre ? 375 : 300;
+            std::vector<PixelProbe> probes = { { "cross centre", x, y, 255, 0, 0 }, { "cross arm", x + 16, y, 255, 0, 0 },
+                { "beside the cross", x + 60, y + 40, 128, 128, 128 } };
+            probes.insert(probes.end(), row.probes.begin(), row.probes.end());
             expectSnapshot(probes);
         }
     }

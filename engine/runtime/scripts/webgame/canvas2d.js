@@ -480,20 +480,30 @@ function rotationDegrees(text) {
 }
 
 // Where the screen shows the main canvas's picture, in CSS pixels (the
-// window's points): the screen fits the picture to the whole view, less the
-// offset that the canvas's left, top, margins and translation give on each
-// side, so a canvas of any size and any CSS size shows there. The offset is
-// taken in whole view pixels, as the screen takes it.
+// window's points), as the screen places it: along an axis where the page
+// gave the canvas a CSS size, that size from the canvas's offset (left, top,
+// margins, translation); along any other axis the whole view less that
+// offset on each side, so a canvas of any size shows whole. Offsets are
+// taken in whole view pixels, as the screen takes them.
 function pictureBox() {
   const global = native.global;
   const viewWidth = Number(global.innerWidth) || 0;
   const viewHeight = Number(global.innerHeight) || 0;
   const ratio = Number(native.getDevicePixelRatio()) || 1;
-  const translation = mainCanvasTranslation();
+  const transform = mainCanvasTransform();
   const side = (offset) => Math.trunc(offset * ratio) / ratio;
-  const left = side(native.getCanvasStyleLeft() + translation.x);
-  const top = side(native.getCanvasStyleTop() + translation.y);
-  return makeRect(left, top, viewWidth - 2 * left, viewHeight - 2 * top);
+  const left = side(native.getCanvasStyleLeft() + transform.x);
+  const top = side(native.getCanvasStyleTop() + transform.y);
+  const cssSize = (name) => {
+    const style = mainCanvas && mainCanvas.style;
+    const set = !transform.scales && style && typeof style.isSet === 'function' && style.isSet(name) &&
+      style.numberOf(name) > 0;
+    return set ? Math.trunc(style.numberOf(name) * ratio) / ratio : null;
+  };
+  const width = cssSize('width');
+  const height = cssSize('height');
+  return makeRect(left, top, width === null ? viewWidth - 2 * left : width,
+    height === null ? viewHeight - 2 * top : height);
 }
 
 function makeRect(left, top, width, height) {
@@ -503,17 +513,18 @@ function makeRect(left, top, width, height) {
 let mainCanvas = null;
 
 // The translation of a scale-and-translate matrix on the main canvas's
-// style, which moves the picture as its left and top do.
-function mainCanvasTranslation() {
+// style, which moves the picture as its left and top do; such a matrix also
+// sizes the picture from the canvas's own size instead of its CSS size.
+function mainCanvasTransform() {
   const style = mainCanvas && mainCanvas.style;
   const text = style && typeof style.transform === 'string' ? style.transform : '';
   const info = style && style.transformInfo;
   if (!text.startsWith('matrix') || !info)
-    return { x: 0, y: 0 };
+    return { x: 0, y: 0, scales: false };
   const values = (text.match(/-?\d*\.?\d+(?:e[-+]?\d+)?/gi) || []).map(Number);
   if (values.length < 6 || values[1] !== 0 || values[2] !== 0)
-    return { x: 0, y: 0 };
-  return { x: info.x, y: info.y };
+    return { x: 0, y: 0, scales: false };
+  return { x: info.x, y: info.y, scales: true };
 }
 
 // The box of a canvas that is not on the screen: its CSS size, else its own

@@ -1,6 +1,7 @@
 // What the document's operations give a page in the built ostrel-player: the
 // node a tree change moved, elements made by their classes, the window's
-// functions called bare and an image's picture size.
+// functions called bare, an element's resolved style and an image's
+// picture size.
 
 #include "PageSiteRun.h"
 
@@ -25,6 +26,7 @@ TEST_F(DomResultsPageProgramTest, OperationsGiveWhatTheStandardGives)
                 "canvas constructor true",
                 "plain object true",
                 "bare addEventListener 1",
+                "computed style 812px 375px 0px 0px",
                 "naturalWidth before load 0x0",
                 "naturalWidth 32x32",
                 "done",

@@ -41,8 +41,40 @@ function installBasics(global) {
   global.ontouchstart = null;
   global.performance = { now: () => native.performanceNow() };
   global.history = {};
+  global.getComputedStyle = getComputedStyle;
   global.btoa = (text) => native.btoa_atob(text, true);
   global.atob = (text) => native.btoa_atob(text, false);
+}
+
+const kSides = ['Top', 'Right', 'Bottom', 'Left'];
+
+// An element's resolved style, for libraries that measure an element's box
+// and its padding and border: nothing is laid out around elements, so its
+// size is that of its bounding rectangle, its padding and margins what its
+// style says (0 when unset) and it has no border.
+function getComputedStyle(element) {
+  const rect = element && typeof element.getBoundingClientRect === 'function' ? element.getBoundingClientRect() : null;
+  const style = (element && element.style) || {};
+  const length = (value) => (value === undefined || value === '' ? '0px' : String(value));
+  const computed = {
+    width: (rect ? rect.width : 0) + 'px',
+    height: (rect ? rect.height : 0) + 'px',
+    display: 'block',
+    visibility: 'visible',
+    position: 'static',
+  };
+  for (const side of kSides) {
+    computed['padding' + side] = length(style['padding' + side]);
+    computed['margin' + side] = length(style['margin' + side]);
+    computed['border' + side + 'Width'] = '0px';
+  }
+  events.defineMethods(computed, {
+    getPropertyValue(name) {
+      const key = String(name).replace(/-([a-z])/g, (match, letter) => letter.toUpperCase());
+      return Object.prototype.hasOwnProperty.call(computed, key) ? computed[key] : '';
+    },
+  });
+  return computed;
 }
 
 // Downloads a zip package through the resource cache and mounts it.

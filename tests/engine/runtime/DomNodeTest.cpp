@@ -143,6 +143,29 @@ TEST_F(DomNodeTest, TreeChangesMoveNodesAndNeverMakeCycles)
     }
 }
 
+TEST_F(DomNodeTest, TreeChangesGiveTheNodeTheyMovedAndNothingForANonNode)
+{
+    parsePage("<body><div id='p'><i id='c1'></i></div><div id='q'></div></body>");
+    eval("var p = document.getElementById('p'), q = document.getElementById('q'), c1 = document.getElementById('c1');"
+         "var n = document.createElement('SPAN');");
+    const struct {
+        const char* script;
+        const char* expected;
+    } rows[] = {
+        { "p.appendChild(n) === n", "true" },
+        { "p.insertBefore(n, c1) === n", "true" },
+        { "q.insertBefore(n) === n", "true" },
+        { "q.removeChild(n) === n", "true" },
+        { "String(p.appendChild({}))", "undefined" },
+        { "String(p.insertBefore(null, c1))", "undefined" },
+        { "String(p.removeChild(7))", "undefined" },
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.script);
+        EXPECT_EQ(eval(row.script), row.expected);
+    }
+}
+
 TEST_F(DomNodeTest, TextNodesTakeNoChildren)
 {
     parsePage("<body><div id='t'>hello</div></body>");

@@ -12,7 +12,7 @@ class View;
 // hides itself 1.5 s after the call; a completion, when given, runs on the
 // main queue 1.5 s after the call, even when a later HUD replaced the toast
 // meanwhile. Every call first hides the HUD already on its host, so the
-// newest replaces it. A null view means the top visible window
+// newest replaces it at once, with no fade between the two. A null view means the top visible window
 // (HVInterfaceHelper::hv_topVisibleWindow). Main thread.
 class HVProgressHUD {
 public:

@@ -19,6 +19,7 @@
 #include "platform/voice_rooms/HVVoiceAudienceListView.h"
 #include "platform/voice_rooms/HVVoiceAudienceView.h"
 #include "platform/voice_rooms/HVVoiceEffectView.h"
+#include "platform/voice_rooms/HVVoiceLinkStateView.h"
 #include "platform/voice_rooms/HVVoiceMenuItem.h"
 #include "platform/voice_rooms/HVVoiceRoomMessageView.h"
 #include "platform/voice_rooms/HVVoiceRoomSeatCell.h"
@@ -157,6 +158,10 @@ void HVVoiceInteractionRoomView::constructViewHierarchy()
     m_menuView = std::make_shared<HVVoiceMenuView>();
     m_menuView->setDelegate(this);
     addSubview(m_menuView);
+
+    m_linkStateView = std::make_shared<HVVoiceLinkStateView>();
+    m_linkStateView->setHidden(true);
+    addSubview(m_linkStateView);
 }
 
 double HVVoiceInteractionRoomView::seatGridHeight() const
@@ -194,6 +199,9 @@ void HVVoiceInteractionRoomView::layoutSubviews()
     m_messageView->setFrame(
         ui::Rect(0, messageTop, std::max(0.0, width - dp(50)), std::max(0.0, height - dp(20) - messageTop)));
     m_menuView->setFrame(voiceFrameAtRight(width - dp(10), height - dp(26) - dp(128), dp(36), dp(128)));
+    // Under the seat count, in the grid's empty top inset.
+    const ui::Size line = m_linkStateView->sizeThatFits(ui::Size(width, height));
+    m_linkStateView->setFrame(ui::Rect(anchor.minX(), m_onSeatLabel->frame().maxY() + dp(4), line.width, line.height));
 }
 
 void HVVoiceInteractionRoomView::exitButtonEvent()
@@ -334,6 +342,23 @@ void HVVoiceInteractionRoomView::refreshTakeInvitations()
             panel->relodLoadList();
         }
     }
+}
+
+void HVVoiceInteractionRoomView::refreshAudioLink()
+{
+    using AudioLink = HVVoiceRoomViewModel::AudioLink;
+    const AudioLink link = m_viewModel->audioLink();
+    m_linkStateView->setHidden(link == AudioLink::Connected);
+    if (link == AudioLink::Reconnecting) {
+        m_linkStateView->setState("语音连接已断开，正在重新连接…", nullptr);
+    } else if (link == AudioLink::GivenUp) {
+        std::weak_ptr<HVVoiceRoomViewModel> model = m_viewModel;
+        m_linkStateView->setState("语音连接已断开", [model] {
+            if (auto shown = model.lock())
+                shown->reconnectAudioRoom();
+        });
+    }
+    setNeedsLayout();
 }
 
 void HVVoiceInteractionRoomView::showMessage(const std::string& message)

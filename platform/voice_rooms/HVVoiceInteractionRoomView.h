@@ -25,6 +25,7 @@ class PopupPresenter;
 
 class HVVoiceAnchorView;
 class HVVoiceAudienceListView;
+class HVVoiceLinkStateView;
 class HVVoiceMenuItem;
 class HVVoiceRoomMessageView;
 class HVVoiceRoomViewModel;
@@ -36,7 +37,10 @@ class VoiceRoomInfo;
 // room's logic is its view model's, which the screen makes, owns and answers
 // as delegate; the screen draws, opens the sheets and bottom panels the
 // model asks for, and leaves the page when the model says so (an owner's
-// room is first deleted on the platform).
+// room is first deleted on the platform). While the audio room's link is
+// down a line under the seat count says so, with a button to try again once
+// the room client gave up: a toast alone would fade and leave a room that
+// looks whole and is silent.
 //
 // The room list pushes it on the panel navigator; the creation form puts it
 // in its own place on the preparation page. Make it with
@@ -78,6 +82,9 @@ public:
     const std::shared_ptr<ui::PageControl>& pageControl() const { return m_pageControl; }
     const std::shared_ptr<HVVoiceRoomMessageView>& messageView() const { return m_messageView; }
     const std::shared_ptr<HVVoiceMenuView>& menuView() const { return m_menuView; }
+    // The line under the seat count while the audio room's link is down;
+    // hidden while it stands.
+    const std::shared_ptr<HVVoiceLinkStateView>& linkStateView() const { return m_linkStateView; }
     // The last panel of each kind opened; each keeps its panel after it
     // closes.
     const std::shared_ptr<ui::PopupPresenter>& applyPopup() const { return m_applyPopup; }
@@ -104,6 +111,7 @@ public:
     void audienceListRefresh() override;
     void audiceneListWithShow(bool show) override;
     void refreshTakeInvitations() override;
+    void refreshAudioLink() override;
     void showMessage(const std::string& message) override;
     void showActionSheetTitle(const std::string& title, const std::string& message,
         const std::vector<std::string>& actionTitles, const std::vector<ui::Color>& actionTitleColors,
@@ -147,6 +155,7 @@ private:
     std::shared_ptr<ui::PageControl> m_pageControl;
     std::shared_ptr<HVVoiceRoomMessageView> m_messageView;
     std::shared_ptr<HVVoiceMenuView> m_menuView;
+    std::shared_ptr<HVVoiceLinkStateView> m_linkStateView;
     std::shared_ptr<ui::PopupPresenter> m_applyPopup;
     std::shared_ptr<ui::PopupPresenter> m_invitationPopup;
     std::shared_ptr<ui::PopupPresenter> m_voiceEffectPopup;

@@ -57,6 +57,15 @@ public:
         RoleMember = 1,
     };
 
+    // Where the local audio room's link stands.
+    enum class AudioLink {
+        Connected,
+        // Broken; the room client is on its way back in by itself.
+        Reconnecting,
+        // Broken, and the room client stopped trying: reconnectAudioRoom.
+        GivenUp,
+    };
+
     // A seat's user talks while the volume reported for them lies above this.
     static constexpr uint32_t kTalkingVolume = 25;
     // A notice or chat line added to more lines than this first drops the
@@ -141,6 +150,11 @@ public:
     // 0…100.
     int64_t captureVolume() const { return m_captureVolume; }
     void setCaptureVolume(int64_t captureVolume);
+
+    // The audio room's link, as the room client knows it.
+    AudioLink audioLink() const;
+    // After the room client gave up: tries to get back into the audio room.
+    void reconnectAudioRoom();
 
     // State.
     bool isExitingRoom() const { return m_isExitingRoom; }
@@ -232,6 +246,11 @@ private:
     // 1 s later.
     void failAndPopLater(const std::string& message);
     void applySeatUsers(const std::vector<SeatInfo>& seats, const std::map<std::string, UserInfo>& users);
+    // The owner's: each audience entry's kind after the seats as they are
+    // now, so that the invitation panel offers whoever is on no seat and has
+    // no invitation or request pending, however they left their seat or
+    // failed to take it. True when a kind changed.
+    bool followSeatsInAudience();
     std::shared_ptr<HVSeatInfoModel> seatWithIndex(int64_t seatIndex);
     void runOwnerRules(const std::shared_ptr<HVSeatInfoModel>& model);
     void runAudienceRules(const std::shared_ptr<HVSeatInfoModel>& model);

@@ -3,16 +3,23 @@
 #include "platform/voice_rooms/HVVoiceRoomViewModel.h"
 
 #include "platform/voice_rooms/HVAudienceInfoModel.h"
+#include "platform/voice_rooms/HVSeatInfoModel.h"
 #include "platform/voice_rooms/HVVoiceRoomMsgEntity.h"
+#include "platform/voice_rooms/HVSeatInvitation.h"
+#include "platform/voice_rooms/HVTakeSeatInvitation.h"
 #include "platform/voice_rooms/HVVoiceRoomViewModelDelegate.h"
 #include "platform/voice_rooms/VoiceRoomInfo.h"
 
 #include "os/foundation/RunLoop.h"
 
 #include <algorithm>
+#include <set>
 
 HVVoiceRoomViewModel::AudienceList HVVoiceRoomViewModel::getRealMemberAudienceList()
 {
+    // The panels that list the audience show each entry as the seats stand.
+    if (isOwnerRole())
+        followSeatsInAudience();
     AudienceList present;
     for (const std::shared_ptr<HVAudienceInfoModel>& entry : m_memberAudienceList) {
         if (entry->userInfo && m_memberAudienceDic.contains(entry->userInfo->userId))
@@ -36,6 +43,38 @@ void HVVoiceRoomViewModel::changeAudienceWithStatus(int64_t status, const UserIn
         }
     }
     tellDelegate([](HVVoiceRoomViewModelDelegate& screen) { screen.audienceListRefresh(); });
+}
+
+bool HVVoiceRoomViewModel::followSeatsInAudience()
+{
+    std::set<std::string> seated;
+    const auto addSeated = [&](const std::shared_ptr<HVSeatInfoModel>& seat) {
+        if (seat && seat->isUsed && seat->seatInfo)
+            seated.insert(seat->seatInfo->userId);
+    };
+    addSeated(m_masterAnchor);
+    for (const std::shared_ptr<HVSeatInfoModel>& seat : m_anchorSeatList)
+        addSeated(seat);
+    std::set<std::string> invited;
+    for (const auto& [identifier, invitation] : m_mPickSeatInvitationDic)
+        invited.insert(invitation->inviteUserId);
+    bool changed = false;
+    for (const std::shared_ptr<HVAudienceInfoModel>& entry : m_memberAudienceList) {
+        if (!entry->userInfo)
+            continue;
+        const std::string& userId = entry->userInfo->userId;
+        int64_t type = entry->type;
+        if (seated.contains(userId))
+            type = HVAudienceInfoModel::TypeSeated;
+        else if (type == HVAudienceInfoModel::TypeSeated)
+            type = HVAudienceInfoModel::TypeAudience;
+        else if (type == HVAudienceInfoModel::TypePending && !invited.contains(userId)
+            && !m_mTakeSeatInvitationDic.contains(userId))
+            type = HVAudienceInfoModel::TypeAudience;
+        changed = changed || type != entry->type;
+        entry->type = type;
+    }
+    return changed;
 }
 
 void HVVoiceRoomViewModel::replaceAudienceEntry(const std::string& userId,

@@ -35,6 +35,8 @@ public:
     virtual void audiceneListWithShow(bool show) { (void)show; }
     // Update the request badge and reload the invitation panel.
     virtual void refreshTakeInvitations() {}
+    // The audio room's link changed (the view model's audioLink).
+    virtual void refreshAudioLink() {}
     // A warning toast.
     virtual void showMessage(const std::string& message) { (void)message; }
     // A choice sheet; action gets the index of the chosen button.

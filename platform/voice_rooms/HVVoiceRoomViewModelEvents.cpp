@@ -65,6 +65,13 @@ void HVVoiceRoomViewModel::onSeatListChange(const std::vector<SeatInfo>& seats)
         }
     }
 
+    if (isOwnerRole() && followSeatsInAudience()) {
+        tellDelegate([](HVVoiceRoomViewModelDelegate& screen) {
+            screen.audienceListRefresh();
+            screen.refreshTakeInvitations();
+        });
+    }
+
     std::vector<std::string> userIds;
     for (const SeatInfo& seat : seats) {
         if (!seat.userId.empty())
@@ -190,17 +197,41 @@ void HVVoiceRoomViewModel::onUserMicrophoneMute(const std::string& userId, bool 
 
 void HVVoiceRoomViewModel::onAudioRoomLost()
 {
-    tellDelegate([](HVVoiceRoomViewModelDelegate& screen) { screen.showMessage("语音连接已断开，正在重新连接"); });
+    tellDelegate([](HVVoiceRoomViewModelDelegate& screen) {
+        screen.refreshAudioLink();
+        screen.showMessage("语音连接已断开，正在重新连接");
+    });
 }
 
 void HVVoiceRoomViewModel::onAudioRoomBack()
 {
-    tellDelegate([](HVVoiceRoomViewModelDelegate& screen) { screen.showMessage("语音连接已恢复"); });
+    tellDelegate([](HVVoiceRoomViewModelDelegate& screen) {
+        screen.refreshAudioLink();
+        screen.showMessage("语音连接已恢复");
+    });
 }
 
 void HVVoiceRoomViewModel::onAudioRoomGivenUp(int, const std::string& message)
 {
-    tellDelegate([&](HVVoiceRoomViewModelDelegate& screen) { screen.showMessage(message); });
+    tellDelegate([&](HVVoiceRoomViewModelDelegate& screen) {
+        screen.refreshAudioLink();
+        screen.showMessage(message);
+    });
+}
+
+HVVoiceRoomViewModel::AudioLink HVVoiceRoomViewModel::audioLink() const
+{
+    if (m_voiceRoom.isAudioRoomGivenUp())
+        return AudioLink::GivenUp;
+    return m_voiceRoom.isAudioRoomLost() ? AudioLink::Reconnecting : AudioLink::Connected;
+}
+
+void HVVoiceRoomViewModel::reconnectAudioRoom()
+{
+    if (audioLink() != AudioLink::GivenUp)
+        return;
+    m_voiceRoom.reenterAudioRoom();
+    tellDelegate([](HVVoiceRoomViewModelDelegate& screen) { screen.refreshAudioLink(); });
 }
 
 void HVVoiceRoomViewModel::onLocalAudioFailed(int, const std::string& message)

@@ -303,12 +303,15 @@ void VoiceRoomClient::onTrtcEnter(int64_t result)
     }
     if (m_audioLost && m_roomId != 0) {
         if (result < 0) {
+            m_audioGivenUp = true;
             if (auto listener = delegate())
-                listener->onAudioRoomGivenUp(static_cast<int>(result), "语音连接已断开，请退出语音房后重新进入");
+                listener->onAudioRoomGivenUp(static_cast<int>(result), "语音连接已断开，请点击重新连接");
             return;
         }
         m_audioLost = false;
+        m_audioGivenUp = false;
         followSeatAfterReentry();
+        checkSeatsAfterReentry();
         if (auto listener = delegate())
             listener->onAudioRoomBack();
     }
@@ -318,6 +321,14 @@ void VoiceRoomClient::onTrtcEnter(int64_t result)
         return failEntry(static_cast<int>(result), "进入语音房间失败");
     m_entry->trtcIn = true;
     entryStepDone();
+}
+
+void VoiceRoomClient::reenterAudioRoom()
+{
+    if (m_roomId == 0 || !m_audioLost || !m_audioGivenUp)
+        return;
+    m_audioGivenUp = false;
+    enterTrtc(m_roomId, selfSeatIndex() >= 0 ? trtc::TRTCRoleAnchor : trtc::TRTCRoleAudience);
 }
 
 void VoiceRoomClient::onTrtcExit(int reason)
@@ -451,6 +462,8 @@ void VoiceRoomClient::clearRoom()
 {
     failPendingSeats("已离开语音房");
     m_audioLost = false;
+    m_audioGivenUp = false;
+    m_reentryMembers.reset();
     m_startAfterReentry = false;
     m_roomId = 0;
     m_ownerId.clear();
@@ -813,6 +826,8 @@ void VoiceRoomClient::resetForTesting()
         client.m_trtc.exitRoom();
     client.m_roomId = 0;
     client.m_audioLost = false;
+    client.m_audioGivenUp = false;
+    client.m_reentryMembers.reset();
     client.m_startAfterReentry = false;
     client.m_ownerId.clear();
     client.m_seats.clear();

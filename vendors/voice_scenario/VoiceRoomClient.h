@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -47,7 +48,10 @@ class VoiceRoomClientDelegate;
 // fails with kErrorNoAudioRoom, and a role switch or microphone start the
 // TRTC client refuses reaches the delegate as onLocalAudioFailed. Once back
 // in (onAudioRoomBack), the local audio is set to follow the seat as it is
-// then; a client that gave up reports onAudioRoomGivenUp.
+// then, and the owner's device kicks the seats of members who left the
+// audio room meanwhile (it heard nobody leave while it was out). A client
+// that gave up reports onAudioRoomGivenUp and tries once more on
+// reenterAudioRoom.
 //
 // Only the room's owner ends the room or moves others' seats: the client
 // refuses those operations to anyone else, and ignores an end-of-room
@@ -146,6 +150,10 @@ public:
     void muteAllRemoteAudio(bool mute);
     void setAudioCaptureVolume(int volume);
     void setVoiceEarMonitorEnable(bool enable);
+    // After onAudioRoomGivenUp: enters the current room's audio room again,
+    // in the role the own seat wants; the delegate hears onAudioRoomBack or
+    // onAudioRoomGivenUp once more. Does nothing otherwise.
+    void reenterAudioRoom();
     trtc::TXAudioEffectManager& getAudioEffectManager();
 
     // State, for callers and tests.
@@ -159,6 +167,8 @@ public:
     int selfSeatIndex() const;
     // In a room whose audio room link broke and is not back yet.
     bool isAudioRoomLost() const { return m_audioLost; }
+    // Lost, and the TRTC client stopped trying to get back in.
+    bool isAudioRoomGivenUp() const { return m_audioLost && m_audioGivenUp; }
 
     // The logins since the last reset (the shared instance's, for tests).
     const std::vector<Login>& logins() const { return m_logins; }
@@ -225,6 +235,10 @@ private:
     // Back in the audio room: the role and local audio the own seat wants.
     void followSeatAfterReentry();
     void onRemoteUserLeft(const std::string& userId);
+    void onRemoteUserEntered(const std::string& userId);
+    // The owner's, back in the audio room: once the members present are
+    // known, kicks the seats of members who are not among them.
+    void checkSeatsAfterReentry();
     // After a failed creation: the group made for it goes again.
     void abandonCreatedGroup(uint32_t roomId);
     // The member record of a user, from IM profiles, to the block.
@@ -257,6 +271,9 @@ private:
     // A seat taken while the audio room was out of reach: its local audio
     // starts once back in.
     bool m_startAfterReentry = false;
+    bool m_audioGivenUp = false;
+    // While set, the members the audio room reports on the way back in.
+    std::optional<std::set<std::string>> m_reentryMembers;
     std::vector<PendingSeat> m_pendingSeats;
 };
 

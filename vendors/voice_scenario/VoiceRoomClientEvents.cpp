@@ -5,6 +5,8 @@
 #include "vendors/voice_scenario/VoiceRoomClientDelegate.h"
 #include "vendors/voice_scenario/VoiceRoomClientListener.h"
 
+#include "os/foundation/RunLoop.h"
+
 #include <nlohmann/json.hpp>
 
 // What the IM and TRTC clients report, turned into the room client's state
@@ -136,6 +138,12 @@ void VoiceRoomClient::Listener::onSwitchRole(int errorCode, const std::string&)
         return;
     if (auto listener = m_client->delegate())
         listener->onLocalAudioFailed(errorCode, "语音连接已断开，暂时无法上麦发言");
+}
+
+void VoiceRoomClient::Listener::onRemoteUserEnterRoom(const std::string& userId)
+{
+    if (m_client)
+        m_client->onRemoteUserEntered(userId);
 }
 
 void VoiceRoomClient::Listener::onRemoteUserLeaveRoom(const std::string& userId, int)
@@ -334,6 +342,34 @@ void VoiceRoomClient::onRemoteUserLeft(const std::string& userId)
         if (isTaken(m_seats[i]) && m_seats[i].userId == userId)
             kickSeat(static_cast<int>(i), nullptr);
     }
+}
+
+void VoiceRoomClient::onRemoteUserEntered(const std::string& userId)
+{
+    if (m_reentryMembers)
+        m_reentryMembers->insert(userId);
+}
+
+void VoiceRoomClient::checkSeatsAfterReentry()
+{
+    if (!isOwner())
+        return;
+    // The audio room names the members present right after the entry's
+    // answer, in the same turn of the main queue: the check runs after.
+    m_reentryMembers.emplace();
+    foundation::dispatchMainAsync([this, alive = std::weak_ptr<bool>(m_alive), roomId = m_roomId] {
+        if (alive.expired())
+            return;
+        std::set<std::string> present = std::move(m_reentryMembers).value_or(std::set<std::string> {});
+        m_reentryMembers.reset();
+        if (m_roomId != roomId || m_audioLost || !isOwner())
+            return;
+        for (size_t i = 0; i < m_seats.size(); ++i) {
+            const std::string& userId = m_seats[i].userId;
+            if (isTaken(m_seats[i]) && userId != m_userId && !present.contains(userId))
+                kickSeat(static_cast<int>(i), nullptr);
+        }
+    });
 }
 
 void VoiceRoomClient::roomEnded()

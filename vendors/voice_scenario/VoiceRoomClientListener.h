@@ -44,6 +44,7 @@ public:
     void onEnterRoom(int64_t result) override;
     void onExitRoom(int reason) override;
     void onSwitchRole(int errorCode, const std::string& errorMessage) override;
+    void onRemoteUserEnterRoom(const std::string& userId) override;
     void onRemoteUserLeaveRoom(const std::string& userId, int reason) override;
     void onUserAudioAvailable(const std::string& userId, bool available) override;
     void onUserVoiceVolume(const std::vector<trtc::TRTCVolumeInfo>& userVolumes, uint32_t totalVolume) override;

@@ -63,9 +63,18 @@ TEST_F(HVProgressHUDTest, ANewToastReplacesTheOldAndHidesItselfAfterOneAndAHalfS
     HVProgressHUD::hv_showWarn("first", nullptr);
     settle(500ms);
     HVProgressHUD::hv_showWarn("second", nullptr);
-    settle(500ms);
+    // At once: no frame shows the two texts fading over each other.
+    for (int frame = 0; frame < 3; ++frame) {
+        SCOPED_TRACE(frame);
+        const auto now = huds(*m_game);
+        ASSERT_EQ(now.size(), 1u);
+        EXPECT_EQ(now[0]->labelText(), "second");
+        EXPECT_EQ(now[0]->alpha(), 1);
+        settle(10ms);
+    }
+    settle(470ms);
     auto shown = huds(*m_game);
-    ASSERT_EQ(shown.size(), 1u) << "the first toast has faded out and left";
+    ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0]->labelText(), "second");
     EXPECT_EQ(shown[0]->mode(), ui::ProgressHUDMode::CustomView);
     EXPECT_EQ(shown[0]->customView()->accessibilityIdentifier(), "hv_hud_warning");

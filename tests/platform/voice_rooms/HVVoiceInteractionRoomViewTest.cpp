@@ -7,10 +7,12 @@
 #include "platform/voice_rooms/HVAudienceInfoModel.h"
 #include "platform/voice_rooms/HVSeatInfoModel.h"
 #include "platform/voice_rooms/HVVoiceAnchorView.h"
+#include "platform/voice_rooms/HVVoiceAudienceCell.h"
 #include "platform/voice_rooms/HVVoiceApplyView.h"
 #include "platform/voice_rooms/HVVoiceAudienceView.h"
 #include "platform/voice_rooms/HVVoiceCreateRoomView.h"
 #include "platform/voice_rooms/HVVoiceEffectView.h"
+#include "platform/voice_rooms/HVVoiceLinkStateView.h"
 #include "platform/voice_rooms/HVVoiceInteractionRoomView.h"
 #include "platform/voice_rooms/HVVoiceMenuItem.h"
 #include "platform/voice_rooms/HVVoiceMenuView.h"
@@ -26,6 +28,7 @@
 #include "os/ui/Label.h"
 #include "os/ui/PageControl.h"
 #include "os/ui/PopupPresenter.h"
+#include "os/ui/ProgressHUD.h"
 #include "os/ui/Screen.h"
 #include "os/ui/TableView.h"
 
@@ -252,6 +255,59 @@ protected:
                 return true;
         }
         return false;
+    }
+    // Whether a toast stands on the shown windows now.
+    bool toastOnScreen() const
+    {
+        for (const auto& shown : { window, ownerWindow }) {
+            if (shown->isHidden())
+                continue;
+            for (const auto& view : shown->subviews()) {
+                const auto hud = std::dynamic_pointer_cast<ui::ProgressHUD>(view);
+                if (hud && hud->isShowing())
+                    return true;
+            }
+        }
+        return false;
+    }
+    // The link line shows the text, with or without its button, on the
+    // screen's shown window.
+    static bool linkLineShows(const HVVoiceInteractionRoomView& screen, const std::string& text, bool button)
+    {
+        const auto& line = screen.linkStateView();
+        if (line->isHidden() || line->alpha() == 0 || !ui::Automation::isTextShown(text))
+            return false;
+        // Under the seat count and above the first row of seats.
+        const auto first = seatCell(screen, 1);
+        const bool placed = line->frame().minY() >= screen.onSeatLabel()->frame().maxY() && first
+            && line->convertPoint({ 0, line->bounds().maxY() }, screen.seatCollectionView().get()).y
+                <= first->frame().minY();
+        return placed && line->textLabel()->text() == text && line->retryButton()->isHidden() == !button;
+    }
+    // What the owner's invitation panel, opened on the first free seat of
+    // 4 to 12, says of the user; the panel is closed again.
+    std::string invitationRowOf(const std::string& userId)
+    {
+        int64_t free = 4;
+        while (free < 12 && seat(*ownerScreen, free)->isUsed)
+            ++free;
+        if (!tapSeat(*ownerScreen, free) || !ownerScreen->invitationPopup())
+            return "no panel";
+        auto panel = std::dynamic_pointer_cast<HVVoiceAudienceView>(ownerScreen->invitationPopup()->view());
+        std::string said = "no row";
+        for (size_t i = 0; panel && i < panel->dataSource().size(); ++i) {
+            const auto cell = std::dynamic_pointer_cast<HVVoiceAudienceCell>(
+                panel->collectionView()->cellForItemAtIndexPath({ 0, i }));
+            if (cell && panel->dataSource()[i]->userInfo->userId == userId)
+                said = cell->detailTextLabel()->text();
+        }
+        ownerScreen->invitationPopup()->dismiss();
+        animate();
+        return said;
+    }
+    static std::shared_ptr<HVSeatInfoModel> seat(const HVVoiceInteractionRoomView& screen, int64_t index)
+    {
+        return screen.viewModel()->anchorSeatList().at(static_cast<size_t>(index - 1));
     }
     std::vector<nlohmann::json> transcript() const
     {
@@ -484,6 +540,10 @@ TEST_F(HVVoiceInteractionRoomViewTest, ThePlayerSeesTheAudioLinkGoAndComeBack)
     ASSERT_TRUE(until([&] { return toastShown("语音连接已断开，正在重新连接"); }));
     animate(100ms);
     EXPECT_TRUE(ui::Automation::isTextShown("语音连接已断开，正在重新连接"));
+    // The toast goes; the line under the seat count stays while out.
+    animate(2000ms);
+    EXPECT_FALSE(toastOnScreen());
+    EXPECT_TRUE(linkLineShows(*member, "语音连接已断开，正在重新连接…", false));
     if (const char* folder = std::getenv("OSTREL_VOICE_SNAPSHOTS")) {
         EXPECT_TRUE(ui::Automation::snapshotWindowPNG(*window, std::string(folder) + "/audio-link-lost.png"));
     }
@@ -510,11 +570,29 @@ TEST_F(HVVoiceInteractionRoomViewTest, ThePlayerSeesTheAudioLinkGoAndComeBack)
     EXPECT_TRUE(until([&] { return toastShown("语音连接已断开，暂时无法上麦"); }));
     EXPECT_EQ(member->viewModel()->mSelfSeatIndex(), -1);
     EXPECT_EQ(seatCount(*ownerScreen), "上麦人数：1 / 13");
+    // The owner's invitation panel offers the player again: no seat, and
+    // nothing pending any more.
+    asOwner();
+    EXPECT_EQ(invitationRowOf(kMember), "邀请上麦");
+    asMember();
 
+    // The client stops trying: the line offers to connect again, and does.
+    ASSERT_TRUE(trtctest::stepUntil(clock, [&] {
+        return member->viewModel()->audioLink() == HVVoiceRoomViewModel::AudioLink::GivenUp;
+    }));
+    EXPECT_TRUE(until([&] { return toastShown("语音连接已断开，请点击重新连接"); }));
+    animate(2000ms);
+    EXPECT_FALSE(toastOnScreen());
+    EXPECT_TRUE(linkLineShows(*member, "语音连接已断开", true));
+    if (const char* folder = std::getenv("OSTREL_VOICE_SNAPSHOTS")) {
+        EXPECT_TRUE(ui::Automation::snapshotWindowPNG(*window, std::string(folder) + "/audio-link-given-up.png"));
+    }
     foundation::Settings::shared().setOverride(vendors::trtc::TRTCCloud::kServiceUrlSetting, serviceUrl);
+    ASSERT_TRUE(ui::Automation::tap(*member->linkStateView()->retryButton()));
     ASSERT_TRUE(trtctest::stepUntil(clock, [&] { return toastShown("语音连接已恢复"); }));
     animate(100ms);
     EXPECT_TRUE(ui::Automation::isTextShown("语音连接已恢复"));
+    EXPECT_TRUE(member->linkStateView()->isHidden());
     if (const char* folder = std::getenv("OSTREL_VOICE_SNAPSHOTS")) {
         EXPECT_TRUE(ui::Automation::snapshotWindowPNG(*window, std::string(folder) + "/audio-link-back.png"));
     }
@@ -525,6 +603,55 @@ TEST_F(HVVoiceInteractionRoomViewTest, ThePlayerSeesTheAudioLinkGoAndComeBack)
     ownerPhone->sound->mixed.clear();
     ASSERT_TRUE(trtctest::waitForSound(clock, *ownerPhone->sound, 960 * 10, heard));
     EXPECT_NEAR(trtctest::medianFrameFrequency(heard), 440, 10);
+}
+
+// The owner's own audio link breaks; meanwhile the seated player's app is
+// killed, which the owner, out, does not hear. Back in, the owner's device
+// finds the player gone from the audio room and frees the seat: the grid,
+// the count and the invitation panel show the seat free and the player
+// (still in the chat room) to be invited again.
+TEST_F(HVVoiceInteractionRoomViewTest, BackFromItsOwnOutageTheOwnerFreesTheSeatOfAMemberKilledMeanwhile)
+{
+    service->loadScenario(voiceScenario(nlohmann::json::array({ room("4242", "1001", "夜谈", kOwner, "房主") })));
+    ASSERT_TRUE(ownerOpensRoom());
+    auto member = memberEntersFromList();
+    ASSERT_TRUE(member);
+    VoiceRoomClient::sharedInstance().enterSeat(3, nullptr);
+    asOwner();
+    ASSERT_TRUE(until([&] { return seatCount(*ownerScreen) == "上麦人数：2 / 13"; }));
+    EXPECT_EQ(invitationRowOf(kMember), "已上麦");
+
+    ASSERT_EQ(roomServer.control("drop", { { "userId", kOwner } }), 200u);
+    ASSERT_TRUE(until([&] {
+        return ownerScreen->viewModel()->audioLink() == HVVoiceRoomViewModel::AudioLink::Reconnecting;
+    }));
+    // The app ends without a word: its audio room goes (the chat room's
+    // membership stays, as the IM service keeps it).
+    vendors::trtc::TRTCCloud::sharedInstance().exitRoom();
+    const auto inAudioRoom = [&](const std::string& userId) {
+        for (const auto& room : roomServer.rooms()) {
+            for (const auto& who : room.value("members", nlohmann::json::array())) {
+                if (who.value("userId", "") == userId)
+                    return true;
+            }
+        }
+        return false;
+    };
+    ASSERT_TRUE(until([&] { return !inAudioRoom(kMember); }));
+    animate(100ms);
+    EXPECT_TRUE(linkLineShows(*ownerScreen, "语音连接已断开，正在重新连接…", false));
+    EXPECT_EQ(seatCount(*ownerScreen), "上麦人数：2 / 13");
+
+    ASSERT_TRUE(trtctest::stepUntil(clock, [&] { return toastShown("语音连接已恢复"); }));
+    ASSERT_TRUE(until([&] { return seatCount(*ownerScreen) == "上麦人数：1 / 13"; }));
+    EXPECT_EQ(seatCell(*ownerScreen, 3)->seatState(), HVVoiceRoomSeatCell::SeatState::Free);
+    EXPECT_TRUE(ownerScreen->linkStateView()->isHidden());
+    EXPECT_TRUE(until([] { return ui::Automation::isTextShown("成员下了3号麦"); }));
+    EXPECT_EQ(invitationRowOf(kMember), "邀请上麦");
+    animate(2000ms);
+    if (const char* folder = std::getenv("OSTREL_VOICE_SNAPSHOTS")) {
+        EXPECT_TRUE(ui::Automation::snapshotWindowPNG(*ownerWindow, std::string(folder) + "/owner-back-seat-freed.png"));
+    }
 }
 
 TEST_F(HVVoiceInteractionRoomViewTest, TheOwnersPageIsLeftAlsoWhenTheDeleteFails)

@@ -434,6 +434,39 @@ TEST_F(VoiceRoomClientTest, TheOwnerKicksASeatedMemberWhoseLinkDropped)
     EXPECT_EQ(nlohmann::json::parse(attributes("4242")["seat3"].get<std::string>())["status"], 0);
 }
 
+// The owner's own audio link breaks; meanwhile one seated member's app ends
+// (its audio room goes, unheard by the owner) and another stays. Back in,
+// the owner's device frees the seat of the one the audio room no longer
+// names, and only that seat.
+TEST_F(VoiceRoomClientTest, BackInTheOwnerFreesOnlyTheSeatsOfMembersWhoLeftWhileItWasOut)
+{
+    ownerSeatedMemberIn();
+    Device& owner = device("owner");
+    Device& stays = device("member");
+    Device& goes = device("guest");
+    ASSERT_EQ(run([&](auto done) { goes.client.enterRoom(4242, done); }), 0);
+    ASSERT_EQ(run([&](auto done) { stays.client.enterSeat(3, done); }), 0);
+    ASSERT_EQ(run([&](auto done) { goes.client.enterSeat(5, done); }), 0);
+    ASSERT_TRUE(heard("owner", "enterSeat 5 guest "));
+
+    ASSERT_EQ(roomServer.control("drop", { { "userId", "owner" } }), 200u);
+    ASSERT_TRUE(heard("owner", "audioLost"));
+    goes.trtc.exitRoom();
+    ASSERT_TRUE(until([&] { return trtcMember("guest").is_null(); }));
+    EXPECT_FALSE(owner.events->has("leaveSeat 5 guest")) << "the owner, out, hears nobody leave";
+
+    ASSERT_TRUE(trtctest::stepUntil(clock, [&] { return owner.events->has("audioBack"); }));
+    EXPECT_TRUE(heard("owner", "leaveSeat 5 guest"));
+    const auto seat = [&](int index) {
+        return nlohmann::json::parse(attributes("4242")["seat" + std::to_string(index)].get<std::string>());
+    };
+    EXPECT_EQ(seat(5)["status"], 0);
+    EXPECT_EQ(seat(3)["status"], 1);
+    EXPECT_EQ(seat(3)["user"], "member");
+    EXPECT_EQ(seat(0)["user"], "owner");
+    EXPECT_FALSE(owner.events->has("leaveSeat 3 member"));
+}
+
 TEST_F(VoiceRoomClientTest, TakingASeatFailsWithARefusedWriteAtOnceAndWithoutItsChangeAfterTenSeconds)
 {
     ownerSeatedMemberIn();

@@ -179,6 +179,7 @@ TEST_F(WebGLPageProgramTest, RefusedCallsReportTheirErrorThroughGetError)
         "other program location: 1282 then 0",
         "other program location, same number: 1282 then 0",
         "location of the program in use: 0 then 0",
+        "location of the program in use after a refused useProgram: 0 then 0",
         "location of an earlier link: 1282 then 0",
         "uniform4fv, 4 values: 0 then 0",
         "uniform4fv, 6 values: 1281 then 0",

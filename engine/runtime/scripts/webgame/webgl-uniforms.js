@@ -19,6 +19,8 @@ const records = new WeakMap();
 const links = new WeakMap();
 // context -> the program the script last put in use.
 const programs = new WeakMap();
+// Deleted programs, which useProgram refuses (the one in use stays).
+const deleted = new WeakSet();
 // context -> the error codes found here that getError has not given yet,
 // each code at most once, as the GL keeps its error flags.
 const errors = new WeakMap();
@@ -74,8 +76,16 @@ function installLocationQueries(proto) {
       links.set(program, linkOf(program) + 1);
     return inner.apply(this, arguments);
   });
+  wrap(proto, 'deleteProgram', (inner) => function deleteProgram(program) {
+    if (program != null && typeof program === 'object')
+      deleted.add(program);
+    return inner.apply(this, arguments);
+  });
   wrap(proto, 'useProgram', (inner) => function useProgram(program) {
-    programs.set(this, program == null ? undefined : program);
+    if (program == null)
+      programs.set(this, undefined);
+    else if (!deleted.has(program))
+      programs.set(this, program);
     return inner.apply(this, arguments);
   });
   wrap(proto, 'getError', (inner) => function getError() {

@@ -22,6 +22,12 @@
 #include <utility>
 #include <vector>
 
+// JavaScriptCore exports the hook that hears of promises still rejected
+// without a handler once the reaction queue ran, but its public headers do
+// not declare it.
+extern "C" JS_EXPORT void JSGlobalContextSetUnhandledRejectionCallback(
+    JSGlobalContextRef context, JSObjectRef function, JSValueRef* exception);
+
 namespace ostrel {
 
 namespace {
@@ -58,6 +64,24 @@ JSValueRef reportErrorFunction(JSContextRef context, JSObjectRef, JSObjectRef, s
 void useCollectorThatStopsScripts()
 {
     setenv("JSC_useConcurrentGC", "false", 0);
+}
+
+// Called by the script engine with (promise, reason) for each promise that
+// was rejected and had no handler once the reactions of a script call ran.
+// The built-in scripts keep it until the frame's rejection report through
+// their hook "trackRejection"; without them it is reported at once.
+JSValueRef unhandledRejectionFunction(JSContextRef context, JSObjectRef, JSObjectRef, size_t argumentCount,
+    const JSValueRef arguments[], JSValueRef*)
+{
+    JSValueRef undefined = JSValueMakeUndefined(context);
+    ScriptEngine* engine = ScriptEngine::fromContext(context);
+    if (!engine)
+        return undefined;
+    JSValueRef promise = argumentCount > 0 ? arguments[0] : undefined;
+    JSValueRef reason = argumentCount > 1 ? arguments[1] : undefined;
+    if (!engine->trackRejection(promise, reason))
+        engine->reportUnhandledRejection(promise, reason);
+    return undefined;
 }
 
 } // namespace
@@ -106,6 +130,29 @@ void ScriptEngine::init()
     JSObjectRef core = installCoreObject();
     m_host.registerScriptClasses(m_globalContext, core);
     installRuntimeObjects(core);
+
+    ScriptString name("unhandledRejection");
+    JSGlobalContextSetUnhandledRejectionCallback(m_globalContext,
+        JSObjectMakeFunctionWithCallback(m_globalContext, name.get(), unhandledRejectionFunction), nullptr);
+}
+
+bool ScriptEngine::trackRejection(JSValueRef promise, JSValueRef reason)
+{
+    ScriptObject* core = m_host.coreObject();
+    if (!m_globalContext || !core)
+        return false;
+    JSContextRef context = m_globalContext;
+    JSObjectRef coreScript = core->scriptObject();
+    ScriptString name("trackRejection");
+    JSValueRef hook = JSObjectGetProperty(context, coreScript, name.get(), nullptr);
+    if (!hook || !JSValueIsObject(context, hook) || !JSObjectIsFunction(context, JSValueToObject(context, hook, nullptr)))
+        return false;
+    const JSValueRef arguments[] = { promise, reason };
+    JSValueRef exception = nullptr;
+    JSObjectCallAsFunction(context, JSValueToObject(context, hook, nullptr), coreScript, 2, arguments, &exception);
+    if (exception)
+        report(context, exception);
+    return true;
 }
 
 void ScriptEngine::createContext()

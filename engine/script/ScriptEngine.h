@@ -65,6 +65,10 @@ public:
     // used): the host's console record, the FPS board and the engine log.
     // Neither the host's "@onJSError" nor the script's "onError" hear of it.
     virtual void reportUnhandledRejection(JSValueRef promise, JSValueRef reason);
+    // Hands a promise that the script engine found rejected without a
+    // handler to the script hook "trackRejection", which keeps it for the
+    // frame's report. False when there is no such hook.
+    bool trackRejection(JSValueRef promise, JSValueRef reason);
 
     // Switches sending console calls to the host and tells the host
     // ("@enableConsole"). Nothing before init().

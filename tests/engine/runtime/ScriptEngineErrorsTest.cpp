@@ -130,6 +130,26 @@ TEST_F(ScriptEngineTest, AnUnhandledRejectionIsReportedOnce)
     EXPECT_EQ(eval("String(ostrel_native.onErrorCalled)"), "undefined");
 }
 
+// The script engine finds the rejections no handler took once a call's
+// reactions ran: the hook "trackRejection" of `ostrel_native` gets them for
+// the frame's report, and without that hook they are reported at once.
+TEST_F(ScriptEngineTest, ARejectionNoHandlerTookGoesToTheTrackingHookOrIsReportedAtOnce)
+{
+    engine.init();
+    eval("var tracked = [];"
+         "async function broken() { await null; throw new Error('async broke'); }"
+         "broken(); Promise.reject('plain'); Promise.reject('handled').catch(function () {});");
+    // The async function rejects its promise one reaction later.
+    EXPECT_EQ(logLines(), std::vector<std::string>({ "ERROR:Uncaught (in promise): plain\n",
+                              "ERROR:Uncaught (in promise): Error: async broke\n    at broken (test.js:1:71)\n" }));
+    log.clear();
+    eval("ostrel_native.trackRejection = function (promise, reason) {"
+         "  tracked.push((promise instanceof Promise) + ' ' + reason); };"
+         "broken(); Promise.reject('plain');");
+    EXPECT_EQ(eval("tracked.join('|')"), "true plain|true Error: async broke");
+    EXPECT_THAT(logLines(), IsEmpty());
+}
+
 TEST_F(ScriptEngineTest, FormatsThrownValuesAndStackLines)
 {
     struct Row {

@@ -14,6 +14,7 @@
 namespace ostrel::testing {
 
 inline constexpr const char* kFakeNative = R"JS(
+var engineCore = ostrel_native;
 var calls = [];
 var timers = [];
 var nextTimerId = 1;

@@ -59,50 +59,49 @@ TEST_F(WebGameTest, AFailingAnimationFrameLeavesTheOthersRunningAndIsReported)
     EXPECT_EQ(eval("ostrel_native.onTick(32) + ' ' + frames.join('|')"), "true still runs|next tick");
 }
 
-TEST_F(WebGameTest, PromisesSettleThroughOneTimerFlush)
+TEST_F(WebGameTest, PromisesAreTheTypeAsyncFunctionsReturnAndSettleWhenTheCallEnds)
 {
-    EXPECT_EQ(eval("Promise === ostrel_native.global.Promise && typeof Promise.prototype.then"), "function");
-    EXPECT_EQ(eval("var results = [];"
-                   "Promise.resolve(1)"
-                   "  .then(function (v) { return new Promise(function (r) { r(v + 1); }); })"
-                   "  .then(function (v) { throw new Error('at ' + v); })"
-                   "  .catch(function (e) { results.push(e.message); return 'recovered'; })"
-                   "  .then(function (v) { results.push(v); });"
-                   "Promise.all([1, Promise.resolve(2)]).then(function (v) { results.push('all ' + v); });"
-                   "Promise.race([new Promise(function () {}), Promise.reject('lost')])"
-                   "  .catch(function (e) { results.push('race ' + e); });"
-                   "Promise.all('nope').catch(function (e) { results.push(String(e)); });"
-                   "Promise.race(5).catch(function (e) { results.push(String(e)); });"
-                   "var self = new Promise(function (r) { setTimeout(function () { r(self); }, 0); });"
-                   "self.catch(function (e) { results.push(String(e)); });"
-                   // One flush is scheduled for the first reaction only.
-                   "timers.length + ' ' + results.length"),
-        "2 0");
-    EXPECT_EQ(eval("runTimers(); runTimers(); results.join('\\n')"),
-        "Error: Array Methods must be provided an Array\n"
-        "TypeError: You must pass an array to race.\n"
-        "all 1,2\n"
-        "race lost\n"
-        "at 2\n"
-        "recovered\n"
-        "TypeError: You cannot resolve a promise with itself");
+    EXPECT_EQ(eval("async function make() { return 1; }"
+                   "var made = make();"
+                   "[made instanceof Promise, Object.getPrototypeOf(made) === Promise.prototype,"
+                   " Promise === ostrel_native.global.Promise].join()"),
+        "true,true,true");
+    eval("var results = [];"
+         "Promise.resolve(1)"
+         "  .then(function (v) { return new Promise(function (r) { r(v + 1); }); })"
+         "  .then(function (v) { throw new Error('at ' + v); })"
+         "  .catch(function (e) { results.push(e.message); return 'recovered'; })"
+         "  .then(function (v) { results.push(v); });"
+         "(async function () { results.push('awaited ' + await made); })();");
+    // The reactions ran before the call returned to the engine, with no timer.
+    EXPECT_EQ(eval("timers.length + ' ' + results.join('|')"), "0 awaited 1|at 2|recovered");
 }
 
 TEST_F(WebGameTest, AnUnhandledRejectionIsReportedOnce)
 {
-    eval("var reports = [];"
+    // The engine hands rejections to the hook of its own `ostrel_native`,
+    // which the fake stands in for.
+    eval("engineCore.trackRejection = ostrel_native.trackRejection;"
+         "var reports = [];"
          "window.addEventListener('unhandledrejection', function (e) {"
-         "  reports.push('event ' + (e.reason instanceof Error ? e.reason.message : e.reason));"
+         "  reports.push('event ' + (e.reason instanceof Error ? e.reason.message : e.reason) + ' ' +"
+         "    (e.promise instanceof Promise));"
          "});"
          "var lost = Promise.reject(new Error('lost'));"
          "var chained = Promise.reject('plain').then(function () {});"
-         "var handledLater = Promise.reject('late');"
-         "handledLater.catch(function () {});");
+         "async function broken() { await null; throw new Error('async broke'); }"
+         "broken();"
+         "var handledAtOnce = Promise.reject('at once');"
+         "handledAtOnce.catch(function () {});"
+         "var handledLater = Promise.reject(new Error('later'));");
+    // A handler attached in a later call, before the frame's report, takes it.
+    eval("handledLater.catch(function () {});");
     takeCalls();
-    eval("runTimers(); ostrel_native.tickPendingReject(); runTimers(); ostrel_native.tickPendingReject();");
+    eval("ostrel_native.tickPendingReject(); ostrel_native.tickPendingReject();");
     // The rejection passes down the chain and is reported at its end, once.
-    EXPECT_EQ(takeCalls(), R"(uncaughtPromise("Error: lost"); uncaughtPromise("Error: plain"))");
-    EXPECT_EQ(eval("reports.join('|')"), "event lost|event plain");
+    EXPECT_EQ(takeCalls(), R"(uncaughtPromise("Error: lost"); uncaughtPromise("Error: plain"); )"
+                           R"(uncaughtPromise("Error: async broke"))");
+    EXPECT_EQ(eval("reports.join('|')"), "event lost true|event plain true|event async broke true");
     // A handler attached after the report changes nothing.
     eval("lost.catch(function () {}); ostrel_native.tickPendingReject();");
     EXPECT_EQ(takeCalls(), "");

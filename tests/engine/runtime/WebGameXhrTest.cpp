@@ -140,6 +140,24 @@ TEST_F(WebGameXhrTest, AMethodThatIsNotATokenMakesOpenThrowASyntaxErrorAndChange
     EXPECT_EQ(eval("x.seen.join()"), "");
 }
 
+TEST_F(WebGameXhrTest, AForbiddenMethodMakesOpenThrowASecurityErrorBeforeAnythingIsSent)
+{
+    eval("var x = request('POST', 'kept', true); x.seen.length = 0;");
+    for (const char* method : { "CONNECT", "trace", "Track" }) {
+        SCOPED_TRACE(method);
+        EXPECT_EQ(eval(std::string("var e = null; try { x.open('") + method + "', 'other', true); } catch (error) { e = error; }"
+                       "[e instanceof DOMException, e.name, e.code, e.message].join()"),
+            std::string("true,SecurityError,18,Failed to execute 'open' on 'XMLHttpRequest': '") + method
+                + "' HTTP method is unsupported.");
+    }
+    // A longer name that starts like one is an ordinary method.
+    eval("var y = request('TRACKS', 'other', true); y.send();");
+    EXPECT_EQ(takeCalls(), R"(loadResource("other", "TRACKS", "", "", false, 0))");
+    eval("x.send('body');");
+    EXPECT_EQ(takeCalls(), R"(loadResource("kept", "POST", "", "body", false, 0))");
+    EXPECT_EQ(eval("x.seen.join()"), "");
+}
+
 TEST_F(WebGameXhrTest, AGetReadsTheCachedCopyAndCompletesInBrowserOrder)
 {
     eval("var x = request('GET', 'data/a.json', true); x.send(); var r = requests[requests.length - 1];"

@@ -61,6 +61,13 @@ TEST(SurfacePageProgramTest, TheRootElementUrlObjectsAndFileReadsGiveWhatABrowse
         "url no scheme: throws TypeError",
         "url bad base: throws TypeError",
         "url no host: throws TypeError",
+        // The user information is no part of the host or the origin.
+        "url user info: https://user:pw@ex.com/ | user | pw | ex.com | ex.com |  | https://ex.com",
+        "url host in user info: https://trusted.com:x@evil.com/ | trusted.com | x | evil.com | evil.com |  | https://evil.com",
+        "url user only, own port: http://admin@h.cn:8080/p | admin |  | h.cn:8080 | h.cn | 8080 | http://h.cn:8080",
+        "url at sign in user info: http://a%40b@h.cn/ | a%40b |  | h.cn | h.cn |  | http://h.cn",
+        "url default port: http://h.cn/x |  |  | h.cn | h.cn |  | http://h.cn",
+        "url port out of range: throws TypeError",
         "url search params: 1 1+3 two words false  / http://h.cn/p?b=two+words&c=x+y%26z ?b=two+words&c=x+y%26z",
         "url text forms: http://h.cn/a {\"u\":\"http://h.cn/a\"} true",
         "url object URLs: function true function",

@@ -2,7 +2,7 @@
 // The browser's DOMException, as far as the adapters need it: a name, a
 // message and the legacy code of the names that have one.
 
-const LEGACY_CODES = { SyntaxError: 12, QuotaExceededError: 22 };
+const LEGACY_CODES = { SyntaxError: 12, SecurityError: 18, QuotaExceededError: 22 };
 
 class DOMException extends Error {
   constructor(message = '', name = 'Error') {

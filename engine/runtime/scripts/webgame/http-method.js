@@ -10,6 +10,15 @@ const TOKEN = /^[!#$%&'*+\-.^_`|~0-9A-Za-z]+$/;
 // other method keeps its case, which may matter to the server.
 const STANDARD = ['DELETE', 'GET', 'HEAD', 'OPTIONS', 'POST', 'PUT'];
 
+// Methods a page may never send, in any case: CONNECT would turn the
+// connection into a tunnel, and TRACE and TRACK echo the request back,
+// cookies and credentials included, to whatever script reads the answer.
+const FORBIDDEN = ['CONNECT', 'TRACE', 'TRACK'];
+
+function isForbiddenMethod(method) {
+  return FORBIDDEN.includes(String(method).toUpperCase());
+}
+
 // The method as it is sent, or null when `method` is not a token.
 function normalizeMethod(method) {
   const text = String(method);
@@ -19,4 +28,4 @@ function normalizeMethod(method) {
   return STANDARD.includes(upper) ? upper : text;
 }
 
-module.exports = { normalizeMethod };
+module.exports = { normalizeMethod, isForbiddenMethod };

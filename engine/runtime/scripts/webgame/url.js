@@ -6,10 +6,38 @@
 // URL is the object itself.
 
 const native = require('./native');
-const { parseUrl, splitHost } = require('./location');
+const { parseUrl } = require('./location');
 
-// Schemes whose URLs have an origin of scheme, host and port.
-const kOriginSchemes = ['http:', 'https:', 'ws:', 'wss:', 'ftp:'];
+// Schemes whose URLs have an origin of scheme, host and port, with the port
+// each one uses when none is written.
+const kDefaultPorts = { 'http:': '80', 'https:': '443', 'ws:': '80', 'wss:': '443', 'ftp:': '21' };
+
+// The authority of a URL cut into user name, password, host name and port.
+// The user information ends at the last "@" (an "@" before it belongs to
+// the name or password, and is escaped there), so "a.com:x@b.com" is the
+// host b.com for user "a.com". A port the scheme uses anyway is dropped.
+// Null when the port is not a number of at most 65535.
+function splitAuthority(protocol, authority) {
+  const at = authority.lastIndexOf('@');
+  const userInfo = at >= 0 ? authority.slice(0, at) : '';
+  const hostPort = at >= 0 ? authority.slice(at + 1) : authority;
+  const colon = userInfo.indexOf(':');
+  const escapeAt = (text) => text.replace(/@/g, '%40');
+  const username = escapeAt(colon >= 0 ? userInfo.slice(0, colon) : userInfo);
+  const password = escapeAt(colon >= 0 ? userInfo.slice(colon + 1) : '');
+  // A bracketed IPv6 address has colons of its own.
+  const portColon = hostPort.indexOf(':', hostPort.startsWith('[') ? hostPort.indexOf(']') : 0);
+  const hostname = portColon >= 0 ? hostPort.slice(0, portColon) : hostPort;
+  let port = portColon >= 0 ? hostPort.slice(portColon + 1) : '';
+  if (port !== '') {
+    if (!/^[0-9]+$/.test(port) || Number(port) > 65535)
+      return null;
+    port = String(Number(port));
+    if (kDefaultPorts[protocol] === port)
+      port = '';
+  }
+  return { username, password, hostname, port };
+}
 
 // Form encoding: "+" for a space; the characters encodeURIComponent keeps
 // but a form escapes are escaped too.
@@ -144,20 +172,34 @@ class URL {
     const href = base === undefined ? native.resolveUrl(String(url)) : native.resolveUrl(String(url), String(base));
     if (typeof href !== 'string')
       throw new TypeError('Invalid URL: ' + String(url));
-    stateOf.set(this, { parts: parseUrl(href), params: null });
+    const parts = parseUrl(href);
+    const authority = splitAuthority(parts.protocol, parts.host);
+    if (!authority)
+      throw new TypeError('Invalid URL: ' + String(url));
+    Object.assign(parts, authority);
+    parts.host = authority.port ? authority.hostname + ':' + authority.port : authority.hostname;
+    if (href.startsWith(parts.protocol + '//')) {
+      const credentials = parts.username + (parts.password ? ':' + parts.password : '');
+      parts.href = parts.protocol + '//' + (credentials ? credentials + '@' : '') + parts.host +
+        parts.pathname + parts.search + parts.hash;
+    }
+    stateOf.set(this, { parts, params: null });
   }
 
   get href() { return stateOf.get(this).parts.href; }
   get protocol() { return stateOf.get(this).parts.protocol; }
+  get username() { return stateOf.get(this).parts.username; }
+  get password() { return stateOf.get(this).parts.password; }
+  // Host name and port, without the user information.
   get host() { return stateOf.get(this).parts.host; }
-  get hostname() { return splitHost(this.host)[0]; }
-  get port() { return splitHost(this.host)[1]; }
+  get hostname() { return stateOf.get(this).parts.hostname; }
+  get port() { return stateOf.get(this).parts.port; }
   get pathname() { return stateOf.get(this).parts.pathname; }
   // A lone "?" or "#" counts as none.
   get search() { const search = stateOf.get(this).parts.search; return search === '?' ? '' : search; }
   get hash() { const hash = stateOf.get(this).parts.hash; return hash === '#' ? '' : hash; }
   get origin() {
-    return kOriginSchemes.includes(this.protocol) ? this.protocol + '//' + this.host : 'null';
+    return Object.prototype.hasOwnProperty.call(kDefaultPorts, this.protocol) ? this.protocol + '//' + this.host : 'null';
   }
 
   get searchParams() {

@@ -5,6 +5,7 @@
 // image data. `getContext("webgl")` itself is canvas2d.js's.
 
 const native = require('./native');
+const { installUniformLocations } = require('./webgl-uniforms');
 
 // The WebGL 1 enumeration constants by their standard names.
 const kConstants = {
@@ -214,6 +215,69 @@ function installContextProperties(proto) {
   });
 }
 
+// The GL's shader compiler takes an "#extension" line only before the first
+// token that is not a preprocessor line, while browsers take one anywhere
+// (engines write them inside an "#ifdef" below their declarations). When a
+// source has one that late, every "#extension" line moves to the top (after
+// "#version"), and its old line is left empty.
+const kExtensionLine = /^[ \t]*#[ \t]*extension\b.*$/;
+const kVersionLine = /^[ \t]*#[ \t]*version\b/;
+
+function hasLateExtension(lines) {
+  let inComment = false;
+  let seenToken = false;
+  for (const line of lines) {
+    let code = inComment ? line.replace(/^.*?(\*\/|$)/, (match, end) => { inComment = !end; return ''; }) : line;
+    if (inComment)
+      continue;
+    code = code.replace(/\/\*.*?\*\//g, ' ').replace(/\/\/.*$/, '');
+    const open = code.indexOf('/*');
+    if (open >= 0) {
+      inComment = true;
+      code = code.slice(0, open);
+    }
+    const text = code.trim();
+    if (text === '')
+      continue;
+    if (text.startsWith('#')) {
+      if (seenToken && kExtensionLine.test(text))
+        return true;
+      continue;
+    }
+    seenToken = true;
+  }
+  return false;
+}
+
+function hoistExtensions(source) {
+  if (typeof source !== 'string' || source.indexOf('extension') < 0)
+    return source;
+  const lines = source.split('\n');
+  if (!hasLateExtension(lines))
+    return source;
+  const hoisted = [];
+  const rest = lines.map((line) => {
+    if (!kExtensionLine.test(line))
+      return line;
+    hoisted.push(line.trim());
+    return '';
+  });
+  const version = rest.findIndex((line) => kVersionLine.test(line));
+  rest.splice(version + 1, 0, ...hoisted);
+  return rest.join('\n');
+}
+
+function installShaderSource(proto) {
+  const nativeShaderSource = proto.shaderSource;
+  Object.defineProperty(proto, 'shaderSource', {
+    configurable: true,
+    writable: true,
+    value(shader, source) {
+      return nativeShaderSource.call(this, shader, hoistExtensions(source));
+    },
+  });
+}
+
 function installWebGL(global) {
   const Context = native.WebGLRenderingContext;
   if (!Context || !Context.prototype)
@@ -224,6 +288,8 @@ function installWebGL(global) {
     Object.defineProperty(proto, 'TEXTURE' + unit, { value: 33984 + unit, enumerable: true, configurable: true });
   installContextProperties(proto);
   installTextureUploads(proto);
+  installShaderSource(proto);
+  installUniformLocations(global, proto);
   for (const name of Object.keys(kExtensionConstants)) {
     const Extension = native[name];
     if (Extension && Extension.prototype)

@@ -13,7 +13,7 @@ const native = require('./native');
 const events = require('./events');
 const { Blob } = require('./blob');
 const { DOMException } = require('./dom-exception');
-const { normalizeMethod } = require('./http-method');
+const { normalizeMethod, isForbiddenMethod } = require('./http-method');
 
 const UNSENT = 0;
 const OPENED = 1;
@@ -201,13 +201,17 @@ class XMLHttpRequest {
     this.$responseHeaders = {};
   }
 
-  // A method that is not a token throws a SyntaxError, as in browsers, and
-  // leaves the request as it was.
+  // A method that is not a token throws a SyntaxError and a forbidden one
+  // a SecurityError, as in browsers; either leaves the request as it was.
   open(method, url, async) {
     const name = normalizeMethod(method);
     if (name === null) {
       throw new DOMException("Failed to execute 'open' on 'XMLHttpRequest': '" + String(method) +
         "' is not a valid HTTP method.", 'SyntaxError');
+    }
+    if (isForbiddenMethod(name)) {
+      throw new DOMException("Failed to execute 'open' on 'XMLHttpRequest': '" + String(method) +
+        "' HTTP method is unsupported.", 'SecurityError');
     }
     this.$method = name;
     this.$url = url;

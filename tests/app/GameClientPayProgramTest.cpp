@@ -237,7 +237,8 @@ TEST(GameClientPayProgramTest, ASignOutWhileWeChatIsInFrontEndsOnTheLoginPage)
     // The sign-out is raised from outside once WeChat was opened.
     drive += R"({"after": 1, "wait": {"text": "获取验证码", "frames": 36000}})" "\n"
              R"({"after": 60, "open-url": "hovanesdk.wePay200001.hovane.test://pay"})" "\n"
-             R"({"after": 180, "dump": ")" + dump.string() + "\"}\n" + snapshotStep(run, "after-return");
+             R"({"after": 180, "snapshot": ")" + (run.folder() / "after-return.png").string() + "\"}\n"
+             R"({"after": 1, "dump": ")" + dump.string() + "\"}\n";
     run.start({ "--web-engine", "hosted", "--drive", run.writeFile("drive.jsonl", drive).string() });
 
     const auto driveFailed = [&] { return run.logText().find("host: drive script") != std::string::npos; };
@@ -304,7 +305,9 @@ TEST(GameClientPayProgramTest, CoinsAndVouchersPayWhenTheBalanceCoversTheOrder)
     std::string drive = GameClientRun::platformLoginSteps();
     drive += R"({"after": 1, "wait": {"text": "确定支付", "frames": 3600}})" "\n";
     drive += payFromBalanceSteps("平台币", "是否确定使用60.00平台币进行支付？")
-        + R"({"after": 1, "wait": {"text": "余额不足", "frames": 3600}})" "\n" + snapshotStep(run, "coins-refused")
+        + R"({"after": 1, "wait": {"text": "余额不足", "frames": 3600}})" "\n"
+        // Once the alert has gone, while the toast shows.
+        + R"({"after": 30, "snapshot": ")" + (run.folder() / "coins-refused.png").string() + "\"}\n"
         + R"({"after": 1, "wait": {"gone": "余额不足", "frames": 3600}})" "\n";
     drive += payFromBalanceSteps("代金券", "是否确定使用6代金券进行支付？")
         + R"({"after": 1, "wait": {"text": "余额不足", "frames": 3600}})" "\n"
@@ -345,6 +348,44 @@ TEST(GameClientPayProgramTest, CoinsAndVouchersPayWhenTheBalanceCoversTheOrder)
     const std::vector<std::string> huds = hudTexts(run.transcript());
     EXPECT_EQ(std::count(huds.begin(), huds.end(), "余额不足"), 2) << nlohmann::json(huds).dump();
     EXPECT_FALSE(contains(huds, "订单未支付")) << nlohmann::json(huds).dump();
+}
+
+// The same player with 8 yuan of vouchers: the 6-yuan recharge in vouchers
+// is paid at once and 2 yuan are left.
+TEST(GameClientPayProgramTest, AVoucherOrderTheBalanceCoversIsPaidAtOnce)
+{
+    nlohmann::json platform = nlohmann::json::parse(
+        readFile(std::string(OSTREL_SOURCE_DIR) + "/tools/standin-server/scenarios/platform-default.json"), nullptr, false);
+    ASSERT_TRUE(platform.is_object());
+    nlohmann::json users = platform["login"]["users"];
+    users[0]["djq"] = "8";
+    GameClientRun run(nlohmann::json::object(), { { "login", { { "users", users } } } });
+    ASSERT_TRUE(run.prepare());
+    std::string drive = GameClientRun::platformLoginSteps();
+    drive += R"({"after": 1, "wait": {"text": "确定支付", "frames": 3600}})" "\n"
+        + payFromBalanceSteps("代金券", "是否确定使用6代金券进行支付？")
+        + R"({"after": 1, "wait": {"gone": "确定支付", "frames": 3600}})" "\n"
+          R"({"after": 60, "tap": [25, 25]})" "\n"
+          R"({"after": 30, "tap": {"id": "hv_tab_3"}})" "\n"
+          R"({"after": 1, "wait": {"text": "代金券：2", "frames": 3600}})" "\n"
+        + snapshotStep(run, "vouchers-after");
+    run.start({ "--drive", run.writeFile("drive.jsonl", drive).string() });
+
+    const std::filesystem::path last = run.folder() / "vouchers-after.png";
+    ASSERT_TRUE(waitUntil([&] {
+        return std::filesystem::exists(last) || run.logText().find("host: drive script") != std::string::npos;
+    }));
+    ASSERT_TRUE(std::filesystem::exists(last)) << run.logText();
+    const nlohmann::json orders = platformControl(run.origin(), "orders");
+    EXPECT_EQ(run.stop(), 0);
+    keepSnapshots({ last });
+
+    ASSERT_TRUE(orders.is_object() && orders.size() == 1) << orders.dump();
+    const std::string tradeNo = orders.begin().key();
+    EXPECT_EQ(orders[tradeNo]["payType"], "djq");
+    EXPECT_EQ(orders[tradeNo]["payStatus"], 1);
+    EXPECT_NE(payResultLine(run.logText()).find("code = 1 ,msg = 支付成功 ,orderNumber = " + tradeNo), std::string::npos)
+        << payResultLine(run.logText());
 }
 
 } // namespace

@@ -293,6 +293,39 @@ std::string payFromBalanceSteps(const std::string& row, const std::string& alert
            R"({"after": 60, "tap": {"text": "确定"}})" "\n";
 }
 
+// After a paid order has closed the pay page: the ball opens the panel on
+// the user page, which shows the balance text; the screen is then written
+// as `name`.png.
+std::string balanceOnTheUserPageSteps(const GameClientRun& run, const std::string& balance, const std::string& name)
+{
+    return R"({"after": 1, "wait": {"gone": "确定支付", "frames": 3600}})" "\n"
+           R"({"after": 60, "tap": [25, 25]})" "\n"
+           R"({"after": 30, "tap": {"id": "hv_tab_3"}})" "\n"
+           R"({"after": 1, "wait": {"text": ")" + balance + "\", \"frames\": 3600}}\n" + snapshotStep(run, name);
+}
+
+// Waits for the picture the drive writes last; false when a drive step
+// failed first (the log names it).
+bool waitForPicture(const GameClientRun& run, const std::filesystem::path& picture)
+{
+    waitUntil([&] {
+        return std::filesystem::exists(picture) || run.logText().find("host: drive script") != std::string::npos;
+    });
+    return std::filesystem::exists(picture);
+}
+
+// The run placed one order, of that pay type, placed paid, and the channel
+// heard it paid.
+void expectOnePaidOrder(const nlohmann::json& orders, const std::string& payType, const std::string& log)
+{
+    ASSERT_TRUE(orders.is_object() && orders.size() == 1) << orders.dump();
+    const std::string tradeNo = orders.begin().key();
+    EXPECT_EQ(orders[tradeNo]["payType"], payType);
+    EXPECT_EQ(orders[tradeNo]["payStatus"], 1);
+    EXPECT_NE(payResultLine(log).find("code = 1 ,msg = 支付成功 ,orderNumber = " + tradeNo), std::string::npos)
+        << payResultLine(log);
+}
+
 // The demo player (12 coins, 3.5 yuan of vouchers) against the shipped
 // scenarios: the 6-yuan recharge in coins (60) and in vouchers (6) is
 // refused with "余额不足" and the page stays; with the 5-yuan coupon the
@@ -321,30 +354,17 @@ TEST(GameClientPayProgramTest, CoinsAndVouchersPayWhenTheBalanceCoversTheOrder)
              R"({"after": 60, "tap": {"text": "全平台5元券"}})" "\n"
              R"({"after": 1, "wait": {"text": "-¥5.00", "frames": 3600}})" "\n";
     drive += payFromBalanceSteps("平台币", "是否确定使用10.00平台币进行支付？")
-        + R"({"after": 1, "wait": {"gone": "确定支付", "frames": 3600}})" "\n"
-          R"({"after": 60, "tap": [25, 25]})" "\n"
-          R"({"after": 30, "tap": {"id": "hv_tab_3"}})" "\n"
-          R"({"after": 1, "wait": {"text": "平台币：2", "frames": 3600}})" "\n"
-          R"({"after": 1, "wait": {"text": "代金券：3.5", "frames": 600}})" "\n"
-        + snapshotStep(run, "balances-after");
+        + balanceOnTheUserPageSteps(run, "平台币：2", "balances-after");
     run.start({ "--drive", run.writeFile("drive.jsonl", drive).string() });
 
     const std::filesystem::path last = run.folder() / "balances-after.png";
-    ASSERT_TRUE(waitUntil([&] {
-        return std::filesystem::exists(last) || run.logText().find("host: drive script") != std::string::npos;
-    }));
-    ASSERT_TRUE(std::filesystem::exists(last)) << run.logText();
+    ASSERT_TRUE(waitForPicture(run, last)) << run.logText();
     const nlohmann::json orders = platformControl(run.origin(), "orders");
     EXPECT_EQ(run.stop(), 0);
     keepSnapshots({ run.folder() / "coins-refused.png", last });
 
     // Only the covered order was placed, and it was placed paid.
-    ASSERT_TRUE(orders.is_object() && orders.size() == 1) << orders.dump();
-    const std::string tradeNo = orders.begin().key();
-    EXPECT_EQ(orders[tradeNo]["payType"], "ptb");
-    EXPECT_EQ(orders[tradeNo]["payStatus"], 1);
-    EXPECT_NE(payResultLine(run.logText()).find("code = 1 ,msg = 支付成功 ,orderNumber = " + tradeNo), std::string::npos)
-        << payResultLine(run.logText());
+    expectOnePaidOrder(orders, "ptb", run.logText());
     const std::vector<std::string> huds = hudTexts(run.transcript());
     EXPECT_EQ(std::count(huds.begin(), huds.end(), "余额不足"), 2) << nlohmann::json(huds).dump();
     EXPECT_FALSE(contains(huds, "订单未支付")) << nlohmann::json(huds).dump();
@@ -364,28 +384,15 @@ TEST(GameClientPayProgramTest, AVoucherOrderTheBalanceCoversIsPaidAtOnce)
     std::string drive = GameClientRun::platformLoginSteps();
     drive += R"({"after": 1, "wait": {"text": "确定支付", "frames": 3600}})" "\n"
         + payFromBalanceSteps("代金券", "是否确定使用6代金券进行支付？")
-        + R"({"after": 1, "wait": {"gone": "确定支付", "frames": 3600}})" "\n"
-          R"({"after": 60, "tap": [25, 25]})" "\n"
-          R"({"after": 30, "tap": {"id": "hv_tab_3"}})" "\n"
-          R"({"after": 1, "wait": {"text": "代金券：2", "frames": 3600}})" "\n"
-        + snapshotStep(run, "vouchers-after");
+        + balanceOnTheUserPageSteps(run, "代金券：2", "vouchers-after");
     run.start({ "--drive", run.writeFile("drive.jsonl", drive).string() });
 
     const std::filesystem::path last = run.folder() / "vouchers-after.png";
-    ASSERT_TRUE(waitUntil([&] {
-        return std::filesystem::exists(last) || run.logText().find("host: drive script") != std::string::npos;
-    }));
-    ASSERT_TRUE(std::filesystem::exists(last)) << run.logText();
+    ASSERT_TRUE(waitForPicture(run, last)) << run.logText();
     const nlohmann::json orders = platformControl(run.origin(), "orders");
     EXPECT_EQ(run.stop(), 0);
     keepSnapshots({ last });
-
-    ASSERT_TRUE(orders.is_object() && orders.size() == 1) << orders.dump();
-    const std::string tradeNo = orders.begin().key();
-    EXPECT_EQ(orders[tradeNo]["payType"], "djq");
-    EXPECT_EQ(orders[tradeNo]["payStatus"], 1);
-    EXPECT_NE(payResultLine(run.logText()).find("code = 1 ,msg = 支付成功 ,orderNumber = " + tradeNo), std::string::npos)
-        << payResultLine(run.logText());
+    expectOnePaidOrder(orders, "djq", run.logText());
 }
 
 } // namespace

@@ -22,7 +22,7 @@ namespace standin {
 //    "notices": [{"id": "31", "name": "…", "content": "…", "addtime": 1700000000}],
 //    "games": [{"id": "9", "gamename": "…", "downloadnum": 12, "downUrl": "…"}],
 //    "listPageSize": 10,
-//    "pay": {"payStatus": 0, "weChatH5": "weixin"}}
+//    "pay": {"payStatus": 0, "weChatH5": "weixin", "shortOfBalance": "余额不足"}}
 //
 // "v1/Notice/index" and "v1/game/index" answer {"list": […]} with the page
 // asked for ("page", a number or its text; 1 when missing) of the notices or

@@ -35,6 +35,7 @@
 #include "os/ui/Button.h"
 #include "os/ui/Label.h"
 #include "os/ui/PopupPresenter.h"
+#include "os/ui/ProgressHUD.h"
 #include "os/ui/Window.h"
 
 #include <nlohmann/json.hpp>
@@ -45,6 +46,17 @@
 namespace {
 
 constexpr const char* kPayMethodCellReuseIdentify = "HVPayMethodCellReuseIdentify";
+constexpr const char* kCheckingOrderText = "支付状态查询中...";
+
+// Takes the status check's spinner down when it still stands on the top
+// window, and nothing else that may show there.
+void hideCheckingSpinner()
+{
+    const auto window = HVInterfaceHelper::hv_topVisibleWindow();
+    const auto hud = window ? ui::ProgressHUD::HUDForView(*window) : nullptr;
+    if (hud && hud->mode() == ui::ProgressHUDMode::Indeterminate && hud->labelText() == kCheckingOrderText)
+        hud->hideAnimated(true);
+}
 
 std::string payPageCurrentUserId()
 {
@@ -367,7 +379,7 @@ void HVPayPageView::checkOrderPayStatus(const std::shared_ptr<HVPayPuller>& pull
 {
     const std::string tradeNo = puller ? puller->tradeNo : std::string();
     m_checkingOrders.insert(tradeNo);
-    HVProgressHUD::hv_showLoading("支付状态查询中...", HVInterfaceHelper::hv_topVisibleWindow().get());
+    HVProgressHUD::hv_showLoading(kCheckingOrderText, HVInterfaceHelper::hv_topVisibleWindow().get());
     PageRef weakPage { this, m_alive };
     HVRequestHelper::checkOrderPayStatusWithOrderNumber(puller ? std::optional<std::string>(tradeNo) : std::nullopt,
         [weakPage, tradeNo](int64_t status, const std::string& msg) {
@@ -376,9 +388,12 @@ void HVPayPageView::checkOrderPayStatus(const std::shared_ptr<HVPayPuller>& pull
                 return;
             page->m_checkingOrders.erase(tradeNo);
             // The login that placed the order has ended: the game and the
-            // screen now belong to another road (a HUD there is its own).
-            if (!page->isOfCurrentLogin())
+            // screen now belong to another road. Only the spinner, which
+            // would stand over that road for good, goes.
+            if (!page->isOfCurrentLogin()) {
+                hideCheckingSpinner();
                 return;
+            }
             HVProgressHUD::hv_hide();
             if (status == 1)
                 page->m_paidOrders.insert(tradeNo);

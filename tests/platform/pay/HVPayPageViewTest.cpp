@@ -360,4 +360,32 @@ TEST_F(HVPayPageViewTest, AWeChatReturnAfterASignOutReachesNobody)
     EXPECT_EQ(controller->topView(), login);
 }
 
+// A sign-out while a coin order's status check is on its way (a play-time
+// stop shows its notice as a popup, which leaves the check's spinner up):
+// the answer reaches nobody, and only the spinner goes.
+TEST_F(HVPayPageViewTest, AStatusAnswerAfterASignOutOnlyTakesItsSpinnerDown)
+{
+    nlohmann::json slow = ok({ { "payStatus", 1 } });
+    slow["delayMs"] = 400;
+    loadScenario(slow);
+    auto page = openPay();
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(selectRow(*page, 4));
+    ASSERT_TRUE(ui::Automation::tap(*page->confirmButton()));
+    alertMessage();
+    ASSERT_TRUE(tapText("确定"));
+    ASSERT_TRUE(settleUntil([&] { return requestsTo("v1/Pay/getTradeNo").size() == 1; }));
+    ASSERT_TRUE(toastShown("支付状态查询中..."));
+
+    HVGlobal::global().setUserInfo(nullptr);
+    auto login = std::make_shared<HVBaseView>();
+    controller->setRootView(login);
+    ASSERT_TRUE(settleUntil([&] { return !toastShown("支付状态查询中..."); }));
+    settle(2000ms);
+    EXPECT_TRUE(results.empty()) << results[0];
+    EXPECT_FALSE(toastShown("支付成功"));
+    EXPECT_FALSE(panel->isHidden());
+    EXPECT_EQ(controller->topView(), login);
+}
+
 } // namespace

@@ -49,13 +49,9 @@ void HovaneSDKBinding::loadPayPageWithRoleId(const std::string& roleId, const st
     const std::string& productName, const std::string& productDesc, const std::string& money,
     const std::string& attach, HVPayCallBack callback)
 {
-    ::HVPayCallBack pay;
-    if (callback) {
-        pay = [callback = std::move(callback)](long code, const std::string& msg, const std::string& order) {
-            callback(static_cast<unsigned long>(code), msg, order);
-        };
-    }
-    HovaneSDK::loadPayPageWithRoleId(roleId, serverId, productName, productDesc, money, attach, std::move(pay));
+    // Both sides take the signed code: -1 (the status query failed) reaches
+    // the channel as -1.
+    HovaneSDK::loadPayPageWithRoleId(roleId, serverId, productName, productDesc, money, attach, std::move(callback));
 }
 
 void HovaneSDKBinding::uploadRoleInfoWithRoleId(const std::string& roleId, const std::string& roleName,

@@ -23,7 +23,7 @@ public:
     // (code, message), at the end of every sign-out.
     using HVSignoutCallBack = std::function<void(long code, const std::string& msg)>;
     // (code, message, order number); code 1 when the order was paid.
-    using HVPayCallBack = std::function<void(unsigned long code, const std::string& msg,
+    using HVPayCallBack = std::function<void(long code, const std::string& msg,
         const std::string& orderNumber)>;
     // (code, message) of the role upload.
     using HVUploadRoleHandler = std::function<void(unsigned long code, const std::string& msg)>;

@@ -70,7 +70,7 @@ void TarvoSDKBranch_Pellin::doTarvoSDKChannelRegcharg(const nlohmann::json& purc
     const std::string productName = textOf(purchase, "TarvoSDK_IOS_PRODUCT_NAME");
     HovaneSDKCalls::shared().loadPayPageWithRoleId(roleId, serverId, productName, productName,
         textOf(purchase, "TarvoSDK_IOS_PRODUCT_PRICE"), textOf(purchase, "TarvoSDK_IOS_ORDERID"),
-        [self = shared_from_this()](unsigned long code, const std::string& msg, const std::string& orderNumber) {
+        [self = shared_from_this()](long code, const std::string& msg, const std::string& orderNumber) {
             foundation::systemLog("SDKExampleLog: 支付结果：code = " + std::to_string(code) + " ,msg = " + msg
                 + " ,orderNumber = " + orderNumber);
             if (!self->delegate())

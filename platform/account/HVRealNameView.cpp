@@ -117,7 +117,7 @@ HVRealNameView::HVRealNameView()
 void HVRealNameView::setupUI()
 {
     m_backButton = hvform::backButton([this] { backEvent(); });
-    m_backButton->setHidden(true);
+    m_backButton->setHidden(m_toType == 1);
 
     m_titleLabel = hvform::titleLabel("实名认证");
 
@@ -235,6 +235,12 @@ void HVRealNameView::sendRealNameRequestWithSender(ui::View& sender)
             });
         },
         [heldSender](const HVError&) { heldSender->setUserInteractionEnabled(true); });
+}
+
+void HVRealNameView::setToType(int64_t type)
+{
+    m_toType = type;
+    m_backButton->setHidden(type == 1);
 }
 
 void HVRealNameView::backEvent()

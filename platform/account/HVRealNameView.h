@@ -26,7 +26,9 @@ public:
     HVRealNameView();
 
     int64_t toType() const { return m_toType; }
-    void setToType(int64_t type) { m_toType = type; }
+    // The login gate (1) must be passed and offers no way back; opened from
+    // the user page or the status page the form shows its back button.
+    void setToType(int64_t type);
 
     const std::shared_ptr<ui::TextField>& realNameTextField() const { return m_realNameTextField; }
     const std::shared_ptr<ui::TextField>& cardNumberTextField() const { return m_cardNumberTextField; }

@@ -1,6 +1,7 @@
 #include "platform/im_groups/ConversationListViewModel.h"
 
 #include "platform/core/HVConfigure.h"
+#include "platform/core/HVGlobal.h"
 #include "platform/im_chat/ImKitEntry.h"
 #include "platform/im_chat/MessageDataProvider.h"
 #include "platform/im_groups/ConversationListControllerListener.h"
@@ -22,6 +23,7 @@
 #include <algorithm>
 #include <any>
 #include <chrono>
+#include <functional>
 
 using vendors::im::ConversationCellData;
 using vendors::im::V2TIMConversation;
@@ -57,6 +59,16 @@ std::string formatWithGroup(const std::string& tip, const std::string& group)
     if (const size_t at = text.find("%@"); at != std::string::npos)
         text.replace(at, 2, group);
     return text;
+}
+
+// A check that holds while the login current now goes on: an IM answer that
+// arrives after a sign-out (the IM service logged out with it) belongs to a
+// finished login, which reports nothing more to the player.
+std::function<bool()> sameLogin()
+{
+    return [generation = HVGlobal::global().loginGeneration()] {
+        return HVGlobal::global().loginGeneration() == generation;
+    };
 }
 
 int64_t nowSeconds()
@@ -133,7 +145,9 @@ void ConversationListViewModel::checkGameConversation()
     std::weak_ptr<ConversationListViewModel> weak = weak_from_this();
     std::shared_ptr<ConversationListViewModel> self = shared_from_this();
     V2TIMManager::sharedInstance().getJoinedGroupList(
-        [weak, self](const std::vector<vendors::im::V2TIMGroupInfo>& groups) {
+        [weak, self, current = sameLogin()](const std::vector<vendors::im::V2TIMGroupInfo>& groups) {
+            if (!current())
+                return;
             const std::string gameId = currentGameId();
             const bool joinedGameGroup = std::any_of(groups.begin(), groups.end(),
                 [&](const vendors::im::V2TIMGroupInfo& group) { return hv_isGroupOfGame(group.groupID, gameId); });
@@ -142,17 +156,23 @@ void ConversationListViewModel::checkGameConversation()
                 return;
             }
             // The default conversation's completions hold the model until
-            // they ran, so the first page is always asked for.
+            // they ran, so the first page is asked for while the login lasts.
             const std::string defaultConversation = "group_@GAME#" + gameId + "_1";
             V2TIMManager::sharedInstance().getConversation(defaultConversation,
-                [self](const V2TIMConversation& conversation) {
+                [self, current](const V2TIMConversation& conversation) {
+                    if (!current())
+                        return;
                     self->m_localConvList.push_back(conversation);
                     self->loadConversation();
                 },
-                [self](int, const std::string&) { self->loadConversation(); });
+                [self, current](int, const std::string&) {
+                    if (current())
+                        self->loadConversation();
+                });
         },
-        [weak](int, const std::string&) {
-            if (auto model = weak.lock())
+        [weak, current = sameLogin()](int, const std::string&) {
+            auto model = weak.lock();
+            if (model && current())
                 model->loadConversation();
         });
 }
@@ -171,10 +191,11 @@ void ConversationListViewModel::loadConversation()
             model->m_isFinished = isFinished;
             model->updateConversation(list);
         },
-        [](int code, const std::string& desc) {
+        [current = sameLogin()](int code, const std::string& desc) {
             // The cursor stays and paging goes on, so the next scroll at rest
             // asks for the same page again.
-            vendors::im::ImKitToast::makeToastError(code, desc);
+            if (current())
+                vendors::im::ImKitToast::makeToastError(code, desc);
         });
 }
 

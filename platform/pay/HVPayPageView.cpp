@@ -35,15 +35,28 @@
 #include "os/ui/Button.h"
 #include "os/ui/Label.h"
 #include "os/ui/PopupPresenter.h"
+#include "os/ui/ProgressHUD.h"
 #include "os/ui/Window.h"
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
 
 constexpr const char* kPayMethodCellReuseIdentify = "HVPayMethodCellReuseIdentify";
+constexpr const char* kCheckingOrderText = "支付状态查询中...";
+
+// Takes the status check's spinner down when it still stands on the top
+// window, and nothing else that may show there.
+void hideCheckingSpinner()
+{
+    const auto window = HVInterfaceHelper::hv_topVisibleWindow();
+    const auto hud = window ? ui::ProgressHUD::HUDForView(*window) : nullptr;
+    if (hud && hud->mode() == ui::ProgressHUDMode::Indeterminate && hud->labelText() == kCheckingOrderText)
+        hud->hideAnimated(true);
+}
 
 std::string payPageCurrentUserId()
 {
@@ -63,6 +76,7 @@ struct HVPayPageView::PageRef {
 
 HVPayPageView::HVPayPageView()
     : m_rows(hv_payMethodRows())
+    , m_loginGeneration(HVGlobal::global().loginGeneration())
 {
     setBackgroundColor(hv_themeBgColor());
 
@@ -347,7 +361,9 @@ void HVPayPageView::payWaitReport(
     bool check, const std::shared_ptr<HVPayPuller>& puller, int64_t code, const std::string& msg)
 {
     const std::string tradeNo = puller ? puller->tradeNo : std::string();
-    if (m_paidOrders.count(tradeNo) || m_checkingOrders.count(tradeNo))
+    // A WeChat return after a sign-out still reaches this block (the wait
+    // page holds it strongly); the order belongs to the finished login.
+    if (!isOfCurrentLogin() || m_paidOrders.count(tradeNo) || m_checkingOrders.count(tradeNo))
         return;
     if (check) {
         checkOrderPayStatus(puller);
@@ -363,15 +379,22 @@ void HVPayPageView::checkOrderPayStatus(const std::shared_ptr<HVPayPuller>& pull
 {
     const std::string tradeNo = puller ? puller->tradeNo : std::string();
     m_checkingOrders.insert(tradeNo);
-    HVProgressHUD::hv_showLoading("支付状态查询中...", HVInterfaceHelper::hv_topVisibleWindow().get());
+    HVProgressHUD::hv_showLoading(kCheckingOrderText, HVInterfaceHelper::hv_topVisibleWindow().get());
     PageRef weakPage { this, m_alive };
     HVRequestHelper::checkOrderPayStatusWithOrderNumber(puller ? std::optional<std::string>(tradeNo) : std::nullopt,
         [weakPage, tradeNo](int64_t status, const std::string& msg) {
             HVPayPageView* page = weakPage.lock();
             if (!page)
                 return;
-            HVProgressHUD::hv_hide();
             page->m_checkingOrders.erase(tradeNo);
+            // The login that placed the order has ended: the game and the
+            // screen now belong to another road. Only the spinner, which
+            // would stand over that road for good, goes.
+            if (!page->isOfCurrentLogin()) {
+                hideCheckingSpinner();
+                return;
+            }
+            HVProgressHUD::hv_hide();
             if (status == 1)
                 page->m_paidOrders.insert(tradeNo);
             if (page->m_callBack)
@@ -402,14 +425,26 @@ void HVPayPageView::sendPaidAnalytics(const std::string& tradeNo)
         HVMobClickHelper::sendClickEventPay(tradeNo, method, info.money, info.productName, info.roleId, info.serviceId);
 }
 
+bool HVPayPageView::isOfCurrentLogin() const
+{
+    return HVGlobal::global().loginGeneration() == m_loginGeneration;
+}
+
 void HVPayPageView::back()
 {
+    const auto navigator = HVInterfaceHelper::userController();
+    const bool onStack = navigator
+        && std::any_of(navigator->views().begin(), navigator->views().end(),
+            [this](const std::shared_ptr<HVBaseView>& page) { return page.get() == this; });
+    // The panel now shows another road (the login page after a sign-out):
+    // hiding it would leave the player on the bare game.
+    if (!onStack)
+        return;
     if (auto ball = HVInterfaceHelper::hv_suspensionWindow())
         ball->setHidden(false);
     if (auto panel = HVInterfaceHelper::hv_interfaceWindow())
         panel->setHidden(true);
-    if (auto navigator = HVInterfaceHelper::userController())
-        navigator->popToRootViewAnimated(true);
+    navigator->popToRootViewAnimated(true);
 }
 
 void HVPayPageView::layoutSubviews()

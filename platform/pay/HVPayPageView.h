@@ -30,7 +30,9 @@ class HVPayPageProductHeaderView;
 // status check, whose answer reaches the block, a toast and, when paid, the
 // analytics. An order is reported paid at most once: reports about an order
 // whose check is running are ignored, and every report after a paid result
-// is dropped. Main thread.
+// is dropped. The page belongs to the login that opened it: once that login
+// has ended (a sign-out), no late result reaches the game or the screen.
+// Main thread.
 class HVPayPageView : public HVBaseView, public ui::TableViewDataSource, public ui::TableViewDelegate {
 public:
     HVPayPageView();
@@ -56,7 +58,8 @@ public:
 
     void confirmButtonEvent();
     // Back to the game: the ball shown, the panel hidden, the stack at its
-    // root. Reports nothing.
+    // root. Reports nothing. Does nothing once the page has left the panel's
+    // stack (a sign-out put the login page there).
     void back();
 
     size_t numberOfRowsInSection(ui::TableView& tableView, size_t section) override;
@@ -80,6 +83,8 @@ private:
     void payWaitReport(bool check, const std::shared_ptr<HVPayPuller>& puller, int64_t code, const std::string& msg);
     void checkOrderPayStatus(const std::shared_ptr<HVPayPuller>& puller);
     void sendPaidAnalytics(const std::string& tradeNo);
+    // False once the login that opened the page has ended.
+    bool isOfCurrentLogin() const;
 
     std::shared_ptr<ui::Button> m_backButton;
     std::shared_ptr<ui::Label> m_titleLabel;
@@ -94,5 +99,6 @@ private:
     // Orders whose status check runs, and orders reported paid.
     std::set<std::string> m_checkingOrders;
     std::set<std::string> m_paidOrders;
+    uint64_t m_loginGeneration = 0;
     std::shared_ptr<int> m_alive = std::make_shared<int>(0);
 };

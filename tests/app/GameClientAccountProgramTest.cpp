@@ -128,23 +128,8 @@ TEST(GameClientAccountProgramTest, ANewPlayerRegistersLogsInByAccountAndResetsTh
     // user from its registration on.
     GameClientRun run;
     ASSERT_TRUE(run.prepare());
-    // The form pages' fields stand one under the other below their titles;
-    // generous pauses let each page finish coming in before it is touched.
-    std::string drive = R"({"after": 1, "wait": {"text": "同意", "frames": 3600}})" "\n"
-                        R"({"after": 5, "tap": {"text": "同意"}})" "\n"
-                        R"({"after": 1, "wait": {"text": "注册账号", "frames": 3600}})" "\n"
-                        R"({"after": 60, "tap": {"text": "注册账号"}})" "\n"
-                        R"({"after": 1, "wait": {"text": "手机号注册", "frames": 3600}})" "\n"
-                        R"({"after": 60, "tap": [200, 84]})" "\n"
-                        R"({"after": 5, "type": ")" + number + "\"}\n"
-                        R"({"after": 5, "tap": {"id": "hv_code_button"}})" "\n"
-                        R"({"after": 60, "tap": [220, 134]})" "\n"
-                        R"({"after": 5, "type": "1234"})" "\n"
-                        R"({"after": 5, "tap": [200, 184]})" "\n"
-                        R"({"after": 5, "type": ")" + password + "\"}\n"
-                        R"({"after": 5, "tap": [65, 229]})" "\n"
-                        R"({"after": 5, "tap": {"text": "立即注册"}})" "\n"
-                        R"({"after": 1, "wait": {"gone": "立即注册", "frames": 3600}})" "\n";
+    // Generous pauses let each page finish coming in before it is touched.
+    std::string drive = GameClientRun::phoneRegistrationSteps(number, password);
     drive += kBackToAccountLogin + accountLoginSteps(number, password);
     drive += std::string(kBackToAccountLogin)
         + R"({"after": 1, "wait": {"text": "验证码登录", "frames": 3600}})" "\n"

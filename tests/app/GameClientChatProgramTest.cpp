@@ -17,6 +17,7 @@ namespace {
 
 using gameclienttest::GameClientPeer;
 using gameclienttest::GameClientRun;
+using gameclienttest::keepSnapshots;
 using gameclienttest::readFile;
 using gameclienttest::transcriptLines;
 using gameclienttest::waitUntil;
@@ -186,20 +187,6 @@ bool framesOverlap(const nlohmann::json& a, const nlohmann::json& b)
         && b[0].get<double>() < a[0].get<double>() + a[2].get<double>()
         && a[1].get<double>() < b[1].get<double>() + b[3].get<double>()
         && b[1].get<double>() < a[1].get<double>() + a[3].get<double>();
-}
-
-// Copies the run's pictures into the folder OSTREL_KEEP_SNAPSHOTS names, for
-// a person to look at after the run's folder is gone; nothing without it.
-void keepSnapshots(const std::vector<std::filesystem::path>& pictures)
-{
-    const char* keep = std::getenv("OSTREL_KEEP_SNAPSHOTS");
-    if (!keep || !*keep)
-        return;
-    std::error_code error;
-    std::filesystem::create_directories(keep, error);
-    for (const std::filesystem::path& picture : pictures)
-        std::filesystem::copy_file(picture, std::filesystem::path(keep) / picture.filename(),
-            std::filesystem::copy_options::overwrite_existing, error);
 }
 
 // The steps from the login to the chat tab of the panel.

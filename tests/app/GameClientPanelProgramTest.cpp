@@ -10,23 +10,13 @@ namespace {
 
 using gameclienttest::GameClientRun;
 using gameclienttest::readFile;
+using gameclienttest::shownWindowsAtLevel;
 using gameclienttest::transcriptLines;
 using gameclienttest::waitUntil;
 
 nlohmann::json readPanelDump(const std::filesystem::path& path)
 {
     return nlohmann::json::parse(readFile(path), nullptr, false);
-}
-
-// The shown windows of a dump at the level.
-size_t shownWindowsAtLevel(const nlohmann::json& dump, double level)
-{
-    size_t count = 0;
-    for (const nlohmann::json& window : dump) {
-        if (window.value("level", -1.0) == level && window.value("alpha", 0.0) > 0)
-            ++count;
-    }
-    return count;
 }
 
 // The player logs in by typing the phone number and the code, and enters

@@ -3,12 +3,16 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 namespace {
 
 using gameclienttest::GameClientRun;
+using gameclienttest::keepSnapshots;
+using gameclienttest::readFile;
+using gameclienttest::shownWindowsAtLevel;
 using gameclienttest::transcriptLines;
 using gameclienttest::waitUntil;
 
@@ -74,6 +78,53 @@ void expectOrderStringsMasked(const std::filesystem::path& transcript)
     }
 }
 
+// The texts of the transcript's toasts and HUDs, in order.
+std::vector<std::string> hudTexts(const std::filesystem::path& transcript)
+{
+    std::vector<std::string> texts;
+    for (const nlohmann::json& line : linesOfKind(transcript, "hud"))
+        texts.push_back(line.value("text", ""));
+    return texts;
+}
+
+bool contains(const std::vector<std::string>& texts, const std::string& text)
+{
+    return std::find(texts.begin(), texts.end(), text) != texts.end();
+}
+
+// A drive step that writes the screen as `name`.png in the run's folder.
+std::string snapshotStep(const GameClientRun& run, const std::string& name)
+{
+    return R"({"after": 1, "snapshot": ")" + (run.folder() / (name + ".png")).string() + "\"}\n";
+}
+
+// The demo player's WeChat recharge as the shipped scenarios run it, up to
+// the hand-off to WeChat.
+std::string weChatRechargeSteps()
+{
+    return GameClientRun::platformLoginSteps()
+        + R"({"after": 1, "wait": {"text": "确定支付", "frames": 3600}})" "\n"
+          R"({"after": 60, "swipe": {"from": [180, 290], "to": [180, 100], "frames": 20}})" "\n"
+          R"({"after": 90, "tap": {"text": "微信"}})" "\n"
+          R"({"after": 30, "tap": {"text": "确定支付"}})" "\n"
+          R"({"after": 1, "wait": {"text": "支付完成", "frames": 3600}})" "\n"
+          R"({"after": 1, "wait": {"opened": "weixin://", "frames": 3600}})" "\n";
+}
+
+// The player the stand-in's IM service logged in, once one is; "" before.
+std::string imLoggedInUser(const std::string& origin)
+{
+    httplib::Client client(origin);
+    const auto reply = client.Get("/channel-control/im/logins");
+    const nlohmann::json attempts
+        = reply && reply->status == 200 ? nlohmann::json::parse(reply->body, nullptr, false) : nlohmann::json();
+    for (const nlohmann::json& attempt : attempts.is_array() ? attempts : nlohmann::json::array()) {
+        if (attempt.is_object() && attempt.value("code", -1) == 0 && attempt.value("userId", nlohmann::json()).is_string())
+            return attempt["userId"];
+    }
+    return {};
+}
+
 // After the login the pay page opens; the player opens the coupon picker
 // from the header, chooses the 5-yuan coupon, pays by Alipay and comes back
 // through Alipay's return address. The order, placed paid, is checked as
@@ -133,14 +184,8 @@ TEST(GameClientPayProgramTest, AWeChatH5RechargeGoesThroughTheRedirectAndIsCheck
 {
     GameClientRun run(GameClientRun::AsRunScript {});
     ASSERT_TRUE(run.prepare());
-    std::string drive = GameClientRun::platformLoginSteps();
-    drive += R"({"after": 1, "wait": {"text": "确定支付", "frames": 3600}})" "\n"
-             R"({"after": 60, "swipe": {"from": [180, 290], "to": [180, 100], "frames": 20}})" "\n"
-             R"({"after": 90, "tap": {"text": "微信"}})" "\n"
-             R"({"after": 30, "tap": {"text": "确定支付"}})" "\n"
-             R"({"after": 1, "wait": {"text": "支付完成", "frames": 3600}})" "\n"
-             R"({"after": 1, "wait": {"opened": "weixin://", "frames": 3600}})" "\n"
-             R"({"after": 60, "open-url": "hovanesdk.wePay200001.hovane.test://pay"})" "\n";
+    const std::string drive
+        = weChatRechargeSteps() + R"({"after": 60, "open-url": "hovanesdk.wePay200001.hovane.test://pay"})" "\n";
     run.start({ "--web-engine", "hosted", "--drive", run.writeFile("drive.jsonl", drive).string() });
     ASSERT_TRUE(waitForPayResult(run)) << run.logText();
     const nlohmann::json requests = platformControl(run.origin(), "requests");
@@ -175,6 +220,179 @@ TEST(GameClientPayProgramTest, AWeChatH5RechargeGoesThroughTheRedirectAndIsCheck
         openedWeChat = openedWeChat || line.value("url", "").starts_with("weixin://wap/pay?prepayid=wx" + tradeNo);
     EXPECT_TRUE(openedWeChat);
     expectOrderStringsMasked(run.transcript());
+}
+
+// While WeChat is in front the IM service signs the account out (another
+// device logged in): the login page comes back and the game hears
+// loginstate 3. WeChat then returns through the app's scheme. That return
+// belongs to the finished login: no status check, no toast, no result for
+// the game, and 1.5 s later the panel still shows the login page with no
+// floating ball.
+TEST(GameClientPayProgramTest, ASignOutWhileWeChatIsInFrontEndsOnTheLoginPage)
+{
+    GameClientRun run(GameClientRun::AsRunScript {});
+    ASSERT_TRUE(run.prepare());
+    const std::filesystem::path dump = run.folder() / "after-return.json";
+    std::string drive = weChatRechargeSteps();
+    // The sign-out is raised from outside once WeChat was opened.
+    drive += R"({"after": 1, "wait": {"text": "获取验证码", "frames": 36000}})" "\n"
+             R"({"after": 60, "open-url": "hovanesdk.wePay200001.hovane.test://pay"})" "\n"
+             R"({"after": 180, "snapshot": ")" + (run.folder() / "after-return.png").string() + "\"}\n"
+             R"({"after": 1, "dump": ")" + dump.string() + "\"}\n";
+    run.start({ "--web-engine", "hosted", "--drive", run.writeFile("drive.jsonl", drive).string() });
+
+    const auto driveFailed = [&] { return run.logText().find("host: drive script") != std::string::npos; };
+    ASSERT_TRUE(waitUntil([&] {
+        for (const nlohmann::json& line : linesOfKind(run.transcript(), "open-url"))
+            if (line.value("url", "").starts_with("weixin://"))
+                return true;
+        return driveFailed();
+    }));
+    ASSERT_FALSE(driveFailed()) << run.logText();
+    std::string imUser;
+    ASSERT_TRUE(waitUntil([&] { return !(imUser = imLoggedInUser(run.origin())).empty(); })) << run.logText();
+    httplib::Client control(run.origin());
+    const auto raised = control.Post("/channel-control/im/userStatus",
+        nlohmann::json { { "userId", imUser }, { "status", 0 } }.dump(), "application/json");
+    ASSERT_TRUE(raised && raised->status == 200);
+    ASSERT_TRUE(waitUntil([&] { return std::filesystem::exists(dump) || driveFailed(); }));
+    ASSERT_TRUE(std::filesystem::exists(dump)) << run.logText();
+    const nlohmann::json requests = platformControl(run.origin(), "requests");
+    EXPECT_EQ(run.stop(), 0);
+    keepSnapshots({ run.folder() / "after-return.png" });
+
+    // The sign-out as another device's login makes it.
+    const std::vector<std::string> huds = hudTexts(run.transcript());
+    EXPECT_TRUE(contains(huds, "您的帐号于另一台设备上登录!"));
+    const auto results = gameclienttest::gameResults(run.transcript(), "sdkLoginResultListener");
+    ASSERT_FALSE(results.empty());
+    EXPECT_EQ(results.back().value("loginstate", 0), 3) << results.back().dump();
+    // Nothing of the order reached the player or the game after it.
+    EXPECT_FALSE(contains(huds, "支付状态查询中...")) << nlohmann::json(huds).dump();
+    EXPECT_FALSE(contains(huds, "订单状态查询失败")) << nlohmann::json(huds).dump();
+    EXPECT_EQ(payResultLine(run.logText()), "");
+    for (const nlohmann::json& request : requests)
+        EXPECT_NE(request.value("path", ""), "v1/Pay/getTradeNo");
+    // The panel still shows the login page; the ball is gone.
+    const nlohmann::json windows = nlohmann::json::parse(readFile(dump), nullptr, false);
+    EXPECT_EQ(shownWindowsAtLevel(windows, 30), 1u);
+    EXPECT_EQ(shownWindowsAtLevel(windows, 20), 0u);
+    EXPECT_NE(windows.dump().find("获取验证码"), std::string::npos);
+}
+
+// The steps that choose a balance row ("代金券" or "平台币"; the lower rows
+// lie two swipes below the table's fold) and confirm it through the alert
+// with that message.
+std::string payFromBalanceSteps(const std::string& row, const std::string& alert)
+{
+    return R"({"after": 60, "swipe": {"from": [180, 290], "to": [180, 100], "frames": 20}})" "\n"
+           R"({"after": 60, "swipe": {"from": [180, 290], "to": [180, 100], "frames": 20}})" "\n"
+           R"({"after": 90, "tap": {"text": ")" + row + "\"}}\n"
+           R"({"after": 30, "tap": {"text": "确定支付"}})" "\n"
+           R"({"after": 1, "wait": {"text": ")" + alert + "\", \"frames\": 3600}}\n"
+           R"({"after": 60, "tap": {"text": "确定"}})" "\n";
+}
+
+// After a paid order has closed the pay page: the ball opens the panel on
+// the user page, which shows the balance text; the screen is then written
+// as `name`.png.
+std::string balanceOnTheUserPageSteps(const GameClientRun& run, const std::string& balance, const std::string& name)
+{
+    return R"({"after": 1, "wait": {"gone": "确定支付", "frames": 3600}})" "\n"
+           R"({"after": 60, "tap": [25, 25]})" "\n"
+           R"({"after": 30, "tap": {"id": "hv_tab_3"}})" "\n"
+           R"({"after": 1, "wait": {"text": ")" + balance + "\", \"frames\": 3600}}\n" + snapshotStep(run, name);
+}
+
+// Waits for the picture the drive writes last; false when a drive step
+// failed first (the log names it).
+bool waitForPicture(const GameClientRun& run, const std::filesystem::path& picture)
+{
+    waitUntil([&] {
+        return std::filesystem::exists(picture) || run.logText().find("host: drive script") != std::string::npos;
+    });
+    return std::filesystem::exists(picture);
+}
+
+// The run placed one order, of that pay type, placed paid, and the channel
+// heard it paid.
+void expectOnePaidOrder(const nlohmann::json& orders, const std::string& payType, const std::string& log)
+{
+    ASSERT_TRUE(orders.is_object() && orders.size() == 1) << orders.dump();
+    const std::string tradeNo = orders.begin().key();
+    EXPECT_EQ(orders[tradeNo]["payType"], payType);
+    EXPECT_EQ(orders[tradeNo]["payStatus"], 1);
+    EXPECT_NE(payResultLine(log).find("code = 1 ,msg = 支付成功 ,orderNumber = " + tradeNo), std::string::npos)
+        << payResultLine(log);
+}
+
+// The demo player (12 coins, 3.5 yuan of vouchers) against the shipped
+// scenarios: the 6-yuan recharge in coins (60) and in vouchers (6) is
+// refused with "余额不足" and the page stays; with the 5-yuan coupon the
+// coins due are 10, which the balance covers: the order is paid at once,
+// the game hears code 1, and the user page shows the 2 coins left.
+TEST(GameClientPayProgramTest, CoinsAndVouchersPayWhenTheBalanceCoversTheOrder)
+{
+    GameClientRun run(GameClientRun::AsRunScript {});
+    ASSERT_TRUE(run.prepare());
+    std::string drive = GameClientRun::platformLoginSteps();
+    drive += R"({"after": 1, "wait": {"text": "确定支付", "frames": 3600}})" "\n";
+    drive += payFromBalanceSteps("平台币", "是否确定使用60.00平台币进行支付？")
+        + R"({"after": 1, "wait": {"text": "余额不足", "frames": 3600}})" "\n"
+        // Once the alert has gone, while the toast shows.
+        + R"({"after": 30, "snapshot": ")" + (run.folder() / "coins-refused.png").string() + "\"}\n"
+        + R"({"after": 1, "wait": {"gone": "余额不足", "frames": 3600}})" "\n";
+    drive += payFromBalanceSteps("代金券", "是否确定使用6代金券进行支付？")
+        + R"({"after": 1, "wait": {"text": "余额不足", "frames": 3600}})" "\n"
+          R"({"after": 1, "wait": {"gone": "余额不足", "frames": 3600}})" "\n";
+    // The coupon applies to coins (not to vouchers): the coin row first.
+    drive += R"({"after": 30, "tap": {"text": "平台币"}})" "\n"
+             R"({"after": 30, "swipe": {"from": [180, 100], "to": [180, 290], "frames": 20}})" "\n"
+             R"({"after": 60, "swipe": {"from": [180, 100], "to": [180, 290], "frames": 20}})" "\n"
+             R"({"after": 90, "tap": {"text": "-¥0.00"}})" "\n"
+             R"({"after": 1, "wait": {"text": "全平台5元券", "frames": 3600}})" "\n"
+             R"({"after": 60, "tap": {"text": "全平台5元券"}})" "\n"
+             R"({"after": 1, "wait": {"text": "-¥5.00", "frames": 3600}})" "\n";
+    drive += payFromBalanceSteps("平台币", "是否确定使用10.00平台币进行支付？")
+        + balanceOnTheUserPageSteps(run, "平台币：2", "balances-after");
+    run.start({ "--drive", run.writeFile("drive.jsonl", drive).string() });
+
+    const std::filesystem::path last = run.folder() / "balances-after.png";
+    ASSERT_TRUE(waitForPicture(run, last)) << run.logText();
+    const nlohmann::json orders = platformControl(run.origin(), "orders");
+    EXPECT_EQ(run.stop(), 0);
+    keepSnapshots({ run.folder() / "coins-refused.png", last });
+
+    // Only the covered order was placed, and it was placed paid.
+    expectOnePaidOrder(orders, "ptb", run.logText());
+    const std::vector<std::string> huds = hudTexts(run.transcript());
+    EXPECT_EQ(std::count(huds.begin(), huds.end(), "余额不足"), 2) << nlohmann::json(huds).dump();
+    EXPECT_FALSE(contains(huds, "订单未支付")) << nlohmann::json(huds).dump();
+}
+
+// The same player with 8 yuan of vouchers: the 6-yuan recharge in vouchers
+// is paid at once and 2 yuan are left.
+TEST(GameClientPayProgramTest, AVoucherOrderTheBalanceCoversIsPaidAtOnce)
+{
+    nlohmann::json platform = nlohmann::json::parse(
+        readFile(std::string(OSTREL_SOURCE_DIR) + "/tools/standin-server/scenarios/platform-default.json"), nullptr, false);
+    ASSERT_TRUE(platform.is_object());
+    nlohmann::json users = platform["login"]["users"];
+    users[0]["djq"] = "8";
+    GameClientRun run(nlohmann::json::object(), { { "login", { { "users", users } } } });
+    ASSERT_TRUE(run.prepare());
+    std::string drive = GameClientRun::platformLoginSteps();
+    drive += R"({"after": 1, "wait": {"text": "确定支付", "frames": 3600}})" "\n"
+        + payFromBalanceSteps("代金券", "是否确定使用6代金券进行支付？")
+        + balanceOnTheUserPageSteps(run, "代金券：2", "vouchers-after");
+    run.start({ "--drive", run.writeFile("drive.jsonl", drive).string() });
+
+    const std::filesystem::path last = run.folder() / "vouchers-after.png";
+    ASSERT_TRUE(waitForPicture(run, last)) << run.logText();
+    const nlohmann::json orders = platformControl(run.origin(), "orders");
+    EXPECT_EQ(run.stop(), 0);
+    keepSnapshots({ last });
+    expectOnePaidOrder(orders, "djq", run.logText());
 }
 
 } // namespace

@@ -502,7 +502,14 @@ TEST(GameClientProgramTest, AnOnlineTimeStopAtGameEntrySignsOutForGoodWithTheSta
         GameClientRun run(nlohmann::json::object(),
             nlohmann::json { { "replies", { { "v1/RealName/setTime", nlohmann::json::array({ stop }) } } } });
         ASSERT_TRUE(run.prepare());
-        run.start({ "--drive", run.writeFile("drive.jsonl", GameClientRun::platformLoginSteps()).string() });
+        // A second after the notice came up the screen is written: whatever
+        // the finished login still had under way has answered by then.
+        const std::filesystem::path screen = run.folder() / ("notice-" + std::to_string(row.status) + ".png");
+        run.start({ "--drive",
+            run.writeFile("drive.jsonl",
+                   GameClientRun::platformLoginSteps() + R"({"after": 1, "wait": {"text": ")" + row.title
+                       + R"(", "frames": 3600}})" "\n" R"({"after": 60, "snapshot": ")" + screen.string() + "\"}\n")
+                .string() });
 
         const auto noticeShown = [&] {
             return !firstLine(run.transcript(), "popup", [&](const nlohmann::json& line) {
@@ -513,8 +520,15 @@ TEST(GameClientProgramTest, AnOnlineTimeStopAtGameEntrySignsOutForGoodWithTheSta
         ASSERT_TRUE(waitUntil([&] { return noticeShown() && gameGotLoginState(run.transcript(), 3); }))
             << run.logText();
         ASSERT_TRUE(waitUntil([&] { return channelRequestsSettled(run.logText(), run.origin()); })) << run.logText();
+        ASSERT_TRUE(waitUntil([&] { return std::filesystem::exists(screen); })) << run.logText();
         EXPECT_EQ(run.stop(), 0);
+        gameclienttest::keepSnapshots({ screen });
         EXPECT_EQ(platformSignouts(run.transcript()), (std::vector<std::string> { "-1 账号注销" }));
+        // The IM service logged out with the sign-out: the chat list's
+        // requests of that login fail, and say nothing to the player.
+        const nlohmann::json imToast = firstLine(run.transcript(), "hud",
+            [](const nlohmann::json& line) { return line.value("text", "") == "尚未登录，请先登录"; });
+        EXPECT_TRUE(imToast.is_null()) << imToast.dump();
         const nlohmann::json report = firstLine(run.transcript(), "http",
             [](const nlohmann::json& line) { return line.value("url", "").ends_with("/v1/RealName/setTime"); });
         EXPECT_FALSE(report.is_null());

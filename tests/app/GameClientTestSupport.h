@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -48,6 +49,32 @@ inline std::vector<nlohmann::json> gameResults(const std::filesystem::path& tran
             results.push_back(line.value("value", nlohmann::json()));
     }
     return results;
+}
+
+// Copies the run's pictures into the folder OSTREL_KEEP_SNAPSHOTS names, for
+// a person to look at after the run's folder is gone; nothing without it.
+inline void keepSnapshots(const std::vector<std::filesystem::path>& pictures)
+{
+    const char* keep = std::getenv("OSTREL_KEEP_SNAPSHOTS");
+    if (!keep || !*keep)
+        return;
+    std::error_code error;
+    std::filesystem::create_directories(keep, error);
+    for (const std::filesystem::path& picture : pictures)
+        std::filesystem::copy_file(picture, std::filesystem::path(keep) / picture.filename(),
+            std::filesystem::copy_options::overwrite_existing, error);
+}
+
+// The windows of a view-tree dump (a drive "dump" step's file) shown at
+// that level: the panel is at 30, the floating ball at 20.
+inline size_t shownWindowsAtLevel(const nlohmann::json& dump, double level)
+{
+    size_t count = 0;
+    for (const nlohmann::json& window : dump.is_array() ? dump : nlohmann::json::array()) {
+        if (window.value("level", -1.0) == level && window.value("alpha", 0.0) > 0)
+            ++count;
+    }
+    return count;
 }
 
 // Waits until `done` holds; false when it did not within the bound, which
@@ -191,6 +218,28 @@ public:
                R"({"after": 5, "type": "110101199001011234"})" "\n"
                R"({"after": 5, "tap": {"text": "确定提交"}})" "\n"
                R"({"after": 1, "wait": {"text": "选择以下小号登录", "frames": 3600}})" "\n";
+    }
+    // The agreement and a new player's registration by phone: the number,
+    // the SMS code of the "register" event, a password and the agreement
+    // tick, until the registration page has gone. The form pages' fields
+    // stand one under the other below their titles.
+    static std::string phoneRegistrationSteps(const std::string& number, const std::string& password)
+    {
+        return R"({"after": 1, "wait": {"text": "同意", "frames": 3600}})" "\n"
+               R"({"after": 5, "tap": {"text": "同意"}})" "\n"
+               R"({"after": 1, "wait": {"text": "注册账号", "frames": 3600}})" "\n"
+               R"({"after": 60, "tap": {"text": "注册账号"}})" "\n"
+               R"({"after": 1, "wait": {"text": "手机号注册", "frames": 3600}})" "\n"
+               R"({"after": 60, "tap": [200, 84]})" "\n"
+               R"({"after": 5, "type": ")" + number + "\"}\n"
+               R"({"after": 5, "tap": {"id": "hv_code_button"}})" "\n"
+               R"({"after": 60, "tap": [220, 134]})" "\n"
+               R"({"after": 5, "type": "1234"})" "\n"
+               R"({"after": 5, "tap": [200, 184]})" "\n"
+               R"({"after": 5, "type": ")" + password + "\"}\n"
+               R"({"after": 5, "tap": [65, 229]})" "\n"
+               R"({"after": 5, "tap": {"text": "立即注册"}})" "\n"
+               R"({"after": 1, "wait": {"gone": "立即注册", "frames": 3600}})" "\n";
     }
     // The agreement and the account login of `account` with its password,
     // up to the tap on "立即登陆".

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
+#include <cstdlib>
 
 namespace standin {
 
@@ -51,6 +52,41 @@ int64_t pageParameter(const nlohmann::ordered_json& parameters)
     return error == std::errc() && end == text.data() + text.size() ? page : 0;
 }
 
+// The text at key, or fallback when it is missing or not text.
+std::string textAt(const nlohmann::json& json, const char* key, const char* fallback)
+{
+    const auto found = json.find(key);
+    return found != json.end() && found->is_string() ? found->get<std::string>() : std::string(fallback);
+}
+
+// A decimal number from text or a JSON number; 0 otherwise.
+double decimalOf(const nlohmann::json& value)
+{
+    if (value.is_number())
+        return value.get<double>();
+    return value.is_string() ? std::strtod(value.get<std::string>().c_str(), nullptr) : 0;
+}
+
+// The money of every discount coupon the scenario's coupon-list replies
+// show, by id.
+std::map<std::string, double> couponMoneyOf(const nlohmann::json& scenario)
+{
+    std::map<std::string, double> money;
+    const nlohmann::json replies = objectAt(scenario, "replies");
+    const auto lists = replies.find("v1/Remission/index");
+    if (lists == replies.end() || !lists->is_array())
+        return money;
+    for (const nlohmann::json& reply : *lists) {
+        const nlohmann::json data = objectAt(objectAt(reply, "json"), "data");
+        for (const nlohmann::json& coupon : arrayAt(data, "list").value_or(nlohmann::json::array())) {
+            if (coupon.is_object() && coupon.contains("id") && coupon.contains("money"))
+                money[coupon["id"].is_string() ? coupon["id"].get<std::string>() : coupon["id"].dump()]
+                    = decimalOf(coupon["money"]);
+        }
+    }
+    return money;
+}
+
 } // namespace
 
 PlatformGameRecords::PlatformGameRecords(const nlohmann::json& scenario)
@@ -65,6 +101,7 @@ PlatformGameRecords::PlatformGameRecords(const nlohmann::json& scenario)
         && size->get<int64_t>() > 0)
         m_listPageSize = static_cast<size_t>(size->get<int64_t>());
     m_pay = objectAt(scenario, "pay");
+    m_couponMoney = couponMoneyOf(scenario);
 }
 
 nlohmann::json PlatformGameRecords::listPage(const nlohmann::json& records, const nlohmann::ordered_json& parameters) const
@@ -88,7 +125,7 @@ bool PlatformGameRecords::isOtherGame(const nlohmann::ordered_json& parameters) 
 }
 
 std::optional<nlohmann::json> PlatformGameRecords::answer(const std::string& path,
-    const nlohmann::ordered_json& parameters)
+    const nlohmann::ordered_json& parameters, const BalanceSpender& spend)
 {
     if (path == "v1/Role/set")
         return isOtherGame(parameters) ? envelope(400, "游戏不存在") : uploadRole(parameters);
@@ -99,7 +136,7 @@ std::optional<nlohmann::json> PlatformGameRecords::answer(const std::string& pat
     if (path == "v1/game/index" && m_games)
         return listPage(*m_games, parameters);
     if (path == "v1/Pay/index")
-        return placeOrder(parameters);
+        return placeOrder(parameters, spend);
     if (m_game.empty())
         return std::nullopt;
     if (path == "v1/Login/forceUpdate") {
@@ -165,7 +202,17 @@ std::string queryField(const std::string& query, const std::string& name)
 
 } // namespace
 
-nlohmann::json PlatformGameRecords::placeOrder(const nlohmann::ordered_json& parameters)
+double PlatformGameRecords::balancePrice(const nlohmann::ordered_json& parameters, const std::string& payType) const
+{
+    const double amount = decimalOf(stringParameter(parameters, "amount"));
+    if (payType == "djq")
+        return amount;
+    const auto coupon = m_couponMoney.find(stringParameter(parameters, "remissionId"));
+    const double discount = coupon == m_couponMoney.end() ? 0 : coupon->second;
+    return std::max(0.0, amount - discount) * 10;
+}
+
+nlohmann::json PlatformGameRecords::placeOrder(const nlohmann::ordered_json& parameters, const BalanceSpender& spend)
 {
     const std::string userId = stringParameter(parameters, "userId");
     const std::string payType = stringParameter(parameters, "payType");
@@ -173,11 +220,16 @@ nlohmann::json PlatformGameRecords::placeOrder(const nlohmann::ordered_json& par
         return envelope(400, "缺少参数 userId");
     if (payType != "zfb" && payType != "wx" && payType != "yl" && payType != "djq" && payType != "ptb")
         return envelope(400, "不支持的支付方式");
+    nlohmann::json payStatus = m_pay.value("payStatus", nlohmann::json(0));
+    if ((payType == "djq" || payType == "ptb") && spend) {
+        if (!spend(userId, payType, balancePrice(parameters, payType)))
+            return envelope(400, textAt(m_pay, "shortOfBalance", "余额不足"));
+        payStatus = 1;
+    }
     std::string tradeNo;
     do
         tradeNo = "SO" + std::to_string(20260000 + ++m_placed);
     while (m_orders.contains(tradeNo));
-    const nlohmann::json payStatus = m_pay.value("payStatus", nlohmann::json(0));
     m_orders[tradeNo] = { { "userId", userId }, { "payType", payType }, { "amount", stringParameter(parameters, "amount") },
         { "roleId", stringParameter(parameters, "roleId") }, { "payStatus", payStatus } };
     nlohmann::json data = { { "tradeNo", tradeNo } };

@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <functional>
+#include <map>
 #include <optional>
 #include <string>
 
@@ -20,7 +22,7 @@ namespace standin {
 //    "notices": [{"id": "31", "name": "…", "content": "…", "addtime": 1700000000}],
 //    "games": [{"id": "9", "gamename": "…", "downloadnum": 12, "downUrl": "…"}],
 //    "listPageSize": 10,
-//    "pay": {"payStatus": 0, "weChatH5": "weixin"}}
+//    "pay": {"payStatus": 0, "weChatH5": "weixin", "shortOfBalance": "余额不足"}}
 //
 // "v1/Notice/index" and "v1/game/index" answer {"list": […]} with the page
 // asked for ("page", a number or its text; 1 when missing) of the notices or
@@ -34,6 +36,12 @@ namespace standin {
 // "zfb" an Alipay order string, "yl" a UnionPay transaction number, "wx" the
 // address of the stand-in's WeChat H5 pay page ("{host}" standing for the
 // stand-in's own address); vouchers and coins carry the trade number alone.
+// A voucher ("djq") or coin ("ptb") order is paid at once from the player's
+// balance when the balance covers it: vouchers pay the "amount" in yuan,
+// coins ten to the yuan after the discount coupon sent as "remissionId" (its
+// money as the scenario's "v1/Remission/index" replies list it). An order the
+// balance does not cover is refused with the "pay" object's "shortOfBalance"
+// message ("余额不足" when none) and placed nowhere.
 // The H5 page answers a request whose "Referer" is the pay return scheme of
 // the platform's web domain ("….<domain>://") with a redirect to WeChat
 // ("weixin://wap/pay?…"), or, when "weChatH5" is "backtohome", to the
@@ -43,9 +51,15 @@ class PlatformGameRecords {
 public:
     explicit PlatformGameRecords(const nlohmann::json& scenario);
 
+    // Pays amount from the user's "ptb" or "djq" balance; false when it does
+    // not cover it (nothing paid).
+    using BalanceSpender = std::function<bool(const std::string& userId, const std::string& balance, double amount)>;
+
     // The reply envelope for a request the records answer; none for a path
-    // they keep nothing about.
-    [[nodiscard]] std::optional<nlohmann::json> answer(const std::string& path, const nlohmann::ordered_json& parameters);
+    // they keep nothing about. Without a spender voucher and coin orders
+    // take the scenario's pay status like the others.
+    [[nodiscard]] std::optional<nlohmann::json> answer(const std::string& path, const nlohmann::ordered_json& parameters,
+        const BalanceSpender& spend = {});
 
     // The roles uploaded, in order, as {"userId", "gameId", "roleId",
     // "roleName", "roleLevel", "zoneId", "zoneName", "ext"}; a second upload
@@ -73,7 +87,9 @@ private:
     nlohmann::json uploadRole(const nlohmann::ordered_json& parameters);
     nlohmann::json orderStatus(const nlohmann::ordered_json& parameters) const;
     nlohmann::json listPage(const nlohmann::json& records, const nlohmann::ordered_json& parameters) const;
-    nlohmann::json placeOrder(const nlohmann::ordered_json& parameters);
+    nlohmann::json placeOrder(const nlohmann::ordered_json& parameters, const BalanceSpender& spend);
+    // The price of a voucher or coin order in that balance's unit.
+    double balancePrice(const nlohmann::ordered_json& parameters, const std::string& payType) const;
 
     nlohmann::json m_game = nlohmann::json::object();
     nlohmann::json m_orders = nlohmann::json::object();
@@ -82,6 +98,8 @@ private:
     std::optional<nlohmann::json> m_games;
     size_t m_listPageSize = 10;
     nlohmann::json m_pay = nlohmann::json::object();
+    // Discount coupons' money (yuan) by id.
+    std::map<std::string, double> m_couponMoney;
     int m_placed = 0;
 };
 

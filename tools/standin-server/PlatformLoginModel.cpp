@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 
 namespace standin {
@@ -44,6 +45,31 @@ std::string issuedSign(const nlohmann::json& alt)
     if (sign == alt.end() || sign->is_null())
         return {};
     return sign->is_string() ? sign->get<std::string>() : sign->dump();
+}
+
+// A balance of the user record ("ptb" coins, "djq" vouchers) as a number; 0
+// when missing or not a number.
+double balanceOf(const nlohmann::json& user, const char* key)
+{
+    const auto found = user.find(key);
+    if (found == user.end())
+        return 0;
+    if (found->is_number())
+        return found->get<double>();
+    return found->is_string() ? std::strtod(found->get<std::string>().c_str(), nullptr) : 0;
+}
+
+// A balance as the platform writes it: at most two decimals, no trailing
+// zeros ("2", "0.5").
+std::string balanceText(double value)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%.2f", value);
+    std::string out = text;
+    out.erase(out.find_last_not_of('0') + 1);
+    if (!out.empty() && out.back() == '.')
+        out.pop_back();
+    return out == "-0" ? "0" : out;
 }
 
 std::string hex(const unsigned char* bytes, size_t size)
@@ -143,6 +169,7 @@ std::optional<nlohmann::json> PlatformLoginModel::reply(std::string_view path, c
         { "v1/RealName/check", &PlatformLoginModel::realNameCheck },
         { "v1/RealName/getRealName", &PlatformLoginModel::realNameInfo },
         { "v1/RealName/setTime", &PlatformLoginModel::onlineTime },
+        { "v1/Pay/getMoney", &PlatformLoginModel::balances },
         { "v1/AltAccount/list", &PlatformLoginModel::altAccountList },
         { "v1/AltAccount/add", &PlatformLoginModel::altAccountAdd },
         { "v1/AltAccount/setDefault", &PlatformLoginModel::altAccountSetDefault },
@@ -362,9 +389,33 @@ nlohmann::json PlatformLoginModel::realNameInfo(const nlohmann::ordered_json& pa
     const nlohmann::json* user = userWithId(parameterText(parameters, "userId"));
     if (!user)
         return refused(400, "用户不存在");
-    return ok("成功", { { "isrealname", isTrue(*user, "isrealname") ? 1 : 0 },
+    // The status the record holds: verified (1) once the user passed the
+    // check or the scenario says so, otherwise not verified (0).
+    const bool verified = isTrue(*user, "isrealname");
+    return ok("成功", { { "isrealname", verified ? 1 : 0 }, { "status", verified ? 1 : 0 },
                           { "realname", user->value("realname", std::string()) },
                           { "id_card", user->value("id_card", std::string()) } });
+}
+
+nlohmann::json PlatformLoginModel::balances(const nlohmann::ordered_json& parameters)
+{
+    const nlohmann::json* user = userWithId(parameterText(parameters, "userId"));
+    if (!user)
+        return refused(400, "用户不存在");
+    return ok("成功", { { "ptb", balanceText(balanceOf(*user, "ptb")) }, { "djq", balanceText(balanceOf(*user, "djq")) } });
+}
+
+bool PlatformLoginModel::spendBalance(const std::string& userId, const std::string& balance, double amount)
+{
+    nlohmann::json* user = userWithId(userId);
+    if (!user || (balance != "ptb" && balance != "djq") || !(amount >= 0))
+        return false;
+    const double held = balanceOf(*user, balance.c_str());
+    // Balances are kept to the cent: a price equal to the balance is covered.
+    if (held + 0.005 < amount)
+        return false;
+    (*user)[balance] = balanceText(held - amount);
+    return true;
 }
 
 nlohmann::json PlatformLoginModel::onlineTime(const nlohmann::ordered_json& parameters)

@@ -40,6 +40,11 @@ class AccountBook;
 // token; any other token gets code 500. SMS codes are checked against the last code sent
 // to the number.
 //
+// "v1/RealName/getRealName" answers the record's real name, ID card number
+// and "status" (1 when "isrealname" holds, else 0); "v1/Pay/getMoney" the
+// balances "ptb" and "djq" it holds ("0" when missing), which coin and
+// voucher orders lower (spendBalance).
+//
 // Alt accounts: "v1/AltAccount/list" answers a user's "altaccounts" (the
 // default alt account alone when the scenario gives none) in pages of
 // "altPageSize" (10 unless the login section says otherwise) for the
@@ -81,6 +86,11 @@ public:
     // checks logins against the same function.
     [[nodiscard]] static std::string signatureFor(const std::string& secret, const std::string& userId);
 
+    // Pays amount from the user's balance ("ptb" coins or "djq" vouchers)
+    // and lowers it; false, with nothing changed, for an unknown user or a
+    // balance that does not cover it.
+    [[nodiscard]] bool spendBalance(const std::string& userId, const std::string& balance, double amount);
+
 private:
     nlohmann::json sendSms(const nlohmann::ordered_json& parameters);
     nlohmann::json mobileLogin(const nlohmann::ordered_json& parameters);
@@ -99,6 +109,7 @@ private:
     nlohmann::json realNameCheck(const nlohmann::ordered_json& parameters);
     nlohmann::json realNameInfo(const nlohmann::ordered_json& parameters);
     nlohmann::json onlineTime(const nlohmann::ordered_json& parameters);
+    nlohmann::json balances(const nlohmann::ordered_json& parameters);
     nlohmann::json altAccountList(const nlohmann::ordered_json& parameters);
     nlohmann::json altAccountAdd(const nlohmann::ordered_json& parameters);
     nlohmann::json altAccountSetDefault(const nlohmann::ordered_json& parameters);

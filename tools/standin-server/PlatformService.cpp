@@ -174,7 +174,15 @@ nlohmann::json PlatformService::nextReply(const std::string& path, const nlohman
             if (auto modelled = m_loginModel->reply(path, parameters))
                 return { { "json", std::move(*modelled) } };
         }
-        if (auto recorded = m_records.answer(path, parameters))
+        // Balances live with the accounts: without them coin and voucher
+        // orders take the scenario's pay status.
+        PlatformGameRecords::BalanceSpender spend;
+        if (m_loginModel) {
+            spend = [this](const std::string& userId, const std::string& balance, double amount) {
+                return m_loginModel->spendBalance(userId, balance, amount);
+            };
+        }
+        if (auto recorded = m_records.answer(path, parameters, spend))
             return { { "json", std::move(*recorded) } };
         if (auto touch = m_touchModel.answer(path, parameters))
             return { { "json", std::move(*touch) } };

@@ -116,12 +116,12 @@ TEST_F(PellinTest, PaymentUsesTheLastRoleAndOnlyCodeOneIsPaid)
     EXPECT_EQ(hovane->calls.back()["args"], (nlohmann::json { "99887766", "12", "钻石", "钻石", "6", "O-1" }));
     const nlohmann::json failed = { { "code", "-2" }, { "msg", "支付失败" } };
     struct Row {
-        unsigned long code;
+        long code;
         const char* answer;
         nlohmann::json result;
     };
     for (const Row& row : { Row { 1, "paySuccess", { { "code", "0" }, { "msg", "支付成功" } } },
-             Row { 0, "payFail", failed }, Row { 2, "payFail", failed } }) {
+             Row { 0, "payFail", failed }, Row { 2, "payFail", failed }, Row { -1, "payFail", failed } }) {
         delegate->answers.clear();
         hovane->payBlock(row.code, "m", "N1");
         ASSERT_EQ(delegate->answers.size(), 1u) << row.code;

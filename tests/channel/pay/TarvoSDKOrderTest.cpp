@@ -153,7 +153,7 @@ TEST_F(OrderTest, TheBranchsPayAnswersReachTheAppAndOnlyAPaidOneOffersTheReview)
     EXPECT_EQ(reviewRequestsAfterWait(), 1u);
     EXPECT_FALSE(ui::Automation::isTextShown("支付成功")) << "no toast for a branch payment";
 
-    for (unsigned long code : { 0ul, 2ul }) {
+    for (long code : { 0l, 2l }) {
         hovane->payBlock(code, "no", "JH1");
         EXPECT_EQ(app->answers.back(), (std::pair<std::string, nlohmann::json>("fail", { { "code", "-2" }, { "msg", "支付失败" } })));
     }

@@ -25,6 +25,21 @@ protected:
         return rootAs<HVRealNameView>();
     }
 
+    // A logged-in player who has not passed the check, the panel shown on a
+    // page of its own (as the user page opens the form); that page, or null
+    // when the login did not complete.
+    std::shared_ptr<HVBaseView> unverifiedOnAPage()
+    {
+        login(userData());
+        if (!waitFor([&] { return loginCalls.size() == 1; }))
+            return nullptr;
+        HVGlobal::global().userInfo()->isrealname = false;
+        panel->setHidden(false);
+        auto page = std::make_shared<HVBaseView>();
+        controller->setRootView(page, false);
+        return page;
+    }
+
     void fill(HVRealNameView& form, const std::string& name, const std::string& idCard)
     {
         type(*form.realNameTextField(), name);
@@ -92,6 +107,7 @@ TEST_F(HVRealNameViewTest, ThePassedGateReportsPlayOnceAndGoesOnToTheAltAccounts
 {
     auto form = gate("1");
     ASSERT_TRUE(form);
+    EXPECT_TRUE(form->backButton()->isHidden()) << "the gate must be passed";
     fill(*form, " 张 三\t", "\t110101199001011234 ");
     ASSERT_TRUE(ui::Automation::tap(*form->submitButton()));
     // The passed check marks the record and starts the 1.5 s wait.
@@ -140,12 +156,8 @@ TEST_F(HVRealNameViewTest, OnlyTypeOneReportsPlayAndARefusalKeepsTheForm)
 
 TEST_F(HVRealNameViewTest, AFormOfTheUserPagePopsItselfOnlyWhileOnTop)
 {
-    login(userData());
-    ASSERT_TRUE(waitFor([&] { return loginCalls.size() == 1; }));
-    HVGlobal::global().userInfo()->isrealname = false;
-    panel->setHidden(false);
-    auto below = std::make_shared<HVBaseView>();
-    controller->setRootView(below, false);
+    auto below = unverifiedOnAPage();
+    ASSERT_TRUE(below);
 
     for (const bool backInBetween : { false, true }) {
         auto form = std::make_shared<HVRealNameView>();
@@ -169,6 +181,24 @@ TEST_F(HVRealNameViewTest, AFormOfTheUserPagePopsItselfOnlyWhileOnTop)
             EXPECT_EQ(controller->topView(), below);
         }
     }
+}
+
+// Opened from the user page the form is no must: its back button shows and
+// takes the player back to the page below, nothing sent.
+TEST_F(HVRealNameViewTest, AFormOfTheUserPageIsLeftByItsBackButton)
+{
+    auto below = unverifiedOnAPage();
+    ASSERT_TRUE(below);
+    auto form = std::make_shared<HVRealNameView>();
+    controller->pushView(form, false);
+    settle(500ms);
+    panel->layoutIfNeeded();
+
+    ASSERT_FALSE(form->backButton()->isHidden());
+    ASSERT_TRUE(ui::Automation::tap(*form->backButton()));
+    settle(1s);
+    EXPECT_EQ(controller->topView(), below);
+    EXPECT_TRUE(requestsTo("v1/RealName/check").empty());
 }
 
 TEST_F(HVRealNameViewTest, ThePolicyLinkOpensTheCardWhichOnlyItsButtonCloses)

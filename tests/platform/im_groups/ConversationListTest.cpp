@@ -1,6 +1,8 @@
 #include "../im_chat/ChatCellsTestSupport.h"
 
 #include "platform/core/HVConfigure.h"
+#include "platform/core/HVGlobal.h"
+#include "platform/core/HVUserInfo.h"
 #include "platform/im_groups/ConversationCell.h"
 #include "platform/im_groups/ConversationListController.h"
 #include "platform/im_groups/ConversationListControllerListener.h"
@@ -487,6 +489,34 @@ TEST_F(ConversationListControllerTest, AFailedPageIsAskedForAgainAtTheNextScroll
     settledRows(4);
     EXPECT_TRUE(model->isFinished());
     EXPECT_EQ(model->dataList().front()->conversationID, kDefaultConversation);
+}
+
+// The login ends (a sign-out) while the list's first requests are under way:
+// their answers belong to the finished login, so even a failed page says
+// nothing to the player.
+TEST_F(ConversationListControllerTest, AnswersThatArriveAfterASignOutSayNothing)
+{
+    ASSERT_EQ(im->control("fail", nlohmann::json({ { "op", "getConversationList" }, { "code", 6014 }, { "desc", "页面失败" } }).dump()),
+        200u);
+    const auto before = HVGlobal::global().userInfo();
+    model = ConversationListViewModel::create();
+    HVGlobal::global().setUserInfo(std::make_shared<HVUserInfo>());
+    // Requests are answered in order: each probe's answer (a request the
+    // failure does not touch) comes after the answer to the list's request
+    // of that moment, and the list goes on by one request per answer (joined
+    // groups, the game's conversation, the first page), so after these
+    // probes every answer of it has arrived.
+    for (int probe = 0; probe < 4; ++probe) {
+        bool answered = false;
+        vendors::im::V2TIMManager::sharedInstance().getJoinedGroupList(
+            [&](const auto&) { answered = true; }, [&](int, const std::string&) { answered = true; });
+        ASSERT_TRUE(waitFor([&] { return answered; }));
+    }
+    settle(std::chrono::milliseconds(300));
+    HVGlobal::global().setUserInfo(before);
+    const auto shown = toasts();
+    EXPECT_TRUE(shown.empty()) << shown.front();
+    EXPECT_TRUE(model->dataList().empty());
 }
 
 TEST_F(ConversationListControllerTest, TapsAndJoinPressesReachTheListeners)

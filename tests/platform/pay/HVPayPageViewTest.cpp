@@ -320,4 +320,72 @@ TEST_F(HVPayPageViewTest, WeChatH5PaysThroughTheStandInsPageAndItsRedirect)
     }
 }
 
+// The IM service signs the player out while WeChat is in front: the login
+// page becomes the panel's root. WeChat's return still reaches the wait
+// page's block, but the order belongs to the finished login: no check, no
+// result, and the panel keeps showing the login page.
+TEST_F(HVPayPageViewTest, AWeChatReturnAfterASignOutReachesNobody)
+{
+    ui::Application::shared().setInstalledSchemes({ "alipay", "uppay", "weixin" });
+    service->setWebDomain(foundation::Settings::shared().stringForKey("platform.webDomain"));
+    service->loadScenario({ { "pay", { { "payStatus", 1 }, { "weChatH5", "weixin" } } },
+        { "replies",
+            { { "v1/Pay/getMoney", { ok({ { "djq", "3" } }) } },
+                { "v1/Remission/getDefault", { ok({ { "id", "12" }, { "money", "1" } }) } } } } });
+    ball->setHidden(false);
+    ball->setHidden(true);
+    const size_t opensBefore = ui::Application::shared().openURLRequests().size();
+    auto page = openPay();
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(selectRow(*page, 1));
+    ASSERT_TRUE(ui::Automation::tap(*page->confirmButton()));
+    ASSERT_TRUE(settleUntil([&] { return ui::Application::shared().openURLRequests().size() > opensBefore; }));
+
+    // The sign-out as the SDK makes it.
+    HVGlobal::global().setUserInfo(nullptr);
+    auto login = std::make_shared<HVBaseView>();
+    controller->setRootView(login);
+    HVPayPlug::payPlug().handleOpenURL(HVConfigure::wxPayH5Refer() + "://pay?from=wechat");
+    settle(2000ms);
+    EXPECT_TRUE(results.empty()) << results[0];
+    EXPECT_TRUE(requestsTo("v1/Pay/getTradeNo").empty());
+    EXPECT_FALSE(toastShown("支付状态查询中..."));
+    EXPECT_EQ(controller->topView(), login);
+    EXPECT_FALSE(panel->isHidden());
+    // The pay page's own way back leaves the login page up as well.
+    page->back();
+    settle(500ms);
+    EXPECT_FALSE(panel->isHidden());
+    EXPECT_TRUE(ball->isHidden());
+    EXPECT_EQ(controller->topView(), login);
+}
+
+// A sign-out while a coin order's status check is on its way (a play-time
+// stop shows its notice as a popup, which leaves the check's spinner up):
+// the answer reaches nobody, and only the spinner goes.
+TEST_F(HVPayPageViewTest, AStatusAnswerAfterASignOutOnlyTakesItsSpinnerDown)
+{
+    nlohmann::json slow = ok({ { "payStatus", 1 } });
+    slow["delayMs"] = 400;
+    loadScenario(slow);
+    auto page = openPay();
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(selectRow(*page, 4));
+    ASSERT_TRUE(ui::Automation::tap(*page->confirmButton()));
+    alertMessage();
+    ASSERT_TRUE(tapText("确定"));
+    ASSERT_TRUE(settleUntil([&] { return requestsTo("v1/Pay/getTradeNo").size() == 1; }));
+    ASSERT_TRUE(toastShown("支付状态查询中..."));
+
+    HVGlobal::global().setUserInfo(nullptr);
+    auto login = std::make_shared<HVBaseView>();
+    controller->setRootView(login);
+    ASSERT_TRUE(settleUntil([&] { return !toastShown("支付状态查询中..."); }));
+    settle(2000ms);
+    EXPECT_TRUE(results.empty()) << results[0];
+    EXPECT_FALSE(toastShown("支付成功"));
+    EXPECT_FALSE(panel->isHidden());
+    EXPECT_EQ(controller->topView(), login);
+}
+
 } // namespace

@@ -133,10 +133,16 @@ TEST(PlatformLoginModel, AdminRealNameAndOnlineStatusAnswerPerUser)
     EXPECT_EQ(call(model, "v1/RealName/setTime", { { "userId", "501" } })["data"]["status"], "2");
     EXPECT_EQ(call(model, "v1/RealName/setTime", { { "userId", "502" } })["data"]["status"], 0);
 
+    // The status follows the record: not verified (0), then verified (1)
+    // once the check passed.
+    EXPECT_EQ(call(model, "v1/RealName/getRealName", { { "userId", "501" } })["data"]["status"], 0);
     EXPECT_EQ(call(model, "v1/RealName/check", { { "userId", "501" }, { "realName", "张三" }, { "idCard", "123" } })["code"], 400);
+    EXPECT_EQ(call(model, "v1/RealName/getRealName", { { "userId", "501" } })["data"]["status"], 0);
     EXPECT_EQ(call(model, "v1/RealName/check", { { "userId", "501" }, { "realName", "张三" }, { "idCard", "11010119900101123X" } })["code"], 200);
     EXPECT_EQ(smsLogin(model, "13800000001")["data"]["isrealname"], true);
-    EXPECT_EQ(call(model, "v1/RealName/getRealName", { { "userId", "501" } })["data"]["realname"], "张三");
+    const nlohmann::json info = call(model, "v1/RealName/getRealName", { { "userId", "501" } })["data"];
+    EXPECT_EQ(info["realname"], "张三");
+    EXPECT_EQ(info["status"], 1);
 
     EXPECT_FALSE(model.reply("v1/Pay/index", {}));
 }

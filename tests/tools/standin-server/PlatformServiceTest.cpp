@@ -247,6 +247,60 @@ TEST(PlatformService, OrdersArePlacedPaidAndPayableThroughTheH5Page)
     }
 }
 
+// Voucher and coin orders are paid at once from the player's balances, which
+// they lower: vouchers in yuan, coins ten to the yuan after the coupon the
+// order names. An order the balance does not cover is refused with the
+// scenario's message and changes nothing.
+TEST(PlatformService, VoucherAndCoinOrdersArePaidFromTheBalanceOrRefused)
+{
+    const nlohmann::json coupons = { { "json",
+        { { "code", 200 }, { "data", { { "list", { { { "id", "901" }, { "money", "5" } } } } } } } } };
+    PlatformService service({ { "replies", { { "v1/Remission/index", { coupons } } } },
+                                { "pay", { { "shortOfBalance", "余额不足" } } },
+                                { "login",
+                                    { { "users",
+                                        { { { "id", "501" }, { "username", "zoe" }, { "ptb", "12" }, { "djq", "6.5" } } } } } } },
+        cipher());
+    const auto send = [&](const std::string& path, const nlohmann::json& parameters) {
+        return opened(call(service, { path, sealed(parameters) }));
+    };
+    const auto balances = [&] { return send("v1/Pay/getMoney", { { "userId", "501" } })["data"]; };
+    EXPECT_EQ(balances(), (nlohmann::json { { "ptb", "12" }, { "djq", "6.5" } }));
+
+    const struct {
+        const char* payType;
+        const char* amount;
+        const char* coupon;
+        bool paid;
+        nlohmann::json after;
+    } rows[] = {
+        { "ptb", "6", "", false, { { "ptb", "12" }, { "djq", "6.5" } } },
+        { "djq", "6", "901", true, { { "ptb", "12" }, { "djq", "0.5" } } },
+        { "djq", "1", "", false, { { "ptb", "12" }, { "djq", "0.5" } } },
+        { "ptb", "6", "901", true, { { "ptb", "2" }, { "djq", "0.5" } } },
+        { "ptb", "0.2", "", true, { { "ptb", "0" }, { "djq", "0.5" } } },
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string(row.payType) + " " + row.amount + " " + row.coupon);
+        nlohmann::json order = { { "userId", "501" }, { "payType", row.payType }, { "amount", row.amount } };
+        if (*row.coupon)
+            order["remissionId"] = row.coupon;
+        const nlohmann::json placed = send("v1/Pay/index", order);
+        if (row.paid) {
+            ASSERT_EQ(placed["code"], 200) << placed;
+            const std::string tradeNo = placed["data"].value("tradeNo", "");
+            EXPECT_EQ(send("v1/Pay/getTradeNo", { { "userId", "501" }, { "tradeNo", tradeNo } })["data"]["payStatus"], 1);
+        } else {
+            EXPECT_EQ(placed["code"], 400);
+            EXPECT_EQ(placed["msg"], "余额不足");
+        }
+        EXPECT_EQ(balances(), row.after);
+    }
+    auto list = controlRequest(http::verb::get, "orders");
+    EXPECT_EQ(nlohmann::json::parse(std::get<StringResponse>(service.handleControl(list, "orders")).body()).size(), 3u)
+        << "refused orders are placed nowhere";
+}
+
 TEST(PlatformService, OptionsNeedTheSettingsWithTheScenario)
 {
     EXPECT_FALSE(parseOptions({ "--root", "/tmp", "--platform-scenario", "s.json" }).options);

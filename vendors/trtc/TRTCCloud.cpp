@@ -5,6 +5,7 @@
 #include "os/foundation/SerialQueue.h"
 #include "os/foundation/Settings.h"
 #include "os/foundation/SystemLog.h"
+#include "os/foundation/Thread.h"
 #include "os/foundation/Transcript.h"
 #include "os/foundation/WebSocketClient.h"
 #include "vendors/trtc/TRTCAudioPipeline.h"
@@ -16,6 +17,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <utility>
 
 namespace vendors::trtc {
 
@@ -80,11 +82,23 @@ private:
     std::weak_ptr<TRTCAudioPipeline> m_pipeline;
 };
 
+namespace {
+
+// The app's client: made on first use, gone with destroySharedInstance().
+TRTCCloud* g_shared = nullptr;
+
+} // namespace
+
 TRTCCloud& TRTCCloud::sharedInstance()
 {
-    // Lives as long as the process: the room client of the app.
-    static TRTCCloud* shared = new TRTCCloud();
-    return *shared;
+    if (!g_shared)
+        g_shared = new TRTCCloud();
+    return *g_shared;
+}
+
+void TRTCCloud::destroySharedInstance()
+{
+    delete std::exchange(g_shared, nullptr);
 }
 
 TRTCCloud::TRTCCloud()
@@ -93,6 +107,9 @@ TRTCCloud::TRTCCloud()
     , m_pipeline(std::make_shared<TRTCAudioPipeline>(*m_effects))
     , m_alive(std::make_shared<bool>(true))
 {
+    // Sound frames from the link pass through this queue to the playout
+    // buffers: a busy machine must not hold them up either.
+    m_queue->async([] { foundation::raiseCurrentThreadPriority(); });
 }
 
 TRTCCloud::~TRTCCloud()

@@ -64,8 +64,16 @@ public:
     static constexpr std::chrono::seconds kLongestReenterDelay { 8 };
     static constexpr int kMostReenterTries = 6;
 
-    // The process's client.
+    // The process's client, made on first use.
     static TRTCCloud& sharedInstance();
+    // Ends the process's client, if one was made, and frees it: it leaves
+    // its room at once (no events follow), stops its sound thread and
+    // closes its sound device and link. The app calls it as it terminates,
+    // before the process's exit handlers, where the sound library cleans up
+    // and must find no device open and no thread in it. References to the
+    // client taken before are gone with it; a later sharedInstance() makes
+    // a new one. Main thread.
+    static void destroySharedInstance();
 
     // An independent client (tests make one per simulated device).
     TRTCCloud();

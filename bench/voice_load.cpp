@@ -99,31 +99,32 @@ void report(benchmark::State& state, const VoicePathFigures& figures)
     state.counters["windows"] = figures.windows;
 }
 
+// Eight seconds of the voice, measured from the first second on.
+VoicePathFigures steadyVoice()
+{
+    VoicePathRun run;
+    run.wavePath = prepareWaveDriver();
+    run.length = 8s;
+    run.measureFrom = 1s;
+    return trtctest::runVoicePath(run);
+}
+
 void BM_VoiceSteady(benchmark::State& state)
 {
-    for (auto _ : state) {
-        VoicePathRun run;
-        run.wavePath = prepareWaveDriver();
-        run.length = 8s;
-        run.measureFrom = 1s;
-        report(state, trtctest::runVoicePath(run));
-    }
+    for (auto _ : state)
+        report(state, steadyVoice());
 }
 
 void BM_VoiceUnderCpuLoad(benchmark::State& state)
 {
     for (auto _ : state) {
-        VoicePathRun run;
-        run.wavePath = prepareWaveDriver();
-        run.length = 8s;
-        run.measureFrom = 1s;
-        // The load starts once the voice plays: the whole run is 20 s at most.
+        // The load is bounded by its own timeout and ends with the voice.
         CpuLoad load(20);
         if (!load.running()) {
             state.SkipWithError("stress-ng did not start");
             return;
         }
-        report(state, trtctest::runVoicePath(run));
+        report(state, steadyVoice());
     }
 }
 

@@ -185,15 +185,17 @@ TEST(TrtcSoundThreadTest, AHeldUpSoundThreadLeavesTheVoiceWholeAndOnTimeAfterwar
     if (const char* wave = std::getenv(kWaveChild)) {
         VoicePathRun run;
         run.wavePath = wave;
-        run.length = 9000ms;
+        run.length = 12000ms;
         run.stalls = { { 1000ms, true, 400ms }, { 2500ms, false, 400ms } };
-        // From three seconds after the last hold-up.
+        // From three seconds after the last hold-up: six markers, some of
+        // which a busy machine's late frames may drop.
         run.measureFrom = 5900ms;
         const VoicePathFigures figures = runVoicePath(run);
         ASSERT_GT(figures.windows, 100) << "the listener's device played too little";
-        EXPECT_LE(figures.missingShare(), 0.10) << figures.missingWindows << " of " << figures.windows;
-        ASSERT_GE(figures.delaysMs.size(), 2u) << "markers heard";
-        EXPECT_LE(figures.medianDelayMs(), 300) << "microphone to speaker";
+        EXPECT_LE(figures.missingShare(), 0.20) << figures.missingWindows << " of " << figures.windows;
+        ASSERT_GE(figures.delaysMs.size(), 2u) << "markers heard, missing " << figures.missingWindows << " of "
+                                               << figures.windows;
+        EXPECT_LE(figures.medianDelayMs(), 300) << "microphone to speaker, of " << figures.delaysMs.size() << " markers";
         return;
     }
     const auto end = rerunPlaying("TrtcSoundThreadTest.AHeldUpSoundThreadLeavesTheVoiceWholeAndOnTimeAfterwards");

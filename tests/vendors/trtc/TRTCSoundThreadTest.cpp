@@ -174,28 +174,46 @@ testsupport::WaveDriverRunEnd rerunPlaying(const std::string& testName, const st
     return end;
 }
 
-// The talker's and the listener's sound threads are each held up once on
-// the real clock. The bounds are far looser than what the voice reaches on
-// an idle machine, so a busy one passes; without concealment, a buffer that
-// drains and an output lead that drains, the voice misses more or stays
-// late.
+// The talker's and then the listener's sound thread is held up half a
+// second, on the real clock; three seconds after each, the voice is whole
+// and its delay is back near what it was before. The bounds are far looser
+// than what the voice reaches on an idle machine (within a frame of the
+// delay before, about 120 ms, and nothing missing), so a busy one passes; a
+// kit that cuts the burst of a held-up talker short and keeps its catch-up
+// queued stays 200 ms later than before, at 320 to 350 ms.
 TEST(TrtcSoundThreadTest, AHeldUpSoundThreadLeavesTheVoiceWholeAndOnTimeAfterwards)
 {
     using namespace std::chrono_literals;
     if (const char* wave = std::getenv(kWaveChild)) {
         VoicePathRun run;
         run.wavePath = wave;
-        run.length = 12000ms;
-        run.stalls = { { 1000ms, true, 400ms }, { 2500ms, false, 400ms } };
-        // From three seconds after the last hold-up: six markers, some of
-        // which a busy machine's late frames may drop.
-        run.measureFrom = 5900ms;
-        const VoicePathFigures figures = runVoicePath(run);
-        ASSERT_GT(figures.windows, 100) << "the listener's device played too little";
-        EXPECT_LE(figures.missingShare(), 0.20) << figures.missingWindows << " of " << figures.windows;
-        ASSERT_GE(figures.delaysMs.size(), 2u) << "markers heard, missing " << figures.missingWindows << " of "
-                                               << figures.windows;
-        EXPECT_LE(figures.medianDelayMs(), 300) << "microphone to speaker, of " << figures.delaysMs.size() << " markers";
+        run.length = 15500ms;
+        run.stalls = { { 3000ms, true, 500ms }, { 9000ms, false, 500ms } };
+        runVoicePath(run, [](const VoicePathAnalysis& analyse) {
+            const VoicePathFigures before = analyse(500ms, 3000ms);
+            ASSERT_GE(before.delaysMs.size(), 1u) << "no marker heard before the hold-ups";
+            // Three markers each, some of which a busy machine's late frames
+            // may drop.
+            const struct {
+                const char* after;
+                VoicePathFigures figures;
+            } spans[] = { { "the talker's hold-up", analyse(6400ms, 9000ms) },
+                { "the listener's hold-up", analyse(12400ms, 15500ms) } };
+            for (const auto& [after, figures] : spans) {
+                SCOPED_TRACE(after);
+                ASSERT_GT(figures.windows, 100) << "the listener's device played too little";
+                EXPECT_LE(figures.missingShare(), 0.20) << figures.missingWindows << " of " << figures.windows;
+                ASSERT_GE(figures.delaysMs.size(), 1u) << "markers heard, missing " << figures.missingWindows << " of "
+                                                       << figures.windows;
+                // A busy machine holds up the threads of the network, the
+                // sound library and this measure, by hundreds of ms at a
+                // load of four times the cores; the kit deepens its buffers
+                // for that meanwhile. Within 300 ms always passes.
+                EXPECT_LE(figures.medianDelayMs(), std::max(before.medianDelayMs() + 150, 300.0))
+                    << "microphone to speaker, of " << figures.delaysMs.size() << " markers, before "
+                    << before.medianDelayMs() << " ms";
+            }
+        });
         return;
     }
     const auto end = rerunPlaying("TrtcSoundThreadTest.AHeldUpSoundThreadLeavesTheVoiceWholeAndOnTimeAfterwards");

@@ -39,20 +39,40 @@ using namespace std::chrono_literals;
 using trtctest::VoicePathFigures;
 using trtctest::VoicePathRun;
 
+// The folder of this process's wave file, removed when the program ends.
+class WaveFolder {
+public:
+    WaveFolder()
+        : m_path(std::filesystem::temp_directory_path() / ("bench-voice-" + std::to_string(getpid())))
+    {
+        std::filesystem::create_directories(m_path);
+    }
+    ~WaveFolder()
+    {
+        std::error_code error;
+        std::filesystem::remove_all(m_path, error);
+    }
+    WaveFolder(const WaveFolder&) = delete;
+    WaveFolder& operator=(const WaveFolder&) = delete;
+    const std::filesystem::path& path() const { return m_path; }
+
+private:
+    std::filesystem::path m_path;
+};
+
 // The listener's speaker is OpenAL's wave-file driver, writing into a
-// folder of this process: set up before OpenAL first starts in it.
+// folder of this process: set up before OpenAL first starts in it. The
+// path of a new, empty wave file.
 std::string prepareWaveDriver()
 {
+    static const WaveFolder folder;
     static const std::string wave = [] {
-        const std::filesystem::path folder
-            = std::filesystem::temp_directory_path() / ("bench-voice-" + std::to_string(getpid()));
-        std::filesystem::create_directories(folder);
-        std::ofstream(folder / "alsoft.conf")
+        std::ofstream(folder.path() / "alsoft.conf")
             << "[general]\nsample-type = int16\nchannels = mono\nfrequency = 48000\n[wave]\nfile = "
-            << (folder / "out.wav").string() << "\n";
+            << (folder.path() / "out.wav").string() << "\n";
         setenv("ALSOFT_DRIVERS", "wave", 1);
-        setenv("ALSOFT_CONF", (folder / "alsoft.conf").c_str(), 1);
-        return (folder / "out.wav").string();
+        setenv("ALSOFT_CONF", (folder.path() / "alsoft.conf").c_str(), 1);
+        return (folder.path() / "out.wav").string();
     }();
     std::error_code error;
     std::filesystem::remove(wave, error);

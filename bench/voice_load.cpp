@@ -15,11 +15,11 @@
 // Each repetition runs the voice for its seconds of real time; see
 // bench/README.md for the rounds and the figures.
 
+#include "BenchPrograms.h"
 #include "VoicePathProbe.h"
 
 #include <benchmark/benchmark.h>
 
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -27,11 +27,6 @@
 #include <string>
 #include <thread>
 
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-extern char** environ;
 
 namespace {
 
@@ -39,78 +34,41 @@ using namespace std::chrono_literals;
 using trtctest::VoicePathFigures;
 using trtctest::VoicePathRun;
 
-// The folder of this process's wave file, removed when the program ends.
-class WaveFolder {
-public:
-    WaveFolder()
-        : m_path(std::filesystem::temp_directory_path() / ("bench-voice-" + std::to_string(getpid())))
-    {
-        std::filesystem::create_directories(m_path);
-    }
-    ~WaveFolder()
-    {
-        std::error_code error;
-        std::filesystem::remove_all(m_path, error);
-    }
-    WaveFolder(const WaveFolder&) = delete;
-    WaveFolder& operator=(const WaveFolder&) = delete;
-    const std::filesystem::path& path() const { return m_path; }
+// The folder of this process's wave file and logs, removed when the
+// program ends.
+const bench::RunFolder& runFolder()
+{
+    static const bench::RunFolder folder;
+    return folder;
+}
 
-private:
-    std::filesystem::path m_path;
-};
-
-// The listener's speaker is OpenAL's wave-file driver, writing into a
-// folder of this process: set up before OpenAL first starts in it. The
-// path of a new, empty wave file.
+// The listener's speaker is OpenAL's wave-file driver, writing into the run
+// folder: set up before OpenAL first starts in this process. The path of a
+// new, empty wave file.
 std::string prepareWaveDriver()
 {
-    static const WaveFolder folder;
     static const std::string wave = [] {
-        std::ofstream(folder.path() / "alsoft.conf")
+        const std::filesystem::path& folder = runFolder().path();
+        std::ofstream(folder / "alsoft.conf")
             << "[general]\nsample-type = int16\nchannels = mono\nfrequency = 48000\n[wave]\nfile = "
-            << (folder.path() / "out.wav").string() << "\n";
+            << (folder / "out.wav").string() << "\n";
         setenv("ALSOFT_DRIVERS", "wave", 1);
-        setenv("ALSOFT_CONF", (folder.path() / "alsoft.conf").c_str(), 1);
-        return (folder.path() / "out.wav").string();
+        setenv("ALSOFT_CONF", (folder / "alsoft.conf").c_str(), 1);
+        return (folder / "out.wav").string();
     }();
     std::error_code error;
     std::filesystem::remove(wave, error);
     return wave;
 }
 
-// stress-ng's CPU workers for `seconds`; ended (by its own timeout, or here)
-// when the value goes.
-class CpuLoad {
-public:
-    explicit CpuLoad(int seconds)
-    {
-        const std::string workers = std::to_string(2 * std::thread::hardware_concurrency());
-        const std::string timeout = std::to_string(seconds) + "s";
-        std::string program = "stress-ng";
-        std::vector<std::string> words { program, "--cpu", workers, "--timeout", timeout, "--quiet" };
-        std::vector<char*> argv;
-        for (std::string& word : words)
-            argv.push_back(word.data());
-        argv.push_back(nullptr);
-        if (posix_spawnp(&m_pid, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0)
-            m_pid = 0;
-    }
-    ~CpuLoad()
-    {
-        if (m_pid <= 0)
-            return;
-        kill(m_pid, SIGTERM);
-        int status = 0;
-        waitpid(m_pid, &status, 0);
-    }
-    CpuLoad(const CpuLoad&) = delete;
-    CpuLoad& operator=(const CpuLoad&) = delete;
-    bool running() const { return m_pid > 0; }
-
-private:
-    pid_t m_pid = 0;
-};
+// stress-ng's CPU workers of twice the cores for at most `seconds`, ended
+// with the value.
+bench::ProgramRun cpuLoad(int seconds)
+{
+    return bench::ProgramRun({ "/usr/bin/stress-ng", "--cpu", std::to_string(2 * std::thread::hardware_concurrency()),
+                                 "--timeout", std::to_string(seconds) + "s", "--quiet" },
+        runFolder().path() / "stress-ng.log");
+}
 
 void report(benchmark::State& state, const VoicePathFigures& figures)
 {
@@ -139,8 +97,8 @@ void BM_VoiceUnderCpuLoad(benchmark::State& state)
 {
     for (auto _ : state) {
         // The load is bounded by its own timeout and ends with the voice.
-        CpuLoad load(20);
-        if (!load.running()) {
+        const bench::ProgramRun load = cpuLoad(20);
+        if (!load.started()) {
             state.SkipWithError("stress-ng did not start");
             return;
         }

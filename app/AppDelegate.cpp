@@ -24,6 +24,7 @@
 #include "os/ui/Image.h"
 #include "os/ui/ImageView.h"
 #include "os/ui/Window.h"
+#include "vendors/trtc/TRTCCloud.h"
 
 #include <chrono>
 
@@ -358,6 +359,10 @@ void AppDelegate::willTerminate()
     channel().applicationWillTerminate(ui::Application::shared());
     if (m_engine)
         m_engine->destroy();
+    // The voice rooms' audio kit runs a sound thread and holds a sound
+    // device: both end here, while the process still runs, rather than
+    // meeting the sound library's own clean-up among the exit handlers.
+    vendors::trtc::TRTCCloud::destroySharedInstance();
 }
 
 bool AppDelegate::openURL(const std::string& url)

@@ -1,6 +1,7 @@
 #include "app/AppDelegate.h"
 
 #include "tests/channel/LoginTestSupport.h"
+#include "tests/vendors/trtc/TrtcTestSupport.h"
 
 #include "channel/branch/TarvoSDKBranch_Pellin.h"
 #include "engine/player/OstrelNativeIOS.h"
@@ -13,6 +14,7 @@
 #include "os/foundation/Transcript.h"
 #include "support/ScopedTempDir.h"
 #include "tools/standin-server/ChannelService.h"
+#include "vendors/trtc/TXAudioEffectManager.h"
 
 #include <filesystem>
 #include <fstream>
@@ -388,6 +390,48 @@ TEST_F(AppDelegateTest, TheChannelHearsTheBackgroundBeforeTheEnginePausesAndTheF
     EXPECT_EQ(PauseNotingBranch::pauseCount(), 0);
     EXPECT_EQ(branch->heard, (std::vector<int> { 0, 1 }));
     ownFacade->setTarvoSDKDelegate(nullptr);
+}
+
+// Whether a thread of this process has the name.
+bool threadNamed(const std::string& name)
+{
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream comm(task.path() / "comm");
+        std::string line;
+        if (std::getline(comm, line) && line == name)
+            return true;
+    }
+    return false;
+}
+
+// The voice rooms' audio kit ends with the app, before the process's exit
+// handlers: the sound thread of a room with the speaker playing is gone once
+// the app has heard it terminates.
+TEST_F(AppDelegateTest, TerminatingEndsTheVoiceRoomKitsSoundThread)
+{
+    trtctest::InProcessRoomServer rooms;
+    ASSERT_TRUE(rooms.ready());
+    media::Microphone::setInjectedSource(std::make_shared<trtctest::ToneSource>(440, 0.5));
+    auto events = std::make_shared<trtctest::RecordingDelegate>();
+    vendors::trtc::TRTCCloud& kit = vendors::trtc::TRTCCloud::sharedInstance();
+    kit.setDelegate(events);
+    kit.getAudioEffectManager().enableVoiceEarMonitor(true);
+    kit.startLocalAudio();
+    kit.enterRoom(trtctest::paramsFor("owner", 4242, vendors::trtc::TRTCRoleAnchor), vendors::trtc::TRTCAppSceneVoiceChatRoom);
+    ASSERT_TRUE(trtctest::stepUntil(clock, [&] { return !events->enterResults.empty(); }));
+    ASSERT_GT(events->enterResults[0], 0);
+    trtctest::stepFrames(clock, 5, { &kit });
+    EXPECT_TRUE(threadNamed("trtc.audio"));
+
+    shell->willTerminate();
+    EXPECT_FALSE(threadNamed("trtc.audio"));
+    EXPECT_FALSE(threadNamed("trtc.link"));
+    EXPECT_FALSE(kit.audioStatistics().running);
+    // Ended quietly: no event reached the delegate after the terminate.
+    EXPECT_TRUE(events->exitReasons.empty());
+    kit.getAudioEffectManager().enableVoiceEarMonitor(false);
+    kit.stopLocalAudio();
+    media::Microphone::setInjectedSource(nullptr);
 }
 
 } // namespace

@@ -47,6 +47,7 @@ void TRTCAudioPipeline::start(uint64_t generation, std::shared_ptr<foundation::W
     m_framesRun = 0;
     m_framesSent = 0;
     m_framesReceived = 0;
+    m_framesConcealed = 0;
     m_stopping = false;
     m_generation = generation;
     m_thread = std::thread([this] { run(); });
@@ -69,9 +70,14 @@ void TRTCAudioPipeline::stop()
         link = std::move(m_link);
         m_remote.clear();
     }
-    // What was queued for the room just left is not played into the next.
-    if (m_output)
-        m_output->flush();
+    // The sound device goes with the room: nothing queued for it is played
+    // into the next room, and a process that ends after leaving holds no
+    // open device into its exit.
+    m_output.reset();
+    m_outputTried = false;
+    m_outputLead = kOutputLead;
+    m_leadRaisedAt = 0;
+    m_outputPlayed = false;
 }
 
 void TRTCAudioPipeline::setFrameDelegate(std::weak_ptr<TRTCAudioFrameDelegate> delegate)
@@ -122,6 +128,8 @@ TRTCAudioStatistics TRTCAudioPipeline::statistics() const
     statistics.framesRun = m_framesRun;
     statistics.framesSent = m_framesSent;
     statistics.framesReceived = m_framesReceived;
+    statistics.framesConcealed = m_framesConcealed;
+    statistics.outputLead = m_outputLead;
     if (statistics.running) {
         std::lock_guard lock(m_mutex);
         statistics.framesDue = (foundation::clock().now() - m_start) / kFrameDuration;
@@ -132,6 +140,9 @@ TRTCAudioStatistics TRTCAudioPipeline::statistics() const
 void TRTCAudioPipeline::run()
 {
     foundation::setCurrentThreadName("trtc.audio");
+    // A busy machine must not hold the sound up; without the right to a
+    // higher priority it runs at the ordinary one.
+    foundation::raiseCurrentThreadPriority();
     std::unique_lock lock(m_wakeMutex);
     while (!m_stopping) {
         lock.unlock();
@@ -156,13 +167,14 @@ void TRTCAudioPipeline::runDueFrames()
     const int64_t due = (foundation::clock().now() - m_start) / kFrameDuration;
     if (due - m_framesRun > kMostCatchUp)
         m_framesRun = due - kMostCatchUp;
+    noteLateness(due - m_framesRun);
     while (m_framesRun < due) {
         {
             std::lock_guard lock(m_wakeMutex);
             if (m_stopping)
                 return;
         }
-        runFrame();
+        runFrame(due - m_framesRun - 1);
         ++m_framesRun;
     }
 }
@@ -183,7 +195,7 @@ bool TRTCAudioPipeline::captureFrame(std::vector<int16_t>& own)
     return true;
 }
 
-void TRTCAudioPipeline::runFrame()
+void TRTCAudioPipeline::runFrame(int64_t behind)
 {
     std::vector<int16_t> own(static_cast<size_t>(kFrameSamples), 0);
     const bool haveOwn = captureFrame(own);
@@ -197,8 +209,10 @@ void TRTCAudioPipeline::runFrame()
         link = m_link;
         for (auto& [userId, buffer] : m_remote) {
             std::vector<int16_t> frame;
+            const int64_t concealed = buffer.concealedFrames();
             if (buffer.pop(frame))
                 remote.emplace_back(userId, std::move(frame));
+            m_framesConcealed += buffer.concealedFrames() - concealed;
         }
     }
 
@@ -242,12 +256,28 @@ void TRTCAudioPipeline::runFrame()
             m_peaks.local = std::max(m_peaks.local, framePeak(own));
         m_peaks.total = std::max(m_peaks.total, remotePeak);
     }
-    play(played, !remote.empty() || earMonitor);
+    play(played, !remote.empty() || earMonitor, behind);
     if (frameDelegate)
         frameDelegate->onMixedPlayAudioFrame(played.data(), kFrameSamples);
 }
 
-void TRTCAudioPipeline::play(const std::vector<int16_t>& played, bool anything)
+void TRTCAudioPipeline::noteLateness(int64_t dueFrames)
+{
+    // A wake-up that finds more than one frame due came late: a frame more
+    // of lead keeps the device playing through the next one like it. One
+    // long hold-up says little about the next, so the lead grows by a frame
+    // at a time, however late this one was.
+    if (dueFrames > 1 && m_outputLead < kMostOutputLead) {
+        ++m_outputLead;
+        m_leadRaisedAt = m_framesRun;
+    } else if (m_outputLead > kOutputLead && m_framesRun - m_leadRaisedAt >= kCalmOutputFrames) {
+        // Calm for a while: a frame less of delay.
+        --m_outputLead;
+        m_leadRaisedAt = m_framesRun;
+    }
+}
+
+void TRTCAudioPipeline::play(const std::vector<int16_t>& played, bool anything, int64_t behind)
 {
     // The sound device is taken with the first sound there is to play, so
     // a client that only sends never holds one.
@@ -258,17 +288,31 @@ void TRTCAudioPipeline::play(const std::vector<int16_t>& played, bool anything)
     if (!m_output)
         return;
     int free = m_output->freeBuffers();
-    // A device just opened, or one that ran dry, gets a lead of silence
-    // first: the device then never waits on this thread's wake-ups, which
-    // come a little late now and then.
-    if (free == m_output->bufferCount()) {
+    const int queued = m_output->bufferCount() - free;
+    // A queue that ran dry had the thread come too late for it: the lead
+    // deepens, unless this wake-up's lateness deepened it already.
+    if (queued == 0 && m_outputPlayed && m_leadRaisedAt != m_framesRun && m_outputLead < kMostOutputLead) {
+        ++m_outputLead;
+        m_leadRaisedAt = m_framesRun;
+    }
+    const int lead = m_outputLead;
+    if (queued == 0) {
+        // A device just opened, or one that ran dry, gets its lead first, of
+        // the frames still due in this catch-up and silence for the rest:
+        // the device then never waits on this thread's wake-ups.
         const std::vector<int16_t> silence(static_cast<size_t>(kFrameSamples), 0);
-        for (int i = 0; i < kOutputLead && free > 1; ++i, --free)
+        for (int64_t i = behind; i < lead && free > 1; ++i, --free)
             m_output->queue(silence.data(), kFrameSamples);
+    } else if (queued + behind > lead + 1) {
+        // More is queued (and still to come in this catch-up) than the lead
+        // needs: every frame beyond it would be heard that much later, for
+        // good. The oldest frames give way, so the delay drains back.
+        return;
     }
     if (free > 0) {
         m_output->queue(played.data(), kFrameSamples);
         m_output->play();
+        m_outputPlayed = true;
     }
 }
 

@@ -38,12 +38,17 @@ class TXAudioEffectManager;
 //   the link's queue as frames arrive), mixed with saturation unless remote
 //   audio is muted, with the own capture added while the ear monitor is on,
 //   and queued on OpenAL's source (the device is opened with the first
-//   sound to play). The device's queue keeps kOutputLead frames ahead of
-//   what plays, refilled with silence when it ran dry; with the queue full
-//   the frame is not queued, as a speaker behind the clock drops what it
-//   cannot take.
+//   sound to play, and closed when the pipeline stops). The device's queue
+//   keeps a lead of frames ahead of what plays, kOutputLead at first: a
+//   queue that ran dry gets it again (of silence where no frame is due),
+//   and a frame that would queue beyond the lead (and a frame of slack) is
+//   dropped, so a late thread's catch-up never leaves the speaker for good
+//   behind the microphone. Each time the thread wakes late, or the queue
+//   ran dry, the lead deepens by a frame (to kMostOutputLead at most); each
+//   kCalmOutputFrames after, it shrinks by a frame again.
 // Frames that fell due while the thread itself could not run are caught up,
-// up to kMostCatchUp at once.
+// up to kMostCatchUp at once. The thread runs at a raised priority where
+// the system allows it.
 //
 // The clock is read through foundation::clock(), so a test's manual clock
 // paces the frames; the thread sleeps until the next frame is due, and with
@@ -61,6 +66,8 @@ public:
     static constexpr int64_t kMostCatchUp = 50;
     static constexpr std::chrono::milliseconds kPoll { 2 };
     static constexpr int kOutputLead = 2;
+    static constexpr int kMostOutputLead = 4;
+    static constexpr int64_t kCalmOutputFrames = 150;
 
     // The peaks since the last takePeaks(), in samples.
     struct Peaks {
@@ -99,10 +106,14 @@ public:
 private:
     void run();
     void runDueFrames();
-    void runFrame();
+    // `behind`: the frames still due after this one in a catch-up.
+    void runFrame(int64_t behind);
     // The own frame, when local audio is captured; false otherwise.
     bool captureFrame(std::vector<int16_t>& own);
-    void play(const std::vector<int16_t>& played, bool anything);
+    // Deepens or relaxes the output lead for a wake-up that found
+    // `dueFrames` frames due.
+    void noteLateness(int64_t dueFrames);
+    void play(const std::vector<int16_t>& played, bool anything, int64_t behind);
 
     TXAudioEffectManager& m_effects;
     std::atomic<bool> m_capturing { false };
@@ -121,6 +132,7 @@ private:
     std::atomic<int64_t> m_framesRun { 0 };
     std::atomic<int64_t> m_framesSent { 0 };
     std::atomic<int64_t> m_framesReceived { 0 };
+    std::atomic<int64_t> m_framesConcealed { 0 };
     std::chrono::steady_clock::time_point m_start;
 
     std::thread m_thread;
@@ -131,6 +143,10 @@ private:
     // The pipeline thread's own.
     std::unique_ptr<media::AudioOutput> m_output;
     bool m_outputTried = false;
+    bool m_outputPlayed = false;
+    // Read by statistics() anywhere.
+    std::atomic<int> m_outputLead { kOutputLead };
+    int64_t m_leadRaisedAt = 0;
 };
 
 } // namespace vendors::trtc

@@ -5,6 +5,7 @@
 #include "os/foundation/SerialQueue.h"
 #include "os/foundation/Settings.h"
 #include "os/foundation/SystemLog.h"
+#include "os/foundation/Thread.h"
 #include "os/foundation/Transcript.h"
 #include "os/foundation/WebSocketClient.h"
 #include "vendors/trtc/TRTCAudioPipeline.h"
@@ -80,16 +81,30 @@ private:
     std::weak_ptr<TRTCAudioPipeline> m_pipeline;
 };
 
+namespace {
+
+// The app's client, made on first use.
+TRTCCloud* g_shared = nullptr;
+
+} // namespace
+
 TRTCCloud& TRTCCloud::sharedInstance()
 {
-    // Lives as long as the process: the room client of the app.
-    static TRTCCloud* shared = new TRTCCloud();
-    return *shared;
+    // Never freed: the room client of the app is referred to for as long as
+    // the process runs, also after destroySharedInstance() ended it.
+    if (!g_shared)
+        g_shared = new TRTCCloud();
+    return *g_shared;
+}
+
+void TRTCCloud::destroySharedInstance()
+{
+    if (g_shared)
+        g_shared->end();
 }
 
 TRTCCloud::TRTCCloud()
     : m_effects(std::make_unique<TXAudioEffectManager>())
-    , m_queue(std::make_unique<foundation::SerialQueue>("trtc.link"))
     , m_pipeline(std::make_shared<TRTCAudioPipeline>(*m_effects))
     , m_alive(std::make_shared<bool>(true))
 {
@@ -101,6 +116,20 @@ TRTCCloud::~TRTCCloud()
     cancelReentry();
     stopAudio();
     closeLink();
+}
+
+void TRTCCloud::end()
+{
+    // What the link or a timer still has on its way finds a new token and
+    // is dropped.
+    m_alive = std::make_shared<bool>(true);
+    cancelReentry();
+    stopAudio();
+    closeLink();
+    m_queue.reset();
+    m_state = State::Idle;
+    m_sending = false;
+    m_reenterTries = 0;
 }
 
 void TRTCCloud::setDelegate(std::weak_ptr<TRTCCloudDelegate> delegate)
@@ -132,6 +161,12 @@ void TRTCCloud::openLink()
     ++m_generation;
     m_link = std::make_shared<Link>(this, m_alive, m_generation, m_pipeline);
     m_socket = std::make_shared<foundation::WebSocketClient>(url);
+    if (!m_queue) {
+        m_queue = std::make_unique<foundation::SerialQueue>("trtc.link");
+        // Sound frames from the link pass through this queue to the playout
+        // buffers: a busy machine must not hold them up either.
+        m_queue->async([] { foundation::raiseCurrentThreadPriority(); });
+    }
     m_socket->setDelegate(m_link, m_queue.get());
     m_socket->open();
 }

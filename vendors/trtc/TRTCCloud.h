@@ -64,8 +64,17 @@ public:
     static constexpr std::chrono::seconds kLongestReenterDelay { 8 };
     static constexpr int kMostReenterTries = 6;
 
-    // The process's client.
+    // The process's client, made on first use.
     static TRTCCloud& sharedInstance();
+    // Ends the process's client, if one was made: it leaves its room at
+    // once (no events follow), stops its sound thread, closes its sound
+    // device and its link and ends the link's thread. The app calls it as it
+    // terminates, before the process's exit handlers, where the sound
+    // library cleans up and must find no device open and no thread in it.
+    // The client stays as an idle one (its delegates and settings kept), so
+    // references to it never dangle; entering a room starts it again. Main
+    // thread.
+    static void destroySharedInstance();
 
     // An independent client (tests make one per simulated device).
     TRTCCloud();
@@ -111,6 +120,9 @@ public:
 private:
     enum class State { Idle, Entering, InRoom, Exiting, Reentering };
 
+    // Out of any room with nothing running; see destroySharedInstance().
+    void end();
+
     void openLink();
     void closeLink();
     void sendControl(const nlohmann::json& frame);
@@ -138,6 +150,7 @@ private:
 
     std::weak_ptr<TRTCCloudDelegate> m_delegate;
     std::unique_ptr<TXAudioEffectManager> m_effects;
+    // The link's queue, made with the first link.
     std::unique_ptr<foundation::SerialQueue> m_queue;
     std::shared_ptr<Link> m_link;
     std::shared_ptr<foundation::WebSocketClient> m_socket;

@@ -46,12 +46,16 @@ struct TRTCVolumeInfo {
 
 // The counts of a client's sound thread since it last started (entering a
 // room): frames run, frames due on the clock (the run ones catch up), frames
-// sent and received; running while the client is in a room.
+// sent and received, remote frames played as concealment of a missing one,
+// and the frames the sound device's queue is kept ahead; running while the
+// client is in a room.
 struct TRTCAudioStatistics {
     int64_t framesRun = 0;
     int64_t framesDue = 0;
     int64_t framesSent = 0;
     int64_t framesReceived = 0;
+    int64_t framesConcealed = 0;
+    int outputLead = 0;
     bool running = false;
 };
 

@@ -1,29 +1,93 @@
 #include "vendors/trtc/TRTCPlayoutBuffer.h"
 
+#include <algorithm>
+
 namespace vendors::trtc {
 
 void TRTCPlayoutBuffer::push(std::vector<int16_t> frame)
 {
     m_frames.push_back(std::move(frame));
-    if (m_frames.size() > kMostFrames) {
-        while (m_frames.size() > kStartFrames)
-            m_frames.pop_front();
-    }
+    while (m_frames.size() > kMostFrames)
+        m_frames.pop_front();
 }
 
 bool TRTCPlayoutBuffer::pop(std::vector<int16_t>& out)
 {
-    if (!m_playing && m_frames.size() < kStartFrames)
+    ++m_pops;
+    if (!m_playing && m_frames.size() < m_target)
         return false;
-    if (m_frames.empty()) {
-        // Ran dry: gather a start again before playing on.
-        m_playing = false;
-        return false;
+    // After a gap the concealment goes on until the depth is back, so the
+    // next late frame is not missing again.
+    if (m_frames.empty() || (m_concealing > 0 && m_frames.size() < m_target))
+        return conceal(out);
+    if (m_concealing == 0)
+        watchDepth();
+    if (m_surplus > 0 && m_frames.size() > m_target && m_pops % 2 == 0) {
+        // Skips a frame of the standing backlog.
+        m_frames.pop_front();
+        --m_surplus;
+        ++m_skipped;
     }
     m_playing = true;
+    m_concealing = 0;
     out = std::move(m_frames.front());
     m_frames.pop_front();
+    m_last = out;
+    if (m_target > kStartFrames && m_pops - std::max(m_lastMissing, m_lastLowered) >= kCalmFrames) {
+        --m_target;
+        m_lastLowered = m_pops;
+    }
     return true;
+}
+
+bool TRTCPlayoutBuffer::conceal(std::vector<int16_t>& out)
+{
+    if (m_concealing == 0)
+        noteMissing();
+    if (m_concealing >= kConcealFrames || m_last.empty()) {
+        // Faded out: silent until the target depth has gathered again.
+        m_playing = false;
+        m_concealing = 0;
+        return false;
+    }
+    // The last frame again, its gain falling linearly across the frame from
+    // where the previous concealing frame ended, so there is no step.
+    const double from = 1.0 - static_cast<double>(m_concealing) / kConcealFrames;
+    const double to = 1.0 - static_cast<double>(m_concealing + 1) / kConcealFrames;
+    out.resize(m_last.size());
+    const double count = static_cast<double>(m_last.size());
+    for (size_t i = 0; i < m_last.size(); ++i) {
+        const double gain = from + (to - from) * static_cast<double>(i) / count;
+        out[i] = static_cast<int16_t>(m_last[i] * gain);
+    }
+    ++m_concealing;
+    ++m_concealed;
+    return true;
+}
+
+void TRTCPlayoutBuffer::noteMissing()
+{
+    // A one-off gap (a sender held up once) is concealed and forgotten;
+    // gaps that recur mean the network is that jittery, and a deeper
+    // buffer rides them out.
+    if (m_pops - m_lastMissing <= kRecurWindow)
+        m_target = std::min(m_target + 1, kMostTargetFrames);
+    m_lastMissing = m_pops;
+    m_windowLeast = SIZE_MAX;
+    m_windowStart = m_pops;
+    m_surplus = 0;
+}
+
+void TRTCPlayoutBuffer::watchDepth()
+{
+    m_windowLeast = std::min(m_windowLeast, m_frames.size());
+    if (m_pops - m_windowStart < kWindowFrames)
+        return;
+    // The depth never used in a whole window is a standing delay.
+    if (m_windowLeast > m_target)
+        m_surplus = m_windowLeast - m_target;
+    m_windowLeast = SIZE_MAX;
+    m_windowStart = m_pops;
 }
 
 } // namespace vendors::trtc

@@ -1,0 +1,274 @@
+// The room client's sound on the real clock and with its sound device: the
+// playout buffer's answer to late and bursting frames, a voice that holds
+// when a sound thread is held up, and a process that ends cleanly after its
+// speaker has played. The runs that play go through OpenAL's wave driver in
+// a second run of this program (see WaveDriverRun.h).
+
+#include "TrtcTestSupport.h"
+#include "VoicePathProbe.h"
+
+#include "support/WaveDriverRun.h"
+#include "vendors/trtc/TRTCPlayoutBuffer.h"
+#include "vendors/trtc/TXAudioEffectManager.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+namespace {
+
+using namespace trtctest;
+using vendors::trtc::TRTCCloud;
+using vendors::trtc::TRTCPlayoutBuffer;
+
+// A frame whose every sample is `value`, so a played frame tells which one
+// it was.
+std::vector<int16_t> frameOf(int16_t value)
+{
+    return std::vector<int16_t>(960, value);
+}
+
+// The buffer fed one frame per pop (numbered from `next`), `count` times;
+// the values played, 0 for silence.
+std::vector<int> playSteady(TRTCPlayoutBuffer& buffer, int& next, int count)
+{
+    std::vector<int> played;
+    for (int i = 0; i < count; ++i) {
+        buffer.push(frameOf(static_cast<int16_t>(next++)));
+        std::vector<int16_t> out;
+        played.push_back(buffer.pop(out) ? out[0] : 0);
+    }
+    return played;
+}
+
+TEST(TrtcPlayoutBufferTest, AMissingFrameIsConcealedByTheLastOneFadingAndALongGapFallsSilent)
+{
+    TRTCPlayoutBuffer buffer;
+    int next = 1000;
+    playSteady(buffer, next, 20);
+    // Everything queued is played, then the last frame again, fading: each
+    // concealing frame starts where the one before ended.
+    std::vector<int16_t> out;
+    std::vector<std::pair<int, int>> edges;
+    while (buffer.size() > 0)
+        ASSERT_TRUE(buffer.pop(out));
+    const int last = out[0];
+    for (int i = 0; i < TRTCPlayoutBuffer::kConcealFrames; ++i) {
+        ASSERT_TRUE(buffer.pop(out)) << "concealing frame " << i;
+        edges.emplace_back(out.front(), out.back());
+    }
+    EXPECT_EQ(edges.front().first, last);
+    for (size_t i = 1; i < edges.size(); ++i) {
+        EXPECT_LT(edges[i].first, edges[i - 1].first) << "frame " << i;
+        EXPECT_NEAR(edges[i].first, edges[i - 1].second, last / 100 + 1) << "frame " << i;
+    }
+    EXPECT_LE(edges.back().second, last / 5);
+    EXPECT_EQ(buffer.concealedFrames(), TRTCPlayoutBuffer::kConcealFrames);
+    // Faded out: silence until the target depth has gathered again.
+    EXPECT_FALSE(buffer.pop(out));
+    EXPECT_FALSE(buffer.isPlaying());
+    buffer.push(frameOf(1));
+    EXPECT_FALSE(buffer.pop(out));
+    buffer.push(frameOf(2));
+    buffer.push(frameOf(3));
+    ASSERT_TRUE(buffer.pop(out));
+    EXPECT_EQ(out[0], 1);
+
+    // Frames that come within the concealment are played once the depth is
+    // back, the first of them first.
+    TRTCPlayoutBuffer late;
+    int lateNext = 1;
+    playSteady(late, lateNext, 10);
+    while (late.size() > 0)
+        late.pop(out);
+    ASSERT_TRUE(late.pop(out));
+    late.push(frameOf(500));
+    ASSERT_TRUE(late.pop(out));
+    EXPECT_NE(out[0], 500);
+    late.push(frameOf(501));
+    late.push(frameOf(502));
+    ASSERT_TRUE(late.pop(out));
+    EXPECT_EQ(out[0], 500);
+}
+
+// A sender held up sends what it owed at once: the burst is kept whole
+// (every frame is played, in order, none cut away) and the depth it left
+// drains back to the target within a few seconds of calm.
+TEST(TrtcPlayoutBufferTest, ABurstIsPlayedWholeAndItsBacklogDrainsBackToTheTarget)
+{
+    struct Case {
+        int burst;
+        const char* what;
+    };
+    for (const Case& row : { Case { 10, "a 200 ms hold-up" }, Case { 25, "a 500 ms hold-up" }, Case { 60, "1.2 s" } }) {
+        SCOPED_TRACE(row.what);
+        TRTCPlayoutBuffer buffer;
+        int next = 1;
+        playSteady(buffer, next, 50);
+        std::vector<int16_t> out;
+        for (int i = 0; i < row.burst; ++i)
+            buffer.push(frameOf(static_cast<int16_t>(next++)));
+        EXPECT_EQ(buffer.size(), static_cast<size_t>(row.burst) + TRTCPlayoutBuffer::kStartFrames - 1);
+        // Five seconds of steady frames after the burst.
+        const std::vector<int> played = playSteady(buffer, next, 250);
+        EXPECT_EQ(std::count(played.begin(), played.end(), 0), 0) << "silence after the burst";
+        EXPECT_TRUE(std::is_sorted(played.begin(), played.end()));
+        EXPECT_LE(buffer.size(), buffer.targetFrames()) << "the backlog stayed";
+        EXPECT_EQ(buffer.concealedFrames(), 0);
+        // Skipping drained the backlog and nothing else.
+        EXPECT_LE(buffer.skippedFrames(), row.burst);
+    }
+}
+
+TEST(TrtcPlayoutBufferTest, RecurringGapsDeepenTheBufferAndCalmMakesItShallowAgain)
+{
+    TRTCPlayoutBuffer buffer;
+    int next = 1;
+    std::vector<int16_t> out;
+    playSteady(buffer, next, 20);
+    // A one-off gap leaves the depth as it was.
+    buffer.pop(out);
+    buffer.pop(out);
+    buffer.pop(out);
+    playSteady(buffer, next, 120);
+    EXPECT_EQ(buffer.targetFrames(), TRTCPlayoutBuffer::kStartFrames);
+    // Gaps every half second deepen it, up to its limit.
+    for (int gap = 0; gap < 10; ++gap) {
+        while (buffer.size() > 0)
+            buffer.pop(out);
+        buffer.pop(out);
+        for (size_t i = 0; i < buffer.targetFrames(); ++i)
+            buffer.push(frameOf(static_cast<int16_t>(next++)));
+        playSteady(buffer, next, 25);
+    }
+    EXPECT_EQ(buffer.targetFrames(), TRTCPlayoutBuffer::kMostTargetFrames);
+    // Calm brings it back.
+    playSteady(buffer, next, static_cast<int>(TRTCPlayoutBuffer::kCalmFrames * TRTCPlayoutBuffer::kMostTargetFrames));
+    EXPECT_EQ(buffer.targetFrames(), TRTCPlayoutBuffer::kStartFrames);
+}
+
+constexpr const char* kWaveChild = "OSTREL_TRTC_SOUND_WAVE";
+constexpr const char* kEndChild = "OSTREL_TRTC_SOUND_END";
+
+std::string waveConfig(const std::string& wave)
+{
+    return "[general]\nsample-type = int16\nchannels = mono\nfrequency = 48000\n[wave]\nfile = " + wave + "\n";
+}
+
+// Runs this program's test again with the wave driver, `how` set in the
+// environment of the second run, and removes its folder; how it ended.
+testsupport::WaveDriverRunEnd rerunPlaying(const std::string& testName, const std::string& how = {})
+{
+    const std::filesystem::path folder
+        = std::filesystem::temp_directory_path() / ("trtc-sound-" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    const std::string wave = (folder / "out.wav").string();
+    if (!how.empty())
+        setenv(kEndChild, how.c_str(), 1);
+    testsupport::WaveDriverRunEnd end = testsupport::runWithWaveDriver(
+        testName, folder / "alsoft.conf", waveConfig(wave), kWaveChild, wave, folder / "stderr.txt");
+    unsetenv(kEndChild);
+    std::filesystem::remove_all(folder);
+    return end;
+}
+
+// The talker's and then the listener's sound thread is held up half a
+// second, on the real clock; three seconds after each, the voice is whole
+// and its delay is back near what it was before. The bounds are far looser
+// than what the voice reaches on an idle machine (within a frame of the
+// delay before, about 120 ms, and nothing missing), so a busy one passes; a
+// kit that cuts the burst of a held-up talker short and keeps its catch-up
+// queued stays 200 ms later than before, at 320 to 350 ms.
+TEST(TrtcSoundThreadTest, AHeldUpSoundThreadLeavesTheVoiceWholeAndOnTimeAfterwards)
+{
+    using namespace std::chrono_literals;
+    if (const char* wave = std::getenv(kWaveChild)) {
+        VoicePathRun run;
+        run.wavePath = wave;
+        run.length = 15500ms;
+        run.stalls = { { 3000ms, true, 500ms }, { 9000ms, false, 500ms } };
+        runVoicePath(run, [](const VoicePathAnalysis& analyse) {
+            const VoicePathFigures before = analyse(500ms, 3000ms);
+            ASSERT_GE(before.delaysMs.size(), 1u) << "no marker heard before the hold-ups";
+            // Three markers each, some of which a busy machine's late frames
+            // may drop.
+            const struct {
+                const char* after;
+                VoicePathFigures figures;
+            } spans[] = { { "the talker's hold-up", analyse(6400ms, 9000ms) },
+                { "the listener's hold-up", analyse(12400ms, 15500ms) } };
+            for (const auto& [after, figures] : spans) {
+                SCOPED_TRACE(after);
+                ASSERT_GT(figures.windows, 100) << "the listener's device played too little";
+                EXPECT_LE(figures.missingShare(), 0.20) << figures.missingWindows << " of " << figures.windows;
+                ASSERT_GE(figures.delaysMs.size(), 1u) << "markers heard, missing " << figures.missingWindows << " of "
+                                                       << figures.windows;
+                // A busy machine holds up the threads of the network, the
+                // sound library and this measure, by hundreds of ms at a
+                // load of four times the cores; the kit deepens its buffers
+                // for that meanwhile. Within 300 ms always passes.
+                EXPECT_LE(figures.medianDelayMs(), std::max(before.medianDelayMs() + 150, 300.0))
+                    << "microphone to speaker, of " << figures.delaysMs.size() << " markers, before "
+                    << before.medianDelayMs() << " ms";
+            }
+        });
+        return;
+    }
+    const auto end = rerunPlaying("TrtcSoundThreadTest.AHeldUpSoundThreadLeavesTheVoiceWholeAndOnTimeAfterwards");
+    EXPECT_TRUE(end.exitedCleanly()) << "the playing run failed:\n" << end.errors;
+}
+
+// The app's room client in a room with the ear monitor on, so its own
+// speaker plays; then the process ends through its ordinary exit, the
+// client either destroyed as the app terminates or out of the room it
+// left. Ending raced the sound thread's frames, so each way runs several
+// times; every run must exit with 0, with no abort in the sound library's
+// clean-up.
+TEST(TrtcSoundThreadTest, TheProcessEndsCleanlyAfterTheSpeakerPlayed)
+{
+    using namespace std::chrono_literals;
+    if (const char* wave = std::getenv(kWaveChild)) {
+        const std::string how = std::getenv(kEndChild) ? std::getenv(kEndChild) : "";
+        InProcessRoomServer server;
+        ASSERT_TRUE(server.ready());
+        media::Microphone::setInjectedSource(std::make_shared<ToneSource>(440, 0.5));
+        auto events = std::make_shared<RecordingDelegate>();
+        TRTCCloud& shared = TRTCCloud::sharedInstance();
+        shared.setDelegate(events);
+        shared.getAudioEffectManager().enableVoiceEarMonitor(true);
+        shared.startLocalAudio();
+        shared.enterRoom(paramsFor("owner", 4242, vendors::trtc::TRTCRoleAnchor), vendors::trtc::TRTCAppSceneVoiceChatRoom);
+        const auto runUntil = [](const std::function<bool()>& done) {
+            const auto deadline = std::chrono::steady_clock::now() + 30s;
+            while (!done() && std::chrono::steady_clock::now() < deadline)
+                foundation::RunLoop::main().runOnce(5ms);
+            return done();
+        };
+        ASSERT_TRUE(runUntil([&] {
+            std::error_code error;
+            return std::filesystem::file_size(wave, error) > 9600 && !error;
+        })) << "the speaker never played";
+        if (how == "leave") {
+            shared.exitRoom();
+            ASSERT_TRUE(runUntil([&] { return !events->exitReasons.empty(); }));
+        } else {
+            TRTCCloud::destroySharedInstance();
+        }
+        media::Microphone::setInjectedSource(nullptr);
+        return;
+    }
+    // The sound library says so when it finds a device still open or a
+    // thread in its way; it aborts only when the race goes badly, so its
+    // complaint is looked for as well.
+    for (const char* how : { "destroy", "leave" }) {
+        for (int run = 0; run < 5; ++run) {
+            const auto end = rerunPlaying("TrtcSoundThreadTest.TheProcessEndsCleanlyAfterTheSpeakerPlayed", how);
+            EXPECT_TRUE(end.exitedCleanly()) << how << ", run " << run << ", wait status " << end.status;
+            EXPECT_EQ(end.errors.find("AL lib: (EE)"), std::string::npos) << how << ", run " << run << ":\n" << end.errors;
+        }
+    }
+}
+
+} // namespace

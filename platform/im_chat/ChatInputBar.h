@@ -57,6 +57,7 @@ public:
     void updateTextViewFrame() override;
     void setMentionNames(std::vector<std::string> names) override { m_mentionNames = std::move(names); }
     void showTypingButtons() override;
+    double laidOutHeight() const override { return m_barHeight; }
 
     // The bar's views, for the owner, the chat controller and tests.
     const std::shared_ptr<ui::View>& lineView() const { return m_lineView; }
@@ -143,4 +144,9 @@ private:
     // The recording of this press already reached 60 s and was handed on.
     bool m_recordHandedOn = false;
     std::vector<std::string> m_mentionNames;
+    // The heights the bar and its text view are laid out to. Their frames
+    // read mid-animation give a step on the way, so every height decision
+    // starts from these.
+    double m_barHeight = kDefaultHeight;
+    double m_textHeight = kMinTextHeight;
 };

@@ -67,6 +67,10 @@ public:
     virtual void setMentionNames(std::vector<std::string> names) = 0;
     // Back to typing: the keyboard button goes, the emoji button comes.
     virtual void showTypingButtons() = 0;
+    // The height the bar is laid out to. While the bar grows or shrinks its
+    // frame passes through the steps of the animation; this is where the
+    // animation ends, which is what the owner lays its views out for.
+    virtual double laidOutHeight() const = 0;
 };
 
 } // namespace vendors::im

@@ -179,7 +179,7 @@ void InputController::hidePanels()
 
 void InputController::placePanels()
 {
-    const double barHeight = m_inputBar ? m_inputBar->frame().height() : InputBar::kDefaultHeight;
+    const double barHeight = m_inputBar ? m_inputBar->laidOutHeight() : InputBar::kDefaultHeight;
     for (const std::shared_ptr<ui::View>& panel :
         { std::static_pointer_cast<ui::View>(m_faceView), std::static_pointer_cast<ui::View>(m_moreView) }) {
         ui::Rect frame = panel->frame();
@@ -190,7 +190,7 @@ void InputController::placePanels()
 
 void InputController::reportHeight()
 {
-    double height = m_inputBar ? m_inputBar->frame().height() : InputBar::kDefaultHeight;
+    double height = m_inputBar ? m_inputBar->laidOutHeight() : InputBar::kDefaultHeight;
     if (m_status == InputStatus::InputFace)
         height += InputFaceView::kHeight;
     else if (m_status == InputStatus::InputMore)

@@ -152,6 +152,13 @@ void ChatInputBar::defaultLayout()
 
 void ChatInputBar::layoutButton(double height)
 {
+    const double offset = placeForHeight(height);
+    if (m_delegate)
+        m_delegate->inputBarDidChangeInputHeight(*this, offset);
+}
+
+double ChatInputBar::placeForHeight(double height)
+{
     ui::Rect bar = frame();
     const double offset = height - m_barHeight;
     m_barHeight = height;
@@ -163,8 +170,7 @@ void ChatInputBar::layoutButton(double height)
         moved.origin.y = buttonY;
         button->setFrame(moved);
     }
-    if (m_delegate)
-        m_delegate->inputBarDidChangeInputHeight(*this, offset);
+    return offset;
 }
 
 void ChatInputBar::fitWidth(double width)
@@ -266,11 +272,21 @@ void ChatInputBar::textViewDidChange()
     if (std::abs(height - m_textHeight) < 0.001)
         return;
     m_textHeight = height;
-    ui::animate(kGrowDuration, [this, textFrame, height]() mutable {
+    double offset = 0;
+    // The owner moves the bar's top by as much with the same curve, so the
+    // bottom edge stays put while the bar grows or shrinks.
+    ui::AnimationOptions options;
+    options.curve = ui::AnimationCurve::EaseOut;
+    ui::animate(kGrowDuration, options, [this, textFrame, height, &offset]() mutable {
         textFrame.size.height = height;
         m_inputTextView->setFrame(textFrame);
-        layoutButton(height + 2 * kMargin);
+        offset = placeForHeight(height + 2 * kMargin);
     });
+    // The owner hears of the new height outside the bar's animation: what it
+    // lays out for it (the list's new size, which its scroll to the end
+    // depends on) must not wait for the bar's steps.
+    if (m_delegate)
+        m_delegate->inputBarDidChangeInputHeight(*this, offset);
 }
 
 void ChatInputBar::clearInput()

@@ -41,7 +41,7 @@ public:
     static constexpr double kButtonSize = 30;
     static constexpr double kButtonBottomMargin = 9.5;
     static constexpr double kMargin = 6;
-    static constexpr double kGrowDuration = 0.3;
+    static constexpr double kGrowDuration = kHeightChangeSeconds;
 
     explicit ChatInputBar(const ui::Rect& frame);
     ~ChatInputBar() override;
@@ -109,6 +109,9 @@ private:
     // The hold-to-talk button, wired to the record actions.
     std::shared_ptr<ui::Button> makeRecordButton();
     void defaultLayout();
+    // The bar's height and its buttons' line for a new height, without a
+    // word to the delegate; the change in height.
+    double placeForHeight(double height);
     // The deletion branch of the key filter; true when the deletion may go
     // ahead as asked.
     bool filterDeletion(const ui::TextRange& range);

@@ -474,6 +474,11 @@ TEST_F(ChatControllerTest, TypingMakesRoomForThePartOfTheKeyboardOverTheChat)
 TEST_F(ChatControllerTest, TextThatWrapsGrowsTheBarUpFromTheKeyboardAndSendingBringsItBack)
 {
     page->setFrame(panel->bounds());
+    for (int i = 0; i < 12; ++i) {
+        clock.advance(std::chrono::seconds(1));
+        ASSERT_TRUE(receive({ { "sender", "member1" }, { "groupID", chatcellstest::kChatGroup },
+            { "elemType", "text" }, { "text", "earlier " + std::to_string(i) } }));
+    }
     openChat(groupConversation());
     receivedRow("上一条");
     ui::TextView& text = *bar()->inputTextView();
@@ -502,7 +507,7 @@ TEST_F(ChatControllerTest, TextThatWrapsGrowsTheBarUpFromTheKeyboardAndSendingBr
         ASSERT_TRUE(cell) << "the newest message shows";
         const ui::Rect shown = onScreen(*cell);
         EXPECT_GE(shown.minY(), listRect.minY());
-        EXPECT_LE(shown.maxY(), barRect.minY());
+        EXPECT_NEAR(shown.maxY(), barRect.minY(), 0.5) << "the list ends with it, right over the bar";
         // The pill takes its place whenever the list shows or hides it.
         chat->messageControllerHiddenToBottomButton(*chat->messageController(), true);
         const ui::Rect pill = onScreen(*chat->toBottomButton());

@@ -46,6 +46,8 @@ class InputBar : public ui::View {
 public:
     // The height of a bar with one line of text.
     static constexpr double kDefaultHeight = 49;
+    // How long the bar and the views around it take to follow a new height.
+    static constexpr double kHeightChangeSeconds = 0.3;
 
     using ui::View::View;
 

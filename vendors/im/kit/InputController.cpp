@@ -4,6 +4,7 @@
 
 #include "os/foundation/NotificationCenter.h"
 #include "os/media/AudioDecoder.h"
+#include "os/ui/Animation.h"
 #include "os/ui/Keyboard.h"
 #include "os/ui/TextView.h"
 #include "os/ui/Window.h"
@@ -239,7 +240,12 @@ void InputController::inputBarDidTouchKeyboard(InputBar& bar)
 
 void InputController::inputBarDidChangeInputHeight(InputBar&, double)
 {
-    placePanels();
+    // The panels below the bar move with its bottom edge, at the pace the
+    // chat moves the whole input area the other way, so that an open panel
+    // stays where it is on the screen.
+    ui::AnimationOptions options;
+    options.curve = ui::AnimationCurve::EaseOut;
+    ui::animate(InputBar::kHeightChangeSeconds, options, [this] { placePanels(); });
     reportHeight();
 }
 

@@ -639,6 +639,11 @@ void ChatController::messageControllerHiddenToBottomButton(MessageListController
 {
     if (!m_toBottomButton)
         return;
-    m_toBottomButton->setFrame(pillFrameForOrientation());
+    // The orientation's place is for the bar alone at the bottom; with the
+    // keyboard or a panel up, or the bar grown with its text, the pill goes
+    // up by as much, so it stays above the bar and on the screen.
+    ui::Rect pill = pillFrameForOrientation();
+    pill.origin.y -= std::max(0.0, m_inputHeight - kInputBarHeight);
+    m_toBottomButton->setFrame(pill);
     m_toBottomButton->setHidden(hidden);
 }

@@ -145,13 +145,23 @@ void ChatInputBar::defaultLayout()
     m_faceButton->setFrame(face);
     m_recordButton->setFrame({ kMargin, kMargin, face.origin.x - 2 * kMargin, kMinTextHeight });
     m_inputTextView->setFrame(m_recordButton->frame());
+    m_barHeight = height;
+    m_textHeight = kMinTextHeight;
     m_allMuteButton->setFrame({ kMargin, kMargin, width - 2 * kMargin, height - 2 * kMargin });
 }
 
 void ChatInputBar::layoutButton(double height)
 {
+    const double offset = placeForHeight(height);
+    if (m_delegate)
+        m_delegate->inputBarDidChangeInputHeight(*this, offset);
+}
+
+double ChatInputBar::placeForHeight(double height)
+{
     ui::Rect bar = frame();
-    const double offset = height - bar.height();
+    const double offset = height - m_barHeight;
+    m_barHeight = height;
     bar.size.height = height;
     setFrame(bar);
     const double buttonY = height - kButtonSize - kButtonBottomMargin;
@@ -160,8 +170,7 @@ void ChatInputBar::layoutButton(double height)
         moved.origin.y = buttonY;
         button->setFrame(moved);
     }
-    if (m_delegate)
-        m_delegate->inputBarDidChangeInputHeight(*this, offset);
+    return offset;
 }
 
 void ChatInputBar::fitWidth(double width)
@@ -170,16 +179,24 @@ void ChatInputBar::fitWidth(double width)
     const double shift = width - bar.width();
     if (shift == 0)
         return;
+    // Heights and the buttons' line come from the laid-out height: a plain
+    // set ends a running height animation where it stands, so the frames
+    // are set to where that animation was going.
+    bar.size.height = m_barHeight;
     bar.size.width = width;
     setFrame(bar);
-    const auto moved = [shift](ui::View& view) {
+    const double buttonY = m_barHeight - kButtonSize - kButtonBottomMargin;
+    const auto moved = [shift, buttonY](ui::View& view) {
         ui::Rect at = view.frame();
         at.origin.x += shift;
+        at.origin.y = buttonY;
         view.setFrame(at);
     };
-    const auto widened = [shift](ui::View& view) {
+    const auto widened = [shift](ui::View& view, std::optional<double> height = std::nullopt) {
         ui::Rect at = view.frame();
         at.size.width = std::max(0.0, at.size.width + shift);
+        if (height)
+            at.size.height = *height;
         view.setFrame(at);
     };
     // The keyboard button stands in the face button's place while the emoji
@@ -191,7 +208,7 @@ void ChatInputBar::fitWidth(double width)
         m_keyboardButton->setFrame(m_faceButton->frame());
     widened(*m_lineView);
     widened(*m_recordButton);
-    widened(*m_inputTextView);
+    widened(*m_inputTextView, m_textHeight);
     widened(*m_allMuteButton);
 }
 
@@ -212,7 +229,7 @@ void ChatInputBar::clickKeyboardBtn()
     m_recordButton->setHidden(true);
     m_inputTextView->setHidden(false);
     m_faceButton->setHidden(false);
-    layoutButton(m_inputTextView->frame().height() + 2 * kMargin);
+    layoutButton(m_textHeight + 2 * kMargin);
     if (m_delegate)
         m_delegate->inputBarDidTouchKeyboard(*this);
 }
@@ -252,13 +269,24 @@ void ChatInputBar::textViewDidChange()
     ui::Rect textFrame = m_inputTextView->frame();
     const double fitted = std::min(m_inputTextView->contentSize().height, kMaxTextHeight);
     const double height = std::clamp(fitted, kMinTextHeight, kMaxTextHeight);
-    if (std::abs(height - textFrame.height()) < 0.001)
+    if (std::abs(height - m_textHeight) < 0.001)
         return;
-    ui::animate(kGrowDuration, [this, textFrame, height]() mutable {
+    m_textHeight = height;
+    double offset = 0;
+    // The owner moves the bar's top by as much with the same curve, so the
+    // bottom edge stays put while the bar grows or shrinks.
+    ui::AnimationOptions options;
+    options.curve = ui::AnimationCurve::EaseOut;
+    ui::animate(kGrowDuration, options, [this, textFrame, height, &offset]() mutable {
         textFrame.size.height = height;
         m_inputTextView->setFrame(textFrame);
-        layoutButton(height + 2 * kMargin);
+        offset = placeForHeight(height + 2 * kMargin);
     });
+    // The owner hears of the new height outside the bar's animation: what it
+    // lays out for it (the list's new size, which its scroll to the end
+    // depends on) must not wait for the bar's steps.
+    if (m_delegate)
+        m_delegate->inputBarDidChangeInputHeight(*this, offset);
 }
 
 void ChatInputBar::clearInput()

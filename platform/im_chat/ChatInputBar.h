@@ -41,7 +41,7 @@ public:
     static constexpr double kButtonSize = 30;
     static constexpr double kButtonBottomMargin = 9.5;
     static constexpr double kMargin = 6;
-    static constexpr double kGrowDuration = 0.3;
+    static constexpr double kGrowDuration = kHeightChangeSeconds;
 
     explicit ChatInputBar(const ui::Rect& frame);
     ~ChatInputBar() override;
@@ -57,6 +57,7 @@ public:
     void updateTextViewFrame() override;
     void setMentionNames(std::vector<std::string> names) override { m_mentionNames = std::move(names); }
     void showTypingButtons() override;
+    double laidOutHeight() const override { return m_barHeight; }
 
     // The bar's views, for the owner, the chat controller and tests.
     const std::shared_ptr<ui::View>& lineView() const { return m_lineView; }
@@ -108,6 +109,9 @@ private:
     // The hold-to-talk button, wired to the record actions.
     std::shared_ptr<ui::Button> makeRecordButton();
     void defaultLayout();
+    // The bar's height and its buttons' line for a new height, without a
+    // word to the delegate; the change in height.
+    double placeForHeight(double height);
     // The deletion branch of the key filter; true when the deletion may go
     // ahead as asked.
     bool filterDeletion(const ui::TextRange& range);
@@ -143,4 +147,9 @@ private:
     // The recording of this press already reached 60 s and was handed on.
     bool m_recordHandedOn = false;
     std::vector<std::string> m_mentionNames;
+    // The heights the bar and its text view are laid out to. Their frames
+    // read mid-animation give a step on the way, so every height decision
+    // starts from these.
+    double m_barHeight = kDefaultHeight;
+    double m_textHeight = kMinTextHeight;
 };

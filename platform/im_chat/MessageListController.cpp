@@ -33,6 +33,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <utility>
 
 using vendors::im::MessageCellData;
 using vendors::im::V2TIMManager;
@@ -120,6 +121,10 @@ void MessageListController::observeNotifications()
     observe("ImKitNotification_onMessageStatusChanged", [this](const foundation::Notification& note) {
         if (const auto* msgID = std::any_cast<std::string>(&note.object))
             onStatusChanged(*msgID);
+    });
+    observe(ImKitNotification_TIMConnListener, [this](const foundation::Notification& note) {
+        if (const auto* state = std::any_cast<int32_t>(&note.object))
+            onConnectionState(*state);
     });
     observe(HVNotification_chatView_show, [this](const foundation::Notification& note) {
         const nlohmann::json& show = note.userInfo.is_object() ? note.userInfo.value("show", nlohmann::json())
@@ -289,6 +294,138 @@ void MessageListController::keepVisibleRowsAfterInsert(size_t inserted, bool hea
         shift -= kHeaderHeight;
     const ui::Point offset = m_tableView->contentOffset();
     m_tableView->setContentOffset({ offset.x, offset.y + shift }, ui::ScrollAnimation::None);
+}
+
+void MessageListController::onConnectionState(int32_t state)
+{
+    // The IM entry's states: 0 connected, 1 connecting, 2 failed.
+    constexpr int32_t kConnected = 0;
+    if (state != kConnected) {
+        if (!m_linkLost && !m_newestBeforeLoss)
+            m_newestBeforeLoss = newestListedMessage();
+        m_linkLost = true;
+        return;
+    }
+    if (!std::exchange(m_linkLost, false))
+        return;
+    loadMissedMessages();
+}
+
+void MessageListController::loadMissedMessages()
+{
+    if (!m_tableView || (m_conversation.groupID.empty() && m_conversation.userID.empty()))
+        return;
+    if (m_isLoadingMissed) {
+        m_missedAgain = true;
+        return;
+    }
+    if (!m_newestBeforeLoss)
+        m_newestBeforeLoss = newestListedMessage();
+    m_isLoadingMissed = true;
+    loadMissedPage(nullptr, {});
+}
+
+void MessageListController::loadMissedPage(std::shared_ptr<V2TIMMessage> before,
+    std::vector<std::shared_ptr<V2TIMMessage>> missed)
+{
+    std::weak_ptr<bool> alive = m_alive;
+    auto succ = [this, alive, missed](const std::vector<V2TIMMessage>& page) mutable {
+        if (!alive.lock())
+            return;
+        const std::shared_ptr<V2TIMMessage>& newest = m_newestBeforeLoss;
+        bool reached = !newest;
+        for (const V2TIMMessage& message : page) {
+            // The list's newest message from before the loss, or anything
+            // older, ends the walk.
+            if (newest && (message.msgID == newest->msgID || message.timestamp < newest->timestamp)) {
+                reached = true;
+                break;
+            }
+            missed.push_back(std::make_shared<V2TIMMessage>(message));
+        }
+        // An empty list takes one page, as its first load would.
+        if (!reached && page.size() == static_cast<size_t>(kPageSize) && !missed.empty()) {
+            std::shared_ptr<V2TIMMessage> oldest = missed.back();
+            loadMissedPage(std::move(oldest), std::move(missed));
+            return;
+        }
+        insertMissedMessages(missed);
+    };
+    auto fail = [this, alive](int, const std::string&) {
+        if (!alive.lock())
+            return;
+        // The next return of the link tries again from the same message.
+        m_isLoadingMissed = false;
+        m_missedAgain = false;
+    };
+    auto& manager = V2TIMManager::sharedInstance();
+    if (!m_conversation.userID.empty())
+        manager.getC2CHistoryMessageList(m_conversation.userID, kPageSize, before.get(), succ, fail);
+    else
+        manager.getGroupHistoryMessageList(m_conversation.groupID, kPageSize, before.get(), succ, fail);
+}
+
+void MessageListController::insertMissedMessages(const std::vector<std::shared_ptr<V2TIMMessage>>& missed)
+{
+    // What came in live while the pages were on their way is there already.
+    std::vector<std::shared_ptr<V2TIMMessage>> lacking;
+    for (const auto& message : missed) {
+        if (message->msgID.empty() || !indexOfMessageID(message->msgID))
+            lacking.push_back(message);
+    }
+    const bool atEnd = m_tableView->contentSize().height - m_tableView->contentOffset().y - 3
+        <= m_tableView->bounds().size.height;
+    if (!lacking.empty()) {
+        // The rows of one message at a time, oldest first, each after the
+        // rows of older messages.
+        for (auto it = lacking.rbegin(); it != lacking.rend(); ++it) {
+            CellDataList rows = transUIMsgFromIMMsg({ *it });
+            const size_t at = insertionIndexFor(**it);
+            m_uiMsgs.insert(m_uiMsgs.begin() + static_cast<std::ptrdiff_t>(at), rows.begin(), rows.end());
+        }
+        m_heightCache.clear();
+        m_tableView->reloadData();
+        m_tableView->layoutIfNeeded();
+        if (atEnd)
+            scrollToBottom(false);
+        else if (auto listener = delegate())
+            listener->messageControllerHiddenToBottomButton(*this, false);
+        limitReadReport();
+    }
+    m_isLoadingMissed = false;
+    m_newestBeforeLoss = nullptr;
+    if (std::exchange(m_missedAgain, false))
+        loadMissedMessages();
+}
+
+size_t MessageListController::insertionIndexFor(const V2TIMMessage& message) const
+{
+    const auto newer = [&message](const V2TIMMessage& listed) {
+        if (listed.seq != 0 && message.seq != 0)
+            return listed.seq > message.seq;
+        return listed.timestamp > message.timestamp;
+    };
+    size_t at = m_uiMsgs.size();
+    while (at > 0) {
+        const std::shared_ptr<MessageCellData>& row = m_uiMsgs[at - 1];
+        // A time separator belongs to the row after it.
+        const bool passedNewer = at < m_uiMsgs.size();
+        if (row->innerMessage ? newer(*row->innerMessage) : passedNewer)
+            --at;
+        else
+            break;
+    }
+    return at;
+}
+
+std::shared_ptr<V2TIMMessage> MessageListController::newestListedMessage() const
+{
+    for (auto it = m_uiMsgs.rbegin(); it != m_uiMsgs.rend(); ++it) {
+        const std::shared_ptr<V2TIMMessage>& message = (*it)->innerMessage;
+        if (message && !message->msgID.empty() && message->seq != 0)
+            return message;
+    }
+    return nullptr;
 }
 
 bool MessageListController::belongsToConversation(const V2TIMMessage& message) const

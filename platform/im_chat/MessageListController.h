@@ -127,6 +127,14 @@ public:
     // Asks for the next (older) history page unless one is on its way or
     // the history has no more.
     void loadMessage();
+    // Reads the history from its newest end back to the newest message the
+    // list held when the IM link was lost (the newest it holds now when the
+    // link was not seen lost) and adds what the list lacks, in order and
+    // once: messages heard live meanwhile are not added again. The list
+    // runs it itself when the IM entry reports the link connected after it
+    // reported it connecting or failed. One catch-up runs at a time; a call
+    // during one starts another when it ends.
+    void loadMissedMessages();
     // Scrolls the last row to the bottom edge; nothing without rows.
     void scrollToBottom(bool animated);
     // Room above the first row, for what the chat screen lays over the top
@@ -222,6 +230,18 @@ private:
     void updateSelfGroupMemberFullInfo();
     void handleHistoryPage(const std::vector<vendors::im::V2TIMMessage>& page);
     void keepVisibleRowsAfterInsert(size_t inserted, bool headerVanished);
+    // One page of the catch-up; `missed` holds what it found so far, newest
+    // first.
+    void loadMissedPage(std::shared_ptr<vendors::im::V2TIMMessage> before,
+        std::vector<std::shared_ptr<vendors::im::V2TIMMessage>> missed);
+    void onConnectionState(int32_t state);
+    void insertMissedMessages(const std::vector<std::shared_ptr<vendors::im::V2TIMMessage>>& missed);
+    // Where rows of a message sent at that place in the conversation go:
+    // after every row of an older message.
+    size_t insertionIndexFor(const vendors::im::V2TIMMessage& message) const;
+    // The newest message the list holds that the service knows; null when
+    // none.
+    std::shared_ptr<vendors::im::V2TIMMessage> newestListedMessage() const;
     // IM messages (newest first) as rows (oldest first); messages of other
     // conversations give none.
     CellDataList transUIMsgFromIMMsg(const std::vector<std::shared_ptr<vendors::im::V2TIMMessage>>& messages);
@@ -286,6 +306,12 @@ private:
     bool m_noMoreMsg = false;
     bool m_isScrollBottom = false;
     bool m_isLoadingMsg = false;
+    bool m_isLoadingMissed = false;
+    bool m_missedAgain = false;
+    // Set from the loss of the IM link until the catch-up after its return
+    // has read the history back to it; null while nothing is missing.
+    bool m_linkLost = false;
+    std::shared_ptr<vendors::im::V2TIMMessage> m_newestBeforeLoss;
     bool m_isInVC = false;
     bool m_isActive = false;
     bool m_showCheckBox = false;

@@ -33,6 +33,7 @@
 #include "os/ui/Switch.h"
 
 #include <limits>
+#include <utility>
 
 namespace {
 
@@ -162,10 +163,18 @@ void GroupInfoController::updateData()
         if (auto controller = weakSelf.lock())
             --controller->m_pendingReplies;
     };
+    // Both look-ups fail alike when the group is gone: the player hears of
+    // it once per reading.
+    auto toasted = std::make_shared<bool>(false);
+    const auto toastError = [toasted](int code, const std::string& desc) {
+        if (std::exchange(*toasted, true))
+            return;
+        vendors::im::ImKitToast::makeToastError(code, desc);
+    };
     V2TIMManager& manager = V2TIMManager::sharedInstance();
     manager.getGroupsInfo(
         { m_groupId },
-        [weakSelf, replied](const std::vector<vendors::im::V2TIMGroupInfoResult>& results) {
+        [weakSelf, replied, toastError](const std::vector<vendors::im::V2TIMGroupInfoResult>& results) {
             replied();
             auto controller = weakSelf.lock();
             if (!controller || results.size() != 1)
@@ -174,7 +183,7 @@ void GroupInfoController::updateData()
             // player is told and goes back to the list, as after a
             // dismissal made here.
             if (results.front().resultCode != 0) {
-                vendors::im::ImKitToast::makeToastError(results.front().resultCode, results.front().resultMsg);
+                toastError(results.front().resultCode, results.front().resultMsg);
                 foundation::RunLoop::main().post([weakSelf] {
                     auto controller = weakSelf.lock();
                     if (auto delegate = controller ? controller->m_delegate.lock() : nullptr)
@@ -185,9 +194,9 @@ void GroupInfoController::updateData()
             controller->m_groupInfo = results.front().info;
             controller->setupData();
         },
-        [replied](int code, const std::string& desc) {
+        [replied, toastError](int code, const std::string& desc) {
             replied();
-            vendors::im::ImKitToast::makeToastError(code, desc);
+            toastError(code, desc);
         });
     manager.getGroupMemberList(
         m_groupId, vendors::im::V2TIM_GROUP_MEMBER_FILTER_ALL, 0,
@@ -211,9 +220,9 @@ void GroupInfoController::updateData()
             }
             controller->setupData();
         },
-        [replied](int code, const std::string& desc) {
+        [replied, toastError](int code, const std::string& desc) {
             replied();
-            vendors::im::ImKitToast::makeToastError(code, desc);
+            toastError(code, desc);
         });
 }
 

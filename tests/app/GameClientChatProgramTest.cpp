@@ -599,7 +599,10 @@ TEST(GameClientChatProgramTest, AJoinedGroupShowsItsJoinTipOnceAndItsDismissalEn
         return std::any_of(huds.begin(), huds.end(), [&](const std::string& line) { return line.find(text) != std::string::npos; });
     };
     EXPECT_TRUE(said("已解散")) << nlohmann::json(huds).dump();
-    EXPECT_TRUE(said("群组不存在")) << nlohmann::json(huds).dump();
+    EXPECT_EQ(std::count_if(huds.begin(), huds.end(),
+                  [](const std::string& line) { return line.find("群组不存在") != std::string::npos; }),
+        1)
+        << "one toast for the one tap: " << nlohmann::json(huds).dump();
 }
 
 // The steps of the scenario's new player's first launch (a member of the
@@ -617,6 +620,11 @@ std::string newPlayerToChatTabSteps()
            + openChatTabSteps();
 }
 
+// A text wider than the chat's input field, and more of it, which takes the
+// field past its highest.
+constexpr const char* kWrapped = "这一段文字比输入框还要宽，所以会折到第二行去";
+constexpr const char* kWrappedMore = "，再写下去就是第三行和第四行，输入框不再长高";
+
 // Whether the player's IM stand-in logged in again after a lost connection.
 bool loggedInAgain(const std::filesystem::path& transcript)
 {
@@ -633,9 +641,12 @@ bool loggedInAgain(const std::filesystem::path& transcript)
 // list while A writes, sees the unread count, opens the
 // chat (which marks it read), and types while A writes again: A's message
 // shows above B's input bar, with the keyboard up and the panel where it
-// was. Then the service drops B's IM connection; B's client logs in again,
-// A's next message reaches B and B's answer reaches A. The test posts the
-// group's cues (from its administrator) that tell each player when to go on.
+// was. A mentions the admin through the "@" picker and, keyboard up, writes
+// a text that wraps and grows the bar to its highest, and sends it. Then
+// the service holds B's IM link down while A writes twice; once it lets B
+// back, B's client logs in again by itself, A's two messages show in B's
+// open chat once each, and B's answer reaches A. The test posts the group's
+// cues (from its administrator) that tell each player when to go on.
 TEST(GameClientChatProgramTest, TwoPlayersChatThroughUnreadTypingAndADroppedConnection)
 {
     GameClientRun run(GameClientRun::AsRunScript {});
@@ -659,9 +670,34 @@ TEST(GameClientChatProgramTest, TwoPlayersChatThroughUnreadTypingAndADroppedConn
          R"({"after": 1, "wait": {"text": "请A再发", "frames": 30000}})" "\n"
          R"({"after": 30, "tap": {"id": "chatInput.text"}})" "\n"
          R"({"after": 30, "type": "我在说话"})" "\n"
+         R"({"after": 5, "key": "return"})" "\n";
+    // A mentions the group's admin through the picker "@" opens, tapping its
+    // row and its confirm button where the page shows them.
+    a += R"({"after": 30, "type": "@"})" "\n"
+         R"({"after": 1, "wait": {"text": "    im-admin", "frames": 3600}})" "\n"
+         R"({"after": 30, "snapshot": ")" + aFile("a-picker.png") + R"("})" "\n"
+         R"({"after": 1, "tap": {"text": "    im-admin"}})" "\n"
+         R"x({"after": 30, "tap": {"text": "确定(1)"}})x" "\n"
+         R"({"after": 1, "wait": {"gone": "选择提醒的人", "frames": 3600}})" "\n"
+         R"({"after": 30, "type": "请看"})" "\n"
+         R"({"after": 5, "key": "return"})" "\n";
+    // With the keyboard up A writes a text that wraps, then one that grows
+    // the bar to its highest, and sends it.
+    a += R"({"after": 30, "type": ")" + std::string(kWrapped) + R"("})" "\n"
+         R"({"after": 60, "snapshot": ")" + aFile("a-wrapped.png") + R"("})" "\n"
+         R"({"after": 1, "dump": ")" + aFile("a-wrapped.json") + R"("})" "\n"
+         R"({"after": 1, "type": ")" + std::string(kWrappedMore) + R"("})" "\n"
+         R"({"after": 60, "dump": ")" + aFile("a-highest.json") + R"("})" "\n"
+         R"({"after": 1, "snapshot": ")" + aFile("a-highest.png") + R"("})" "\n"
          R"({"after": 5, "key": "return"})" "\n"
-         R"({"after": 1, "wait": {"text": "请A断线后发", "frames": 30000}})" "\n"
+         R"({"after": 1, "wait": {"text": ")" + std::string(kWrapped) + kWrappedMore + R"(", "frames": 3600}})" "\n"
+         R"({"after": 60, "snapshot": ")" + aFile("a-sent.png") + R"("})" "\n"
+         R"({"after": 1, "dump": ")" + aFile("a-sent.json") + R"("})" "\n";
+    // B's link is down: A writes twice.
+    a += R"({"after": 1, "wait": {"text": "请A断线后发", "frames": 30000}})" "\n"
          R"({"after": 30, "type": "断线之后"})" "\n"
+         R"({"after": 5, "key": "return"})" "\n"
+         R"({"after": 30, "type": "断线第二条"})" "\n"
          R"({"after": 5, "key": "return"})" "\n"
          R"({"after": 1, "wait": {"text": "回来了", "frames": 30000}})" "\n"
          R"({"after": 30, "dump": ")" + aFile("a-done.json") + R"("})" "\n";
@@ -682,7 +718,10 @@ TEST(GameClientChatProgramTest, TwoPlayersChatThroughUnreadTypingAndADroppedConn
          R"({"after": 60, "snapshot": ")" + bFile("b-typing.png") + R"("})" "\n"
          R"({"after": 1, "dump": ")" + bFile("b-typing-shown.json") + R"("})" "\n"
          R"({"after": 5, "key": "return"})" "\n"
-         R"({"after": 1, "wait": {"text": "断线之后", "frames": 30000}})" "\n"
+         R"({"after": 1, "wait": {"text": "断线第二条", "frames": 30000}})" "\n"
+         R"({"after": 60, "dump": ")" + bFile("b-caught-up.json") + R"("})" "\n"
+         R"({"after": 1, "snapshot": ")" + bFile("b-caught-up.png") + R"("})" "\n"
+         R"({"after": 1, "tap": {"id": "chatInput.text"}})" "\n"
          R"({"after": 30, "type": "回来了"})" "\n"
          R"({"after": 5, "key": "return"})" "\n"
          R"({"after": 60, "snapshot": ")" + bFile("b-after-drop.png") + R"("})" "\n"
@@ -727,10 +766,17 @@ TEST(GameClientChatProgramTest, TwoPlayersChatThroughUnreadTypingAndADroppedConn
         if (call.value("userId", "") == "502")
             callsBeforeDrop.push_back(call.value("op", ""));
     }
-    ASSERT_TRUE(postControl(run.origin(), "drop", { { "userId", "502" } }));
+    // A has written its mention and its long text: B's link goes down.
+    ASSERT_TRUE(waitUntil([&] { return std::filesystem::exists(aFile("a-sent.json")) || failed(); }));
+    ASSERT_FALSE(failed()) << run.logText();
+    ASSERT_TRUE(postControl(run.origin(), "offline", { { "userId", "502" }, { "offline", true } }));
+    ASSERT_TRUE(cue("请A断线后发"));
+    ASSERT_TRUE(waitUntil([&] { return groupTextBy("501", "断线第二条") || failed(); }));
+    ASSERT_FALSE(failed()) << run.logText();
+    EXPECT_FALSE(loggedInAgain(peer.transcript())) << "B's link stayed down while A wrote";
+    ASSERT_TRUE(postControl(run.origin(), "offline", { { "userId", "502" }, { "offline", false } }));
     ASSERT_TRUE(waitUntil([&] { return loggedInAgain(peer.transcript()) || failed(); }));
     ASSERT_FALSE(failed()) << peer.logText();
-    ASSERT_TRUE(cue("请A断线后发"));
     ASSERT_TRUE(waitUntil([&] {
         return (std::filesystem::exists(aFile("a-done.json")) && std::filesystem::exists(bFile("b-done.json")))
             || failed();
@@ -738,7 +784,9 @@ TEST(GameClientChatProgramTest, TwoPlayersChatThroughUnreadTypingAndADroppedConn
     ASSERT_FALSE(failed()) << run.logText() << peer.logText();
     EXPECT_EQ(peer.stop(), 0);
     EXPECT_EQ(run.stop(), 0);
-    keepSnapshots({ aFile("a-emoji.png"), bFile("b-unread.png"), bFile("b-opened.png"), bFile("b-typing.png"), bFile("b-after-drop.png") });
+    keepSnapshots({ aFile("a-emoji.png"), aFile("a-picker.png"), aFile("a-wrapped.png"), aFile("a-highest.png"),
+        aFile("a-sent.png"), bFile("b-unread.png"), bFile("b-opened.png"), bFile("b-typing.png"),
+        bFile("b-caught-up.png"), bFile("b-after-drop.png") });
 
     // A's emoji panel lay inside the chat, under its bar, with all its faces
     // and both keys in it; the game beside the panel stayed clear of them.
@@ -762,8 +810,63 @@ TEST(GameClientChatProgramTest, TwoPlayersChatThroughUnreadTypingAndADroppedConn
 
     // Every message went through the service from its sender.
     for (const auto& [sender, text] : { std::pair { "501", "你好，B[微笑]" }, std::pair { "501", "我在说话" },
-             std::pair { "502", "B也来了" }, std::pair { "501", "断线之后" }, std::pair { "502", "回来了" } })
+             std::pair { "502", "B也来了" }, std::pair { "501", "断线之后" }, std::pair { "501", "断线第二条" },
+             std::pair { "502", "回来了" } })
         EXPECT_TRUE(groupTextBy(sender, text)) << sender << " " << text;
+    const std::string wrapped = std::string(kWrapped) + kWrappedMore;
+    EXPECT_TRUE(groupTextBy("501", wrapped));
+
+    // The mention picked in the picker went with its text.
+    const auto texts = groupMessages(run.origin(), kGameGroup, "text");
+    const auto mention = std::find_if(texts.begin(), texts.end(),
+        [](const nlohmann::json& message) { return message.value("text", "") == "@im-admin  请看"; });
+    ASSERT_NE(mention, texts.end()) << nlohmann::json(texts).dump();
+    EXPECT_EQ(mention->value("groupAtUserList", nlohmann::json::array()), nlohmann::json::array({ "im-admin" }));
+
+    // A's wrapped text grew the bar upwards above the keyboard (812 × 375
+    // points, a landscape keyboard of 162) with its buttons on the screen,
+    // to its highest with the longer text; once sent, the bar is one line
+    // again just above the keyboard and the whole message stands above it.
+    constexpr double kKeyboardTop = 375 - 162;
+    const auto frameOf = [](const nlohmann::json& dump, const char* key, const std::string& value) {
+        const nlohmann::json* view = dumpFind(dump, key, value);
+        return view ? (*view)["frame"] : nlohmann::json();
+    };
+    const auto expectBarAboveKeyboard = [&](const nlohmann::json& dump, double fieldHeight, const char* step) {
+        SCOPED_TRACE(step);
+        const nlohmann::json field = frameOf(dump, "id", "chatInput.text");
+        ASSERT_TRUE(field.is_array()) << dump.dump();
+        if (fieldHeight > 0) {
+            EXPECT_DOUBLE_EQ(field[3].get<double>(), fieldHeight);
+        }
+        EXPECT_LE(field[1].get<double>() + field[3].get<double>(), kKeyboardTop);
+        EXPECT_GE(field[1].get<double>() + field[3].get<double>(), kKeyboardTop - 49) << "the bar rests on the keyboard";
+        for (const char* id : { "chatInput.face", "chatInput.more" }) {
+            const nlohmann::json button = frameOf(dump, "id", id);
+            ASSERT_TRUE(button.is_array()) << id;
+            EXPECT_GE(button[1].get<double>(), 0) << id;
+            EXPECT_LE(button[1].get<double>() + button[3].get<double>(), kKeyboardTop) << id;
+        }
+    };
+    const nlohmann::json wrappedDump = nlohmann::json::parse(readFile(aFile("a-wrapped.json")), nullptr, false);
+    const nlohmann::json twoLines = frameOf(wrappedDump, "id", "chatInput.text");
+    ASSERT_TRUE(twoLines.is_array());
+    EXPECT_GT(twoLines[3].get<double>(), 37) << "the text wrapped";
+    EXPECT_LT(twoLines[3].get<double>(), 80);
+    expectBarAboveKeyboard(wrappedDump, 0, "wrapped");
+    expectBarAboveKeyboard(nlohmann::json::parse(readFile(aFile("a-highest.json")), nullptr, false), 80, "highest");
+    const nlohmann::json sentDump = nlohmann::json::parse(readFile(aFile("a-sent.json")), nullptr, false);
+    expectBarAboveKeyboard(sentDump, 37, "sent");
+    const nlohmann::json sentField = frameOf(sentDump, "id", "chatInput.text");
+    const nlohmann::json sentText = frameOf(sentDump, "text", wrapped);
+    ASSERT_TRUE(sentText.is_array() && sentField.is_array()) << sentDump.dump();
+    const nlohmann::json sentBack = frameOf(sentDump, "id", "groupChat.back");
+    ASSERT_TRUE(sentBack.is_array());
+    EXPECT_GE(sentText[1].get<double>(), sentBack[1].get<double>() + sentBack[3].get<double>())
+        << "below the page's bar";
+    const double sentBottom = sentText[1].get<double>() + sentText[3].get<double>();
+    EXPECT_LE(sentBottom, sentField[1].get<double>() - 6) << "the sent message stands whole above the bar";
+    EXPECT_GE(sentBottom, sentField[1].get<double>() - 6 - 30) << "and the list ends with it";
 
     // Before B opened the chat its row counted the unread messages; opening
     // it sent a read mark, and back on the list the row counts none.
@@ -798,6 +901,17 @@ TEST(GameClientChatProgramTest, TwoPlayersChatThroughUnreadTypingAndADroppedConn
     const nlohmann::json afterDrop = nlohmann::json::parse(readFile(bFile("b-after-drop.json")), nullptr, false);
     EXPECT_TRUE(dumpHolds(afterDrop, "text", "回来了"));
     EXPECT_FALSE(dumpHolds(afterDrop, "text", "502"));
+    // A's two messages from while B's link was down stand in B's open chat
+    // once each, in order, once the link is back.
+    const nlohmann::json caughtUp = nlohmann::json::parse(readFile(bFile("b-caught-up.json")), nullptr, false);
+    const nlohmann::json* bChat = findClass(caughtUp, "HVGameChatView");
+    ASSERT_TRUE(bChat) << caughtUp.dump();
+    EXPECT_EQ(countTexts(*bChat, "断线之后"), 1);
+    EXPECT_EQ(countTexts(*bChat, "断线第二条"), 1);
+    const nlohmann::json* firstMissed = dumpFind(*bChat, "text", "断线之后");
+    const nlohmann::json* secondMissed = dumpFind(*bChat, "text", "断线第二条");
+    ASSERT_TRUE(firstMissed && secondMissed);
+    EXPECT_LT(top(firstMissed), top(secondMissed));
 
     // B's client lost its IM connection once and logged in again by itself.
     EXPECT_TRUE(loggedInAgain(peer.transcript()));

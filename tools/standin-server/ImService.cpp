@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <random>
 
 namespace standin {
 
@@ -26,6 +27,8 @@ constexpr int kImStatusKickedOffline = 0;
 constexpr int kNoPermission = 10007;
 constexpr int kMessageNotFound = 20001;
 constexpr int kRevokeTimeLimit = 20016;
+// What a client hears of a request its failing network did not carry.
+constexpr int kNetworkFailure = 6002;
 
 // How long after sending its sender may revoke a message.
 constexpr int64_t kRevokeLimitSeconds = 120;
@@ -47,9 +50,23 @@ bool sameText(const std::string& a, const std::string& b)
     return a.size() == b.size() && CRYPTO_memcmp(a.data(), b.data(), a.size()) == 0;
 }
 
+// "msg-<start>-": the start's wall-clock milliseconds and a random part, in
+// hex, so that two starts, even in the same millisecond, number apart.
+std::string imMessageIdPrefix()
+{
+    const auto millis = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::system_clock::now().time_since_epoch()).count();
+    std::random_device random;
+    char prefix[48];
+    std::snprintf(prefix, sizeof prefix, "msg-%llx%04x-", static_cast<unsigned long long>(millis),
+        static_cast<unsigned>(random() & 0xffff));
+    return prefix;
+}
+
 } // namespace
 
 ImService::ImService(nlohmann::json scenario)
+    : m_messageIdPrefix(imMessageIdPrefix())
 {
     if (!scenario.is_object())
         return;
@@ -89,6 +106,10 @@ nlohmann::json ImService::login(const std::shared_ptr<ImSession>& session, const
     if (!userId.empty() && connection.userId == userId) {
         m_attempts.push_back({ { "userId", userId }, { "code", 0 } });
         return ok();
+    }
+    if (m_offlineUsers.contains(userId)) {
+        m_attempts.push_back({ { "userId", userId }, { "code", kNetworkFailure } });
+        return failure(kNetworkFailure, "the network is down");
     }
     nlohmann::json result = ok();
     for (auto rule = m_failRules.begin(); rule != m_failRules.end(); ++rule) {
@@ -236,6 +257,18 @@ bool ImService::dropUser(const std::string& userId)
     return true;
 }
 
+bool ImService::setUserOffline(const std::string& userId, bool offline)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        if (offline)
+            m_offlineUsers.insert(userId);
+        else
+            m_offlineUsers.erase(userId);
+    }
+    return !offline || dropUser(userId);
+}
+
 bool ImService::postMessage(const nlohmann::json& message)
 {
     if (!message.is_object() || !message.value("sender", nlohmann::json()).is_string()
@@ -307,7 +340,7 @@ nlohmann::json ImService::stampedMessageLocked(const std::string& sender, const 
     const int64_t now = nowSeconds();
     const std::string elemType = imTextField(fields, "elemType", "text");
     const unsigned long seq = m_nextMessageId++;
-    nlohmann::json message = { { "msgID", "msg-" + std::to_string(seq) }, { "seq", seq }, { "sender", sender },
+    nlohmann::json message = { { "msgID", m_messageIdPrefix + std::to_string(seq) }, { "seq", seq }, { "sender", sender },
         { "nickName", profile["nickName"] }, { "faceURL", profile["faceURL"] }, { "timestamp", now },
         { "elemType", elemType } };
     if (elemType == "custom" || elemType == "face")
@@ -607,6 +640,9 @@ Response ImService::handleControl(const Request& request, std::string_view subPa
         done = postMessage(body);
     } else if (subPath == "drop") {
         done = body.is_object() && body.value("userId", nlohmann::json()).is_string() && dropUser(body["userId"]);
+    } else if (subPath == "offline") {
+        done = body.is_object() && body.value("userId", nlohmann::json()).is_string()
+            && body.value("offline", nlohmann::json()).is_boolean() && setUserOffline(body["userId"], body["offline"]);
     } else {
         return makeStatusResponse(request, http::status::not_found);
     }

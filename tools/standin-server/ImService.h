@@ -140,6 +140,9 @@ inline constexpr std::string_view kImControlPrefix = "/channel-control/im/";
 //     status event;
 //   "drop" {"userId"}: every connection of the user is cut without a close,
 //     as a failing network does; a client that comes back logs in again;
+//   "offline" {"userId", "offline"}: true cuts the user's connections as
+//     "drop" does and answers the user's logins as a failing network would
+//     (code 6002, so the client tries again later) until false lifts it;
 //   "message" {"sender", "receiver" (every logged-in connection when absent)
 //     or "groupID", "elemType" (any kind a client sends), "text", "data",
 //     "faceIndex", "images" or "media" as the service stores them,
@@ -196,6 +199,8 @@ public:
     [[nodiscard]] nlohmann::json state() const;
     // Cuts every connection of the user, as a network failure would.
     bool dropUser(const std::string& userId);
+    // The "offline" control: holds the user's link down, or lets it back.
+    bool setUserOffline(const std::string& userId, bool offline);
     bool raiseUserStatus(const std::string& userId, int status);
     bool postMessage(const nlohmann::json& message);
     [[nodiscard]] nlohmann::json loginAttempts() const;
@@ -333,11 +338,16 @@ private:
     std::string m_secret;
     nlohmann::json m_profiles = nlohmann::json::object();
     std::vector<nlohmann::json> m_failRules;
+    std::set<std::string> m_offlineUsers;
     std::vector<nlohmann::json> m_opFailures;
     nlohmann::json m_calls = nlohmann::json::array();
     nlohmann::json m_attempts = nlohmann::json::array();
     std::map<const ImSession*, Connection> m_connections;
     unsigned long m_nextMessageId = 1;
+    // Message ids are "msg-<start>-<n>", <start> differing from one start
+    // of the service to the next: clients keep their histories across a
+    // restart and drop a message whose id they already hold.
+    const std::string m_messageIdPrefix;
     ImGroupStore m_groups;
     std::vector<nlohmann::json> m_messages;
     std::function<int64_t()> m_now;

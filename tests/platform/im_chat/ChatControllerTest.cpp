@@ -464,6 +464,83 @@ TEST_F(ChatControllerTest, TypingMakesRoomForThePartOfTheKeyboardOverTheChat)
     ui::Keyboard::shared().setHeight(0);
 }
 
+// With the keyboard up, text that wraps grows the bar upwards from the
+// keyboard's top, line by line up to its highest, and sending brings it back
+// to one line. At every rest the bar ends just above the keyboard with its
+// emoji and more buttons on the screen, the list ends at the bar and shows
+// its newest message whole, and the new-message pill stands above the bar.
+// What the bar reports is where its animation goes, not a step on the way,
+// so no rest lags a line behind.
+TEST_F(ChatControllerTest, TextThatWrapsGrowsTheBarUpFromTheKeyboardAndSendingBringsItBack)
+{
+    page->setFrame(panel->bounds());
+    for (int i = 0; i < 12; ++i) {
+        clock.advance(std::chrono::seconds(1));
+        ASSERT_TRUE(receive({ { "sender", "member1" }, { "groupID", chatcellstest::kChatGroup },
+            { "elemType", "text" }, { "text", "earlier " + std::to_string(i) } }));
+    }
+    openChat(groupConversation());
+    receivedRow("上一条");
+    ui::TextView& text = *bar()->inputTextView();
+    ASSERT_TRUE(text.becomeFirstResponder());
+    settle(std::chrono::milliseconds(500));
+    const auto onScreen = [](const ui::View& view) { return view.convertRect(view.bounds(), nullptr); };
+    const double keyboardTop = ui::Keyboard::shared().frame().minY();
+    const double barBottom = std::min(onScreen(*page).maxY(), keyboardTop) - ChatController::kBottomGap;
+
+    const auto expectAtRest = [&](double barHeight, const std::string& step) {
+        SCOPED_TRACE(step);
+        const ui::Rect barRect = onScreen(*bar());
+        EXPECT_DOUBLE_EQ(barRect.height(), barHeight);
+        EXPECT_DOUBLE_EQ(barRect.maxY(), barBottom);
+        for (const auto& button : { bar()->faceButton(), bar()->moreButton() }) {
+            const ui::Rect at = onScreen(*button);
+            EXPECT_FALSE(button->isHidden());
+            EXPECT_GE(at.minY(), barRect.minY());
+            EXPECT_LE(at.maxY(), barBottom);
+        }
+        EXPECT_LE(onScreen(text).maxY(), barBottom);
+        const ui::Rect listRect = onScreen(*chat->messageController()->view());
+        EXPECT_DOUBLE_EQ(listRect.maxY(), barRect.minY());
+        const size_t lastRow = chat->messageController()->uiMsgs().size() - 1;
+        const auto cell = chat->messageController()->tableView()->cellForRowAtIndexPath({ 0, lastRow });
+        ASSERT_TRUE(cell) << "the newest message shows";
+        const ui::Rect shown = onScreen(*cell);
+        EXPECT_GE(shown.minY(), listRect.minY());
+        EXPECT_NEAR(shown.maxY(), barRect.minY(), 0.5) << "the list ends with it, right over the bar";
+        // The pill takes its place whenever the list shows or hides it.
+        chat->messageControllerHiddenToBottomButton(*chat->messageController(), true);
+        const ui::Rect pill = onScreen(*chat->toBottomButton());
+        EXPECT_GE(pill.minY(), listRect.minY());
+        EXPECT_LE(pill.maxY(), barRect.minY());
+    };
+    expectAtRest(49, "one line");
+
+    text.insertText("这一段文字比输入框还要宽一些，所以会折到第二行");
+    settle(std::chrono::milliseconds(500));
+    const double twoLines = onScreen(*bar()).height();
+    EXPECT_GT(twoLines, 49);
+    EXPECT_LT(twoLines, 92);
+    expectAtRest(twoLines, "two lines");
+
+    text.insertText("，再多写一些就到了第三行，然后还有第四行和第五行，输入框不再长高，只在里面滚动");
+    settle(std::chrono::milliseconds(500));
+    expectAtRest(92, "highest");
+
+    text.insertText("\n");
+    const auto& rows = chat->messageController()->uiMsgs();
+    ASSERT_TRUE(waitFor([&] {
+        return !rows.empty() && rows.back()->direction == vendors::im::MsgDirectionOutgoing
+            && rows.back()->status == vendors::im::MsgStatus_Succ;
+    }));
+    settle(std::chrono::milliseconds(500));
+    EXPECT_EQ(text.text(), "");
+    EXPECT_TRUE(text.isFirstResponder());
+    expectAtRest(49, "sent");
+    text.resignFirstResponder();
+    settle(std::chrono::milliseconds(2000));
+}
+
 // The emoji panel of a chat narrower than the screen it was made on keeps
 // its faces and keys inside itself: every face types its token when
 // tapped where it is drawn, the delete key takes one away and the send key
@@ -647,16 +724,23 @@ TEST_F(ChatControllerTest, MentionsPickedAfterAnAtSignAreTypedDroppedAndSent)
     loginPeer(peer, peerInbox);
     if (HasFatalFailure())
         return;
+    // The panel's page is narrower than the screen the picker is made on.
+    page->setFrame({ 0, 0, 310, 700 });
     openChat(groupConversation());
     ui::TextView& text = *bar()->inputTextView();
     ASSERT_TRUE(text.becomeFirstResponder());
 
-    // "@" opens one picker over the page, on the panel navigator.
+    // "@" opens one picker over the page, on the panel navigator, laid out
+    // in it: its bar and its list lie inside the page.
     text.insertText("@");
     auto picker = shownPicker();
     ASSERT_TRUE(picker);
     EXPECT_EQ(picker->view()->superview(), page.get());
     EXPECT_EQ(picker->view()->frame(), page->bounds());
+    const ui::Rect pageOnScreen = page->convertRect(page->bounds(), nullptr);
+    for (ui::View* part : { static_cast<ui::View*>(picker->cancelButton()), static_cast<ui::View*>(picker->doneButton()),
+             static_cast<ui::View*>(picker->tableView()) })
+        EXPECT_TRUE(pageOnScreen.containsRect(part->convertRect(part->bounds(), nullptr)));
     auto* blur = dynamic_cast<ui::VisualEffectView*>(picker->view()->subviews().front().get());
     ASSERT_TRUE(blur);
     EXPECT_EQ(blur->effectStyle(), ui::BlurEffectStyle::Dark);

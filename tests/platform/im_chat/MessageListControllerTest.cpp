@@ -32,6 +32,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <any>
 #include <functional>
 #include <chrono>
 #include <cstdlib>
@@ -893,6 +894,57 @@ TEST_F(MessageListTest, NewMessageScrollsDownNearTheEndAndShowsThePillFarUp)
     EXPECT_DOUBLE_EQ(table.contentOffset().y, table.contentSize().height - table.bounds().size.height);
     EXPECT_EQ(listDelegate->farFromBottom, 1);
     EXPECT_GT(listDelegate->shownBottom, 0) << "reaching the end hides the pill";
+}
+
+// While the IM link is down the list hears nothing; once the IM entry
+// reports it connected again, the list reads the history back to its newest
+// message from before the loss and adds what it lacks, once and in order,
+// over more than one page, leaving out what it heard live meanwhile. A link
+// reported connected without a loss, or a second catch-up, adds nothing.
+TEST_F(MessageListTest, MessagesSentWhileTheLinkWasDownAreAddedOnceInOrderWhenItReturns)
+{
+    clock.advance(std::chrono::seconds(1));
+    ASSERT_TRUE(receiveText("before"));
+    openList();
+    ASSERT_EQ(lastText(), "before");
+    const auto postLinkState = [](int32_t state) {
+        foundation::NotificationCenter::defaultCenter().post(ImKitNotification_TIMConnListener, std::any(state));
+    };
+    postLinkState(1);
+    auto& manager = vendors::im::V2TIMManager::sharedInstance();
+    manager.removeAdvancedMsgListener(&ImKitEntry::sharedInstance());
+    std::vector<std::string> expected { "before" };
+    for (int i = 0; i < 23; ++i) {
+        clock.advance(std::chrono::seconds(1));
+        expected.push_back("missed " + std::to_string(i));
+        ASSERT_TRUE(receiveText(expected.back()));
+    }
+    manager.addAdvancedMsgListener(&ImKitEntry::sharedInstance());
+    clock.advance(std::chrono::seconds(1));
+    receiveIntoList("heard live");
+    expected.push_back("heard live");
+    settle(std::chrono::milliseconds(500));
+
+    const auto texts = [&] {
+        std::vector<std::string> found;
+        for (const auto& row : list->uiMsgs()) {
+            if (const auto* text = dynamic_cast<const TextMessageCellData*>(row.get()))
+                found.push_back(text->content);
+        }
+        return found;
+    };
+    postLinkState(0);
+    ASSERT_TRUE(waitFor([&] { return texts().size() >= expected.size(); })) << nlohmann::json(texts()).dump();
+    settle(std::chrono::milliseconds(500));
+    EXPECT_EQ(texts(), expected);
+    ui::TableView& table = *list->tableView();
+    EXPECT_DOUBLE_EQ(table.contentOffset().y, table.contentSize().height - table.bounds().size.height)
+        << "the newest message stays in view";
+
+    postLinkState(0);
+    list->loadMissedMessages();
+    settle(std::chrono::milliseconds(500));
+    EXPECT_EQ(texts(), expected);
 }
 
 TEST_F(MessageListTest, OneToOneChatSendsWithoutGroupBadgesAndShowsThePeersReadReceipt)

@@ -242,6 +242,9 @@ TEST_F(GroupInfoControllerTest, AGroupDismissedMeanwhileClosesItsChatWithTheReas
     ASSERT_TRUE(settleUntil([&] { return ui::Automation::isTextShown("群组不存在"); }));
     ASSERT_TRUE(settleUntil([&] { return chat->superview() == nullptr; }));
     EXPECT_FALSE(ui::Automation::isTextShown("退出群聊"));
+    // Both look-ups of the profile failed alike: the player is told once.
+    settle(300ms);
+    EXPECT_EQ(ui::Automation::findAll({ ui::ViewQuery::By::Text, "群组不存在" }).size(), 1u);
 }
 
 // What changes while the player's IM connection is away reaches no page;

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
+#include <vector>
 
 namespace standin {
 namespace {
@@ -39,6 +41,29 @@ TEST(ImServiceTest, ThePlatformScenarioGivesTheImServiceWhenItHasOne)
             EXPECT_EQ((*result.service->profileOf("u"))["nickName"], "n");
         }
     }
+}
+
+// A client keeps its history across a restart of the service and drops a
+// message whose id it holds: ids differ between starts, and within one.
+TEST(ImServiceTest, MessageIdsStayUniqueAcrossStartsOfTheService)
+{
+    const nlohmann::json scenario = { { "groups", { { "g", { { "owner", "o" }, { "members", { { { "userID", "u" } } } } } } } } };
+    std::vector<std::string> ids;
+    for (int start = 0; start < 2; ++start) {
+        ImService service(scenario);
+        for (const char* text : { "one", "two" }) {
+            ASSERT_TRUE(service.postMessage(
+                { { "sender", "o" }, { "groupID", "g" }, { "elemType", "text" }, { "text", text } }));
+        }
+        const nlohmann::json state = service.state();
+        for (const nlohmann::json& message : state["messages"])
+            ids.push_back(message.value("msgID", ""));
+    }
+    ASSERT_EQ(ids.size(), 4u);
+    const std::set<std::string> distinct(ids.begin(), ids.end());
+    EXPECT_EQ(distinct.size(), 4u) << nlohmann::json(ids).dump();
+    for (const std::string& id : ids)
+        EXPECT_TRUE(id.starts_with("msg-")) << id;
 }
 
 } // namespace

@@ -488,6 +488,34 @@ TEST_F(ImMessagingTest, ALostConnectionLogsInAgainAndMessagesFlowBothWays)
     EXPECT_EQ(server.control("drop", R"({"userId":1})"), 400u);
 }
 
+// A user held offline by the service has its link cut and its logins
+// answered as a failing network would: the client keeps trying, hears
+// nothing sent meanwhile, and is back by itself once the service lets it.
+TEST_F(ImMessagingTest, AUserHeldOfflineKeepsTryingAndComesBackOnceLetBack)
+{
+    Client& a = client("a");
+    client("b");
+    const int connectedBefore = a.inbox.connected;
+    const auto refusedLogins = [&] {
+        size_t refused = 0;
+        for (const nlohmann::json& attempt : server.service().loginAttempts())
+            refused += attempt.value("userId", "") == "a" && attempt.value("code", 0) == 6002 ? 1 : 0;
+        return refused;
+    };
+    ASSERT_EQ(server.control("offline", R"({"userId":"a","offline":true})"), 200u);
+    ASSERT_TRUE(waitFor([&] { return refusedLogins() >= 1; }));
+    ASSERT_EQ(sendText("b", "while away", "g-chat").code, 0);
+    ASSERT_TRUE(waitFor([&] { return refusedLogins() >= 2; })) << "the client tries again";
+    EXPECT_EQ(a.inbox.connected, connectedBefore);
+
+    ASSERT_EQ(server.control("offline", R"({"userId":"a","offline":false})"), 200u);
+    ASSERT_TRUE(waitFor([&] { return a.inbox.connected > connectedBefore; }));
+    EXPECT_EQ(a.manager.getLoginUser(), "a");
+    for (const V2TIMMessage& heard : a.inbox.messages)
+        EXPECT_FALSE(heard.textElem && heard.textElem->text == "while away") << "nothing reached the held link";
+    EXPECT_EQ(server.control("offline", R"({"userId":"a"})"), 400u);
+}
+
 // A message the player makes carries the player's names before it is sent,
 // so the own bubble shows them as the others will see them, not the id.
 TEST_F(ImMessagingTest, OwnMessagesCarryTheOwnNamesFromTheStart)

@@ -46,6 +46,8 @@ class InputBar : public ui::View {
 public:
     // The height of a bar with one line of text.
     static constexpr double kDefaultHeight = 49;
+    // How long the bar and the views around it take to follow a new height.
+    static constexpr double kHeightChangeSeconds = 0.3;
 
     using ui::View::View;
 
@@ -67,6 +69,10 @@ public:
     virtual void setMentionNames(std::vector<std::string> names) = 0;
     // Back to typing: the keyboard button goes, the emoji button comes.
     virtual void showTypingButtons() = 0;
+    // The height the bar is laid out to. While the bar grows or shrinks its
+    // frame passes through the steps of the animation; this is where the
+    // animation ends, which is what the owner lays its views out for.
+    virtual double laidOutHeight() const = 0;
 };
 
 } // namespace vendors::im

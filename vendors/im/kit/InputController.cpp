@@ -4,6 +4,7 @@
 
 #include "os/foundation/NotificationCenter.h"
 #include "os/media/AudioDecoder.h"
+#include "os/ui/Animation.h"
 #include "os/ui/Keyboard.h"
 #include "os/ui/TextView.h"
 #include "os/ui/Window.h"
@@ -179,7 +180,7 @@ void InputController::hidePanels()
 
 void InputController::placePanels()
 {
-    const double barHeight = m_inputBar ? m_inputBar->frame().height() : InputBar::kDefaultHeight;
+    const double barHeight = m_inputBar ? m_inputBar->laidOutHeight() : InputBar::kDefaultHeight;
     for (const std::shared_ptr<ui::View>& panel :
         { std::static_pointer_cast<ui::View>(m_faceView), std::static_pointer_cast<ui::View>(m_moreView) }) {
         ui::Rect frame = panel->frame();
@@ -190,7 +191,7 @@ void InputController::placePanels()
 
 void InputController::reportHeight()
 {
-    double height = m_inputBar ? m_inputBar->frame().height() : InputBar::kDefaultHeight;
+    double height = m_inputBar ? m_inputBar->laidOutHeight() : InputBar::kDefaultHeight;
     if (m_status == InputStatus::InputFace)
         height += InputFaceView::kHeight;
     else if (m_status == InputStatus::InputMore)
@@ -239,7 +240,12 @@ void InputController::inputBarDidTouchKeyboard(InputBar& bar)
 
 void InputController::inputBarDidChangeInputHeight(InputBar&, double)
 {
-    placePanels();
+    // The panels below the bar move with its bottom edge, at the pace the
+    // chat moves the whole input area the other way, so that an open panel
+    // stays where it is on the screen.
+    ui::AnimationOptions options;
+    options.curve = ui::AnimationCurve::EaseOut;
+    ui::animate(InputBar::kHeightChangeSeconds, options, [this] { placePanels(); });
     reportHeight();
 }
 

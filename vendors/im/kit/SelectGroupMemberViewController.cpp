@@ -6,6 +6,7 @@
 
 #include "os/ui/Button.h"
 #include "os/ui/Label.h"
+#include "os/ui/Screen.h"
 #include "os/ui/TableViewCell.h"
 
 #include <algorithm>
@@ -16,6 +17,22 @@ namespace {
 
 constexpr const char* kMemberCellId = "SelectGroupMemberCell";
 constexpr double kBarButtonWidth = 80;
+
+// The picker's root: the bar and the list follow its size, for the picker
+// is made before the page that shows it gives it its frame.
+class SelectGroupMemberRootView final : public ui::View {
+public:
+    std::function<void()> resized;
+
+    using ui::View::View;
+    void setFrame(const ui::Rect& frame) override
+    {
+        const ui::Size oldSize = bounds().size;
+        ui::View::setFrame(frame);
+        if (resized && bounds().size != oldSize)
+            resized();
+    }
+};
 
 std::string memberDisplayName(const V2TIMGroupMemberFullInfo& member)
 {
@@ -43,25 +60,34 @@ SelectGroupMemberViewController::~SelectGroupMemberViewController()
     *m_alive = false;
 }
 
+void SelectGroupMemberViewController::loadView()
+{
+    auto root = std::make_shared<SelectGroupMemberRootView>(ui::Rect(ui::Point {}, ui::Screen::mainScreen().bounds().size));
+    std::weak_ptr<bool> alive = m_alive;
+    root->resized = [this, alive] {
+        if (!alive.expired())
+            layoutBarAndList();
+    };
+    setView(root);
+}
+
 void SelectGroupMemberViewController::viewDidLoad()
 {
     const std::shared_ptr<ui::View>& root = view();
-    const double width = root->bounds().width();
     const ImKitStrings& strings = ImKitStrings::shared();
 
-    m_cancel = std::make_shared<ui::Button>(ui::Rect(0, 0, kBarButtonWidth, kBarHeight));
+    m_cancel = std::make_shared<ui::Button>();
     m_cancel->setTitle(strings.text("pickerCancel"));
     m_cancel->setTitleColor(ui::Color::whiteColor());
     m_cancel->addTouchUpInsideAction([this](ui::Button&) { finish(false); });
-    m_title = std::make_shared<ui::Label>(ui::Rect(kBarButtonWidth, 0, width - 2 * kBarButtonWidth, kBarHeight));
+    m_title = std::make_shared<ui::Label>();
     m_title->setText(m_name);
     m_title->setTextColor(ui::Color::whiteColor());
     m_title->setTextAlignment(ui::TextAlignment::Center);
-    m_done = std::make_shared<ui::Button>(ui::Rect(width - kBarButtonWidth, 0, kBarButtonWidth, kBarHeight));
+    m_done = std::make_shared<ui::Button>();
     m_done->setTitleColor(ui::Color::whiteColor());
     m_done->addTouchUpInsideAction([this](ui::Button&) { finish(true); });
-    m_table = std::make_shared<ui::TableView>(
-        ui::Rect(0, kBarHeight, width, std::max(0.0, root->bounds().height() - kBarHeight)));
+    m_table = std::make_shared<ui::TableView>();
     m_table->setBackgroundColor(ui::Color::clearColor());
     m_table->registerClass<ui::TableViewCell>(kMemberCellId);
     m_table->setDataSource(this);
@@ -70,12 +96,24 @@ void SelectGroupMemberViewController::viewDidLoad()
     root->addSubview(m_cancel);
     root->addSubview(m_title);
     root->addSubview(m_done);
+    layoutBarAndList();
     updateDoneTitle();
 
     if (m_style == SelectMemberOptionalStyle::AtAll)
         m_members.push_back({ kImSDK_MesssageAtALL, strings.text("mentionAll"), {} });
     m_table->reloadData();
     loadMembers(0);
+}
+
+void SelectGroupMemberViewController::layoutBarAndList()
+{
+    if (!m_table)
+        return;
+    const ui::Rect bounds = view()->bounds();
+    m_cancel->setFrame({ 0, 0, kBarButtonWidth, kBarHeight });
+    m_title->setFrame({ kBarButtonWidth, 0, std::max(0.0, bounds.width() - 2 * kBarButtonWidth), kBarHeight });
+    m_done->setFrame({ bounds.width() - kBarButtonWidth, 0, kBarButtonWidth, kBarHeight });
+    m_table->setFrame({ 0, kBarHeight, bounds.width(), std::max(0.0, bounds.height() - kBarHeight) });
 }
 
 void SelectGroupMemberViewController::loadMembers(uint64_t nextSeq)

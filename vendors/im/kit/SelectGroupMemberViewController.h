@@ -63,6 +63,7 @@ public:
     ui::Button* cancelButton() const { return m_cancel.get(); }
 
 protected:
+    void loadView() override;
     void viewDidLoad() override;
 
 private:
@@ -71,6 +72,8 @@ private:
     std::optional<double> heightForRowAtIndexPath(ui::TableView&, const ui::IndexPath&) override { return kRowHeight; }
     void didSelectRowAtIndexPath(ui::TableView& table, const ui::IndexPath& path) override;
 
+    // Places the bar's buttons and the list for the view's size.
+    void layoutBarAndList();
     void loadMembers(uint64_t nextSeq);
     void updateDoneTitle();
     void finish(bool chosen);

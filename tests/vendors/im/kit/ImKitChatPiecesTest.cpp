@@ -200,7 +200,10 @@ TEST_F(ImKitChatPiecesTest, AFailedAnswerLoadsTheListAgainAndTheRequestComesBack
 TEST_F(ImKitChatPiecesTest, TheMentionPickerOffersAllMembersFirstAndHandsOnTheChosenInOrder)
 {
     client("m");
+    // Hosted as the chat hosts it: in a page of the panel, narrower than
+    // the screen the picker is made on.
     auto parent = std::make_shared<ui::ViewController>();
+    parent->view()->setFrame({ 0, 0, 310, 375 });
     window->addSubview(parent->view());
     auto picker = std::make_shared<SelectGroupMemberViewController>(client("m"));
     picker->setGroupId("g-closed");
@@ -237,7 +240,11 @@ TEST_F(ImKitChatPiecesTest, TheMentionPickerOffersAllMembersFirstAndHandsOnTheCh
     ASSERT_EQ(picker->selected().size(), 2u);
     EXPECT_EQ(picker->doneButton()->title(), "确定(2)");
     EXPECT_EQ(picker->tableView()->cellForRowAtIndexPath({ 0, 1 })->textLabel().text(), "✓ 昵称N");
-    tapScreen(picker->doneButton()->convertRect(picker->doneButton()->bounds(), nullptr).center());
+    const ui::Rect done = picker->doneButton()->convertRect(picker->doneButton()->bounds(), nullptr);
+    EXPECT_TRUE(parent->view()->convertRect(parent->view()->bounds(), nullptr).containsRect(done))
+        << "the confirm button lies in the page";
+    EXPECT_EQ(picker->tableView()->frame().width(), 310);
+    tapScreen(done.center());
     ASSERT_TRUE(chosen);
     ASSERT_EQ(chosen->size(), 2u);
     EXPECT_EQ((*chosen)[0].userId, "n");

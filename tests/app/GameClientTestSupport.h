@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -65,6 +66,20 @@ inline bool waitUntil(const std::function<bool()>& done, std::chrono::seconds bo
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return true;
+}
+
+// Copies the run's pictures into the folder OSTREL_KEEP_SNAPSHOTS names, for
+// a person to look at after the run's folder is gone; nothing without it.
+inline void keepRunSnapshots(const std::vector<std::filesystem::path>& pictures)
+{
+    const char* keep = std::getenv("OSTREL_KEEP_SNAPSHOTS");
+    if (!keep || !*keep)
+        return;
+    std::error_code error;
+    std::filesystem::create_directories(keep, error);
+    for (const std::filesystem::path& picture : pictures)
+        std::filesystem::copy_file(picture, std::filesystem::path(keep) / picture.filename(),
+            std::filesystem::copy_options::overwrite_existing, error);
 }
 
 // The files of one player's game-client in a folder of its own: the home,

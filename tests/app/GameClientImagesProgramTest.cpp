@@ -448,4 +448,52 @@ TEST(GameClientImagesProgramTest, TheServicePageShowsTheOfficialAccountsQrCode)
     EXPECT_GT(light, pixels.size() / 5) << "no light modules";
 }
 
+// The demo player opens the coupon picker from the pay page and its rules:
+// the overlay's blur leaves the tickets behind it as shapes only, no line of
+// their text readable between the rules' lines.
+TEST(GameClientImagesProgramTest, TheCouponRulesOverlayHidesTheTicketsBehindIt)
+{
+    GameClientRun run(GameClientRun::AsRunScript {});
+    ASSERT_TRUE(run.prepare());
+    const fs::path folder = run.transcript().parent_path();
+    const std::string drive = GameClientRun::platformLoginSteps()
+        + R"({"after": 1, "wait": {"text": "确定支付", "frames": 3600}})" "\n"
+          R"({"after": 60, "tap": {"id": "hv_pay_coupon"}})" "\n"
+          R"({"after": 1, "wait": {"text": "全平台5元券", "frames": 3600}})" "\n"
+        + capture(run, "tickets")
+        + R"({"after": 5, "tap": {"id": "hv_coupon_explain"}})" "\n"
+          R"({"after": 1, "wait": {"text": "优惠券说明", "frames": 600}})" "\n"
+        + capture(run, "rules");
+    run.start({ "--drive", run.writeFile("drive.jsonl", drive).string() });
+    ASSERT_TRUE(
+        waitUntil([&] { return fs::exists(folder / "rules.json") || driveFailed(run); }, std::chrono::seconds(240)));
+    ASSERT_TRUE(fs::exists(folder / "rules.json")) << run.logText();
+    EXPECT_EQ(run.stop(), 0);
+    gameclienttest::keepRunSnapshots({ folder / "tickets.png", folder / "rules.png" });
+
+    const auto tickets = gl::readPngFile((folder / "tickets.png").string());
+    const auto rules = gl::readPngFile((folder / "rules.png").string());
+    ASSERT_TRUE(tickets && rules);
+    // A ticket's title, sharp before the overlay, has no sharp edge under it.
+    const auto titles = viewsWithValue(folder / "tickets.json", "text", "全平台5元券");
+    ASSERT_FALSE(titles.empty());
+    const auto edges = [](const std::vector<uint32_t>& pixels, int width) {
+        int widest = 0;
+        for (size_t i = 0; i + 1 < pixels.size(); ++i) {
+            if ((i + 1) % static_cast<size_t>(width) == 0)
+                continue;
+            widest = std::max(widest, std::abs(static_cast<int>(pixels[i] & 0xFF) - static_cast<int>(pixels[i + 1] & 0xFF)));
+        }
+        return widest;
+    };
+    const double scale = rules->width / 812.0;
+    const int width = static_cast<int>((titles[0].x + titles[0].width) * scale) - static_cast<int>(titles[0].x * scale);
+    EXPECT_GT(edges(pixelsUnder(*tickets, titles[0]), width), 100) << "the title was not drawn before";
+    const auto overlays = viewsOfClass(folder / "rules.json", "HVDiscountCouponExplainView");
+    ASSERT_EQ(overlays.size(), 1u);
+    EXPECT_FALSE(within(viewsOfClass(folder / "rules.json", "VisualEffectView"), overlays[0]).empty())
+        << "the overlay has no blur";
+    EXPECT_LT(edges(pixelsUnder(*rules, titles[0]), width), 100) << "the ticket's title reads through the overlay";
+}
+
 } // namespace gameclientimages

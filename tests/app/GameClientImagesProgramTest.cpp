@@ -238,6 +238,17 @@ TEST(GameClientImagesProgramTest, TabsPayRowsCouponTicketsAndAltAccountRowsShowT
         userButtons.push_back(found[0]);
     }
     expectDistinctPictures(*userScreen, userButtons, "a user page button");
+    // The user page's grid: each cell of a later row stands under a cell of
+    // the first row.
+    const auto cells = viewsOfClass(folder / "user.json", "HVUserPageCell");
+    ASSERT_GT(cells.size(), 3u);
+    for (const DumpedView& cell : cells) {
+        if (cell.y == cells[0].y)
+            continue;
+        EXPECT_TRUE(std::any_of(cells.begin(), cells.end(), [&](const DumpedView& top) {
+            return top.y == cells[0].y && std::abs(top.x - cell.x) < 0.01;
+        })) << "a cell out of the columns: " << cell.node.dump();
+    }
 
     // A coupon ticket: its rule lies along the ticket as a hairline, not
     // across it as a bar.
@@ -366,7 +377,8 @@ TEST(GameClientImagesProgramTest, ToastsAndThePolicyCardShowOverAnEditedFormAndP
         + capture(run, "select")
         + R"({"after": 30, "tap": {"text": "子账号： new_alt1"}})" "\n"
           R"({"after": 1, "wait": {"text": "今日不再提醒", "frames": 3600}})" "\n"
-          R"({"after": 120, "tap": {"id": "hv_panel_close"}})" "\n"
+        + capture(run, "notice")
+        + R"({"after": 30, "tap": {"id": "hv_panel_close"}})" "\n"
           R"({"after": 1, "wait": {"gone": "今日不再提醒", "frames": 3600}})" "\n"
         + capture(run, "advert");
     run.start({ "--drive", run.writeFile("drive.jsonl", drive).string(), "--web-engine", "hosted" });
@@ -375,7 +387,7 @@ TEST(GameClientImagesProgramTest, ToastsAndThePolicyCardShowOverAnEditedFormAndP
     ASSERT_TRUE(fs::exists(folder / "advert.json")) << run.logText();
     EXPECT_EQ(run.stop(), 0);
     gameclienttest::keepRunSnapshots({ folder / "warning.png", folder / "policy.png", folder / "success.png",
-        folder / "select.png", folder / "advert.png" });
+        folder / "select.png", folder / "notice.png", folder / "advert.png" });
 
     // Each toast lies whole above the keyboard, its orange text drawn.
     for (const auto& [name, text] : { std::pair { "warning", "请填写真实姓名！" }, std::pair { "success", "认证成功" } }) {
@@ -406,6 +418,23 @@ TEST(GameClientImagesProgramTest, ToastsAndThePolicyCardShowOverAnEditedFormAndP
     // it in the row.
     const auto names = viewsWithValue(folder / "select.json", "text", "新手");
     ASSERT_EQ(names.size(), 1u) << "the row's first line is not the nickname alone";
+
+    // The notice page's "今日不再提醒" shows its whole ring, which its
+    // spacing moves past the button's left edge, and the whole of its title,
+    // moved past the right edge: the ring's light grey left of the frame,
+    // the title's orange right of it.
+    const auto notice = gl::readPngFile((folder / "notice.png").string());
+    ASSERT_TRUE(notice);
+    const auto remind = viewsWithValue(folder / "notice.json", "text", "今日不再提醒");
+    ASSERT_EQ(remind.size(), 1u);
+    DumpedView leftOfIt = remind[0];
+    leftOfIt.x -= 4;
+    leftOfIt.width = 4;
+    DumpedView rightOfIt = remind[0];
+    rightOfIt.x += rightOfIt.width;
+    rightOfIt.width = 4;
+    EXPECT_GT(countWhere(pixelsUnder(*notice, leftOfIt), neutral), 4u) << "the ring is cut";
+    EXPECT_GT(countWhere(pixelsUnder(*notice, rightOfIt), themeOrange), 4u) << "the end of 醒 is cut";
 
     // The advert's close button: a light cross on a patch that darkens the
     // orange picture under it.

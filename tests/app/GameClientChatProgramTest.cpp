@@ -192,14 +192,7 @@ bool framesOverlap(const nlohmann::json& a, const nlohmann::json& b)
 // a person to look at after the run's folder is gone; nothing without it.
 void keepSnapshots(const std::vector<std::filesystem::path>& pictures)
 {
-    const char* keep = std::getenv("OSTREL_KEEP_SNAPSHOTS");
-    if (!keep || !*keep)
-        return;
-    std::error_code error;
-    std::filesystem::create_directories(keep, error);
-    for (const std::filesystem::path& picture : pictures)
-        std::filesystem::copy_file(picture, std::filesystem::path(keep) / picture.filename(),
-            std::filesystem::copy_options::overwrite_existing, error);
+    gameclienttest::keepRunSnapshots(pictures);
 }
 
 // The steps from the login to the chat tab of the panel.

@@ -5,8 +5,6 @@
 #include "os/ui/TextInputClient.h"
 #include "os/ui/Window.h"
 
-#include <algorithm>
-
 namespace ui {
 
 namespace {
@@ -20,27 +18,6 @@ void updateKeyboard()
         keyboard.show(client->keyboardType(), client->inputAccessoryView());
     else if (keyboard.isVisible())
         keyboard.hide();
-}
-
-// Whether `cover` is drawn above `other`, two views of one window neither of
-// which holds the other: their branches under the nearest common ancestor
-// decide, the later subview being drawn over the earlier one.
-bool drawnAbove(const View& cover, const View& other)
-{
-    for (const View* branch = &cover; branch->superview(); branch = branch->superview()) {
-        const View* common = branch->superview();
-        if (!other.isDescendantOfView(common))
-            continue;
-        const View* otherBranch = &other;
-        while (otherBranch->superview() != common)
-            otherBranch = otherBranch->superview();
-        const auto& subviews = common->subviews();
-        const auto position = [&](const View* view) {
-            return std::find_if(subviews.begin(), subviews.end(), [view](const auto& s) { return s.get() == view; });
-        };
-        return position(branch) > position(otherBranch);
-    }
-    return false;
 }
 
 } // namespace
@@ -101,21 +78,16 @@ void View::endEditingCoveredByThis()
         return;
     // Only a view that shows in the responder's own window covers it there;
     // a view inside the responder (its clear button) or holding it does not.
-    const Window* window = this->window();
+    Window* window = this->window();
     if (!window || responder->window() != window || responder == this || responder->isDescendantOfView(this)
         || isDescendantOfView(responder))
         return;
-    for (const View* view = this; view; view = view->superview()) {
-        if (view->isHidden() || view->alpha() < 0.01)
-            return;
-    }
-    if (!drawnAbove(*this, *responder))
-        return;
+    // Covered means the touches meant for the field's middle would land
+    // here: hit testing skips what is hidden, faded out or lets touches
+    // through (a toast), and finds the frontmost view first.
     const Rect field = responder->bounds();
-    const Point middle = convertPointFrom({ field.midX(), field.midY() }, responder);
-    // Covered means the touches meant for the field would land here: a view
-    // that lets them through (a toast) leaves the field in use.
-    if (!hitTest(middle, nullptr))
+    const View* hit = window->hitTest(responder->convertPoint({ field.midX(), field.midY() }, nullptr), nullptr);
+    if (!hit || (hit != this && !hit->isDescendantOfView(this)))
         return;
     const std::shared_ptr<View> keep = responder->shared_from_this();
     responder->resignFirstResponder();

@@ -39,6 +39,8 @@ packages=(
   libwebkit2gtk-4.1-dev xvfb xauth bubblewrap
   # GL: EGL + GLES2 on Mesa (software rendering works without a GPU), window, PNG
   libegl-dev libgles-dev libgl1-mesa-dri libegl-mesa0 libsdl2-dev libpng-dev
+  # the stand-in platform's QR code pictures
+  libqrencode-dev
 )
 
 # Optional, with --with-bench-browser: headless Chromium, which the page

@@ -48,7 +48,8 @@ std::string stepKeyList()
 bool readViewKey(const json& value, DriveStep& step, size_t otherKeys)
 {
     static const std::pair<const char*, DriveStep::ViewKey> kKeys[] = {
-        { "text", DriveStep::ViewKey::Text }, { "id", DriveStep::ViewKey::Id }, { "class", DriveStep::ViewKey::Class } };
+        { "text", DriveStep::ViewKey::Text }, { "id", DriveStep::ViewKey::Id }, { "class", DriveStep::ViewKey::Class },
+        { "link", DriveStep::ViewKey::Link } };
     if (!value.is_object() || value.size() != otherKeys + 1)
         return false;
     for (const auto& [name, key] : kKeys) {
@@ -73,7 +74,7 @@ std::string readTap(const json& value, DriveStep& step)
     step.kind = DriveStep::Kind::TapView;
     if (readViewKey(value, step, 0))
         return {};
-    return "\"tap\" expects [x, y] in points or one of {\"text\"|\"id\"|\"class\": a non-empty text}";
+    return "\"tap\" expects [x, y] in points or one of {\"text\"|\"id\"|\"class\"|\"link\": a non-empty text}";
 }
 
 std::string readLongPress(const json& value, DriveStep& step)
@@ -380,6 +381,8 @@ ui::ViewQuery viewQuery(const DriveStep& step)
         return { ui::ViewQuery::By::Identifier, step.text };
     case DriveStep::ViewKey::Class:
         return { ui::ViewQuery::By::Class, step.text };
+    case DriveStep::ViewKey::Link:
+        return { ui::ViewQuery::By::Link, step.text };
     case DriveStep::ViewKey::Text:
         break;
     }
@@ -393,6 +396,8 @@ const char* viewKeyName(DriveStep::ViewKey key)
         return "id";
     case DriveStep::ViewKey::Class:
         return "class";
+    case DriveStep::ViewKey::Link:
+        return "link";
     case DriveStep::ViewKey::Text:
         break;
     }

@@ -37,7 +37,7 @@ struct DriveStep {
     };
     // Web: what the page does.
     enum class WebAction { Navigate, OpenInNewWindow, Alert, Confirm, Message, Terminate };
-    enum class ViewKey { Text, Id, Class };
+    enum class ViewKey { Text, Id, Class, Link };
 
     // The script line the step came from (from 1).
     size_t line = 0;

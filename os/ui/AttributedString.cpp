@@ -187,6 +187,10 @@ ParagraphStyle AttributedString::paragraphStyleAt(size_t offset) const
             style.paragraphSpacing = paragraph.style.paragraphSpacing;
         if (paragraph.style.paragraphSpacingBefore)
             style.paragraphSpacingBefore = paragraph.style.paragraphSpacingBefore;
+        if (paragraph.style.firstLineHeadIndent)
+            style.firstLineHeadIndent = paragraph.style.firstLineHeadIndent;
+        if (paragraph.style.headIndent)
+            style.headIndent = paragraph.style.headIndent;
     }
     return style;
 }

@@ -1,5 +1,7 @@
 #include "os/ui/Automation.h"
 
+#include "os/ui/TextView.h"
+
 #include "os/foundation/Clock.h"
 #include "os/foundation/RunLoop.h"
 #include "os/ui/Application.h"
@@ -43,6 +45,10 @@ bool matches(const View& view, const ViewQuery& query)
         return viewClassName(view) == query.value;
     case ViewQuery::By::Text:
         return ownText(view) == query.value;
+    case ViewQuery::By::Link:
+        if (const auto* text = dynamic_cast<const TextView*>(&view))
+            return text->pointOfLink(query.value).has_value();
+        return false;
     }
     return false;
 }
@@ -206,7 +212,19 @@ bool Automation::longPress(const ViewQuery& query, foundation::ManualClock& cloc
 bool Automation::tap(const ViewQuery& query)
 {
     std::shared_ptr<View> view = find(query);
-    return view && tap(*view);
+    if (!view)
+        return false;
+    if (query.by != ViewQuery::By::Link)
+        return tap(*view);
+    const std::optional<Point> link = static_cast<const TextView&>(*view).pointOfLink(query.value);
+    const Window* window = view->window();
+    if (!link || !window)
+        return false;
+    const Point onScreen = window->convertToSuperview(view->convertPoint(*link, nullptr));
+    const int64_t id = nextTouchId();
+    Application::shared().sendTouch(id, TouchPhase::Began, onScreen, nowSeconds());
+    Application::shared().sendTouch(id, TouchPhase::Ended, onScreen, nowSeconds());
+    return true;
 }
 
 void Automation::swipe(Point from, Point to, int moves)

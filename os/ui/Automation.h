@@ -24,9 +24,10 @@ class Window;
 
 // What to look for: the accessibility identifier, a shown text (a label's,
 // a button's title, a field's or text view's text; the whole text, exactly)
-// or a class name without namespaces ("Button", "OstrelEAGLView").
+// or a class name without namespaces ("Button", "OstrelEAGLView"), or the
+// URL of a link a text view shows (a tap on such a view lands on the link).
 struct ViewQuery {
-    enum class By { Text, Identifier, Class };
+    enum class By { Text, Identifier, Class, Link };
     By by = By::Text;
     std::string value;
 };
@@ -51,7 +52,8 @@ public:
     // when the view is in no window. The windows' pending layout runs first,
     // as the host's refresh runs it before anything is seen.
     static bool tap(const View& view);
-    // Taps the first view found; false when none is.
+    // Taps the first view found (for a link, the link's first character);
+    // false when none is.
     static bool tap(const ViewQuery& query);
     // A touch held down at a view's centre, for presses that last over
     // several refreshes (a drive file's long press); endPress lifts it.

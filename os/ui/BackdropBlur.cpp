@@ -196,8 +196,13 @@ bool paintBlurredBackdrop(cairo_t* cr, View& view, double radius)
     // Each picture pixel stands for `step` device pixels each way, so the
     // blur runs over a few pixels of radius whatever the style asks.
     const int step = std::max(1, static_cast<int>(sigma / 3));
-    Surface picture(static_cast<int>(std::ceil((std::ceil(wanted.maxX()) - left) / step)),
-        static_cast<int>(std::ceil((std::ceil(wanted.maxY()) - top) / step)));
+    // Whole picture pixels only: a last one that reached past the scene would
+    // be partly transparent, and the blur would spread that transparency
+    // over the picture, letting the sharp scene show through everywhere. The
+    // few device pixels left over at the far edges take the edge's colour
+    // (the picture is painted padded).
+    Surface picture(std::max(1, static_cast<int>(std::floor((std::ceil(wanted.maxX()) - left) / step))),
+        std::max(1, static_cast<int>(std::floor((std::ceil(wanted.maxY()) - top) / step))));
     if (!picture.isValid())
         return false;
     {

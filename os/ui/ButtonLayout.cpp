@@ -197,9 +197,10 @@ void Button::draw(cairo_t* cr, const Rect& rect)
     if (rect.isEmpty())
         return;
     const ControlState current = state();
+    // No clip of its own: an image or a title that its insets move past the
+    // edges (an image spread left of a button sized to fit) still shows whole,
+    // as on the platform; clipsToBounds cuts it like any view's content.
     CairoStateScope scope(cr);
-    cairo_rectangle(cr, rect.minX(), rect.minY(), rect.width(), rect.height());
-    cairo_clip(cr);
     const Color tint = tintColor();
     if (const Image* background = shownImage(current, &StateContent::backgroundImage))
         drawImage(cr, *background, rect, tint);

@@ -26,9 +26,13 @@ struct Axes {
 // Rounding slack, so that items meant to fill a line exactly still fit.
 constexpr double kFitSlack = 1e-6;
 
-// Places one line of items [first, last) at along, returning its depth.
+// Places one line of items [first, last) at along, returning its depth. A
+// full line spreads its items over the width; the last line keeps the gap of
+// the line above it (aboveGap, when there is one and the items fit with it),
+// so a grid's columns line up, else the minimum spacing. `gapUsed` receives
+// the line's gap.
 double placeLine(const Axes& axes, const FlowSection& section, size_t first, size_t last, bool lastLine,
-    double along, double available, std::vector<Rect>& out)
+    double along, double available, double aboveGap, double& gapUsed, std::vector<Rect>& out)
 {
     double used = 0;
     double depth = 0;
@@ -40,6 +44,9 @@ double placeLine(const Axes& axes, const FlowSection& section, size_t first, siz
     double gap = section.interitemSpacing;
     if (!lastLine && count > 1)
         gap = std::max(gap, (available - used) / static_cast<double>(count - 1));
+    else if (lastLine && aboveGap > gap && used + aboveGap * static_cast<double>(count - 1) <= available + kFitSlack)
+        gap = aboveGap;
+    gapUsed = gap;
     double across = axes.acrossStart(section.inset);
     for (size_t i = first; i < last; ++i) {
         const Size size = section.itemSizes[i];
@@ -65,6 +72,8 @@ FlowPlacement placeFlowSections(ScrollDirection direction, Size viewSize, const 
         const double available = viewAcross - axes.acrossStart(section.inset) - axes.acrossEnd(section.inset);
         std::vector<Rect> items(section.itemSizes.size());
         size_t first = 0;
+        // The gap of the line above; none before the first line.
+        double aboveGap = 0;
         while (first < items.size()) {
             size_t last = first + 1;
             double used = axes.across(section.itemSizes[first]);
@@ -76,7 +85,7 @@ FlowPlacement placeFlowSections(ScrollDirection direction, Size viewSize, const 
                 ++last;
             }
             const bool lastLine = last == items.size();
-            along += placeLine(axes, section, first, last, lastLine, along, available, items);
+            along += placeLine(axes, section, first, last, lastLine, along, available, aboveGap, aboveGap, items);
             if (!lastLine)
                 along += section.lineSpacing;
             first = last;

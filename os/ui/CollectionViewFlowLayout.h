@@ -63,8 +63,9 @@ struct FlowPlacement {
 
 // Places the sections in a view of the given size. A line takes items while
 // they fit across (a first item always); every full line but a section's
-// last spreads its items out to fill the width, the last keeps the minimum
-// spacing. Items smaller than their line are centred in it along the scroll
+// last spreads its items out to fill the width; the last spaces its items
+// as the line above it does where they fit so (a grid's columns stay
+// aligned), else (and in a section of one line) at the minimum spacing. Items smaller than their line are centred in it along the scroll
 // axis.
 FlowPlacement placeFlowSections(ScrollDirection direction, Size viewSize, const std::vector<FlowSection>& sections);
 

@@ -60,7 +60,7 @@ public:
     KeyboardWindow()
     {
         // Above every other window, as the system's keyboard is.
-        setWindowLevel(10'000'000);
+        setWindowLevel(Keyboard::kWindowLevel);
     }
 
     bool pointInside(Point point, const Event* event) const override

@@ -50,6 +50,8 @@ public:
     // curves (0 ease in-out, 1 ease in, 2 ease out, 3 linear), eased at both
     // ends.
     static constexpr int kAnimationCurve = 7;
+    // The level of the keyboard's window: above every other window.
+    static constexpr double kWindowLevel = 10'000'000;
 
     static Keyboard& shared();
 

@@ -4,6 +4,7 @@
 #include "os/foundation/Transcript.h"
 #include "os/ui/ActivityIndicator.h"
 #include "os/ui/Animation.h"
+#include "os/ui/Keyboard.h"
 #include "os/ui/Label.h"
 #include "os/ui/Window.h"
 
@@ -46,10 +47,15 @@ ProgressHUD::ProgressHUD(const Rect& frame)
 {
     build();
     View::setHidden(true);
+    // The observer goes with the HUD (the destructor removes it), so `this`
+    // is alive whenever it runs.
+    m_keyboardObserver = foundation::NotificationCenter::defaultCenter().addObserver(
+        Keyboard::kDidChangeFrameNotification, [this](const foundation::Notification&) { setNeedsLayout(); });
 }
 
 ProgressHUD::~ProgressHUD()
 {
+    foundation::NotificationCenter::defaultCenter().removeObserver(m_keyboardObserver);
     cancelDelayedHide();
 }
 
@@ -174,7 +180,7 @@ void ProgressHUD::layoutSubviews()
     const double contentHeight = topSize.height + gap + labelSize.height;
     const double width = std::max(kMinimumBezelSide, contentWidth + 2 * kBezelMargin);
     const double height = std::max(kMinimumBezelSide, contentHeight + 2 * kBezelMargin);
-    m_bezel->setFrame(Rect(bounds().midX() - width / 2, bounds().midY() - height / 2, width, height));
+    m_bezel->setFrame(Rect(bounds().midX() - width / 2, bezelMiddle(height) - height / 2, width, height));
 
     double y = (height - contentHeight) / 2;
     const Rect top((width - topSize.width) / 2, y, topSize.width, topSize.height);
@@ -184,6 +190,24 @@ void ProgressHUD::layoutSubviews()
         m_customView->setFrame(top);
     y += topSize.height + gap;
     m_label->setFrame(Rect((width - labelSize.width) / 2, y, labelSize.width, labelSize.height));
+}
+
+double ProgressHUD::bezelMiddle(double bezelHeight) const
+{
+    const Rect area = bounds();
+    const Keyboard& keyboard = Keyboard::shared();
+    const Window* window = this->window();
+    // The keyboard's own window (an accessory bar's HUD) is never under it.
+    if (!keyboard.isVisible() || !window || window->windowLevel() >= Keyboard::kWindowLevel)
+        return area.midY();
+    const Point keyboardTop = convertPointFrom(window->convertFromSuperview(keyboard.frame().origin), window);
+    if (area.midY() + bezelHeight / 2 <= keyboardTop.y)
+        return area.midY();
+    // Centred in what lies above the keyboard; at the HUD's top when even
+    // that is too short for the box.
+    const double freeTop = area.minY();
+    const double freeBottom = std::max(freeTop, keyboardTop.y);
+    return std::max((freeTop + freeBottom) / 2, freeTop + bezelHeight / 2);
 }
 
 View* ProgressHUD::hitTest(Point point, const Event* event)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "os/foundation/NotificationCenter.h"
 #include "os/ui/Font.h"
 #include "os/ui/View.h"
 
@@ -32,6 +33,10 @@ enum class ProgressHUDMode {
 // hide may wait on the run loop's clock. Once hidden, the completion runs
 // (once per hide) and, with removeFromSuperViewOnHide, the HUD leaves its
 // host. Main thread.
+//
+// A HUD in a window under the keyboard keeps its box in the part of its host
+// that the keyboard leaves free, so a toast shown while a field is edited is
+// read whole; it does not end that editing.
 //
 // The transcript line of a shown HUD ("hud") carries its mode, its text, the
 // tag of the window it is in ("window") and, for a custom view with an
@@ -83,6 +88,9 @@ public:
 
     void layoutSubviews() override;
     View* hitTest(Point point, const Event* event) override;
+    // A HUD tells the player something about the page under it; it leaves a
+    // field there in use.
+    bool endsEditingItCovers() const override { return false; }
 
 private:
     void build();
@@ -90,6 +98,9 @@ private:
     nlohmann::json transcriptFields() const;
     void finishHiding();
     void cancelDelayedHide();
+    // The vertical middle of the box: the HUD's middle, or the middle of the
+    // part the keyboard leaves free when the box would reach under it.
+    double bezelMiddle(double bezelHeight) const;
 
     ProgressHUDMode m_mode = ProgressHUDMode::Indeterminate;
     std::shared_ptr<View> m_bezel;
@@ -104,6 +115,8 @@ private:
     uint64_t m_generation = 0;
     std::function<void()> m_completion;
     std::shared_ptr<foundation::Timer> m_hideTimer;
+    // Lays the box out again when the keyboard moves.
+    foundation::ObserverToken m_keyboardObserver;
 };
 
 } // namespace ui

@@ -24,6 +24,10 @@ struct ParagraphStyle {
     // the last.
     std::optional<double> paragraphSpacing;
     std::optional<double> paragraphSpacingBefore;
+    // Points from the text's left edge to the start of the paragraph's first
+    // line (firstLineHeadIndent) and of its other lines (headIndent).
+    std::optional<double> firstLineHeadIndent;
+    std::optional<double> headIndent;
 
     friend bool operator==(const ParagraphStyle&, const ParagraphStyle&) = default;
 };

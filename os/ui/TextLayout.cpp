@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <cstdint>
 
 namespace ui {
@@ -94,14 +95,33 @@ TextStyle TextStyle::applying(const ParagraphStyle& paragraph) const
         result.paragraphSpacing = *paragraph.paragraphSpacing;
     if (paragraph.paragraphSpacingBefore)
         result.paragraphSpacingBefore = *paragraph.paragraphSpacingBefore;
+    if (paragraph.firstLineHeadIndent)
+        result.firstLineHeadIndent = *paragraph.firstLineHeadIndent;
+    if (paragraph.headIndent)
+        result.headIndent = *paragraph.headIndent;
     return result;
 }
 
 namespace {
 
+// Whether each paragraph of the style is a block of its own: one spaced
+// from its neighbours or indented (Pango indents a layout's first line only).
 bool spacesParagraphs(const ParagraphStyle& style)
 {
-    return style.paragraphSpacing.value_or(0) != 0 || style.paragraphSpacingBefore.value_or(0) != 0;
+    return style.paragraphSpacing.value_or(0) != 0 || style.paragraphSpacingBefore.value_or(0) != 0
+        || style.firstLineHeadIndent.value_or(0) != 0 || style.headIndent.value_or(0) != 0;
+}
+
+// The left edge of a block's lines after the first, from the text's edge;
+// the first line's indent is relative to it.
+double blockIndent(const TextStyle& style)
+{
+    return std::isfinite(style.headIndent) ? std::max(0.0, style.headIndent) : 0;
+}
+
+double firstLineIndent(const TextStyle& style)
+{
+    return std::isfinite(style.firstLineHeadIndent) ? std::max(0.0, style.firstLineHeadIndent) : 0;
 }
 
 // The byte ranges of the blocks of text that share one paragraph style:
@@ -173,7 +193,7 @@ TextLayout::TextLayout(cairo_t* cr, const AttributedString& text, const TextStyl
         block.offset = ranges[i].offset;
         shown += std::min(block.lineCount, style.numberOfLines > 0 ? left : block.lineCount);
         if (!m_empty) {
-            m_size.width = std::max(m_size.width, block.size.width);
+            m_size.width = std::max(m_size.width, blockIndent(blockStyle) + block.size.width);
             m_size.height = top + block.size.height;
         }
         top += block.size.height + blockStyle.lineSpacing + blockStyle.paragraphSpacing;
@@ -208,7 +228,11 @@ TextLayout::Block TextLayout::layOutBlock(cairo_t* cr, const AttributedString& t
     }
     pango_layout_set_text(layout, whole.data(), static_cast<int>(whole.size()));
     pango_layout_set_attributes(layout, attributes.get());
-    applyWrapping(block, maxWidth);
+    // The block is drawn in by its head indent; its first line moves by the
+    // difference between the two indents (a negative one hangs).
+    const double indent = blockIndent(style);
+    pango_layout_set_indent(layout, static_cast<int>((firstLineIndent(style) - indent) * PANGO_SCALE));
+    applyWrapping(block, maxWidth > 0 ? std::max(1.0, maxWidth - indent) : maxWidth);
 
     if (whole.empty()) {
         // An empty paragraph between others still takes a line.
@@ -225,7 +249,9 @@ TextLayout::Block TextLayout::layOutBlock(cairo_t* cr, const AttributedString& t
     for (int line = 0; line < shown; ++line) {
         PangoRectangle logical;
         pango_layout_iter_get_line_extents(iter.get(), nullptr, &logical);
-        width = std::max(width, static_cast<double>(logical.width) / PANGO_SCALE);
+        // The first line is longer by its own indent past the block's.
+        const double moved = line == 0 ? std::max(0.0, firstLineIndent(style) - indent) : 0;
+        width = std::max(width, moved + static_cast<double>(logical.width) / PANGO_SCALE);
         bottom = static_cast<double>(logical.y + logical.height) / PANGO_SCALE;
         if (!pango_layout_iter_next_line(iter.get()))
             break;
@@ -296,7 +322,7 @@ void TextLayout::draw(cairo_t* cr, Point origin, double width) const
     for (const Block& block : m_blocks) {
         const Color& color = block.style.color;
         cairo_set_source_rgba(cr, color.red, color.green, color.blue, color.alpha);
-        const Point blockOrigin{origin.x + alignmentOffset(block, width), origin.y + block.top};
+        const Point blockOrigin{origin.x + blockIndent(block.style) + alignmentOffset(block, width), origin.y + block.top};
         cairo_move_to(cr, blockOrigin.x, blockOrigin.y);
         pango_cairo_update_layout(cr, block.layout.get());
         pango_cairo_show_layout(cr, block.layout.get());
@@ -341,13 +367,33 @@ std::optional<size_t> TextLayout::indexAtPoint(Point point, double width) const
         const double y = point.y - block.top;
         if (y < 0 || y >= block.size.height)
             continue;
-        const double x = point.x - alignmentOffset(block, width);
+        const double x = point.x - blockIndent(block.style) - alignmentOffset(block, width);
         int index = 0;
         int trailing = 0;
         if (!pango_layout_xy_to_index(block.layout.get(), static_cast<int>(x * PANGO_SCALE), static_cast<int>(y * PANGO_SCALE),
                 &index, &trailing))
             return std::nullopt;
         return block.offset + static_cast<size_t>(index);
+    }
+    return std::nullopt;
+}
+
+std::optional<Rect> TextLayout::rectForIndex(size_t index, double width) const
+{
+    for (const Block& block : m_blocks) {
+        const size_t length = std::strlen(pango_layout_get_text(block.layout.get()));
+        if (index < block.offset || index >= block.offset + length)
+            continue;
+        PangoRectangle box;
+        pango_layout_index_to_pos(block.layout.get(), static_cast<int>(index - block.offset), &box);
+        const double x = blockIndent(block.style) + alignmentOffset(block, width);
+        const Rect found(x + static_cast<double>(std::min(box.x, box.x + box.width)) / PANGO_SCALE,
+            block.top + static_cast<double>(box.y) / PANGO_SCALE, std::abs(static_cast<double>(box.width)) / PANGO_SCALE,
+            static_cast<double>(box.height) / PANGO_SCALE);
+        // A line the limit hides holds nothing shown.
+        if (found.minY() >= block.top + block.size.height)
+            return std::nullopt;
+        return found;
     }
     return std::nullopt;
 }

@@ -26,6 +26,10 @@ struct TextStyle {
     // Points added after and before each paragraph (ParagraphStyle).
     double paragraphSpacing = 0;
     double paragraphSpacingBefore = 0;
+    // Points the paragraph's first line and its other lines start in from
+    // the left edge (ParagraphStyle); the lines wrap that much narrower.
+    double firstLineHeadIndent = 0;
+    double headIndent = 0;
 
     // This style with the paragraph's attributes in place of its own.
     TextStyle applying(const ParagraphStyle& paragraph) const;
@@ -66,6 +70,9 @@ public:
     // the origin draw takes, alignment within width); none when the point
     // lies above, below or beside every shown line.
     std::optional<size_t> indexAtPoint(Point point, double width) const;
+    // The box of the character at that byte offset, in the coordinates
+    // indexAtPoint takes; none for an offset no shown line holds.
+    std::optional<Rect> rectForIndex(size_t index, double width) const;
 
     // The ascent and descent of a line of the font, in points; they add up to
     // kLineHeightFactor times its size.

@@ -292,6 +292,24 @@ const TextLink* TextView::linkAtPoint(Point point) const
     return index ? m_attributedText.linkAt(*index) : nullptr;
 }
 
+std::optional<Point> TextView::pointOfLink(const std::string& url) const
+{
+    const auto link = std::find_if(m_attributedText.links().begin(), m_attributedText.links().end(),
+        [&](const TextLink& candidate) { return candidate.url == url; });
+    if (link == m_attributedText.links().end())
+        return std::nullopt;
+    const double width = layoutOptions(*this).wrapWidth;
+    const TextLayout layout(nullptr, m_attributedText, attributedStyle(*this), width);
+    const std::optional<Rect> box = layout.rectForIndex(link->range.offset, width);
+    if (!box)
+        return std::nullopt;
+    const Point origin = textOrigin(Rect(0, 0, bounds().width(), bounds().height()));
+    const Point middle { origin.x + box->midX(), origin.y + box->midY() };
+    if (!bounds().containsPoint(middle))
+        return std::nullopt;
+    return middle;
+}
+
 void TextView::followLink(const TextLink& link)
 {
     // The handler may change the text, so the link is copied first.

@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace ui {
@@ -66,6 +67,10 @@ public:
     // The link under the point (view coordinates); null when none. Points
     // into attributedText().
     const TextLink* linkAtPoint(Point point) const;
+    // Where the first character of the link to that URL is drawn (view
+    // coordinates); none when the text has no such link or it lies out of
+    // sight.
+    std::optional<Point> pointOfLink(const std::string& url) const;
 
     const Font& font() const { return m_font; }
     void setFont(const Font& font) { m_font = font; setNeedsDisplay(); }

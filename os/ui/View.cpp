@@ -299,6 +299,7 @@ void View::attachSubview(std::shared_ptr<View> view, size_t index)
         if (showsOverGame())
             recordViewChange("view-shown", *view);
     }
+    view->endEditingCoveredByThis();
 }
 
 bool View::showsOverGame() const
@@ -572,5 +573,7 @@ void View::touchesEnded(const TouchSet&, const Event*) {}
 void View::touchesCancelled(const TouchSet&, const Event*) {}
 
 void View::draw(cairo_t*, const Rect&) {}
+
+void View::drawBackdrop(cairo_t*) {}
 
 } // namespace ui

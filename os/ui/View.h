@@ -156,7 +156,9 @@ public:
 
     // Hierarchy. Adding a view that has a superview moves it; adding a view
     // to itself or to one of its descendants is refused (a cycle), and so is
-    // a null view. The index is limited to the number of subviews.
+    // a null view. The index is limited to the number of subviews. A view
+    // added in front of the field being edited that takes the touches at the
+    // field's middle ends that editing (endsEditingItCovers).
     View* superview() const { return m_superview; }
     const std::vector<std::shared_ptr<View>>& subviews() const { return m_subviews; }
     void addSubview(std::shared_ptr<View> view);
@@ -262,6 +264,11 @@ public:
     // coordinates, above the background and below the subviews. The default
     // draws nothing.
     virtual void draw(cairo_t* cr, const Rect& rect);
+    // Draws, before the background and in the view's coordinates, what the
+    // view lays under itself that its own alpha does not fade: a blurring
+    // view's frosted picture of what lies behind it, so that a translucent
+    // blur still hides that picture's details. The default draws nothing.
+    virtual void drawBackdrop(cairo_t* cr);
 
     // Draws the badge, if any, in the view's coordinates; the renderer calls
     // it after the view's border.
@@ -281,11 +288,20 @@ protected:
     // Called after the view took or gave up the first-responder role.
     virtual void didBecomeFirstResponder() {}
     virtual void didResignFirstResponder() {}
+    // Whether this view, placed over a text view being edited so that it
+    // takes the touches meant for it, ends that editing (see addSubview).
+    // True by default; a passing notice (a HUD) answers false.
+    virtual bool endsEditingItCovers() const { return true; }
 
 private:
     friend class ViewController;
 
     void attachSubview(std::shared_ptr<View> view, size_t index);
+    // Makes the first responder resign when this view, just put in front of
+    // it in its window, covers the middle of it: a page pushed or a popup
+    // shown over a field ends its editing, as a covered field's window does,
+    // so the keyboard never stays up over a page that hides the field.
+    void endEditingCoveredByThis();
     // Whether views added here are shown over the game: this is a window or
     // a window's root controller's view.
     bool showsOverGame() const;

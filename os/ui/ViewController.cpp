@@ -130,6 +130,14 @@ bool ViewController::presentViewController(const std::shared_ptr<ViewController>
     content->setFrame(window->bounds());
     window->setContentView(content);
 
+    // The presented page covers the whole screen: a field being edited under
+    // it stops first, so the keyboard never stays up over the new page (which
+    // may still take it for a field of its own as it appears).
+    if (View* responder = Application::shared().firstResponder(); responder && !responder->isDescendantOfView(content.get())) {
+        const std::shared_ptr<View> keep = responder->shared_from_this();
+        responder->resignFirstResponder();
+    }
+
     m_presented = presented;
     presented->m_presenting = self;
     presented->m_presentationWindow = window;

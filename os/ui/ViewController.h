@@ -32,7 +32,8 @@ enum InterfaceOrientationMask : unsigned {
 // Presentation: presentViewController shows the presented controller's view
 // over the whole screen in a window of its own, one level above the highest
 // window showing at that moment, made key; viewWillAppear and viewDidAppear
-// run around it. dismissViewController (on the presented controller or its
+// run around it; a field being edited outside the presented view ends its
+// editing first. dismissViewController (on the presented controller or its
 // presenter) runs viewWillDisappear (with isBeingDismissed true during it)
 // and viewDidDisappear, and removes the window. The move is instant; the
 // animated flag is kept for the callbacks, and the completion runs at once,

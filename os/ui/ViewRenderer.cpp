@@ -110,6 +110,10 @@ void ViewRenderer::drawView(cairo_t* cr, View& view)
         cairo_clip(cr);
     }
     // A transition running on the view draws its own picture of it.
+    {
+        CairoStateScope backdrop(cr);
+        view.drawBackdrop(cr);
+    }
     const auto drawContents = [&] {
         if (!drawRunningTransition(cr, view))
             drawLayers(cr, view);

@@ -3,6 +3,7 @@
 #include "os/ui/Application.h"
 #include "os/ui/Keyboard.h"
 #include "os/ui/TextInputClient.h"
+#include "os/ui/Window.h"
 
 namespace ui {
 
@@ -68,6 +69,28 @@ bool View::resignFirstResponder()
     didResignFirstResponder();
     updateKeyboard();
     return !isFirstResponder();
+}
+
+void View::endEditingCoveredByThis()
+{
+    View* responder = Application::shared().firstResponder();
+    if (!responder || !endsEditingItCovers())
+        return;
+    // Only a view that shows in the responder's own window covers it there;
+    // a view inside the responder (its clear button) or holding it does not.
+    Window* window = this->window();
+    if (!window || responder->window() != window || responder == this || responder->isDescendantOfView(this)
+        || isDescendantOfView(responder))
+        return;
+    // Covered means the touches meant for the field's middle would land
+    // here: hit testing skips what is hidden, faded out or lets touches
+    // through (a toast), and finds the frontmost view first.
+    const Rect field = responder->bounds();
+    const View* hit = window->hitTest(responder->convertPoint({ field.midX(), field.midY() }, nullptr), nullptr);
+    if (!hit || (hit != this && !hit->isDescendantOfView(this)))
+        return;
+    const std::shared_ptr<View> keep = responder->shared_from_this();
+    responder->resignFirstResponder();
 }
 
 bool View::endEditing(EndEditingMode)

@@ -42,12 +42,21 @@ double VisualEffectView::blurRadius(BlurEffectStyle style)
     return style == BlurEffectStyle::SystemUltraThinMaterialLight ? 10 : 20;
 }
 
+void VisualEffectView::drawBackdrop(cairo_t* cr)
+{
+    // The frost is laid before the view's own fade: a blur made translucent
+    // lets its tint and its content fade, but what shows through them is
+    // still the blurred picture, never the sharp one behind.
+    ViewRenderer::roundedRectPath(cr, bounds(), cornerRadius());
+    cairo_clip(cr);
+    paintBlurredBackdrop(cr, *this, blurRadius(m_style));
+}
+
 void VisualEffectView::draw(cairo_t* cr, const Rect&)
 {
     // The frost follows the rounded corners a background would have.
     ViewRenderer::roundedRectPath(cr, bounds(), cornerRadius());
     cairo_clip(cr);
-    paintBlurredBackdrop(cr, *this, blurRadius(m_style));
     const Color tint = fillColor(m_style);
     cairo_set_source_rgba(cr, tint.red, tint.green, tint.blue, tint.alpha);
     cairo_paint(cr);

@@ -18,7 +18,9 @@ enum class BlurEffectStyle {
 // A view that frosts what lies behind it, with a content view above the
 // frost for the views it carries: what is drawn under the view is blurred at
 // the style's radius and covered with the style's tint, so nothing behind it
-// stays legible. The content view always covers the bounds. Main thread.
+// stays legible. The view's alpha fades the tint and the content, not the
+// blur: a translucent effect view still shows only a blurred picture of what
+// is behind it. The content view always covers the bounds. Main thread.
 class VisualEffectView : public View {
 public:
     explicit VisualEffectView(BlurEffectStyle style, const Rect& frame = {});
@@ -35,6 +37,7 @@ public:
     static double blurRadius(BlurEffectStyle style);
 
     void layoutSubviews() override;
+    void drawBackdrop(cairo_t* cr) override;
     void draw(cairo_t* cr, const Rect& rect) override;
 
 private:

@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace ui {
@@ -213,7 +214,11 @@ public:
     // by the hosted engine; empty with the recording engine.
     const std::string& pageText() const { return m_pageText; }
     // Asks the engine for a fresh picture even when the page did not change.
-    void requestFrame();
+    // `delivered`, when given, runs once a picture taken after this request
+    // has arrived, so it shows what the page's scripts finished before the
+    // call; with the recording engine (no pictures) it runs on a later turn.
+    // It never runs if the page goes first.
+    void requestFrame(std::function<void()> delivered = {});
 
     void setFrame(const Rect& frame) override;
     void touchesBegan(const TouchSet& touches, const Event* event) override;
@@ -239,6 +244,8 @@ private:
     // The hosted engine's side (WebViewHosted.cpp).
     bool ensurePage();
     void releasePage();
+    // Runs the picture requests up to that id: their picture has come.
+    void answerFrameRequests(int64_t answered);
     void syncContent();
     void hostEvent(const nlohmann::json& header, const std::string& payload);
     void hostDecideAction(uint64_t id, const std::string& url, bool redirect);
@@ -297,6 +304,9 @@ private:
     int m_frameHeight = 0;
     double m_frameScale = 1;
     uint64_t m_frameCount = 0;
+    // Picture requests waiting for their picture, by request id.
+    int64_t m_nextFrameRequest = 1;
+    std::vector<std::pair<int64_t, std::function<void()>>> m_frameWaiters;
     bool m_pageEditing = false;
     std::string m_pageText;
     std::string m_marked;

@@ -4,6 +4,7 @@
 
 #include "os/ui/WebView.h"
 
+#include "os/foundation/RunLoop.h"
 #include "os/foundation/Transcript.h"
 #include "os/foundation/UrlEncoding.h"
 #include "os/ui/Screen.h"
@@ -78,6 +79,23 @@ void WebView::releasePage()
         return;
     WebHostConnection::shared().detach(m_page);
     m_page = 0;
+    // Pictures of a page that is gone never come.
+    m_frameWaiters.clear();
+}
+
+void WebView::answerFrameRequests(int64_t answered)
+{
+    std::vector<std::function<void()>> ready;
+    std::erase_if(m_frameWaiters, [&](auto& waiter) {
+        if (waiter.first > answered)
+            return false;
+        ready.push_back(std::move(waiter.second));
+        return true;
+    });
+    // The actions may drop this view's last owner.
+    const std::shared_ptr<View> keep = weak_from_this().lock();
+    for (const auto& action : ready)
+        action();
 }
 
 void WebView::syncContent()
@@ -162,6 +180,7 @@ void WebView::hostEvent(const nlohmann::json& h, const std::string& payload)
         ++m_frameCount;
         if (m_pageView)
             m_pageView->setNeedsDisplay();
+        answerFrameRequests(h.value("answers", int64_t(0)));
     } else if (event == "pageText") {
         m_pageText = h.value("text", std::string());
     } else if (event == "focus") {
@@ -283,10 +302,17 @@ void WebView::removeProgressObserver(TitleObserverId id)
     m_progressObservers.erase(id);
 }
 
-void WebView::requestFrame()
+void WebView::requestFrame(std::function<void()> delivered)
 {
-    if (m_page)
-        WebHostConnection::shared().send(m_page, { { "command", "frame" } });
+    if (!m_page) {
+        if (delivered)
+            foundation::RunLoop::main().post(std::move(delivered));
+        return;
+    }
+    const int64_t id = m_nextFrameRequest++;
+    if (delivered)
+        m_frameWaiters.emplace_back(id, std::move(delivered));
+    WebHostConnection::shared().send(m_page, { { "command", "frame" }, { "id", id } });
 }
 
 void WebView::setFrame(const Rect& frame)

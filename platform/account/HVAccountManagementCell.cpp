@@ -44,7 +44,7 @@ void HVAccountManagementCell::setModel(std::shared_ptr<HVGameAccountModel> model
     m_model = std::move(model);
     if (!m_model)
         return;
-    m_textLabel->setText("\xEF\xA3\xBF  " + m_model->nickname);
+    m_textLabel->setText(hv_altAccountNameText(m_model->nickname));
     m_detailTextLabel->setAttributedText(hv_altAccountDetailText(m_model->show_username));
     m_switchButton->setAccessibilityIdentifier("hv_switch_" + m_model->username);
     const auto& user = HVGlobal::global().userInfo();

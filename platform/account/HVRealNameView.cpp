@@ -75,9 +75,14 @@ ui::AttributedString privacyPolicyText()
     ui::ParagraphStyle opening;
     opening.lineSpacing = dp(4);
     opening.paragraphSpacing = dp(10);
+    // The rules and the limits stand in under their headings.
     ui::ParagraphStyle rule;
+    rule.headIndent = dp(25);
+    rule.firstLineHeadIndent = dp(25);
     rule.paragraphSpacing = dp(10);
     ui::ParagraphStyle limits;
+    limits.headIndent = dp(25);
+    limits.firstLineHeadIndent = dp(25);
     limits.paragraphSpacingBefore = dp(10);
     const ui::Font body = hv_regularFontOfSize(11);
     const ui::Font heading = hv_boldFontOfSize(13);

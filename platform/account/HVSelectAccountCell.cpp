@@ -27,6 +27,11 @@ ui::AttributedString hv_altAccountDetailText(const std::string& showName)
     return text;
 }
 
+std::string hv_altAccountNameText(const std::string& nickname)
+{
+    return nickname;
+}
+
 HVSelectAccountCell::HVSelectAccountCell()
 {
     m_bgView = std::make_shared<ui::View>();
@@ -53,7 +58,7 @@ void HVSelectAccountCell::setModel(std::shared_ptr<HVGameAccountModel> model)
     m_model = std::move(model);
     if (!m_model)
         return;
-    m_textLabel->setText("\xEF\xA3\xBF  " + m_model->nickname);
+    m_textLabel->setText(hv_altAccountNameText(m_model->nickname));
     m_markButton->setAccessibilityIdentifier("hv_mark_" + m_model->username);
     m_detailTextLabel->setAttributedText(hv_altAccountDetailText(m_model->show_username));
     const auto& user = HVGlobal::global().userInfo();

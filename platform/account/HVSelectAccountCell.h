@@ -19,6 +19,11 @@ class Label;
 // name standing out in white; a record without a display name shows the
 // prefix alone. The selection and the management pages share it.
 ui::AttributedString hv_altAccountDetailText(const std::string& showName);
+// The first line of an alt-account row: the nickname alone. The platform's
+// own font draws its maker's logo for the private-use mark meant before it;
+// no font here has that picture (a fallback font shows some unrelated icon),
+// so the mark is left out rather than drawn as the wrong thing.
+std::string hv_altAccountNameText(const std::string& nickname);
 
 // A row of the alt-account page: the nickname, "子账号：" with the display
 // user name, the arrow, and the default mark over the block's top-left

@@ -217,13 +217,22 @@ void HVWebView::showWebView()
 
 void HVWebView::didFinishNavigation()
 {
-    m_webView->evaluateJavaScript(kTextColourScript);
-    m_webView->evaluateJavaScript(kClearBodyScript);
+    // The page shows 0.2 s after the restyle, and never in the engine's own
+    // look: a slow engine may still be drawing the page as it loaded, so the
+    // view also waits for a picture taken after both scripts have run.
     std::weak_ptr<int> alive = m_alive;
-    foundation::RunLoop::main().postAfter(kShowDelay, [this, alive] {
-        if (!alive.expired())
+    auto waiting = std::make_shared<int>(2);
+    auto oneDone = [this, alive, waiting] {
+        if (!alive.expired() && --*waiting == 0)
             showWebView();
+    };
+    m_webView->evaluateJavaScript(kTextColourScript);
+    // Scripts run in order, so the second one's end follows the first's.
+    m_webView->evaluateJavaScript(kClearBodyScript, [this, alive, oneDone](const nlohmann::json&, const auto&) {
+        if (!alive.expired())
+            m_webView->requestFrame(oneDone);
     });
+    foundation::RunLoop::main().postAfter(kShowDelay, oneDone);
 }
 
 void HVWebView::runAlert(const std::string& message, std::function<void()> pageCompletion)

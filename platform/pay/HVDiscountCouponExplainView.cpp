@@ -8,6 +8,7 @@
 #include "os/ui/Button.h"
 #include "os/ui/Label.h"
 #include "os/ui/TextView.h"
+#include "os/ui/VisualEffectView.h"
 
 namespace {
 
@@ -37,8 +38,9 @@ HVDiscountCouponExplainView::HVDiscountCouponExplainView(const ui::Rect& frame)
     : ui::View(frame)
 {
     setBackgroundColor(ui::Color::blackColor().withAlpha(0.2));
-    m_effectView = std::make_shared<ui::View>();
-    m_effectView->setBackgroundColor(ui::Color::colorWithWhite(0.11, 0.9));
+    // A dark blur: the ticket behind the overlay shows only as blurred
+    // shapes, never as text read between the rules' lines.
+    m_effectView = std::make_shared<ui::VisualEffectView>(ui::BlurEffectStyle::Dark);
     m_titleLabel = std::make_shared<ui::Label>();
     m_titleLabel->setText("优惠券说明");
     m_titleLabel->setFont(hv_mediumFontOfSize(16));

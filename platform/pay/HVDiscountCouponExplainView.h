@@ -5,6 +5,10 @@
 #include <memory>
 
 namespace ui {
+class VisualEffectView;
+}
+
+namespace ui {
 class Button;
 class Label;
 class TextView;
@@ -18,7 +22,7 @@ public:
     explicit HVDiscountCouponExplainView(const ui::Rect& frame = {});
 
     // The dark backdrop behind the texts.
-    const std::shared_ptr<ui::View>& effectView() const { return m_effectView; }
+    const std::shared_ptr<ui::VisualEffectView>& effectView() const { return m_effectView; }
     const std::shared_ptr<ui::Label>& titleLabel() const { return m_titleLabel; }
     const std::shared_ptr<ui::TextView>& textView() const { return m_textView; }
     const std::shared_ptr<ui::Button>& button() const { return m_button; }
@@ -27,7 +31,7 @@ public:
     void layoutSubviews() override;
 
 private:
-    std::shared_ptr<ui::View> m_effectView;
+    std::shared_ptr<ui::VisualEffectView> m_effectView;
     std::shared_ptr<ui::Label> m_titleLabel;
     std::shared_ptr<ui::TextView> m_textView;
     std::shared_ptr<ui::Button> m_button;

@@ -90,6 +90,7 @@ HVPayPageProductHeaderView::HVPayPageProductHeaderView(const ui::Rect& frame)
     m_couponLabel->setTextColor(ui::Color::redColor());
     m_couponButton = std::make_shared<ui::Button>();
     m_couponButton->addTouchUpInsideAction([this](ui::Button&) { couponButtonEvent(); });
+    m_couponButton->setAccessibilityIdentifier("hv_pay_coupon");
     m_lineView = std::make_shared<ui::View>();
     m_lineView->setBackgroundColor(hv_mediumWhiteColor());
     m_realPayLabel = std::make_shared<ui::Label>();

@@ -12,6 +12,7 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace gameclientimages {
@@ -237,6 +238,17 @@ TEST(GameClientImagesProgramTest, TabsPayRowsCouponTicketsAndAltAccountRowsShowT
         userButtons.push_back(found[0]);
     }
     expectDistinctPictures(*userScreen, userButtons, "a user page button");
+    // The user page's grid: each cell of a later row stands under a cell of
+    // the first row.
+    const auto cells = viewsOfClass(folder / "user.json", "HVUserPageCell");
+    ASSERT_GT(cells.size(), 3u);
+    for (const DumpedView& cell : cells) {
+        if (cell.y == cells[0].y)
+            continue;
+        EXPECT_TRUE(std::any_of(cells.begin(), cells.end(), [&](const DumpedView& top) {
+            return top.y == cells[0].y && std::abs(top.x - cell.x) < 0.01;
+        })) << "a cell out of the columns: " << cell.node.dump();
+    }
 
     // A coupon ticket: its rule lies along the ticket as a hairline, not
     // across it as a bar.
@@ -311,6 +323,206 @@ TEST(GameClientImagesProgramTest, TheSwitchAccountButtonShowsItsIconAndItsWholeT
     }
     ASSERT_GE(lastColumn, 0) << "the title is not drawn";
     EXPECT_GE((bottom - top) / scale, 7.0) << "the title ends in an ellipsis";
+}
+
+// Drive steps that write the screen and the view tree under `name` after
+// `frames` frames: soon enough to catch a toast while it shows.
+std::string captureSoon(const GameClientRun& run, const std::string& name, int frames)
+{
+    const fs::path folder = run.transcript().parent_path();
+    return R"({"after": )" + std::to_string(frames) + R"(, "snapshot": ")" + (folder / (name + ".png")).string() + "\"}\n"
+        + R"({"after": 0, "dump": ")" + (folder / (name + ".json")).string() + "\"}\n";
+}
+
+// The top of the keyboard in a dump (the screen's height when none shows).
+double keyboardTop(const fs::path& dump)
+{
+    const auto keyboards = viewsOfClass(dump, "KeyboardWindow");
+    return keyboards.empty() ? 375 : keyboards[0].y;
+}
+
+// The new player meets the real-name form as run.sh starts the stand-ins and
+// edits it with the keyboard up: the warning for a missing name, the policy
+// card opened from the notice's link while a field is edited, and the
+// success toast all show whole above the keyboard (or with the keyboard
+// gone); the card's "确定" is drawn and closes the card when tapped. Then the
+// alt-account rows name their account without a stray mark, and the
+// advert's close button shows its ×.
+TEST(GameClientImagesProgramTest, ToastsAndThePolicyCardShowOverAnEditedFormAndPostLoginPicturesDepictTheirThings)
+{
+    GameClientRun run(GameClientRun::AsRunScript {});
+    ASSERT_TRUE(run.prepare());
+    const fs::path folder = run.transcript().parent_path();
+    std::string drive = GameClientRun::phoneLoginSteps("13800138002")
+        + R"({"after": 1, "wait": {"text": "确定提交", "frames": 3600}})" "\n"
+          R"({"after": 60, "tap": {"id": "hv_real_name"}})" "\n"
+          R"({"after": 20, "tap": {"text": "确定提交"}})" "\n"
+          R"({"after": 1, "wait": {"text": "请填写真实姓名！", "frames": 600}})" "\n"
+        + captureSoon(run, "warning", 20)
+        + R"({"after": 1, "wait": {"gone": "请填写真实姓名！", "frames": 600}})" "\n"
+          R"({"after": 5, "tap": {"id": "hv_id_card"}})" "\n"
+          R"({"after": 20, "tap": {"link": "privacy://"}})" "\n"
+          R"({"after": 1, "wait": {"text": "实行网络游戏用户账号实名注册", "frames": 600}})" "\n"
+        + capture(run, "policy")
+        + R"({"after": 5, "tap": {"text": "确定"}})" "\n"
+          R"({"after": 1, "wait": {"gone": "实行网络游戏用户账号实名注册", "frames": 600}})" "\n"
+          R"({"after": 30, "tap": {"id": "hv_real_name"}})" "\n"
+          R"({"after": 5, "type": "张三"})" "\n"
+          R"({"after": 5, "tap": {"id": "hv_id_card"}})" "\n"
+          R"({"after": 5, "type": "110101199001011234"})" "\n"
+          R"({"after": 5, "tap": {"text": "确定提交"}})" "\n"
+          R"({"after": 1, "wait": {"text": "认证成功", "frames": 3600}})" "\n"
+        + captureSoon(run, "success", 10)
+        + R"({"after": 1, "wait": {"text": "选择以下小号登录", "frames": 3600}})" "\n"
+        + capture(run, "select")
+        + R"({"after": 30, "tap": {"text": "子账号： new_alt1"}})" "\n"
+          R"({"after": 1, "wait": {"text": "今日不再提醒", "frames": 3600}})" "\n"
+        + capture(run, "notice")
+        + R"({"after": 30, "tap": {"id": "hv_panel_close"}})" "\n"
+          R"({"after": 1, "wait": {"gone": "今日不再提醒", "frames": 3600}})" "\n"
+        + capture(run, "advert");
+    run.start({ "--drive", run.writeFile("drive.jsonl", drive).string(), "--web-engine", "hosted" });
+    ASSERT_TRUE(
+        waitUntil([&] { return fs::exists(folder / "advert.json") || driveFailed(run); }, std::chrono::seconds(300)));
+    ASSERT_TRUE(fs::exists(folder / "advert.json")) << run.logText();
+    EXPECT_EQ(run.stop(), 0);
+    gameclienttest::keepSnapshots({ folder / "warning.png", folder / "policy.png", folder / "success.png",
+        folder / "select.png", folder / "notice.png", folder / "advert.png" });
+
+    // Each toast lies whole above the keyboard, its orange text drawn.
+    for (const auto& [name, text] : { std::pair { "warning", "请填写真实姓名！" }, std::pair { "success", "认证成功" } }) {
+        SCOPED_TRACE(name);
+        const fs::path dump = folder / (std::string(name) + ".json");
+        const auto screen = gl::readPngFile((folder / (std::string(name) + ".png")).string());
+        ASSERT_TRUE(screen);
+        EXPECT_FALSE(viewsOfClass(dump, "KeyboardWindow").empty()) << "the keyboard went down";
+        const auto labels = viewsWithValue(dump, "text", text);
+        ASSERT_EQ(labels.size(), 1u);
+        EXPECT_LE(labels[0].y + labels[0].height, keyboardTop(dump)) << labels[0].node.dump();
+        EXPECT_GT(countWhere(pixelsUnder(*screen, labels[0]), themeOrange), 30u);
+    }
+
+    // The card came with the keyboard gone, its button drawn in its orange.
+    const auto policy = gl::readPngFile((folder / "policy.png").string());
+    ASSERT_TRUE(policy);
+    EXPECT_TRUE(viewsOfClass(folder / "policy.json", "KeyboardWindow").empty()) << "the keyboard covers the card";
+    const auto confirm = viewsWithValue(folder / "policy.json", "text", "确定");
+    ASSERT_EQ(confirm.size(), 1u);
+    EXPECT_LE(confirm[0].y + confirm[0].height, 375);
+    EXPECT_GT(countWhere(pixelsUnder(*policy, confirm[0]), [](int r, int g, int b) {
+        return r > 220 && g > 110 && g < 180 && b < 60;
+    }),
+        500u);
+
+    // The alt-account row starts with its nickname: no glyph stands before
+    // it in the row.
+    const auto names = viewsWithValue(folder / "select.json", "text", "新手");
+    ASSERT_EQ(names.size(), 1u) << "the row's first line is not the nickname alone";
+
+    // The notice page's "今日不再提醒" shows its whole ring, which its
+    // spacing moves past the button's left edge, and the whole of its title,
+    // moved past the right edge: the ring's light grey left of the frame,
+    // the title's orange right of it.
+    const auto notice = gl::readPngFile((folder / "notice.png").string());
+    ASSERT_TRUE(notice);
+    const auto remind = viewsWithValue(folder / "notice.json", "text", "今日不再提醒");
+    ASSERT_EQ(remind.size(), 1u);
+    DumpedView leftOfIt = remind[0];
+    leftOfIt.x -= 4;
+    leftOfIt.width = 4;
+    DumpedView rightOfIt = remind[0];
+    rightOfIt.x += rightOfIt.width;
+    rightOfIt.width = 4;
+    EXPECT_GT(countWhere(pixelsUnder(*notice, leftOfIt), neutral), 4u) << "the ring is cut";
+    EXPECT_GT(countWhere(pixelsUnder(*notice, rightOfIt), themeOrange), 4u) << "the end of 醒 is cut";
+
+    // The advert's close button: a light cross on a patch that darkens the
+    // orange picture under it.
+    const auto advert = gl::readPngFile((folder / "advert.png").string());
+    ASSERT_TRUE(advert);
+    const auto closes = viewsWithValue(folder / "advert.json", "id", "hv_advert_close");
+    ASSERT_EQ(closes.size(), 1u);
+    const std::vector<uint32_t> close = pixelsUnder(*advert, closes[0]);
+    EXPECT_GT(countWhere(close, nearWhite), 20u) << "no cross";
+    EXPECT_GT(countWhere(close, [](int r, int g, int) { return r < 150 && g < 110; }), 20u) << "no patch";
+}
+
+// The demo player opens the customer-service page from the panel's side
+// button: the official account's code is a QR code (many black and white
+// modules), not a flat square.
+TEST(GameClientImagesProgramTest, TheServicePageShowsTheOfficialAccountsQrCode)
+{
+    GameClientRun run(GameClientRun::AsRunScript {});
+    ASSERT_TRUE(run.prepare());
+    const fs::path folder = run.transcript().parent_path();
+    const std::string drive = GameClientRun::platformLoginSteps() + GameClientRun::openPanelAfterLoginSteps()
+        + R"({"after": 30, "tap": {"text": "客\n服"}})" "\n"
+          R"({"after": 1, "wait": {"text": "复制公众号并关注", "frames": 3600}})" "\n"
+        + capture(run, "service");
+    run.start({ "--drive", run.writeFile("drive.jsonl", drive).string() });
+    ASSERT_TRUE(
+        waitUntil([&] { return fs::exists(folder / "service.json") || driveFailed(run); }, std::chrono::seconds(240)));
+    ASSERT_TRUE(fs::exists(folder / "service.json")) << run.logText();
+    EXPECT_EQ(run.stop(), 0);
+    gameclienttest::keepSnapshots({ folder / "service.png" });
+
+    const auto screen = gl::readPngFile((folder / "service.png").string());
+    ASSERT_TRUE(screen);
+    const auto codes = viewsWithValue(folder / "service.json", "id", "hv_service_qrcode");
+    ASSERT_EQ(codes.size(), 1u);
+    const std::vector<uint32_t> pixels = pixelsUnder(*screen, codes[0]);
+    const size_t dark = countWhere(pixels, [](int r, int g, int b) { return r < 60 && g < 60 && b < 60; });
+    const size_t light = countWhere(pixels, nearWhite);
+    EXPECT_GT(dark, pixels.size() / 5) << "no dark modules";
+    EXPECT_GT(light, pixels.size() / 5) << "no light modules";
+}
+
+// The demo player opens the coupon picker from the pay page and its rules:
+// the overlay's blur leaves the tickets behind it as shapes only, no line of
+// their text readable between the rules' lines.
+TEST(GameClientImagesProgramTest, TheCouponRulesOverlayHidesTheTicketsBehindIt)
+{
+    GameClientRun run(GameClientRun::AsRunScript {});
+    ASSERT_TRUE(run.prepare());
+    const fs::path folder = run.transcript().parent_path();
+    const std::string drive = GameClientRun::platformLoginSteps()
+        + R"({"after": 1, "wait": {"text": "确定支付", "frames": 3600}})" "\n"
+          R"({"after": 60, "tap": {"id": "hv_pay_coupon"}})" "\n"
+          R"({"after": 1, "wait": {"text": "全平台5元券", "frames": 3600}})" "\n"
+        + capture(run, "tickets")
+        + R"({"after": 5, "tap": {"id": "hv_coupon_explain"}})" "\n"
+          R"({"after": 1, "wait": {"text": "优惠券说明", "frames": 600}})" "\n"
+        + capture(run, "rules");
+    run.start({ "--drive", run.writeFile("drive.jsonl", drive).string() });
+    ASSERT_TRUE(
+        waitUntil([&] { return fs::exists(folder / "rules.json") || driveFailed(run); }, std::chrono::seconds(240)));
+    ASSERT_TRUE(fs::exists(folder / "rules.json")) << run.logText();
+    EXPECT_EQ(run.stop(), 0);
+    gameclienttest::keepSnapshots({ folder / "tickets.png", folder / "rules.png" });
+
+    const auto tickets = gl::readPngFile((folder / "tickets.png").string());
+    const auto rules = gl::readPngFile((folder / "rules.png").string());
+    ASSERT_TRUE(tickets && rules);
+    // A ticket's title, sharp before the overlay, has no sharp edge under it.
+    const auto titles = viewsWithValue(folder / "tickets.json", "text", "全平台5元券");
+    ASSERT_FALSE(titles.empty());
+    const auto edges = [](const std::vector<uint32_t>& pixels, int width) {
+        int widest = 0;
+        for (size_t i = 0; i + 1 < pixels.size(); ++i) {
+            if ((i + 1) % static_cast<size_t>(width) == 0)
+                continue;
+            widest = std::max(widest, std::abs(static_cast<int>(pixels[i] & 0xFF) - static_cast<int>(pixels[i + 1] & 0xFF)));
+        }
+        return widest;
+    };
+    const double scale = rules->width / 812.0;
+    const int width = static_cast<int>((titles[0].x + titles[0].width) * scale) - static_cast<int>(titles[0].x * scale);
+    EXPECT_GT(edges(pixelsUnder(*tickets, titles[0]), width), 100) << "the title was not drawn before";
+    const auto overlays = viewsOfClass(folder / "rules.json", "HVDiscountCouponExplainView");
+    ASSERT_EQ(overlays.size(), 1u);
+    EXPECT_FALSE(within(viewsOfClass(folder / "rules.json", "VisualEffectView"), overlays[0]).empty())
+        << "the overlay has no blur";
+    EXPECT_LT(edges(pixelsUnder(*rules, titles[0]), width), 100) << "the ticket's title reads through the overlay";
 }
 
 } // namespace gameclientimages

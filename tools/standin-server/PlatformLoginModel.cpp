@@ -535,7 +535,7 @@ nlohmann::json& PlatformLoginModel::addUser(const std::string& mobile, const std
     // user's does.
     const std::string id = std::to_string(m_nextUserId++);
     const nlohmann::json alt = { { "id", "7" + id }, { "username", "alt" + id }, { "nickname", "alt" + id },
-        { "login_time", "1700000000" }, { "sign", "sign-" + id } };
+        { "show_username", "alt" + id }, { "login_time", "1700000000" }, { "sign", "sign-" + id } };
     nlohmann::json& user = m_users.emplace_back(nlohmann::json { { "id", id }, { "username", userName },
         { "nicename", "" }, { "mobile", mobile }, { "isrealname", false }, { "noticeStatus", false },
         { "isAdverts", false }, { "realType", "2" }, { "altaccount", alt } });

@@ -228,8 +228,13 @@ Response PlatformService::answer(const Request& request, const nlohmann::json& r
 
 Response PlatformService::answerAdvertPicture(const Request& request, std::string_view name) const
 {
-    const auto picture = advertPicture(name);
-    if (!picture)
+    std::optional<std::string> picture = advertPicture(name);
+    if (name == "official.png") {
+        const auto host = request.find(http::field::host);
+        if (host != request.end())
+            picture = qrCodePicture("http://" + std::string(host->value()) + "/");
+    }
+    if (!picture || picture->empty())
         return makeStatusResponse(request, http::status::not_found);
     StringResponse response { http::status::ok, request.version() };
     response.keep_alive(request.keep_alive());

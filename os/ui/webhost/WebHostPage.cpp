@@ -108,6 +108,8 @@ void freeHandlerTag(gpointer tag, GClosure*)
 struct SnapshotTag {
     Page* page;
     std::shared_ptr<bool> alive;
+    // The last picture request made before the picture was taken.
+    int64_t answers;
 };
 
 struct EvaluateTag {
@@ -227,8 +229,10 @@ void Page::handle(const std::string& command, const nlohmann::json& h)
         text(h.value("text", std::string()));
     else if (command == "key")
         key(h.value("name", std::string()));
-    else if (command == "frame")
+    else if (command == "frame") {
+        m_frameRequest = std::max(m_frameRequest, h.value("id", int64_t(0)));
         refreshFrame(true);
+    }
     else if (command == "terminate")
         webkit_web_view_terminate_web_process(m_view);
     else if (command == "evaluate") {
@@ -597,7 +601,7 @@ void Page::refreshFrame(bool force)
         return;
     }
     m_snapshotPending = true;
-    auto* tag = new SnapshotTag { this, pageLives()[this] };
+    auto* tag = new SnapshotTag { this, pageLives()[this], m_frameRequest };
     // A transparent page's picture keeps its alpha, to be laid over what is
     // behind the view.
     const auto options = m_transparent ? WEBKIT_SNAPSHOT_OPTIONS_TRANSPARENT_BACKGROUND : WEBKIT_SNAPSHOT_OPTIONS_NONE;
@@ -614,14 +618,14 @@ void Page::refreshFrame(bool force)
                 tag->page->m_snapshotPending = false;
                 tag->page->refreshFrame(true);
             } else if (*tag->alive)
-                tag->page->snapshotReady(surface);
+                tag->page->snapshotReady(surface, tag->answers);
             if (surface)
                 cairo_surface_destroy(surface);
         },
         tag);
 }
 
-void Page::snapshotReady(void* opaqueSurface)
+void Page::snapshotReady(void* opaqueSurface, int64_t answers)
 {
     m_snapshotPending = false;
     auto* surface = static_cast<cairo_surface_t*>(opaqueSurface);
@@ -644,7 +648,10 @@ void Page::snapshotReady(void* opaqueSurface)
         return;
     m_forceNext = false;
     m_lastFrameHash = hash;
-    send({ { "event", "frame" }, { "width", width }, { "height", height }, { "scale", m_scale } }, pixels);
+    // "answers": the picture was taken after every request up to that id,
+    // so it shows what the page's scripts did before those requests.
+    send({ { "event", "frame" }, { "width", width }, { "height", height }, { "scale", m_scale }, { "answers", answers } },
+        pixels);
     sendPageText();
 }
 

@@ -49,7 +49,7 @@ public:
     bool scriptDialog(WebKitScriptDialog* dialog);
     void processTerminated(const char* reason);
     void responsivenessChanged();
-    void snapshotReady(void* surface);
+    void snapshotReady(void* surface, int64_t answers);
     void evaluated(int64_t id, const std::string& json, const std::string& error, bool failed);
 
 private:
@@ -111,6 +111,8 @@ private:
     bool m_forceNext = false;
     // A forced picture was asked for while one was being taken.
     bool m_refreshAfter = false;
+    // The id of the last picture request the app made ("frame" command).
+    int64_t m_frameRequest = 0;
     uint64_t m_lastFrameHash = 0;
     std::string m_pageText;
     bool m_hangCheckPending = false;

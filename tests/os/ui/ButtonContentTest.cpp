@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace ui {
@@ -150,6 +151,40 @@ TEST_F(ButtonContent, DrawsWhereItsRectsSay)
     }
     EXPECT_GT(redInTitle, 20);
     EXPECT_EQ(redElsewhere, 0);
+}
+
+// A button sized to fit its image and title, the two spread apart by their
+// insets (a check box and its label), shows the image's left part and the
+// title's end beyond its frame, unless it clips to its bounds.
+TEST_F(ButtonContent, ContentMovedPastTheEdgesShowsWholeUnlessClipped)
+{
+    auto window = std::make_shared<Window>(Rect(0, 0, 200, 100));
+    window->setBackgroundColor(Color::whiteColor());
+    button->setTitle("今日不再提醒");
+    button->setTitleColor(Color::redColor());
+    spreadImageLeft(*button, 4);
+    const Size fitted = button->sizeThatFits({});
+    button->setFrame(Rect(20, 30, fitted.width, fitted.height));
+    window->addSubview(button);
+    // Red ink right of the frame, blue left of it.
+    const auto outside = [&](const Surface& picture) {
+        int blue = 0, red = 0;
+        for (int y = 30; y < 30 + static_cast<int>(fitted.height); ++y) {
+            for (int x = 16; x < 20; ++x)
+                blue += test::colorNear(picture.pixelAt(x, y), Color::blueColor());
+            for (int x = 20 + static_cast<int>(fitted.width); x < 24 + static_cast<int>(fitted.width); ++x) {
+                const Color c = picture.pixelAt(x, y);
+                red += c.red > 0.9 && c.green < 0.6;
+            }
+        }
+        return std::pair { blue, red };
+    };
+    const auto [blue, red] = outside(window->snapshot(1));
+    EXPECT_GE(blue, 4 * 19) << "the image's left strip";
+    EXPECT_GT(red, 0) << "the end of the title";
+
+    button->setClipsToBounds(true);
+    EXPECT_EQ(outside(window->snapshot(1)), (std::pair { 0, 0 }));
 }
 
 TEST_F(ButtonContent, TitleLinesStackUpToTheLimit)

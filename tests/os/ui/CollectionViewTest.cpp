@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <memory>
 #include <vector>
 
@@ -43,7 +45,7 @@ TEST(CollectionViewFlowLayout, PlacesItemsInLines)
     list.minimumInteritemSpacing = 0;
     list.sectionInset = {10, 10, 10, 10};
     // A three-column grid whose cells leave 4 points to share out: full
-    // lines spread, the last keeps the minimum spacing.
+    // lines spread, and the last keeps their columns.
     CollectionViewFlowLayout grid;
     grid.itemSize = {92, 92};
     grid.minimumLineSpacing = 4;
@@ -57,7 +59,7 @@ TEST(CollectionViewFlowLayout, PlacesItemsInLines)
     const Row rows[] = {
         {"one column list", list, {320, 480}, 2, {{10, 10, 300, 90}, {10, 110, 300, 90}}, {320, 210}},
         {"grid", grid, {324, 480}, 5,
-            {{16, 0, 92, 92}, {114, 0, 92, 92}, {212, 0, 92, 92}, {16, 96, 92, 92}, {112, 96, 92, 92}}, {324, 204}},
+            {{16, 0, 92, 92}, {114, 0, 92, 92}, {212, 0, 92, 92}, {16, 96, 92, 92}, {114, 96, 92, 92}}, {324, 204}},
         {"horizontal carousel", carousel, {320, 200}, 3, {{0, 0, 320, 200}, {320, 0, 320, 200}, {640, 0, 320, 200}},
             {960, 200}},
     };
@@ -94,6 +96,42 @@ TEST(CollectionViewFlowLayout, SectionsStackWithTheirHeadersAndFooters)
     EXPECT_EQ(placed.footers[1], (Rect {0, 120, 300, 12}));
     EXPECT_TRUE(placed.headers[1].isEmpty());
     EXPECT_EQ(placed.contentSize, (Size {300, 132}));
+}
+
+// A grid of equal squares (the user page's: three per row, insets 16 and 20,
+// spacing 4, the side floored) spreads its full rows a little wider than the
+// minimum; every later row, the last one included, keeps the same columns,
+// whether it is full or not. A last row that does not fit the wider gap
+// falls back to the minimum.
+TEST(CollectionViewFlowLayout, GridRowsKeepTheirColumns)
+{
+    struct Row {
+        double width;
+        size_t items;
+    };
+    for (const Row row : { Row { 283, 6 }, Row { 283, 5 }, Row { 310, 7 }, Row { 310, 9 }, Row { 375, 4 } }) {
+        SCOPED_TRACE(testing::Message() << row.width << " wide, " << row.items << " items");
+        FlowSection grid;
+        const double side = std::floor(row.width - 2 * 20 - 2 * 4) / 3;
+        grid.itemSizes.assign(row.items, Size { side, side });
+        grid.inset = { 0, 16, 16, 20 };
+        grid.interitemSpacing = 4;
+        grid.lineSpacing = 4;
+        const FlowPlacement placed = placeFlowSections(ScrollDirection::Vertical, { row.width, 600 }, { grid });
+        for (size_t i = 3; i < row.items; ++i) {
+            EXPECT_DOUBLE_EQ(placed.items[0][i].minX(), placed.items[0][i % 3].minX()) << "item " << i;
+            EXPECT_DOUBLE_EQ(placed.items[0][i].minY(), placed.items[0][i - 3].maxY() + 4) << "item " << i;
+        }
+        EXPECT_LE(placed.items[0][2].maxX(), row.width - 20 + 1e-6);
+    }
+
+    // Wider items on the last line than on the line above: the minimum gap.
+    FlowSection mixed;
+    mixed.itemSizes = { { 100, 20 }, { 100, 20 }, { 140, 20 }, { 140, 20 } };
+    mixed.interitemSpacing = 10;
+    const FlowPlacement placed = placeFlowSections(ScrollDirection::Vertical, { 300, 400 }, { mixed });
+    EXPECT_EQ(placed.items[0][1], (Rect { 200, 0, 100, 20 }));
+    EXPECT_EQ(placed.items[0][3], (Rect { 150, 20, 140, 20 }));
 }
 
 class CollectionViewTest : public test::ListTest {

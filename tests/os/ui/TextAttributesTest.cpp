@@ -1,4 +1,6 @@
 #include "os/ui/AttributedString.h"
+#include "os/ui/CairoHandles.h"
+#include "os/ui/Surface.h"
 #include "os/ui/Label.h"
 #include "os/ui/TextLayout.h"
 #include "os/ui/Window.h"
@@ -136,6 +138,56 @@ TEST(TextAttributes, EachParagraphTakesItsOwnAlignmentAndLineSpacing)
     EXPECT_LT(firstRight, 100);
     EXPECT_GT(secondLeft, 100);
     EXPECT_GT(secondRight, 190);
+}
+
+// A rule under its heading (the policy card's text): the indented paragraph
+// starts its first line at firstLineHeadIndent and its wrapped lines at
+// headIndent, wraps that much narrower, and leaves the heading at the edge.
+TEST(TextAttributes, IndentedParagraphStandsInUnderItsHeading)
+{
+    struct Row {
+        double first;
+        double head;
+    };
+    for (const Row row : { Row { 25, 25 }, Row { 40, 10 } }) {
+        SCOPED_TRACE(testing::Message() << row.first << " / " << row.head);
+        const std::string heading = "Heading";
+        AttributedString text(heading + "\nmmmm mmmm mmmm mmmm mmmm mmmm mmmm");
+        ParagraphStyle rule;
+        rule.firstLineHeadIndent = row.first;
+        rule.headIndent = row.head;
+        ASSERT_TRUE(text.setParagraphStyle(rule, heading.size() + 1, 34));
+        TextStyle style;
+        style.font = Font::systemFont(16);
+        style.numberOfLines = 0;
+        style.lineBreakMode = LineBreakMode::WordWrap;
+        const TextLayout layout(nullptr, text, style, 200);
+        ASSERT_GE(layout.lineCount(), 3);
+        EXPECT_LE(layout.size().width, 200);
+
+        Surface picture(200, static_cast<int>(std::ceil(layout.size().height)));
+        {
+            CairoPtr cr = picture.createContext();
+            cairo_set_source_rgb(cr.get(), 1, 1, 1);
+            cairo_paint(cr.get());
+            layout.draw(cr.get(), { 0, 0 }, 200);
+        }
+        const double lineHeight = 16 * TextLayout::kLineHeightFactor;
+        // The leftmost ink of each line.
+        const auto inkLeft = [&](int line) {
+            int left = 200;
+            for (int y = static_cast<int>(line * lineHeight) + 2; y < static_cast<int>((line + 1) * lineHeight) - 2; ++y) {
+                for (int x = 0; x < 200; ++x) {
+                    if (picture.pixelAt(x, y).red < 0.5)
+                        left = std::min(left, x);
+                }
+            }
+            return left;
+        };
+        EXPECT_LT(inkLeft(0), 3) << "the heading";
+        EXPECT_NEAR(inkLeft(1), row.first, 3) << "the rule's first line";
+        EXPECT_NEAR(inkLeft(2), row.head, 3) << "the rule's next line";
+    }
 }
 
 } // namespace

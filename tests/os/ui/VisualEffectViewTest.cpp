@@ -1,6 +1,7 @@
 #include "os/ui/VisualEffectView.h"
 
 #include "os/ui/BackdropBlur.h"
+#include "os/ui/Label.h"
 #include "os/ui/ScreenCompositor.h"
 #include "os/ui/Surface.h"
 #include "os/ui/Window.h"
@@ -84,8 +85,53 @@ TEST(VisualEffectView, BlursWhatLiesUnderIt)
     EXPECT_LT(rowContrast(pixels, 100, 70, 190), 3 / 255.0) << "under the effect";
     EXPECT_GT(rowContrast(pixels, 100, 210, 390), 0.9) << "beside the effect";
     EXPECT_GT(rowContrast(pixels, 40, 22, 58), 0.9) << "the effect's content";
-    // Half black, half white, blurred to grey and darkened by the tint.
-    EXPECT_TRUE(test::colorNear(pixels.pixelAt(100, 150), Color::colorWithWhite(0.27 * 0.5 + 0.73 * 0.11), 4 / 255.0));
+    // Half black, half white, blurred to grey and darkened by the tint (the
+    // columns, drawn small before the blur, come out within a few percent of
+    // half).
+    EXPECT_TRUE(test::colorNear(pixels.pixelAt(100, 150), Color::colorWithWhite(0.27 * 0.5 + 0.73 * 0.11), 8 / 255.0));
+}
+
+// The widest difference of grey between neighbouring pixels (one apart
+// across or down) in the rectangle (pixels): a stroke's sharp edge shows as
+// a large one, a blurred picture has only small ones.
+double edgeContrast(const Surface& pixels, int x0, int y0, int x1, int y1)
+{
+    double widest = 0;
+    for (int y = y0; y + 1 < y1; ++y) {
+        for (int x = x0; x + 1 < x1; ++x) {
+            const double here = pixels.pixelAt(x, y).red;
+            widest = std::max({ widest, std::abs(here - pixels.pixelAt(x + 1, y).red),
+                std::abs(here - pixels.pixelAt(x, y + 1).red) });
+        }
+    }
+    return widest;
+}
+
+// Overlays fade their effect view (0.8 is common): the fade lets the tint
+// and the content thin out, but what shows through stays the blurred picture,
+// so a title behind the overlay cannot be read between the overlay's lines.
+TEST(VisualEffectView, FadedEffectStillHidesTheTextBehindIt)
+{
+    for (const double alpha : { 1.0, 0.8, 0.5 }) {
+        SCOPED_TRACE(alpha);
+        auto window = std::make_shared<Window>(Rect(0, 0, 200, 60));
+        window->setBackgroundColor(Color::whiteColor());
+        auto title = std::make_shared<Label>();
+        title->setFrame(Rect(10, 10, 180, 40));
+        title->setText("优惠券说明 Ticket");
+        title->setFont(Font::boldSystemFont(28));
+        title->setTextColor(Color::blackColor());
+        window->addSubview(title);
+        // Uncovered, the text is black on white.
+        ASSERT_GT(edgeContrast(window->snapshot(2), 20, 20, 380, 100), 0.5);
+
+        auto effect = std::make_shared<VisualEffectView>(BlurEffectStyle::Dark, Rect(0, 0, 200, 60));
+        effect->setAlpha(alpha);
+        window->addSubview(effect);
+        window->layoutIfNeeded();
+        EXPECT_LT(edgeContrast(window->snapshot(2), 20, 20, 380, 100), 0.02);
+        (void)window->snapshot(2).writePNG("/tmp/look102-blur-" + std::to_string(alpha) + ".png");
+    }
 }
 
 // On the screen the effect also blurs the windows below its own and the

@@ -105,9 +105,9 @@ protected:
     // Waits for a picture taken after everything asked so far.
     void waitForFreshFrame()
     {
-        const uint64_t before = web->frameCount();
-        web->requestFrame();
-        ASSERT_TRUE(waitFor([&] { return web->frameCount() > before; })) << "no picture of the page came";
+        bool delivered = false;
+        web->requestFrame([&] { delivered = true; });
+        ASSERT_TRUE(waitFor([&] { return delivered; })) << "no picture of the page came";
     }
     bool messageArrived(const nlohmann::json& body)
     {
@@ -351,6 +351,29 @@ std::string squareSvg(const char* colour)
 // the scale as devicePixelRatio, a srcset takes its 2x picture, and the
 // picture sent to the view has the view's size in device pixels, with a
 // hairline drawn one device pixel thin.
+// A picture asked for once a script has run shows what the script did,
+// whatever pictures were under way meanwhile: the view shows the page's own
+// look only until then (a restyled SDK page waits for it).
+TEST_F(WebViewEngineTest, APictureAskedForAfterAScriptShowsWhatTheScriptDid)
+{
+    ASSERT_NO_FATAL_FAILURE(loadPage());
+    for (const char* colour : { "#0000ff", "#00ff00", "#0000ff" }) {
+        SCOPED_TRACE(colour);
+        bool delivered = false;
+        web->evaluateJavaScript(std::string("document.getElementById('block').style.background='") + colour + "'",
+            [&](const nlohmann::json&, const std::optional<std::string>&) {
+                web->requestFrame([&] { delivered = true; });
+            });
+        ASSERT_TRUE(waitFor([&] { return delivered; }));
+        test::TempFolder folder;
+        ASSERT_TRUE(window->snapshotPNG(folder.file("page.png"), 2));
+        auto image = Image::imageWithContentsOfFile(folder.file("page.png"));
+        ASSERT_TRUE(image);
+        const Color expected = std::string(colour) == "#00ff00" ? Color::greenColor() : Color::blueColor();
+        EXPECT_TRUE(test::colorNear(pixelAt(*image, 2 * 50, 2 * (20 + 30)), expected, 0.02));
+    }
+}
+
 TEST_F(WebViewEngineTest, ThePageDrawsAtTheScreensScale)
 {
     server.serve("/one.svg", 200, squareSvg("#ff0000"), {}, "image/svg+xml");

@@ -97,7 +97,7 @@ TEST_F(HVAccountManagementViewTest, RowsShowTheAccountInUseAndTheDefault)
     auto inUse = cell(*page, 0);
     auto other = cell(*page, 1);
     ASSERT_TRUE(inUse && other);
-    EXPECT_EQ(inUse->textLabel()->text(), "\xEF\xA3\xBF  小号1");
+    EXPECT_EQ(inUse->textLabel()->text(), "小号1");
     EXPECT_FALSE(inUse->tipLabel()->isHidden());
     EXPECT_EQ(inUse->tipLabel()->text(), "当前登录");
     EXPECT_TRUE(inUse->switchButton()->isHidden());

@@ -4,6 +4,7 @@
 #include "platform/account/HVSelectAccountView.h"
 
 #include "os/ui/Application.h"
+#include "os/ui/Keyboard.h"
 #include "os/ui/PopupPresenter.h"
 #include "os/ui/TextField.h"
 #include "os/ui/TextView.h"
@@ -201,15 +202,21 @@ TEST_F(HVRealNameViewTest, AFormOfTheUserPageIsLeftByItsBackButton)
     EXPECT_TRUE(requestsTo("v1/RealName/check").empty());
 }
 
+// The card opens over the form while the ID field is being edited: the
+// editing ends, so the keyboard does not lie over the card's only button.
 TEST_F(HVRealNameViewTest, ThePolicyLinkOpensTheCardWhichOnlyItsButtonCloses)
 {
     auto form = gate("0");
     ASSERT_TRUE(form);
+    ASSERT_TRUE(form->cardNumberTextField()->becomeFirstResponder());
+    ASSERT_TRUE(ui::Keyboard::shared().isVisible());
     ASSERT_TRUE(tapPolicyLink(*form->textView()));
     settle(500ms);
     auto card = shownPolicyCard();
     ASSERT_TRUE(card);
     EXPECT_EQ(card->window(), panel.get());
+    EXPECT_FALSE(form->cardNumberTextField()->isFirstResponder());
+    EXPECT_FALSE(ui::Keyboard::shared().isVisible());
     // A tap on the dimmed area beside the card leaves it.
     touch({ 5, 5 });
     settle(500ms);

@@ -260,7 +260,7 @@ TEST_F(HVSelectAccountViewTest, RowsShowTheNicknameAndTheDisplayName)
                                           { { "id", 2 }, { "username", "x2" }, { "nickname", "乙" } } } } } } } } } } } }));
     auto page = openPage();
     ASSERT_TRUE(page);
-    EXPECT_EQ(cell(*page, 0)->textLabel()->text(), "\xEF\xA3\xBF  甲");
+    EXPECT_EQ(cell(*page, 0)->textLabel()->text(), "甲");
     EXPECT_EQ(cell(*page, 0)->detailTextLabel()->text(), "子账号： x-one");
     EXPECT_EQ(cell(*page, 1)->detailTextLabel()->text(), "子账号：");
     EXPECT_EQ(page->dataSource()[0]->accountId, "1");

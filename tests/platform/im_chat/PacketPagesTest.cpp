@@ -23,12 +23,15 @@
 #include "os/ui/Label.h"
 #include "os/ui/LayerAnimation.h"
 #include "os/ui/RefreshControl.h"
+#include "os/ui/Surface.h"
 
 #include <nlohmann/json.hpp>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -288,6 +291,35 @@ TEST_F(PacketPagesTest, ReceiversAFailedPageTwoIsAskedForAgain)
         pages.push_back(request["parameters"]["page"].dump());
     EXPECT_EQ(pages, (std::vector<std::string> { "1", "2", "2" }));
     EXPECT_EQ(page->page(), 2);
+}
+
+// The receivers page lies over the chat on a dark blur faded to 0.8: the
+// chat's messages behind it show as blurred shapes only, never as text read
+// between the page's rows.
+TEST_F(PacketPagesTest, TheReceiversPageBlursTheChatBehindIt)
+{
+    auto message = std::make_shared<ui::Label>(ui::Rect(20, 700, 350, 60));
+    message->setText("恭喜发财 大吉大利");
+    message->setFont(ui::Font::boldSystemFont(30));
+    message->setTextColor(ui::Color::whiteColor());
+    chatPage->setBackgroundColor(ui::Color::blackColor());
+    chatPage->addSubview(message);
+    // The widest step of grey between neighbouring pixels of the message.
+    const auto edges = [&] {
+        const ui::Surface shot = window->snapshot(2);
+        double widest = 0;
+        for (int y = 1400; y < 1520; ++y) {
+            for (int x = 40; x + 1 < 740; ++x)
+                widest = std::max(widest, std::abs(shot.pixelAt(x, y).red - shot.pixelAt(x + 1, y).red));
+        }
+        return widest;
+    };
+    ASSERT_GT(edges(), 0.5) << "the message is drawn";
+
+    auto page = HVPacketInfoView::showInView(*host, packet("pk-open"));
+    ASSERT_TRUE(waitFor([&] { return !page->dataSource().empty(); }));
+    window->layoutIfNeeded();
+    EXPECT_LT(edges(), 0.03);
 }
 
 } // namespace

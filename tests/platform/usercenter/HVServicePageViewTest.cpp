@@ -272,7 +272,7 @@ TEST_F(HVServicePageViewTest, ALongPressOnTheQRCodeSavesItOrReportsTheFailure)
     EXPECT_EQ(pictures(), 0u);
     dismissToasts();
 
-    const std::string qr = "http://127.0.0.1:" + std::to_string(server->port()) + "/sdk/advert/close.png";
+    const std::string qr = "http://127.0.0.1:" + std::to_string(server->port()) + "/sdk/advert/official.png";
     auto page = open(serviceReply({ { "official", qr } }));
     ASSERT_TRUE(page);
     ASSERT_TRUE(settleUntil([&] { return header() && header()->imageView()->image(); }));

@@ -98,9 +98,11 @@ TEST(PlatformLoginModel, AnUnknownNumberRegistersWithItsTokenOnceAndThenLogsInAs
     const nlohmann::json made = call(model, "v1/Login/mobileOneRegister", { { "regToken", token }, { "passWord", "pw123456" } });
     ASSERT_EQ(made["code"], 200);
     EXPECT_EQ(made["data"]["mobile"], "13900000009");
-    // The new user comes with a default alt account named after its id.
+    // The new user comes with a default alt account named after its id,
+    // shown under that name on the alt-account rows.
     const std::string id = made["data"]["id"];
     EXPECT_EQ(made["data"]["altaccount"]["username"], "alt" + id);
+    EXPECT_EQ(made["data"]["altaccount"]["show_username"], "alt" + id);
     EXPECT_FALSE(made["data"].contains("password"));
     EXPECT_EQ(call(model, "v1/Login/mobileOneRegister", { { "regToken", token }, { "passWord", "pw123456" } })["code"], 400);
 

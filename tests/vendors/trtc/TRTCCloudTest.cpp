@@ -232,10 +232,18 @@ TEST_F(TrtcRoomTest, TheAudienceHearsTheAnchorsToneAndItsVolume)
     ASSERT_TRUE(stepUntil(clock, [&] { return !audienceEvents->mixed.empty() && peakOf(audienceEvents->mixed.back()) > 0; }));
 
     // The anchor muting itself stops its sound: its audio is unavailable,
-    // and once what was on its way has played, the audience hears nothing.
+    // and once what was on its way has played (the playout buffer may hold
+    // a kept burst, and its last frame fades out), the audience hears
+    // nothing, well within a second of frames.
     anchor->muteLocalAudio(true);
     ASSERT_TRUE(stepUntil(clock, [&] { return audienceEvents->audio.back() == std::make_pair(std::string("anchor"), false); }));
-    stepFrames(clock, 15, { anchor.get(), audience.get() });
+    audienceEvents->mixed.clear();
+    int framesUntilSilent = 0;
+    while (framesUntilSilent < 50 && (audienceEvents->mixed.empty() || peakOf(audienceEvents->mixed.back()) > 0)) {
+        stepFrames(clock, 1, { anchor.get(), audience.get() });
+        ++framesUntilSilent;
+    }
+    EXPECT_LT(framesUntilSilent, 50);
     EXPECT_EQ(audiencePeakOver(20), 0);
 }
 

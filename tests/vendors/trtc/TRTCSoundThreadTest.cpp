@@ -240,19 +240,13 @@ TEST(TrtcSoundThreadTest, TheProcessEndsCleanlyAfterTheSpeakerPlayed)
         shared.getAudioEffectManager().enableVoiceEarMonitor(true);
         shared.startLocalAudio();
         shared.enterRoom(paramsFor("owner", 4242, vendors::trtc::TRTCRoleAnchor), vendors::trtc::TRTCAppSceneVoiceChatRoom);
-        const auto runUntil = [](const std::function<bool()>& done) {
-            const auto deadline = std::chrono::steady_clock::now() + 30s;
-            while (!done() && std::chrono::steady_clock::now() < deadline)
-                foundation::RunLoop::main().runOnce(5ms);
-            return done();
-        };
-        ASSERT_TRUE(runUntil([&] {
+        ASSERT_TRUE(foundation::RunLoop::main().runUntil([&] {
             std::error_code error;
             return std::filesystem::file_size(wave, error) > 9600 && !error;
-        })) << "the speaker never played";
+        }, 30s)) << "the speaker never played";
         if (how == "leave") {
             shared.exitRoom();
-            ASSERT_TRUE(runUntil([&] { return !events->exitReasons.empty(); }));
+            ASSERT_TRUE(foundation::RunLoop::main().runUntil([&] { return !events->exitReasons.empty(); }, 30s));
         } else {
             TRTCCloud::destroySharedInstance();
         }

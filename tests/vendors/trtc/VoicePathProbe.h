@@ -238,12 +238,6 @@ inline void runVoicePath(const VoicePathRun& run, const std::function<void(const
     WaveWriteLog writes(run.wavePath);
     bool playing = false;
     SteadyTime start;
-    const auto runUntil = [](const std::function<bool()>& done, std::chrono::milliseconds bound) {
-        const auto deadline = std::chrono::steady_clock::now() + bound;
-        while (!done() && std::chrono::steady_clock::now() < deadline)
-            foundation::RunLoop::main().runOnce(5ms);
-        return done();
-    };
     {
         auto talkerStall = std::make_shared<StallingFrameDelegate>();
         auto listenerStall = std::make_shared<StallingFrameDelegate>();
@@ -260,19 +254,19 @@ inline void runVoicePath(const VoicePathRun& run, const std::function<void(const
         talker.startLocalAudio();
         talker.enterRoom(paramsFor("talker", 4242, vendors::trtc::TRTCRoleAnchor), vendors::trtc::TRTCAppSceneVoiceChatRoom);
         // The listener's device opens with the first sound it plays.
-        playing = server.ready() && runUntil([&] {
+        playing = server.ready() && foundation::RunLoop::main().runUntil([&] {
             std::error_code error;
             return std::filesystem::file_size(run.wavePath, error) > 48000 && !error;
         }, 30s);
         start = std::chrono::steady_clock::now();
         for (const VoicePathRun::Stall& stall : run.stalls) {
-            runUntil([&] { return std::chrono::steady_clock::now() >= start + stall.at; }, run.length);
+            foundation::RunLoop::main().runUntil([&] { return std::chrono::steady_clock::now() >= start + stall.at; }, run.length);
             (stall.talker ? talkerStall : listenerStall)->hold(stall.length);
         }
-        runUntil([&] { return std::chrono::steady_clock::now() >= start + run.length; }, run.length);
+        foundation::RunLoop::main().runUntil([&] { return std::chrono::steady_clock::now() >= start + run.length; }, run.length);
         listener.exitRoom();
         talker.exitRoom();
-        runUntil([&] { return !listenerEvents->exitReasons.empty() && !talkerEvents->exitReasons.empty(); }, 5s);
+        foundation::RunLoop::main().runUntil([&] { return !listenerEvents->exitReasons.empty() && !talkerEvents->exitReasons.empty(); }, 5s);
     }
     // The clients are gone, their devices closed and the file complete.
     writes.stop();

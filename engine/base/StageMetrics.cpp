@@ -129,8 +129,10 @@ void setStyleTransform(float a, float b, float c, float d, float tx, float ty)
 {
     StageMetrics& m = g_metrics;
     if (b != 0 || c != 0) {
-        if (g_rotatedStageHandler)
-            g_rotatedStageHandler(m.viewWidth, m.viewHeight);
+        // Only a quarter turn is shown turned; another rotation or a skew
+        // stores nothing.
+        if (a == 0 && d == 0 && std::fabs(b) == 1 && c == -b)
+            setStyleQuarterTurns(b > 0 ? 1 : 3);
         return;
     }
     m.styleA = a;
@@ -145,6 +147,18 @@ void setStyleTransform(float a, float b, float c, float d, float tx, float ty)
     m.styleHeight = toInt32Saturated(designWidth * c + designHeight * d);
     m.transformActive = true;
     markDirty();
+}
+
+void setStyleQuarterTurns(int32_t turns)
+{
+    StageMetrics& m = g_metrics;
+    const int32_t normalised = ((turns % 4) + 4) % 4;
+    if (normalised == m.styleQuarterTurns)
+        return;
+    m.styleQuarterTurns = normalised;
+    markDirty();
+    if (g_rotatedStageHandler)
+        g_rotatedStageHandler(m.viewWidth, m.viewHeight);
 }
 
 void setCanvasScaleX(float scale)
@@ -176,6 +190,7 @@ StagePictureRect stagePictureRect()
                           : m.viewPixelWidth - 2 * rect.x;
     rect.height = cssHeight ? toInt32Saturated(static_cast<float>(m.styleHeight) * static_cast<float>(m.viewPixelHeight) / static_cast<float>(m.viewHeight))
                             : m.viewPixelHeight - 2 * rect.y;
+    rect.quarterTurns = m.styleQuarterTurns;
     return rect;
 }
 
@@ -196,6 +211,7 @@ float stageScaleX() { return g_metrics.stageScaleX; }
 float stageScaleY() { return g_metrics.stageScaleY; }
 float stageOffsetX() { return g_metrics.stageOffsetX; }
 float stageOffsetY() { return g_metrics.stageOffsetY; }
+int32_t stageQuarterTurns() { return g_metrics.styleQuarterTurns; }
 NativeContext* stageContext() { return g_metrics.context; }
 
 } // namespace ostrel

@@ -45,6 +45,10 @@ struct StageMetrics {
     // at its own size.
     bool styleWidthSet = false;
     bool styleHeightSet = false;
+    // Quarter turns (0 to 3, clockwise on the screen) by which the page's
+    // CSS transform turns the canvas; the style box is then the turned
+    // box's place on the screen.
+    int32_t styleQuarterTurns = 0;
     // The runtime context that started last; not owned.
     NativeContext* context = nullptr;
 };
@@ -73,15 +77,21 @@ void setStyleTop(int32_t top);
 void setStyleWidth(int32_t width);
 void setStyleHeight(int32_t height);
 // A scale-and-translate transform (b and c both 0) is stored and sizes the
-// style box from the design size. A rotation or skew stores nothing; the
-// rotated-stage handler is asked to fit the view instead.
+// style box from the design size. A quarter turn sets the quarter turns
+// alone; another rotation or a skew stores nothing.
 void setStyleTransform(float a, float b, float c, float d, float tx, float ty);
 void setCanvasScaleX(float scale);
 void setCanvasScaleY(float scale);
 
-// Called for a rotating style transform with the view's size in points. The
-// runtime installs a handler that fits the host view in a later frame; with
-// none installed the request is dropped. An empty function removes it.
+// Quarter turns (taken modulo 4; clockwise on the screen) by which the page
+// turns the screen canvas; the style box is then where the turned picture
+// shows. A change asks the rotated-stage handler to fit the view.
+void setStyleQuarterTurns(int32_t turns);
+
+// Called for a rotating style transform, and for a change of the quarter
+// turns, with the view's size in points. The runtime installs a handler that
+// fits the host view in a later frame; with none installed the request is
+// dropped. An empty function removes it.
 using RotatedStageHandler = std::function<void(int32_t viewWidth, int32_t viewHeight)>;
 void setRotatedStageHandler(RotatedStageHandler handler);
 
@@ -90,12 +100,14 @@ void setRotatedStageHandler(RotatedStageHandler handler);
 // CSS size (and no scaling transform), the picture has that size and starts
 // at the canvas's offset (left, top, margins, translation); along any other
 // axis it fills the view less that offset on each side, so a canvas of any
-// size shows whole.
+// size shows whole. A turned picture fills its box turned by its quarter
+// turns.
 struct StagePictureRect {
     int32_t x = 0;
     int32_t y = 0;
     int32_t width = 0;
     int32_t height = 0;
+    int32_t quarterTurns = 0;
 };
 StagePictureRect stagePictureRect();
 
@@ -116,6 +128,7 @@ float stageScaleX();
 float stageScaleY();
 float stageOffsetX();
 float stageOffsetY();
+int32_t stageQuarterTurns();
 NativeContext* stageContext();
 
 } // namespace ostrel

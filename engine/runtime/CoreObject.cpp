@@ -117,8 +117,9 @@ constexpr ScriptFunctionEntry kFunctions[] = {
     { "gameLoadFont", native<gameLoadFont> },
     { "getTextHeight", native<getTextHeight> },
     { "resolveUrl", native<resolveUrl> },
+    { "setCanvasStyleTurn", native<setCanvasStyleTurn> },
 };
-static_assert(std::size(kFunctions) == 86);
+static_assert(std::size(kFunctions) == 87);
 
 CoreObject::ScreenFacts g_screenFacts;
 

@@ -114,5 +114,6 @@ Result httpRequest(const ScriptArguments&);
 Result abortNetworkTask(const ScriptArguments&);
 Result readResource(const ScriptArguments&);
 Result resolveUrl(const ScriptArguments&);
+Result setCanvasStyleTurn(const ScriptArguments&);
 
 } // namespace ostrel::coreobject

@@ -159,6 +159,15 @@ Result setCanvasStyleTransform(const ScriptArguments& arguments)
     return undefined(arguments);
 }
 
+// setCanvasStyleTurn(quarterTurns): the clockwise quarter turns by which the
+// page's CSS transform turns the screen canvas; its style box is then where
+// the turned picture shows.
+Result setCanvasStyleTurn(const ScriptArguments& arguments)
+{
+    setStyleQuarterTurns(arguments.integer(0));
+    return undefined(arguments);
+}
+
 Result getDevicePixelRatio(const ScriptArguments& arguments)
 {
     return scriptNumber(arguments.context(), stageDevicePixelRatio());

@@ -1,6 +1,8 @@
 #include "engine/runtime/iOSNativeContext.h"
 
 #include "engine/base/Log.h"
+#include "engine/base/StageMetrics.h"
+#include "engine/script/ScriptObject.h"
 #include "engine/files/FileUtils.h"
 #include "os/foundation/Sandbox.h"
 #include "os/foundation/SerialQueue.h"
@@ -9,20 +11,6 @@
 #include <system_error>
 
 namespace ostrel {
-
-ViewFrame rotatedStageFrame(float screenWidth, float screenHeight)
-{
-    const float w = screenWidth;
-    const float h = screenHeight;
-    if (w <= 0 || h <= 0)
-        return {};
-    if (w < h) {
-        const float height = w * w / h;
-        return {0, (h - height) / 2, w, height};
-    }
-    const float width = h * h / w;
-    return {(w - width) / 2, 0, width, h};
-}
 
 iOSNativeContext::iOSNativeContext(ScreenContextFactory factory)
     : NativeContext(std::move(factory))
@@ -67,11 +55,17 @@ void iOSNativeContext::detectDebugMode()
 
 void iOSNativeContext::fitRotatedStage(int32_t, int32_t)
 {
-    // The box follows the main screen, not the view's current size.
-    if (!m_gameViewHost)
+    // The turned picture shows where the page placed it, inside the whole
+    // view, as a browser's window keeps its size while a page turns its
+    // canvas: the view stays as it is, and the page hears of the refit as a
+    // resize to the view's own size. Only a change of the turn is told, so a
+    // page that sets its turn again from its resize listener hears no more.
+    const int32_t turns = stageQuarterTurns();
+    if (turns == m_fittedQuarterTurns)
         return;
-    const ViewFrame screen = m_gameViewHost->mainScreenBounds();
-    m_gameViewHost->setGameViewFrame(rotatedStageFrame(screen.width, screen.height));
+    m_fittedQuarterTurns = turns;
+    if (ScriptObject* core = coreObject())
+        core->callMethodWithInts("onResize", stageViewWidth(), stageViewHeight());
 }
 
 } // namespace ostrel

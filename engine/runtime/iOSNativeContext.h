@@ -20,11 +20,6 @@ struct ViewFrame {
     float height = 0;
 };
 
-// The box of the screen's aspect ratio turned by a quarter turn, centred on a
-// screen of `screenWidth` x `screenHeight` points: the frame a game view gets
-// when the game rotates its stage.
-[[nodiscard]] ViewFrame rotatedStageFrame(float screenWidth, float screenHeight);
-
 // What the platform context needs of the host's views to fit a rotated stage.
 // The player implements it. Main thread.
 class GameViewHost {
@@ -59,8 +54,9 @@ public:
     // Detects debug mode, makes the script engine and the queue, then starts
     // the runtime. False when the base start fails (no screen GL context).
     [[nodiscard]] bool start() override;
-    // Sets the host view's frame to the rotated, centred box of the main
-    // screen. Nothing without a game view host.
+    // After the page turned its screen canvas by another quarter turn: the
+    // view keeps its frame (the turned picture is drawn where the page put
+    // it) and the script's "onResize" gets the view's size in points.
     void fitRotatedStage(int32_t viewWidth, int32_t viewHeight) override;
 
     // The owning player, set by the player after construction; not owned (the
@@ -78,6 +74,8 @@ private:
     OstrelNativePlayer_ios* m_player = nullptr;
     std::unique_ptr<foundation::SerialQueue> m_scriptThreadQueue;
     GameViewHost* m_gameViewHost = nullptr;
+    // The stage's quarter turns when the page last heard of a refit.
+    int32_t m_fittedQuarterTurns = 0;
 };
 
 } // namespace ostrel

@@ -17,11 +17,37 @@ namespace {
 
 const char* const kFragmentSource = "precision mediump float; varying vec2 v_coord; uniform sampler2D texture; void main() { gl_FragColor = texture2D(texture, v_coord); }";
 
-// Four {x, y, u, v} vertices of a triangle strip over the whole target.
-constexpr GLfloat kQuad[2][16] = {
-    { -1, 1, 0, 1, -1, -1, 0, 0, 1, 1, 1, 1, 1, -1, 1, 0 },
-    { -1, 1, 0, 0, -1, -1, 0, 1, 1, 1, 1, 0, 1, -1, 1, 1 },
-};
+// Four {x, y, u, v} vertices of a triangle strip over the whole target:
+// top left, bottom left, top right, bottom right. The texture coordinates
+// show the picture turned clockwise by `quarterTurns`; with `flipY` its first
+// row is at the top.
+std::array<GLfloat, 16> quadVertices(int32_t quarterTurns, bool flipY)
+{
+    constexpr GLfloat kCorners[4][2] = { { -1, 1 }, { -1, -1 }, { 1, 1 }, { 1, -1 } };
+    std::array<GLfloat, 16> vertices {};
+    for (size_t i = 0; i < 4; ++i) {
+        const GLfloat x = kCorners[i][0], y = kCorners[i][1];
+        // The corner's place in the target, from its top left, and the
+        // picture's point (from its top left) that shows there.
+        const GLfloat across = (x + 1) / 2, down = (1 - y) / 2;
+        GLfloat s = across, t = down;
+        if (quarterTurns == 1) {
+            s = down;
+            t = 1 - across;
+        } else if (quarterTurns == 2) {
+            s = 1 - across;
+            t = 1 - down;
+        } else if (quarterTurns == 3) {
+            s = 1 - down;
+            t = across;
+        }
+        vertices[i * 4] = x;
+        vertices[i * 4 + 1] = y;
+        vertices[i * 4 + 2] = s;
+        vertices[i * 4 + 3] = flipY ? t : 1 - t;
+    }
+    return vertices;
+}
 
 constexpr GLsizei kVertexStride = 4 * sizeof(GLfloat);
 const void* const kCoordOffset = reinterpret_cast<const void*>(2 * sizeof(GLfloat));
@@ -62,7 +88,8 @@ void DrawingBuffer::setup()
     const DrawingBufferProgram& program = m_owner.drawingBufferProgram();
     m_vertexBuffer = cachedGenBuffer();
     cachedBindBuffer(GL_ARRAY_BUFFER, m_vertexBuffer);
-    cachedBufferData(GL_ARRAY_BUFFER, sizeof kQuad[0], kQuad[m_flipY ? 1 : 0], GL_STATIC_DRAW);
+    const std::array<GLfloat, 16> quad = quadVertices(0, m_flipY);
+    cachedBufferData(GL_ARRAY_BUFFER, sizeof quad, quad.data(), GL_STATIC_DRAW);
     cachedClearColor(0, 0, 0, 0);
     cachedEnable(GL_CULL_FACE);
     cachedCullFace(GL_BACK);
@@ -89,7 +116,10 @@ bool DrawingBuffer::draw(bool firstRowOnTopAllowed)
     const GLsizei height = picture.height;
     const bool coversFramebuffer = ox == 0 && oy == 0 && width == m_owner.defaultFramebufferWidth()
         && height == m_owner.defaultFramebufferHeight();
-    const bool stageSized = m_textureWidth > 0 && m_textureWidth == width && m_textureHeight == height;
+    const bool turned = picture.quarterTurns != 0;
+    const bool sideways = picture.quarterTurns % 2 != 0;
+    const bool stageSized = m_textureWidth > 0 && m_textureWidth == (sideways ? height : width)
+        && m_textureHeight == (sideways ? width : height);
     // OPTIMIZATION: a picture of the whole framebuffer's size is copied as
     // it is stored. The screen's storage is BGRA like a canvas's picture
     // where GL allows it, and llvmpipe runs a framebuffer copy between like
@@ -99,7 +129,7 @@ bool DrawingBuffer::draw(bool firstRowOnTopAllowed)
     // frame; where something draws over the picture afterwards it is drawn
     // instead. The scissor test and the colour mask, which the copy and the
     // draw may treat differently, must be off.
-    const bool asStored = coversFramebuffer && stageSized && (!m_flipY || firstRowOnTopAllowed) && g_framebufferCopyAllowed
+    const bool asStored = coversFramebuffer && stageSized && !turned && (!m_flipY || firstRowOnTopAllowed) && g_framebufferCopyAllowed
         && !m_owner.stateCache().capability(GL_SCISSOR_TEST)
         && m_owner.stateCache().colorMask == std::array<bool, 4> { true, true, true, true };
     // Better still, such a picture's texture can be the framebuffer's colour
@@ -119,6 +149,7 @@ bool DrawingBuffer::draw(bool firstRowOnTopAllowed)
     cachedActiveTexture(GL_TEXTURE0);
     cachedBindTexture(GL_TEXTURE_2D, m_texture);
     cachedBindBuffer(GL_ARRAY_BUFFER, m_vertexBuffer);
+    uploadQuad(picture.quarterTurns);
     const DrawingBufferProgram& program = m_owner.drawingBufferProgram();
     cachedUseProgram(program.program);
     if (program.positionLocation >= 0)
@@ -152,6 +183,15 @@ bool DrawingBuffer::draw(bool firstRowOnTopAllowed)
         cachedTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     }
     return false;
+}
+
+void DrawingBuffer::uploadQuad(int32_t quarterTurns)
+{
+    if (quarterTurns == m_quadTurns)
+        return;
+    const std::array<GLfloat, 16> quad = quadVertices(quarterTurns, m_flipY);
+    cachedBufferData(GL_ARRAY_BUFFER, sizeof quad, quad.data(), GL_STATIC_DRAW);
+    m_quadTurns = quarterTurns;
 }
 
 bool DrawingBuffer::copyAsStored(GLsizei width, GLsizei height)

@@ -40,7 +40,8 @@ public:
     bool flipY() const { return m_flipY; }
 
     // Draws the texture into the owner's default framebuffer over the stage
-    // area (the view less the stage offsets on both sides). Counts one draw
+    // area (the view less the stage offsets on both sides), turned by the
+    // stage's quarter turns. Counts one draw
     // call. True when the framebuffer now holds the picture's first row in
     // its own first row, which GL shows at the bottom: a flipY picture
     // copied as it is stored, which only `firstRowOnTopAllowed` permits (the
@@ -69,12 +70,17 @@ private:
     // where GL has no framebuffer copy or the texture cannot be read as a
     // framebuffer. `width` x `height`: the framebuffer's size, the texture's.
     bool copyAsStored(GLsizei width, GLsizei height);
+    // Puts the quad for the picture turned by `quarterTurns` into the vertex
+    // buffer, unless it already holds it.
+    void uploadQuad(int32_t quarterTurns);
 
     GLContext& m_owner;
     GLuint m_texture = 0;
     int32_t m_textureWidth = 0;
     int32_t m_textureHeight = 0;
     GLuint m_vertexBuffer = 0;
+    // The quarter turns of the quad the vertex buffer holds.
+    int32_t m_quadTurns = 0;
     // The framebuffer through which the copy reads the texture, made on
     // first use; m_copyUnavailable once GL turned out to have no copy.
     GLuint m_readFramebuffer = 0;

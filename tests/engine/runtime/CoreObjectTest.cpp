@@ -61,13 +61,14 @@ protected:
 TEST_F(CoreObjectTest, InstallsTheWholeTableAsFunctionsInItsOrder)
 {
     const auto table = CoreObject::functionTable();
-    ASSERT_EQ(table.size(), 86u);
+    ASSERT_EQ(table.size(), 87u);
     EXPECT_STREQ(table[0].name, "getUserAgent");
     EXPECT_STREQ(table[42].name, "loadResource");
     EXPECT_STREQ(table[47].name, "addTimer");
     EXPECT_STREQ(table[63].name, "nrInit");
     EXPECT_STREQ(table[84].name, "getTextHeight");
     EXPECT_STREQ(table[85].name, "resolveUrl");
+    EXPECT_STREQ(table[86].name, "setCanvasStyleTurn");
     std::string names;
     for (const ScriptFunctionEntry& entry : table)
         names += std::string(names.empty() ? "" : ",") + "'" + entry.name + "'";

@@ -1,12 +1,14 @@
 #include "engine/runtime/NativeContextTestFixture.h"
 
 #include "engine/base/AsyncTaskSystem.h"
+#include "engine/base/StageMetrics.h"
 #include "engine/input/Sensors.h"
 #include "os/media/MotionSource.h"
 
 #include <gmock/gmock.h>
 
 #include <filesystem>
+#include <functional>
 
 namespace ostrel::testing {
 namespace {
@@ -281,54 +283,30 @@ TEST_F(NativeContextTest, DestroyingAContextStartedAgainAfterAStopStopsItFirst)
     EXPECT_EQ(ScriptObject::liveCount(), 0u);
 }
 
-class RecordingGameViewHost : public GameViewHost {
-public:
-    ViewFrame mainScreenBounds() const override { return screen; }
-    void setGameViewFrame(const ViewFrame& frame) override { frames.push_back(frame); }
-
-    ViewFrame screen;
-    std::vector<ViewFrame> frames;
-};
-
-TEST_F(NativeContextTest, RotatingStyleTransformFitsTheHostViewInALaterFrame)
+// A page that turns its screen canvas keeps its window's size, as in a
+// browser; the refit reaches it as one resize to that size per change of the
+// turn, in a later frame.
+TEST_F(NativeContextTest, ATurnOfTheStageReachesThePageAsOneResizeToTheViewSizeInALaterFrame)
 {
     startContext(0);
-    RecordingGameViewHost host;
-    host.screen = { 0, 0, 400, 800 };
-    context->setGameViewHost(&host);
-    setStyleTransform(0, 1, -1, 0, 0, 0);
-    EXPECT_TRUE(host.frames.empty());
-    (void)context->tick(0.016f);
-    ASSERT_EQ(host.frames.size(), 1u);
-    EXPECT_FLOAT_EQ(host.frames[0].x, 0);
-    EXPECT_FLOAT_EQ(host.frames[0].y, 300);
-    EXPECT_FLOAT_EQ(host.frames[0].width, 400);
-    EXPECT_FLOAT_EQ(host.frames[0].height, 200);
-    // Nothing was stored for the rotation.
+    setViewSize(812, 375, 2);
+    ASSERT_EQ(eval("var heard = []; ostrel_native.onResize = (w, h) => heard.push(w + 'x' + h); 'ok'"), "ok");
+    const auto step = [&](const std::function<void()>& change) {
+        change();
+        const std::string before = eval("heard.join()");
+        (void)context->tick(0.016f);
+        return before + " / " + eval("heard.splice(0).join()");
+    };
+    EXPECT_EQ(step([] { setStyleQuarterTurns(1); }), " / 812x375");
+    EXPECT_EQ(step([] { setStyleQuarterTurns(5); }), " / ");
+    EXPECT_EQ(step([] { setStyleTransform(0, -1, 1, 0, 0, 0); }), " / 812x375");
+    EXPECT_EQ(stageQuarterTurns(), 3);
+    // Another rotation is not shown turned and stores nothing.
+    EXPECT_EQ(step([] { setStyleTransform(0.5f, 0.5f, -0.5f, 0.5f, 0, 0); }), " / ");
+    EXPECT_EQ(stageQuarterTurns(), 3);
     EXPECT_EQ(stageMetrics().styleB, 0);
-    context->setGameViewHost(nullptr);
-}
-
-TEST(RotatedStageFrameTest, TurnsTheScreenBoxAndCentresIt)
-{
-    struct Row {
-        float w, h;
-        ViewFrame expected;
-    };
-    const Row rows[] = {
-        { 400, 800, { 0, 300, 400, 200 } },
-        { 800, 400, { 300, 0, 200, 400 } },
-        { 500, 500, { 0, 0, 500, 500 } },
-        { 0, 0, { 0, 0, 0, 0 } },
-    };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(std::to_string(row.w) + "x" + std::to_string(row.h));
-        const ViewFrame frame = rotatedStageFrame(row.w, row.h);
-        EXPECT_FLOAT_EQ(frame.x, row.expected.x);
-        EXPECT_FLOAT_EQ(frame.y, row.expected.y);
-        EXPECT_FLOAT_EQ(frame.width, row.expected.width);
-        EXPECT_FLOAT_EQ(frame.height, row.expected.height);
-    }
+    // Turned and back within one frame: nothing changed for the page.
+    EXPECT_EQ(step([] { setStyleQuarterTurns(0); setStyleQuarterTurns(3); }), " / ");
 }
 
 } // namespace

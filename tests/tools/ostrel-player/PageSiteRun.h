@@ -15,6 +15,7 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -76,6 +77,19 @@ protected:
         log = readFile(logFile);
         lines = pageLines(log);
         return status;
+    }
+
+    // Copies the last snapshot as `name`.png into the folder
+    // OSTREL_KEEP_SNAPSHOTS names, for a person to look at; nothing without it.
+    void keepSnapshot(const std::string& name) const
+    {
+        const char* keep = std::getenv("OSTREL_KEEP_SNAPSHOTS");
+        if (!keep || !*keep)
+            return;
+        std::error_code error;
+        std::filesystem::create_directories(keep, error);
+        std::filesystem::copy_file(snapshotPath, std::filesystem::path(keep) / (name + ".png"),
+            std::filesystem::copy_options::overwrite_existing, error);
     }
 
     // Checks the last snapshot at each probe.

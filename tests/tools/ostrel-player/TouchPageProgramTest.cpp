@@ -31,11 +31,19 @@ TEST_F(TouchPageProgramTest, ATapOnTheCentreCrossMapsToTheCanvasCentreForEveryCs
         // Fitted and centred by its margin: black bars 31 points wide.
         { "fit", kViewCentre, "client 750x375 style 750pxx375px",
             { { "left bar", 30, 375, 0, 0, 0 }, { "inside the left edge", 70, 375, 128, 128, 128 } } },
+        // Centred by left and top 50% and translate(-50%, -50%), as a browser
+        // shows it: 450 x 225 points from (181, 75), black around.
+        { "centred", kViewCentre, "client 450x225 style 450pxx225px",
+            { { "inside the left edge", 370, 375, 128, 128, 128 }, { "left of the canvas", 350, 375, 0, 0, 0 },
+                { "inside the top edge", 812, 156, 128, 128, 128 }, { "above the canvas", 812, 144, 0, 0, 0 },
+                { "inside the bottom right", 1254, 594, 128, 128, 128 }, { "below the canvas", 812, 606, 0, 0, 0 },
+                { "right of the canvas", 1270, 375, 0, 0, 0 } } },
     };
     for (const auto& mode : kStreamModes) {
         for (const auto& row : rows) {
             SCOPED_TRACE(std::string(row.css) + (mode.empty() ? " direct" : " batch stream"));
             ASSERT_EQ(runPage(std::string("/touch/cross.html?css=") + row.css, row.tapAt, mode), 0) << log;
+            keepSnapshot(std::string("cross-") + row.css + (mode.empty() ? "-direct" : "-batch"));
             EXPECT_EQ(lines,
                 std::vector<std::string>({ "tap 200,100", row.client, "target true current true touch target true time number bubbles true",
                     "heard canvas ontouchstart, canvas listener, document true true, window true", "done" }))
@@ -46,6 +54,44 @@ TEST_F(TouchPageProgramTest, ATapOnTheCentreCrossMapsToTheCanvasCentreForEveryCs
             std::vector<PixelProbe> probes = { { "cross centre", x, y, 255, 0, 0 }, { "cross arm", x + 16, y, 255, 0, 0 },
                 { "beside the cross", x + 60, y + 40, 128, 128, 128 } };
             probes.insert(probes.end(), row.probes.begin(), row.probes.end());
+            expectSnapshot(probes);
+        }
+    }
+}
+
+// A portrait game of 375 x 812 pixels on the landscape screen sizes its
+// canvas to the turned window and turns it a quarter clockwise with CSS,
+// about its top left or its centre. As in a browser, it shows turned over
+// the whole screen, its box is the screen's and the window keeps its size;
+// the turn reaches the page as one resize to that size, however often the
+// page lays itself out again. A tap on the blue cross maps to (100, 600)
+// through the turn the game applies itself.
+TEST_F(TouchPageProgramTest, AGameTurnedByCssShowsTurnedOverTheWholeScreenAndMapsTapsThroughTheTurn)
+{
+    makeSite("touch");
+    // In snapshot pixels; the game's top left is at the screen's top right.
+    const std::vector<PixelProbe> probes = {
+        { "red square (game top left)", 1580, 40, 255, 0, 0 },
+        { "screen's top right corner", 1621, 2, 255, 0, 0 },
+        { "green bar (game bottom)", 40, 375, 0, 255, 0 },
+        { "screen's top left corner", 2, 2, 0, 255, 0 },
+        { "screen's bottom left corner", 2, 747, 0, 255, 0 },
+        { "blue cross centre", 424, 200, 0, 0, 255 },
+        { "blue cross arm", 424, 230, 0, 0, 255 },
+        { "grey middle", 812, 600, 128, 128, 128 },
+        { "screen's bottom right corner", 1621, 747, 128, 128, 128 },
+        { "below the red square", 1580, 160, 128, 128, 128 },
+    };
+    for (const auto& mode : kStreamModes) {
+        for (const char* about : { "corner", "centre" }) {
+            SCOPED_TRACE(std::string(about) + (mode.empty() ? " direct" : " batch stream"));
+            ASSERT_EQ(runPage(std::string("/touch/turned.html?about=") + about, "[212, 100]", mode), 0) << log;
+            keepSnapshot(std::string("turned-") + about + (mode.empty() ? "-direct" : "-batch"));
+            EXPECT_EQ(lines,
+                std::vector<std::string>({ "tap 100,600", "rect 0,0,812,375",
+                    "client 375x812 style 375pxx812px window 812x375", "resizes 812x375", "done" }))
+                << log;
+            EXPECT_EQ(log.find("JS:ERROR"), std::string::npos) << log;
             expectSnapshot(probes);
         }
     }

@@ -9,6 +9,7 @@ const native = require('./native');
 const { parseColor } = require('./css-color');
 const { installFpsDisplayHook } = require('./fps-display');
 const { contextBatchId } = require('./glbatch');
+const { cssTransformMatrix, quarterTurns, boundingBox } = require('./css-transform');
 
 const kCompositeCodes = {
   'source-over': 1, 'source-in': 2, 'source-out': 3, 'source-atop': 4,
@@ -450,9 +451,10 @@ function installCanvasElement(Canvas) {
       return context;
     },
   });
-  // The CSS box in CSS pixels, which is where the picture shows.
-  Object.defineProperty(proto, 'clientWidth', { get() { return this.getBoundingClientRect().width; }, configurable: true });
-  Object.defineProperty(proto, 'clientHeight', { get() { return this.getBoundingClientRect().height; }, configurable: true });
+  // The CSS box in CSS pixels, which is where the picture shows (before a
+  // transform turns it).
+  Object.defineProperty(proto, 'clientWidth', { get() { return this.getLayoutBox().width; }, configurable: true });
+  Object.defineProperty(proto, 'clientHeight', { get() { return this.getLayoutBox().height; }, configurable: true });
   Object.defineProperty(proto, 'toTempFilePathSync', {
     configurable: true,
     writable: true,
@@ -471,20 +473,14 @@ function installCanvasElement(Canvas) {
   });
 }
 
-// The angle of a "rotate(<n>deg)" text, in 0..360.
-function rotationDegrees(text) {
-  const angle = parseFloat(text.slice('rotate('.length, text.indexOf('deg)')));
-  if (Number.isNaN(angle))
-    return 0;
-  return angle < 0 ? angle + 360 : angle;
-}
-
 // Where the screen shows the main canvas's picture, in CSS pixels (the
-// window's points), as the screen places it: along an axis where the page
-// gave the canvas a CSS size, that size from the canvas's offset (left, top,
-// margins, translation); along any other axis the whole view less that
-// offset on each side, so a canvas of any size shows whole. Offsets are
-// taken in whole view pixels, as the screen takes them.
+// window's points), as the screen places it. A canvas its transform turns
+// by quarter turns shows turned in its box on the screen. Otherwise: along
+// an axis where the page gave the canvas a CSS size, that size from the
+// canvas's offset (left, top, margins, translation); along any other axis
+// the whole view less that offset on each side, so a canvas of any size
+// shows whole. Offsets are taken in whole view pixels, as the screen takes
+// them.
 function pictureBox() {
   const global = native.global;
   const viewWidth = Number(global.innerWidth) || 0;
@@ -494,6 +490,8 @@ function pictureBox() {
   const side = (offset) => Math.trunc(offset * ratio) / ratio;
   const left = side(native.getCanvasStyleLeft() + transform.x);
   const top = side(native.getCanvasStyleTop() + transform.y);
+  if (placed.turns !== 0)
+    return makeRect(left, top, native.getCanvasStyleWidth(), native.getCanvasStyleHeight());
   const cssSize = (name) => {
     const style = mainCanvas && mainCanvas.style;
     const set = !transform.scales && style && typeof style.isSet === 'function' && style.isSet(name) &&
@@ -506,23 +504,42 @@ function pictureBox() {
     height === null ? viewHeight - 2 * top : height);
 }
 
+// The main canvas's own box, before its transform: what a browser lays out
+// (clientWidth, clientHeight, the style's size).
+function layoutBox() {
+  const rect = pictureBox();
+  if (placed.turns === 0)
+    return rect;
+  return makeRect(rect.left, rect.top, placed.box.width, placed.box.height);
+}
+
 function makeRect(left, top, width, height) {
   return { x: left, y: top, left, top, width, height, right: left + width, bottom: top + height };
 }
 
 let mainCanvas = null;
 
-// The translation of a scale-and-translate matrix on the main canvas's
-// style, which moves the picture as its left and top do; such a matrix also
-// sizes the picture from the canvas's own size instead of its CSS size.
+function transformNumbers(text) {
+  return (text.match(/-?\d*\.?\d+(?:e[-+]?\d+)?/gi) || []).map(Number);
+}
+
+// A "matrix(...)" text that only scales (by positive factors) and
+// translates: the engine sizes the stage from the canvas's own size by it.
+function isScalingMatrix(text) {
+  if (!text.startsWith('matrix'))
+    return false;
+  const values = transformNumbers(text);
+  return values.length >= 6 && values[1] === 0 && values[2] === 0 && values[0] > 0 && values[3] > 0;
+}
+
+// The translation of a scaling matrix on the main canvas's style, which
+// moves the picture as its left and top do; such a matrix also sizes the
+// picture from the canvas's own size instead of its CSS size.
 function mainCanvasTransform() {
   const style = mainCanvas && mainCanvas.style;
   const text = style && typeof style.transform === 'string' ? style.transform : '';
   const info = style && style.transformInfo;
-  if (!text.startsWith('matrix') || !info)
-    return { x: 0, y: 0, scales: false };
-  const values = (text.match(/-?\d*\.?\d+(?:e[-+]?\d+)?/gi) || []).map(Number);
-  if (values.length < 6 || values[1] !== 0 || values[2] !== 0)
+  if (!isScalingMatrix(text) || !info)
     return { x: 0, y: 0, scales: false };
   return { x: info.x, y: info.y, scales: true };
 }
@@ -536,46 +553,87 @@ function ownBox(canvas) {
   return makeRect(0, 0, width, height);
 }
 
-// The main canvas's style drives the engine's view of the stage. Nothing is
-// laid out around the canvas, so its margins place it as left and top do
-// (the two add up).
-function becomeMainCanvas(canvas) {
+// What the engine was last told of the main canvas's place: offsets, sizes
+// (null where none was given), quarter turns with the unturned box, and the
+// scaling matrix text.
+let placed = { left: null, top: null, width: null, height: null, turns: 0, box: null, matrix: '' };
+
+// Where the main canvas's style puts it. Nothing is laid out around the
+// canvas, so its margins place it as left and top do (the two add up). A
+// transform that only translates moves it; one that turns it by quarter
+// turns gives the turned box's place on the screen; a scaling matrix is the
+// engine's own to apply; any other transform is not shown.
+function placementOf(canvas) {
   const style = canvas.style && typeof canvas.style.isSet === 'function' ? canvas.style : null;
-  const offset = (side, margin) => (style ? style.numberOf(side) + style.numberOf(margin) : 0);
-  const placeLeft = () => native.setCanvasStyleLeft(offset('left', 'marginLeft'));
-  const placeTop = () => native.setCanvasStyleTop(offset('top', 'marginTop'));
+  const whole = (side, margin) => (style ? style.numberOf(side) + style.numberOf(margin) : 0);
+  const size = (name) => (style && style.isSet(name) ? style.numberOf(name) : null);
+  const place = { left: whole('left', 'marginLeft'), top: whole('top', 'marginTop'), width: size('width'),
+    height: size('height'), turns: 0, box: null, matrix: '' };
+  const text = style && typeof style.transform === 'string' ? style.transform.trim() : '';
+  if (text === '' || text === 'none')
+    return place;
+  if (isScalingMatrix(text))
+    return Object.assign(place, { matrix: text });
+  const exact = (name) => style.exactNumberOf(name);
+  const box = {
+    width: style.isSet('width') ? exact('width') : Number(canvas.width) || 0,
+    height: style.isSet('height') ? exact('height') : Number(canvas.height) || 0,
+  };
+  const matrix = cssTransformMatrix(text, style.transformOrigin, box.width, box.height);
+  const turns = matrix ? quarterTurns(matrix) : -1;
+  const left = exact('left') + exact('marginLeft');
+  const top = exact('top') + exact('marginTop');
+  if (turns === 0)
+    return Object.assign(place, { left: Math.round(left + matrix.e), top: Math.round(top + matrix.f) });
+  if (turns < 0)
+    return place;
+  const screen = boundingBox(matrix, left, top, box.width, box.height);
+  return Object.assign(place, { left: Math.round(screen.x), top: Math.round(screen.y),
+    width: Math.round(screen.width), height: Math.round(screen.height), turns, box });
+}
+
+// Tells the engine what changed of the main canvas's place.
+function placeMainCanvas(canvas) {
+  const next = placementOf(canvas);
+  if (next.left !== placed.left)
+    native.setCanvasStyleLeft(next.left);
+  if (next.top !== placed.top)
+    native.setCanvasStyleTop(next.top);
+  // A size the engine was given and that is gone now is taken back (0: the
+  // canvas's own size again).
+  if (next.width !== placed.width && (next.width !== null || placed.width !== null))
+    native.setCanvasStyleWidth(next.width === null ? 0 : next.width);
+  if (next.height !== placed.height && (next.height !== null || placed.height !== null))
+    native.setCanvasStyleHeight(next.height === null ? 0 : next.height);
+  if (next.matrix !== placed.matrix && next.matrix !== '') {
+    const values = transformNumbers(next.matrix);
+    native.setCanvasStyleTransform(...values.slice(0, 6));
+  }
+  if (next.turns !== placed.turns)
+    native.setCanvasStyleTurn(next.turns);
+  placed = next;
+}
+
+// The main canvas's style drives the engine's view of the stage.
+function becomeMainCanvas(canvas) {
+  const place = () => placeMainCanvas(canvas);
   Object.assign(canvas, {
-    // Its style reads back the box the picture shows in.
-    getStyleWidth: () => pictureBox().width,
-    getStyleHeight: () => pictureBox().height,
-    onWidthChanged: (width) => native.setCanvasStyleWidth(width),
-    onHeightChanged: (height) => native.setCanvasStyleHeight(height),
-    onLeftChanged: placeLeft,
-    onTopChanged: placeTop,
-    onMarginLeftChanged: placeLeft,
-    onMarginTopChanged: placeTop,
-    onTransformChanged(text) {
-      if (text.startsWith('rotate(')) {
-        if (rotationDegrees(text) % 180 !== 0)
-          native.setCanvasStyleTransform(0, 1, -1, 0, 0, 0);
-      } else if (text.startsWith('matrix')) {
-        const values = (text.match(/-?\d*\.?\d+(?:e[-+]?\d+)?/gi) || []).map(Number);
-        if (values.length >= 6)
-          native.setCanvasStyleTransform(...values.slice(0, 6));
-      }
-    },
+    // Its style reads back its own box.
+    getStyleWidth: () => layoutBox().width,
+    getStyleHeight: () => layoutBox().height,
+    onWidthChanged: place,
+    onHeightChanged: place,
+    onLeftChanged: place,
+    onTopChanged: place,
+    onMarginLeftChanged: place,
+    onMarginTopChanged: place,
+    onTransformChanged: place,
+    onTransformOriginChanged: place,
   });
   // The size, place and transform the page gave the canvas's style before
   // it became the main canvas are the stage's from now on.
-  if (style) {
-    for (const [name, hook] of [['width', 'onWidthChanged'], ['height', 'onHeightChanged'], ['left', 'onLeftChanged'],
-      ['top', 'onTopChanged'], ['marginLeft', 'onMarginLeftChanged'], ['marginTop', 'onMarginTopChanged']]) {
-      if (style.isSet(name))
-        canvas[hook](style.numberOf(name));
-    }
-    if (style.transform)
-      canvas.onTransformChanged(style.transform);
-  }
+  placed = { left: 0, top: 0, width: null, height: null, turns: 0, box: null, matrix: '' };
+  place();
   const context = canvas.$context;
   if (context && typeof context.drawToDrawingBuffer === 'function')
     context.drawToDrawingBuffer();
@@ -616,6 +674,9 @@ function installMainCanvas(Canvas) {
     // picture shows; another is at its own size.
     getBoundingClientRect() {
       return this === mainCanvas || mainCanvas === null ? pictureBox() : ownBox(this);
+    },
+    getLayoutBox() {
+      return this === mainCanvas || mainCanvas === null ? layoutBox() : ownBox(this);
     },
     focus() {},
   });

@@ -41,10 +41,10 @@ function parseTransform(text) {
 // CSS takes from the width) are along its width.
 const kVerticalProperties = new Set(['height', 'top', 'bottom', 'paddingBottom']);
 
-// A length as whole CSS pixels. Nothing is laid out around an element, so a
+// A length in CSS pixels. Nothing is laid out around an element, so a
 // percentage, like "vw" and "vh", is of the window. A length that is not a
 // number ("auto", an empty text) is 0.
-function parseLength(value, name) {
+function parseExactLength(value, name) {
   const text = String(value).trim();
   const number = parseFloat(text);
   if (Number.isNaN(number))
@@ -58,10 +58,10 @@ function parseLength(value, name) {
     length = number * (Number(global.innerWidth) || 0) / 100;
   else if (/vh$/i.test(text))
     length = number * (Number(global.innerHeight) || 0) / 100;
-  return Math.trunc(length);
+  return length;
 }
 
-function defineNumeric(style, element, values, name) {
+function defineNumeric(style, element, values, exacts, name) {
   Object.defineProperty(style, name, {
     enumerable: true,
     // Read back as a browser gives a length: in pixels with the unit, and
@@ -74,9 +74,13 @@ function defineNumeric(style, element, values, name) {
       return values[name] === undefined ? '' : values[name] + 'px';
     },
     set(value) {
-      const parsed = parseLength(value, name);
-      const changed = values[name] !== parsed;
+      // Kept in whole pixels; the exact length also places a transformed
+      // element, whose half pixels show.
+      const exact = parseExactLength(value, name);
+      const parsed = Math.trunc(exact);
+      const changed = values[name] !== parsed || exacts[name] !== exact;
       values[name] = parsed;
+      exacts[name] = exact;
       if (changed && kChangeHooks[name])
         callHook(element, kChangeHooks[name], parsed);
     },
@@ -85,19 +89,35 @@ function defineNumeric(style, element, values, name) {
 
 function createElementStyle(element) {
   const values = {};
+  const exacts = {};
   let transform = '';
+  let transformOrigin = '';
   let color = '';
   let verticalAlign = 'top';
   const style = {
-    'transform-origin': '',
     transformInfo: parseTransform(''),
     colorValue: 0,
     getVerticalAlignType: () => kVerticalAligns[verticalAlign] || 0,
     isSet: (name) => values[name] !== undefined,
     numberOf: (name) => values[name] || 0,
+    exactNumberOf: (name) => exacts[name] || 0,
   };
   for (const name of kNumericProperties)
-    defineNumeric(style, element, values, name);
+    defineNumeric(style, element, values, exacts, name);
+  // Both spellings name one value.
+  const origin = {
+    enumerable: true,
+    get: () => transformOrigin,
+    set(value) {
+      const text = String(value);
+      const changed = text !== transformOrigin;
+      transformOrigin = text;
+      if (changed)
+        callHook(element, 'onTransformOriginChanged', text);
+    },
+  };
+  Object.defineProperty(style, 'transformOrigin', origin);
+  Object.defineProperty(style, 'transform-origin', origin);
   Object.defineProperties(style, {
     transform: {
       enumerable: true,

@@ -4,8 +4,9 @@
 // and the batch stream, still take the location number, which the object
 // carries. A location of another program than the one in use, or of an
 // earlier link of it, is refused with INVALID_OPERATION, and a value array
-// whose length is no whole number of the uniform's elements with
-// INVALID_VALUE; getError reports these before the native errors.
+// whose length is no whole number of the uniform's elements, or a matrix
+// asked to be transposed, with INVALID_VALUE; getError reports these before
+// the native errors.
 
 const kInvalidValue = 0x0501;
 const kInvalidOperation = 0x0502;
@@ -97,12 +98,17 @@ function installLocationQueries(proto) {
 }
 
 // uniform{n}{f,i} and uniform{n}{f,i}v (elements of n values), and
-// uniformMatrix{n}fv (elements of n × n values).
+// uniformMatrix{n}fv (elements of n × n values, which WebGL 1 never takes
+// transposed: INVALID_VALUE).
 function installUniformSetters(proto) {
-  const checked = (size, array, inner) => function (location) {
+  const checked = (size, array, inner, matrix) => function (location) {
     const value = valueFor(this, location);
     if (value === undefined && location !== undefined)
       return undefined;
+    if (matrix && location != null && arguments[1]) {
+      recordError(this, kInvalidValue);
+      return undefined;
+    }
     const values = array ? arguments[arguments.length - 1] : null;
     if (array && values != null && (values.length === 0 || values.length % size !== 0)) {
       recordError(this, kInvalidValue);
@@ -118,7 +124,7 @@ function installUniformSetters(proto) {
       wrap(proto, 'uniform' + n + type + 'v', (inner) => checked(n, true, inner));
     }
     if (n >= 2)
-      wrap(proto, 'uniformMatrix' + n + 'fv', (inner) => checked(n * n, true, inner));
+      wrap(proto, 'uniformMatrix' + n + 'fv', (inner) => checked(n * n, true, inner, true));
   }
 }
 

@@ -6,6 +6,7 @@
 
 const native = require('./native');
 const { installUniformLocations } = require('./webgl-uniforms');
+const { hoistExtensions } = require('./glsl-extensions');
 
 // The WebGL 1 enumeration constants by their standard names.
 const kConstants = {
@@ -213,58 +214,6 @@ function installContextProperties(proto) {
     configurable: true,
     get() { return this.canvas ? this.canvas.height : 0; },
   });
-}
-
-// The GL's shader compiler takes an "#extension" line only before the first
-// token that is not a preprocessor line, while browsers take one anywhere
-// (engines write them inside an "#ifdef" below their declarations). When a
-// source has one that late, every "#extension" line moves to the top (after
-// "#version"), and its old line is left empty.
-const kExtensionLine = /^[ \t]*#[ \t]*extension\b.*$/;
-const kVersionLine = /^[ \t]*#[ \t]*version\b/;
-
-function hasLateExtension(lines) {
-  let inComment = false;
-  let seenToken = false;
-  for (const line of lines) {
-    let code = inComment ? line.replace(/^.*?(\*\/|$)/, (match, end) => { inComment = !end; return ''; }) : line;
-    if (inComment)
-      continue;
-    code = code.replace(/\/\*.*?\*\//g, ' ').replace(/\/\/.*$/, '');
-    const open = code.indexOf('/*');
-    if (open >= 0) {
-      inComment = true;
-      code = code.slice(0, open);
-    }
-    const text = code.trim();
-    if (text === '')
-      continue;
-    if (text.startsWith('#')) {
-      if (seenToken && kExtensionLine.test(text))
-        return true;
-      continue;
-    }
-    seenToken = true;
-  }
-  return false;
-}
-
-function hoistExtensions(source) {
-  if (typeof source !== 'string' || source.indexOf('extension') < 0)
-    return source;
-  const lines = source.split('\n');
-  if (!hasLateExtension(lines))
-    return source;
-  const hoisted = [];
-  const rest = lines.map((line) => {
-    if (!kExtensionLine.test(line))
-      return line;
-    hoisted.push(line.trim());
-    return '';
-  });
-  const version = rest.findIndex((line) => kVersionLine.test(line));
-  rest.splice(version + 1, 0, ...hoisted);
-  return rest.join('\n');
 }
 
 function installShaderSource(proto) {

@@ -6,6 +6,8 @@
 
 #include "PageSiteRun.h"
 
+#include <algorithm>
+
 namespace {
 
 using programtest::PixelProbe;
@@ -65,7 +67,7 @@ TEST_F(TouchPageProgramTest, ATapOnTheCentreCrossMapsToTheCanvasCentreForEveryCs
 // the whole screen, its box is the screen's and the window keeps its size;
 // the turn reaches the page as one resize to that size, however often the
 // page lays itself out again. A tap on the blue cross maps to (100, 600)
-// through the turn the game applies itself.
+// through the turn the game applies itself. A 2D game and a WebGL one.
 TEST_F(TouchPageProgramTest, AGameTurnedByCssShowsTurnedOverTheWholeScreenAndMapsTapsThroughTheTurn)
 {
     makeSite("touch");
@@ -83,10 +85,12 @@ TEST_F(TouchPageProgramTest, AGameTurnedByCssShowsTurnedOverTheWholeScreenAndMap
         { "below the red square", 1580, 160, 128, 128, 128 },
     };
     for (const auto& mode : kStreamModes) {
-        for (const char* about : { "corner", "centre" }) {
-            SCOPED_TRACE(std::string(about) + (mode.empty() ? " direct" : " batch stream"));
-            ASSERT_EQ(runPage(std::string("/touch/turned.html?about=") + about, "[212, 100]", mode), 0) << log;
-            keepSnapshot(std::string("turned-") + about + (mode.empty() ? "-direct" : "-batch"));
+        for (const char* page : { "about=corner", "about=centre", "about=corner&kind=webgl", "about=centre&kind=webgl" }) {
+            SCOPED_TRACE(std::string(page) + (mode.empty() ? " direct" : " batch stream"));
+            ASSERT_EQ(runPage(std::string("/touch/turned.html?") + page, "[212, 100]", mode), 0) << log;
+            std::string name = std::string("turned-") + page + (mode.empty() ? "-direct" : "-batch");
+            std::replace(name.begin(), name.end(), '&', '-');
+            keepSnapshot(name);
             EXPECT_EQ(lines,
                 std::vector<std::string>({ "tap 100,600", "rect 0,0,812,375",
                     "client 375x812 style 375pxx812px window 812x375", "resizes 812x375", "done" }))

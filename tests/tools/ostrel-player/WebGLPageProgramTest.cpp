@@ -199,6 +199,7 @@ TEST_F(WebGLPageProgramTest, RefusedCallsReportTheirErrorThroughGetError)
         "late extension line compiles true 0",
         "require in #if 0 compiles true \"\"",
         "error below a moved line false on line 8",
+        "error below a moved line after #version false on line 9",
         "framebuffer null",
         "alpha true 255,0,0,0",
         "alpha false 255,0,0,255",

@@ -26,7 +26,6 @@
 #include "os/foundation/Bundle.h"
 #include "os/foundation/Clock.h"
 #include "os/foundation/Sandbox.h"
-#include "os/ui/Screen.h"
 #include "os/ui/ViewController.h"
 #include "os/ui/Window.h"
 
@@ -113,7 +112,6 @@ void OstrelNativePlayer_ios::createContext()
 {
     m_context = std::make_unique<iOSNativeContext>();
     m_context->setPlayer(this);
-    m_context->setGameViewHost(this);
     m_context->setTextInputHost(this);
     m_context->setFramePacer(this);
 }
@@ -468,19 +466,6 @@ void OstrelNativePlayer_ios::setNetworkStatusChangeCallback(std::function<void(i
         return;
     }
     m_networkListener->setCallback([callback = std::move(callback)](int status) { callback(status); });
-}
-
-ViewFrame OstrelNativePlayer_ios::mainScreenBounds() const
-{
-    const ui::Rect bounds = ui::Screen::mainScreen().bounds();
-    return { static_cast<float>(bounds.minX()), static_cast<float>(bounds.minY()), static_cast<float>(bounds.width()),
-        static_cast<float>(bounds.height()) };
-}
-
-void OstrelNativePlayer_ios::setGameViewFrame(const ViewFrame& frame)
-{
-    if (std::shared_ptr<ui::ViewController> controller = m_viewController.lock())
-        controller->view()->setFrame(ui::Rect(frame.x, frame.y, frame.width, frame.height));
 }
 
 } // namespace ostrel

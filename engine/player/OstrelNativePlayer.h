@@ -52,7 +52,6 @@ public:
 // Thread: main thread only. The singleton lives from the first getInstance to
 // destroy; the caller never owns it.
 class OstrelNativePlayer_ios final : public IOstrelNativePlayer,
-                                     public GameViewHost,
                                      public TextInputHost,
                                      public FramePacer {
 public:
@@ -138,10 +137,6 @@ public:
 
     void enterEAGLContext() { m_scope.enterNativeContext(); }
     void exitEAGLContext() { m_scope.exitNativeContext(); }
-
-    // GameViewHost.
-    [[nodiscard]] ViewFrame mainScreenBounds() const override;
-    void setGameViewFrame(const ViewFrame& frame) override;
 
     // TextInputHost (and offsetForKeyBoard above).
     [[nodiscard]] std::shared_ptr<ui::View> textInputRootView() const override { return rootView(); }

@@ -21,7 +21,6 @@ iOSNativeContext::~iOSNativeContext()
 {
     // The platform members go first; the queue finishes the blocks it still
     // holds before it is joined.
-    m_gameViewHost = nullptr;
     m_scriptThreadQueue.reset();
     m_player = nullptr;
 }

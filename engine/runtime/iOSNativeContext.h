@@ -12,25 +12,6 @@ namespace ostrel {
 
 class OstrelNativePlayer_ios;
 
-// A view frame in points.
-struct ViewFrame {
-    float x = 0;
-    float y = 0;
-    float width = 0;
-    float height = 0;
-};
-
-// What the platform context needs of the host's views to fit a rotated stage.
-// The player implements it. Main thread.
-class GameViewHost {
-public:
-    virtual ~GameViewHost() = default;
-    // The main screen's bounds, in points.
-    [[nodiscard]] virtual ViewFrame mainScreenBounds() const = 0;
-    // Sets the frame of the host view controller's view.
-    virtual void setGameViewFrame(const ViewFrame& frame) = 0;
-};
-
 // The runtime context of this platform: adds debug-mode detection, the script
 // engine's creation and the script-thread queue on which the network receives
 // its callbacks. The motion sensors live in the base context, made last at its
@@ -63,8 +44,6 @@ public:
     // player owns the context).
     void setPlayer(OstrelNativePlayer_ios* player) { m_player = player; }
     [[nodiscard]] OstrelNativePlayer_ios* player() const { return m_player; }
-    // Installs the host views' access (null removes it); not owned.
-    void setGameViewHost(GameViewHost* host) { m_gameViewHost = host; }
     // The queue "com.ostrel.jsthread"; null before start.
     [[nodiscard]] foundation::SerialQueue* scriptThreadQueue() const { return m_scriptThreadQueue.get(); }
 
@@ -73,7 +52,6 @@ private:
 
     OstrelNativePlayer_ios* m_player = nullptr;
     std::unique_ptr<foundation::SerialQueue> m_scriptThreadQueue;
-    GameViewHost* m_gameViewHost = nullptr;
     // The stage's quarter turns when the page last heard of a refit.
     int32_t m_fittedQuarterTurns = 0;
 };

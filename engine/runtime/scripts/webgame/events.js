@@ -194,6 +194,23 @@ function callOnHandler(target, event) {
   return true;
 }
 
+// Calls a listener entry's callback (a function, or an object's
+// handleEvent); a passive one cannot cancel the event. False when the
+// entry has nothing to call.
+function callListener(entry, node, event) {
+  const listener = entry.callback;
+  const isFunction = typeof listener === 'function';
+  const fn = isFunction ? listener : listener && listener.handleEvent;
+  if (typeof fn !== 'function')
+    return false;
+  if (entry.passive)
+    setHidden(event, '$inPassive', true);
+  callReporting(fn, isFunction ? node : listener, event);
+  if (entry.passive)
+    setHidden(event, '$inPassive', false);
+  return true;
+}
+
 // One node's part of a dispatch in one pass ("capturing" or "bubbling"):
 // in the bubbling pass its "on" handler first, then its listeners of that
 // pass, on a copy of the list (listeners added meanwhile wait for the next
@@ -219,22 +236,8 @@ function* invokeSteps(node, event, pass, state) {
       continue;
     if (entry.once)
       removeEntry(node, String(event.type), entry);
-    const listener = entry.callback;
-    let fn = null;
-    let thisArg = node;
-    if (typeof listener === 'function') {
-      fn = listener;
-    } else if (listener && typeof listener.handleEvent === 'function') {
-      fn = listener.handleEvent;
-      thisArg = listener;
-    }
-    if (!fn)
+    if (!callListener(entry, node, event))
       continue;
-    if (entry.passive)
-      setHidden(event, '$inPassive', true);
-    callReporting(fn, thisArg, event);
-    if (entry.passive)
-      setHidden(event, '$inPassive', false);
     ++state.called;
     yield;
     if (hidden(event, '$immediateStop'))

@@ -47,20 +47,16 @@
     clouds.push({ x: width * (0.1 + j * 0.35), y: height * (0.2 + 0.08 * j), speed: 0.3 + j * 0.15 });
 
   function flap() {
-    // A tap may come as both a touch and a click: one chirp per flap.
-    if (flapText < 29) {
-      flapSound.currentTime = 0;
-      flapSound.play();
-    }
+    flapSound.currentTime = 0;
+    flapSound.play();
     bird.vy = -5;
     flapText = 30;
   }
-  // Touches and clicks reach the listeners of the canvas. A tap may come as
-  // both a touch and a click; flapping twice in a row is the same as once.
+  // A finger flaps on touchstart and cancels the touch, so that its tap
+  // makes no click; a desktop's mouse click flaps through "click".
   canvas.addEventListener("touchstart", function (event) {
     flap();
-    if (event && event.preventDefault)
-      event.preventDefault();
+    event.preventDefault();
   });
   canvas.addEventListener("click", flap);
 

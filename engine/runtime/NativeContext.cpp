@@ -23,6 +23,8 @@
 #include "engine/script/ScriptEngine.h"
 #include "engine/script/ScriptValue.h"
 
+#include <string>
+
 namespace ostrel {
 namespace {
 
@@ -145,7 +147,8 @@ bool NativeContext::callCoreFunction(const char* name, double number)
     if (!m_coreObject)
         return true;
     const ScriptValue argument = ScriptValue::fromNumber(number);
-    return m_coreObject->callMethod(ScriptValueType::Boolean, name, 1, &argument).toBool();
+    const std::string steps = std::string(name) + "Steps";
+    return m_coreObject->callMethodInSteps(ScriptValueType::Boolean, steps.c_str(), name, 1, &argument).toBool();
 }
 
 void NativeContext::setCoreObject(ScriptObject* object)

@@ -159,7 +159,9 @@ public:
     [[nodiscard]] Shared2dContext* getShared2dContext() override;
     // Calls the core object's script function `name` with one number and
     // gives its result as a truth value. True when there is no core object,
-    // so a frame without scripts still presents.
+    // so a frame without scripts still presents. When the core object has
+    // `name` followed by "Steps", that one runs instead, one step at a time
+    // (`ScriptObject::callMethodInSteps`).
     bool callCoreFunction(const char* name, double number);
 
     // Members, read by the services and the player. No ownership passes.

@@ -252,7 +252,9 @@ void ScriptEngine::dispatchTouch(int type, int count, const int64_t* ids, const 
     arguments[1] = ScriptValue::fromRaw(JSObjectMakeArray(context, n, idValues.data(), nullptr));
     arguments[2] = ScriptValue::fromRaw(JSObjectMakeArray(context, n, xValues.data(), nullptr));
     arguments[3] = ScriptValue::fromRaw(JSObjectMakeArray(context, n, yValues.data(), nullptr));
-    core->callMethod(ScriptValueType::Undefined, "onTouch", 4, arguments);
+    // Listener by listener, so that the promise reactions each one queues
+    // run before the next one is called.
+    core->callMethodInSteps(ScriptValueType::Undefined, "onTouchSteps", "onTouch", 4, arguments);
 }
 
 ScriptValue ScriptEngine::evaluate(std::string_view source, const std::string& path)

@@ -249,6 +249,60 @@ ScriptValue ScriptObject::callMethod(ScriptValueType resultType, const char* nam
     return callFunction(resultType, function, argumentCount, arguments);
 }
 
+ScriptValue ScriptObject::callMethodInSteps(ScriptValueType resultType, const char* stepsName, const char* name,
+    size_t argumentCount, const ScriptValue* arguments)
+{
+    if (!m_scriptObject || hasDeadWrapper())
+        return ScriptValue();
+    JSGlobalContextRef context = m_context;
+    ScriptString stepsKey(stepsName);
+    JSValueRef steps = getScriptProperty(context, m_scriptObject, stepsKey.get());
+    if (!ScriptImmediate::isObject(context, steps) || !JSObjectIsFunction(context, const_cast<JSObjectRef>(steps)))
+        return callMethod(resultType, name, argumentCount, arguments);
+    // The steps may drop the last outside reference to this object.
+    addRef();
+    const ScriptValue started = callFunction(ScriptValueType::Raw, steps, argumentCount, arguments);
+    JSValueRef iterator = started.raw();
+    JSValueRef last = nullptr;
+    if (iterator && ScriptImmediate::isObject(context, iterator)) {
+        JSObjectRef iteratorObject = const_cast<JSObjectRef>(iterator);
+        // Held across the calls, which may collect garbage.
+        JSValueProtect(context, iteratorObject);
+        ScriptString nextKey("next");
+        ScriptString doneKey("done");
+        ScriptString valueKey("value");
+        JSValueRef next = getScriptProperty(context, iteratorObject, nextKey.get());
+        const bool callable = ScriptImmediate::isObject(context, next) && JSObjectIsFunction(context, const_cast<JSObjectRef>(next));
+        if (callable)
+            JSValueProtect(context, next);
+        while (callable) {
+            JSValueRef exception = nullptr;
+            JSValueRef step = JSObjectCallAsFunction(context, const_cast<JSObjectRef>(next), iteratorObject, 0, nullptr, &exception);
+            if (exception) {
+                ScriptEngine::reportException(context, exception);
+                break;
+            }
+            if (!step || !ScriptImmediate::isObject(context, step))
+                break;
+            JSObjectRef stepObject = const_cast<JSObjectRef>(step);
+            if (JSValueToBoolean(context, getScriptProperty(context, stepObject, doneKey.get()))) {
+                last = getScriptProperty(context, stepObject, valueKey.get());
+                break;
+            }
+        }
+        if (callable)
+            JSValueUnprotect(context, next);
+        // Converted before the iterator is let go.
+        ScriptValue converted = ScriptValue::fromScript(resultType, context, last);
+        JSValueUnprotect(context, iteratorObject);
+        releaseRef();
+        return converted;
+    }
+    ScriptValue converted = ScriptValue::fromScript(resultType, context, nullptr);
+    releaseRef();
+    return converted;
+}
+
 ScriptValue ScriptObject::callMethodByIndex(ScriptValueType resultType, int nameIndex, size_t argumentCount, const ScriptValue* arguments)
 {
     JSStringRef name = ScriptPropertyName::get(nameIndex);

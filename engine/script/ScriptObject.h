@@ -113,6 +113,16 @@ public:
     // result is then converted as if the function returned no value.
     ScriptValue callMethod(ScriptValueType resultType, const char* name, size_t argumentCount, const ScriptValue* arguments);
     ScriptValue callMethodByIndex(ScriptValueType resultType, int nameIndex, size_t argumentCount, const ScriptValue* arguments);
+    // Calls the method `stepsName` when the object has one: it gives an
+    // iterator, whose steps run one call of its "next" at a time, each a call
+    // of its own from native code. The script engine runs the promise
+    // reactions that a step queued when that call returns, before the next
+    // step begins, as a browser runs them after each callback it calls
+    // (animation frames, event listeners). Gives the iterator's final value,
+    // converted. Without a `stepsName` method, calls `name` as callMethod
+    // does. A step that throws is reported and ends the run.
+    ScriptValue callMethodInSteps(ScriptValueType resultType, const char* stepsName, const char* name, size_t argumentCount,
+        const ScriptValue* arguments);
     // Convenience forms: texts are passed over the caller's text without a
     // copy (a null text becomes null), integers as numbers; results are
     // discarded.

@@ -389,6 +389,8 @@ TEST_F(WebGameXhrTest, BlobJoinsItsPartsIntoOneBuffer)
 
 TEST_F(WebGameXhrTest, AnAnchorSavesItsLinkOnAMouseEvent)
 {
+    // The page's root, which an event's path looks up once, is known.
+    eval("document.documentElement");
     takeCalls();
     eval("var a = Object.create(HTMLAnchorElement.prototype); a.download = 'save.png'; a.href = 'blob-data';"
          "var clicks = 0; a.onclick = function () { clicks++; };"

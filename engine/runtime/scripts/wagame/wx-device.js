@@ -4,6 +4,7 @@
 
 const native = require('./native');
 const ev = require('./wx-events');
+const events = require('./events');
 const { InnerAudioContext } = require('./wx-audio');
 
 let screenCanvas = null;
@@ -199,9 +200,18 @@ function installDevice(wx, global) {
     wx['onTouch' + name] = (l) => ev.onGlobal('touch' + name, l);
     wx['offTouch' + name] = (l) => ev.offGlobal('touch' + name, l);
   }
-  // Mode 2 keeps the browser environment's touches beside these.
+  // Mode 2 keeps the browser environment's touches beside these (listener
+  // by listener when the engine runs them as steps).
   const previous = native.onTouch;
-  native.onTouch = (...args) => (typeof previous === 'function' ? previous(...args) : 0) + onTouch(...args);
+  const previousSteps = events.hookSteps('onTouch');
+  events.installSteppedHook('onTouch', function* onTouchSteps(...args) {
+    let called = 0;
+    if (previousSteps)
+      called = yield* previousSteps.apply(this, args);
+    else if (typeof previous === 'function')
+      called = previous.apply(this, args);
+    return called + onTouch(...args);
+  });
 }
 
 module.exports = { installDevice };

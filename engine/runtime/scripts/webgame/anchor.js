@@ -16,7 +16,7 @@ function installAnchor(global) {
         native.saveToFile(this.download, this.href);
         return true;
       }
-      return events.dispatch(this, event);
+      return events.dispatchEvent.call(this, event);
     },
   });
   // Links name no page of their own.

@@ -7,6 +7,7 @@
 // that runs with native rendering on and stays idle until initNativeRender.
 
 const native = require('./native');
+const events = require('./events');
 const { DisplayListBuffer } = require('./display-list-buffer');
 const { makeNativeDisplayObject } = require('./native-display-object');
 const { frameworkTime, addFrameworkTick } = require('./framework');
@@ -52,11 +53,14 @@ function installDisplayList(global) {
   }
 
   const frameHook = native.onTick;
-  native.onTick = function onTick(time) {
+  const frameSteps = events.hookSteps('onTick');
+  events.installSteppedHook('onTick', function* onTickSteps(time) {
     if (state.updatesFromFrameHook)
       runUpdaters(time);
+    if (frameSteps)
+      return yield* frameSteps.call(this, time);
     return typeof frameHook === 'function' ? frameHook.call(this, time) : false;
-  };
+  });
 
   native.forHitTest = false;
   native.nrABIVersion = 5;

@@ -38,6 +38,17 @@ function installDomClasses(global) {
         return typeof this.getAttribute === 'function' && this.getAttribute(name) !== null;
       },
     });
+    // True for a node in the page's tree and for the canvas the screen
+    // shows, which is in the page wherever the script put it: libraries
+    // measure an element's box only when it is connected (Pixi maps taps
+    // through the canvas's box only then).
+    Object.defineProperty(Node.prototype, 'isConnected', {
+      get() {
+        const screen = typeof native.getMainCanvas === 'function' ? native.getMainCanvas() : null;
+        return (screen !== null && this === screen) || events.isInPage(this);
+      },
+      configurable: true,
+    });
   }
   const HTMLElement = global.HTMLElement;
   if (HTMLElement && HTMLElement.prototype) {

@@ -4,7 +4,7 @@
 // at the start of each frame.
 
 const native = require('./native');
-const { callReporting } = require('./events');
+const { callReporting, installSteppedHook } = require('./events');
 const { flushStream } = require('./glbatch');
 
 // A timer handler: a function gets the extra arguments; a text is evaluated
@@ -61,24 +61,31 @@ function flushBatchStream() {
   flushStream();
 }
 
-// Runs the callbacks queued before this tick with the frame time; callbacks
-// that they queue wait for the next tick. True when any ran.
-function onTick(time) {
+// The steps of one tick: runs the callbacks queued before this tick with the
+// frame time, one step each; callbacks that they queue wait for the next
+// tick. Gives true when any ran. The engine runs the steps one native call
+// at a time, so the promise reactions a callback queues run before the next
+// callback, as in a browser.
+function* tickSteps(time) {
   let ran = false;
   if (frameQueue.length) {
     runningFrames = frameQueue;
     frameQueue = [];
-    for (const entry of runningFrames) {
-      const callback = entry.callback;
-      if (!callback)
-        continue;
-      entry.callback = null;
-      ran = true;
-      // A callback that throws is reported and the others still run: losing
-      // them would stop every other animation loop of the game for good.
-      callReporting(callback, undefined, time);
+    try {
+      for (const entry of runningFrames) {
+        const callback = entry.callback;
+        if (!callback)
+          continue;
+        entry.callback = null;
+        ran = true;
+        // A callback that throws is reported and the others still run: losing
+        // them would stop every other animation loop of the game for good.
+        callReporting(callback, undefined, time);
+        yield;
+      }
+    } finally {
+      runningFrames = null;
     }
-    runningFrames = null;
   }
   flushBatchStream();
   return ran;
@@ -91,7 +98,7 @@ function installTimers(global) {
   global.clearInterval = clearTimer;
   global.requestAnimationFrame = requestAnimationFrame;
   global.cancelAnimationFrame = cancelAnimationFrame;
-  native.onTick = onTick;
+  installSteppedHook('onTick', tickSteps);
 }
 
 module.exports = { installTimers, setTimeout };

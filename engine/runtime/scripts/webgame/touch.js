@@ -1,8 +1,10 @@
 'use strict';
-// Touch events. The engine's touch system calls "onTouch" with a type and the
-// ids and positions of the touch points (in CSS pixels of the window); the
-// events start at the canvas the page shows and bubble, as in a browser, to
-// the document and the window.
+// Touch events. The engine's touch system calls "onTouchSteps" (or, from a
+// script, "onTouch") with a type and the ids and positions of the touch
+// points (in CSS pixels of the window); the events go, as in a browser, from
+// the window down to the canvas the page shows (capture) and back up through
+// the canvas's ancestors to the document and the window (bubbling). A tap
+// whose touch a listener cancelled makes no click.
 
 const native = require('./native');
 const events = require('./events');
@@ -29,22 +31,8 @@ class TouchEvent extends events.Event {
     super(type, init);
     this.bubbles = true;
     this.cancelable = true;
-    this.defaultPrevented = false;
-    this.currentTarget = null;
+    this.isTrusted = true;
     this.timeStamp = native.performanceNow();
-  }
-
-  preventDefault() {
-    this.defaultPrevented = true;
-  }
-
-  stopPropagation() {
-    Object.defineProperty(this, '$stopped', { value: true, configurable: true });
-  }
-
-  stopImmediatePropagation() {
-    this.stopPropagation();
-    Object.defineProperty(this, '$immediateStop', { value: true, configurable: true });
   }
 }
 
@@ -58,19 +46,26 @@ function touchTarget() {
   if (!first.done)
     return first.value;
   const document = native.global.document;
-  return (document && (document.body || document.documentElement)) || null;
+  return (document && (document.body || document.documentElement || document)) || null;
 }
 
-// Sends the event from the target through the document to the window; the
-// other listening canvases each get an event of their own. Gives how many
-// handlers and listeners were called.
-function deliver(target, makeEvent) {
-  const global = native.global;
-  const path = [target, global.document, global].filter((node) => node !== null && node !== undefined);
-  let called = events.dispatchAlong(path, makeEvent(target));
+// The steps of one input event: from the target along its path (its
+// ancestors, the document, the window); the other listening canvases each
+// get an event of their own. `made` receives every event made. Gives how
+// many handlers and listeners were called.
+function* deliverSteps(target, makeEvent, made) {
+  let called = 0;
+  if (target !== null && target !== undefined) {
+    const event = makeEvent(target);
+    made.push(event);
+    called += yield* events.inputDispatchSteps(target, event);
+  }
   for (const canvas of listeningCanvases) {
-    if (canvas !== target)
-      called += events.dispatchAlong([canvas], makeEvent(canvas));
+    if (canvas === target)
+      continue;
+    const event = makeEvent(canvas);
+    made.push(event);
+    called += yield* events.inputDispatchSteps(canvas, event);
   }
   return called;
 }
@@ -104,54 +99,99 @@ function noteTouch(type, touch) {
   }
 }
 
-function onClick(count, xs, ys) {
+// A browser sends no click (nor mouse events) for a touch whose
+// "touchstart" or "touchend" a listener cancelled: pages cancel a touch so
+// that a tap they handled on "touchstart" does not act again on "click".
+// Identifiers whose "touchstart" was cancelled, until their touch ends, and
+// those whose tap therefore makes no click, until it comes.
+const cancelledStarts = new Set();
+const clicklessTaps = new Set();
+
+function anyCancelled(list) {
+  return list.some((event) => event.defaultPrevented);
+}
+
+// Notes, once a touch event has gone to every listener, what it means for
+// the click of a tap.
+function noteCancels(type, ids, made) {
+  const cancelled = anyCancelled(made);
+  for (const id of ids) {
+    if (type === 0) {
+      clicklessTaps.delete(id);
+      if (cancelled)
+        cancelledStarts.add(id);
+      else
+        cancelledStarts.delete(id);
+    } else if (type === 1) {
+      if (cancelled || cancelledStarts.has(id))
+        clicklessTaps.add(id);
+      else
+        clicklessTaps.delete(id);
+      cancelledStarts.delete(id);
+    } else if (type === 3) {
+      cancelledStarts.delete(id);
+      clicklessTaps.delete(id);
+    }
+  }
+}
+
+function* clickSteps(ids, count, xs, ys) {
+  const id = count ? ids[0] : undefined;
+  if (clicklessTaps.delete(id))
+    return 0;
   const x = count ? xs[0] : 0;
   const y = count ? ys[0] : 0;
   const init = { x, clientX: x, pageX: x, screenX: x, y, clientY: y, pageY: y, screenY: y, button: 0, detail: 1 };
-  return deliver(touchTarget(), () => new TouchEvent('click', init));
+  return yield* deliverSteps(touchTarget(), () => new TouchEvent('click', init), []);
 }
 
-// Dispatches one touch report; returns how many handlers and listeners were
-// called.
-function onTouch(type, ids, xs, ys) {
+// The steps of one touch report: each listener called is one step. Gives
+// how many handlers and listeners were called.
+function* touchSteps(type, ids, xs, ys) {
   const count = ids && typeof ids.length === 'number' ? ids.length : 0;
   if (type === kClickType)
-    return onClick(count, xs, ys);
+    return yield* clickSteps(ids, count, xs, ys);
   const name = kTouchTypes[type];
   if (!name)
     return 0;
   const target = touchTarget();
   const changedTouches = [];
+  const changedIds = [];
   for (let i = 0; i < count; ++i) {
     const touch = makeTouch(ids[i], xs[i], ys[i], target);
     changedTouches.push(touch);
+    changedIds.push(ids[i]);
     noteTouch(type, touch);
   }
   if (activeCount === 0)
     activeTouches.clear();
   const touches = Array.from(activeTouches.values());
-  return deliver(target, () => new TouchEvent(name, {
+  const made = [];
+  const called = yield* deliverSteps(target, () => new TouchEvent(name, {
     changedTouches,
     touches,
     targetTouches: touches.slice(),
     pageX: count ? xs[0] : 0,
     pageY: count ? ys[0] : 0,
-  }));
+  }), made);
+  noteCancels(type, changedIds, made);
+  return called;
 }
 
 function installTouch(global) {
   const Canvas = global.HTMLCanvasElement;
   if (Canvas && Canvas.prototype) {
     events.defineMethods(Canvas.prototype, {
-      addEventListener(type, listener) {
-        events.addEventListener.call(this, type, listener);
+      addEventListener(type, listener, options) {
+        events.addEventListener.call(this, type, listener, options);
         if (kListenedTypes.has(String(type)) && listener != null)
           listeningCanvases.add(this);
       },
     });
   }
   global.TouchEvent = TouchEvent;
-  native.onTouch = onTouch;
+  // Scripts call "onTouch", which runs every step at once.
+  events.installSteppedHook('onTouch', touchSteps);
 }
 
 module.exports = { installTouch };

@@ -72,11 +72,11 @@ function installVideo(global) {
     pause() {
       nativeVideo(this).pause();
     },
-    addEventListener(type, listener) {
-      nativeVideo(this).addEventListener(type, listener);
+    addEventListener(type, listener, options) {
+      nativeVideo(this).addEventListener(type, listener, options);
     },
-    removeEventListener(type, listener) {
-      nativeVideo(this).removeEventListener(type, listener);
+    removeEventListener(type, listener, options) {
+      nativeVideo(this).removeEventListener(type, listener, options);
     },
     // Attributes of a video are its properties.
     setAttribute(name, value) {

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <limits>
 #include <sstream>
+#include <utility>
 
 namespace host {
 namespace {
@@ -110,16 +111,22 @@ std::string readSwipe(const json& value, DriveStep& step)
 std::string readWait(const json& value, DriveStep& step)
 {
     step.kind = DriveStep::Kind::Wait;
-    const char* usage
-        = "\"wait\" expects {\"text\", \"gone\" or \"opened\": a non-empty text, \"frames\": N of 1 or more}";
-    const int kinds = int(value.is_object() && value.contains("text")) + int(value.is_object() && value.contains("gone"))
-        + int(value.is_object() && value.contains("opened"));
+    const char* usage = "\"wait\" expects {\"text\", \"gone\", \"opened\" or \"opaque\": a non-empty text, "
+                        "\"frames\": N of 1 or more}";
+    static const std::pair<const char*, DriveStep::WaitFor> kKinds[] = { { "text", DriveStep::WaitFor::Shown },
+        { "gone", DriveStep::WaitFor::Gone }, { "opened", DriveStep::WaitFor::Opened },
+        { "opaque", DriveStep::WaitFor::Opaque } };
+    const char* key = nullptr;
+    int kinds = 0;
+    for (const auto& [name, waitFor] : kKinds) {
+        if (value.is_object() && value.contains(name)) {
+            key = name;
+            step.waitFor = waitFor;
+            ++kinds;
+        }
+    }
     if (!value.is_object() || !value.contains("frames") || kinds != 1)
         return usage;
-    const char* key = value.contains("gone") ? "gone" : value.contains("opened") ? "opened" : "text";
-    step.waitFor = value.contains("gone") ? DriveStep::WaitFor::Gone
-        : value.contains("opened")        ? DriveStep::WaitFor::Opened
-                                          : DriveStep::WaitFor::Shown;
     const json& text = value[key];
     if (!text.is_string() || text.get<std::string>().empty() || !value["frames"].is_number_unsigned()
         || value["frames"].get<uint64_t>() == 0)
@@ -503,6 +510,8 @@ bool DriveScriptRunner::waitIsOver(const DriveStep& step)
         return ui::Automation::isTextShown(step.text);
     case DriveStep::WaitFor::Gone:
         return !ui::Automation::isTextShown(step.text);
+    case DriveStep::WaitFor::Opaque:
+        return ui::Automation::isTextShownOpaque(step.text);
     case DriveStep::WaitFor::Opened:
         for (const ui::OpenURLRequest& request : ui::Application::shared().openURLRequests()) {
             if (request.url.starts_with(step.text))

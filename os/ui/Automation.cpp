@@ -163,6 +163,30 @@ bool Automation::isTextShown(const std::string& text)
     return false;
 }
 
+namespace {
+
+// Whether view or a view inside it shows text with every view on the way at
+// full opacity; `opacity` is what the views above view leave of it.
+bool showsTextOpaque(const View& view, const std::string& text, double opacity)
+{
+    opacity *= view.alpha();
+    if (view.isHidden() || opacity < 0.999)
+        return false;
+    if (const std::optional<std::string> own = ownText(view); own && own->find(text) != std::string::npos)
+        return true;
+    return std::any_of(view.subviews().begin(), view.subviews().end(),
+        [&](const std::shared_ptr<View>& subview) { return subview && showsTextOpaque(*subview, text, opacity); });
+}
+
+} // namespace
+
+bool Automation::isTextShownOpaque(const std::string& text)
+{
+    const auto windows = shownWindowsFrontFirst();
+    return std::any_of(windows.begin(), windows.end(),
+        [&](const std::shared_ptr<Window>& window) { return showsTextOpaque(*window, text, 1); });
+}
+
 bool Automation::tap(const View& view)
 {
     const std::optional<Press> press = beginPress(view);

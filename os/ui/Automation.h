@@ -47,6 +47,9 @@ public:
     static std::shared_ptr<View> find(const ViewQuery& query);
     // Whether some shown view's text contains text.
     static bool isTextShown(const std::string& text);
+    // Whether some shown view's text contains text and it is drawn at full
+    // opacity: no fade of it or of a view around it is under way.
+    static bool isTextShownOpaque(const std::string& text);
 
     // A touch that begins and ends at the view's centre, on the screen; false
     // when the view is in no window. The windows' pending layout runs first,

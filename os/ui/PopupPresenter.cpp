@@ -51,6 +51,15 @@ void collectTexts(const View& view, nlohmann::json& texts, nlohmann::json& butto
 
 } // namespace
 
+const View* popupContentHolding(const View& view)
+{
+    for (const View* v = &view; v && v->superview(); v = v->superview()) {
+        if (dynamic_cast<const PopupContainerView*>(v->superview()))
+            return v;
+    }
+    return nullptr;
+}
+
 PopupPresenter::PopupPresenter(std::shared_ptr<View> content, Size size)
     : m_content(std::move(content))
     , m_size(size)

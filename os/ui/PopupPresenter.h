@@ -139,4 +139,8 @@ private:
     std::vector<foundation::ObserverToken> m_keyboardObservers;
 };
 
+// The content of the shown popup that holds view (view itself when it is a
+// popup's content), or null when view is on no popup. Main thread.
+const View* popupContentHolding(const View& view);
+
 } // namespace ui

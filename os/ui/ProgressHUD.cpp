@@ -4,8 +4,11 @@
 #include "os/foundation/Transcript.h"
 #include "os/ui/ActivityIndicator.h"
 #include "os/ui/Animation.h"
+#include "os/ui/Application.h"
 #include "os/ui/Keyboard.h"
 #include "os/ui/Label.h"
+#include "os/ui/PopupPresenter.h"
+#include "os/ui/ViewInspection.h"
 #include "os/ui/Window.h"
 
 #include <nlohmann/json.hpp>
@@ -21,6 +24,8 @@ namespace {
 constexpr double kBezelMargin = 20;
 constexpr double kSpacing = 8;
 constexpr double kMinimumBezelSide = 50;
+// The space kept between a toast and what the player is editing.
+constexpr double kEditedGap = 10;
 
 const char* modeName(ProgressHUDMode mode)
 {
@@ -167,20 +172,41 @@ void ProgressHUD::layoutSubviews()
     if (m_customView)
         m_customView->setHidden(!custom);
 
-    // The label wraps within the HUD's width less the margins.
-    const double maxWidth = std::max(0.0, bounds().width() - 4 * kBezelMargin);
-    const Size labelSize = m_label->text().empty() ? Size {} : m_label->sizeThatFits({ maxWidth, 0 });
-    Size topSize;
-    if (spinner)
-        topSize = m_indicator->bounds().size;
-    else if (custom)
-        topSize = m_customView->bounds().size;
-    const double gap = topSize.height > 0 && labelSize.height > 0 ? kSpacing : 0;
-    const double contentWidth = std::max(topSize.width, labelSize.width);
-    const double contentHeight = topSize.height + gap + labelSize.height;
-    const double width = std::max(kMinimumBezelSide, contentWidth + 2 * kBezelMargin);
-    const double height = std::max(kMinimumBezelSide, contentHeight + 2 * kBezelMargin);
-    m_bezel->setFrame(Rect(bounds().midX() - width / 2, bezelMiddle(height) - height / 2, width, height));
+    // The label wraps within the HUD's width less the margins, or within the
+    // room beside what the player is editing when the box has to go there.
+    const auto measure = [&](double labelWidth) {
+        BezelContent content;
+        content.label = m_label->text().empty() ? Size {} : m_label->sizeThatFits({ std::max(0.0, labelWidth), 0 });
+        if (spinner)
+            content.top = m_indicator->bounds().size;
+        else if (custom)
+            content.top = m_customView->bounds().size;
+        content.gap = content.top.height > 0 && content.label.height > 0 ? kSpacing : 0;
+        const double contentWidth = std::max(content.top.width, content.label.width);
+        content.height = content.top.height + content.gap + content.label.height;
+        content.bezel = Size { std::max(kMinimumBezelSide, contentWidth + 2 * kBezelMargin),
+            std::max(kMinimumBezelSide, content.height + 2 * kBezelMargin) };
+        return content;
+    };
+    BezelContent content = measure(bounds().width() - 4 * kBezelMargin);
+    Rect bezel = Rect(bounds().midX() - content.bezel.width / 2, bezelMiddle(content.bezel.height) - content.bezel.height / 2,
+        content.bezel.width, content.bezel.height);
+    if (const std::optional<Rect> edited = editedArea(); edited && bezel.intersects(*edited)) {
+        if (std::optional<Rect> clear = placeBeside(*edited, content.bezel)) {
+            bezel = *clear;
+        } else if (const double room = widestRoomBeside(*edited) - 2 * kBezelMargin; room > 0) {
+            // Wrapped to the room beside it, when that is what fits.
+            const BezelContent narrow = measure(room);
+            if (std::optional<Rect> beside = placeBeside(*edited, narrow.bezel)) {
+                content = narrow;
+                bezel = *beside;
+            }
+        }
+    }
+    m_bezel->setFrame(bezel);
+    const double width = bezel.width(), height = bezel.height();
+    const Size topSize = content.top, labelSize = content.label;
+    const double gap = content.gap, contentHeight = content.height;
 
     double y = (height - contentHeight) / 2;
     const Rect top((width - topSize.width) / 2, y, topSize.width, topSize.height);
@@ -195,19 +221,67 @@ void ProgressHUD::layoutSubviews()
 double ProgressHUD::bezelMiddle(double bezelHeight) const
 {
     const Rect area = bounds();
-    const Keyboard& keyboard = Keyboard::shared();
-    const Window* window = this->window();
-    // The keyboard's own window (an accessory bar's HUD) is never under it.
-    if (!keyboard.isVisible() || !window || window->windowLevel() >= Keyboard::kWindowLevel)
-        return area.midY();
-    const Point keyboardTop = convertPointFrom(window->convertFromSuperview(keyboard.frame().origin), window);
-    if (area.midY() + bezelHeight / 2 <= keyboardTop.y)
+    const double freeBottom = keyboardFreeBottom();
+    if (area.midY() + bezelHeight / 2 <= freeBottom)
         return area.midY();
     // Centred in what lies above the keyboard; at the HUD's top when even
     // that is too short for the box.
     const double freeTop = area.minY();
-    const double freeBottom = std::max(freeTop, keyboardTop.y);
     return std::max((freeTop + freeBottom) / 2, freeTop + bezelHeight / 2);
+}
+
+double ProgressHUD::keyboardFreeBottom() const
+{
+    const Rect area = bounds();
+    const Keyboard& keyboard = Keyboard::shared();
+    const Window* window = this->window();
+    if (!keyboard.isVisible() || !window || window->windowLevel() >= Keyboard::kWindowLevel)
+        return area.maxY();
+    const Point keyboardTop = convertPointFrom(window->convertFromSuperview(keyboard.frame().origin), window);
+    return std::clamp(keyboardTop.y, area.minY(), area.maxY());
+}
+
+std::optional<Rect> ProgressHUD::editedArea() const
+{
+    const View* responder = Application::shared().firstResponder();
+    if (!responder || !responder->window() || !window() || !ui::isShowing(*responder))
+        return std::nullopt;
+    // A field on a popup is read together with the popup's title and
+    // answered with its buttons: the toast keeps off all of it.
+    const View* popup = popupContentHolding(*responder);
+    const View& area = popup ? *popup : *responder;
+    return convertRectFrom(area.bounds(), &area);
+}
+
+std::optional<Rect> ProgressHUD::placeBeside(const Rect& edited, Size box) const
+{
+    const Rect area = bounds();
+    const double top = area.minY(), bottom = keyboardFreeBottom();
+    if (box.height > bottom - top)
+        return std::nullopt;
+    // Level with the edited area's middle, kept in the free part.
+    const double y = std::clamp(edited.midY() - box.height / 2, top, bottom - box.height);
+    const double rightRoom = area.maxX() - edited.maxX() - 2 * kEditedGap;
+    const double leftRoom = edited.minX() - area.minX() - 2 * kEditedGap;
+    if (rightRoom >= box.width && rightRoom >= leftRoom)
+        return Rect(edited.maxX() + kEditedGap + (rightRoom - box.width) / 2, y, box.width, box.height);
+    if (leftRoom >= box.width)
+        return Rect(area.minX() + kEditedGap + (leftRoom - box.width) / 2, y, box.width, box.height);
+    if (rightRoom >= box.width)
+        return Rect(edited.maxX() + kEditedGap + (rightRoom - box.width) / 2, y, box.width, box.height);
+    // Above or below it, centred across.
+    const double x = area.midX() - box.width / 2;
+    if (edited.minY() - top - 2 * kEditedGap >= box.height)
+        return Rect(x, top + (edited.minY() - top - box.height) / 2, box.width, box.height);
+    if (bottom - edited.maxY() - 2 * kEditedGap >= box.height)
+        return Rect(x, edited.maxY() + (bottom - edited.maxY() - box.height) / 2, box.width, box.height);
+    return std::nullopt;
+}
+
+double ProgressHUD::widestRoomBeside(const Rect& edited) const
+{
+    const Rect area = bounds();
+    return std::max(area.maxX() - edited.maxX(), edited.minX() - area.minX()) - 2 * kEditedGap;
 }
 
 View* ProgressHUD::hitTest(Point point, const Event* event)

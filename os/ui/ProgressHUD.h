@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace foundation {
@@ -36,7 +37,10 @@ enum class ProgressHUDMode {
 //
 // A HUD in a window under the keyboard keeps its box in the part of its host
 // that the keyboard leaves free, so a toast shown while a field is edited is
-// read whole; it does not end that editing.
+// read whole; it does not end that editing. Nor does it hide what is being
+// edited: when the box would cover the focused field, or the popup that
+// holds it (its title, the field and its buttons), it goes beside them, or
+// above or below them, wrapping its text to the room there.
 //
 // The transcript line of a shown HUD ("hud") carries its mode, its text, the
 // tag of the window it is in ("window") and, for a custom view with an
@@ -101,6 +105,26 @@ private:
     // The vertical middle of the box: the HUD's middle, or the middle of the
     // part the keyboard leaves free when the box would reach under it.
     double bezelMiddle(double bezelHeight) const;
+    // The bottom of the part of the HUD the keyboard leaves free.
+    double keyboardFreeBottom() const;
+    // What the player is editing, in the HUD's coordinates: the popup that
+    // holds the focused field, or the field alone; none while nothing is
+    // edited.
+    std::optional<Rect> editedArea() const;
+    // A place for a box of that size in the free part of the HUD that keeps
+    // clear of the edited area: beside it, else above or below it; none when
+    // there is no such room.
+    std::optional<Rect> placeBeside(const Rect& edited, Size box) const;
+    // The width of the wider side of the edited area, gaps taken off.
+    double widestRoomBeside(const Rect& edited) const;
+    // The box's measures for one label width.
+    struct BezelContent {
+        Size top;
+        Size label;
+        double gap = 0;
+        double height = 0;
+        Size bezel;
+    };
 
     ProgressHUDMode m_mode = ProgressHUDMode::Indeterminate;
     std::shared_ptr<View> m_bezel;

@@ -325,13 +325,16 @@ TEST(GameClientImagesProgramTest, TheSwitchAccountButtonShowsItsIconAndItsWholeT
     EXPECT_GE((bottom - top) / scale, 7.0) << "the title ends in an ellipsis";
 }
 
-// Drive steps that write the screen and the view tree under `name` after
-// `frames` frames: soon enough to catch a toast while it shows.
-std::string captureSoon(const GameClientRun& run, const std::string& name, int frames)
+// Drive steps that picture a toast while it shows, whatever the machine's
+// load: once its text shows whole (its fade-in over), the view tree at once
+// and, at the next refresh, the screen that refresh presented. Nothing
+// takes the toast away within a refresh, so both hold it.
+std::string captureToast(const GameClientRun& run, const std::string& name, const std::string& text)
 {
     const fs::path folder = run.transcript().parent_path();
-    return R"({"after": )" + std::to_string(frames) + R"(, "snapshot": ")" + (folder / (name + ".png")).string() + "\"}\n"
-        + R"({"after": 0, "dump": ")" + (folder / (name + ".json")).string() + "\"}\n";
+    return R"({"after": 1, "wait": {"opaque": ")" + text + R"(", "frames": 3600}})" "\n"
+        + R"({"after": 0, "dump": ")" + (folder / (name + ".json")).string() + "\"}\n"
+        + R"({"after": 1, "snapshot": ")" + (folder / (name + ".png")).string() + "\"}\n";
 }
 
 // The top of the keyboard in a dump (the screen's height when none shows).
@@ -357,8 +360,7 @@ TEST(GameClientImagesProgramTest, ToastsAndThePolicyCardShowOverAnEditedFormAndP
         + R"({"after": 1, "wait": {"text": "确定提交", "frames": 3600}})" "\n"
           R"({"after": 60, "tap": {"id": "hv_real_name"}})" "\n"
           R"({"after": 20, "tap": {"text": "确定提交"}})" "\n"
-          R"({"after": 1, "wait": {"text": "请填写真实姓名！", "frames": 600}})" "\n"
-        + captureSoon(run, "warning", 20)
+        + captureToast(run, "warning", "请填写真实姓名！")
         + R"({"after": 1, "wait": {"gone": "请填写真实姓名！", "frames": 600}})" "\n"
           R"({"after": 5, "tap": {"id": "hv_id_card"}})" "\n"
           R"({"after": 20, "tap": {"link": "privacy://"}})" "\n"
@@ -371,8 +373,7 @@ TEST(GameClientImagesProgramTest, ToastsAndThePolicyCardShowOverAnEditedFormAndP
           R"({"after": 5, "tap": {"id": "hv_id_card"}})" "\n"
           R"({"after": 5, "type": "110101199001011234"})" "\n"
           R"({"after": 5, "tap": {"text": "确定提交"}})" "\n"
-          R"({"after": 1, "wait": {"text": "认证成功", "frames": 3600}})" "\n"
-        + captureSoon(run, "success", 10)
+        + captureToast(run, "success", "认证成功")
         + R"({"after": 1, "wait": {"text": "选择以下小号登录", "frames": 3600}})" "\n"
         + capture(run, "select")
         + R"({"after": 30, "tap": {"text": "子账号： new_alt1"}})" "\n"
@@ -523,6 +524,56 @@ TEST(GameClientImagesProgramTest, TheCouponRulesOverlayHidesTheTicketsBehindIt)
     EXPECT_FALSE(within(viewsOfClass(folder / "rules.json", "VisualEffectView"), overlays[0]).empty())
         << "the overlay has no blur";
     EXPECT_LT(edges(pixelsUnder(*rules, titles[0]), width), 100) << "the ticket's title reads through the overlay";
+}
+
+// The new player, on the page that offers its alt accounts, opens "+ 增加小号"
+// and confirms a name that is not Chinese: the warning shows beside the
+// alert, which follows the keyboard, leaving its title, the typed name and
+// its buttons in sight, drawn as they were.
+TEST(GameClientImagesProgramTest, ARefusedNamesToastShowsBesideTheAddAlert)
+{
+    GameClientRun run(GameClientRun::AsRunScript {});
+    ASSERT_TRUE(run.prepare());
+    const fs::path folder = run.transcript().parent_path();
+    const std::string drive = GameClientRun::newPlayerToAltAccountsSteps()
+        + R"({"after": 60, "tap": {"text": "+ 增加小号"}})" "\n"
+          R"({"after": 1, "wait": {"text": "取消", "frames": 3600}})" "\n"
+          R"({"after": 60, "type": "abc"})" "\n"
+          R"({"after": 5, "tap": {"text": "确定"}})" "\n"
+        + captureToast(run, "refused", "小号名需2～6位中文字符！");
+    run.start({ "--drive", run.writeFile("drive.jsonl", drive).string(), "--web-engine", "hosted" });
+    ASSERT_TRUE(
+        waitUntil([&] { return fs::exists(folder / "refused.png") || driveFailed(run); }, std::chrono::seconds(300)));
+    ASSERT_TRUE(fs::exists(folder / "refused.png")) << run.logText();
+    EXPECT_EQ(run.stop(), 0);
+    gameclienttest::keepSnapshots({ folder / "refused.png" });
+
+    const fs::path dump = folder / "refused.json";
+    const auto screen = gl::readPngFile((folder / "refused.png").string());
+    ASSERT_TRUE(screen);
+    EXPECT_FALSE(viewsOfClass(dump, "KeyboardWindow").empty()) << "the keyboard went down";
+    const auto alerts = viewsOfClass(dump, "HVAlertView");
+    ASSERT_EQ(alerts.size(), 1u);
+    const auto toasts = viewsWithValue(dump, "text", "小号名需2～6位中文字符！");
+    ASSERT_EQ(toasts.size(), 1u);
+    const DumpedView& alert = alerts[0];
+    const DumpedView& toast = toasts[0];
+    const bool apart = toast.x >= alert.x + alert.width || toast.x + toast.width <= alert.x
+        || toast.y >= alert.y + alert.height || toast.y + toast.height <= alert.y;
+    EXPECT_TRUE(apart) << "the toast " << toast.node["frame"].dump() << " lies on the alert "
+                       << alert.node["frame"].dump();
+    EXPECT_LE(toast.y + toast.height, keyboardTop(dump));
+    EXPECT_GT(countWhere(pixelsUnder(*screen, toast), themeOrange), 30u) << "the toast's text is not drawn";
+    // The alert's title, the typed name and both buttons still show their
+    // light text.
+    for (const char* text : { "增加小号", "abc", "取消", "确定" }) {
+        const auto found = within(viewsWithValue(dump, "text", text), alert);
+        ASSERT_EQ(found.size(), 1u) << text;
+        EXPECT_GT(countWhere(pixelsUnder(*screen, found[0]), [](int r, int g, int b) {
+            return std::max({ r, g, b }) > 150;
+        }),
+            10u) << text << " is covered";
+    }
 }
 
 } // namespace gameclientimages

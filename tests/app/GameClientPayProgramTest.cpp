@@ -338,9 +338,10 @@ TEST(GameClientPayProgramTest, CoinsAndVouchersPayWhenTheBalanceCoversTheOrder)
     std::string drive = GameClientRun::platformLoginSteps();
     drive += R"({"after": 1, "wait": {"text": "确定支付", "frames": 3600}})" "\n";
     drive += payFromBalanceSteps("平台币", "是否确定使用60.00平台币进行支付？")
-        + R"({"after": 1, "wait": {"text": "余额不足", "frames": 3600}})" "\n"
-        // Once the alert has gone, while the toast shows.
-        + R"({"after": 30, "snapshot": ")" + (run.folder() / "coins-refused.png").string() + "\"}\n"
+        // Once the alert has gone, while the toast shows: as the refresh
+        // after it showed whole presented it.
+        + R"({"after": 1, "wait": {"opaque": "余额不足", "frames": 3600}})" "\n"
+        + R"({"after": 1, "snapshot": ")" + (run.folder() / "coins-refused.png").string() + "\"}\n"
         + R"({"after": 1, "wait": {"gone": "余额不足", "frames": 3600}})" "\n";
     drive += payFromBalanceSteps("代金券", "是否确定使用6代金券进行支付？")
         + R"({"after": 1, "wait": {"text": "余额不足", "frames": 3600}})" "\n"
@@ -393,6 +394,130 @@ TEST(GameClientPayProgramTest, AVoucherOrderTheBalanceCoversIsPaidAtOnce)
     EXPECT_EQ(run.stop(), 0);
     keepSnapshots({ last });
     expectOnePaidOrder(orders, "djq", run.logText());
+}
+
+// The texts inside each view of that class in a view-tree dump, one list of
+// texts per view, in the dump's order.
+void textsUnder(const nlohmann::json& node, std::vector<std::string>& texts)
+{
+    if (node.contains("text") && node["text"].is_string())
+        texts.push_back(node["text"]);
+    for (const nlohmann::json& subview : node.value("subviews", nlohmann::json::array()))
+        textsUnder(subview, texts);
+}
+
+void textsOfClass(const nlohmann::json& node, const std::string& className, std::vector<std::vector<std::string>>& found)
+{
+    if (node.value("class", "") == className) {
+        found.emplace_back();
+        textsUnder(node, found.back());
+        return;
+    }
+    for (const nlohmann::json& subview : node.value("subviews", nlohmann::json::array()))
+        textsOfClass(subview, className, found);
+}
+
+std::vector<std::vector<std::string>> textsOfClass(const std::filesystem::path& dump, const std::string& className)
+{
+    std::vector<std::vector<std::string>> found;
+    const nlohmann::json windows = nlohmann::json::parse(readFile(dump), nullptr, false);
+    for (const nlohmann::json& window : windows.is_array() ? windows : nlohmann::json::array())
+        textsOfClass(window, className, found);
+    return found;
+}
+
+// The demo player against the shipped scenarios keeps what it claims:
+// it pays the login's purchase in coins with its one 5-yuan coupon; on the
+// panel it claims 新手礼包, which the claimed list then shows from the
+// server, also after the panel was closed and opened again, while the
+// list to claim no longer offers it; it claims the 6-yuan 新人代金券. The
+// next purchase (the game's shop corner) offers no coupon, and the voucher
+// balance, 3.5 + 6 yuan, pays the 6 yuan.
+TEST(GameClientPayProgramTest, ClaimsStayThePlayersAcrossOrdersAndPanelVisits)
+{
+    GameClientRun run(GameClientRun::AsRunScript {});
+    ASSERT_TRUE(run.prepare());
+    const std::filesystem::path lists = run.folder() / "gift-lists.json";
+    std::string drive = GameClientRun::platformLoginSteps();
+    // The coupon on the coin row, as the coins road above chooses it.
+    drive += R"({"after": 1, "wait": {"text": "确定支付", "frames": 3600}})" "\n"
+             R"({"after": 60, "swipe": {"from": [180, 290], "to": [180, 100], "frames": 20}})" "\n"
+             R"({"after": 60, "swipe": {"from": [180, 290], "to": [180, 100], "frames": 20}})" "\n"
+             R"({"after": 90, "tap": {"text": "平台币"}})" "\n"
+             R"({"after": 30, "swipe": {"from": [180, 100], "to": [180, 290], "frames": 20}})" "\n"
+             R"({"after": 60, "swipe": {"from": [180, 100], "to": [180, 290], "frames": 20}})" "\n"
+             R"({"after": 90, "tap": {"text": "-¥0.00"}})" "\n"
+             R"({"after": 1, "wait": {"text": "全平台5元券", "frames": 3600}})" "\n"
+             R"({"after": 60, "tap": {"text": "全平台5元券"}})" "\n"
+             R"({"after": 1, "wait": {"text": "-¥5.00", "frames": 3600}})" "\n"
+        + payFromBalanceSteps("平台币", "是否确定使用10.00平台币进行支付？")
+        + R"({"after": 1, "wait": {"gone": "确定支付", "frames": 3600}})" "\n";
+    // The pack, claimed, then shown by the claimed list; the panel closed
+    // and opened again on it.
+    drive += R"({"after": 60, "tap": [25, 25]})" "\n"
+             R"({"after": 1, "wait": {"text": "新手礼包", "frames": 3600}})" "\n"
+             R"({"after": 60, "tap": {"text": "领取"}})" "\n"
+             R"({"after": 1, "wait": {"text": "礼包码：XS601-8K2Q", "frames": 3600}})" "\n"
+             R"({"after": 30, "tap": {"text": "关闭"}})" "\n"
+             R"({"after": 1, "wait": {"gone": "领取成功", "frames": 3600}})" "\n"
+             R"({"after": 30, "tap": {"text": "已领取"}})" "\n"
+             R"({"after": 1, "wait": {"text": "新手礼包", "frames": 3600}})" "\n"
+             R"({"after": 30, "tap": [700, 200]})" "\n"
+             R"({"after": 1, "wait": {"gone": "新手礼包", "frames": 3600}})" "\n"
+             R"({"after": 30, "tap": [25, 25]})" "\n"
+             R"({"after": 1, "wait": {"text": "新手礼包", "frames": 3600}})" "\n"
+             // The list to claim reloads from the server as it appears; no
+             // text tells when that reply is in, so the dump is taken well
+             // after it (at least five seconds).
+             R"({"after": 30, "tap": {"text": "待领取"}})" "\n"
+             R"({"after": 300, "dump": ")" + lists.string() + "\"}\n";
+    // The voucher, claimed on the coupon tab; then the shop corner's
+    // purchase: no coupon to choose, the voucher row pays.
+    drive += R"({"after": 5, "tap": {"id": "hv_tab_2"}})" "\n"
+             R"({"after": 1, "wait": {"text": "全平台5元券", "frames": 3600}})" "\n"
+             R"({"after": 30, "tap": {"text": "代金券"}})" "\n"
+             R"({"after": 1, "wait": {"text": "新人代金券", "frames": 3600}})" "\n"
+             R"({"after": 60, "tap": {"text": "领取"}})" "\n"
+             R"({"after": 1, "wait": {"text": "领取成功", "frames": 3600}})" "\n"
+             R"({"after": 1, "wait": {"gone": "领取成功", "frames": 3600}})" "\n"
+             R"({"after": 30, "tap": [700, 200]})" "\n"
+             R"({"after": 1, "wait": {"gone": "新人代金券", "frames": 3600}})" "\n"
+             R"({"after": 30, "tap": [40, 340]})" "\n"
+             R"({"after": 1, "wait": {"text": "确定支付", "frames": 3600}})" "\n"
+             R"({"after": 90, "tap": {"text": "-¥0.00"}})" "\n"
+             R"({"after": 1, "wait": {"text": "暂无优惠券", "frames": 3600}})" "\n"
+        + snapshotStep(run, "no-coupon")
+        + R"({"after": 30, "tap": [35, 35]})" "\n"
+          R"({"after": 1, "wait": {"gone": "暂无优惠券", "frames": 3600}})" "\n"
+        + payFromBalanceSteps("代金券", "是否确定使用6代金券进行支付？")
+        + balanceOnTheUserPageSteps(run, "代金券：3.5", "vouchers-left");
+    run.start({ "--drive", run.writeFile("drive.jsonl", drive).string() });
+
+    const std::filesystem::path last = run.folder() / "vouchers-left.png";
+    ASSERT_TRUE(waitForPicture(run, last)) << run.logText();
+    const nlohmann::json orders = platformControl(run.origin(), "orders");
+    EXPECT_EQ(run.stop(), 0);
+    keepSnapshots({ run.folder() / "no-coupon.png", last });
+
+    // Two orders, both paid from the balances; the first used the coupon.
+    ASSERT_TRUE(orders.is_object() && orders.size() == 2) << orders.dump();
+    std::vector<std::string> payTypes;
+    for (const auto& [tradeNo, order] : orders.items()) {
+        payTypes.push_back(order.value("payType", ""));
+        EXPECT_EQ(order.value("payStatus", 0), 1) << tradeNo;
+    }
+    std::sort(payTypes.begin(), payTypes.end());
+    EXPECT_EQ(payTypes, (std::vector<std::string> { "djq", "ptb" }));
+    const std::vector<std::string> huds = hudTexts(run.transcript());
+    EXPECT_FALSE(contains(huds, "余额不足")) << nlohmann::json(huds).dump();
+
+    // After the panel came back, the list to claim (the first) no longer
+    // offers the pack; the claimed list holds it.
+    const auto giftLists = textsOfClass(lists, "HVGiftSubPageView");
+    ASSERT_EQ(giftLists.size(), 2u);
+    EXPECT_FALSE(contains(giftLists[0], "新手礼包")) << nlohmann::json(giftLists[0]).dump();
+    EXPECT_TRUE(contains(giftLists[0], "月卡专属礼包")) << nlohmann::json(giftLists[0]).dump();
+    EXPECT_TRUE(contains(giftLists[1], "新手礼包")) << nlohmann::json(giftLists[1]).dump();
 }
 
 } // namespace

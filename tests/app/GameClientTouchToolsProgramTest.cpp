@@ -305,8 +305,11 @@ TEST(GameClientTouchToolsProgramTest, ATouchRecordedOnTheGameSavedAndReplayed)
              R"({"after": 30, "tap": {"text": "点击开启录制"}})" "\n"
              R"({"after": 1, "wait": {"gone": "点击开启录制", "frames": 3600}})" "\n"
              R"({"after": 30, "tap": {"text": "录制"}})" "\n"
+             // The countdown lasts three seconds of real time, which a busy
+             // machine may fill with few refreshes: the screen is taken as the
+             // refresh in which "3" showed presented it, its dimming in place.
              R"({"after": 1, "wait": {"text": "3", "frames": 3600}})" "\n"
-             R"({"after": 12, "snapshot": ")" + countdownShot + R"("})" "\n"
+             R"({"after": 1, "snapshot": ")" + countdownShot + R"("})" "\n"
              R"({"after": 1, "wait": {"text": "GO!", "frames": 3600}})" "\n"
              R"({"after": 1, "wait": {"text": "结束", "frames": 3600}})" "\n"
              R"({"after": 10, "snapshot": ")" + recordingShot + R"("})" "\n"

@@ -146,7 +146,8 @@ TEST(GameClientUserCentreProgramTest, GiftsCouponsAndAnAccountSwitchFromTheBall)
     // A coupon and a voucher, each answered by the server's message.
     const auto coupons = requestsTo(lines, "v1/Remission/take");
     ASSERT_EQ(coupons.size(), 1u);
-    EXPECT_EQ(coupons[0].line["parameters"].value("tid", ""), "901");
+    // The demo player holds the 5-yuan coupon already: the other is claimed.
+    EXPECT_EQ(coupons[0].line["parameters"].value("tid", ""), "902");
     const auto vouchers = requestsTo(lines, "v1/Coupon/take");
     ASSERT_EQ(vouchers.size(), 1u);
     EXPECT_EQ(vouchers[0].line["parameters"].value("couponId", ""), "801");

@@ -104,18 +104,24 @@ PlatformGameRecords::PlatformGameRecords(const nlohmann::json& scenario)
     m_couponMoney = couponMoneyOf(scenario);
 }
 
-nlohmann::json PlatformGameRecords::listPage(const nlohmann::json& records, const nlohmann::ordered_json& parameters) const
+nlohmann::json PlatformGameRecords::pageOf(const nlohmann::json& records, const nlohmann::ordered_json& parameters,
+    size_t pageSize)
 {
     const int64_t page = pageParameter(parameters);
     nlohmann::json list = nlohmann::json::array();
     // A page far past the end lists nothing without its first index being
     // worked out.
-    if (page >= 1 && static_cast<uint64_t>(page - 1) <= records.size() / m_listPageSize) {
-        const size_t first = static_cast<size_t>(page - 1) * m_listPageSize;
-        for (size_t i = first; i < records.size() && i < first + m_listPageSize; ++i)
+    if (pageSize > 0 && page >= 1 && static_cast<uint64_t>(page - 1) <= records.size() / pageSize) {
+        const size_t first = static_cast<size_t>(page - 1) * pageSize;
+        for (size_t i = first; i < records.size() && i < first + pageSize; ++i)
             list.push_back(records[i]);
     }
     return envelope(200, "成功", { { "list", std::move(list) } });
+}
+
+nlohmann::json PlatformGameRecords::listPage(const nlohmann::json& records, const nlohmann::ordered_json& parameters) const
+{
+    return pageOf(records, parameters, m_listPageSize);
 }
 
 bool PlatformGameRecords::isOtherGame(const nlohmann::ordered_json& parameters) const
@@ -125,7 +131,7 @@ bool PlatformGameRecords::isOtherGame(const nlohmann::ordered_json& parameters) 
 }
 
 std::optional<nlohmann::json> PlatformGameRecords::answer(const std::string& path,
-    const nlohmann::ordered_json& parameters, const BalanceSpender& spend)
+    const nlohmann::ordered_json& parameters, const BalanceSpender& spend, const CouponKeeper& coupons)
 {
     if (path == "v1/Role/set")
         return isOtherGame(parameters) ? envelope(400, "游戏不存在") : uploadRole(parameters);
@@ -136,7 +142,7 @@ std::optional<nlohmann::json> PlatformGameRecords::answer(const std::string& pat
     if (path == "v1/game/index" && m_games)
         return listPage(*m_games, parameters);
     if (path == "v1/Pay/index")
-        return placeOrder(parameters, spend);
+        return placeOrder(parameters, spend, coupons);
     if (m_game.empty())
         return std::nullopt;
     if (path == "v1/Login/forceUpdate") {
@@ -202,17 +208,17 @@ std::string queryField(const std::string& query, const std::string& name)
 
 } // namespace
 
-double PlatformGameRecords::balancePrice(const nlohmann::ordered_json& parameters, const std::string& payType) const
+double PlatformGameRecords::balancePrice(const nlohmann::ordered_json& parameters, const std::string& payType,
+    double discount) const
 {
     const double amount = decimalOf(stringParameter(parameters, "amount"));
     if (payType == "djq")
         return amount;
-    const auto coupon = m_couponMoney.find(stringParameter(parameters, "remissionId"));
-    const double discount = coupon == m_couponMoney.end() ? 0 : coupon->second;
     return std::max(0.0, amount - discount) * 10;
 }
 
-nlohmann::json PlatformGameRecords::placeOrder(const nlohmann::ordered_json& parameters, const BalanceSpender& spend)
+nlohmann::json PlatformGameRecords::placeOrder(const nlohmann::ordered_json& parameters, const BalanceSpender& spend,
+    const CouponKeeper& coupons)
 {
     const std::string userId = stringParameter(parameters, "userId");
     const std::string payType = stringParameter(parameters, "payType");
@@ -220,12 +226,25 @@ nlohmann::json PlatformGameRecords::placeOrder(const nlohmann::ordered_json& par
         return envelope(400, "缺少参数 userId");
     if (payType != "zfb" && payType != "wx" && payType != "yl" && payType != "djq" && payType != "ptb")
         return envelope(400, "不支持的支付方式");
+    // Vouchers never take a coupon.
+    const std::string couponId = payType == "djq" ? std::string() : stringParameter(parameters, "remissionId");
+    double discount = 0;
+    if (!couponId.empty() && coupons.usableMoney) {
+        const auto money = coupons.usableMoney(userId, couponId, decimalOf(stringParameter(parameters, "amount")));
+        if (!money)
+            return envelope(400, "优惠券不可用");
+        discount = *money;
+    } else if (const auto listed = m_couponMoney.find(couponId); listed != m_couponMoney.end()) {
+        discount = listed->second;
+    }
     nlohmann::json payStatus = m_pay.value("payStatus", nlohmann::json(0));
     if ((payType == "djq" || payType == "ptb") && spend) {
-        if (!spend(userId, payType, balancePrice(parameters, payType)))
+        if (!spend(userId, payType, balancePrice(parameters, payType, discount)))
             return envelope(400, textAt(m_pay, "shortOfBalance", "余额不足"));
         payStatus = 1;
     }
+    if (!couponId.empty() && coupons.use)
+        coupons.use(userId, couponId);
     std::string tradeNo;
     do
         tradeNo = "SO" + std::to_string(20260000 + ++m_placed);

@@ -39,7 +39,8 @@ namespace standin {
 // A voucher ("djq") or coin ("ptb") order is paid at once from the player's
 // balance when the balance covers it: vouchers pay the "amount" in yuan,
 // coins ten to the yuan after the discount coupon sent as "remissionId" (its
-// money as the scenario's "v1/Remission/index" replies list it). An order the
+// money as the player's coupons or, without them, the scenario's
+// "v1/Remission/index" replies list it). An order the
 // balance does not cover is refused with the "pay" object's "shortOfBalance"
 // message ("余额不足" when none) and placed nowhere.
 // The H5 page answers a request whose "Referer" is the pay return scheme of
@@ -54,12 +55,24 @@ public:
     // Pays amount from the user's "ptb" or "djq" balance; false when it does
     // not cover it (nothing paid).
     using BalanceSpender = std::function<bool(const std::string& userId, const std::string& balance, double amount)>;
+    // The players' own coupons: the money of the coupon the user holds
+    // unused for an order of amount yuan (none when the user holds no such
+    // coupon), and its use by a placed order.
+    struct CouponKeeper {
+        std::function<std::optional<double>(const std::string& userId, const std::string& couponId, double amount)>
+            usableMoney;
+        std::function<void(const std::string& userId, const std::string& couponId)> use;
+    };
 
     // The reply envelope for a request the records answer; none for a path
     // they keep nothing about. Without a spender voucher and coin orders
-    // take the scenario's pay status like the others.
+    // take the scenario's pay status like the others. Without a keeper a
+    // coupon's money is the one the scenario's coupon-list replies show and
+    // nobody's coupon is used up; with one, an order naming a coupon the
+    // player does not hold unused is refused with "优惠券不可用", and a
+    // placed order uses its coupon.
     [[nodiscard]] std::optional<nlohmann::json> answer(const std::string& path, const nlohmann::ordered_json& parameters,
-        const BalanceSpender& spend = {});
+        const BalanceSpender& spend = {}, const CouponKeeper& coupons = {});
 
     // The roles uploaded, in order, as {"userId", "gameId", "roleId",
     // "roleName", "roleLevel", "zoneId", "zoneName", "ext"}; a second upload
@@ -68,6 +81,12 @@ public:
 
     // Every order, placed or from the scenario, by trade number.
     const nlohmann::json& orders() const { return m_orders; }
+    // The reply {"list": the page asked for ("page", a number or its text; 1
+    // when missing) of records, pageSize to a page}; a page past the end is
+    // empty.
+    [[nodiscard]] static nlohmann::json pageOf(const nlohmann::json& records, const nlohmann::ordered_json& parameters,
+        size_t pageSize);
+
     // Sets an order's pay status (the player paid elsewhere); false for an
     // unknown trade number.
     bool setPayStatus(const std::string& tradeNo, int payStatus);
@@ -87,9 +106,11 @@ private:
     nlohmann::json uploadRole(const nlohmann::ordered_json& parameters);
     nlohmann::json orderStatus(const nlohmann::ordered_json& parameters) const;
     nlohmann::json listPage(const nlohmann::json& records, const nlohmann::ordered_json& parameters) const;
-    nlohmann::json placeOrder(const nlohmann::ordered_json& parameters, const BalanceSpender& spend);
-    // The price of a voucher or coin order in that balance's unit.
-    double balancePrice(const nlohmann::ordered_json& parameters, const std::string& payType) const;
+    nlohmann::json placeOrder(const nlohmann::ordered_json& parameters, const BalanceSpender& spend,
+        const CouponKeeper& coupons);
+    // The price of a voucher or coin order in that balance's unit, less the
+    // coupon's money for coins.
+    double balancePrice(const nlohmann::ordered_json& parameters, const std::string& payType, double discount) const;
 
     nlohmann::json m_game = nlohmann::json::object();
     nlohmann::json m_orders = nlohmann::json::object();

@@ -18,7 +18,8 @@ namespace standin {
 namespace {
 
 // Members of a scenario user that only the stand-in reads.
-constexpr const char* kPrivateMembers[] = { "isAdmin", "onlineStatus", "password", "passwordDigest", "altaccounts" };
+constexpr const char* kPrivateMembers[] = { "isAdmin", "onlineStatus", "password", "passwordDigest", "altaccounts",
+    "claims" };
 
 nlohmann::json ok(const std::string& msg, nlohmann::json data = nlohmann::json::object())
 {
@@ -416,6 +417,27 @@ bool PlatformLoginModel::spendBalance(const std::string& userId, const std::stri
         return false;
     (*user)[balance] = balanceText(held - amount);
     return true;
+}
+
+bool PlatformLoginModel::addToBalance(const std::string& userId, const std::string& balance, double amount)
+{
+    nlohmann::json* user = userWithId(userId);
+    if (!user || (balance != "ptb" && balance != "djq") || !(amount >= 0))
+        return false;
+    (*user)[balance] = balanceText(balanceOf(*user, balance.c_str()) + amount);
+    return true;
+}
+
+nlohmann::json* PlatformLoginModel::signedInUser(const std::string& userId)
+{
+    const bool loggedIn = std::any_of(m_autoTokens.begin(), m_autoTokens.end(),
+        [&](const auto& entry) { return entry.second == userId; });
+    return loggedIn ? userWithId(userId) : nullptr;
+}
+
+const nlohmann::json* PlatformLoginModel::knownUser(const std::string& userId)
+{
+    return userWithId(userId);
 }
 
 nlohmann::json PlatformLoginModel::onlineTime(const nlohmann::ordered_json& parameters)

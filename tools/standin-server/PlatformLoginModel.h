@@ -43,7 +43,9 @@ class AccountBook;
 // "v1/RealName/getRealName" answers the record's real name, ID card number
 // and "status" (1 when "isrealname" holds, else 0); "v1/Pay/getMoney" the
 // balances "ptb" and "djq" it holds ("0" when missing), which coin and
-// voucher orders lower (spendBalance).
+// voucher orders lower (spendBalance) and claimed vouchers raise
+// (addToBalance). A user's "claims" (PlatformClaimsModel.h) stay with the
+// record.
 //
 // Alt accounts: "v1/AltAccount/list" answers a user's "altaccounts" (the
 // default alt account alone when the scenario gives none) in pages of
@@ -90,6 +92,18 @@ public:
     // and lowers it; false, with nothing changed, for an unknown user or a
     // balance that does not cover it.
     [[nodiscard]] bool spendBalance(const std::string& userId, const std::string& balance, double amount);
+    // Raises the user's "ptb" or "djq" balance by amount (0 or more); false,
+    // with nothing changed, for an unknown user or balance.
+    [[nodiscard]] bool addToBalance(const std::string& userId, const std::string& balance, double amount);
+
+    // The record of a user who has logged in on this server (a login record
+    // was handed out for the user and its token stands), for the paths that
+    // change what a player holds; null for anyone else. The record's
+    // "claims" member is the stand-in's own and never leaves with a login.
+    [[nodiscard]] nlohmann::json* signedInUser(const std::string& userId);
+    // The record of the user of that id, logged in or not; null when
+    // unknown.
+    [[nodiscard]] const nlohmann::json* knownUser(const std::string& userId);
 
 private:
     nlohmann::json sendSms(const nlohmann::ordered_json& parameters);

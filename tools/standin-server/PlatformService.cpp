@@ -174,15 +174,11 @@ nlohmann::json PlatformService::nextReply(const std::string& path, const nlohman
             if (auto modelled = m_loginModel->reply(path, parameters))
                 return { { "json", std::move(*modelled) } };
         }
-        // Balances live with the accounts: without them coin and voucher
-        // orders take the scenario's pay status.
-        PlatformGameRecords::BalanceSpender spend;
         if (m_loginModel) {
-            spend = [this](const std::string& userId, const std::string& balance, double amount) {
-                return m_loginModel->spendBalance(userId, balance, amount);
-            };
+            if (auto claimed = m_claimsModel.answer(path, parameters, *m_loginModel))
+                return { { "json", std::move(*claimed) } };
         }
-        if (auto recorded = m_records.answer(path, parameters, spend))
+        if (auto recorded = m_records.answer(path, parameters, balanceSpender(), couponKeeper()))
             return { { "json", std::move(*recorded) } };
         if (auto touch = m_touchModel.answer(path, parameters))
             return { { "json", std::move(*touch) } };
@@ -203,6 +199,32 @@ nlohmann::json PlatformService::nextReply(const std::string& path, const nlohman
         return (*replies)[i];
     }
     return kDefaultReply;
+}
+
+PlatformGameRecords::BalanceSpender PlatformService::balanceSpender()
+{
+    // Balances live with the accounts: without them coin and voucher orders
+    // take the scenario's pay status.
+    if (!m_loginModel)
+        return {};
+    return [this](const std::string& userId, const std::string& balance, double amount) {
+        return m_loginModel->spendBalance(userId, balance, amount);
+    };
+}
+
+PlatformGameRecords::CouponKeeper PlatformService::couponKeeper()
+{
+    // The players' coupons live with their claims.
+    if (!m_loginModel || !m_claimsModel.isActive())
+        return {};
+    return { [this](const std::string& userId, const std::string& couponId, double amount) -> std::optional<double> {
+                const nlohmann::json* user = m_loginModel->signedInUser(userId);
+                return user ? m_claimsModel.usableCouponMoney(*user, couponId, amount) : std::nullopt;
+            },
+        [this](const std::string& userId, const std::string& couponId) {
+            if (nlohmann::json* user = m_loginModel->signedInUser(userId))
+                PlatformClaimsModel::useCoupon(*user, couponId);
+        } };
 }
 
 Response PlatformService::answer(const Request& request, const nlohmann::json& reply, bool encrypted) const
@@ -362,6 +384,7 @@ void PlatformService::loadScenario(nlohmann::json scenario)
     m_scenario = std::move(scenario);
     m_loginModel = PlatformLoginModel::fromScenario(m_scenario, m_accounts);
     m_records = PlatformGameRecords(m_scenario);
+    m_claimsModel = PlatformClaimsModel(m_scenario);
     m_touchModel = PlatformTouchModel(m_scenario);
     m_chatToolsModel = PlatformChatToolsModel(m_scenario);
     m_voiceModel = PlatformVoiceModel(m_scenario);

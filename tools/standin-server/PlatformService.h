@@ -1,6 +1,7 @@
 #pragma once
 
 #include "tools/standin-server/PlatformChatToolsModel.h"
+#include "tools/standin-server/PlatformClaimsModel.h"
 #include "tools/standin-server/PlatformCipher.h"
 #include "tools/standin-server/PlatformGameRecords.h"
 #include "tools/standin-server/PlatformTouchModel.h"
@@ -48,8 +49,10 @@ inline constexpr std::string_view kPlatformControlPrefix = "/channel-control/pla
 // answer back without stalling the server. A path without a fitting reply
 // gets {"code": 200, "msg": "成功", "data": {}}, unless the scenario's "login"
 // section sets up accounts (PlatformLoginModel): then the login, SMS,
-// registration, admin and real-name paths it serves answer from them; or
-// the game records (PlatformGameRecords.h) keep something for it: the update
+// registration, admin and real-name paths it serves answer from them; or,
+// with accounts, the scenario's "welfare" section keeps what the players
+// claim (vouchers, gift packs, discount coupons; PlatformClaimsModel.h) and
+// which coupons their orders used; or the game records (PlatformGameRecords.h) keep something for it: the update
 // check, game info, channel id, orders and role uploads; or the scenario's
 // "touchTools" section sets up the touch tools' settings and feedback
 // (PlatformTouchModel.h); or the chat tools serve the scenario's red packets
@@ -125,6 +128,10 @@ private:
     nlohmann::json nextReply(const std::string& path, const nlohmann::ordered_json& parameters,
         const std::string& host);
     Response answer(const Request& request, const nlohmann::json& reply, bool encrypted) const;
+    // How orders reach the players' balances and coupons; empty without
+    // accounts (or claims).
+    PlatformGameRecords::BalanceSpender balanceSpender();
+    PlatformGameRecords::CouponKeeper couponKeeper();
     Response answerAgreement(const Request& request, std::string_view subPath);
     // Lists a page or picture request as {"path", "target", "userAgent"}.
     void recordPageRequest(const Request& request, const std::string& path);
@@ -138,6 +145,7 @@ private:
     nlohmann::json m_scenario;
     std::optional<PlatformLoginModel> m_loginModel;
     PlatformGameRecords m_records { m_scenario };
+    PlatformClaimsModel m_claimsModel { m_scenario };
     PlatformTouchModel m_touchModel { m_scenario };
     PlatformChatToolsModel m_chatToolsModel { m_scenario };
     PlatformVoiceModel m_voiceModel { m_scenario };

@@ -4,6 +4,7 @@
 #include "os/host/TouchInput.h"
 #include "os/foundation/Clock.h"
 #include "os/foundation/RunLoop.h"
+#include "os/ui/Animation.h"
 #include "os/ui/Application.h"
 #include "os/ui/Automation.h"
 #include "os/ui/GestureRecognizer.h"
@@ -409,6 +410,54 @@ TEST(DriveScriptTest, LongPressHoldsItsTargetAndAWaitHoldsUntilTheTextHasGone)
     ui::Application::shared().openURL("weixin://wap/pay?prepayid=1");
     EXPECT_EQ(handing.runDueSteps(2, input), std::nullopt);
     EXPECT_EQ(recorder.events, std::vector<std::string> { "marked paid" });
+    window->setHidden(true);
+    foundation::setClock(nullptr);
+}
+
+// A toast that fades in over 0.3 s inside a box: a wait for its text ends as
+// it comes, a wait for it shown whole only once the fade is over, however
+// many refreshes that takes; a wait for whole never ends on a text drawn
+// half-transparent for good.
+TEST(DriveScriptTest, AWaitForATextShownWholeHoldsUntilItsFadeIsOver)
+{
+    foundation::ManualClock clock;
+    foundation::setClock(&clock);
+    auto window = std::make_shared<ui::Window>(ui::Rect(0, 0, 320, 480));
+    auto box = std::make_shared<ui::View>(ui::Rect(10, 10, 200, 60));
+    auto toast = std::make_shared<ui::Label>(ui::Rect(10, 10, 180, 40));
+    toast->setText("已保存");
+    box->addSubview(toast);
+    auto dim = std::make_shared<ui::Label>(ui::Rect(10, 100, 180, 40));
+    dim->setText("半透明");
+    dim->setAlpha(0.8);
+    window->addSubview(box);
+    window->addSubview(dim);
+    window->makeKeyAndVisible();
+    box->setAlpha(0);
+    ui::animate(0.3, [&] { box->setAlpha(1); });
+
+    const auto parsed = parseDriveScript("{\"frame\": 0, \"wait\": {\"text\": \"已保存\", \"frames\": 60}}\n"
+                                         "{\"after\": 0, \"compose\": \"shown\"}\n"
+                                         "{\"after\": 0, \"wait\": {\"opaque\": \"已保存\", \"frames\": 60}}\n"
+                                         "{\"after\": 0, \"compose\": \"whole\"}\n"
+                                         "{\"after\": 0, \"wait\": {\"opaque\": \"半透明\", \"frames\": 5}}\n");
+    ASSERT_TRUE(parsed.ok()) << parsed.error;
+    EXPECT_EQ(parsed.script.steps[2].waitFor, DriveStep::WaitFor::Opaque);
+    TouchInput input;
+    Recorder recorder(input);
+    DriveScriptRunner runner(parsed.script);
+    std::optional<std::string> failure;
+    uint64_t wholeAt = 0;
+    for (uint64_t frame = 0; frame < 100 && !failure; ++frame) {
+        failure = runner.runDueSteps(frame, input);
+        if (!wholeAt && recorder.events.size() == 2)
+            wholeAt = frame;
+        ui::Automation::advance(clock, std::chrono::nanoseconds(16'666'667));
+    }
+    EXPECT_EQ(recorder.events, (std::vector<std::string> { "marked shown", "marked whole" }));
+    EXPECT_GE(wholeAt, 17u) << "whole before the fade was over";
+    EXPECT_LE(wholeAt, 20u);
+    EXPECT_EQ(failure, "line 5: waited 5 frames for \"半透明\" in vain");
     window->setHidden(true);
     foundation::setClock(nullptr);
 }

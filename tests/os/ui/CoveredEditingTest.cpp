@@ -1,4 +1,8 @@
+#include "os/foundation/Clock.h"
 #include "os/ui/Application.h"
+#include "os/ui/Automation.h"
+#include "os/ui/Button.h"
+#include "os/ui/Label.h"
 #include "os/ui/Keyboard.h"
 #include "os/ui/PopupPresenter.h"
 #include "os/ui/ProgressHUD.h"
@@ -180,6 +184,83 @@ TEST_F(CoveredEditingTest, AToastShownWhileEditingStaysAboveTheKeyboard)
     window->layoutIfNeeded();
     const Rect centred = bezel->convertRect(bezel->bounds(), nullptr);
     EXPECT_DOUBLE_EQ(centred.midY(), 187.5);
+}
+
+// A toast shown while the player types into a popup that follows the
+// keyboard (an add alert: title, field, 取消/确定) lies beside the popup, in
+// the part the keyboard leaves free, whatever window holds the toast and
+// however long its text; with a field alone it keeps off the field.
+TEST_F(CoveredEditingTest, AToastShownWhileEditingKeepsOffTheFieldAndItsPopup)
+{
+    struct Case {
+        const char* name;
+        double popupWidth;
+        const char* text;
+        bool toastInOwnWindow;
+        bool onPopup;
+    };
+    const Case cases[] = {
+        { "the add alert, toast in its window", 280, "小号名需2～6位中文字符！", false, true },
+        { "the plan alert, toast in a window above", 300, "请输入方案名称", true, true },
+        { "a wide card and a long text", 420, "这是一条很长很长的提示文字，需要在旁边换行才能放下", false, true },
+        { "a field alone", 0, "请填写真实姓名！", false, false },
+    };
+    // The popups move with the keyboard on the run loop's clock.
+    foundation::ManualClock clock;
+    foundation::setClock(&clock);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto content = std::make_shared<View>();
+        auto title = std::make_shared<Label>(Rect { 0, 10, c.popupWidth, 20 });
+        title->setText("增加小号");
+        auto input = std::make_shared<TextField>(Rect { 20, 45, c.popupWidth - 40, 36 });
+        auto cancel = std::make_shared<Button>(Rect { 0, 100, c.popupWidth / 2, 40 });
+        auto confirm = std::make_shared<Button>(Rect { c.popupWidth / 2, 100, c.popupWidth / 2, 40 });
+        for (const auto& element : std::vector<std::shared_ptr<View>> { title, input, cancel, confirm })
+            content->addSubview(element);
+        auto popup = std::make_shared<PopupPresenter>(content, Size { c.popupWidth, 140 });
+        popup->setFollowsKeyboard(true);
+        if (c.onPopup) {
+            popup->showInView(*window);
+            ASSERT_TRUE(input->becomeFirstResponder());
+        } else {
+            // In the middle of what the keyboard leaves free, where a toast
+            // would go.
+            field->setFrame(Rect { 256, 70, 300, 40 });
+            ASSERT_TRUE(field->becomeFirstResponder());
+        }
+        Automation::advance(clock, std::chrono::milliseconds(600));
+        const double keyboardTop = Keyboard::shared().frame().minY();
+        ASSERT_LT(keyboardTop, 375);
+
+        auto above = std::make_shared<Window>(Rect { 0, 0, 812, 375 });
+        above->setWindowLevel(window->windowLevel() + 30);
+        if (c.toastInOwnWindow)
+            above->setHidden(false);
+        auto hud = ProgressHUD::showHUDAddedTo(c.toastInOwnWindow ? *above : *window, false);
+        hud->setMode(ProgressHUDMode::Text);
+        hud->setLabelText(c.text);
+        (c.toastInOwnWindow ? *above : *window).layoutIfNeeded();
+        const View* bezel = hud->subviews().front().get();
+        const Rect toast = bezel->convertRect(bezel->bounds(), nullptr);
+        const View& edited = c.onPopup ? *content : static_cast<const View&>(*field);
+        const Rect kept = edited.convertRect(edited.bounds(), nullptr);
+        EXPECT_FALSE(toast.intersects(kept)) << "toast " << toast.minX() << "," << toast.minY() << " " << toast.width()
+                                             << "x" << toast.height();
+        EXPECT_GE(toast.minX(), 0);
+        EXPECT_LE(toast.maxX(), 812);
+        EXPECT_GE(toast.minY(), 0);
+        EXPECT_LE(toast.maxY(), keyboardTop);
+        EXPECT_TRUE((c.onPopup ? static_cast<View&>(*input) : static_cast<View&>(*field)).isFirstResponder());
+
+        hud->removeFromSuperview();
+        above->setHidden(true);
+        if (View* responder = Application::shared().firstResponder())
+            responder->resignFirstResponder();
+        popup->dismiss();
+        Automation::advance(clock, std::chrono::milliseconds(600));
+    }
+    foundation::setClock(nullptr);
 }
 
 } // namespace

@@ -7,7 +7,10 @@
 #include "platform/core/HVPageRoute.h"
 #include "platform/core/HVViewLayers.h"
 
+#include "os/ui/Application.h"
+#include "os/ui/Automation.h"
 #include "os/ui/ImageView.h"
+#include "os/ui/Keyboard.h"
 #include "os/ui/Label.h"
 #include "os/ui/RefreshControl.h"
 
@@ -213,6 +216,36 @@ TEST_F(HVAccountManagementViewTest, AFailedNextPageIsAskedForAgain)
     EXPECT_EQ(asked[before + 1]["page"], 2);
     EXPECT_EQ(page->dataSource().size(), 3u);
     EXPECT_EQ(page->currentPage(), 2);
+}
+
+// A name that is not 2 to 6 Chinese characters is refused with a toast that
+// lies beside the add alert, which follows the keyboard: the alert's title,
+// the typed name and its buttons stay in sight, and the name stays in use.
+TEST_F(HVAccountManagementViewTest, ARefusedNamesToastLiesBesideTheAddAlert)
+{
+    ASSERT_TRUE(open("alt_a", std::nullopt));
+    ASSERT_TRUE(tapText("+增加小号"));
+    settle(std::chrono::milliseconds(600));
+    ASSERT_TRUE(ui::Application::shared().insertText("abc"));
+    ASSERT_TRUE(tapText("确定"));
+    ASSERT_TRUE(settleUntil([&] { return toastShown("小号名需2～6位中文字符！"); }));
+    // Faded in.
+    settle(std::chrono::milliseconds(400));
+    panel->layoutIfNeeded();
+    for (const auto& window : ui::Application::shared().windows())
+        window->layoutIfNeeded();
+
+    const auto alert = ui::Automation::find(ui::ViewQuery { ui::ViewQuery::By::Class, "HVAlertView" });
+    const auto toast = ui::Automation::find(ui::ViewQuery { ui::ViewQuery::By::Text, "小号名需2～6位中文字符！" });
+    ASSERT_TRUE(alert);
+    ASSERT_TRUE(toast);
+    const ui::Rect card = alert->convertRect(alert->bounds(), nullptr);
+    const ui::Rect label = toast->convertRect(toast->bounds(), nullptr);
+    EXPECT_FALSE(label.intersects(card)) << label.minX() << "," << label.minY() << " on " << card.minX() << ","
+                                         << card.minY() << " " << card.width() << "x" << card.height();
+    EXPECT_LE(label.maxY(), ui::Keyboard::shared().frame().minY());
+    EXPECT_TRUE(ui::Automation::isTextShown("abc"));
+    EXPECT_TRUE(ui::Keyboard::shared().isVisible());
 }
 
 } // namespace

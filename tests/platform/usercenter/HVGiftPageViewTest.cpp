@@ -4,6 +4,7 @@
 #include "platform/core/HVGlobal.h"
 #include "platform/core/HVString.h"
 #include "platform/core/HVUserInfo.h"
+#include "platform/core/HVNetworkHelper.h"
 #include "platform/usercenter/HVGiftModel.h"
 #include "platform/usercenter/HVGiftPageCell.h"
 #include "platform/usercenter/HVGiftPageView.h"
@@ -400,6 +401,12 @@ TEST_F(HVGiftPageViewTest, TheShippedScenarioListsPacksByTypeAndAnswersAClaimWit
     std::ifstream in(file);
     ASSERT_TRUE(in) << file;
     service->loadScenario(nlohmann::json::parse(in));
+    // Its demo player claims for itself once logged in.
+    bool loggedIn = false;
+    HVNetworkHelper::requestAccountLoginWithParameters({ { "userName", "demo_player" }, { "passWord", "demo-pass-1" } },
+        [&](bool success, int, const std::string&, const nlohmann::json&, const nlohmann::json&) { loggedIn = success; });
+    ASSERT_TRUE(settleUntil([&] { return loggedIn; }));
+    user->userId = "501";
     auto tab = openTab();
     ASSERT_TRUE(tab);
     auto& open = *tab->pages()[0];

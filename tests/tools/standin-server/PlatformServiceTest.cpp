@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace standin {
 namespace {
@@ -299,6 +300,112 @@ TEST(PlatformService, VoucherAndCoinOrdersArePaidFromTheBalanceOrRefused)
     auto list = controlRequest(http::verb::get, "orders");
     EXPECT_EQ(nlohmann::json::parse(std::get<StringResponse>(service.handleControl(list, "orders")).body()).size(), 3u)
         << "refused orders are placed nowhere";
+}
+
+// What players claim stays theirs: zoe (logged in) claims a voucher, a pack
+// and a coupon once each; the voucher pays an order, the pack lists as
+// claimed with its code, and the coupon, used by one order, is offered to no
+// second one. Max, who never logged in here, claims nothing.
+TEST(PlatformService, ClaimsAreThePlayersOwnAndAreKeptWithTheirAccounts)
+{
+    const nlohmann::json welfare = { { "vouchers",
+                                         { { { "id", "801" }, { "djq_name", "新人代金券" }, { "money", "6" }, { "djq_num", 2 } } } },
+        { "packs",
+            { { { "id", "601" }, { "name", "新手礼包" }, { "remain_num", 5 }, { "card_general", 1 }, { "codes", { "XS-1" } } },
+                { { "id", "602" }, { "name", "月卡礼包" }, { "remain_num", 5 }, { "is_vip", 1 }, { "codes", { "YK-1" } } } } },
+        { "coupons",
+            { { { "id", "901" }, { "money", "5" }, { "satisfy_type", 0 }, { "num_type", 0 } },
+                { { "id", "902" }, { "money", "10" }, { "satisfy_type", 1 }, { "satisfy", "100" }, { "num_type", 1 },
+                    { "num", 1 }, { "take_num", 0 } } } } };
+    PlatformService service({ { "welfare", welfare },
+                                { "login",
+                                    { { "users",
+                                        { { { "id", "501" }, { "username", "zoe" }, { "password", "zoe-pass" }, { "ptb", "12" },
+                                              { "djq", "1" } },
+                                            { { "id", "502" }, { "username", "max" }, { "password", "max-pass" } } } } } } },
+        cipher());
+    const auto send = [&](const std::string& path, const nlohmann::json& parameters) {
+        return opened(call(service, { path, sealed(parameters) }));
+    };
+    const auto form = [&](const std::string& path, const std::string& body) {
+        return nlohmann::json::parse(call(service, { path, body, false }).body(), nullptr, false);
+    };
+    ASSERT_EQ(send("v1/Login/accountLogin", { { "userName", "zoe" }, { "passWord", "zoe-pass" } })["code"], 200);
+
+    // Claims: each once, and none by a player who has not logged in.
+    const struct {
+        const char* path;
+        nlohmann::json parameters;
+        int code;
+        const char* msg;
+    } claims[] = {
+        { "v1/Coupon/take", { { "userId", "502" }, { "couponId", "801" } }, 400, "请先登录" },
+        { "v1/Coupon/take", { { "userId", "501" }, { "couponId", "801" } }, 200, "领取成功" },
+        { "v1/Coupon/take", { { "userId", "501" }, { "couponId", "801" } }, 400, "您已领取该代金券！" },
+        { "v1/Gift/take", { { "userId", "501" }, { "giftId", "601" } }, 200, "领取成功" },
+        { "v1/Gift/take", { { "userId", "501" }, { "giftId", "601" } }, 400, "您已领取该礼包！" },
+        { "v1/Gift/take", { { "userId", "501" }, { "giftId", "602" } }, 400, "该礼包仅限月卡会员领取" },
+        { "v1/Gift/take", { { "userId", "502" }, { "giftId", "601" } }, 400, "请先登录" },
+        { "v1/Remission/take", { { "userId", "501" }, { "tid", "901" } }, 200, "领取成功" },
+        { "v1/Remission/take", { { "userId", "501" }, { "tid", "901" } }, 400, "您已领取该优惠券！" },
+        { "v1/Remission/take", { { "userId", "501" }, { "tid", "902" } }, 200, "领取成功" },
+        { "v1/Remission/take", { { "userId", "502" }, { "tid", "902" } }, 400, "请先登录" },
+    };
+    for (const auto& row : claims) {
+        SCOPED_TRACE(std::string(row.path) + " " + row.parameters.dump());
+        const nlohmann::json reply = send(row.path, row.parameters);
+        EXPECT_EQ(reply["code"], row.code);
+        EXPECT_EQ(reply["msg"], row.msg);
+    }
+
+    // The voucher raised zoe's balance, and the lists show zoe's claims.
+    EXPECT_EQ(send("v1/Pay/getMoney", { { "userId", "501" } })["data"], (nlohmann::json { { "ptb", "12" }, { "djq", "7" } }));
+    const nlohmann::json vouchers = form("v1/Coupon/index", "userId=501&page=1&")["data"]["list"];
+    ASSERT_EQ(vouchers.size(), 1u);
+    EXPECT_EQ(vouchers[0]["is_receive"], true);
+    EXPECT_EQ(vouchers[0]["djq_num"], 1);
+    EXPECT_EQ(form("v1/Coupon/index", "userId=502&page=1&")["data"]["list"][0]["is_receive"], false);
+    const nlohmann::json toClaim = form("v1/Gift/index", "userId=501&type=0&")["data"]["list"];
+    ASSERT_EQ(toClaim.size(), 1u);
+    EXPECT_EQ(toClaim[0]["id"], "602");
+    EXPECT_FALSE(toClaim[0].contains("codes"));
+    const nlohmann::json claimed = form("v1/Gift/index", "userId=501&type=1&")["data"]["list"];
+    ASSERT_EQ(claimed.size(), 1u);
+    EXPECT_EQ(claimed[0]["card_info"], "XS-1");
+    EXPECT_EQ(claimed[0]["remain_num"], 4);
+    EXPECT_EQ(form("v1/Gift/index", "userId=502&type=0&")["data"]["list"].size(), 2u);
+
+    // A 6-yuan order is offered only the coupon without a minimum; paid in
+    // vouchers it takes none; in coins it uses it, after which no order is
+    // offered it or may use it, while the coupon tab still shows it claimed.
+    const auto offered = [&] {
+        std::vector<std::string> ids;
+        const nlohmann::json reply
+            = send("v1/Remission/index", { { "userId", "501" }, { "type", "normal" }, { "amount", "6" }, { "page", 1 } });
+        for (const nlohmann::json& coupon : reply["data"]["list"])
+            ids.push_back(coupon.value("id", ""));
+        return ids;
+    };
+    EXPECT_EQ(offered(), std::vector<std::string> { "901" });
+    const nlohmann::json order = { { "userId", "501" }, { "amount", "6" }, { "remissionId", "901" } };
+    nlohmann::json voucherOrder = order;
+    voucherOrder["payType"] = "djq";
+    EXPECT_EQ(send("v1/Pay/index", voucherOrder)["code"], 200);
+    EXPECT_EQ(offered(), std::vector<std::string> { "901" });
+    nlohmann::json coinOrder = order;
+    coinOrder["payType"] = "ptb";
+    EXPECT_EQ(send("v1/Pay/index", coinOrder)["code"], 200);
+    EXPECT_EQ(send("v1/Pay/getMoney", { { "userId", "501" } })["data"], (nlohmann::json { { "ptb", "2" }, { "djq", "1" } }));
+    EXPECT_TRUE(offered().empty());
+    nlohmann::json again = order;
+    again["payType"] = "zfb";
+    const nlohmann::json refused = send("v1/Pay/index", again);
+    EXPECT_EQ(refused["code"], 400);
+    EXPECT_EQ(refused["msg"], "优惠券不可用");
+    const nlohmann::json tab = send("v1/Remission/index", { { "userId", "501" }, { "type", "list" }, { "page", 1 } })["data"]["list"];
+    ASSERT_EQ(tab.size(), 2u);
+    EXPECT_EQ(tab[0]["is_receive"], true);
+    EXPECT_EQ(tab[1]["take_num"], 1);
 }
 
 TEST(PlatformService, OptionsNeedTheSettingsWithTheScenario)

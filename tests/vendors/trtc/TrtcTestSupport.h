@@ -12,6 +12,7 @@
 #include "os/media/Microphone.h"
 #include "vendors/trtc/TRTCCloud.h"
 #include "vendors/trtc/TRTCCloudDelegate.h"
+#include "vendors/trtc/TRTCPlayoutBuffer.h"
 
 #include <nlohmann/json.hpp>
 
@@ -313,6 +314,32 @@ inline void stepFrames(foundation::ManualClock& clock, int frames,
         foundation::RunLoop::main().runOnce(2ms);
         settle(clients);
     }
+}
+
+// The frames within which a listener's mix falls silent once nothing more
+// is on its way to it: all its playout buffer can hold (a kept burst) and
+// the fade of the last frame, with a frame to spare.
+inline constexpr int kFramesUntilSilent
+    = static_cast<int>(vendors::trtc::TRTCPlayoutBuffer::kMostFrames) + vendors::trtc::TRTCPlayoutBuffer::kConcealFrames + 1;
+
+// Steps the clock a frame at a time, each run by those clients' sound, until
+// the listener's last mixed frame is silent; false when it is still heard
+// after kFramesUntilSilent frames. Call it once nothing more is on its way:
+// the service relays a member's frames and its notices in order on each
+// link, so once the listener has heard that the sender's sound stopped (or
+// that the sender left), every frame sent before is in its buffer. A wait on
+// a fixed number of frames would not do: frames arrive in real time while
+// the test steps the clock, so a busy machine leaves a burst in the buffer.
+inline bool stepUntilSilent(foundation::ManualClock& clock, const RecordingDelegate& listener,
+    std::initializer_list<const vendors::trtc::TRTCCloud*> clients)
+{
+    for (int frame = 0; frame < kFramesUntilSilent; ++frame) {
+        stepFrames(clock, 1, clients);
+        const std::vector<int16_t> last = listener.mixed.back();
+        if (!last.empty() && peakOf(last) == 0)
+            return true;
+    }
+    return false;
 }
 
 inline vendors::trtc::TRTCParams paramsFor(const std::string& userId, uint32_t roomId, vendors::trtc::TRTCRoleType role)

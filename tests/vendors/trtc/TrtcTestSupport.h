@@ -9,6 +9,7 @@
 #include "os/foundation/Clock.h"
 #include "os/foundation/RunLoop.h"
 #include "os/foundation/Settings.h"
+#include "os/foundation/Thread.h"
 #include "os/media/Microphone.h"
 #include "vendors/trtc/TRTCCloud.h"
 #include "vendors/trtc/TRTCCloudDelegate.h"
@@ -36,15 +37,23 @@ inline constexpr uint32_t kAppId = 1400518872;
 
 // The stand-in server with the audio room service, in process on a loopback
 // port of its own thread, and the setting that points the clients at it.
+// With ServiceThread::Raised that thread runs at a raised priority, as a
+// service on a machine of its own is not held up by this machine's load.
 class InProcessRoomServer {
 public:
-    InProcessRoomServer()
+    enum class ServiceThread { Ordinary, Raised };
+
+    explicit InProcessRoomServer(ServiceThread serviceThread = ServiceThread::Ordinary)
         : m_service(std::make_shared<standin::TrtcRoomService>(nlohmann::json { { "secret", kSecret }, { "appId", kAppId } }))
     {
         m_mounted = standin::mountTrtcRoomService(m_router, m_service);
         m_listenError = m_server.listen(0);
         if (!m_listenError)
-            m_thread = std::thread([this] { m_server.run(); });
+            m_thread = std::thread([this, serviceThread] {
+                if (serviceThread == ServiceThread::Raised)
+                    foundation::raiseCurrentThreadPriority();
+                m_server.run();
+            });
         foundation::Settings::shared().setOverride(vendors::trtc::TRTCCloud::kServiceUrlSetting,
             "ws://127.0.0.1:" + std::to_string(m_server.port()) + "/trtc/ws");
     }

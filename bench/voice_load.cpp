@@ -5,7 +5,9 @@
 // - BM_VoiceUnderCpuLoad: stress-ng CPU workers of twice the cores beside,
 //   for the run's length only;
 // - BM_VoiceAfterStall/0 and /1: the talker's (0) or the listener's (1)
-//   sound thread held up 500 ms once.
+//   sound thread held up 500 ms once;
+// - BM_VoiceAfterStallUnderCpuLoad/0 and /1: the same with the CPU workers
+//   beside.
 // Counters: missing_pct, the share of 20 ms windows the device wrote without
 // the voice; delay_ms, the median delay from microphone to speaker; after a
 // stall also recovery_s, the seconds from the end of the stall until the
@@ -20,6 +22,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -70,6 +73,33 @@ bench::ProgramRun cpuLoad(int seconds)
         runFolder().path() / "stress-ng.log");
 }
 
+using ListenerLog = std::vector<std::pair<std::chrono::milliseconds, vendors::trtc::TRTCAudioStatistics>>;
+
+// Each second's delay and missing windows, with what the listener's kit did
+// in it: the most frames waiting in its playout buffer, the deepest output
+// lead, and the frames it concealed and skipped.
+void printSeconds(const std::vector<VoicePathFigures>& seconds, const ListenerLog& log)
+{
+    vendors::trtc::TRTCAudioStatistics last;
+    for (size_t second = 0; second < seconds.size(); ++second) {
+        int waiting = 0;
+        int lead = 0;
+        vendors::trtc::TRTCAudioStatistics end = last;
+        for (const auto& [at, counts] : log) {
+            if (at < std::chrono::seconds(second) || at >= std::chrono::seconds(second + 1))
+                continue;
+            waiting = std::max(waiting, counts.framesWaiting);
+            lead = std::max(lead, counts.outputLead);
+            end = counts;
+        }
+        std::fprintf(stderr, "second %zu: delay %.0f ms, missing %d of %d; waiting <= %d, lead <= %d, concealed %lld, skipped %lld\n",
+            second, seconds[second].medianDelayMs(), seconds[second].missingWindows, seconds[second].windows, waiting, lead,
+            static_cast<long long>(end.framesConcealed - last.framesConcealed),
+            static_cast<long long>(end.framesSkipped - last.framesSkipped));
+        last = end;
+    }
+}
+
 void report(benchmark::State& state, const VoicePathFigures& figures)
 {
     state.counters["missing_pct"] = 100.0 * figures.missingShare();
@@ -106,57 +136,76 @@ void BM_VoiceUnderCpuLoad(benchmark::State& state)
     }
 }
 
-void BM_VoiceAfterStall(benchmark::State& state)
+// One run with the talker's (true) or the listener's sound thread held up
+// 500 ms at 3 s, reported as the counters say.
+void stallRun(benchmark::State& state, bool talker)
 {
-    const bool talker = state.range(0) == 0;
     constexpr auto kStallAt = 3s;
     constexpr auto kStall = 500ms;
     // A marker's delay moves by a frame or two either way from one second to
     // the next (where the frame falls in the device's mixing period, the
     // phase of the two clients' frames): within two frames counts as back.
     constexpr double kOnTarget = 40;
+    VoicePathRun run;
+    run.wavePath = prepareWaveDriver();
+    run.length = 12s;
+    run.stalls = { { kStallAt, talker, kStall } };
+    if (std::getenv("OSTREL_BENCH_RAISED_SERVICE"))
+        run.serviceThread = trtctest::InProcessRoomServer::ServiceThread::Raised;
+    ListenerLog log;
+    run.listenerLog = &log;
+    // The delays one second at a time, before and after the stall.
+    std::vector<VoicePathFigures> seconds;
+    trtctest::runVoicePath(run, [&](const trtctest::VoicePathAnalysis& analyse) {
+        for (auto from = 0s; from < run.length; from += 1s)
+            seconds.push_back(analyse(from, from + 1s));
+    });
+    if (std::getenv("OSTREL_BENCH_VERBOSE"))
+        printSeconds(seconds, log);
+    VoicePathFigures before;
+    for (int second = 1; second < 3; ++second)
+        before.delaysMs.insert(before.delaysMs.end(), seconds[second].delaysMs.begin(), seconds[second].delaysMs.end());
+    const double target = before.medianDelayMs();
+    // The first second from which on every later one is back on target.
+    int back = static_cast<int>(seconds.size());
+    for (int second = static_cast<int>(seconds.size()) - 1; second >= 4; --second) {
+        if (seconds[second].delaysMs.empty() || seconds[second].medianDelayMs() > target + kOnTarget)
+            break;
+        back = second;
+    }
+    VoicePathFigures after;
+    for (size_t second = 4; second < seconds.size(); ++second) {
+        after.windows += seconds[second].windows;
+        after.missingWindows += seconds[second].missingWindows;
+        after.delaysMs.insert(after.delaysMs.end(), seconds[second].delaysMs.begin(), seconds[second].delaysMs.end());
+    }
+    report(state, after);
+    state.counters["target_ms"] = target;
+    // The stall ends at 3.5 s; a marker every second, so whole seconds.
+    state.counters["recovery_s"] = back - 3.5;
+}
+
+void BM_VoiceAfterStall(benchmark::State& state)
+{
+    for (auto _ : state)
+        stallRun(state, state.range(0) == 0);
+}
+
+void BM_VoiceAfterStallUnderCpuLoad(benchmark::State& state)
+{
     for (auto _ : state) {
-        VoicePathRun run;
-        run.wavePath = prepareWaveDriver();
-        run.length = 12s;
-        run.stalls = { { kStallAt, talker, kStall } };
-        // The delays one second at a time, before and after the stall.
-        std::vector<VoicePathFigures> seconds;
-        trtctest::runVoicePath(run, [&](const trtctest::VoicePathAnalysis& analyse) {
-            for (auto from = 0s; from < run.length; from += 1s)
-                seconds.push_back(analyse(from, from + 1s));
-        });
-        if (std::getenv("OSTREL_BENCH_VERBOSE")) {
-            for (size_t second = 0; second < seconds.size(); ++second)
-                std::fprintf(stderr, "second %zu: delay %.0f ms, missing %d of %d\n", second, seconds[second].medianDelayMs(),
-                    seconds[second].missingWindows, seconds[second].windows);
+        const bench::ProgramRun load = cpuLoad(20);
+        if (!load.started()) {
+            state.SkipWithError("stress-ng did not start");
+            return;
         }
-        VoicePathFigures before;
-        for (int second = 1; second < 3; ++second)
-            before.delaysMs.insert(before.delaysMs.end(), seconds[second].delaysMs.begin(), seconds[second].delaysMs.end());
-        const double target = before.medianDelayMs();
-        // The first second from which on every later one is back on target.
-        int back = static_cast<int>(seconds.size());
-        for (int second = static_cast<int>(seconds.size()) - 1; second >= 4; --second) {
-            if (seconds[second].delaysMs.empty() || seconds[second].medianDelayMs() > target + kOnTarget)
-                break;
-            back = second;
-        }
-        VoicePathFigures after;
-        for (size_t second = 4; second < seconds.size(); ++second) {
-            after.windows += seconds[second].windows;
-            after.missingWindows += seconds[second].missingWindows;
-            after.delaysMs.insert(after.delaysMs.end(), seconds[second].delaysMs.begin(), seconds[second].delaysMs.end());
-        }
-        report(state, after);
-        state.counters["target_ms"] = target;
-        // The stall ends at 3.5 s; a marker every second, so whole seconds.
-        state.counters["recovery_s"] = back - 3.5;
+        stallRun(state, state.range(0) == 0);
     }
 }
 
 BENCHMARK(BM_VoiceSteady)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_VoiceUnderCpuLoad)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_VoiceAfterStall)->Arg(0)->Arg(1)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_VoiceAfterStallUnderCpuLoad)->Arg(0)->Arg(1)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 
 } // namespace

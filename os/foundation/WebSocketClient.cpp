@@ -2,6 +2,7 @@
 
 #include "os/foundation/SerialQueue.h"
 #include "os/foundation/SystemLog.h"
+#include "os/foundation/Thread.h"
 
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
@@ -96,23 +97,36 @@ asio::ssl::context& sharedClientTlsContext()
     return context;
 }
 
-// The one I/O thread of every client. A thread of its own for each client
-// would cost the caller a thread's creation (stack, mappings) per socket,
-// which for a game opening a few hundred sockets in one frame is most of the
-// frame. Started with the first client and kept for the process's life.
+// The I/O threads of the clients: one for all ordinary clients, and one at a
+// raised priority for the clients that carry live sound. A thread of its own
+// for each client would cost the caller a thread's creation (stack,
+// mappings) per socket, which for a game opening a few hundred sockets in one
+// frame is most of the frame. Each is started with its first client and kept
+// for the process's life.
 class WebSocketIoThread {
 public:
-    static asio::io_context& context()
+    static asio::io_context& context(WebSocketClient::IoThread kind)
     {
         // Never destroyed: clients may be let go during exit.
-        static WebSocketIoThread* shared = new WebSocketIoThread();
+        if (kind == WebSocketClient::IoThread::RaisedPriority) {
+            static WebSocketIoThread* raised = new WebSocketIoThread(true);
+            return raised->m_io;
+        }
+        static WebSocketIoThread* shared = new WebSocketIoThread(false);
         return shared->m_io;
     }
 
 private:
-    WebSocketIoThread()
+    explicit WebSocketIoThread(bool raised)
     {
-        std::thread([this] { run(); }).detach();
+        std::thread([this, raised] {
+            setCurrentThreadName(raised ? "ws.io.raised" : "ws.io");
+            // Without the right to a higher priority it runs at the ordinary
+            // one, like the shared thread.
+            if (raised)
+                raiseCurrentThreadPriority();
+            run();
+        }).detach();
     }
 
     void run()
@@ -518,8 +532,9 @@ bool parseWebSocketUrl(const std::string& url, WebSocketUrl& parts)
 // delegate hold the core, so it may outlive the client by a few blocks.
 class WebSocketClient::Core final : public EventSink, public std::enable_shared_from_this<Core> {
 public:
-    explicit Core(std::string url)
+    Core(std::string url, IoThread ioThread)
         : m_url(std::move(url))
+        , m_io(WebSocketIoThread::context(ioThread))
     {
     }
 
@@ -662,7 +677,7 @@ private:
     bool m_opened = false;
     bool m_ended = false;
 
-    asio::io_context& m_io = WebSocketIoThread::context();
+    asio::io_context& m_io;
     std::shared_ptr<ConnectionBase> m_connection; // I/O thread only
 };
 
@@ -672,9 +687,9 @@ void WebSocketClient::failNextIoStepForTesting(std::string what)
     g_plannedFailure = std::move(what);
 }
 
-WebSocketClient::WebSocketClient(std::string url)
+WebSocketClient::WebSocketClient(std::string url, IoThread ioThread)
     : m_url(std::move(url))
-    , m_core(std::make_shared<Core>(m_url))
+    , m_core(std::make_shared<Core>(m_url, ioThread))
 {
 }
 

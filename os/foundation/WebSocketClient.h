@@ -30,8 +30,13 @@ public:
 };
 
 // A WebSocket client for ws:// and wss:// URLs. Connections run on one I/O
-// thread that all clients share; events reach the delegate on the serial queue
-// named with setDelegate, in the order they happened.
+// thread that all clients share, or, for a client made with
+// IoThread::RaisedPriority, on a second one that only such clients share and
+// that runs at a raised priority (see raiseCurrentThreadPriority): a link that
+// carries live sound is then neither read nor written behind the other
+// sockets' work, nor behind the ordinary threads of a busy machine. Events
+// reach the delegate on the serial queue named with setDelegate, in the order
+// they happened.
 //
 // wss:// connections verify the server: its certificate chain must lead to a
 // certificate authority of the system's store and the certificate must name
@@ -53,8 +58,11 @@ public:
     static constexpr uint64_t kDefaultMaxMessageBytes = uint64_t { 16 } * 1024 * 1024;
     static constexpr const char* kMessageTooBig = "message too big";
 
+    // The I/O thread a client's connections run on.
+    enum class IoThread { Shared, RaisedPriority };
+
     // Parses nothing and connects nowhere yet; the URL is checked by open().
-    explicit WebSocketClient(std::string url);
+    explicit WebSocketClient(std::string url, IoThread ioThread = IoThread::Shared);
     // Stops delivering events, closes an open connection (waiting briefly for
     // the server's answer) and lets the connection go on the I/O thread,
     // waiting for that. After it returns no delegate method is called and

@@ -197,7 +197,20 @@ void HVVoiceRoomViewModel::onUserMicrophoneMute(const std::string& userId, bool 
 
 void HVVoiceRoomViewModel::onAudioRoomLost()
 {
-    tellDelegate([](HVVoiceRoomViewModelDelegate& screen) {
+    // Out of the audio room nobody is heard, and the volume reports that
+    // would turn the rings off stop with the sound: the rings go now.
+    bool talked = false;
+    if (m_masterAnchor) {
+        talked = m_masterAnchor->isTalking;
+        m_masterAnchor->isTalking = false;
+    }
+    for (const std::shared_ptr<HVSeatInfoModel>& seat : anchorSeatList()) {
+        talked = talked || seat->isTalking;
+        seat->isTalking = false;
+    }
+    tellDelegate([talked](HVVoiceRoomViewModelDelegate& screen) {
+        if (talked)
+            screen.refreshAnchorInfos();
         screen.refreshAudioLink();
         screen.showMessage("语音连接已断开，正在重新连接");
     });

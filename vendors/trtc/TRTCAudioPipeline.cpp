@@ -48,6 +48,7 @@ void TRTCAudioPipeline::start(uint64_t generation, std::shared_ptr<foundation::W
     m_framesSent = 0;
     m_framesReceived = 0;
     m_framesConcealed = 0;
+    m_framesSkipped = 0;
     m_stopping = false;
     m_generation = generation;
     m_thread = std::thread([this] { run(); });
@@ -130,10 +131,13 @@ TRTCAudioStatistics TRTCAudioPipeline::statistics() const
     statistics.framesReceived = m_framesReceived;
     statistics.framesConcealed = m_framesConcealed;
     statistics.outputLead = m_outputLead;
-    if (statistics.running) {
-        std::lock_guard lock(m_mutex);
+    statistics.framesSkipped = m_framesSkipped;
+    std::lock_guard lock(m_mutex);
+    statistics.remoteUsers = static_cast<int>(m_remote.size());
+    for (const auto& [userId, buffer] : m_remote)
+        statistics.framesWaiting = std::max(statistics.framesWaiting, static_cast<int>(buffer.size()));
+    if (statistics.running)
         statistics.framesDue = (foundation::clock().now() - m_start) / kFrameDuration;
-    }
     return statistics;
 }
 
@@ -210,9 +214,11 @@ void TRTCAudioPipeline::runFrame(int64_t behind)
         for (auto& [userId, buffer] : m_remote) {
             std::vector<int16_t> frame;
             const int64_t concealed = buffer.concealedFrames();
+            const int64_t skipped = buffer.skippedFrames();
             if (buffer.pop(frame))
                 remote.emplace_back(userId, std::move(frame));
             m_framesConcealed += buffer.concealedFrames() - concealed;
+            m_framesSkipped += buffer.skippedFrames() - skipped;
         }
     }
 

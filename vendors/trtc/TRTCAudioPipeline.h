@@ -133,6 +133,7 @@ private:
     std::atomic<int64_t> m_framesSent { 0 };
     std::atomic<int64_t> m_framesReceived { 0 };
     std::atomic<int64_t> m_framesConcealed { 0 };
+    std::atomic<int64_t> m_framesSkipped { 0 };
     std::chrono::steady_clock::time_point m_start;
 
     std::thread m_thread;

@@ -160,11 +160,12 @@ void TRTCCloud::openLink()
     const std::string url = foundation::Settings::shared().stringForKey(kServiceUrlSetting);
     ++m_generation;
     m_link = std::make_shared<Link>(this, m_alive, m_generation, m_pipeline);
-    m_socket = std::make_shared<foundation::WebSocketClient>(url);
+    // Sound frames are read and written by the raised I/O thread and pass
+    // through this raised queue to the playout buffers: a busy machine, or
+    // the other sockets of the process, must not hold them up.
+    m_socket = std::make_shared<foundation::WebSocketClient>(url, foundation::WebSocketClient::IoThread::RaisedPriority);
     if (!m_queue) {
         m_queue = std::make_unique<foundation::SerialQueue>("trtc.link");
-        // Sound frames from the link pass through this queue to the playout
-        // buffers: a busy machine must not hold them up either.
         m_queue->async([] { foundation::raiseCurrentThreadPriority(); });
     }
     m_socket->setDelegate(m_link, m_queue.get());

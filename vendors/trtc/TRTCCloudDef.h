@@ -47,15 +47,20 @@ struct TRTCVolumeInfo {
 // The counts of a client's sound thread since it last started (entering a
 // room): frames run, frames due on the clock (the run ones catch up), frames
 // sent and received, remote frames played as concealment of a missing one,
-// and the frames the sound device's queue is kept ahead; running while the
-// client is in a room.
+// remote frames skipped to play a backlog away, the frames the sound
+// device's queue is kept ahead, the remote members whose sound it holds
+// (from their first frame until they leave) and the most frames one of them
+// has waiting to be played; running while the client is in a room.
 struct TRTCAudioStatistics {
     int64_t framesRun = 0;
     int64_t framesDue = 0;
     int64_t framesSent = 0;
     int64_t framesReceived = 0;
     int64_t framesConcealed = 0;
+    int64_t framesSkipped = 0;
     int outputLead = 0;
+    int remoteUsers = 0;
+    int framesWaiting = 0;
     bool running = false;
 };
 

@@ -14,14 +14,15 @@ void TRTCPlayoutBuffer::push(std::vector<int16_t> frame)
 bool TRTCPlayoutBuffer::pop(std::vector<int16_t>& out)
 {
     ++m_pops;
+    // Every pop counts, whatever it plays: a gap shows in the window as the
+    // empty buffer it is, and never holds the drain of a later backlog off.
+    watchDepth();
     if (!m_playing && m_frames.size() < m_target)
         return false;
     // After a gap the concealment goes on until the depth is back, so the
     // next late frame is not missing again.
     if (m_frames.empty() || (m_concealing > 0 && m_frames.size() < m_target))
         return conceal(out);
-    if (m_concealing == 0)
-        watchDepth();
     if (m_surplus > 0 && m_frames.size() > m_target && m_pops % 2 == 0) {
         // Skips a frame of the standing backlog.
         m_frames.pop_front();
@@ -73,9 +74,6 @@ void TRTCPlayoutBuffer::noteMissing()
     if (m_pops - m_lastMissing <= kRecurWindow)
         m_target = std::min(m_target + 1, kMostTargetFrames);
     m_lastMissing = m_pops;
-    m_windowLeast = SIZE_MAX;
-    m_windowStart = m_pops;
-    m_surplus = 0;
 }
 
 void TRTCPlayoutBuffer::watchDepth()
@@ -83,9 +81,9 @@ void TRTCPlayoutBuffer::watchDepth()
     m_windowLeast = std::min(m_windowLeast, m_frames.size());
     if (m_pops - m_windowStart < kWindowFrames)
         return;
-    // The depth never used in a whole window is a standing delay.
-    if (m_windowLeast > m_target)
-        m_surplus = m_windowLeast - m_target;
+    // The depth never used in a whole window is a standing delay; one the
+    // window used up (down to a gap) was a cushion that the frames needed.
+    m_surplus = m_windowLeast > m_target ? m_windowLeast - m_target : 0;
     m_windowLeast = SIZE_MAX;
     m_windowStart = m_pops;
 }

@@ -26,6 +26,11 @@ namespace vendors::trtc {
 //   last kWindowFrames frames is a standing delay, not a cushion against
 //   jitter: it is played away by skipping every other frame until it is
 //   gone, so after a burst the member is heard with the usual delay again.
+//   The windows follow one another whatever happens in them: a gap in one
+//   (the buffer ran empty) says it held no backlog, and a backlog that
+//   stands through the next is drained however often gaps came before. A
+//   buffer at or below its target depth is never skipped: frames that come
+//   on time are all played.
 //
 // Thread: one thread at a time; the owner locks.
 class TRTCPlayoutBuffer {

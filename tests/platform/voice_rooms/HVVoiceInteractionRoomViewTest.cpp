@@ -605,11 +605,13 @@ TEST_F(HVVoiceInteractionRoomViewTest, ThePlayerSeesTheAudioLinkGoAndComeBack)
     EXPECT_NEAR(trtctest::medianFrameFrequency(heard), 440, 10);
 }
 
-// The owner's own audio link breaks; meanwhile the seated player's app is
-// killed, which the owner, out, does not hear. Back in, the owner's device
-// finds the player gone from the audio room and frees the seat: the grid,
-// the count and the invitation panel show the seat free and the player
-// (still in the chat room) to be invited again.
+// The owner's own audio link breaks while both speak; meanwhile the seated
+// player's app is killed, which the owner, out, does not hear. While out,
+// the owner's page shows no talking ring (nobody is heard, and no volume
+// report comes to turn them off). Back in, the owner's device finds the
+// player gone from the audio room and frees the seat: the grid, the count
+// and the invitation panel show the seat free and the player (still in the
+// chat room) to be invited again.
 TEST_F(HVVoiceInteractionRoomViewTest, BackFromItsOwnOutageTheOwnerFreesTheSeatOfAMemberKilledMeanwhile)
 {
     service->loadScenario(voiceScenario(nlohmann::json::array({ room("4242", "1001", "夜谈", kOwner, "房主") })));
@@ -620,11 +622,21 @@ TEST_F(HVVoiceInteractionRoomViewTest, BackFromItsOwnOutageTheOwnerFreesTheSeatO
     asOwner();
     ASSERT_TRUE(until([&] { return seatCount(*ownerScreen) == "上麦人数：2 / 13"; }));
     EXPECT_EQ(invitationRowOf(kMember), "已上麦");
+    // Both speak (the injected tone): the owner's page rings the owner's
+    // header and seat 3.
+    const auto ringColours = [&] {
+        ownerWindow->layoutIfNeeded();
+        return std::make_pair(ownerScreen->anchorView()->speakingView()->borderColor(),
+            seatCell(*ownerScreen, 3)->speakingView()->borderColor());
+    };
+    const auto green = ui::Color::systemGreenColor();
+    ASSERT_TRUE(trtctest::stepUntil(clock, [&] { return ringColours() == std::make_pair(green, green); }));
 
     ASSERT_EQ(roomServer.control("drop", { { "userId", kOwner } }), 200u);
     ASSERT_TRUE(until([&] {
         return ownerScreen->viewModel()->audioLink() == HVVoiceRoomViewModel::AudioLink::Reconnecting;
     }));
+    EXPECT_EQ(ringColours(), std::make_pair(ui::Color::clearColor(), ui::Color::clearColor()));
     // The app ends without a word: its audio room goes (the chat room's
     // membership stays, as the IM service keeps it).
     vendors::trtc::TRTCCloud::sharedInstance().exitRoom();
@@ -641,6 +653,10 @@ TEST_F(HVVoiceInteractionRoomViewTest, BackFromItsOwnOutageTheOwnerFreesTheSeatO
     animate(100ms);
     EXPECT_TRUE(linkLineShows(*ownerScreen, "语音连接已断开，正在重新连接…", false));
     EXPECT_EQ(seatCount(*ownerScreen), "上麦人数：2 / 13");
+    EXPECT_EQ(ringColours(), std::make_pair(ui::Color::clearColor(), ui::Color::clearColor()));
+    if (const char* folder = std::getenv("OSTREL_VOICE_SNAPSHOTS")) {
+        EXPECT_TRUE(ui::Automation::snapshotWindowPNG(*ownerWindow, std::string(folder) + "/owner-link-lost.png"));
+    }
 
     ASSERT_TRUE(trtctest::stepUntil(clock, [&] { return toastShown("语音连接已恢复"); }));
     ASSERT_TRUE(until([&] { return seatCount(*ownerScreen) == "上麦人数：1 / 13"; }));

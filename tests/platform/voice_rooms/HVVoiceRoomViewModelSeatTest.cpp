@@ -67,10 +67,18 @@ TEST_F(VoiceRoomTest, AMembersSeatRequestIsHeardListedAndAcceptedOnce)
     std::vector<int16_t> heard;
     ASSERT_TRUE(trtctest::waitForSound(clock, *member.sound, 960 * 10, heard));
     EXPECT_NEAR(trtctest::medianFrameFrequency(heard), 440, 10);
-    // The owner's microphone switch silences the owner.
+    // The owner's microphone switch silences the owner: the member hears
+    // that the owner's microphone is off, and once what was on its way
+    // before the switch has played, hears nothing.
+    const auto ownerMuted = [&] {
+        const auto& mutes = member.model->userMuteMap();
+        return mutes.contains("owner") && mutes.at("owner");
+    };
+    ASSERT_FALSE(ownerMuted());
     room.setVoiceMicorphone(false);
     EXPECT_FALSE(room.voiceMicorphone());
-    peakOf(member, 25); // what was on its way before the switch
+    ASSERT_TRUE(until(ownerMuted));
+    EXPECT_TRUE(trtctest::stepUntilSilent(clock, *member.sound, { &member.trtc, &owner.trtc }));
     EXPECT_EQ(peakOf(member, 25), 0);
 
     owner.screen->lines.clear();

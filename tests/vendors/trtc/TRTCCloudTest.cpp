@@ -234,16 +234,10 @@ TEST_F(TrtcRoomTest, TheAudienceHearsTheAnchorsToneAndItsVolume)
     // The anchor muting itself stops its sound: its audio is unavailable,
     // and once what was on its way has played (the playout buffer may hold
     // a kept burst, and its last frame fades out), the audience hears
-    // nothing, well within a second of frames.
+    // nothing.
     anchor->muteLocalAudio(true);
     ASSERT_TRUE(stepUntil(clock, [&] { return audienceEvents->audio.back() == std::make_pair(std::string("anchor"), false); }));
-    audienceEvents->mixed.clear();
-    int framesUntilSilent = 0;
-    while (framesUntilSilent < 50 && (audienceEvents->mixed.empty() || peakOf(audienceEvents->mixed.back()) > 0)) {
-        stepFrames(clock, 1, { anchor.get(), audience.get() });
-        ++framesUntilSilent;
-    }
-    EXPECT_LT(framesUntilSilent, 50);
+    EXPECT_TRUE(stepUntilSilent(clock, *audienceEvents, { anchor.get(), audience.get() }));
     EXPECT_EQ(audiencePeakOver(20), 0);
 }
 
@@ -269,16 +263,19 @@ TEST_F(TrtcRoomTest, AudioAvailabilityFollowsStartStopAndRoles)
     EXPECT_TRUE(lastAudio(*audienceEvents, "anchor", false));
 
     // An audience member that starts its audio sends nothing; as an anchor
-    // it is heard, and back in the audience it is not.
+    // it is heard, and back in the audience it is not: once what it sent
+    // before the switch has played, the anchor's mix falls silent and stays
+    // so.
     audience->startLocalAudio();
     stepFrames(clock, 20, { anchor.get(), audience.get() });
+    EXPECT_EQ(audience->audioStatistics().framesSent, 0);
     EXPECT_TRUE(!anchorEvents->mixed.anySound());
     audience->switchRole(TRTCRoleAnchor);
     EXPECT_TRUE(lastAudio(*anchorEvents, "listener", true));
     ASSERT_TRUE(stepUntil(clock, [&] { return !anchorEvents->mixed.empty() && peakOf(anchorEvents->mixed.back()) > 0; }));
     audience->switchRole(TRTCRoleAudience);
     EXPECT_TRUE(lastAudio(*anchorEvents, "listener", false));
-    stepFrames(clock, 15, { anchor.get(), audience.get() });
+    EXPECT_TRUE(stepUntilSilent(clock, *anchorEvents, { anchor.get(), audience.get() }));
     anchorEvents->mixed.clear();
     stepFrames(clock, 20, { anchor.get(), audience.get() });
     EXPECT_TRUE(!anchorEvents->mixed.anySound());
@@ -486,8 +483,12 @@ TEST_F(TrtcRoomTest, TheServiceRelaysNoSoundOfAMemberWhoseAudioIsNotAvailable)
     for (size_t i = 1; i < loud.size(); i += 2)
         loud[i] = 0x40;
     // Sends frames, then a role request as a marker: its answer comes once
-    // the service has handled every frame before it. Whether the anchor
-    // heard anything in the frames that follow.
+    // the service has handled every frame before it. Then a role request of
+    // the anchor's own, whose answer travels on the anchor's link behind
+    // anything the service relayed to it meanwhile: once it is back, every
+    // such frame is in the anchor's playout buffer, which plays a kept burst
+    // from its first frame on. Whether the anchor heard anything in the
+    // frames that follow.
     auto sendAndListen = [&](int role) {
         anchorEvents->mixed.clear();
         const size_t replies = link->replyCount();
@@ -495,7 +496,10 @@ TEST_F(TrtcRoomTest, TheServiceRelaysNoSoundOfAMemberWhoseAudioIsNotAvailable)
             socket.sendBinary(loud);
         socket.sendText(nlohmann::json { { "op", "switchRole" }, { "role", role } }.dump());
         EXPECT_TRUE(stepUntil(clock, [&] { return link->replyCount() > replies; }));
-        stepFrames(clock, 15, { anchor.get(), audience.get() });
+        const size_t anchorReplies = anchorEvents->switchResults.size();
+        anchor->switchRole(TRTCRoleAnchor);
+        EXPECT_TRUE(stepUntil(clock, [&] { return anchorEvents->switchResults.size() > anchorReplies; }));
+        stepFrames(clock, 5, { anchor.get(), audience.get() });
         return anchorEvents->mixed.anySound();
     };
     // In the audience, with its sound said to be on, and as an anchor that

@@ -9,9 +9,11 @@
 #include "os/foundation/Clock.h"
 #include "os/foundation/RunLoop.h"
 #include "os/foundation/Settings.h"
+#include "os/foundation/Thread.h"
 #include "os/media/Microphone.h"
 #include "vendors/trtc/TRTCCloud.h"
 #include "vendors/trtc/TRTCCloudDelegate.h"
+#include "vendors/trtc/TRTCPlayoutBuffer.h"
 
 #include <nlohmann/json.hpp>
 
@@ -35,15 +37,23 @@ inline constexpr uint32_t kAppId = 1400518872;
 
 // The stand-in server with the audio room service, in process on a loopback
 // port of its own thread, and the setting that points the clients at it.
+// With ServiceThread::Raised that thread runs at a raised priority, as a
+// service on a machine of its own is not held up by this machine's load.
 class InProcessRoomServer {
 public:
-    InProcessRoomServer()
+    enum class ServiceThread { Ordinary, Raised };
+
+    explicit InProcessRoomServer(ServiceThread serviceThread = ServiceThread::Ordinary)
         : m_service(std::make_shared<standin::TrtcRoomService>(nlohmann::json { { "secret", kSecret }, { "appId", kAppId } }))
     {
         m_mounted = standin::mountTrtcRoomService(m_router, m_service);
         m_listenError = m_server.listen(0);
         if (!m_listenError)
-            m_thread = std::thread([this] { m_server.run(); });
+            m_thread = std::thread([this, serviceThread] {
+                if (serviceThread == ServiceThread::Raised)
+                    foundation::raiseCurrentThreadPriority();
+                m_server.run();
+            });
         foundation::Settings::shared().setOverride(vendors::trtc::TRTCCloud::kServiceUrlSetting,
             "ws://127.0.0.1:" + std::to_string(m_server.port()) + "/trtc/ws");
     }
@@ -313,6 +323,32 @@ inline void stepFrames(foundation::ManualClock& clock, int frames,
         foundation::RunLoop::main().runOnce(2ms);
         settle(clients);
     }
+}
+
+// The frames within which a listener's mix falls silent once nothing more
+// is on its way to it: all its playout buffer can hold (a kept burst) and
+// the fade of the last frame, with a frame to spare.
+inline constexpr int kFramesUntilSilent
+    = static_cast<int>(vendors::trtc::TRTCPlayoutBuffer::kMostFrames) + vendors::trtc::TRTCPlayoutBuffer::kConcealFrames + 1;
+
+// Steps the clock a frame at a time, each run by those clients' sound, until
+// the listener's last mixed frame is silent; false when it is still heard
+// after kFramesUntilSilent frames. Call it once nothing more is on its way:
+// the service relays a member's frames and its notices in order on each
+// link, so once the listener has heard that the sender's sound stopped (or
+// that the sender left), every frame sent before is in its buffer. A wait on
+// a fixed number of frames would not do: frames arrive in real time while
+// the test steps the clock, so a busy machine leaves a burst in the buffer.
+inline bool stepUntilSilent(foundation::ManualClock& clock, const RecordingDelegate& listener,
+    std::initializer_list<const vendors::trtc::TRTCCloud*> clients)
+{
+    for (int frame = 0; frame < kFramesUntilSilent; ++frame) {
+        stepFrames(clock, 1, clients);
+        const std::vector<int16_t> last = listener.mixed.back();
+        if (!last.empty() && peakOf(last) == 0)
+            return true;
+    }
+    return false;
 }
 
 inline vendors::trtc::TRTCParams paramsFor(const std::string& userId, uint32_t roomId, vendors::trtc::TRTCRoleType role)

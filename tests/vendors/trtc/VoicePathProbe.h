@@ -219,6 +219,12 @@ struct VoicePathRun {
         std::chrono::milliseconds length;
     };
     std::vector<Stall> stalls;
+    // The room service's thread: ordinary, or raised as if the service ran
+    // on a machine of its own.
+    InProcessRoomServer::ServiceThread serviceThread = InProcessRoomServer::ServiceThread::Ordinary;
+    // When set, the listener's sound counts every 100 ms from when it first
+    // played, as offsets from then.
+    std::vector<std::pair<std::chrono::milliseconds, vendors::trtc::TRTCAudioStatistics>>* listenerLog = nullptr;
 };
 
 // The figures of a span of a finished run, from and to offsets from when
@@ -232,7 +238,7 @@ inline void runVoicePath(const VoicePathRun& run, const std::function<void(const
 {
     using namespace std::chrono_literals;
     using vendors::trtc::TRTCCloud;
-    InProcessRoomServer server;
+    InProcessRoomServer server(run.serviceThread);
     auto source = std::make_shared<MarkedToneSource>();
     media::Microphone::setInjectedSource(source);
     WaveWriteLog writes(run.wavePath);
@@ -259,11 +265,18 @@ inline void runVoicePath(const VoicePathRun& run, const std::function<void(const
             return std::filesystem::file_size(run.wavePath, error) > 48000 && !error;
         }, 30s);
         start = std::chrono::steady_clock::now();
+        // Whether `at` has come, noting the listener's counts on the way.
+        const auto reached = [&](std::chrono::milliseconds at) {
+            const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+            if (run.listenerLog && (run.listenerLog->empty() || elapsed >= run.listenerLog->back().first + 100ms))
+                run.listenerLog->emplace_back(elapsed, listener.audioStatistics());
+            return elapsed >= at;
+        };
         for (const VoicePathRun::Stall& stall : run.stalls) {
-            foundation::RunLoop::main().runUntil([&] { return std::chrono::steady_clock::now() >= start + stall.at; }, run.length);
+            foundation::RunLoop::main().runUntil([&] { return reached(stall.at); }, run.length);
             (stall.talker ? talkerStall : listenerStall)->hold(stall.length);
         }
-        foundation::RunLoop::main().runUntil([&] { return std::chrono::steady_clock::now() >= start + run.length; }, run.length);
+        foundation::RunLoop::main().runUntil([&] { return reached(run.length); }, run.length);
         listener.exitRoom();
         talker.exitRoom();
         foundation::RunLoop::main().runUntil([&] { return !listenerEvents->exitReasons.empty() && !talkerEvents->exitReasons.empty(); }, 5s);

@@ -257,7 +257,8 @@ TEST_F(VoiceRoomClientTest, ASeatGivesTheMemberAVoiceThatTheOwnerHearsAndMutesAn
     ASSERT_EQ(run([&](auto done) { owner.client.muteSeat(3, true, done); }), 0);
     EXPECT_TRUE(heard("member", "seatMute 3 1"));
     EXPECT_TRUE(heard("owner", "micMute member 1"));
-    peakOf(owner, 25); // what was on its way before the mute
+    // Once what was on its way before the mute has played.
+    EXPECT_TRUE(trtctest::stepUntilSilent(clock, *owner.sound, { &owner.trtc, &member.trtc }));
     EXPECT_EQ(peakOf(owner, 25), 0);
 
     ASSERT_EQ(run([&](auto done) { member.client.leaveSeat(done); }), 0);
@@ -516,6 +517,9 @@ TEST_F(VoiceRoomClientTest, AMemberWhoseAudioLinkDroppedComesBackAndIsHeardAgain
     EXPECT_TRUE(member.client.isAudioRoomLost());
     EXPECT_TRUE(member.trtc.isReentering());
     EXPECT_EQ(member.client.selfSeatIndex(), -1);
+    // The owner's kit hears on its own link that the member left, behind
+    // every frame relayed before, and lets the member's sound go.
+    EXPECT_TRUE(until([&] { return owner.trtc.audioStatistics().remoteUsers == 0; }));
     EXPECT_EQ(peakOf(owner, 25), 0) << "a dropped member is not heard";
 
     // Out of the audio room: taking a seat fails with its reason, and so

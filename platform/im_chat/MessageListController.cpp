@@ -225,6 +225,7 @@ void MessageListController::loadMessage()
     if (!oneToOne && m_conversation.groupID.empty())
         return;
     m_isLoadingMsg = true;
+    m_historyFailed = false;
     std::weak_ptr<bool> alive = m_alive;
     auto succ = [this, alive](const std::vector<V2TIMMessage>& page) {
         if (alive.lock())
@@ -234,6 +235,14 @@ void MessageListController::loadMessage()
         if (!alive.lock())
             return;
         m_isLoadingMsg = false;
+        // Nothing is on its way, so nothing turns until the next request:
+        // a scroll that ends at the top, or the IM link's return.
+        m_historyFailed = true;
+        m_indicatorView->stopAnimating();
+        // The IM SDK says so while it restores a lost link: the list asks
+        // again when the link is reported back.
+        if (code == V2TIMManager::kErrSdkLinkRestoring)
+            m_linkLost = true;
         vendors::im::ImKitToast::makeToastError(code, desc);
     };
     auto& manager = V2TIMManager::sharedInstance();
@@ -281,6 +290,9 @@ void MessageListController::handleHistoryPage(const std::vector<V2TIMMessage>& p
     m_isLoadingMsg = false;
     m_indicatorView->stopAnimating();
     m_firstLoad = false;
+    // The report held back while the list lacked its history goes now.
+    if (std::exchange(m_readReportWithheld, false))
+        readedReport();
 }
 
 void MessageListController::keepVisibleRowsAfterInsert(size_t inserted, bool headerVanished)
@@ -301,14 +313,25 @@ void MessageListController::onConnectionState(int32_t state)
     // The IM entry's states: 0 connected, 1 connecting, 2 failed.
     constexpr int32_t kConnected = 0;
     if (state != kConnected) {
-        if (!m_linkLost && !m_newestBeforeLoss)
+        if (!m_linkLost && !m_newestBeforeLoss && !m_firstLoad)
             m_newestBeforeLoss = newestListedMessage();
         m_linkLost = true;
         return;
     }
-    if (!std::exchange(m_linkLost, false))
+    const bool lost = std::exchange(m_linkLost, false);
+    // The member record asked for while the link was away never came.
+    if (!m_selfGroupMemberFullInfo)
+        updateSelfGroupMemberFullInfo();
+    // A first page that failed, or is still to come, while the link was
+    // away is asked for now; it reaches up to now, so there is nothing
+    // older to catch up with.
+    if (m_firstLoad) {
+        m_newestBeforeLoss = nullptr;
+        loadMessage();
         return;
-    loadMissedMessages();
+    }
+    if (lost)
+        loadMissedMessages();
 }
 
 void MessageListController::loadMissedMessages()
@@ -333,7 +356,7 @@ void MessageListController::loadMissedPage(std::shared_ptr<V2TIMMessage> before,
         if (!alive.lock())
             return;
         const std::shared_ptr<V2TIMMessage>& newest = m_newestBeforeLoss;
-        bool reached = !newest;
+        bool reached = false;
         for (const V2TIMMessage& message : page) {
             // The list's newest message from before the loss, or anything
             // older, ends the walk.
@@ -343,7 +366,12 @@ void MessageListController::loadMissedPage(std::shared_ptr<V2TIMMessage> before,
             }
             missed.push_back(std::make_shared<V2TIMMessage>(message));
         }
-        // An empty list takes one page, as its first load would.
+        // Without a listed message to read back to, a list that held the
+        // whole history (an empty chat) lacks everything since: the walk
+        // goes on to the history's start. Any other list takes one page, as
+        // its first load would.
+        if (!newest && !m_noMoreMsg)
+            reached = true;
         if (!reached && page.size() == static_cast<size_t>(kPageSize) && !missed.empty()) {
             std::shared_ptr<V2TIMMessage> oldest = missed.back();
             loadMissedPage(std::move(oldest), std::move(missed));
@@ -394,8 +422,21 @@ void MessageListController::insertMissedMessages(const std::vector<std::shared_p
     }
     m_isLoadingMissed = false;
     m_newestBeforeLoss = nullptr;
-    if (std::exchange(m_missedAgain, false))
+    // History paging goes on from the oldest message listed.
+    if (!m_uiMsgs.empty() && !m_msgForGet) {
+        for (const auto& row : m_uiMsgs) {
+            if (row->innerMessage && !row->innerMessage->msgID.empty()) {
+                m_msgForGet = row->innerMessage;
+                break;
+            }
+        }
+    }
+    if (std::exchange(m_missedAgain, false)) {
         loadMissedMessages();
+        return;
+    }
+    if (std::exchange(m_readReportWithheld, false))
+        readedReport();
 }
 
 size_t MessageListController::insertionIndexFor(const V2TIMMessage& message) const
@@ -645,6 +686,14 @@ void MessageListController::readedReport()
 {
     if (!m_isInVC || !m_isActive)
         return;
+    // The IM service marks the conversation read up to its newest message:
+    // while the list lacks history (its first page, or what came while the
+    // link was away) the player has not seen it, and the report waits for
+    // the rows to come in.
+    if (m_firstLoad || m_linkLost || m_isLoadingMissed) {
+        m_readReportWithheld = true;
+        return;
+    }
     auto ignore = [](int, const std::string&) {};
     auto& manager = V2TIMManager::sharedInstance();
     if (!m_conversation.userID.empty())
@@ -691,7 +740,7 @@ void MessageListController::setTopInset(double inset)
 void MessageListController::didScroll()
 {
     const double offset = m_tableView->contentOffset().y;
-    if (!m_noMoreMsg && offset <= kHeaderHeight)
+    if (!m_noMoreMsg && !m_historyFailed && offset <= kHeaderHeight)
         m_indicatorView->startAnimating();
     else
         m_indicatorView->stopAnimating();

@@ -129,11 +129,13 @@ public:
     void loadMessage();
     // Reads the history from its newest end back to the newest message the
     // list held when the IM link was lost (the newest it holds now when the
-    // link was not seen lost) and adds what the list lacks, in order and
+    // link was not seen lost; the history's start for an empty chat whose
+    // history was all listed) and adds what the list lacks, in order and
     // once: messages heard live meanwhile are not added again. The list
     // runs it itself when the IM entry reports the link connected after it
-    // reported it connecting or failed. One catch-up runs at a time; a call
-    // during one starts another when it ends.
+    // reported it connecting or failed; a list whose first page failed or
+    // never came loads that page instead. One catch-up runs at a time; a
+    // call during one starts another when it ends.
     void loadMissedMessages();
     // Scrolls the last row to the bottom edge; nothing without rows.
     void scrollToBottom(bool animated);
@@ -143,7 +145,8 @@ public:
     // the view is loaded.
     void setTopInset(double inset);
     // Marks the conversation read when the chat is on screen and the app
-    // active.
+    // active; while the list lacks history (its first page, or what came
+    // while the IM link was away) the report waits until the rows are in.
     void readedReport();
     // At most one report a second for the whole process: the first call
     // schedules one a second later; calls until then add nothing.
@@ -306,6 +309,12 @@ private:
     bool m_noMoreMsg = false;
     bool m_isScrollBottom = false;
     bool m_isLoadingMsg = false;
+    // The last history request failed: the indicator stays still until the
+    // next one.
+    bool m_historyFailed = false;
+    // A read report came while the list lacked history; it goes once the
+    // rows are in.
+    bool m_readReportWithheld = false;
     bool m_isLoadingMissed = false;
     bool m_missedAgain = false;
     // Set from the loss of the IM link until the catch-up after its return

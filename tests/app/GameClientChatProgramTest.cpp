@@ -1,3 +1,4 @@
+#include "GameClientChatTestSupport.h"
 #include "GameClientTestSupport.h"
 
 #include "os/gl/PngCodec.h"
@@ -21,44 +22,10 @@ using gameclienttest::keepSnapshots;
 using gameclienttest::readFile;
 using gameclienttest::transcriptLines;
 using gameclienttest::waitUntil;
+using namespace gameclientchattest;
 
-// The shipped default scenario's group of the demo game (game 200001), which
-// the demo player has not joined, and its red packet.
-constexpr const char* kGameGroup = "@GAME#200001_1";
+// The red packet the shipped scenario keeps in the game's group.
 constexpr const char* kPacketBless = "官方群开服福包";
-
-// The stand-in IM service's state: its groups, the messages it carried and
-// the calls it answered.
-nlohmann::json imState(const std::string& origin)
-{
-    httplib::Client client(origin);
-    const auto reply = client.Get("/channel-control/im/state");
-    if (!reply || reply->status != 200)
-        return nullptr;
-    return nlohmann::json::parse(reply->body, nullptr, false);
-}
-
-bool postControl(const std::string& origin, const std::string& operation, const nlohmann::json& body)
-{
-    httplib::Client client(origin);
-    const auto reply = client.Post("/channel-control/im/" + operation, body.dump(), "application/json");
-    return reply && reply->status == 200;
-}
-
-// The messages the service carried into the group, of that element kind.
-std::vector<nlohmann::json> groupMessages(const std::string& origin, const std::string& groupId,
-    const std::string& elemType)
-{
-    std::vector<nlohmann::json> found;
-    const nlohmann::json state = imState(origin);
-    if (!state.is_object() || !state.contains("messages"))
-        return found;
-    for (const nlohmann::json& message : state["messages"]) {
-        if (message.value("groupID", "") == groupId && message.value("elemType", "") == elemType)
-            found.push_back(message);
-    }
-    return found;
-}
 
 bool hasHttpLine(const GameClientRun& run, const std::string& path)
 {
@@ -67,11 +34,6 @@ bool hasHttpLine(const GameClientRun& run, const std::string& path)
             return true;
     }
     return false;
-}
-
-bool driveFailed(const GameClientRun& run)
-{
-    return run.logText().find("host: drive script") != std::string::npos;
 }
 
 // The transcript's platform requests to the chat tools and IM calls, in
@@ -103,72 +65,6 @@ bool inOrder(const std::vector<std::string>& road, const std::vector<std::string
     return true;
 }
 
-// Whether the dumped window tree holds a shown view whose `key` ("text",
-// "class") is `value`.
-bool dumpHolds(const nlohmann::json& node, const std::string& key, const std::string& value)
-{
-    if (node.is_array()) {
-        return std::any_of(
-            node.begin(), node.end(), [&](const nlohmann::json& child) { return dumpHolds(child, key, value); });
-    }
-    if (!node.is_object() || node.value("hidden", false))
-        return false;
-    if (node.value(key, "") == value)
-        return true;
-    return node.contains("subviews") && dumpHolds(node["subviews"], key, value);
-}
-
-// The first shown view of the dumped window tree of that class, or null.
-const nlohmann::json* findClass(const nlohmann::json& node, const std::string& name)
-{
-    if (node.is_array()) {
-        for (const nlohmann::json& child : node) {
-            if (const nlohmann::json* found = findClass(child, name))
-                return found;
-        }
-        return nullptr;
-    }
-    if (!node.is_object() || node.value("hidden", false))
-        return nullptr;
-    if (node.value("class", "") == name)
-        return &node;
-    return node.contains("subviews") ? findClass(node["subviews"], name) : nullptr;
-}
-
-// How many shown views of the dumped tree have a text holding `part`.
-int countTexts(const nlohmann::json& node, const std::string& part)
-{
-    if (node.is_array()) {
-        int count = 0;
-        for (const nlohmann::json& child : node)
-            count += countTexts(child, part);
-        return count;
-    }
-    if (!node.is_object() || node.value("hidden", false))
-        return 0;
-    int count = node.value("text", "").find(part) != std::string::npos ? 1 : 0;
-    if (node.contains("subviews"))
-        count += countTexts(node["subviews"], part);
-    return count;
-}
-
-// The first shown view in the dumped window tree whose `key` is `value`.
-const nlohmann::json* dumpFind(const nlohmann::json& node, const std::string& key, const std::string& value)
-{
-    if (node.is_array()) {
-        for (const nlohmann::json& child : node) {
-            if (const nlohmann::json* found = dumpFind(child, key, value))
-                return found;
-        }
-        return nullptr;
-    }
-    if (!node.is_object() || node.value("hidden", false))
-        return nullptr;
-    if (node.value(key, "") == value)
-        return &node;
-    return node.contains("subviews") ? dumpFind(node["subviews"], key, value) : nullptr;
-}
-
 // The shown texts under a dumped view, each with its frame [x, y, w, h].
 void dumpTexts(const nlohmann::json& node, std::vector<std::pair<std::string, nlohmann::json>>& found)
 {
@@ -187,25 +83,6 @@ bool framesOverlap(const nlohmann::json& a, const nlohmann::json& b)
         && b[0].get<double>() < a[0].get<double>() + a[2].get<double>()
         && a[1].get<double>() < b[1].get<double>() + b[3].get<double>()
         && b[1].get<double>() < a[1].get<double>() + a[3].get<double>();
-}
-
-// The steps from the login to the chat tab of the panel.
-std::string openChatTabSteps()
-{
-    return GameClientRun::openPanelAfterLoginSteps() +
-           R"({"after": 30, "tap": {"id": "hv_tab_0"}})" "\n"
-           R"({"after": 1, "wait": {"text": "群聊列表", "frames": 3600}})" "\n";
-}
-
-// The steps from the chat tab into the chat of the game's group, joined
-// through its card.
-std::string joinGameGroupSteps()
-{
-    return R"({"after": 1, "wait": {"text": "加群", "frames": 3600}})" "\n"
-           R"({"after": 30, "tap": {"text": "加群"}})" "\n"
-           R"({"after": 1, "wait": {"text": "欢迎来到 Ostrel Demo 官方群", "frames": 3600}})" "\n"
-           R"({"after": 30, "tap": {"text": "加群"}})" "\n"
-           R"({"after": 1, "wait": {"gone": "欢迎来到 Ostrel Demo 官方群", "frames": 3600}})" "\n";
 }
 
 // The steps from the chat tab to the chat of a new group "演示小队" with an
@@ -605,35 +482,10 @@ TEST(GameClientChatProgramTest, AJoinedGroupShowsItsJoinTipOnceAndItsDismissalEn
         << "one toast for the one tap: " << nlohmann::json(huds).dump();
 }
 
-// The steps of the scenario's new player's first launch (a member of the
-// game's group already): the phone login and the real-name form, its alt
-// account, the notice and the advert closed, then the chat tab.
-std::string newPlayerToChatTabSteps()
-{
-    return GameClientRun::newPlayerToAltAccountsSteps() +
-           R"({"after": 60, "tap": {"text": "子账号： new_alt1"}})" "\n"
-           R"({"after": 1, "wait": {"text": "今日不再提醒", "frames": 3600}})" "\n"
-           R"({"after": 60, "tap": {"text": "今日不再提醒"}})" "\n"
-           R"({"after": 120, "tap": {"id": "hv_panel_close"}})" "\n"
-           R"({"after": 1, "wait": {"gone": "今日不再提醒", "frames": 3600}})" "\n"
-           R"({"after": 60, "tap": {"id": "hv_advert_close"}})" "\n"
-           + openChatTabSteps();
-}
-
 // A text wider than the chat's input field, and more of it, which takes the
 // field past its highest.
 constexpr const char* kWrapped = "这一段文字比输入框还要宽，所以会折到第二行去";
 constexpr const char* kWrappedMore = "，再写下去就是第三行和第四行，输入框不再长高";
-
-// Whether the player's IM stand-in logged in again after a lost connection.
-bool loggedInAgain(const std::filesystem::path& transcript)
-{
-    for (const nlohmann::json& line : transcriptLines(transcript)) {
-        if (line.value("kind", "") == "imLogin" && line.value("again", false) && line.value("code", -1) == 0)
-            return true;
-    }
-    return false;
-}
 
 // Two players chat in the game's group as run.sh starts the stand-ins: the
 // demo player A, who joins the group from its card, and the new player B, a

@@ -9,6 +9,7 @@
 #include <openssl/hmac.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -63,10 +64,31 @@ std::string imMessageIdPrefix()
     return prefix;
 }
 
+// The first sequence number of a start: its wall-clock milliseconds times
+// a thousand. Clients keep their histories across a restart and order what
+// they hold by sequence, so a later start numbers above every message of an
+// earlier one (unless that one carried a thousand messages for each
+// millisecond between the two starts).
+uint64_t imFirstSequence()
+{
+    // Services started one after another in one process (tests) may start
+    // within one millisecond; each still starts above the one before.
+    static std::atomic<uint64_t> s_previous { 0 };
+    const auto millis = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::system_clock::now().time_since_epoch()).count();
+    uint64_t previous = s_previous.load();
+    uint64_t first = 0;
+    do
+        first = std::max<uint64_t>(static_cast<uint64_t>(millis) * 1000 + 1, previous + 1000);
+    while (!s_previous.compare_exchange_weak(previous, first));
+    return first;
+}
+
 } // namespace
 
 ImService::ImService(nlohmann::json scenario)
-    : m_messageIdPrefix(imMessageIdPrefix())
+    : m_nextSequence(imFirstSequence())
+    , m_messageIdPrefix(imMessageIdPrefix())
 {
     if (!scenario.is_object())
         return;
@@ -339,8 +361,9 @@ nlohmann::json ImService::stampedMessageLocked(const std::string& sender, const 
     const nlohmann::json profile = profileLocked(sender);
     const int64_t now = nowSeconds();
     const std::string elemType = imTextField(fields, "elemType", "text");
-    const unsigned long seq = m_nextMessageId++;
-    nlohmann::json message = { { "msgID", m_messageIdPrefix + std::to_string(seq) }, { "seq", seq }, { "sender", sender },
+    const uint64_t seq = m_nextSequence++;
+    nlohmann::json message = { { "msgID", m_messageIdPrefix + std::to_string(m_nextMessageId++) }, { "seq", seq },
+        { "sender", sender },
         { "nickName", profile["nickName"] }, { "faceURL", profile["faceURL"] }, { "timestamp", now },
         { "elemType", elemType } };
     if (elemType == "custom" || elemType == "face")

@@ -344,6 +344,9 @@ private:
     nlohmann::json m_attempts = nlohmann::json::array();
     std::map<const ImSession*, Connection> m_connections;
     unsigned long m_nextMessageId = 1;
+    // Sequence numbers go on rising from one start of the service to the
+    // next (see imFirstSequence).
+    uint64_t m_nextSequence = 1;
     // Message ids are "msg-<start>-<n>", <start> differing from one start
     // of the service to the next: clients keep their histories across a
     // restart and drop a message whose id they already hold.

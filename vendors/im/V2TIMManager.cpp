@@ -78,6 +78,8 @@ void V2TIMManager::resetForTesting()
     manager.m_selfFaceURL.clear();
     ++manager.m_loginGeneration;
     manager.m_relogging = false;
+    manager.m_restoringLink = false;
+    manager.m_heldCalls.clear();
     manager.m_store.reset();
     manager.m_sdkListeners.clear();
     manager.m_messageListeners.clear();
@@ -205,6 +207,8 @@ void V2TIMManager::login(const std::string& userID, const std::string& userSig, 
         [this, userID, userSig, succ, fail](const nlohmann::json& reply) {
             const int code = codeOf(reply);
             if (code == 0 && m_loginUser != userID) {
+                // What the previous user left waiting is not sent as this one.
+                failHeldCalls(kErrSdkNotLoggedIn, "not logged in", true);
                 m_loginUser = userID;
                 m_store = std::make_unique<ImLocalStore>(userID);
             }
@@ -213,7 +217,9 @@ void V2TIMManager::login(const std::string& userID, const std::string& userSig, 
                 m_loginSig = userSig;
                 ++m_loginGeneration;
                 m_relogging = false;
+                m_restoringLink = false;
                 m_reloginDelay = std::chrono::milliseconds(0);
+                resumeHeldCalls();
             }
             // The signature is a credential: the line names only the user.
             foundation::Transcript::shared().record("imLogin", { { "userId", userID }, { "code", code } });
@@ -234,6 +240,8 @@ void V2TIMManager::logout(V2TIMSucc succ, V2TIMFail fail)
     m_selfFaceURL.clear();
     ++m_loginGeneration;
     m_relogging = false;
+    m_restoringLink = false;
+    failHeldCalls(kErrSdkNotLoggedIn, "not logged in", true);
     m_store.reset();
     link->request({ { "op", "logout" } }, [succ, fail](const nlohmann::json& reply) { finish(reply, succ, fail); });
 }
@@ -255,16 +263,24 @@ void V2TIMManager::relogin()
             foundation::Transcript::shared().record("imLogin", { { "userId", m_loginUser }, { "code", code }, { "again", true } });
             if (code == 0) {
                 m_reloginDelay = std::chrono::milliseconds(0);
+                m_restoringLink = false;
+                // What waited goes first, then the listeners hear of the
+                // connection: what they ask for goes after it.
+                resumeHeldCalls();
                 reportConnection(ImTransport::kConnected, 0, {});
                 resyncConversations();
                 return;
             }
             if (code != ImTransport::kNetworkFailure) {
                 // The service refused the kept signature: the user must log
-                // in anew.
+                // in anew, and what waited cannot go.
+                m_restoringLink = false;
+                failHeldCalls(ImTransport::kNetworkFailure, "the connection is lost", true);
                 reportConnection(ImTransport::kConnectFailed, code, reply.value("desc", std::string()));
                 return;
             }
+            // Still no way through: only messages keep waiting.
+            failHeldCalls(kErrSdkLinkRestoring, "the connection is being restored", false);
             m_reloginDelay = std::min(std::chrono::milliseconds(16000),
                 m_reloginDelay.count() == 0 ? std::chrono::milliseconds(1000) : m_reloginDelay * 2);
             foundation::dispatchMainAfter(m_reloginDelay, [this, alive, generation] {
@@ -315,11 +331,51 @@ void V2TIMManager::getUsersInfo(const std::vector<std::string>& userIDList,
 ImTransport* V2TIMManager::loggedInTransport(const V2TIMFail& fail)
 {
     ImTransport* link = transport();
-    if (!link)
+    if (!link) {
         failLater(fail, kErrSdkNotInitialized, "sdk not initialized");
-    else if (m_loginUser.empty())
+        return nullptr;
+    }
+    if (m_loginUser.empty()) {
         failLater(fail, kErrSdkNotLoggedIn, "not logged in");
-    return link && !m_loginUser.empty() ? link : nullptr;
+        return nullptr;
+    }
+    // A new connection is logged in only by the login that restores it;
+    // a step of a call already under way (an upload's next piece) ends here.
+    if (m_restoringLink) {
+        failLater(fail, kErrSdkLinkRestoring, "the connection is being restored");
+        return nullptr;
+    }
+    return link;
+}
+
+bool V2TIMManager::holdWhileRestoring(std::function<void()> resume, const V2TIMFail& fail, LinkWait wait)
+{
+    if (!m_restoringLink || m_loginUser.empty())
+        return false;
+    if (wait == LinkWait::CurrentAttempt && !m_relogging)
+        failLater(fail, kErrSdkLinkRestoring, "the connection is being restored");
+    else
+        m_heldCalls.push_back({ std::move(resume), fail, wait });
+    return true;
+}
+
+void V2TIMManager::resumeHeldCalls()
+{
+    std::vector<HeldCall> held = std::move(m_heldCalls);
+    m_heldCalls.clear();
+    for (HeldCall& call : held)
+        call.resume();
+}
+
+void V2TIMManager::failHeldCalls(int code, const std::string& desc, bool sendsToo)
+{
+    std::vector<HeldCall> kept;
+    std::vector<HeldCall> ended;
+    for (HeldCall& call : m_heldCalls)
+        (sendsToo || call.wait == LinkWait::CurrentAttempt ? ended : kept).push_back(std::move(call));
+    m_heldCalls = std::move(kept);
+    for (HeldCall& call : ended)
+        failLater(call.fail, code, desc);
 }
 
 V2TIMMessage V2TIMManager::ownMessage(V2TIMElemType type) const
@@ -382,6 +438,13 @@ void V2TIMManager::getGroupHistoryMessageList(const std::string& groupID, int co
 void V2TIMManager::requestHistory(nlohmann::json frame, int count, const V2TIMMessage* lastMsg,
     V2TIMMessageListSucc succ, V2TIMFail fail)
 {
+    std::optional<V2TIMMessage> keptAnchor = lastMsg ? std::optional<V2TIMMessage>(*lastMsg) : std::nullopt;
+    if (holdWhileRestoring(
+            [this, frame, count, keptAnchor, succ, fail] {
+                requestHistory(frame, count, keptAnchor ? &*keptAnchor : nullptr, succ, fail);
+            },
+            fail, LinkWait::CurrentAttempt))
+        return;
     ImTransport* link = loggedInTransport(fail);
     if (!link)
         return;
@@ -508,14 +571,12 @@ void V2TIMManager::applyLocalLastMessage(V2TIMConversation& conversation) const
 
 void V2TIMManager::setSelfInfo(const V2TIMUserFullInfo& info, V2TIMSucc succ, V2TIMFail fail)
 {
-    ImTransport* link = transport();
-    if (!link || m_loginUser.empty()) {
-        if (link)
-            failLater(fail, kErrSdkNotLoggedIn, "not logged in");
-        else
-            failLater(fail, kErrSdkNotInitialized, "sdk not initialized");
+    if (holdWhileRestoring([this, info, succ, fail] { setSelfInfo(info, succ, fail); }, fail,
+            LinkWait::CurrentAttempt))
         return;
-    }
+    ImTransport* link = loggedInTransport(fail);
+    if (!link)
+        return;
     nlohmann::json fields = info.toJson();
     // The own profile is the logged-in user's, whatever id info carries.
     fields.erase("userID");

@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -25,6 +26,16 @@ class ImTransport;
 // "im.serviceUrl" over one ImTransport, made at the first login after set-up.
 // Every block and listener call arrives on the main queue; each login's
 // outcome is an "imLogin" transcript line with the user id and the code.
+//
+// Calls while the connection comes back: from the loss of a logged-in
+// user's connection until the login with the kept signature answers, calls
+// that need the login are held back, never sent on a connection that is not
+// logged in. A message to send waits through every failed attempt and goes
+// once the user is back; it fails with the network failure code when the
+// service refuses the kept signature. Any other call waits only for an
+// attempt under way and otherwise fails with kErrSdkLinkRestoring, so that a
+// screen can say the chat is reconnecting and ask again once the listeners
+// hear the connection back. A logout fails every held call.
 // The app uses the shared instance; a test may make more clients of its own,
 // each with its own connection. Main thread.
 class V2TIMManager {
@@ -39,6 +50,9 @@ public:
     static constexpr int kErrSdkNotInitialized = 6013;
     static constexpr int kErrSdkNotLoggedIn = 6014;
     static constexpr int kErrInvalidParameters = 6017;
+    // A call made while a lost connection is being restored, which could
+    // not wait for it (see "Calls while the connection comes back" below).
+    static constexpr int kErrSdkLinkRestoring = 6200;
 
     static V2TIMManager& sharedInstance();
 
@@ -260,6 +274,15 @@ private:
     // them.
     void relogin();
     void resyncConversations();
+    // How a call made while the connection comes back waits for it.
+    enum class LinkWait { UntilRestored, CurrentAttempt };
+    // True when the connection is being restored and the call was held back
+    // (resume makes it again once the user is logged in again) or failed.
+    bool holdWhileRestoring(std::function<void()> resume, const V2TIMFail& fail, LinkWait wait);
+    // Ends the wait of the held calls: resumes them (code 0) or fails those
+    // the outcome ends with the code.
+    void resumeHeldCalls();
+    void failHeldCalls(int code, const std::string& desc, bool sendsToo);
     // A message from the logged-in user with the user's names, not yet sent.
     V2TIMMessage ownMessage(V2TIMElemType type) const;
     // Reads the logged-in user's nickname and picture for ownMessage.
@@ -297,7 +320,17 @@ private:
     // is dropped.
     uint64_t m_loginGeneration = 0;
     bool m_relogging = false;
+    // Set from the loss of a logged-in user's connection until the login
+    // with the kept signature succeeds or is refused; m_relogging only while
+    // an attempt is under way.
+    bool m_restoringLink = false;
     std::chrono::milliseconds m_reloginDelay { 0 };
+    struct HeldCall {
+        std::function<void()> resume;
+        V2TIMFail fail;
+        LinkWait wait;
+    };
+    std::vector<HeldCall> m_heldCalls;
     // Lets delayed retries find that this manager is gone.
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     std::vector<V2TIMSDKListener*> m_sdkListeners;

@@ -60,6 +60,9 @@ nlohmann::json V2TIMManager::transcriptIds(const nlohmann::json& frame)
 void V2TIMManager::readRequest(nlohmann::json frame, std::function<void(const nlohmann::json& reply)> succ,
     V2TIMFail fail)
 {
+    if (holdWhileRestoring([this, frame, succ, fail] { readRequest(frame, succ, fail); }, fail,
+            LinkWait::CurrentAttempt))
+        return;
     ImTransport* link = loggedInTransport(fail);
     if (!link)
         return;

@@ -52,13 +52,14 @@ void V2TIMManager::handleEvent(const nlohmann::json& event)
                 reportConnection(ImTransport::kConnectFailed, ImTransport::kNetworkFailure, imText(event, "desc"));
                 return;
             }
+            m_restoringLink = true;
             relogin();
             return;
         }
         // While logging in again the link is open before the user is back:
         // listeners hear of the connection once the login answered, so what
         // they ask for then is asked of a logged-in user.
-        if (state == ImTransport::kConnected && m_relogging)
+        if (state == ImTransport::kConnected && m_restoringLink)
             return;
         reportConnection(state, ImTransport::kNetworkFailure, imText(event, "desc"));
     } else if (kind == "userStatus") {
@@ -70,8 +71,11 @@ void V2TIMManager::handleEvent(const nlohmann::json& event)
             else if (status == kEventStatusUserSigExpired)
                 listener->onUserSigExpired();
         }
-        if (status == kEventStatusKickedOffline || status == kEventStatusUserSigExpired)
+        if (status == kEventStatusKickedOffline || status == kEventStatusUserSigExpired) {
             m_loginUser.clear();
+            m_restoringLink = false;
+            failHeldCalls(kErrSdkNotLoggedIn, "not logged in", true);
+        }
     } else if (kind == "selfInfoUpdated") {
         const V2TIMUserFullInfo info = V2TIMUserFullInfo::fromJson(event.value("profile", nlohmann::json::object()));
         if (info.nickName)

@@ -106,6 +106,15 @@ void V2TIMManager::sendMessage(const V2TIMMessage& message, const std::string& r
         failLater(fail, kErrInvalidParameters, "a message needs one receiver or one group and an element");
         return;
     }
+    // A message the player wrote waits for a connection that is coming back.
+    std::optional<V2TIMOfflinePushInfo> push
+        = offlinePushInfo ? std::optional<V2TIMOfflinePushInfo>(*offlinePushInfo) : std::nullopt;
+    if (holdWhileRestoring(
+            [this, message, receiver, groupID, push, progress, succ, fail] {
+                sendMessage(message, receiver, groupID, push ? &*push : nullptr, progress, succ, fail);
+            },
+            fail, LinkWait::UntilRestored))
+        return;
     if (!loggedInTransport(fail))
         return;
     V2TIMMessage outgoing = message;

@@ -947,6 +947,158 @@ TEST_F(MessageListTest, MessagesSentWhileTheLinkWasDownAreAddedOnceInOrderWhenIt
     EXPECT_EQ(texts(), expected);
 }
 
+// The IM service holds the player's link down, as a failing network would,
+// and lets it back.
+class MessageListLinkTest : public MessageListTest {
+protected:
+    void holdLink(bool held)
+    {
+        const size_t refusedBefore = refusedLogins();
+        ASSERT_EQ(im->control("offline", nlohmann::json { { "userId", "me" }, { "offline", held } }.dump()), 200u);
+        if (held) {
+            ASSERT_TRUE(waitFor([&] { return refusedLogins() > refusedBefore; })) << "the client is trying";
+        }
+    }
+    size_t refusedLogins() const
+    {
+        size_t refused = 0;
+        for (const nlohmann::json& attempt : im->service().loginAttempts())
+            refused += attempt.value("userId", "") == "me" && attempt.value("code", 0) == 6002 ? 1 : 0;
+        return refused;
+    }
+    // A member's message while "me" cannot hear it.
+    void postUnheard(const std::string& text)
+    {
+        clock.advance(std::chrono::seconds(1));
+        ASSERT_EQ(im->control("message",
+                      nlohmann::json { { "sender", "member1" }, { "groupID", chatcellstest::kChatGroup },
+                          { "elemType", "text" }, { "text", text } }
+                          .dump()),
+            200u);
+    }
+    // Runs the main loop until the list holds that many texts, the manual
+    // clock going on in steps (the client's retries wait up to 16 s of it)
+    // with a moment of real time in each for the replies on the wire.
+    bool settleUntilTexts(size_t count)
+    {
+        const auto enough = [&] { return texts().size() >= count; };
+        for (int step = 0; step < 600 && !enough(); ++step) {
+            settle(std::chrono::milliseconds(100));
+            foundation::RunLoop::main().runUntil(enough, std::chrono::milliseconds(30));
+        }
+        return enough();
+    }
+    std::vector<std::string> texts() const
+    {
+        std::vector<std::string> found;
+        for (const auto& row : list->uiMsgs()) {
+            if (const auto* text = dynamic_cast<const TextMessageCellData*>(row.get()))
+                found.push_back(text->content);
+        }
+        return found;
+    }
+    std::vector<std::string> panelToasts() const
+    {
+        std::vector<std::string> shown;
+        for (const auto& view : panel->subviews()) {
+            if (auto hud = std::dynamic_pointer_cast<ui::ProgressHUD>(view); hud && hud->isShowing())
+                shown.push_back(hud->labelText());
+        }
+        return shown;
+    }
+    // The service's calls of "me" of that operation that succeeded, by
+    // their place among all its calls.
+    std::vector<size_t> successfulCalls(const std::string& op)
+    {
+        std::vector<size_t> found;
+        const nlohmann::json calls = im->state()["calls"];
+        for (size_t i = 0; i < calls.size(); ++i) {
+            if (calls[i].value("userId", "") == "me" && calls[i].value("op", "") == op && calls[i].value("code", -1) == 0)
+                found.push_back(i);
+        }
+        return found;
+    }
+};
+
+// A chat opened while the link is held down says it is reconnecting (not
+// that the player is logged out), shows no turning indicator and reports
+// nothing read. Once the link is back it loads its first page: every
+// message from before and during the hold, then the one after it, once
+// each and in order; the conversation is marked read only after the rows
+// came in.
+TEST_F(MessageListLinkTest, AChatOpenedWhileTheLinkIsDownLoadsItsHistoryWhenItReturns)
+{
+    std::vector<std::string> expected;
+    for (int i = 0; i < 5; ++i) {
+        clock.advance(std::chrono::seconds(1));
+        expected.push_back("before " + std::to_string(i));
+        ASSERT_TRUE(receiveText(expected.back()));
+    }
+    holdLink(true);
+    for (int i = 0; i < 3; ++i) {
+        expected.push_back("away " + std::to_string(i));
+        postUnheard(expected.back());
+    }
+    showChatTab(true);
+    openList();
+    EXPECT_TRUE(list->uiMsgs().empty());
+    const std::vector<std::string> toasts = panelToasts();
+    EXPECT_NE(std::find(toasts.begin(), toasts.end(), "网络连接中断，正在重新连接"), toasts.end())
+        << nlohmann::json(toasts).dump();
+    EXPECT_EQ(std::find(toasts.begin(), toasts.end(), "尚未登录，请先登录"), toasts.end());
+    list->tableView()->setContentOffset({ 0, 0 });
+    EXPECT_FALSE(list->indicatorView()->isAnimating()) << "nothing is on its way";
+    EXPECT_FALSE(list->noMoreMsg());
+
+    holdLink(false);
+    ASSERT_TRUE(settleUntilTexts(expected.size())) << nlohmann::json(texts()).dump();
+    clock.advance(std::chrono::seconds(1));
+    expected.push_back("after");
+    receiveIntoList("after");
+    settle(std::chrono::milliseconds(1500));
+    EXPECT_EQ(texts(), expected);
+    EXPECT_FALSE(list->indicatorView()->isAnimating());
+    EXPECT_TRUE(list->noMoreMsg()) << "the whole history is listed";
+
+    imRoundTrip();
+    const std::vector<size_t> pages = successfulCalls("getHistory");
+    const std::vector<size_t> reads = successfulCalls("markAsRead");
+    ASSERT_FALSE(pages.empty());
+    ASSERT_FALSE(reads.empty()) << "the chat on screen is read once its rows are in";
+    EXPECT_GT(reads.front(), pages.front()) << "nothing was reported read before it showed";
+}
+
+// An empty chat (its empty first page ended the history) misses more than a
+// page while the link is down: once it is back, the list reads back to the
+// history's start and shows every message in order. A message the player
+// sends while the link comes back waits for it and is then delivered.
+TEST_F(MessageListLinkTest, AnEmptyChatThatMissedMoreThanAPageShowsAllOfItWhenTheLinkReturns)
+{
+    openList();
+    ASSERT_TRUE(list->noMoreMsg());
+    holdLink(true);
+    std::vector<std::string> expected;
+    for (int i = 0; i < 30; ++i) {
+        expected.push_back("missed " + std::to_string(i));
+        postUnheard(expected.back());
+    }
+    clock.advance(std::chrono::seconds(1));
+    auto own = sendText("written while away");
+    settle(std::chrono::milliseconds(3000));
+    EXPECT_NE(own->status, vendors::im::MsgStatus_Fail) << "the message waits for the link";
+
+    holdLink(false);
+    expected.push_back("written while away");
+    ASSERT_TRUE(settleUntilTexts(expected.size())) << nlohmann::json(texts()).dump();
+    ASSERT_TRUE(waitFor([&] { return own->status == vendors::im::MsgStatus_Succ; }));
+    settle(std::chrono::milliseconds(500));
+    EXPECT_EQ(texts(), expected);
+    const nlohmann::json stored = storedMessages();
+    ASSERT_FALSE(stored.empty());
+    EXPECT_EQ(stored.back().value("text", ""), "written while away");
+    EXPECT_EQ(stored.back().value("sender", ""), "me");
+}
+
 TEST_F(MessageListTest, OneToOneChatSendsWithoutGroupBadgesAndShowsThePeersReadReceipt)
 {
     list = std::make_shared<MessageListController>();

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <set>
 #include <string>
 #include <vector>
@@ -43,12 +45,15 @@ TEST(ImServiceTest, ThePlatformScenarioGivesTheImServiceWhenItHasOne)
     }
 }
 
-// A client keeps its history across a restart of the service and drops a
-// message whose id it holds: ids differ between starts, and within one.
-TEST(ImServiceTest, MessageIdsStayUniqueAcrossStartsOfTheService)
+// A client keeps its history across a restart of the service, drops a
+// message whose id it holds and orders what it holds by sequence: ids differ
+// between starts, and within one, and every start numbers its messages above
+// those of the start before.
+TEST(ImServiceTest, MessageIdsStayUniqueAndSequencesRiseAcrossStartsOfTheService)
 {
     const nlohmann::json scenario = { { "groups", { { "g", { { "owner", "o" }, { "members", { { { "userID", "u" } } } } } } } } };
     std::vector<std::string> ids;
+    std::vector<uint64_t> sequences;
     for (int start = 0; start < 2; ++start) {
         ImService service(scenario);
         for (const char* text : { "one", "two" }) {
@@ -56,9 +61,15 @@ TEST(ImServiceTest, MessageIdsStayUniqueAcrossStartsOfTheService)
                 { { "sender", "o" }, { "groupID", "g" }, { "elemType", "text" }, { "text", text } }));
         }
         const nlohmann::json state = service.state();
-        for (const nlohmann::json& message : state["messages"])
+        for (const nlohmann::json& message : state["messages"]) {
             ids.push_back(message.value("msgID", ""));
+            sequences.push_back(message.value("seq", uint64_t(0)));
+        }
     }
+    ASSERT_EQ(sequences.size(), 4u);
+    EXPECT_TRUE(std::is_sorted(sequences.begin(), sequences.end()) && sequences[1] < sequences[2])
+        << nlohmann::json(sequences).dump();
+    EXPECT_EQ(sequences[1], sequences[0] + 1);
     ASSERT_EQ(ids.size(), 4u);
     const std::set<std::string> distinct(ids.begin(), ids.end());
     EXPECT_EQ(distinct.size(), 4u) << nlohmann::json(ids).dump();

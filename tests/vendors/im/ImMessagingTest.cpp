@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -514,6 +515,62 @@ TEST_F(ImMessagingTest, AUserHeldOfflineKeepsTryingAndComesBackOnceLetBack)
     for (const V2TIMMessage& heard : a.inbox.messages)
         EXPECT_FALSE(heard.textElem && heard.textElem->text == "while away") << "nothing reached the held link";
     EXPECT_EQ(server.control("offline", R"({"userId":"a"})"), 400u);
+}
+
+// While a held link keeps failing its logins, nothing that needs the login
+// goes out on a connection that is not logged in: a history page says the
+// link is being restored, and a message waits through the failed attempts
+// and reaches the others once the user is back. A message left waiting when
+// the service refuses the kept signature fails as a lost link does.
+TEST_F(ImMessagingTest, CallsWhileTheLinkComesBackWaitForItOrSayWhy)
+{
+    Client& a = client("a");
+    Client& b = client("b");
+    const auto refusedLogins = [&] {
+        size_t refused = 0;
+        for (const nlohmann::json& attempt : server.service().loginAttempts())
+            refused += attempt.value("userId", "") == "a" && attempt.value("code", 0) == 6002 ? 1 : 0;
+        return refused;
+    };
+    std::optional<Sent> waiting;
+    const auto sendWhileAway = [&](const std::string& text) {
+        waiting.reset();
+        a.manager.sendMessage(
+            a.manager.createTextMessage(text), "", "g-chat",
+            [&](const V2TIMMessage& stored) { waiting = Sent { 0, {}, stored }; },
+            [&](int code, const std::string& desc) { waiting = Sent { code, desc, {} }; });
+    };
+    ASSERT_EQ(server.control("offline", R"({"userId":"a","offline":true})"), 200u);
+    ASSERT_TRUE(waitFor([&] { return refusedLogins() >= 1; }));
+    std::optional<int> historyCode;
+    a.manager.getGroupHistoryMessageList("g-chat", 20, nullptr, [&](const auto&) { historyCode = 0; },
+        [&](int code, const std::string&) { historyCode = code; });
+    ASSERT_TRUE(waitFor([&] { return historyCode.has_value(); }));
+    EXPECT_EQ(*historyCode, V2TIMManager::kErrSdkLinkRestoring);
+    sendWhileAway("written while away");
+    const size_t refusedBefore = refusedLogins();
+    ASSERT_TRUE(waitFor([&] { return refusedLogins() >= refusedBefore + 1; })) << "the client tries again";
+    EXPECT_FALSE(waiting) << "the message waits for the link";
+
+    ASSERT_EQ(server.control("offline", R"({"userId":"a","offline":false})"), 200u);
+    ASSERT_TRUE(waitFor([&] { return waiting.has_value(); }));
+    EXPECT_EQ(waiting->code, 0) << waiting->desc;
+    ASSERT_TRUE(waitFor([&] {
+        return std::any_of(b.inbox.messages.begin(), b.inbox.messages.end(), [](const V2TIMMessage& heard) {
+            return heard.textElem && heard.textElem->text == "written while away";
+        });
+    }));
+    for (const nlohmann::json& call : server.service().state()["calls"])
+        EXPECT_NE(call.value("code", 0), 6014) << call.dump() << ": asked before the login";
+
+    // The service lets the link back but refuses the kept signature.
+    ASSERT_EQ(server.control("offline", R"({"userId":"a","offline":true})"), 200u);
+    ASSERT_TRUE(waitFor([&] { return refusedLogins() > refusedBefore + 1; }));
+    sendWhileAway("never sent");
+    ASSERT_EQ(server.control("failLogin", R"({"userId":"a","code":70001})"), 200u);
+    ASSERT_EQ(server.control("offline", R"({"userId":"a","offline":false})"), 200u);
+    ASSERT_TRUE(waitFor([&] { return waiting.has_value(); }));
+    EXPECT_EQ(waiting->code, ImTransport::kNetworkFailure);
 }
 
 // A message the player makes carries the player's names before it is sent,

@@ -1,9 +1,8 @@
-#include "GameClientTestSupport.h"
+#include "GameClientChatTestSupport.h"
 
 #include "os/gl/PngCodec.h"
 
 #include <gtest/gtest.h>
-#include <httplib.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -21,44 +20,17 @@ using gameclienttest::keepSnapshots;
 using gameclienttest::readFile;
 using gameclienttest::transcriptLines;
 using gameclienttest::waitUntil;
+using gameclientchattest::driveFailed;
+using gameclientchattest::dumpFind;
+using gameclientchattest::groupMessages;
+using gameclientchattest::imState;
+using gameclientchattest::joinGameGroupSteps;
+using gameclientchattest::kGameGroup;
+using gameclientchattest::openChatTabSteps;
+using gameclientchattest::postControl;
 
-// The shipped default scenario's group of the demo game (game 200001), which
-// the demo player has not joined, and its red packet.
-constexpr const char* kGameGroup = "@GAME#200001_1";
+// The red packet the platform posts into the game's group.
 constexpr const char* kPacketBless = "官方群开服福包";
-
-// The stand-in IM service's state: its groups, the messages it carried and
-// the calls it answered.
-nlohmann::json imState(const std::string& origin)
-{
-    httplib::Client client(origin);
-    const auto reply = client.Get("/channel-control/im/state");
-    if (!reply || reply->status != 200)
-        return nullptr;
-    return nlohmann::json::parse(reply->body, nullptr, false);
-}
-
-bool postControl(const std::string& origin, const std::string& operation, const nlohmann::json& body)
-{
-    httplib::Client client(origin);
-    const auto reply = client.Post("/channel-control/im/" + operation, body.dump(), "application/json");
-    return reply && reply->status == 200;
-}
-
-// The messages the service carried into the group, of that element kind.
-std::vector<nlohmann::json> groupMessages(const std::string& origin, const std::string& groupId,
-    const std::string& elemType)
-{
-    std::vector<nlohmann::json> found;
-    const nlohmann::json state = imState(origin);
-    if (!state.is_object() || !state.contains("messages"))
-        return found;
-    for (const nlohmann::json& message : state["messages"]) {
-        if (message.value("groupID", "") == groupId && message.value("elemType", "") == elemType)
-            found.push_back(message);
-    }
-    return found;
-}
 
 bool hasHttpLine(const GameClientRun& run, const std::string& path)
 {
@@ -67,11 +39,6 @@ bool hasHttpLine(const GameClientRun& run, const std::string& path)
             return true;
     }
     return false;
-}
-
-bool driveFailed(const GameClientRun& run)
-{
-    return run.logText().find("host: drive script") != std::string::npos;
 }
 
 // The transcript's platform requests to the chat tools and IM calls, in
@@ -152,23 +119,6 @@ int countTexts(const nlohmann::json& node, const std::string& part)
     return count;
 }
 
-// The first shown view in the dumped window tree whose `key` is `value`.
-const nlohmann::json* dumpFind(const nlohmann::json& node, const std::string& key, const std::string& value)
-{
-    if (node.is_array()) {
-        for (const nlohmann::json& child : node) {
-            if (const nlohmann::json* found = dumpFind(child, key, value))
-                return found;
-        }
-        return nullptr;
-    }
-    if (!node.is_object() || node.value("hidden", false))
-        return nullptr;
-    if (node.value(key, "") == value)
-        return &node;
-    return node.contains("subviews") ? dumpFind(node["subviews"], key, value) : nullptr;
-}
-
 // The shown texts under a dumped view, each with its frame [x, y, w, h].
 void dumpTexts(const nlohmann::json& node, std::vector<std::pair<std::string, nlohmann::json>>& found)
 {
@@ -187,25 +137,6 @@ bool framesOverlap(const nlohmann::json& a, const nlohmann::json& b)
         && b[0].get<double>() < a[0].get<double>() + a[2].get<double>()
         && a[1].get<double>() < b[1].get<double>() + b[3].get<double>()
         && b[1].get<double>() < a[1].get<double>() + a[3].get<double>();
-}
-
-// The steps from the login to the chat tab of the panel.
-std::string openChatTabSteps()
-{
-    return GameClientRun::openPanelAfterLoginSteps() +
-           R"({"after": 30, "tap": {"id": "hv_tab_0"}})" "\n"
-           R"({"after": 1, "wait": {"text": "群聊列表", "frames": 3600}})" "\n";
-}
-
-// The steps from the chat tab into the chat of the game's group, joined
-// through its card.
-std::string joinGameGroupSteps()
-{
-    return R"({"after": 1, "wait": {"text": "加群", "frames": 3600}})" "\n"
-           R"({"after": 30, "tap": {"text": "加群"}})" "\n"
-           R"({"after": 1, "wait": {"text": "欢迎来到 Ostrel Demo 官方群", "frames": 3600}})" "\n"
-           R"({"after": 30, "tap": {"text": "加群"}})" "\n"
-           R"({"after": 1, "wait": {"gone": "欢迎来到 Ostrel Demo 官方群", "frames": 3600}})" "\n";
 }
 
 // The steps from the chat tab to the chat of a new group "演示小队" with an

@@ -73,9 +73,12 @@ std::string readTap(const json& value, DriveStep& step)
         return {};
     }
     step.kind = DriveStep::Kind::TapView;
-    if (readViewKey(value, step, 0))
-        return {};
-    return "\"tap\" expects [x, y] in points or one of {\"text\"|\"id\"|\"class\"|\"link\": a non-empty text}";
+    const char* usage = "\"tap\" expects [x, y] in points or one of {\"text\"|\"id\"|\"class\"|\"link\": a non-empty "
+                        "text} and optionally \"offset\": [x, y] in points";
+    const bool hasOffset = value.is_object() && value.contains("offset");
+    if (hasOffset && !readPoint(value["offset"], step.offsetX, step.offsetY))
+        return usage;
+    return readViewKey(value, step, hasOffset ? 1 : 0) ? std::string() : usage;
 }
 
 std::string readLongPress(const json& value, DriveStep& step)
@@ -452,7 +455,7 @@ bool DriveScriptRunner::runStep(const DriveStep& step, uint64_t frame, DriveHost
         input.injectTouch(kTapTouchId, TouchPhase::Ended, step.x, step.y);
         return true;
     case DriveStep::Kind::TapView:
-        if (!ui::Automation::tap(viewQuery(step)))
+        if (!ui::Automation::tap(viewQuery(step), { step.offsetX, step.offsetY }))
             failure = lineText(step) + "no shown view to tap with " + viewKeyName(step.viewKey) + " \"" + step.text + "\"";
         return true;
     case DriveStep::Kind::Touch:

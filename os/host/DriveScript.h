@@ -60,6 +60,10 @@ struct DriveStep {
     TouchPhase phase = TouchPhase::Began;
     // TapView and LongPress: what identifies the view.
     ViewKey viewKey = ViewKey::Text;
+    // TapView: how far from the view's centre (a link's first character)
+    // the tap lands, in screen points.
+    double offsetX = 0;
+    double offsetY = 0;
     // Type, Compose, Wait, TapView and LongPress: the text; Dump and
     // Snapshot: the path; OpenUrl: the URL.
     std::string text;
@@ -82,6 +86,7 @@ struct DriveStep {
 // a file of JSON lines, one step a line, in the order they run:
 //   {"frame": 30, "tap": [120, 200]}
 //   {"frame": 30, "tap": {"text": "OK"}}                        (or {"id": …}, {"class": …})
+//   {"frame": 31, "tap": {"text": "OK", "offset": [-80, 0]}}    (that far beside its centre)
 //   {"frame": 40, "touch": "began", "id": 7, "at": [10, 20]}   (began, moved, ended, cancelled)
 //   {"frame": 45, "swipe": {"from": [10, 20], "to": [80, 20], "frames": 10}}
 //   {"frame": 50, "type": "你好"}

@@ -83,14 +83,16 @@ void Application::deliverTracked(TouchTrack& track, TouchPhase phase, const Even
     bool recognized = false;
     // Only one recognizer acts on a touch: once one has recognised its
     // gesture (in an earlier phase, a long press even between phases, or
-    // earlier in this one) the others fail.
-    bool taken = std::any_of(track.recognizers.begin(), track.recognizers.end(),
-        [&](const auto& recognizer) { return recognizer->hasRecognizedTouch(track.touch); });
+    // earlier in this one) the others fail. One that cannot prevent others
+    // acts beside them and takes the touch from none.
+    bool taken = std::any_of(track.recognizers.begin(), track.recognizers.end(), [&](const auto& recognizer) {
+        return recognizer->canPreventOtherRecognizers() && recognizer->hasRecognizedTouch(track.touch);
+    });
     for (const std::shared_ptr<GestureRecognizer>& recognizer : track.recognizers) {
         if (taken && !recognizer->hasRecognizedTouch(track.touch))
             recognizer->yieldToOther();
         if (recognizer->handleTouch(track.touch, phase)) {
-            taken = true;
+            taken = taken || recognizer->canPreventOtherRecognizers();
             recognized = recognized || recognizer->cancelsTouchesInView();
         }
     }

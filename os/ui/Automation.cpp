@@ -115,6 +115,11 @@ nlohmann::json dumpView(const View& view)
         node["text"] = *text;
     if (const auto* imageView = dynamic_cast<const ImageView*>(&view); imageView && imageView->image())
         node["image"] = { imageView->image()->size().width, imageView->image()->size().height };
+    if (const auto* textView = dynamic_cast<const TextView*>(&view)) {
+        // Where its text is scrolled, to tell what part of the text shows.
+        node["contentOffset"] = { textView->contentOffset().x, textView->contentOffset().y };
+        node["contentSize"] = { textView->contentSize().width, textView->contentSize().height };
+    }
     nlohmann::json subviews = nlohmann::json::array();
     for (const std::shared_ptr<View>& subview : view.subviews())
         subviews.push_back(dumpView(*subview));
@@ -187,16 +192,16 @@ bool Automation::isTextShownOpaque(const std::string& text)
         [&](const std::shared_ptr<Window>& window) { return showsTextOpaque(*window, text, 1); });
 }
 
-bool Automation::tap(const View& view)
+bool Automation::tap(const View& view, Point offset)
 {
-    const std::optional<Press> press = beginPress(view);
+    const std::optional<Press> press = beginPress(view, offset);
     if (!press)
         return false;
     endPress(*press);
     return true;
 }
 
-std::optional<Automation::Press> Automation::beginPress(const View& view)
+std::optional<Automation::Press> Automation::beginPress(const View& view, Point offset)
 {
     const Window* window = view.window();
     if (!window)
@@ -212,7 +217,8 @@ std::optional<Automation::Press> Automation::beginPress(const View& view)
     }
     const Rect bounds = view.bounds();
     const Point inWindow = view.convertPoint({ bounds.midX(), bounds.midY() }, nullptr);
-    const Press press { nextTouchId(), window->convertToSuperview(inWindow) };
+    const Point onScreen = window->convertToSuperview(inWindow);
+    const Press press { nextTouchId(), { onScreen.x + offset.x, onScreen.y + offset.y } };
     Application::shared().sendTouch(press.id, TouchPhase::Began, press.location, nowSeconds());
     return press;
 }
@@ -233,18 +239,19 @@ bool Automation::longPress(const ViewQuery& query, foundation::ManualClock& cloc
     return true;
 }
 
-bool Automation::tap(const ViewQuery& query)
+bool Automation::tap(const ViewQuery& query, Point offset)
 {
     std::shared_ptr<View> view = find(query);
     if (!view)
         return false;
     if (query.by != ViewQuery::By::Link)
-        return tap(*view);
+        return tap(*view, offset);
     const std::optional<Point> link = static_cast<const TextView&>(*view).pointOfLink(query.value);
     const Window* window = view->window();
     if (!link || !window)
         return false;
-    const Point onScreen = window->convertToSuperview(view->convertPoint(*link, nullptr));
+    const Point linkOnScreen = window->convertToSuperview(view->convertPoint(*link, nullptr));
+    const Point onScreen { linkOnScreen.x + offset.x, linkOnScreen.y + offset.y };
     const int64_t id = nextTouchId();
     Application::shared().sendTouch(id, TouchPhase::Began, onScreen, nowSeconds());
     Application::shared().sendTouch(id, TouchPhase::Ended, onScreen, nowSeconds());

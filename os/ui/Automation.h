@@ -51,13 +51,14 @@ public:
     // opacity: no fade of it or of a view around it is under way.
     static bool isTextShownOpaque(const std::string& text);
 
-    // A touch that begins and ends at the view's centre, on the screen; false
-    // when the view is in no window. The windows' pending layout runs first,
-    // as the host's refresh runs it before anything is seen.
-    static bool tap(const View& view);
-    // Taps the first view found (for a link, the link's first character);
-    // false when none is.
-    static bool tap(const ViewQuery& query);
+    // A touch that begins and ends at the view's centre, on the screen,
+    // moved by `offset` screen points (to land beside the view); false when
+    // the view is in no window. The windows' pending layout runs first, as
+    // the host's refresh runs it before anything is seen.
+    static bool tap(const View& view, Point offset = {});
+    // Taps the first view found (for a link, the link's first character),
+    // moved by `offset`; false when none is.
+    static bool tap(const ViewQuery& query, Point offset = {});
     // A touch held down at a view's centre, for presses that last over
     // several refreshes (a drive file's long press); endPress lifts it.
     struct Press {
@@ -66,7 +67,7 @@ public:
         Point location;
     };
     // Nullopt when the view is in no window.
-    static std::optional<Press> beginPress(const View& view);
+    static std::optional<Press> beginPress(const View& view, Point offset = {});
     static void endPress(const Press& press);
     // Holds a touch on the first view found for `duration` of the manual
     // clock (moved as advance moves it), then lifts it; false when no view
@@ -91,8 +92,8 @@ public:
 
     // The shown windows back to front, each with its tree: per view its
     // class, frame on the screen, identifier, text, the size in points of an
-    // image view's image, hidden flag, alpha and subviews; per window also
-    // its level.
+    // image view's image, a text view's content offset and content size,
+    // hidden flag, alpha and subviews; per window also its level.
     static nlohmann::json dumpWindows();
     // The windows drawn by level over a transparent screen at the main
     // screen's scale.

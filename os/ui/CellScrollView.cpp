@@ -33,8 +33,12 @@ CellScrollView::CellScrollView(const Rect& frame)
     : ScrollView(frame)
     , m_tap(std::make_shared<TapGestureRecognizer>())
 {
-    // Buttons in a cell still get their touches; the tap only selects.
+    // Buttons in a cell still get their touches; the tap only selects. A
+    // tap recognizer on a view around the list (one that puts a keyboard
+    // away) acts on the same touch: selecting a row is the list's own
+    // touch handling, not a gesture that competes with others.
     m_tap->setCancelsTouchesInView(false);
+    m_tap->setCanPreventOtherRecognizers(false);
     // The recognizer lives as long as this view, which owns it.
     m_tap->setAction([this](GestureRecognizer& tap) {
         if (tap.state() == GestureRecognizerState::Ended)

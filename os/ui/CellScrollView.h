@@ -21,7 +21,8 @@ class TapGestureRecognizer;
 // subclass where each cell and section view goes, shows only those in sight
 // (asking its data source for each as it comes into sight) and keeps those
 // that go out of sight for reuse by identifier. A tap on a cell outside the
-// cell's buttons selects it. An attached empty-state view shows while the
+// cell's buttons selects it; the same tap still reaches the tap recognizers
+// of the views around the list. An attached empty-state view shows while the
 // list has no items. Main thread.
 class CellScrollView : public ScrollView {
 public:

@@ -24,7 +24,9 @@ enum class GestureRecognizerState { Possible, Began, Changed, Ended, Cancelled, 
 // off. After its gesture ends, fails or is cancelled it starts over with the
 // next touch. One touch at a time: touches that begin while it follows one
 // are ignored. Of the recognizers that watch one touch only one acts: once
-// one recognises its gesture, the others that have not fail. Main thread.
+// one recognises its gesture, the others that have not fail; a recognizer
+// that cannot prevent others is the exception, acting beside them (it still
+// fails once another took the touch before it). Main thread.
 class GestureRecognizer {
 public:
     using Action = std::function<void(GestureRecognizer&)>;
@@ -42,6 +44,12 @@ public:
     void setEnabled(bool enabled);
     bool cancelsTouchesInView() const { return m_cancelsTouchesInView; }
     void setCancelsTouchesInView(bool cancels) { m_cancelsTouchesInView = cancels; }
+    // Whether recognising its gesture makes the other recognizers of the
+    // touch fail (on by default). Off, it acts alongside them, as a view's
+    // own touch handling would: a list's row selection leaves a tap on the
+    // view around the list free to act on the same touch.
+    bool canPreventOtherRecognizers() const { return m_canPreventOthers; }
+    void setCanPreventOtherRecognizers(bool prevents) { m_canPreventOthers = prevents; }
     // Where the touch it follows is, in the view's coordinates (the window's
     // when view is null).
     Point locationInView(const View* view) const;
@@ -82,6 +90,7 @@ private:
     View* m_view = nullptr;
     bool m_enabled = true;
     bool m_cancelsTouchesInView = true;
+    bool m_canPreventOthers = true;
     std::weak_ptr<Touch> m_touch;
 };
 

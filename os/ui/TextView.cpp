@@ -42,14 +42,32 @@ void TextView::setText(const std::string& text)
 {
     m_attributedText = {};
     m_text.setText(text);
-    setNeedsDisplay();
+    keepOffsetInContent();
 }
 
 void TextView::setAttributedText(const AttributedString& text)
 {
     m_text.setText(text.string());
     m_attributedText = text;
-    setNeedsDisplay();
+    keepOffsetInContent();
+}
+
+void TextView::setFrame(const Rect& frame)
+{
+    const Size before = bounds().size;
+    View::setFrame(frame);
+    // Inside an animation's changes the frame is only recorded; each of its
+    // steps comes back here with the size it reached.
+    if (bounds().size != before)
+        keepOffsetInContent();
+}
+
+void TextView::setBounds(const Rect& bounds)
+{
+    const Size before = this->bounds().size;
+    View::setBounds(bounds);
+    if (this->bounds().size != before)
+        keepOffsetInContent();
 }
 
 Responder* TextView::nextResponder() const
@@ -106,6 +124,16 @@ void TextView::setContentOffset(Point offset)
     if (!std::isfinite(offset.x) || !std::isfinite(offset.y))
         return;
     m_contentOffset = offset;
+    setNeedsDisplay();
+}
+
+void TextView::keepOffsetInContent()
+{
+    const double top = -m_contentInset.top;
+    const double bottom = std::max(top, contentSize().height + m_contentInset.bottom - bounds().height());
+    m_contentOffset.y = std::clamp(m_contentOffset.y, top, bottom);
+    if (isFirstResponder())
+        scrollToCaret();
     setNeedsDisplay();
 }
 
@@ -172,8 +200,9 @@ void TextView::unmarkText()
 
 void TextView::notifyChanged()
 {
-    setNeedsDisplay();
-    // Typing keeps the caret in view, as the platform's text view does.
+    // Typing keeps the caret in view, as the platform's text view does; a
+    // deletion that shortened the text takes back scroll it no longer needs.
+    keepOffsetInContent();
     scrollToCaret();
     // The handler may replace itself or drop the last reference to the view.
     const std::shared_ptr<View> keep = weak_from_this().lock();
@@ -185,6 +214,9 @@ void TextView::notifyChanged()
 
 void TextView::didBecomeFirstResponder()
 {
+    // Editing begins at the caret, at the end of a text that may have been
+    // set while the view was idle.
+    scrollToCaret();
     if (std::function<void(TextView&)> handler = m_didBeginEditing)
         handler(*this);
 }

@@ -25,13 +25,18 @@ namespace ui {
 // insets (at least one line). contentInset moves the content within the
 // bounds (negative insets pull it outward, as the platform allows);
 // contentOffset is the scroll position, set freely by callers and by
-// scrollToCaret, which makes the end of the text visible.
+// scrollToCaret, which makes the end of the text visible. Whenever the
+// view's size or its text changes, the offset is brought back within the
+// content (from -contentInset.top down to where the content's end, with the
+// bottom inset, meets the bounds' bottom), and while editing the caret is
+// then scrolled into sight: a view that grew, shrank or was emptied shows
+// its text from the first line with no stale scroll left over.
 //
-// Becoming first responder shows the keyboard and begins editing; resigning
-// ends it. Starts with the system font of 12 points, black text, left
-// alignment, a white background, Return key Default, autocorrection on, a
-// container inset of 8 points top and bottom, a line-fragment padding of 5
-// and scroll-to-top on.
+// Becoming first responder shows the keyboard, begins editing and scrolls
+// the caret into sight; resigning ends it. Starts with the system font of 12
+// points, black text, left alignment, a white background, Return key
+// Default, autocorrection on, a container inset of 8 points top and bottom,
+// a line-fragment padding of 5 and scroll-to-top on.
 //
 // Callbacks (each optional): textDidChange after every change the keyboard
 // makes (not after setText); didBeginEditing and didEndEditing.
@@ -147,6 +152,9 @@ public:
     void unmarkText() override;
     bool hasMarkedText() const override { return m_text.hasMarkedText(); }
 
+    void setFrame(const Rect& frame) override;
+    void setBounds(const Rect& bounds) override;
+
     bool canBecomeFirstResponder() const override { return m_editable; }
     void draw(cairo_t* cr, const Rect& rect) override;
     // A tap that ends inside the view begins editing it; in a view that is
@@ -159,6 +167,9 @@ protected:
 
 private:
     void notifyChanged();
+    // After the size or the text changed: the offset back within the
+    // content, then, while editing, the caret in sight.
+    void keepOffsetInContent();
     // Where the text's top-left lies in the view's coordinates.
     Point textOrigin(const Rect& bounds) const;
     void followLink(const TextLink& link);

@@ -4,7 +4,6 @@
 #include "os/gl/PngCodec.h"
 
 #include <gtest/gtest.h>
-#include <httplib.h>
 
 #include <algorithm>
 #include <cstdlib>

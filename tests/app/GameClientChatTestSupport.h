@@ -56,7 +56,8 @@ inline std::vector<nlohmann::json> groupMessages(const std::string& origin, cons
 
 inline bool driveFailed(const GameClientRun& run)
 {
-    return run.logText().find("host: drive script") != std::string::npos;
+    const std::string log = run.logText();
+    return log.find("host: drive script") != std::string::npos || log.find("--drive (got") != std::string::npos;
 }
 
 // Whether the dumped window tree holds a shown view whose `key` ("text",

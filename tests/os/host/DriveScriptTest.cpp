@@ -462,5 +462,37 @@ TEST(DriveScriptTest, AWaitForATextShownWholeHoldsUntilItsFadeIsOver)
     foundation::setClock(nullptr);
 }
 
+// A tap on a view moved by an offset lands that far from the view's centre,
+// through the application's touch dispatch: on what lies beside the view.
+TEST(DriveScriptTest, ATapWithAnOffsetLandsBesideTheViewFound)
+{
+    auto window = std::make_shared<ui::Window>(ui::Rect(0, 0, 320, 480));
+    auto label = std::make_shared<ui::Label>(ui::Rect(100, 100, 60, 20));
+    label->setText("OK");
+    window->addSubview(label);
+    std::vector<ui::Point> taps;
+    window->addGestureRecognizer(std::make_shared<ui::TapGestureRecognizer>(
+        [&](ui::GestureRecognizer& tap) { taps.push_back(tap.locationInView(window.get())); }));
+    window->makeKeyAndVisible();
+
+    const auto parsed = parseDriveScript("{\"frame\": 0, \"tap\": {\"text\": \"OK\", \"offset\": [-80, 10.5]}}\n"
+                                         "{\"frame\": 0, \"tap\": {\"text\": \"OK\"}}\n");
+    ASSERT_TRUE(parsed.ok()) << parsed.error;
+    TouchInput input;
+    DriveScriptRunner runner(parsed.script);
+    EXPECT_EQ(runner.runDueSteps(0, input), std::nullopt);
+    EXPECT_EQ(taps, (std::vector<ui::Point> { { 50, 120.5 }, { 130, 110 } }));
+
+    for (const char* bad : {
+             "{\"frame\": 1, \"tap\": {\"text\": \"OK\", \"offset\": [1]}}",
+             "{\"frame\": 1, \"tap\": {\"offset\": [1, 2]}}",
+             "{\"frame\": 1, \"tap\": {\"text\": \"OK\", \"offset\": [1, 2], \"id\": \"x\"}}",
+         }) {
+        const auto refused = parseDriveScript(bad);
+        EXPECT_EQ(refused.error.rfind("line 1: \"tap\" expects", 0), 0u) << bad << " gave " << refused.error;
+    }
+    window->setHidden(true);
+}
+
 } // namespace
 } // namespace host

@@ -102,5 +102,57 @@ TEST_F(GestureRecognizerTest, DisabledRecognizerLeavesTheTouchToTheView)
     EXPECT_EQ(target->entries.back().phase, TouchPhase::Ended);
 }
 
+
+// Of the recognizers that watch one touch, the view's own hear it first and
+// the one that recognises takes it from the rest, unless it cannot prevent
+// others: then those around it act on the same touch (a list's row
+// selection and a tap on the view around the list). Such a recognizer
+// still fails once another took the touch before it.
+TEST_F(GestureRecognizerTest, ARecognizerThatCannotPreventOthersLeavesTheTouchToThem)
+{
+    struct Row {
+        const char* name;
+        bool innerPrevents;
+        bool outerPrevents;
+        int innerTaps;
+        int outerTaps;
+    };
+    const Row rows[] = {
+        {"both prevent: the view's own wins", true, true, 1, 0},
+        {"the view's own cannot prevent: both act", false, true, 1, 1},
+        {"neither prevents: both act", false, false, 1, 1},
+        {"the one around cannot prevent, but the view's own took the touch", true, false, 1, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        int innerTaps = 0;
+        int outerTaps = 0;
+        auto inner = std::make_shared<TapGestureRecognizer>([&](GestureRecognizer&) { ++innerTaps; });
+        auto outer = std::make_shared<TapGestureRecognizer>([&](GestureRecognizer&) { ++outerTaps; });
+        inner->setCanPreventOtherRecognizers(row.innerPrevents);
+        outer->setCanPreventOtherRecognizers(row.outerPrevents);
+        target->addGestureRecognizer(inner);
+        window->addGestureRecognizer(outer);
+        touch(4, TouchPhase::Began, {150, 150});
+        touch(4, TouchPhase::Ended, {150, 150});
+        EXPECT_EQ(innerTaps, row.innerTaps);
+        EXPECT_EQ(outerTaps, row.outerTaps);
+
+        // A touch that moves as far as a tap allows but a drag needs: the
+        // pan takes it, and neither tap acts.
+        auto pan = std::make_shared<PanGestureRecognizer>();
+        target->addGestureRecognizer(pan);
+        touch(5, TouchPhase::Began, {150, 150});
+        touch(5, TouchPhase::Moved, {150, 150 + TapGestureRecognizer::kAllowableMovement});
+        touch(5, TouchPhase::Ended, {150, 150 + TapGestureRecognizer::kAllowableMovement});
+        EXPECT_EQ(pan->state(), GestureRecognizerState::Ended);
+        EXPECT_EQ(innerTaps, row.innerTaps);
+        EXPECT_EQ(outerTaps, row.outerTaps);
+        target->removeGestureRecognizer(inner.get());
+        target->removeGestureRecognizer(pan.get());
+        window->removeGestureRecognizer(outer.get());
+    }
+}
+
 } // namespace
 } // namespace ui

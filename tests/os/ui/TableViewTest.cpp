@@ -1,5 +1,6 @@
 #include "os/ui/Button.h"
 #include "os/ui/EmptyStateView.h"
+#include "os/ui/GestureRecognizer.h"
 #include "os/ui/Label.h"
 #include "os/ui/TableView.h"
 
@@ -123,6 +124,58 @@ TEST_F(TableViewTest, ATapSelectsItsRowButNotThroughAButton)
     // A drag scrolls and selects nothing.
     drag({100, 250}, {100, 150});
     EXPECT_EQ(rows.selected.size(), 1u);
+}
+
+// A list inside a view with a tap of its own (a chat's list, whose tap puts
+// the keyboard away): a tap on a row selects it and reaches the view's tap;
+// a tap below the last row reaches the view's tap only; a tap on a control
+// of the row with a tap of its own, or a drag, reaches neither.
+TEST_F(TableViewTest, ATapOnTheTableAlsoReachesTheTapOfTheViewAroundIt)
+{
+    auto holder = std::make_shared<View>(Rect(0, 0, 320, 480));
+    window->addSubview(holder);
+    holder->addSubview(table);
+    int holderTaps = 0;
+    auto tap = std::make_shared<TapGestureRecognizer>([&](GestureRecognizer&) { ++holderTaps; });
+    tap->setCancelsTouchesInView(false);
+    holder->addGestureRecognizer(tap);
+    rows.names.resize(2);
+    table->reloadData();
+    window->layoutIfNeeded();
+    int badgeTaps = 0;
+    auto badge = std::make_shared<View>(Rect(10, 10, 40, 20));
+    badge->addGestureRecognizer(std::make_shared<TapGestureRecognizer>([&](GestureRecognizer&) { ++badgeTaps; }));
+    table->cellForRowAtIndexPath({0, 1})->contentView()->addSubview(badge);
+
+    struct Step {
+        const char* name;
+        Point at;
+        std::vector<size_t> selected;
+        int holderTaps;
+        int badgeTaps;
+    };
+    const Step steps[] = {
+        {"on a row", {100, 50}, {0}, 1, 0},
+        {"below the rows", {100, 250}, {0}, 2, 0},
+        {"on the row's badge", {30, 120}, {0}, 2, 1},
+    };
+    int64_t id = 10;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        test::tapAt(step.at, ++id);
+        EXPECT_EQ(rows.selected, step.selected);
+        EXPECT_EQ(holderTaps, step.holderTaps);
+        EXPECT_EQ(badgeTaps, step.badgeTaps);
+    }
+    drag({100, 150}, {100, 60});
+    EXPECT_EQ(rows.selected.size(), 1u);
+    EXPECT_EQ(holderTaps, 2);
+
+    // With selection off the row selects nothing, and the tap still counts.
+    table->setAllowsSelection(false);
+    test::tapAt({100, 150}, ++id);
+    EXPECT_EQ(rows.selected.size(), 1u);
+    EXPECT_EQ(holderTaps, 3);
 }
 
 TEST_F(TableViewTest, SectionViewsAndTableHeaderTakeTheirRoom)

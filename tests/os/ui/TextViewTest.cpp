@@ -99,6 +99,80 @@ TEST(TextView, ReturnInsertsALineBreakAndTypingScrollsToTheCaret)
     view->resignFirstResponder();
 }
 
+// A field that grows with its text as a chat's input does: one line high
+// until the text wraps, then as high as its text up to three lines. At
+// every step, whether the text came at once or in pieces, shrank or was
+// emptied, the offset lies within the content and the caret shows whole;
+// while all the text fits, its first line starts at the top.
+TEST(TextView, TheOffsetStaysWithinTheContentAsTheViewGrowsShrinksAndEmpties)
+{
+    auto view = std::make_shared<TextView>(Rect {0, 0, 120, kInsets + kLine});
+    const double highest = kInsets + 3 * kLine;
+    const auto fit = [&] {
+        // In steps, as a height animation reaches the new height.
+        const double from = view->bounds().height();
+        const double to = std::min(view->contentSize().height, highest);
+        for (int step = 1; step <= 4; ++step)
+            view->setFrame({0, 0, 120, from + (to - from) * step / 4});
+    };
+    const auto expectInContentWithTheCaretShown = [&](const char* step) {
+        SCOPED_TRACE(step);
+        const double offset = view->contentOffset().y;
+        const double content = view->contentSize().height;
+        const double height = view->bounds().height();
+        EXPECT_GE(offset, 0);
+        EXPECT_LE(offset, std::max(0.0, content - height) + 0.001);
+        // The caret's line ends the text, the container's inset below it.
+        const double caretBottom = content - 8 - offset;
+        EXPECT_LE(caretBottom, height + 0.001);
+        EXPECT_GE(caretBottom - kLine, -0.001);
+        if (content <= height)
+            EXPECT_EQ(offset, 0) << "the first line starts at the top";
+    };
+    ASSERT_TRUE(view->becomeFirstResponder());
+
+    // Three lines at once: typing first scrolls the one-line field to the
+    // caret, then the field grows to show them all.
+    Application::shared().insertText("a\nb\nc");
+    EXPECT_GT(view->contentOffset().y, 0);
+    fit();
+    expectInContentWithTheCaretShown("three lines at once");
+    // Two more lines in pieces scroll within the highest field.
+    Application::shared().insertText("\nd");
+    fit();
+    Application::shared().insertText("\ne");
+    fit();
+    expectInContentWithTheCaretShown("five lines in pieces");
+    EXPECT_NEAR(view->contentOffset().y, 8 + 5 * kLine - highest, 0.01) << "the caret's line at the bottom";
+    // Deleting back to two lines takes the scroll back, before and after the
+    // field shrinks.
+    for (int i = 0; i < 6; ++i)
+        Application::shared().deleteBackward();
+    EXPECT_EQ(view->text(), "a\nb");
+    expectInContentWithTheCaretShown("deleted, still high");
+    fit();
+    expectInContentWithTheCaretShown("deleted and shrunk");
+    // Emptied from outside (sent) at its highest: no scroll is left.
+    Application::shared().insertText("\nc\nd\ne");
+    fit();
+    view->setText("");
+    expectInContentWithTheCaretShown("emptied");
+    fit();
+    expectInContentWithTheCaretShown("emptied and shrunk");
+    view->resignFirstResponder();
+
+    // Not editing, the offset still comes back within the content; editing
+    // again shows the caret.
+    view->setText("a\nb\nc\nd\ne\nf");
+    view->setContentOffset({0, 500});
+    view->setFrame({0, 0, 120, highest});
+    EXPECT_NEAR(view->contentOffset().y, view->contentSize().height - highest, 0.01);
+    view->setContentOffset({0, 0});
+    ASSERT_TRUE(view->becomeFirstResponder());
+    expectInContentWithTheCaretShown("editing begins");
+    view->resignFirstResponder();
+}
+
 TEST(TextView, TheChangeFilterSeesEachTypedChangeAndMayRefuseIt)
 {
     auto view = std::make_shared<TextView>(Rect{0, 0, 120, 50});

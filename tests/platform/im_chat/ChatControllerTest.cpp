@@ -30,6 +30,7 @@
 #include <algorithm>
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -844,6 +845,102 @@ TEST_F(ChatControllerTest, TheDraftIsSavedTrimmedOnLeavingAndComesBackWithTheRow
     bar()->clearInput();
     closeChat();
     EXPECT_EQ(draftOnService(conversationID), "");
+}
+
+// A tap on the message list puts away whatever is up under the bar (the
+// keyboard, the emoji panel or the more panel) wherever it lands outside a
+// message's own content: on the time tip's row, beside the player's own
+// bubble, beside another's bubble on an upper row, on the border of two
+// rows and below the last one. The taps go through the window's touch
+// dispatch, as a finger's do.
+TEST_F(ChatControllerTest, ATapOnTheListPutsAwayTheKeyboardAndThePanels)
+{
+    page->setFrame(panel->bounds());
+    openChat(groupConversation());
+    receivedRow("上面一条");
+    ui::TextView& text = *bar()->inputTextView();
+    ASSERT_TRUE(text.becomeFirstResponder());
+    text.insertText("我的消息");
+    text.insertText("\n");
+    const auto& rows = chat->messageController()->uiMsgs();
+    ASSERT_TRUE(waitFor([&] {
+        return !rows.empty() && rows.back()->direction == vendors::im::MsgDirectionOutgoing
+            && rows.back()->status == vendors::im::MsgStatus_Succ;
+    }));
+    chat->inputController()->reset();
+    settle(std::chrono::milliseconds(500));
+
+    ui::TableView& table = *chat->messageController()->tableView();
+    const auto rowOnScreen = [&](size_t row) {
+        const auto cell = table.cellForRowAtIndexPath({ 0, row });
+        return cell ? cell->convertRect(cell->bounds(), nullptr) : ui::Rect {};
+    };
+    const auto rowOf = [&](const auto& matches) {
+        const auto found = std::find_if(rows.begin(), rows.end(), matches);
+        return static_cast<size_t>(found - rows.begin());
+    };
+    struct Spot {
+        const char* name;
+        std::function<ui::Point()> at;
+    };
+    const Spot spots[] = {
+        { "on the time tip's row",
+            [&] {
+                const ui::Rect tip = rowOnScreen(rowOf([](const auto& row) {
+                    return std::dynamic_pointer_cast<SystemMessageCellData>(row) != nullptr;
+                }));
+                return ui::Point { tip.minX() + 15, tip.midY() };
+            } },
+        { "beside the player's own bubble",
+            [&] {
+                const ui::Rect mine = rowOnScreen(rows.size() - 1);
+                return ui::Point { mine.minX() + 15, mine.midY() };
+            } },
+        { "beside another's bubble on an upper row",
+            [&] {
+                const ui::Rect theirs = rowOnScreen(rowOf([](const auto& row) {
+                    return row->innerMessage && chatControllerTextOf(*row->innerMessage) == "上面一条";
+                }));
+                return ui::Point { theirs.maxX() - 15, theirs.midY() };
+            } },
+        { "on the border of two rows", [&] { return ui::Point { 195, rowOnScreen(rows.size() - 1).minY() }; } },
+        { "below the last row", [&] { return ui::Point { 195, rowOnScreen(rows.size() - 1).maxY() + 20 }; } },
+    };
+    struct Opener {
+        const char* name;
+        std::function<void()> open;
+        std::function<bool()> isUp;
+    };
+    const auto& faces = chat->inputController()->faceView();
+    const auto& more = chat->inputController()->moreView();
+    const Opener openers[] = {
+        { "keyboard", [&] { tapView(text); }, [&] { return text.isFirstResponder() && ui::Keyboard::shared().isVisible(); } },
+        { "emoji panel", [&] { tapView(*bar()->faceButton()); }, [&] { return !faces->isHidden(); } },
+        { "more panel", [&] { tapView(*bar()->moreButton()); }, [&] { return !more->isHidden(); } },
+    };
+    const double restingList = page->bounds().height() - 49 - ChatController::kBottomGap;
+    ASSERT_EQ(chat->messageController()->view()->frame().height(), restingList);
+    for (const Opener& opener : openers) {
+        for (const Spot& spot : spots) {
+            SCOPED_TRACE(std::string(opener.name) + ", tap " + spot.name);
+            opener.open();
+            settle(std::chrono::milliseconds(500));
+            ASSERT_TRUE(opener.isUp());
+            ASSERT_LT(chat->messageController()->view()->frame().height(), restingList);
+            const ui::Point at = spot.at();
+            ASSERT_LT(at.y, chat->messageController()->view()->convertRect(
+                                chat->messageController()->view()->bounds(), nullptr).maxY()) << "on the list";
+            tapScreen(at);
+            settle(std::chrono::milliseconds(500));
+            EXPECT_FALSE(text.isFirstResponder());
+            EXPECT_FALSE(ui::Keyboard::shared().isVisible());
+            EXPECT_TRUE(faces->isHidden());
+            EXPECT_TRUE(more->isHidden());
+            EXPECT_EQ(chat->inputController()->status(), vendors::im::InputStatus::Input);
+            EXPECT_FALSE(bar()->faceButton()->isHidden()) << "the bar is back to typing";
+            EXPECT_EQ(chat->messageController()->view()->frame().height(), restingList);
+        }
+    }
 }
 
 TEST_F(ChatControllerTest, AMenuShownWhileTypingKeepsTheKeyboard)

@@ -1,9 +1,12 @@
 #include "ChatInputTestSupport.h"
 
 #include "os/ui/Button.h"
+#include "os/ui/Surface.h"
 
 #include <algorithm>
 #include <numeric>
+#include <optional>
+#include <utility>
 
 namespace chatinputtest {
 namespace {
@@ -84,6 +87,101 @@ TEST_F(ChatInputBarTest, TextGrowsTheBarUpTo92AndSendingBringsItBackTo49)
     EXPECT_EQ(bar->frame().height(), 49);
     EXPECT_EQ(bar->inputTextView()->frame().height(), 37);
     EXPECT_DOUBLE_EQ(delegate.heightChanges.back(), 49 - 92);
+}
+
+// The rows of the window where the caret is drawn inside the field (its
+// colour, the system's accent blue), as [first, last]; none when no caret
+// shows there.
+std::optional<std::pair<int, int>> caretRows(ui::Window& window, const ui::TextView& field)
+{
+    const ui::Surface surface = window.snapshot(1);
+    const ui::Rect at = field.convertRect(field.bounds(), nullptr);
+    std::optional<std::pair<int, int>> rows;
+    for (int y = static_cast<int>(at.minY()); y < static_cast<int>(at.maxY()); ++y) {
+        for (int x = static_cast<int>(at.minX()); x < static_cast<int>(at.maxX()); ++x) {
+            const ui::Color pixel = surface.pixelAt(x, y);
+            if (pixel.blue > 0.9 && pixel.red < 0.1 && pixel.green > 0.35 && pixel.green < 0.6) {
+                rows = rows ? std::pair { rows->first, y } : std::pair { y, y };
+                break;
+            }
+        }
+    }
+    return rows;
+}
+
+// The field grows with its text up to three lines and scrolls inside it
+// beyond. Whether a text comes at once or in pieces, is deleted back or
+// sent, the field shows its first line at the top while the text fits, never
+// scrolls past its content, and shows its caret whole, at every step and
+// while the height animates.
+TEST_F(ChatInputBarTest, TheFieldShowsItsFirstLineAndItsCaretWholeAtEveryStep)
+{
+    bar->setFrame({ 0, 150, 600, vendors::im::InputBar::kDefaultHeight });
+    ui::TextView& field = *bar->inputTextView();
+    ASSERT_TRUE(field.becomeFirstResponder());
+    const double line = field.lineHeight();
+    const auto check = [&](const std::string& step) {
+        SCOPED_TRACE(step);
+        const double offset = field.contentOffset().y;
+        const double content = field.contentSize().height;
+        const double height = field.bounds().height();
+        EXPECT_GE(offset, 0);
+        EXPECT_LE(offset, std::max(0.0, content - height) + 0.001);
+        if (content <= height + 0.001)
+            EXPECT_EQ(offset, 0) << "the first line at the top";
+        const auto caret = caretRows(*window, field);
+        ASSERT_TRUE(caret.has_value()) << "the caret shows";
+        const ui::Rect shown = field.convertRect(field.bounds(), nullptr);
+        EXPECT_GE(caret->first, shown.minY());
+        EXPECT_LE(caret->second, shown.maxY());
+        EXPECT_GE(caret->second - caret->first + 1, line - 1) << "the caret whole";
+    };
+    // The field is 516 points wide: 31 of these characters fill a line, so
+    // 70 take three lines.
+    std::string lines;
+    for (int i = 0; i < 70; ++i)
+        lines += "字";
+
+    type(lines);
+    check("typed at once, before it grows");
+    settle(100ms);
+    check("typed at once, growing");
+    settle(400ms);
+    EXPECT_NEAR(field.contentSize().height, 16 + 3 * line, 0.5) << "three lines";
+    EXPECT_NEAR(field.frame().height(), 16 + 3 * line, 0.5);
+    check("typed at once, grown");
+
+    bar->clearInput();
+    settle(400ms);
+    for (size_t at = 0; at < lines.size(); at += 3 * 9) {
+        type(lines.substr(at, 3 * 9));
+        check("typed in pieces");
+        settle(100ms);
+        check("typed in pieces, growing");
+        settle(400ms);
+        check("typed in pieces, grown");
+    }
+    type("再多写一些，就到了第四行和第五行，再多写一些，就到了第四行和第五行");
+    settle(400ms);
+    EXPECT_GT(field.contentSize().height, field.frame().height()) << "it scrolls inside";
+    check("past its highest");
+    for (int i = 0; i < 40; ++i) {
+        field.deleteBackward();
+        check("deleted");
+        settle(100ms);
+        check("deleted, shrinking");
+    }
+    settle(400ms);
+    check("deleted back");
+
+    type("\n");
+    ASSERT_EQ(delegate.sentTexts.size(), 1u);
+    check("sent");
+    settle(100ms);
+    check("sent, shrinking");
+    settle(400ms);
+    EXPECT_EQ(field.frame().height(), 37);
+    check("sent, one line");
 }
 
 // Deleting the last character, by the keyboard and by the emoji panel's

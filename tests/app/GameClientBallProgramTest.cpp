@@ -10,6 +10,7 @@
 
 namespace {
 
+using gameclienttest::readDump;
 using gameclienttest::GameClientRun;
 using gameclienttest::readFile;
 using gameclienttest::transcriptLines;
@@ -38,11 +39,6 @@ nlohmann::json ballFrame(const nlohmann::json& dump)
     if (balls.size() != 1 || balls[0].value("alpha", 0.0) != 1.0)
         return nullptr;
     return balls[0]["frame"];
-}
-
-nlohmann::json readDump(const std::filesystem::path& path)
-{
-    return nlohmann::json::parse(readFile(path), nullptr, false);
 }
 
 // After the login of the default platform scenario the ball shows the

@@ -15,6 +15,7 @@
 
 namespace {
 
+using gameclienttest::readDump;
 using gameclientchattest::driveFailed;
 using gameclientchattest::dumpFind;
 using gameclientchattest::groupMessages;
@@ -34,11 +35,6 @@ constexpr const char* kOwnMessage = "我的消息";
 constexpr const char* kOtherMessage = "别人的消息";
 // The tip of the scenario's new player (a member of the group) leaving it.
 constexpr const char* kQuitTip = "\"502\"退出了群聊";
-
-nlohmann::json readDump(const std::string& path)
-{
-    return nlohmann::json::parse(readFile(path), nullptr, false);
-}
 
 // The frame [x, y, w, h] of the first shown view whose `key` is `value`;
 // null when there is none.

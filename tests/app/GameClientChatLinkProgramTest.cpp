@@ -11,6 +11,7 @@
 
 namespace {
 
+using gameclienttest::readDump;
 using gameclienttest::GameClientPeer;
 using gameclienttest::GameClientRun;
 using gameclienttest::keepSnapshots;
@@ -24,11 +25,6 @@ constexpr const char* kEmptyGroup = "@USER#900";
 constexpr const char* kReconnecting = "网络连接中断，正在重新连接";
 // Steps of about a row that walk B's chat from its top to its end.
 constexpr int kScrollSteps = 16;
-
-nlohmann::json readDump(const std::string& path)
-{
-    return nlohmann::json::parse(readFile(path), nullptr, false);
-}
 
 // The tops of the texts in the dumped chat, in the order given; a text shown
 // more or less than once gives -1.

@@ -9,6 +9,7 @@
 
 namespace {
 
+using gameclienttest::imLoggedInUser;
 using gameclienttest::GameClientRun;
 using gameclienttest::keepSnapshots;
 using gameclienttest::readFile;
@@ -109,20 +110,6 @@ std::string weChatRechargeSteps()
           R"({"after": 30, "tap": {"text": "确定支付"}})" "\n"
           R"({"after": 1, "wait": {"text": "支付完成", "frames": 3600}})" "\n"
           R"({"after": 1, "wait": {"opened": "weixin://", "frames": 3600}})" "\n";
-}
-
-// The player the stand-in's IM service logged in, once one is; "" before.
-std::string imLoggedInUser(const std::string& origin)
-{
-    httplib::Client client(origin);
-    const auto reply = client.Get("/channel-control/im/logins");
-    const nlohmann::json attempts
-        = reply && reply->status == 200 ? nlohmann::json::parse(reply->body, nullptr, false) : nlohmann::json();
-    for (const nlohmann::json& attempt : attempts.is_array() ? attempts : nlohmann::json::array()) {
-        if (attempt.is_object() && attempt.value("code", -1) == 0 && attempt.value("userId", nlohmann::json()).is_string())
-            return attempt["userId"];
-    }
-    return {};
 }
 
 // After the login the pay page opens; the player opens the coupon picker

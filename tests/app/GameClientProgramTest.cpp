@@ -14,6 +14,7 @@
 
 namespace {
 
+using gameclienttest::imLoggedInUser;
 using gameclienttest::GameClientRun;
 using gameclienttest::gameResults;
 using gameclienttest::transcriptLines;
@@ -379,23 +380,6 @@ std::vector<std::string> platformSignouts(const std::filesystem::path& transcrip
             signouts.push_back(std::to_string(line.value("code", 0)) + " " + line.value("msg", ""));
     }
     return signouts;
-}
-
-// The user the stand-in's IM service logged in, once one is; "" before.
-std::string imLoggedInUser(const std::string& origin)
-{
-    httplib::Client client(origin);
-    const auto reply = client.Get("/channel-control/im/logins");
-    if (!reply || reply->status != 200)
-        return {};
-    const nlohmann::json attempts = nlohmann::json::parse(reply->body, nullptr, false);
-    if (!attempts.is_array())
-        return {};
-    for (const nlohmann::json& attempt : attempts) {
-        if (attempt.is_object() && attempt.value("code", -1) == 0 && attempt.value("userId", nlohmann::json()).is_string())
-            return attempt["userId"];
-    }
-    return {};
 }
 
 // The game's login goes through the channel to the platform, against the

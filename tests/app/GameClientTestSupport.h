@@ -4,6 +4,7 @@
 #include "support/ScopedTempDir.h"
 
 #include <gtest/gtest.h>
+#include <httplib.h>
 #include <nlohmann/json.hpp>
 
 #include <chrono>
@@ -25,6 +26,26 @@ inline std::string readFile(const std::filesystem::path& path)
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
+}
+
+// A window tree the program dumped as JSON; null when it is not (yet) whole.
+inline nlohmann::json readDump(const std::filesystem::path& path)
+{
+    return nlohmann::json::parse(readFile(path), nullptr, false);
+}
+
+// The player the stand-in's IM service logged in, once one is; "" before.
+inline std::string imLoggedInUser(const std::string& origin)
+{
+    httplib::Client client(origin);
+    const auto reply = client.Get("/channel-control/im/logins");
+    const nlohmann::json attempts
+        = reply && reply->status == 200 ? nlohmann::json::parse(reply->body, nullptr, false) : nlohmann::json();
+    for (const nlohmann::json& attempt : attempts.is_array() ? attempts : nlohmann::json::array()) {
+        if (attempt.is_object() && attempt.value("code", -1) == 0 && attempt.value("userId", nlohmann::json()).is_string())
+            return attempt["userId"];
+    }
+    return {};
 }
 
 // The transcript's lines as JSON objects (a line being written is skipped).

@@ -290,6 +290,9 @@ TEST_F(VoiceRoomClientTest, ATakenSeatClosesOnlyAfterAKickAndOnlyTheOwnerMovesSe
     ASSERT_EQ(run([&](auto done) { owner.client.kickSeat(3, done); }), 0);
     EXPECT_TRUE(heard("member", "leaveSeat 3 member"));
     EXPECT_TRUE(until([&] { return member.trtc.role() == trtc::TRTCRoleAudience; }));
+    // The owner's own seat list learns of the freed seat from the group's
+    // notice, which may come after the kick's answer: close it only then.
+    EXPECT_TRUE(heard("owner", "leaveSeat 3 member"));
     ASSERT_EQ(run([&](auto done) { owner.client.closeSeat(3, true, done); }), 0);
     EXPECT_TRUE(heard("member", "seatClose 3 1"));
     EXPECT_EQ(run([&](auto done) { member.client.enterSeat(3, done); }), VoiceRoomClient::kErrorRefused);

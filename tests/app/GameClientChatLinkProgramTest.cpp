@@ -94,8 +94,10 @@ TEST(GameClientChatLinkProgramTest, AChatOpenedOrEmptyWhileTheLinkIsDownShowsEve
          R"({"after": 1, "wait": {"text": "请A写断线中", "frames": 30000}})" "\n"
          + typeAndSend("断线中一") + typeAndSend("断线中二") + typeAndSend("断线中三") +
          R"({"after": 1, "wait": {"text": "请A写回来后", "frames": 30000}})" "\n"
-         + typeAndSend("回来之后") +
+         // B's message came just before that cue, so it is the row above it,
+         // in sight above the keyboard.
          R"({"after": 1, "wait": {"text": "断线时写的", "frames": 30000}})" "\n"
+         + typeAndSend("回来之后") +
          R"({"after": 30, "dump": ")" + aFile("a-done.json") + R"("})" "\n";
 
     // Drags the chat's list down, in the middle of the panel, to its top.
@@ -204,6 +206,7 @@ TEST(GameClientChatLinkProgramTest, AChatOpenedOrEmptyWhileTheLinkIsDownShowsEve
     EXPECT_FALSE(stored(kGameGroup, "断线时写的")) << "B's message waited for the link";
     ASSERT_TRUE(holdB(false));
     ASSERT_TRUE(waitUntil([&] { return loggedInAgain(peer.transcript()) || failed(); }));
+    ASSERT_TRUE(waitUntil([&] { return stored(kGameGroup, "断线时写的") || failed(); }));
     ASSERT_TRUE(cue("请A写回来后"));
     // B's empty group misses thirty messages while B's link is down.
     ASSERT_TRUE(waitFile(bFile("b-empty.json"))) << peer.logText();

@@ -15,18 +15,17 @@ bool TRTCPlayoutBuffer::pop(std::vector<int16_t>& out)
 {
     ++m_pops;
     // Every pop counts, whatever it plays: a gap shows in the window as the
-    // empty buffer it is, and never holds the drain of a later backlog off.
-    watchDepth();
+    // empty buffer it is until it has passed out of it.
+    const size_t standing = standingBacklog();
     if (!m_playing && m_frames.size() < m_target)
         return false;
     // After a gap the concealment goes on until the depth is back, so the
     // next late frame is not missing again.
     if (m_frames.empty() || (m_concealing > 0 && m_frames.size() < m_target))
         return conceal(out);
-    if (m_surplus > 0 && m_frames.size() > m_target && m_pops % 2 == 0) {
+    if (standing > 0 && m_frames.size() > m_target && m_pops % 2 == 0) {
         // Skips a frame of the standing backlog.
         m_frames.pop_front();
-        --m_surplus;
         ++m_skipped;
     }
     m_playing = true;
@@ -76,16 +75,21 @@ void TRTCPlayoutBuffer::noteMissing()
     m_lastMissing = m_pops;
 }
 
-void TRTCPlayoutBuffer::watchDepth()
+size_t TRTCPlayoutBuffer::standingBacklog()
 {
-    m_windowLeast = std::min(m_windowLeast, m_frames.size());
-    if (m_pops - m_windowStart < kWindowFrames)
-        return;
-    // The depth never used in a whole window is a standing delay; one the
-    // window used up (down to a gap) was a cushion that the frames needed.
-    m_surplus = m_windowLeast > m_target ? m_windowLeast - m_target : 0;
-    m_windowLeast = SIZE_MAX;
-    m_windowStart = m_pops;
+    // A sliding minimum: a depth is dropped once a later pop found the
+    // buffer as shallow or shallower, or once it has left the window.
+    const size_t depth = m_frames.size();
+    while (!m_leastDepths.empty() && m_leastDepths.back().second >= depth)
+        m_leastDepths.pop_back();
+    m_leastDepths.emplace_back(m_pops, depth);
+    while (m_leastDepths.front().first <= m_pops - kWindowFrames)
+        m_leastDepths.pop_front();
+    // Until a whole window has been seen nothing stands yet.
+    if (m_pops < kWindowFrames)
+        return 0;
+    const size_t least = m_leastDepths.front().second;
+    return least > m_target ? least - m_target : 0;
 }
 
 } // namespace vendors::trtc

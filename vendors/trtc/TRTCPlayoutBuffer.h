@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <utility>
 #include <vector>
 
 namespace vendors::trtc {
@@ -22,15 +23,16 @@ namespace vendors::trtc {
 //   depth by a frame (at most kMostTargetFrames); each kCalmFrames played
 //   without a missing frame lower it by one again, down to kStartFrames.
 // - A burst is kept (up to kMostFrames, beyond which the oldest frames go):
-//   nothing is cut. What the buffer held beyond its target throughout the
-//   last kWindowFrames frames is a standing delay, not a cushion against
-//   jitter: it is played away by skipping every other frame until it is
-//   gone, so after a burst the member is heard with the usual delay again.
-//   The windows follow one another whatever happens in them: a gap in one
-//   (the buffer ran empty) says it held no backlog, and a backlog that
-//   stands through the next is drained however often gaps came before. A
-//   buffer at or below its target depth is never skipped: frames that come
-//   on time are all played.
+//   nothing is cut. Depth the buffer held beyond its target throughout the
+//   last kWindowFrames pops is a standing delay, not a cushion against
+//   jitter: it is played away by skipping every other frame as soon as it
+//   has stood that long, until the buffer is back at its target, so after
+//   any stall the member is heard with the usual delay again within a
+//   second or two. The window slides with every pop: a gap (the buffer ran
+//   empty) shows as a depth of nothing until it has passed out of the
+//   window, and whatever came before never holds off the drain of a
+//   backlog that stands now. A buffer at or below its target depth is
+//   never skipped: frames that come on time are all played.
 //
 // Thread: one thread at a time; the owner locks.
 class TRTCPlayoutBuffer {
@@ -41,7 +43,7 @@ public:
     static constexpr int kConcealFrames = 5;
     static constexpr int64_t kRecurWindow = 100;
     static constexpr int64_t kCalmFrames = 250;
-    static constexpr int64_t kWindowFrames = 50;
+    static constexpr int64_t kWindowFrames = 25;
 
     void push(std::vector<int16_t> frame);
     // Moves the next frame to play into `out` (a received or a concealing
@@ -58,7 +60,9 @@ public:
 private:
     bool conceal(std::vector<int16_t>& out);
     void noteMissing();
-    void watchDepth();
+    // What the buffer held beyond its target at every pop of the last
+    // window; counts this pop.
+    size_t standingBacklog();
 
     std::deque<std::vector<int16_t>> m_frames;
     bool m_playing = false;
@@ -68,10 +72,9 @@ private:
     int64_t m_pops = 0;
     int64_t m_lastMissing = -kRecurWindow - 1;
     int64_t m_lastLowered = 0;
-    // The least depth of the window so far, and what it left to drain.
-    size_t m_windowLeast = SIZE_MAX;
-    int64_t m_windowStart = 0;
-    size_t m_surplus = 0;
+    // The depths of the window's pops that no later pop undercut, oldest
+    // first (pop, depth): the front is the least depth of the window.
+    std::deque<std::pair<int64_t, size_t>> m_leastDepths;
     int64_t m_concealed = 0;
     int64_t m_skipped = 0;
 };

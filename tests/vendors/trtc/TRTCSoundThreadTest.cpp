@@ -95,28 +95,47 @@ TEST(TrtcPlayoutBufferTest, AMissingFrameIsConcealedByTheLastOneFadingAndALongGa
 
 // A sender held up sends what it owed at once: the burst is kept whole
 // (every frame is played, in order, none cut away) and the depth it left
-// drains back to the target within a few seconds of calm.
+// drains back to the target as soon as it has stood through a window,
+// whether the buffer ran dry before the burst came (a held-up talker) or
+// not (a listener's sound thread held up while the frames came on).
 TEST(TrtcPlayoutBufferTest, ABurstIsPlayedWholeAndItsBacklogDrainsBackToTheTarget)
 {
     struct Case {
         int burst;
+        int gap; // pops with nothing coming before the burst
         const char* what;
     };
-    for (const Case& row : { Case { 10, "a 200 ms hold-up" }, Case { 25, "a 500 ms hold-up" }, Case { 60, "1.2 s" } }) {
+    for (const Case& row : { Case { 10, 0, "a 200 ms hold-up" }, Case { 25, 0, "a 500 ms hold-up" },
+             Case { 60, 0, "1.2 s" }, Case { 25, 25, "a talker held up 500 ms" },
+             Case { 75, 75, "a talker held up 1.5 s" } }) {
         SCOPED_TRACE(row.what);
         TRTCPlayoutBuffer buffer;
         int next = 1;
-        playSteady(buffer, next, 50);
+        playSteady(buffer, next, 37);
         std::vector<int16_t> out;
+        for (int i = 0; i < row.gap; ++i)
+            buffer.pop(out);
+        const size_t before = buffer.size();
         for (int i = 0; i < row.burst; ++i)
             buffer.push(frameOf(static_cast<int16_t>(next++)));
-        EXPECT_EQ(buffer.size(), static_cast<size_t>(row.burst) + TRTCPlayoutBuffer::kStartFrames - 1);
-        // Five seconds of steady frames after the burst.
-        const std::vector<int> played = playSteady(buffer, next, 250);
+        EXPECT_EQ(buffer.size(), static_cast<size_t>(row.burst) + before);
+        // Steady frames after the burst: the backlog starts draining within
+        // about half a second, skipping every other frame, so even the
+        // longest stall here is heard on time again within five seconds.
+        std::vector<int> played;
+        int drained = -1;
+        for (int pop = 0; pop < 250; ++pop) {
+            const std::vector<int> one = playSteady(buffer, next, 1);
+            played.push_back(one.front());
+            if (drained < 0 && buffer.size() <= buffer.targetFrames())
+                drained = pop;
+        }
         EXPECT_EQ(std::count(played.begin(), played.end(), 0), 0) << "silence after the burst";
         EXPECT_TRUE(std::is_sorted(played.begin(), played.end()));
-        EXPECT_LE(buffer.size(), buffer.targetFrames()) << "the backlog stayed";
-        EXPECT_EQ(buffer.concealedFrames(), 0);
+        ASSERT_GE(drained, 0) << "the backlog stayed";
+        EXPECT_LE(drained, 2 * row.burst + 30);
+        EXPECT_LE(buffer.size(), buffer.targetFrames()) << "the backlog came back";
+        EXPECT_EQ(buffer.concealedFrames(), row.gap > 0 ? TRTCPlayoutBuffer::kConcealFrames : 0);
         // Skipping drained the backlog and nothing else.
         EXPECT_LE(buffer.skippedFrames(), row.burst);
     }

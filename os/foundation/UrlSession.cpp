@@ -743,8 +743,20 @@ bool UrlSession::isInvalidated() const
     return m_invalidated;
 }
 
+namespace {
+
+std::atomic<int> g_unfinishedTasks { 0 };
+
+} // namespace
+
+int UrlSession::unfinishedTasks()
+{
+    return g_unfinishedTasks.load();
+}
+
 void UrlSession::taskStarted(const std::shared_ptr<UrlSessionTask>& task)
 {
+    ++g_unfinishedTasks;
     std::lock_guard lock(m_mutex);
     m_activeTasks.push_back(task);
 }
@@ -777,10 +789,13 @@ void UrlSession::deliverCompletion(const std::shared_ptr<UrlSessionTask>& task, 
         if (m_invalidated && m_activeTasks.empty())
             m_delegate.reset();
     }
-    if (!delegate || !m_delegateQueue)
+    if (!delegate || !m_delegateQueue) {
+        --g_unfinishedTasks;
         return;
+    }
     m_delegateQueue([delegate = std::move(delegate), task, error = std::move(error)] {
         delegate->didComplete(*task, error);
+        --g_unfinishedTasks;
     });
 }
 

@@ -182,6 +182,12 @@ public:
     // Cancels every task and refuses new ones. Any thread.
     void invalidateAndCancel();
 
+    // Tasks of all sessions that were started and whose end has not yet
+    // been handled: a task counts until its delegate's didComplete has
+    // returned on the delegate queue (or, without a delegate, until it
+    // ended). Any thread.
+    [[nodiscard]] static int unfinishedTasks();
+
     [[nodiscard]] const UrlSessionConfiguration& configuration() const { return m_configuration; }
 
     // Internal: use create().

@@ -1,6 +1,7 @@
 #include "os/host/DriveScript.h"
 
 #include "os/foundation/Clock.h"
+#include "os/foundation/UrlSession.h"
 #include "os/host/TouchInput.h"
 #include "os/ui/Application.h"
 #include "os/ui/Automation.h"
@@ -115,10 +116,10 @@ std::string readWait(const json& value, DriveStep& step)
 {
     step.kind = DriveStep::Kind::Wait;
     const char* usage = "\"wait\" expects {\"text\", \"gone\", \"opened\" or \"opaque\": a non-empty text, "
-                        "\"frames\": N of 1 or more}";
+                        "or \"idle\": \"network\", and \"frames\": N of 1 or more}";
     static const std::pair<const char*, DriveStep::WaitFor> kKinds[] = { { "text", DriveStep::WaitFor::Shown },
         { "gone", DriveStep::WaitFor::Gone }, { "opened", DriveStep::WaitFor::Opened },
-        { "opaque", DriveStep::WaitFor::Opaque } };
+        { "opaque", DriveStep::WaitFor::Opaque }, { "idle", DriveStep::WaitFor::NetworkIdle } };
     const char* key = nullptr;
     int kinds = 0;
     for (const auto& [name, waitFor] : kKinds) {
@@ -135,6 +136,8 @@ std::string readWait(const json& value, DriveStep& step)
         || value["frames"].get<uint64_t>() == 0)
         return usage;
     step.text = text.get<std::string>();
+    if (step.waitFor == DriveStep::WaitFor::NetworkIdle && step.text != "network")
+        return usage;
     step.frames = value["frames"].get<uint64_t>();
     return {};
 }
@@ -515,6 +518,8 @@ bool DriveScriptRunner::waitIsOver(const DriveStep& step)
         return !ui::Automation::isTextShown(step.text);
     case DriveStep::WaitFor::Opaque:
         return ui::Automation::isTextShownOpaque(step.text);
+    case DriveStep::WaitFor::NetworkIdle:
+        return foundation::UrlSession::unfinishedTasks() == 0;
     case DriveStep::WaitFor::Opened:
         for (const ui::OpenURLRequest& request : ui::Application::shared().openURLRequests()) {
             if (request.url.starts_with(step.text))
@@ -534,6 +539,7 @@ bool DriveScriptRunner::continueWait(const DriveStep& step, uint64_t frame, std:
     if (frame - *m_heldSince >= step.frames) {
         const char* what = step.waitFor == DriveStep::WaitFor::Gone ? " to go"
             : step.waitFor == DriveStep::WaitFor::Opened            ? " to be opened"
+            : step.waitFor == DriveStep::WaitFor::NetworkIdle       ? " to fall idle"
                                                                     : "";
         failure = lineText(step) + "waited " + std::to_string(step.frames) + " frames for \"" + step.text + "\"" + what
             + " in vain";

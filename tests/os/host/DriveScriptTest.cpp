@@ -4,6 +4,8 @@
 #include "os/host/TouchInput.h"
 #include "os/foundation/Clock.h"
 #include "os/foundation/RunLoop.h"
+#include "os/foundation/UrlDataTask.h"
+#include "os/foundation/UrlSession.h"
 #include "os/ui/Animation.h"
 #include "os/ui/Application.h"
 #include "os/ui/Automation.h"
@@ -12,12 +14,14 @@
 #include "os/ui/WebView.h"
 #include "os/ui/Window.h"
 #include "tests/support/ScopedTempDir.h"
+#include "tests/support/TestHttpServer.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace host {
@@ -461,6 +465,56 @@ TEST(DriveScriptTest, AWaitForATextShownWholeHoldsUntilItsFadeIsOver)
     window->setHidden(true);
     foundation::setClock(nullptr);
 }
+
+#if defined(OSTREL_HAS_TEST_HTTP_SERVER)
+// A wait for the network to fall idle holds while a request is unanswered
+// and while its answer waits for the main thread, and ends once the
+// completion has run; any other value than "network" is refused.
+TEST(DriveScriptTest, AWaitForTheNetworkHoldsUntilEveryAnswerIsHandled)
+{
+    EXPECT_NE(parseDriveScript("{\"frame\": 1, \"wait\": {\"idle\": \"disk\", \"frames\": 9}}").error, "");
+    const auto parsed = parseDriveScript("{\"frame\": 0, \"wait\": {\"idle\": \"network\", \"frames\": 1000000}}\n"
+                                         "{\"after\": 0, \"compose\": \"idle\"}\n");
+    ASSERT_TRUE(parsed.ok()) << parsed.error;
+    EXPECT_EQ(parsed.script.steps[0].waitFor, DriveStep::WaitFor::NetworkIdle);
+
+    ostrel::test::TestHttpServer server;
+    server.get("/list", [&](const httplib::Request&, httplib::Response& response) {
+        server.stall(std::chrono::seconds(60));
+        response.set_content("[]", "application/json");
+    });
+    bool handled = false;
+    auto task = foundation::startDataTask({ .url = server.url("/list") }, [&](const foundation::UrlDataResult&) {
+        handled = true;
+    });
+    foundation::ManualClock clock;
+    foundation::setClock(&clock);
+    TouchInput input;
+    Recorder recorder(input);
+    DriveScriptRunner runner(parsed.script);
+    // Frames with the request unanswered: the wait holds.
+    for (uint64_t frame = 0; frame < 30; ++frame) {
+        EXPECT_EQ(runner.runDueSteps(frame, input), std::nullopt);
+        ui::Automation::advance(clock, std::chrono::nanoseconds(16'666'667));
+    }
+    EXPECT_TRUE(recorder.events.empty());
+    // Answered: the wait ends only on a frame after the completion ran.
+    server.releaseStalls();
+    bool handledWhenIdle = false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    for (uint64_t frame = 30; recorder.events.empty() && std::chrono::steady_clock::now() < deadline; ++frame) {
+        EXPECT_EQ(runner.runDueSteps(frame, input), std::nullopt);
+        if (!recorder.events.empty())
+            handledWhenIdle = handled;
+        ui::Automation::advance(clock, std::chrono::nanoseconds(16'666'667));
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(recorder.events, (std::vector<std::string> { "marked idle" }));
+    EXPECT_TRUE(handledWhenIdle);
+    EXPECT_EQ(foundation::UrlSession::unfinishedTasks(), 0);
+    foundation::setClock(nullptr);
+}
+#endif
 
 // A tap on a view moved by an offset lands that far from the view's centre,
 // through the application's touch dispatch: on what lies beside the view.

@@ -454,10 +454,11 @@ TEST(GameClientPayProgramTest, ClaimsStayThePlayersAcrossOrdersAndPanelVisits)
              R"({"after": 30, "tap": [25, 25]})" "\n"
              R"({"after": 1, "wait": {"text": "新手礼包", "frames": 3600}})" "\n"
              // The list to claim reloads from the server as it appears; no
-             // text tells when that reply is in, so the dump is taken well
-             // after it (at least five seconds).
+             // text tells when that reply is in, so the dump waits until the
+             // app has no request unanswered.
              R"({"after": 30, "tap": {"text": "待领取"}})" "\n"
-             R"({"after": 300, "dump": ")" + lists.string() + "\"}\n";
+             R"({"after": 30, "wait": {"idle": "network", "frames": 3600}})" "\n"
+             R"({"after": 1, "dump": ")" + lists.string() + "\"}\n";
     // The voucher, claimed on the coupon tab; then the shop corner's
     // purchase: no coupon to choose, the voucher row pays.
     drive += R"({"after": 5, "tap": {"id": "hv_tab_2"}})" "\n"

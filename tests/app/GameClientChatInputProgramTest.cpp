@@ -352,8 +352,9 @@ TEST(GameClientChatInputProgramTest, TheGrowingFieldShowsItsFirstLineAndItsCaret
         ASSERT_TRUE(field);
         EXPECT_GE(field->offset, 0);
         EXPECT_LE(field->offset, std::max(0.0, field->content - field->height) + 0.001) << "past the text's end";
+        // While the height moves it may stand a hair below the text's.
         if (field->content <= field->height + 0.001) {
-            EXPECT_EQ(field->offset, 0) << "the first line at the top";
+            EXPECT_NEAR(field->offset, 0, 0.001) << "the first line at the top";
         }
         if (look.settled) {
             settledHeights.emplace_back(look.step, field->height);

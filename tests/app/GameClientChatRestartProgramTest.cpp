@@ -158,9 +158,12 @@ TEST(GameClientChatRestartProgramTest, BothChatsKeepEveryMessageOnceInOrderAcros
     ASSERT_TRUE(waitFile(aFile("a-in-chat.json")) && waitFile(bFile("b-at-list.json")))
         << run.logText() << peer.logText();
     ASSERT_TRUE(cue("请A写重启前"));
-    ASSERT_TRUE(waitFile(bFile("b-before.json"))) << peer.logText();
+    // The dump is read while the client goes on: once it is whole.
+    nlohmann::json shown;
+    ASSERT_TRUE(waitUntil([&] { return !(shown = readDump(bFile("b-before.json"))).is_discarded() || failed(); })
+        && !failed())
+        << peer.logText();
     {
-        const nlohmann::json shown = readDump(bFile("b-before.json"));
         const nlohmann::json* chat = findClass(shown, "HVGameChatView");
         ASSERT_TRUE(chat) << shown.dump();
         EXPECT_EQ(countTexts(*chat, "重启前三"), 1);

@@ -81,10 +81,10 @@ TEST(GameClientChatRestartProgramTest, BothChatsKeepEveryMessageOnceInOrderAcros
     };
     const std::vector<std::string> aWalk = walkFiles(aFile);
     const std::vector<std::string> bWalk = walkFiles(bFile);
-    // Each player's files of the look through its chat begin with its
-    // letter, so that the pictures kept side by side stay apart.
     // The chat's end, its top and a walk down from there: with the keyboard
     // up the list shows two rows or so, so the walk goes a row at a time.
+    // The files begin with the player's letter, so that the pictures kept
+    // side by side stay apart.
     const auto lookThroughChat = [&](const std::function<std::string(const std::string&)>& file,
                                      const std::string& player, const std::vector<std::string>& walk) {
         return R"({"after": 60, "snapshot": ")" + file(player + "-end.png") + R"("})" "\n"

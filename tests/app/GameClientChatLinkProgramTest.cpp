@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <limits>
 #include <string>
 #include <vector>
 
@@ -100,10 +99,10 @@ TEST(GameClientChatLinkProgramTest, AChatOpenedOrEmptyWhileTheLinkIsDownShowsEve
          + typeAndSend("回来之后") +
          R"({"after": 30, "dump": ")" + aFile("a-done.json") + R"("})" "\n";
 
-    // Drags the chat's list down, in the middle of the panel, to its top.
-    std::string dragToTop;
-    for (int drag = 0; drag < 12; ++drag)
-        dragToTop += R"({"after": 30, "swipe": {"from": [205, 90], "to": [205, 340], "frames": 30}})" "\n";
+    const std::string dragToTop = dragChatToTopSteps();
+    std::vector<std::string> scrollDumps;
+    for (int step = 0; step < kScrollSteps; ++step)
+        scrollDumps.push_back(bFile("b-scroll-") + std::to_string(step) + ".json");
 
     std::string b = newPlayerToChatTabSteps();
     b += R"({"after": 1, "wait": {"text": "Ostrel Demo 官方群", "frames": 3600}})" "\n"
@@ -127,11 +126,8 @@ TEST(GameClientChatLinkProgramTest, AChatOpenedOrEmptyWhileTheLinkIsDownShowsEve
          R"({"after": 60, "snapshot": ")" + bFile("b-back-top.png") + R"("})" "\n";
     // With the keyboard up the list shows two rows or so: it is walked from
     // its top down a row at a time, a dump at each step.
-    for (int step = 0; step < kScrollSteps; ++step) {
-        b += R"({"after": 30, "dump": ")" + bFile("b-scroll-") + std::to_string(step) + R"(.json"})" "\n"
-             R"({"after": 1, "swipe": {"from": [205, 140], "to": [205, 70], "frames": 30}})" "\n";
-    }
-    b += R"({"after": 60, "tap": {"id": "groupChat.back"}})" "\n"
+    b += walkChatDownSteps(scrollDumps) +
+         R"({"after": 60, "tap": {"id": "groupChat.back"}})" "\n"
          R"({"after": 60, "dump": ")" + bFile("b-list.json") + R"("})" "\n"
          R"({"after": 1, "snapshot": ")" + bFile("b-list.png") + R"("})" "\n"
          R"({"after": 1, "tap": {"text": "星海玩家群"}})" "\n"
@@ -252,28 +248,14 @@ TEST(GameClientChatLinkProgramTest, AChatOpenedOrEmptyWhileTheLinkIsDownShowsEve
     // each below the one before.
     const std::vector<std::string> order = { "断线前一", "断线前二", "断线中一", "断线中二", "断线中三", "断线时写的",
         "回来之后" };
-    std::vector<int> seen(order.size(), 0);
     std::vector<std::string> walk = { bFile("b-back.json") };
-    for (int step = 0; step < kScrollSteps; ++step)
-        walk.push_back(bFile("b-scroll-") + std::to_string(step) + ".json");
+    walk.insert(walk.end(), scrollDumps.begin(), scrollDumps.end());
     for (const std::string& name : walk) {
-        SCOPED_TRACE(name);
         const nlohmann::json dump = readDump(name);
         const nlohmann::json* chat = findClass(dump, "HVGameChatView");
-        ASSERT_TRUE(chat) << dump.dump();
-        EXPECT_FALSE(findClass(*chat, "ActivityIndicator")) << "nothing turns";
-        double previousTop = std::numeric_limits<double>::lowest();
-        for (size_t i = 0; i < order.size(); ++i) {
-            const int count = countTexts(*chat, order[i]);
-            EXPECT_LE(count, 1) << order[i];
-            if (count != 1)
-                continue;
-            ++seen[i];
-            const double top = (*dumpFind(*chat, "text", order[i]))["frame"][1].get<double>();
-            EXPECT_GT(top, previousTop) << order[i] << " below the one before";
-            previousTop = top;
-        }
+        EXPECT_FALSE(chat && findClass(*chat, "ActivityIndicator")) << name << ": nothing turns";
     }
+    const std::vector<int> seen = expectChatShowsInOrder(walk, order);
     for (size_t i = 0; i < order.size(); ++i)
         EXPECT_GE(seen[i], 1) << order[i] << " shows";
     // A's road waited for B's message to show before it ended.

@@ -2,6 +2,7 @@
 
 #include "GameClientTestSupport.h"
 
+#include <gtest/gtest.h>
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
@@ -158,6 +159,58 @@ inline std::string newPlayerToChatTabSteps()
            R"({"after": 1, "wait": {"gone": "今日不再提醒", "frames": 3600}})" "\n"
            R"({"after": 60, "tap": {"id": "hv_advert_close"}})" "\n"
            + openChatTabSteps();
+}
+
+// The steps that drag the chat's list down, in the middle of the panel,
+// until its top shows.
+inline std::string dragChatToTopSteps()
+{
+    std::string steps;
+    for (int drag = 0; drag < 12; ++drag)
+        steps += R"({"after": 30, "swipe": {"from": [205, 90], "to": [205, 340], "frames": 30}})" "\n";
+    return steps;
+}
+
+// The steps that walk the chat's list from where it stands down by about a
+// row at a time, dumping the tree before each step into the files `paths`
+// names, one a step.
+inline std::string walkChatDownSteps(const std::vector<std::string>& paths)
+{
+    std::string steps;
+    for (const std::string& path : paths) {
+        steps += R"({"after": 30, "dump": ")" + path + R"("})" "\n"
+                 R"({"after": 1, "swipe": {"from": [205, 140], "to": [205, 70], "frames": 30}})" "\n";
+    }
+    return steps;
+}
+
+// How often each of `order`'s texts showed in the chats of the dumped trees
+// at `paths`. In each tree (expected of the caller's test) the chat shows no
+// text twice and each below the one before it in `order`.
+inline std::vector<int> expectChatShowsInOrder(
+    const std::vector<std::string>& paths, const std::vector<std::string>& order)
+{
+    std::vector<int> seen(order.size(), 0);
+    for (const std::string& path : paths) {
+        SCOPED_TRACE(path);
+        const nlohmann::json dump = gameclienttest::readDump(path);
+        const nlohmann::json* chat = findClass(dump, "HVGameChatView");
+        EXPECT_TRUE(chat) << dump.dump();
+        if (!chat)
+            continue;
+        double previousTop = -1e9;
+        for (size_t i = 0; i < order.size(); ++i) {
+            const int count = countTexts(*chat, order[i]);
+            EXPECT_LE(count, 1) << order[i];
+            if (count != 1)
+                continue;
+            ++seen[i];
+            const double top = (*dumpFind(*chat, "text", order[i]))["frame"][1].get<double>();
+            EXPECT_GT(top, previousTop) << order[i] << " below the one before";
+            previousTop = top;
+        }
+    }
+    return seen;
 }
 
 // Whether the player's IM stand-in logged in again after a lost connection.

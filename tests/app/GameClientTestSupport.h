@@ -7,12 +7,14 @@
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -155,9 +157,9 @@ public:
     explicit GameClientRun(const nlohmann::json& scenario = nlohmann::json::object(),
         const nlohmann::json& platformScenario = nlohmann::json::object())
         : GameClientFiles("game-client")
-        , m_server(serverArguments(folder(), scenario, platformScenario), folder() / "server.log")
+        , m_serverArguments(serverArguments(folder(), scenario, platformScenario))
     {
-        readOrigin();
+        startServer();
     }
 
     // The stand-in started by the script run.sh starts it with, with the
@@ -165,11 +167,29 @@ public:
     struct AsRunScript { };
     explicit GameClientRun(AsRunScript)
         : GameClientFiles("game-client")
-        , m_server({ std::string(OSTREL_SOURCE_DIR) + "/scripts/demo-standin-server.sh", STANDIN_SERVER_PROGRAM,
-                       "--port", "0", "--port-file", (folder() / "port").string(), "--quiet" },
-              folder() / "server.log")
+        , m_serverArguments({ std::string(OSTREL_SOURCE_DIR) + "/scripts/demo-standin-server.sh",
+              STANDIN_SERVER_PROGRAM, "--port", "0", "--port-file", (folder() / "port").string(), "--quiet" })
     {
-        readOrigin();
+        startServer();
+    }
+
+    // Stops the stand-in as an interrupt would and starts it again with the
+    // same arguments on the port it had, so the clients' settings still
+    // name it; it starts afresh, with the state of its scenarios. False when
+    // it did not come back on that port.
+    bool restartServer()
+    {
+        const std::string before = m_origin;
+        if (before.empty())
+            return false;
+        m_server->stopWith(SIGTERM);
+        const std::string port = before.substr(before.rfind(':') + 1);
+        const auto option = std::find(m_serverArguments.begin(), m_serverArguments.end(), "--port");
+        if (option == m_serverArguments.end() || option + 1 == m_serverArguments.end())
+            return false;
+        *(option + 1) = port;
+        startServer();
+        return m_origin == before;
     }
 
     // Copies the bundle and points its table at the server; false when the
@@ -308,9 +328,13 @@ public:
     const std::string& origin() const { return m_origin; }
 
 private:
-    void readOrigin()
+    void startServer()
     {
-        const std::string line = m_server.readLine();
+        m_origin.clear();
+        // Each start logs to a file of its own: server.log, server-2.log…
+        const std::string log = m_serverStarts++ == 0 ? "server.log" : "server-" + std::to_string(m_serverStarts) + ".log";
+        m_server = std::make_unique<testsupport::ChildProcess>(m_serverArguments, folder() / log);
+        const std::string line = m_server->readLine();
         const std::string announced = "listening on 127.0.0.1:";
         if (line.rfind(announced, 0) == 0)
             m_origin = "http://127.0.0.1:" + line.substr(announced.size());
@@ -340,7 +364,9 @@ private:
             source + "/resources/Settings.json", "--quiet" };
     }
 
-    testsupport::ChildProcess m_server;
+    std::vector<std::string> m_serverArguments;
+    std::unique_ptr<testsupport::ChildProcess> m_server;
+    int m_serverStarts = 0;
     std::string m_origin;
     std::unique_ptr<testsupport::ChildProcess> m_client;
 };

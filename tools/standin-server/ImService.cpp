@@ -652,7 +652,8 @@ Response ImService::handleControl(const Request& request, std::string_view subPa
         done = groupControl(std::string(subPath), body);
     } else if (subPath == "fail") {
         done = addFailure(body);
-    } else if (subPath == "joinApplication" || subPath == "recycle" || subPath == "quit" || subPath == "role"
+    } else if (subPath == "joinApplication" || subPath == "join" || subPath == "recycle" || subPath == "quit"
+        || subPath == "role"
         || subPath == "modifyMessage" || subPath == "delay") {
         done = memberControl(std::string(subPath), body);
     } else if (subPath == "userStatus") {

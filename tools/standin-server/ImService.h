@@ -241,8 +241,8 @@ public:
     std::chrono::milliseconds injectedDelay(const ImSession& session, const std::string& op);
     // Serves the uploaded media; mounted at kImMediaPrefix.
     [[nodiscard]] const std::shared_ptr<ImMediaStore>& media() const { return m_media; }
-    // Control: "joinApplication", "recycle", "quit", "role", "modifyMessage"
-    // and "delay".
+    // Control: "joinApplication", "join", "recycle", "quit", "role",
+    // "modifyMessage" and "delay".
     bool memberControl(const std::string& operation, const nlohmann::json& body);
     // The injected failure for this call of op on the session, if any.
     std::optional<nlohmann::json> injectedFailure(const ImSession& session, const std::string& op);
@@ -309,6 +309,10 @@ private:
     nlohmann::json groupInfoLocked(const std::string& groupId, const std::string& user) const;
     nlohmann::json joinLocked(const std::string& user, const std::string& groupId, const std::string& message,
         bool askAlways);
+    // Makes the user a member of the group that joined it now: the members
+    // hear it, the user's conversation with the group begins and the group
+    // shows the join tip.
+    void addJoinedMemberLocked(const std::string& user, const std::string& groupId);
     nlohmann::json quitLocked(const std::string& user, const std::string& groupId);
     nlohmann::json kickLocked(const std::string& user, const std::string& groupId, const nlohmann::json& members);
     nlohmann::json setRoleLocked(const std::optional<std::string>& opUser, const std::string& groupId,

@@ -124,12 +124,7 @@ nlohmann::json ImService::joinLocked(const std::string& user, const std::string&
     if (addOpt == kImAddForbid && !askAlways)
         return groupRefusal(kGroupJoinForbidden, "the group takes no new members");
     if (addOpt == kImAddAny && !askAlways) {
-        m_groups.addMember(groupId, user, kImRoleMember, nowSeconds());
-        const nlohmann::json joined = memberJsonLocked(groupId, user);
-        deliverToMembersLocked(groupId, { { "event", "memberEnter" }, { "groupID", groupId },
-                                            { "memberList", { joined } } });
-        announceConversationLocked(user, "group_" + groupId);
-        postGroupTipsLocked(groupId, kTipsJoin, joined, nlohmann::json::array({ joined }));
+        addJoinedMemberLocked(user, groupId);
         return groupReply();
     }
     // A newer request of the same user replaces the waiting one.
@@ -148,6 +143,16 @@ nlohmann::json ImService::joinLocked(const std::string& user, const std::string&
             deliverLocked(member, event);
     }
     return groupReply();
+}
+
+void ImService::addJoinedMemberLocked(const std::string& user, const std::string& groupId)
+{
+    m_groups.addMember(groupId, user, kImRoleMember, nowSeconds());
+    const nlohmann::json joined = memberJsonLocked(groupId, user);
+    deliverToMembersLocked(groupId, { { "event", "memberEnter" }, { "groupID", groupId },
+                                        { "memberList", { joined } } });
+    announceConversationLocked(user, "group_" + groupId);
+    postGroupTipsLocked(groupId, kTipsJoin, joined, nlohmann::json::array({ joined }));
 }
 
 nlohmann::json ImService::quitLocked(const std::string& user, const std::string& groupId)
@@ -453,6 +458,15 @@ bool ImService::memberControl(const std::string& operation, const nlohmann::json
         return false;
     if (operation == "joinApplication")
         return joinLocked(imTextField(body, "fromUser"), groupId, imTextField(body, "requestMsg"), true)["code"] == 0;
+    if (operation == "join") {
+        // The user is made a member whatever the group's joining rule, as a
+        // member the service itself adds; the members hear it as a join.
+        const std::string user = imTextField(body, "userID");
+        if (user.empty() || m_groups.member(groupId, user))
+            return false;
+        addJoinedMemberLocked(user, groupId);
+        return true;
+    }
     if (operation == "quit")
         return quitLocked(imTextField(body, "userID"), groupId)["code"] == 0;
     const std::optional<std::string> opUser

@@ -77,5 +77,50 @@ TEST(ImServiceTest, MessageIdsStayUniqueAndSequencesRiseAcrossStartsOfTheService
         EXPECT_TRUE(id.starts_with("msg-")) << id;
 }
 
+
+// A service started afresh knows only its scenario's members: the "join"
+// control puts a user into a group whatever its joining rule, as the
+// service's own act, and the group shows the join; a member, an unknown
+// group or no user is refused.
+TEST(ImServiceTest, TheJoinControlMakesAUserAMemberWhateverTheGroupsRule)
+{
+    const nlohmann::json scenario = { { "groups",
+        { { "open", { { "owner", "o" }, { "groupAddOpt", 2 } } }, { "asked", { { "owner", "o" }, { "groupAddOpt", 1 } } },
+            { "closed", { { "owner", "o" }, { "groupAddOpt", 0 } } } } } };
+    ImService service(scenario);
+    const auto isMember = [&](const std::string& group, const std::string& user) {
+        const nlohmann::json members = service.state()["groups"][group].value("members", nlohmann::json::array());
+        return std::any_of(members.begin(), members.end(),
+            [&](const nlohmann::json& member) { return member.value("userID", "") == user; });
+    };
+    const struct {
+        const char* name;
+        nlohmann::json body;
+        bool done;
+    } rows[] = {
+        { "an open group", { { "groupID", "open" }, { "userID", "u" } }, true },
+        { "a group that asks", { { "groupID", "asked" }, { "userID", "u" } }, true },
+        { "a closed group", { { "groupID", "closed" }, { "userID", "u" } }, true },
+        { "a member already", { { "groupID", "open" }, { "userID", "u" } }, false },
+        { "the owner", { { "groupID", "open" }, { "userID", "o" } }, false },
+        { "an unknown group", { { "groupID", "nowhere" }, { "userID", "u" } }, false },
+        { "no user", { { "groupID", "open" } }, false },
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(service.memberControl("join", row.body), row.done);
+    }
+    for (const char* group : { "open", "asked", "closed" }) {
+        SCOPED_TRACE(group);
+        EXPECT_TRUE(isMember(group, "u"));
+        const nlohmann::json messages = service.state()["messages"];
+        EXPECT_EQ(std::count_if(messages.begin(), messages.end(),
+                      [&](const nlohmann::json& message) { return message.value("groupID", "") == group; }),
+            1)
+            << "the join tip: " << messages.dump();
+    }
+    EXPECT_TRUE(service.state()["applications"].empty()) << "nobody was asked";
+}
+
 } // namespace
 } // namespace standin

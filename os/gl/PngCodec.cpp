@@ -61,9 +61,13 @@ bool writePngFile(const std::string& path, const RgbaImage& image)
     png.width = static_cast<png_uint_32>(image.width);
     png.height = static_cast<png_uint_32>(image.height);
     png.format = PNG_FORMAT_RGBA;
-    if (png_image_write_to_file(&png, path.c_str(), 0, image.pixels.data(), 0, nullptr))
+    // Written beside the path and renamed into place, so a reader that waits
+    // for the file never sees half of it.
+    const std::string partial = path + ".part";
+    if (png_image_write_to_file(&png, partial.c_str(), 0, image.pixels.data(), 0, nullptr)
+        && std::rename(partial.c_str(), path.c_str()) == 0)
         return true;
-    std::remove(path.c_str());
+    std::remove(partial.c_str());
     return false;
 }
 

@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <limits>
 #include <sstream>
@@ -483,10 +484,19 @@ bool DriveScriptRunner::runStep(const DriveStep& step, uint64_t frame, DriveHost
         input.setMarkedText(step.text);
         return true;
     case DriveStep::Kind::Dump: {
-        std::ofstream file(step.text, std::ios::binary | std::ios::trunc);
+        // Written beside the path and renamed into place, so a test that
+        // waits for the file never reads half of it.
+        const std::string partial = step.text + ".part";
+        std::ofstream file(partial, std::ios::binary | std::ios::trunc);
         file << ui::Automation::dumpWindows().dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
-        if (!file)
+        file.close();
+        std::error_code error;
+        if (file)
+            std::filesystem::rename(partial, step.text, error);
+        if (!file || error) {
+            std::filesystem::remove(partial, error);
             failure = lineText(step) + "cannot write the dump to " + step.text;
+        }
         return true;
     }
     case DriveStep::Kind::Snapshot:

@@ -1,8 +1,9 @@
 #include "os/gl/PngCodec.h"
 
+#include "os/foundation/FileIO.h"
+
 #include <png.h>
 
-#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -61,14 +62,17 @@ bool writePngFile(const std::string& path, const RgbaImage& image)
     png.width = static_cast<png_uint_32>(image.width);
     png.height = static_cast<png_uint_32>(image.height);
     png.format = PNG_FORMAT_RGBA;
-    // Written beside the path and renamed into place, so a reader that waits
-    // for the file never sees half of it.
-    const std::string partial = path + ".part";
-    if (png_image_write_to_file(&png, partial.c_str(), 0, image.pixels.data(), 0, nullptr)
-        && std::rename(partial.c_str(), path.c_str()) == 0)
-        return true;
-    std::remove(partial.c_str());
-    return false;
+    // Encoded in memory and written through a temporary file renamed into
+    // place, so a reader that waits for the file never sees half of it.
+    png_alloc_size_t size = 0;
+    if (!png_image_write_to_memory(&png, nullptr, &size, 0, image.pixels.data(), 0, nullptr))
+        return false;
+    std::string encoded(size, '\0');
+    if (!png_image_write_to_memory(&png, encoded.data(), &size, 0, image.pixels.data(), 0, nullptr))
+        return false;
+    encoded.resize(size);
+    foundation::FileError error;
+    return foundation::writeFileAtomically(path, encoded, error, 0644);
 }
 
 } // namespace gl

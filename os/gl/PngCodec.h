@@ -23,9 +23,10 @@ std::optional<RgbaImage> decodePng(const uint8_t* data, size_t size);
 // Reads and decodes a PNG file; nothing when it cannot be read or decoded.
 std::optional<RgbaImage> readPngFile(const std::string& path);
 
-// Writes the picture as an 8-bit RGBA PNG file, replacing the file. False (and
-// no file left behind) when the picture is empty or inconsistent or the file
-// cannot be written. Any thread.
+// Writes the picture as an 8-bit RGBA PNG file, replacing the file in one
+// step (a reader sees the old file or the new, never part of it). False, and
+// the old file as it was, when the picture is empty or inconsistent or the
+// file cannot be written. Any thread.
 [[nodiscard]] bool writePngFile(const std::string& path, const RgbaImage& image);
 
 } // namespace gl

@@ -1,6 +1,7 @@
 #include "os/host/DriveScript.h"
 
 #include "os/foundation/Clock.h"
+#include "os/foundation/FileIO.h"
 #include "os/foundation/UrlSession.h"
 #include "os/host/TouchInput.h"
 #include "os/ui/Application.h"
@@ -10,8 +11,6 @@
 #include <nlohmann/json.hpp>
 
 #include <cmath>
-#include <filesystem>
-#include <fstream>
 #include <limits>
 #include <sstream>
 #include <utility>
@@ -484,19 +483,13 @@ bool DriveScriptRunner::runStep(const DriveStep& step, uint64_t frame, DriveHost
         input.setMarkedText(step.text);
         return true;
     case DriveStep::Kind::Dump: {
-        // Written beside the path and renamed into place, so a test that
-        // waits for the file never reads half of it.
-        const std::string partial = step.text + ".part";
-        std::ofstream file(partial, std::ios::binary | std::ios::trunc);
-        file << ui::Automation::dumpWindows().dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
-        file.close();
-        std::error_code error;
-        if (file)
-            std::filesystem::rename(partial, step.text, error);
-        if (!file || error) {
-            std::filesystem::remove(partial, error);
+        // Replaced in one step, so a test that waits for the file never reads
+        // half of it.
+        const std::string dump
+            = ui::Automation::dumpWindows().dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + '\n';
+        foundation::FileError error;
+        if (!foundation::writeFileAtomically(step.text, dump, error, 0644))
             failure = lineText(step) + "cannot write the dump to " + step.text;
-        }
         return true;
     }
     case DriveStep::Kind::Snapshot:

@@ -267,8 +267,6 @@ std::optional<Rect> ProgressHUD::placeBeside(const Rect& edited, Size box) const
         return Rect(edited.maxX() + kEditedGap + (rightRoom - box.width) / 2, y, box.width, box.height);
     if (leftRoom >= box.width)
         return Rect(area.minX() + kEditedGap + (leftRoom - box.width) / 2, y, box.width, box.height);
-    if (rightRoom >= box.width)
-        return Rect(edited.maxX() + kEditedGap + (rightRoom - box.width) / 2, y, box.width, box.height);
     // Above or below it, centred across.
     const double x = area.midX() - box.width / 2;
     if (edited.minY() - top - 2 * kEditedGap >= box.height)

@@ -484,7 +484,9 @@ TEST(DriveScriptTest, AWaitForTheNetworkHoldsUntilEveryAnswerIsHandled)
         response.set_content("[]", "application/json");
     });
     bool handled = false;
-    auto task = foundation::startDataTask({ .url = server.url("/list") }, [&](const foundation::UrlDataResult&) {
+    foundation::UrlRequest request;
+    request.url = server.url("/list");
+    auto task = foundation::startDataTask(request, [&](const foundation::UrlDataResult&) {
         handled = true;
     });
     foundation::ManualClock clock;

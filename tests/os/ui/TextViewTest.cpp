@@ -126,8 +126,9 @@ TEST(TextView, TheOffsetStaysWithinTheContentAsTheViewGrowsShrinksAndEmpties)
         const double caretBottom = content - 8 - offset;
         EXPECT_LE(caretBottom, height + 0.001);
         EXPECT_GE(caretBottom - kLine, -0.001);
-        if (content <= height)
+        if (content <= height) {
             EXPECT_EQ(offset, 0) << "the first line starts at the top";
+        }
     };
     ASSERT_TRUE(view->becomeFirstResponder());
 

@@ -127,8 +127,9 @@ TEST_F(ChatInputBarTest, TheFieldShowsItsFirstLineAndItsCaretWholeAtEveryStep)
         const double height = field.bounds().height();
         EXPECT_GE(offset, 0);
         EXPECT_LE(offset, std::max(0.0, content - height) + 0.001);
-        if (content <= height + 0.001)
+        if (content <= height + 0.001) {
             EXPECT_EQ(offset, 0) << "the first line at the top";
+        }
         const auto caret = caretRows(*window, field);
         ASSERT_TRUE(caret.has_value()) << "the caret shows";
         const ui::Rect shown = field.convertRect(field.bounds(), nullptr);

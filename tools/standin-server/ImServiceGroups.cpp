@@ -297,14 +297,8 @@ nlohmann::json ImService::answerApplicationLocked(const std::string& user, const
     (*application)["handleStatus"] = 2;
     (*application)["handleResult"] = accept ? 1 : 0;
     (*application)["handledMsg"] = imTextField(request, "reason");
-    if (accept) {
-        m_groups.addMember(groupId, applicant, kImRoleMember, nowSeconds());
-        const nlohmann::json joined = memberJsonLocked(groupId, applicant);
-        deliverToMembersLocked(groupId, { { "event", "memberEnter" }, { "groupID", groupId },
-                                            { "memberList", { joined } } });
-        announceConversationLocked(applicant, "group_" + groupId);
-        postGroupTipsLocked(groupId, kTipsJoin, joined, nlohmann::json::array({ joined }));
-    }
+    if (accept)
+        addJoinedMemberLocked(applicant, groupId);
     deliverLocked(applicant, { { "event", "applicationProcessed" }, { "groupID", groupId },
                                  { "opUser", imOperatorJson(user) }, { "opResult", accept },
                                  { "opReason", imTextField(request, "reason") } });

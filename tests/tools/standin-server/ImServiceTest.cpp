@@ -77,7 +77,6 @@ TEST(ImServiceTest, MessageIdsStayUniqueAndSequencesRiseAcrossStartsOfTheService
         EXPECT_TRUE(id.starts_with("msg-")) << id;
 }
 
-
 // A service started afresh knows only its scenario's members: the "join"
 // control puts a user into a group whatever its joining rule, as the
 // service's own act, and the group shows the join; a member, an unknown

@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cmath>
+#include <filesystem>
 #include <limits>
 #include <sstream>
 #include <utility>
@@ -116,10 +117,11 @@ std::string readWait(const json& value, DriveStep& step)
 {
     step.kind = DriveStep::Kind::Wait;
     const char* usage = "\"wait\" expects {\"text\", \"gone\", \"opened\" or \"opaque\": a non-empty text, "
-                        "or \"idle\": \"network\", and \"frames\": N of 1 or more}";
+                        "\"file\": a path, or \"idle\": \"network\", and \"frames\": N of 1 or more}";
     static const std::pair<const char*, DriveStep::WaitFor> kKinds[] = { { "text", DriveStep::WaitFor::Shown },
         { "gone", DriveStep::WaitFor::Gone }, { "opened", DriveStep::WaitFor::Opened },
-        { "opaque", DriveStep::WaitFor::Opaque }, { "idle", DriveStep::WaitFor::NetworkIdle } };
+        { "opaque", DriveStep::WaitFor::Opaque }, { "idle", DriveStep::WaitFor::NetworkIdle },
+        { "file", DriveStep::WaitFor::File } };
     const char* key = nullptr;
     int kinds = 0;
     for (const auto& [name, waitFor] : kKinds) {
@@ -523,6 +525,10 @@ bool DriveScriptRunner::waitIsOver(const DriveStep& step)
         return ui::Automation::isTextShownOpaque(step.text);
     case DriveStep::WaitFor::NetworkIdle:
         return foundation::UrlSession::unfinishedTasks() == 0;
+    case DriveStep::WaitFor::File: {
+        std::error_code error;
+        return std::filesystem::exists(step.text, error);
+    }
     case DriveStep::WaitFor::Opened:
         for (const ui::OpenURLRequest& request : ui::Application::shared().openURLRequests()) {
             if (request.url.starts_with(step.text))
@@ -543,6 +549,7 @@ bool DriveScriptRunner::continueWait(const DriveStep& step, uint64_t frame, std:
         const char* what = step.waitFor == DriveStep::WaitFor::Gone ? " to go"
             : step.waitFor == DriveStep::WaitFor::Opened            ? " to be opened"
             : step.waitFor == DriveStep::WaitFor::NetworkIdle       ? " to fall idle"
+            : step.waitFor == DriveStep::WaitFor::File              ? " to be made"
                                                                     : "";
         failure = lineText(step) + "waited " + std::to_string(step.frames) + " frames for \"" + step.text + "\"" + what
             + " in vain";

@@ -71,9 +71,10 @@ struct DriveStep {
     uint64_t frames = 0;
     // Wait: what ends it: the text showing, the text gone, the
     // application asked to open a URL beginning with the text, the text
-    // showing at full opacity (any fade-in over), or every HTTP request of
-    // the app answered and its answer handled ("idle": "network").
-    enum class WaitFor { Shown, Gone, Opened, Opaque, NetworkIdle };
+    // showing at full opacity (any fade-in over), every HTTP request of
+    // the app answered and its answer handled ("idle": "network"), or a
+    // file at the path (a cue from whoever runs the script).
+    enum class WaitFor { Shown, Gone, Opened, Opaque, NetworkIdle, File };
     WaitFor waitFor = WaitFor::Shown;
     // App: the event; nullopt ends the run ("terminate").
     std::optional<LifecycleEvent> event;
@@ -99,6 +100,7 @@ struct DriveStep {
 //   {"frame": 60, "wait": {"opened": "weixin://", "frames": 600}}   (an app hand-off)
 //   {"frame": 60, "wait": {"opaque": "Saved", "frames": 600}}   (shown, faded in whole)
 //   {"frame": 60, "wait": {"idle": "network", "frames": 600}}   (no HTTP request unanswered)
+//   {"frame": 60, "wait": {"file": "go", "frames": 600}}   (a file made by the one who runs it)
 //   {"frame": 61, "dump": "tree.json"}
 //   {"frame": 61, "snapshot": "screen.png"}
 //   {"frame": 70, "app": "background"}      (resign, background, foreground, active, terminate)

@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -517,6 +518,38 @@ TEST(DriveScriptTest, AWaitForTheNetworkHoldsUntilEveryAnswerIsHandled)
     foundation::setClock(nullptr);
 }
 #endif
+
+// A wait for a file holds the steps after it until the file is made, and
+// ends the run when it is not made within its frames.
+TEST(DriveScriptTest, AWaitForAFileHoldsUntilTheFileIsMade)
+{
+    testsupport::ScopedTempDir folder;
+    const std::string cue = folder.path() + "/go";
+    const auto parsed = parseDriveScript("{\"frame\": 0, \"wait\": {\"file\": \"" + cue
+        + "\", \"frames\": 100}}\n"
+          "{\"after\": 0, \"compose\": \"cued\"}\n");
+    ASSERT_TRUE(parsed.ok()) << parsed.error;
+    EXPECT_EQ(parsed.script.steps[0].waitFor, DriveStep::WaitFor::File);
+    EXPECT_NE(parseDriveScript("{\"frame\": 1, \"wait\": {\"file\": \"\", \"frames\": 9}}").error, "");
+
+    TouchInput input;
+    Recorder recorder(input);
+    DriveScriptRunner runner(parsed.script);
+    for (uint64_t frame = 0; frame < 50; ++frame)
+        EXPECT_EQ(runner.runDueSteps(frame, input), std::nullopt);
+    EXPECT_TRUE(recorder.events.empty());
+    std::ofstream(cue) << "";
+    EXPECT_EQ(runner.runDueSteps(50, input), std::nullopt);
+    EXPECT_EQ(recorder.events, (std::vector<std::string> { "marked cued" }));
+
+    DriveScriptRunner unmade(parsed.script);
+    std::filesystem::remove(cue);
+    std::optional<std::string> failure;
+    for (uint64_t frame = 0; frame <= 100 && !failure; ++frame)
+        failure = unmade.runDueSteps(frame, input);
+    ASSERT_TRUE(failure.has_value());
+    EXPECT_NE(failure->find("to be made in vain"), std::string::npos) << *failure;
+}
 
 // A tap on a view moved by an offset lands that far from the view's centre,
 // through the application's touch dispatch: on what lies beside the view.

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <tuple>
@@ -105,10 +106,10 @@ TEST(GameClientChatRestartProgramTest, BothChatsKeepEveryMessageOnceInOrderAcros
          R"({"after": 1, "wait": {"text": "请A写重启后", "frames": 30000}})" "\n"
          + typeAndSend("重启后四") + typeAndSend("重启后五") + lookThroughChat(aFile, "a", aWalk);
 
-    // B writes a while after the restart, which the test makes as soon as
-    // B's chat showed A's three messages: nine hundred refreshes take
-    // fifteen seconds at least, and the service holds B's link away until
-    // the message waits for it.
+    // B writes once the test has restarted the service and B's client has
+    // been refused its way back (nothing on B's screen shows that, so the
+    // test cues it with a file); the service holds B's link away until the
+    // message waits for it.
     std::string b = newPlayerToChatTabSteps();
     b += R"({"after": 1, "wait": {"text": "Ostrel Demo 官方群", "frames": 3600}})" "\n"
          R"({"after": 60, "dump": ")" + bFile("b-at-list.json") + R"("})" "\n"
@@ -118,7 +119,8 @@ TEST(GameClientChatRestartProgramTest, BothChatsKeepEveryMessageOnceInOrderAcros
          R"({"after": 1, "dump": ")" + bFile("b-before.json") + R"("})" "\n"
          R"({"after": 1, "tap": {"id": "chatInput.text"}})" "\n"
          R"({"after": 30, "type": "B在恢复中写的"})" "\n"
-         R"({"after": 900, "key": "return"})" "\n"
+         R"({"after": 1, "wait": {"file": ")" + bFile("b-write.cue") + R"(", "frames": 30000}})" "\n"
+         R"({"after": 1, "key": "return"})" "\n"
          R"({"after": 60, "snapshot": ")" + bFile("b-waiting.png") + R"("})" "\n"
          R"({"after": 1, "dump": ")" + bFile("b-waiting.json") + R"("})" "\n"
          R"({"after": 1, "wait": {"text": "重启后五", "frames": 30000}})" "\n"
@@ -179,9 +181,10 @@ TEST(GameClientChatRestartProgramTest, BothChatsKeepEveryMessageOnceInOrderAcros
     ASSERT_TRUE(postControl(run.origin(), "join", { { "groupID", kGameGroup }, { "userID", "501" } }));
     ASSERT_TRUE(postControl(run.origin(), "offline", { { "userId", "502" }, { "offline", true } }));
     ASSERT_TRUE(waitUntil([&] { return imLoginsAnswered(run.origin(), "501", 0) > 0 || failed(); }));
-    ASSERT_TRUE(waitFile(bFile("b-waiting.json"))) << peer.logText();
     ASSERT_TRUE(waitUntil([&] { return imLoginsAnswered(run.origin(), "502", 6002) > 0 || failed(); }))
         << "B's link is held away";
+    std::ofstream(bFile("b-write.cue")) << "";
+    ASSERT_TRUE(waitFile(bFile("b-waiting.json"))) << peer.logText();
     EXPECT_FALSE(storedBy("502", "B在恢复中写的")) << "B's message waited for the link";
     const size_t bLogins = imLoginsAnswered(run.origin(), "502", 0);
     ASSERT_TRUE(postControl(run.origin(), "offline", { { "userId", "502" }, { "offline", false } }));

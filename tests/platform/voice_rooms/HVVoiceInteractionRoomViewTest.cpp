@@ -421,10 +421,19 @@ TEST_F(HVVoiceInteractionRoomViewTest, ASecondPhoneEntersFromItsListAndTheOwnerS
 
     // The listener's phone offers seat 5; refusing is the sheet's second
     // row.
+    // Both phones toast on the one screen here: the owner's notice of the
+    // refusal, when it is handled in the same turn as the listener's answer,
+    // would stand in place of the listener's toast before that was ever
+    // drawn. On a phone of its own it toasts on its own screen, so the
+    // owner's screen hears nothing until the listener's toast has shown.
+    const std::shared_ptr<HVVoiceRoomViewModelDelegate> ownersScreen = ownerScreen->viewModel()->delegate();
+    ASSERT_TRUE(ownersScreen);
+    ownerScreen->viewModel()->setDelegate({});
     asMember();
     ASSERT_TRUE(until([] { return ui::Automation::isTextShown("主播邀请你上5号麦"); }));
     ASSERT_TRUE(tapShown("拒绝"));
     ASSERT_TRUE(until([&] { return toastShown("您拒绝了上麦邀请"); }));
+    ownerScreen->viewModel()->setDelegate(ownersScreen);
 
     // The listener asks for seat 3.
     asMember();

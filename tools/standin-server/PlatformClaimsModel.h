@@ -43,10 +43,11 @@ class PlatformLoginModel;
 // everybody when "card_general" is 1), lowers "remain_num" and moves to the
 // claimed list; month-card packs go only to month-card members
 // ("isMonthcard_vip" of the record). A coupon ("v1/Remission/take", "tid")
-// is held until an order uses it (useCoupon), after which it is no longer
-// offered for orders and still lists as claimed. Refusals answer code 400
-// with the message the player reads. Not thread-safe: the service calls it
-// under its lock.
+// is held until an order that names it is paid (useCoupon), after which it
+// is no longer offered for orders and still lists as claimed; an order
+// cancelled or failed in the payment app leaves it held. Refusals answer
+// code 400 with the message the player reads. Not thread-safe: the service
+// calls it under its lock.
 class PlatformClaimsModel {
 public:
     explicit PlatformClaimsModel(const nlohmann::json& scenario);
@@ -63,7 +64,7 @@ public:
     // applies to an order of amount yuan; none otherwise.
     [[nodiscard]] std::optional<double> usableCouponMoney(const nlohmann::json& user, const std::string& couponId,
         double amount) const;
-    // Marks the user's held coupon used by an order.
+    // Marks the user's held coupon used by a paid order.
     static void useCoupon(nlohmann::json& user, const std::string& couponId);
 
 private:

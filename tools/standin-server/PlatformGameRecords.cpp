@@ -243,14 +243,21 @@ nlohmann::json PlatformGameRecords::placeOrder(const nlohmann::ordered_json& par
             return envelope(400, textAt(m_pay, "shortOfBalance", "余额不足"));
         payStatus = 1;
     }
-    if (!couponId.empty() && coupons.use)
-        coupons.use(userId, couponId);
     std::string tradeNo;
     do
         tradeNo = "SO" + std::to_string(20260000 + ++m_placed);
     while (m_orders.contains(tradeNo));
-    m_orders[tradeNo] = { { "userId", userId }, { "payType", payType }, { "amount", stringParameter(parameters, "amount") },
+    nlohmann::json order = { { "userId", userId }, { "payType", payType }, { "amount", stringParameter(parameters, "amount") },
         { "roleId", stringParameter(parameters, "roleId") }, { "payStatus", payStatus } };
+    if (!couponId.empty() && coupons.use) {
+        // The coupon goes with this order from now on: an unpaid order that
+        // held it is closed, so that the two can never both be paid with it.
+        closeOrdersHolding(userId, couponId);
+        order["remissionId"] = couponId;
+        if (payStatus == 1)
+            coupons.use(userId, couponId);
+    }
+    m_orders[tradeNo] = std::move(order);
     nlohmann::json data = { { "tradeNo", tradeNo } };
     if (payType == "zfb") {
         data["aliPay"] = "app_id=2021000100000000&biz_content={\"out_trade_no\":\"" + tradeNo + "\",\"total_amount\":\""
@@ -264,13 +271,31 @@ nlohmann::json PlatformGameRecords::placeOrder(const nlohmann::ordered_json& par
     return envelope(200, "成功", std::move(data));
 }
 
-bool PlatformGameRecords::setPayStatus(const std::string& tradeNo, int payStatus)
+void PlatformGameRecords::closeOrdersHolding(const std::string& userId, const std::string& couponId)
+{
+    for (nlohmann::json& order : m_orders) {
+        if (order.is_object() && order.value("userId", "") == userId && order.value("remissionId", "") == couponId
+            && order.value("payStatus", nlohmann::json(0)) != 1)
+            order["closed"] = true;
+    }
+}
+
+PlatformGameRecords::Payment PlatformGameRecords::setPayStatus(const std::string& tradeNo, int payStatus,
+    const CouponKeeper& coupons)
 {
     const auto order = m_orders.find(tradeNo);
     if (order == m_orders.end() || !order->is_object())
-        return false;
+        return Payment::UnknownOrder;
+    // A closed order gave its coupon to a later one; paying it now could
+    // spend that coupon twice.
+    if (order->value("closed", false))
+        return Payment::ClosedOrder;
+    const bool wasPaid = order->value("payStatus", nlohmann::json(0)) == 1;
     (*order)["payStatus"] = payStatus;
-    return true;
+    const std::string couponId = order->value("remissionId", "");
+    if (payStatus == 1 && !wasPaid && !couponId.empty() && coupons.use)
+        coupons.use(order->value("userId", ""), couponId);
+    return Payment::Done;
 }
 
 PlatformGameRecords::H5Answer PlatformGameRecords::weChatH5(const std::string& query, const std::string& referer,

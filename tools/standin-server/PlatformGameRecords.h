@@ -43,6 +43,16 @@ namespace standin {
 // "v1/Remission/index" replies list it). An order the
 // balance does not cover is refused with the "pay" object's "shortOfBalance"
 // message ("余额不足" when none) and placed nowhere.
+//
+// A coupon is used only by a paid order. An order placed unpaid holds the
+// coupon it names ("remissionId" in its record) while the player pays in
+// the payment app; a payment cancelled or failed there leaves the coupon to
+// the player, unused. A later order that names the same coupon takes it
+// over: the earlier unpaid orders holding it are closed ("closed": true),
+// still unpaid, and a payment for a closed order is refused, so one coupon
+// is never paid with twice. Once an order holding it is paid, the coupon is
+// used and no further order may name it.
+//
 // The H5 page answers a request whose "Referer" is the pay return scheme of
 // the platform's web domain ("….<domain>://") with a redirect to WeChat
 // ("weixin://wap/pay?…"), or, when "weChatH5" is "backtohome", to the
@@ -57,7 +67,7 @@ public:
     using BalanceSpender = std::function<bool(const std::string& userId, const std::string& balance, double amount)>;
     // The players' own coupons: the money of the coupon the user holds
     // unused for an order of amount yuan (none when the user holds no such
-    // coupon), and its use by a placed order.
+    // coupon), and its use by a paid order.
     struct CouponKeeper {
         std::function<std::optional<double>(const std::string& userId, const std::string& couponId, double amount)>
             usableMoney;
@@ -69,8 +79,8 @@ public:
     // take the scenario's pay status like the others. Without a keeper a
     // coupon's money is the one the scenario's coupon-list replies show and
     // nobody's coupon is used up; with one, an order naming a coupon the
-    // player does not hold unused is refused with "优惠券不可用", and a
-    // placed order uses its coupon.
+    // player does not hold unused is refused with "优惠券不可用", and the
+    // coupon is used when its order is paid (see the class comment).
     [[nodiscard]] std::optional<nlohmann::json> answer(const std::string& path, const nlohmann::ordered_json& parameters,
         const BalanceSpender& spend = {}, const CouponKeeper& coupons = {});
 
@@ -87,9 +97,11 @@ public:
     [[nodiscard]] static nlohmann::json pageOf(const nlohmann::json& records, const nlohmann::ordered_json& parameters,
         size_t pageSize);
 
-    // Sets an order's pay status (the player paid elsewhere); false for an
-    // unknown trade number.
-    bool setPayStatus(const std::string& tradeNo, int payStatus);
+    // Sets an order's pay status (the player paid elsewhere). Paying an
+    // order that names a coupon uses that coupon through the keeper. A
+    // closed order keeps its status.
+    enum class Payment { Done, UnknownOrder, ClosedOrder };
+    [[nodiscard]] Payment setPayStatus(const std::string& tradeNo, int payStatus, const CouponKeeper& coupons = {});
 
     // The WeChat H5 page's answer for the request's query and Referer:
     // a redirect's location, or a refusal's status and page.
@@ -108,6 +120,9 @@ private:
     nlohmann::json listPage(const nlohmann::json& records, const nlohmann::ordered_json& parameters) const;
     nlohmann::json placeOrder(const nlohmann::ordered_json& parameters, const BalanceSpender& spend,
         const CouponKeeper& coupons);
+    // Closes the user's unpaid orders that hold the coupon: none of them
+    // can be paid any more.
+    void closeOrdersHolding(const std::string& userId, const std::string& couponId);
     // The price of a voucher or coin order in that balance's unit, less the
     // coupon's money for coins.
     double balancePrice(const nlohmann::ordered_json& parameters, const std::string& payType, double discount) const;

@@ -440,6 +440,11 @@ const nlohmann::json* PlatformLoginModel::knownUser(const std::string& userId)
     return userWithId(userId);
 }
 
+nlohmann::json* PlatformLoginModel::accountOf(const std::string& userId)
+{
+    return userWithId(userId);
+}
+
 nlohmann::json PlatformLoginModel::onlineTime(const nlohmann::ordered_json& parameters)
 {
     const nlohmann::json* user = userWithId(parameterText(parameters, "userId"));

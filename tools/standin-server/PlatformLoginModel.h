@@ -104,6 +104,9 @@ public:
     // The record of the user of that id, logged in or not; null when
     // unknown.
     [[nodiscard]] const nlohmann::json* knownUser(const std::string& userId);
+    // The same record to change, for what the server settles on its own
+    // (a payment confirmed after the player left); null when unknown.
+    [[nodiscard]] nlohmann::json* accountOf(const std::string& userId);
 
 private:
     nlohmann::json sendSms(const nlohmann::ordered_json& parameters);

@@ -221,8 +221,10 @@ PlatformGameRecords::CouponKeeper PlatformService::couponKeeper()
                 const nlohmann::json* user = m_loginModel->signedInUser(userId);
                 return user ? m_claimsModel.usableCouponMoney(*user, couponId, amount) : std::nullopt;
             },
+        // A payment may be confirmed after the player has left: the coupon
+        // is used whether or not the player is still logged in.
         [this](const std::string& userId, const std::string& couponId) {
-            if (nlohmann::json* user = m_loginModel->signedInUser(userId))
+            if (nlohmann::json* user = m_loginModel->accountOf(userId))
                 PlatformClaimsModel::useCoupon(*user, couponId);
         } };
 }
@@ -358,8 +360,11 @@ Response PlatformService::handleControl(const Request& request, std::string_view
     } else if (subPath == "order-paid" && request.method() == http::verb::post) {
         const nlohmann::json body = nlohmann::json::parse(request.body(), nullptr, false);
         const std::string tradeNo = body.is_object() ? body.value("tradeNo", std::string()) : std::string();
-        if (!markOrderPaid(tradeNo))
+        const PlatformGameRecords::Payment payment = payOrder(tradeNo);
+        if (payment == PlatformGameRecords::Payment::UnknownOrder)
             return makeStatusResponse(request, http::status::not_found);
+        if (payment == PlatformGameRecords::Payment::ClosedOrder)
+            return makeStatusResponse(request, http::status::conflict);
         response.body() = "{}";
     } else if (subPath == "reset" && request.method() == http::verb::post) {
         std::lock_guard lock(m_mutex);
@@ -421,8 +426,13 @@ nlohmann::json PlatformService::voiceRooms() const
 
 bool PlatformService::markOrderPaid(const std::string& tradeNo)
 {
+    return payOrder(tradeNo) == PlatformGameRecords::Payment::Done;
+}
+
+PlatformGameRecords::Payment PlatformService::payOrder(const std::string& tradeNo)
+{
     std::lock_guard lock(m_mutex);
-    return m_records.setPayStatus(tradeNo, 1);
+    return m_records.setPayStatus(tradeNo, 1, couponKeeper());
 }
 
 void PlatformService::setWebDomain(std::string domain)

@@ -84,7 +84,9 @@ inline constexpr std::string_view kPlatformControlPrefix = "/channel-control/pla
 // requests received, decoded; POST "scenario" loads a new scenario (the
 // order of replies starts again); POST "reset" forgets the requests; GET
 // "orders" lists the orders by trade number; POST "order-paid" with
-// {"tradeNo"} marks that order paid (payStatus 1), 404 when unknown.
+// {"tradeNo"} marks that order paid (payStatus 1) and uses the coupon it
+// holds, 404 when unknown, 409 when the order was closed (a later order took
+// its coupon over).
 class PlatformService final : public Service {
 public:
     // Without a book the service keeps one of its own.
@@ -110,7 +112,7 @@ public:
     // thread.
     [[nodiscard]] nlohmann::json voiceRooms() const;
     // Marks the order paid as the control operation does; false when
-    // unknown. Any thread.
+    // unknown or closed. Any thread.
     bool markOrderPaid(const std::string& tradeNo);
     // The platform's web domain, to which WeChat's H5 page is bound
     // (settings "platform.webDomain"); none refuses every H5 request.
@@ -132,6 +134,8 @@ private:
     // accounts (or claims).
     PlatformGameRecords::BalanceSpender balanceSpender();
     PlatformGameRecords::CouponKeeper couponKeeper();
+    // Marks the order paid; takes the lock.
+    PlatformGameRecords::Payment payOrder(const std::string& tradeNo);
     Response answerAgreement(const Request& request, std::string_view subPath);
     // Lists a page or picture request as {"path", "target", "userAgent"}.
     void recordPageRequest(const Request& request, const std::string& path);

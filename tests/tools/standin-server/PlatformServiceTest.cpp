@@ -408,6 +408,132 @@ TEST(PlatformService, ClaimsAreThePlayersOwnAndAreKeptWithTheirAccounts)
     EXPECT_EQ(tab[1]["take_num"], 1);
 }
 
+// Zoe, logged in, holds the 5-yuan coupon 901 and some coins; every order
+// here is a 6-yuan one naming that coupon.
+struct CouponOrders {
+    explicit CouponOrders(const char* coins = "12")
+        : service({ { "welfare",
+                        { { "coupons", { { { "id", "901" }, { "money", "5" }, { "satisfy_type", 0 }, { "num_type", 0 } } } } } },
+                      { "pay", { { "shortOfBalance", "余额不足" } } },
+                      { "login",
+                          { { "users",
+                              { { { "id", "501" }, { "username", "zoe" }, { "password", "zoe-pass" }, { "ptb", coins },
+                                  { "djq", "0" }, { "claims", { { "coupons", { { "901", "held" } } } } } } } } } } },
+            cipher())
+    {
+        EXPECT_EQ(send("v1/Login/accountLogin", { { "userName", "zoe" }, { "passWord", "zoe-pass" } })["code"], 200);
+    }
+
+    nlohmann::json send(const std::string& path, const nlohmann::json& parameters)
+    {
+        return opened(call(service, { path, sealed(parameters) }));
+    }
+    // The reply to the order; its trade number is data's "tradeNo".
+    nlohmann::json place(const std::string& payType)
+    {
+        return send("v1/Pay/index",
+            { { "userId", "501" }, { "payType", payType }, { "amount", "6" }, { "remissionId", "901" } });
+    }
+    std::string placed(const std::string& payType) { return place(payType)["data"].value("tradeNo", ""); }
+    // The control endpoint's status for a payment confirmed from outside.
+    unsigned pay(const std::string& tradeNo)
+    {
+        auto paid = controlRequest(http::verb::post, "order-paid", nlohmann::json { { "tradeNo", tradeNo } }.dump());
+        return std::get<StringResponse>(service.handleControl(paid, "order-paid")).result_int();
+    }
+    int payStatus(const std::string& tradeNo)
+    {
+        return send("v1/Pay/getTradeNo", { { "userId", "501" }, { "tradeNo", tradeNo } })["data"].value("payStatus", -1);
+    }
+    // Whether a recharge is offered the coupon.
+    bool offered()
+    {
+        const nlohmann::json list = send("v1/Remission/index",
+            { { "userId", "501" }, { "type", "normal" }, { "amount", "6" }, { "page", 1 } })["data"]["list"];
+        return list.size() == 1 && list[0].value("id", "") == "901";
+    }
+    std::string coins() { return send("v1/Pay/getMoney", { { "userId", "501" } })["data"].value("ptb", ""); }
+
+    PlatformService service;
+};
+
+// The player cancels (or fails) the payment in Alipay, WeChat or UnionPay:
+// the server hears nothing of it and the order stays unpaid, so the coupon
+// stays the player's. The next recharge is offered it, and coins pay with it
+// (10 instead of 60): the order is paid at once and uses the coupon; the
+// abandoned order can no longer be paid with it, and no later order may name
+// it, while the coupon tab still lists it as claimed.
+TEST(PlatformService, AnOrderLeftUnpaidLeavesTheCouponToTheNextOrder)
+{
+    CouponOrders zoe;
+    for (const char* payType : { "zfb", "wx", "yl" }) {
+        SCOPED_TRACE(payType);
+        const std::string left = zoe.placed(payType);
+        ASSERT_FALSE(left.empty());
+        EXPECT_EQ(zoe.payStatus(left), 0);
+        EXPECT_TRUE(zoe.offered());
+    }
+    const std::string abandoned = zoe.placed("zfb");
+    const std::string coinOrder = zoe.placed("ptb");
+    ASSERT_FALSE(coinOrder.empty());
+    EXPECT_EQ(zoe.payStatus(coinOrder), 1);
+    EXPECT_EQ(zoe.coins(), "2");
+    EXPECT_FALSE(zoe.offered());
+    EXPECT_EQ(zoe.pay(abandoned), 409u);
+    EXPECT_EQ(zoe.payStatus(abandoned), 0);
+    const nlohmann::json again = zoe.place("zfb");
+    EXPECT_EQ(again["code"], 400);
+    EXPECT_EQ(again["msg"], "优惠券不可用");
+    const nlohmann::json tab
+        = zoe.send("v1/Remission/index", { { "userId", "501" }, { "type", "list" }, { "page", 1 } })["data"]["list"];
+    ASSERT_EQ(tab.size(), 1u);
+    EXPECT_EQ(tab[0]["is_receive"], true);
+}
+
+// Two orders name the coupon before either is paid: the later takes it over
+// and closes the earlier, whose payment is then refused whichever payment
+// arrives first. The coupon is used once, by the later order, and a third
+// order may not name it.
+TEST(PlatformService, TwoUnpaidOrdersCannotBothBePaidWithOneCoupon)
+{
+    for (const bool earlierFirst : { true, false }) {
+        SCOPED_TRACE(earlierFirst ? "the earlier order's payment arrives first" : "the later order's payment arrives first");
+        CouponOrders zoe;
+        const std::string earlier = zoe.placed("zfb");
+        const std::string later = zoe.placed("yl");
+        ASSERT_FALSE(earlier.empty() || later.empty());
+        EXPECT_TRUE(zoe.offered()) << "both unpaid: the coupon is still the player's";
+        if (earlierFirst) {
+            EXPECT_EQ(zoe.pay(earlier), 409u);
+            EXPECT_TRUE(zoe.offered());
+            EXPECT_EQ(zoe.pay(later), 200u);
+        } else {
+            EXPECT_EQ(zoe.pay(later), 200u);
+            EXPECT_EQ(zoe.pay(earlier), 409u);
+        }
+        EXPECT_EQ(zoe.pay(later), 200u) << "a repeated confirmation changes nothing";
+        EXPECT_EQ(zoe.payStatus(earlier), 0);
+        EXPECT_EQ(zoe.payStatus(later), 1);
+        EXPECT_FALSE(zoe.offered());
+        EXPECT_EQ(zoe.place("ptb")["msg"], "优惠券不可用");
+        EXPECT_EQ(zoe.coins(), "12");
+    }
+}
+
+// A coin order the balance does not cover (10 coins due with the coupon, 9
+// held) is placed nowhere and takes the coupon from nobody: the unpaid
+// Alipay order that holds it is still paid with it.
+TEST(PlatformService, ARefusedOrderTakesTheCouponFromNobody)
+{
+    CouponOrders zoe("9");
+    const std::string held = zoe.placed("zfb");
+    EXPECT_EQ(zoe.place("ptb")["msg"], "余额不足");
+    EXPECT_TRUE(zoe.offered());
+    EXPECT_EQ(zoe.pay(held), 200u);
+    EXPECT_FALSE(zoe.offered());
+    EXPECT_EQ(zoe.coins(), "9");
+}
+
 TEST(PlatformService, OptionsNeedTheSettingsWithTheScenario)
 {
     EXPECT_FALSE(parseOptions({ "--root", "/tmp", "--platform-scenario", "s.json" }).options);

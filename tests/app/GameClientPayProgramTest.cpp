@@ -508,4 +508,107 @@ TEST(GameClientPayProgramTest, ClaimsStayThePlayersAcrossOrdersAndPanelVisits)
     EXPECT_TRUE(contains(giftLists[1], "新手礼包")) << nlohmann::json(giftLists[1]).dump();
 }
 
+// A drive step that writes the screen as `name`.png once a page pushed
+// with animation has come to rest.
+std::string settledSnapshotStep(const GameClientRun& run, const std::string& name)
+{
+    return R"({"after": 60, "snapshot": ")" + (run.folder() / (name + ".png")).string() + "\"}\n";
+}
+
+// The steps, on an open pay page, that choose the 5-yuan coupon in the
+// picker from the header; the picker is written as `name`.png while it
+// offers the coupon.
+std::string chooseTheCouponSteps(const GameClientRun& run, const std::string& name)
+{
+    return R"({"after": 90, "tap": {"text": "-¥0.00"}})" "\n"
+           R"({"after": 1, "wait": {"text": "全平台5元券", "frames": 3600}})" "\n"
+        + settledSnapshotStep(run, name)
+        + R"({"after": 60, "tap": {"text": "全平台5元券"}})" "\n"
+          R"({"after": 1, "wait": {"text": "-¥5.00", "frames": 3600}})" "\n";
+}
+
+// The demo player against the shipped scenarios chooses the 5-yuan coupon
+// for the login's purchase, confirms Alipay and cancels there: the game
+// hears "支付取消" and the coupon stays the player's. The shop corner's
+// recharge offers it again, and with it the coins pay (10 instead of 60,
+// which the 12 coins would not cover); the recharge after that offers no
+// coupon. The cancelled order was closed when the coin order took its
+// coupon, so it can no longer be paid with it.
+TEST(GameClientPayProgramTest, ACouponOfACancelledAlipayOrderIsOfferedAgainAndSpentOnce)
+{
+    GameClientRun run(GameClientRun::AsRunScript {});
+    ASSERT_TRUE(run.prepare());
+    const std::filesystem::path spent = run.folder() / "coupon-spent.json";
+    std::string drive = GameClientRun::platformLoginSteps();
+    drive += R"({"after": 1, "wait": {"text": "确定支付", "frames": 3600}})" "\n"
+        + chooseTheCouponSteps(run, "coupon-first")
+        + R"({"after": 60, "tap": {"text": "确定支付"}})" "\n"
+          R"({"after": 1, "wait": {"text": "支付完成", "frames": 3600}})" "\n"
+          R"({"after": 90, "open-url": "hovanesdk.aliPay200001://safepay/?resultStatus=6001"})" "\n"
+          R"({"after": 1, "wait": {"opaque": "支付取消", "frames": 3600}})" "\n"
+        + snapshotStep(run, "alipay-cancelled")
+        + R"({"after": 1, "wait": {"gone": "支付取消", "frames": 3600}})" "\n";
+    // The shop corner's recharge: the coupon on the coin row.
+    drive += R"({"after": 30, "tap": [40, 340]})" "\n"
+             R"({"after": 1, "wait": {"text": "确定支付", "frames": 3600}})" "\n"
+             R"({"after": 60, "swipe": {"from": [180, 290], "to": [180, 100], "frames": 20}})" "\n"
+             R"({"after": 60, "swipe": {"from": [180, 290], "to": [180, 100], "frames": 20}})" "\n"
+             R"({"after": 90, "tap": {"text": "平台币"}})" "\n"
+             R"({"after": 30, "swipe": {"from": [180, 100], "to": [180, 290], "frames": 20}})" "\n"
+             R"({"after": 60, "swipe": {"from": [180, 100], "to": [180, 290], "frames": 20}})" "\n"
+        + chooseTheCouponSteps(run, "coupon-again")
+        + payFromBalanceSteps("平台币", "是否确定使用10.00平台币进行支付？")
+        + R"({"after": 1, "wait": {"gone": "确定支付", "frames": 3600}})" "\n";
+    // Once more: nothing to choose. The empty list shows before the
+    // server's answer too, so the picker is dumped once that is in.
+    drive += R"({"after": 30, "tap": [40, 340]})" "\n"
+             R"({"after": 1, "wait": {"text": "确定支付", "frames": 3600}})" "\n"
+             R"({"after": 90, "tap": {"text": "-¥0.00"}})" "\n"
+             R"({"after": 1, "wait": {"text": "暂无优惠券", "frames": 3600}})" "\n"
+             R"({"after": 30, "wait": {"idle": "network", "frames": 3600}})" "\n"
+             R"({"after": 1, "dump": ")" + spent.string() + "\"}\n"
+        + settledSnapshotStep(run, "coupon-spent");
+    run.start({ "--drive", run.writeFile("drive.jsonl", drive).string() });
+
+    const std::filesystem::path last = run.folder() / "coupon-spent.png";
+    ASSERT_TRUE(waitForPicture(run, last)) << run.logText();
+    const nlohmann::json orders = platformControl(run.origin(), "orders");
+    std::string cancelled;
+    for (const auto& [tradeNo, order] : orders.items()) {
+        if (order.value("payType", "") == "zfb")
+            cancelled = tradeNo;
+    }
+    httplib::Client control(run.origin());
+    const auto latePayment = control.Post("/channel-control/platform/order-paid",
+        nlohmann::json { { "tradeNo", cancelled } }.dump(), "application/json");
+    EXPECT_EQ(run.stop(), 0);
+    keepSnapshots({ run.folder() / "coupon-first.png", run.folder() / "alipay-cancelled.png",
+        run.folder() / "coupon-again.png", last });
+
+    const std::string log = run.logText();
+    EXPECT_NE(log.find("code = 3 ,msg = 支付取消 ,orderNumber = " + cancelled), std::string::npos) << log;
+    EXPECT_TRUE(contains(hudTexts(run.transcript()), "支付取消"));
+    // Two orders named the coupon: the cancelled Alipay one, left unpaid and
+    // closed, and the coin one, paid.
+    ASSERT_TRUE(orders.is_object() && orders.size() == 2) << orders.dump();
+    ASSERT_FALSE(cancelled.empty()) << orders.dump();
+    for (const auto& [tradeNo, order] : orders.items()) {
+        SCOPED_TRACE(tradeNo);
+        EXPECT_EQ(order.value("remissionId", ""), "901");
+        const bool coins = order.value("payType", "") == "ptb";
+        EXPECT_EQ(order.value("payStatus", -1), coins ? 1 : 0);
+        EXPECT_EQ(order.value("closed", false), !coins);
+        if (coins) {
+            EXPECT_NE(log.find("code = 1 ,msg = 支付成功 ,orderNumber = " + tradeNo), std::string::npos) << log;
+        }
+    }
+    ASSERT_TRUE(latePayment);
+    EXPECT_EQ(latePayment->status, 409);
+    const auto pickers = textsOfClass(spent, "HVDiscountCouponView");
+    ASSERT_EQ(pickers.size(), 1u);
+    EXPECT_TRUE(contains(pickers[0], "暂无优惠券")) << nlohmann::json(pickers[0]).dump();
+    EXPECT_FALSE(contains(pickers[0], "全平台5元券")) << nlohmann::json(pickers[0]).dump();
+    EXPECT_FALSE(contains(hudTexts(run.transcript()), "余额不足"));
+}
+
 } // namespace

@@ -192,10 +192,11 @@ public:
     // as added to the document.
     enum class CanvasRole { kOffscreen, kMakeScreen };
     [[nodiscard]] ObjectRef<HTMLCanvasElement> createCanvas(CanvasRole role);
-    // Makes `canvas` the screen canvas when there is none yet and the native
-    // display list is not active; the stage's design size becomes the
-    // canvas's size then. True when there was no screen canvas before (even
-    // when the display list kept the canvas from becoming it).
+    // Makes `canvas` the screen canvas when there is none yet, or the one
+    // there has left the page, and the native display list is not active;
+    // the stage's design size becomes the canvas's size then. True when
+    // there was no screen canvas before, or it had left the page (even when
+    // the display list kept the canvas from becoming it).
     bool adoptScreenCanvas(HTMLCanvasElement* canvas) override;
     [[nodiscard]] int32_t pauseCount() const { return m_pauseCount; }
     // The player's pause nesting (only the first pause and last resume act).
@@ -249,6 +250,11 @@ private:
     void createFileSystemRoots();
     void runBuiltinScripts();
     void renderPass();
+    // The screen canvas stops being it.
+    void releaseScreenCanvas();
+    // Gives the screen to the page's first canvas with a context when the
+    // screen canvas has left the page.
+    void replaceDepartedScreenCanvas();
     // Binds the screen context's recorded framebuffer and forces its viewport
     // and scissor. Needs a screen context.
     void restoreScreenBindings();

@@ -3,6 +3,10 @@
 #include "engine/runtime/NativeContext.h"
 
 #include "engine/base/StageMetrics.h"
+#include "engine/dom/DomDocument.h"
+#include "engine/dom/DomNode.h"
+#include "engine/dom/DomParser.h"
+#include "engine/dom/DomSearch.h"
 #include "engine/render/canvas/HTMLCanvasElement.h"
 
 namespace ostrel {
@@ -27,8 +31,9 @@ ObjectRef<HTMLCanvasElement> NativeContext::createCanvas(CanvasRole role)
 
 bool NativeContext::adoptScreenCanvas(HTMLCanvasElement* canvas)
 {
-    if (m_screenCanvas)
+    if (m_screenCanvas && !m_screenCanvas->hasLeftDocument())
         return false;
+    releaseScreenCanvas();
     // The native display list draws the screen itself; no canvas takes it.
     if (canvas && !m_nativeRenderActive) {
         canvas->setScreenCanvas(true);
@@ -40,6 +45,38 @@ bool NativeContext::adoptScreenCanvas(HTMLCanvasElement* canvas)
         setDesignHeight(canvas->height());
     }
     return true;
+}
+
+void NativeContext::releaseScreenCanvas()
+{
+    if (!m_screenCanvas)
+        return;
+    // Put back into the page, it may take the screen again as any canvas
+    // may.
+    m_screenCanvas->setScreenCanvas(false);
+    m_screenCanvas->setAddedToDocument(false);
+    m_screenCanvas.reset();
+}
+
+void NativeContext::replaceDepartedScreenCanvas()
+{
+    if (!m_screenCanvas || !m_screenCanvas->hasLeftDocument() || !m_domParser)
+        return;
+    // A page that puts up its next canvas before it takes the old one down
+    // (a game made again while the one it replaces is torn down) offered
+    // that canvas while the old one held the screen: the first canvas of the
+    // page that has a context takes it now.
+    const auto isCanvas = [](const DomNode& element) { return element.tag() == GUMBO_TAG_CANVAS; };
+    for (DomNode* node : DomSearch::findAll(m_domParser->document().rootElement(), isCanvas)) {
+        Node* wrapper = node->wrapper();
+        if (!wrapper || &wrapper->wrapperClass() != &kHTMLCanvasElementClass)
+            continue;
+        auto* canvas = static_cast<HTMLCanvasElement*>(wrapper);
+        if (canvas->renderingContext()) {
+            (void)adoptScreenCanvas(canvas);
+            return;
+        }
+    }
 }
 
 } // namespace ostrel

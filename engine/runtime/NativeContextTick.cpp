@@ -97,6 +97,7 @@ bool NativeContext::tick(float dt)
 
 void NativeContext::renderPass()
 {
+    replaceDepartedScreenCanvas();
     // A WebGL canvas that took the free screen without being the screen
     // canvas hands its picture over too.
     RenderingContext* owner = m_screenContext ? m_screenContext->owner() : nullptr;

@@ -3,6 +3,7 @@
 #include "engine/base/FileName.h"
 #include "engine/base/Log.h"
 #include "engine/base/StageMetrics.h"
+#include "engine/dom/DomDocument.h"
 #include "engine/dom/DomParser.h"
 #include "engine/dom/DomWrapperFactory.h"
 #include "engine/render/canvas/CanvasHost.h"
@@ -159,6 +160,11 @@ std::string HTMLCanvasElement::toDataURL()
 bool HTMLCanvasElement::isInDocument() const
 {
     return parser() && node() && parser()->isInDocument(*node());
+}
+
+bool HTMLCanvasElement::hasLeftDocument() const
+{
+    return parser() && node() && !parser()->document().isInDocument(*node());
 }
 
 ObjectRef<RenderingContext> HTMLCanvasElement::getContext(int32_t kind, int32_t attributes)

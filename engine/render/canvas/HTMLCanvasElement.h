@@ -80,6 +80,11 @@ public:
     bool isScreenCanvas() const { return m_isScreenCanvas; }
     void setScreenCanvas(bool on) { m_isScreenCanvas = on; }
     bool isAddedToDocument() const { return m_addedToDocument; }
+    // True for a canvas of the page that a script took out of the document
+    // (or never put in); false for one made outside the page. Runs no page
+    // script (text that scripts wrote and that is not parsed yet is not
+    // looked at).
+    bool hasLeftDocument() const;
     void setAddedToDocument(bool on) { m_addedToDocument = on; }
 
     // Makes a context of one kind for a canvas (reference count 1) with the

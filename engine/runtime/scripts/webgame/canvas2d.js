@@ -6,6 +6,7 @@
 // colours, gradient blocks, composite codes).
 
 const native = require('./native');
+const events = require('./events');
 const { parseColor } = require('./css-color');
 const { installFpsDisplayHook } = require('./fps-display');
 const { contextBatchId } = require('./glbatch');
@@ -614,9 +615,13 @@ function placeMainCanvas(canvas) {
   placed = next;
 }
 
-// The main canvas's style drives the engine's view of the stage.
-function becomeMainCanvas(canvas) {
-  const place = () => placeMainCanvas(canvas);
+// The main canvas's style drives the engine's view of the stage (until
+// another canvas takes its place).
+function becomeMainCanvas(canvas, replacing) {
+  const place = () => {
+    if (canvas === mainCanvas)
+      placeMainCanvas(canvas);
+  };
   Object.assign(canvas, {
     // Its style reads back its own box.
     getStyleWidth: () => layoutBox().width,
@@ -631,8 +636,10 @@ function becomeMainCanvas(canvas) {
     onTransformOriginChanged: place,
   });
   // The size, place and transform the page gave the canvas's style before
-  // it became the main canvas are the stage's from now on.
-  placed = { left: 0, top: 0, width: null, height: null, turns: 0, box: null, matrix: '' };
+  // it became the main canvas are the stage's from now on. A canvas that
+  // replaces one changes what the engine was last told of that one.
+  if (!replacing)
+    placed = { left: 0, top: 0, width: null, height: null, turns: 0, box: null, matrix: '' };
   place();
   const context = canvas.$context;
   if (context && typeof context.drawToDrawingBuffer === 'function')
@@ -640,7 +647,10 @@ function becomeMainCanvas(canvas) {
   const parent = canvas.parentNode;
   if (parent && typeof parent === 'object' && !canvas.parentElement) {
     const rect = canvas.getBoundingClientRect();
-    canvas.parentElement = parent;
+    // The node above it while it has one: a library that puts the canvas
+    // back after taking it out (Phaser reuses its canvas for a game made
+    // again) appends it only when it has no parent element.
+    Object.defineProperty(canvas, 'parentElement', { get: () => canvas.parentNode || null, configurable: true });
     parent.clientWidth = rect.width;
     parent.clientHeight = rect.height;
   }
@@ -662,13 +672,20 @@ function installMainCanvas(Canvas) {
     mainCanvas = canvas;
     return true;
   };
-  native.getMainCanvas = () => mainCanvas;
+  // The canvas the screen shows; none once the page took it out (until the
+  // engine shows the next one).
+  native.getMainCanvas = () => (mainCanvas !== null && events.hasLeftPage(mainCanvas) ? null : mainCanvas);
   if (!Canvas || !Canvas.prototype)
     return;
   Object.assign(Canvas.prototype, {
+    // The engine shows this canvas now: it is the first to join the page,
+    // or it follows a main canvas that the page took out.
     onAddToDocument() {
+      const replacing = mainCanvas !== null && mainCanvas !== this && events.hasLeftPage(mainCanvas);
+      if (replacing)
+        mainCanvas = null;
       if (mainCanvas === null && native.markMainCanvas(this))
-        becomeMainCanvas(this);
+        becomeMainCanvas(this, replacing);
     },
     // A canvas that is, or may yet become, the main canvas is where its
     // picture shows; another is at its own size.

@@ -32,6 +32,9 @@ function installDomClasses(global) {
   const Node = global.Node;
   if (Node && Node.prototype) {
     events.makeEventTarget(Node.prototype);
+    // A node the page takes out of its tree leaves the page: a canvas there
+    // hears no more touches and gives up the screen.
+    events.noteNodesLeavingPage(Node.prototype);
     events.defineMethods(Node.prototype, {
       hasAttribute(name) {
         // Text nodes have no attributes.

@@ -342,6 +342,38 @@ function isInPage(node) {
   return isObject(html) && chain[chain.length - 1] === html;
 }
 
+// Nodes that a script took out of the page (removed, or moved under a node
+// outside it), so that what is below them counts as gone from the page
+// rather than as never put there.
+const takenOut = new WeakSet();
+
+// True for a node that was in the page and is no longer: a script took it,
+// or a node above it, out of the page's tree and has not put it back.
+function hasLeftPage(node) {
+  return isObject(node) && !isInPage(node) && ancestry(node).some((each) => takenOut.has(each));
+}
+
+// Wraps the tree changes of `prototype` (appendChild, insertBefore,
+// removeChild, which take the moved node first) so that a node they take out
+// of the page is noted.
+function noteNodesLeavingPage(prototype) {
+  for (const name of ['appendChild', 'insertBefore', 'removeChild']) {
+    const change = prototype[name];
+    if (typeof change !== 'function')
+      continue;
+    defineMethods(prototype, {
+      [name](node, ...rest) {
+        if (!isObject(node) || !isInPage(node))
+          return change.call(this, node, ...rest);
+        const result = change.call(this, node, ...rest);
+        if (!isInPage(node))
+          takenOut.add(node);
+        return result;
+      },
+    });
+  }
+}
+
 // The DOM's event path from a target: a node and its ancestors, then, for a
 // node in the page (or one the engine shows as if it were, `shownAsInPage`),
 // the document and the window. The document's parent is the window except
@@ -392,6 +424,24 @@ function dispatch(target, event, skipOnHandler) {
   runSteps(pathSteps([target], event, { skipOnHandler }));
   warnUnheardError(target, event);
   return true;
+}
+
+// The steps of an event from the engine's input at its target alone, with
+// no path around it. Gives how many handlers and listeners were called.
+function targetOnlySteps(target, event) {
+  return pathSteps([target], event);
+}
+
+// True when the target has a listener for one of `types` (a set of names).
+function listensFor(target, types) {
+  const table = listenerTables.get(target);
+  if (!table)
+    return false;
+  for (const [type, list] of table) {
+    if (types.has(type) && list.length > 0)
+      return true;
+  }
+  return false;
 }
 
 // The steps of an event from the engine's input (a touch, a click) at a
@@ -512,10 +562,14 @@ module.exports = {
   dispatchEvent,
   dispatch,
   inputDispatchSteps,
+  targetOnlySteps,
+  listensFor,
   runSteps,
   installSteppedHook,
   hookSteps,
   isInPage,
+  hasLeftPage,
+  noteNodesLeavingPage,
   callReporting,
   defineMethods,
   makeEventTarget,

@@ -13,10 +13,23 @@ const kTouchTypes = ['touchstart', 'touchend', 'touchmove', 'touchcancel'];
 const kClickType = 4;
 const kListenedTypes = new Set(kTouchTypes.concat(['click']));
 
-// Canvases that listen for touches or clicks, in the order they began to.
-// Every one of them hears each touch; the one the screen shows (else the
-// first) is the target that the event bubbles from.
+// Canvases that listen for touches or clicks, in the order they began to;
+// one goes once it has no such listener left. The one the screen shows (else
+// the first) is the target that the event bubbles from; every other one in
+// the page hears each touch at itself alone. One that a script took out of
+// the page hears nothing until it is put back.
 const listeningCanvases = new Set();
+
+function stillListens(canvas) {
+  if (events.listensFor(canvas, kListenedTypes))
+    return true;
+  listeningCanvases.delete(canvas);
+  return false;
+}
+
+function hearsTouches(canvas) {
+  return stillListens(canvas) && !events.hasLeftPage(canvas);
+}
 
 // Touches that are down, by identifier, and how many there are. The count
 // also falls on an end for a touch that was never seen starting, so touches
@@ -42,30 +55,35 @@ function touchTarget() {
   const screen = typeof native.getMainCanvas === 'function' ? native.getMainCanvas() : null;
   if (screen)
     return screen;
-  const first = listeningCanvases.values().next();
-  if (!first.done)
-    return first.value;
+  for (const canvas of listeningCanvases) {
+    if (hearsTouches(canvas))
+      return canvas;
+  }
   const document = native.global.document;
   return (document && (document.body || document.documentElement || document)) || null;
 }
 
 // The steps of one input event: from the target along its path (its
 // ancestors, the document, the window); the other listening canvases each
-// get an event of their own. `made` receives every event made. Gives how
-// many handlers and listeners were called.
+// get an event of their own, at the canvas alone. The canvases are those
+// that listened when the event came: one that starts listening meanwhile (a
+// game canvas that a start screen's click listener puts up) waits for the
+// next event. `made` receives every event made. Gives how many handlers and
+// listeners were called.
 function* deliverSteps(target, makeEvent, made) {
+  const others = Array.from(listeningCanvases).filter((canvas) => canvas !== target);
   let called = 0;
   if (target !== null && target !== undefined) {
     const event = makeEvent(target);
     made.push(event);
     called += yield* events.inputDispatchSteps(target, event);
   }
-  for (const canvas of listeningCanvases) {
-    if (canvas === target)
+  for (const canvas of others) {
+    if (!hearsTouches(canvas))
       continue;
     const event = makeEvent(canvas);
     made.push(event);
-    called += yield* events.inputDispatchSteps(canvas, event);
+    called += yield* events.targetOnlySteps(canvas, event);
   }
   return called;
 }
@@ -184,8 +202,13 @@ function installTouch(global) {
     events.defineMethods(Canvas.prototype, {
       addEventListener(type, listener, options) {
         events.addEventListener.call(this, type, listener, options);
-        if (kListenedTypes.has(String(type)) && listener != null)
+        if (kListenedTypes.has(String(type)) && listener != null && events.listensFor(this, kListenedTypes))
           listeningCanvases.add(this);
+      },
+      removeEventListener(type, listener, options) {
+        events.removeEventListener.call(this, type, listener, options);
+        if (listeningCanvases.has(this))
+          stillListens(this);
       },
     });
   }

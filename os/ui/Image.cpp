@@ -1,6 +1,7 @@
 #include "os/ui/Image.h"
 
 #include "os/foundation/Bundle.h"
+#include "os/foundation/FileIO.h"
 #include "os/foundation/SystemLog.h"
 #include "os/ui/Screen.h"
 
@@ -13,6 +14,8 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -23,6 +26,42 @@ namespace {
 bool validDimensions(long width, long height)
 {
     return width > 0 && height > 0 && width <= Image::kMaxDimension && height <= Image::kMaxDimension;
+}
+
+// The picture in encoded bytes of any format the decoder set reads (PNG,
+// JPEG, GIF's first frame, BMP…); `what` names the source in log lines.
+std::shared_ptr<const Image> decodeEncoded(const std::vector<uint8_t>& bytes, double scale, const std::string& what)
+{
+    const int size = static_cast<int>(bytes.size());
+    int width = 0, height = 0, channels = 0;
+    // The size is read first, so that a header announcing a huge picture is
+    // refused before anything is allocated for it.
+    if (!stbi_info_from_memory(bytes.data(), size, &width, &height, &channels)) {
+        foundation::systemLog("Image: cannot read " + what + ": " + stbi_failure_reason());
+        return nullptr;
+    }
+    if (!validDimensions(width, height)) {
+        foundation::systemLog("Image: the picture in " + what + " is larger than the image size limit");
+        return nullptr;
+    }
+    stbi_uc* pixels = stbi_load_from_memory(bytes.data(), size, &width, &height, &channels, 4);
+    if (!pixels) {
+        foundation::systemLog("Image: cannot decode " + what + ": " + stbi_failure_reason());
+        return nullptr;
+    }
+    std::vector<uint8_t> rgba(pixels, pixels + static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
+    stbi_image_free(pixels);
+    return std::make_shared<const Image>(width, height, std::move(rgba), scale);
+}
+
+// Whether the file starts with the PNG signature; false when it cannot be
+// read.
+bool startsAsPng(const std::string& path)
+{
+    static constexpr unsigned char kSignature[8] = { 0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n' };
+    std::ifstream in(path, std::ios::binary);
+    char head[sizeof kSignature] = {};
+    return in.read(head, sizeof head) && std::memcmp(head, kSignature, sizeof kSignature) == 0;
 }
 
 } // namespace
@@ -75,26 +114,7 @@ std::shared_ptr<const Image> Image::imageWithData(const std::vector<uint8_t>& by
         foundation::systemLog("Image: no image in " + std::to_string(bytes.size()) + " bytes");
         return nullptr;
     }
-    const int size = static_cast<int>(bytes.size());
-    int width = 0, height = 0, channels = 0;
-    // The size is read first, so that a header announcing a huge picture is
-    // refused before anything is allocated for it.
-    if (!stbi_info_from_memory(bytes.data(), size, &width, &height, &channels)) {
-        foundation::systemLog(std::string("Image: cannot read the bytes: ") + stbi_failure_reason());
-        return nullptr;
-    }
-    if (!validDimensions(width, height)) {
-        foundation::systemLog("Image: the bytes hold a picture larger than the image size limit");
-        return nullptr;
-    }
-    stbi_uc* pixels = stbi_load_from_memory(bytes.data(), size, &width, &height, &channels, 4);
-    if (!pixels) {
-        foundation::systemLog(std::string("Image: cannot decode the bytes: ") + stbi_failure_reason());
-        return nullptr;
-    }
-    std::vector<uint8_t> rgba(pixels, pixels + static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
-    stbi_image_free(pixels);
-    return std::make_shared<const Image>(width, height, std::move(rgba), scale);
+    return decodeEncoded(bytes, scale, "the bytes");
 }
 
 std::shared_ptr<const Image> Image::imageWithColor(const Color& color, Size size, double scale)
@@ -116,6 +136,20 @@ std::shared_ptr<const Image> Image::imageWithColor(const Color& color, Size size
 
 std::shared_ptr<const Image> Image::imageWithContentsOfFile(const std::string& path)
 {
+    // Any format the bytes in memory may hold is read from a file too: the
+    // photos the app sends and keeps are JPEG, and a picture from a server
+    // is whatever it sent. PNG files keep libpng's reading, which honours
+    // their colour chunks.
+    std::error_code error;
+    if (std::filesystem::is_regular_file(path, error) && !startsAsPng(path)) {
+        foundation::FileError readError;
+        const std::optional<std::string> contents = foundation::readFileContents(path, readError);
+        if (!contents || contents->empty() || contents->size() > static_cast<size_t>(INT32_MAX)) {
+            foundation::systemLog("Image: cannot read " + path + ": " + (contents ? "no image in the file" : readError.message));
+            return nullptr;
+        }
+        return decodeEncoded(std::vector<uint8_t>(contents->begin(), contents->end()), scaleForFileName(path), path);
+    }
     png_image png;
     std::memset(&png, 0, sizeof png);
     png.version = PNG_IMAGE_VERSION;

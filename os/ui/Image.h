@@ -22,17 +22,17 @@ enum class ImageRenderingMode { Automatic, AlwaysOriginal, AlwaysTemplate };
 
 // An immutable bitmap: straight-alpha RGBA pixels, 8 bits a channel, rows top
 // to bottom with no padding, and the scale that maps its pixels to points.
-// Shared by the views that show it (shared_ptr<const Image>). Loading reads
-// PNG files; bytes in memory may also be JPEG. Callable from any thread; the Cairo surface made for drawing
-// is made on the main thread.
+// Shared by the views that show it (shared_ptr<const Image>). Files and bytes
+// in memory are read in the same formats (PNG, JPEG, a GIF's first frame…).
+// Callable from any thread; the Cairo surface for drawing is made on the main thread.
 class Image {
 public:
     // Each side may have at most this many pixels; larger images are refused
     // rather than allocated.
     static constexpr int kMaxDimension = 16384;
 
-    // The image in the PNG file, or nullptr (with a log line) when the file is
-    // missing, not a PNG, broken or too large. The scale is 2 or 3 when the
+    // The image in the file (any format imageWithData reads), or nullptr (with
+    // a log line) when it is missing, no image, broken or too large. The scale is 2 or 3 when the
     // file's name ends in "@2x" or "@3x" before the extension, else 1.
     static std::shared_ptr<const Image> imageWithContentsOfFile(const std::string& path);
     // The bundle's image of that name (the main bundle when bundle is null):

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 
 namespace ui {
 
@@ -64,6 +65,33 @@ ImageSpans imageSpans(double sourcePixels, double scale, double capStart, double
         { targetStart, targetStart + start, targetStart + targetLength - end, targetStart + targetLength } };
 }
 
+// Moves the seams between the parts of a stretchable image onto whole device
+// pixels. Drawn at a fractional pixel, two neighbouring parts would each
+// cover the seam's pixel only partly, and their antialiased edges together
+// leave it short of opaque: a faint line of whatever lies beneath. The outer
+// edges stay where the view puts them, as for any other image. Only a
+// transform that keeps the axes apart can be snapped; under a rotation or a
+// skew the seams stay as they are.
+void snapSeams(cairo_t* cr, ImageSpans& columns, ImageSpans& rows)
+{
+    cairo_matrix_t matrix;
+    cairo_get_matrix(cr, &matrix);
+    if (matrix.xy != 0 || matrix.yx != 0 || matrix.xx == 0 || matrix.yy == 0)
+        return;
+    // A surface with a device scale maps device units to more than one pixel.
+    double pixelsX = 1;
+    double pixelsY = 1;
+    cairo_surface_get_device_scale(cairo_get_group_target(cr), &pixelsX, &pixelsY);
+    const auto snapAxis = [](std::array<double, 4>& edges, double scale, double offset) {
+        for (size_t i = 1; i < 3; ++i)
+            edges[i] = std::clamp((std::round(edges[i] * scale + offset) - offset) / scale, edges[0], edges[3]);
+        // A middle narrower than a pixel may not end before it starts.
+        edges[2] = std::max(edges[1], edges[2]);
+    };
+    snapAxis(columns.target, matrix.xx * pixelsX, matrix.x0 * pixelsX);
+    snapAxis(rows.target, matrix.yy * pixelsY, matrix.y0 * pixelsY);
+}
+
 } // namespace
 
 void drawImage(cairo_t* cr, const Image& image, const Rect& target, const Color& tint)
@@ -75,10 +103,11 @@ void drawImage(cairo_t* cr, const Image& image, const Rect& target, const Color&
         return;
     }
     const EdgeInsets& caps = image.capInsets();
-    const ImageSpans columns
+    ImageSpans columns
         = imageSpans(image.pixelWidth(), image.scale(), caps.left, caps.right, target.minX(), target.width());
-    const ImageSpans rows
+    ImageSpans rows
         = imageSpans(image.pixelHeight(), image.scale(), caps.top, caps.bottom, target.minY(), target.height());
+    snapSeams(cr, columns, rows);
     for (size_t row = 0; row < 3; ++row) {
         for (size_t column = 0; column < 3; ++column) {
             const Rect source(columns.source[column], rows.source[row],

@@ -545,10 +545,11 @@ void MessageListController::playVoiceMessage(MessageCell& cell)
 
 void MessageListController::showImageMessage(MessageCell& cell)
 {
-    const std::shared_ptr<MessageCellData>& data = cell.messageData();
+    auto data = std::dynamic_pointer_cast<ImageMessageCellData>(cell.messageData());
     if (!data || !data->innerMessage)
         return;
-    presentOnPanel(std::make_shared<vendors::im::ImageViewController>(*data->innerMessage));
+    // The viewer opens on the picture the row shows while the original comes.
+    presentOnPanel(std::make_shared<vendors::im::ImageViewController>(*data->innerMessage, data->thumbImage));
 }
 
 void MessageListController::onSelectMessageAvatar(MessageCell& cell)

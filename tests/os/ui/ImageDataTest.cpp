@@ -1,5 +1,9 @@
 #include "os/ui/Image.h"
 
+#include "os/foundation/SystemLog.h"
+#include "os/ui/PhotoAlbum.h"
+
+#include "ImageTestSupport.h"
 #include "UiTestSupport.h"
 
 #include <stb/stb_image_write.h>
@@ -7,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <fstream>
+#include <memory>
 #include <vector>
 
 namespace ui {
@@ -56,6 +62,57 @@ TEST(ImageData, PngAndJpegBytesGiveImagesAndBrokenBytesGiveNone)
     const std::vector<uint8_t> broken[] = {{}, {1, 2, 3, 4, 5, 6, 7, 8}, cut};
     for (const std::vector<uint8_t>& bytes : broken)
         EXPECT_EQ(Image::imageWithData(bytes), nullptr) << bytes.size() << " bytes";
+}
+
+// A file is read in every format bytes are, whatever its name says: the
+// photos the chat sends are JPEG files kept under names without an
+// extension, and a server's pictures come in the format it chose.
+TEST(ImageData, FilesAreReadInEveryFormatBytesAre)
+{
+    test::TempFolder folder;
+    // A photo as the chat encodes it before sending: JPEG at quality 0.75.
+    const std::shared_ptr<const Image> picture = Image::imageWithData(encoded(false));
+    ASSERT_NE(picture, nullptr);
+    const std::vector<uint8_t> photo = imageJPEGRepresentation(*picture, 0.75);
+    ASSERT_FALSE(photo.empty());
+    struct Row {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        double scale;
+    };
+    const Row rows[] = {
+        { "photo.jpg", photo, 1 },
+        { "im_image_4f2a_1", photo, 1 },
+        { "photo@2x.jpg", photo, 2 },
+        { "mislabelled.png", photo, 1 },
+        { "picture.png", encoded(false), 1 },
+        { "frames.gif", test::tinyGif({ 10, 10 }, 0), 1 },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::ofstream(folder.file(row.name), std::ios::binary)
+            .write(reinterpret_cast<const char*>(row.bytes.data()), static_cast<std::streamsize>(row.bytes.size()));
+        const std::shared_ptr<const Image> fromFile = Image::imageWithContentsOfFile(folder.file(row.name));
+        const std::shared_ptr<const Image> fromBytes = Image::imageWithData(row.bytes, row.scale);
+        ASSERT_NE(fromFile, nullptr);
+        ASSERT_NE(fromBytes, nullptr);
+        EXPECT_EQ(fromFile->pixelWidth(), fromBytes->pixelWidth());
+        EXPECT_EQ(fromFile->pixelHeight(), fromBytes->pixelHeight());
+        EXPECT_EQ(fromFile->scale(), row.scale);
+        EXPECT_EQ(fromFile->rgba(), fromBytes->rgba());
+    }
+
+    // A file cut short in its header, or of no image at all, gives none and
+    // a log line that names it.
+    foundation::SystemLogCapture log;
+    const std::vector<uint8_t> cut(photo.begin(), photo.begin() + 20);
+    std::ofstream(folder.file("cut.jpg"), std::ios::binary)
+        .write(reinterpret_cast<const char*>(cut.data()), static_cast<std::streamsize>(cut.size()));
+    std::ofstream(folder.file("empty.jpg"), std::ios::binary).flush();
+    for (const char* name : { "cut.jpg", "empty.jpg" }) {
+        EXPECT_EQ(Image::imageWithContentsOfFile(folder.file(name)), nullptr) << name;
+        EXPECT_TRUE(log.contains(name)) << name;
+    }
 }
 
 TEST(ImageData, HugeDeclaredSizeIsRefusedBeforeDecoding)

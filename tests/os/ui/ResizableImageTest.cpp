@@ -6,6 +6,7 @@
 
 #include <cairo.h>
 
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <memory>
@@ -68,6 +69,54 @@ TEST(ResizableImage, StretchingKeepsTheCapsUnscaled)
         EXPECT_EQ(drawnColumns(*resizable, 200, y), expected) << y;
     // The plain image stretches its bands with the rest.
     EXPECT_EQ(drawnColumns(*plain, 200, 20)[50], 'r');
+}
+
+// A stretchable white image drawn at a fractional place leaves every pixel
+// between its outer edges opaque white: the seams between its nine parts
+// fall on whole pixels, so no faint line of the ground shows through.
+TEST(ResizableImage, SeamsAtFractionalPlacesLeaveNoLines)
+{
+    struct Row {
+        const char* name;
+        double scale; // points to pixels, through the drawing's transform
+        double deviceScale; // points to pixels, through the surface
+        Rect target; // in points
+    };
+    const Row rows[] = {
+        { "a bubble below a 102.7 point row", 2, 1, { 10.3, 102.7, 61.4, 39.15 } },
+        { "half a pixel off", 2, 1, { 0.25, 0.25, 50, 30 } },
+        { "three pixels a point", 3, 1, { 0.4, 7.1, 33.3, 25.55 } },
+        { "a surface that scales", 1, 2, { 10.3, 102.7, 61.4, 39.15 } },
+    };
+    std::vector<uint8_t> white(30 * 30 * 4, 255);
+    const auto bubble = Image::imageWithPixels(30, 30, std::move(white), 2)->resizableImageWithCapInsets({ 5, 5, 5, 5 });
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const double pixels = row.scale * row.deviceScale;
+        const int width = static_cast<int>(std::ceil(row.target.maxX() * pixels)) + 2;
+        const int height = static_cast<int>(std::ceil(row.target.maxY() * pixels)) + 2;
+        CairoSurfacePtr surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height));
+        cairo_surface_set_device_scale(surface.get(), row.deviceScale, row.deviceScale);
+        CairoPtr cr(cairo_create(surface.get()));
+        cairo_scale(cr.get(), row.scale, row.scale);
+        drawImage(cr.get(), *bubble, row.target, Color::blackColor());
+        cairo_surface_flush(surface.get());
+        const unsigned char* data = cairo_image_surface_get_data(surface.get());
+        const int stride = cairo_image_surface_get_stride(surface.get());
+        // The pixels wholly inside the target: the partly covered ones at the
+        // outer edges are antialiased like any image's.
+        int gaps = 0;
+        for (int y = static_cast<int>(std::ceil(row.target.minY() * pixels));
+             y < static_cast<int>(std::floor(row.target.maxY() * pixels)); ++y) {
+            for (int x = static_cast<int>(std::ceil(row.target.minX() * pixels));
+                 x < static_cast<int>(std::floor(row.target.maxX() * pixels)); ++x) {
+                const uint32_t pixel = reinterpret_cast<const uint32_t*>(data + y * stride)[x];
+                if (pixel != 0xffffffff && gaps++ < 4)
+                    ADD_FAILURE() << "pixel " << x << ", " << y << " is " << std::hex << pixel;
+            }
+        }
+        EXPECT_EQ(gaps, 0);
+    }
 }
 
 TEST(ResizableImage, InsetsThatAreNegativeOrNotFiniteCountAsZero)

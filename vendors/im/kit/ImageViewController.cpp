@@ -16,10 +16,10 @@ namespace vendors::im {
 
 namespace {
 
-// The stored size a viewer fetches: large, else the original, else any.
+// The stored size a viewer fetches: the original, else large, else any.
 const V2TIMImage* viewerImageOf(const V2TIMImageElem& elem)
 {
-    for (V2TIMImageType type : { V2TIM_IMAGE_TYPE_LARGE, V2TIM_IMAGE_TYPE_ORIGIN }) {
+    for (V2TIMImageType type : { V2TIM_IMAGE_TYPE_ORIGIN, V2TIM_IMAGE_TYPE_LARGE }) {
         auto found = std::find_if(elem.imageList.begin(), elem.imageList.end(),
             [type](const V2TIMImage& image) { return image.type == type; });
         if (found != elem.imageList.end())
@@ -38,8 +38,9 @@ bool safeCacheName(const std::string& uuid)
 
 } // namespace
 
-ImageViewController::ImageViewController(V2TIMMessage message)
+ImageViewController::ImageViewController(V2TIMMessage message, std::shared_ptr<const ui::Image> thumbnail)
     : m_message(std::move(message))
+    , m_thumbnail(std::move(thumbnail))
 {
     setModalPresentationStyle(ui::ModalPresentationStyle::FullScreen);
 }
@@ -62,6 +63,7 @@ void ImageViewController::viewDidLoad()
     root->setBackgroundColor(ui::Color::blackColor());
     m_imageView = std::make_shared<ui::ImageView>(root->bounds());
     m_imageView->setContentMode(ui::ContentMode::ScaleAspectFit);
+    m_imageView->setImage(m_thumbnail);
     root->addSubview(m_imageView);
     m_progress = std::make_shared<ui::Label>(ui::Rect(0, root->bounds().height() / 2 - 15, root->bounds().width(), 30));
     m_progress->setTextColor(ui::Color::whiteColor());
@@ -109,7 +111,9 @@ void ImageViewController::viewDidLoad()
 
 void ImageViewController::show(const std::string& path)
 {
-    m_imageView->setImage(ui::Image::imageWithContentsOfFile(path));
+    // A file that cannot be read leaves the thumbnail rather than black.
+    if (std::shared_ptr<const ui::Image> original = ui::Image::imageWithContentsOfFile(path))
+        m_imageView->setImage(std::move(original));
     m_progress->setHidden(true);
 }
 

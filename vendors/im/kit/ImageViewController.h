@@ -8,6 +8,7 @@
 #include <string>
 
 namespace ui {
+class Image;
 class ImageView;
 class Label;
 }
@@ -15,16 +16,18 @@ class Label;
 namespace vendors::im {
 
 // The kit's full-screen viewer of an image message: the picture fitted on
-// black, tapped anywhere to close. The sender's own file shows at once when
-// it is still on the device; otherwise the service's large size is fetched
-// (the original when there is no large one) into the Caches folder, kept by
-// its id for the next viewing, with the share received shown as a
-// percentage meanwhile. A fetch that fails shows the kit's error toast and
-// leaves the viewer black. Presented modally (the chat screen presents it
-// from the panel navigator). Main thread.
+// black, tapped anywhere to close. It opens on the thumbnail the chat row
+// showed, then shows the original once it is there: the sender's own file
+// while it is still on the device, else the service's original (the large
+// size when the message has no original) fetched into the Caches folder and
+// kept by its id for the next viewing, with the share received shown as a
+// percentage over the thumbnail meanwhile. A fetch that fails shows the
+// kit's error toast and leaves the thumbnail. Presented modally (the chat
+// screen presents it from the panel navigator). Main thread.
 class ImageViewController final : public ui::ViewController {
 public:
-    explicit ImageViewController(V2TIMMessage message);
+    // `thumbnail` is what the chat row shows; null when it has none yet.
+    explicit ImageViewController(V2TIMMessage message, std::shared_ptr<const ui::Image> thumbnail = nullptr);
     ~ImageViewController() override;
 
     const V2TIMMessage& message() const { return m_message; }
@@ -41,6 +44,7 @@ private:
     void show(const std::string& path);
 
     V2TIMMessage m_message;
+    std::shared_ptr<const ui::Image> m_thumbnail;
     std::shared_ptr<ui::ImageView> m_imageView;
     std::shared_ptr<ui::Label> m_progress;
     // Lets a fetch that ends late know whether the viewer is still there.

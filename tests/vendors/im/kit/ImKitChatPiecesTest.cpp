@@ -16,6 +16,7 @@
 #include "os/ui/Image.h"
 #include "os/ui/ImageView.h"
 #include "os/ui/Label.h"
+#include "os/ui/PhotoAlbum.h"
 #include "os/ui/ProgressHUD.h"
 #include "os/ui/TableView.h"
 #include "os/ui/TableViewCell.h"
@@ -24,10 +25,10 @@
 
 #include <gtest/gtest.h>
 
-#include <stb/stb_image_write.h>
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
@@ -303,43 +304,67 @@ TEST_F(ImKitChatPiecesTest, TheRecordingOverlayShowsEachStatusTheLevelAndTheCoun
         EXPECT_EQ(RecordView::countDownText(row.seconds), row.text) << row.seconds;
 }
 
-TEST_F(ImKitChatPiecesTest, TheImageViewerFetchesTheLargeImageOnceAndClosesOnATap)
+// The photo is a JPEG as the chat makes it before sending; the viewer
+// opens on the row's thumbnail and shows the original once it is there.
+TEST_F(ImKitChatPiecesTest, TheImageViewerOpensOnTheThumbnailShowsTheOriginalAndClosesOnATap)
 {
     const int width = 900;
     const int height = 300;
-    std::vector<unsigned char> pixels(width * height * 3, 200);
-    const std::string source = home.path() + "/sent.png";
-    ASSERT_TRUE(stbi_write_png(source.c_str(), width, height, 3, pixels.data(), width * 3));
+    // Opaque grey.
+    std::vector<uint8_t> pixels(width * height * 4, 200);
+    for (size_t alpha = 3; alpha < pixels.size(); alpha += 4)
+        pixels[alpha] = 255;
+    const auto picture = ui::Image::imageWithPixels(width, height, std::move(pixels));
+    ASSERT_NE(picture, nullptr);
+    const std::vector<uint8_t> jpeg = ui::imageJPEGRepresentation(*picture, 0.75);
+    const std::string source = home.path() + "/sent_photo";
+    std::ofstream(source, std::ios::binary).write(reinterpret_cast<const char*>(jpeg.data()), static_cast<std::streamsize>(jpeg.size()));
     client("owner");
     std::optional<V2TIMMessage> stored;
     client("m").sendMessage(client("m").createImageMessage(source), "", "g-closed",
         [&](const V2TIMMessage& message) { stored = message; }, [&](int, const std::string&) { stored = V2TIMMessage {}; });
     ASSERT_TRUE(settlePieces([&] { return stored.has_value(); }));
     ASSERT_TRUE(stored->imageElem);
-
-    // Another member's copy carries no local file.
-    V2TIMMessage received = *stored;
-    received.imageElem->path.clear();
+    const auto thumbnail = ui::Image::imageWithColor(ui::Color::redColor(), { 90, 30 });
     auto presenter = std::make_shared<ui::ViewController>();
     window->addSubview(presenter->view());
-    auto viewer = std::make_shared<ImageViewController>(received);
+
+    // The sender's own message keeps its file, the original, shown at once.
+    V2TIMMessage sent = *stored;
+    sent.imageElem->path = source;
+    auto own = std::make_shared<ImageViewController>(sent, thumbnail);
+    own->view();
+    ASSERT_NE(own->imageView()->image(), nullptr);
+    EXPECT_EQ(own->imageView()->image()->size().width, 900);
+    EXPECT_TRUE(own->progressLabel()->isHidden());
+
+    // Another member's copy carries no local file: the thumbnail shows
+    // while the original comes.
+    const V2TIMMessage& received = *stored;
+    ASSERT_TRUE(received.imageElem->path.empty());
+    auto viewer = std::make_shared<ImageViewController>(received, thumbnail);
     ASSERT_TRUE(presenter->presentViewController(viewer, true));
+    EXPECT_EQ(viewer->imageView()->image(), thumbnail);
     EXPECT_FALSE(viewer->progressLabel()->isHidden());
-    ASSERT_TRUE(settlePieces([&] { return viewer->imageView()->image() != nullptr; }));
+    ASSERT_TRUE(settlePieces([&] { return viewer->imageView()->image() != thumbnail; }));
     EXPECT_TRUE(viewer->progressLabel()->isHidden());
-    // The large size: 720 wide.
-    EXPECT_EQ(viewer->imageView()->image()->size().width, 720);
+    ASSERT_NE(viewer->imageView()->image(), nullptr);
+    EXPECT_EQ(viewer->imageView()->image()->size().width, 900);
+    // Its middle is the photo's grey, not black.
+    const std::vector<uint8_t>& shown = viewer->imageView()->image()->rgba();
+    EXPECT_NEAR(shown[(150 * 900 + 450) * 4], 200, 8);
 
     // A tap anywhere closes it.
     const ui::Point middle = viewer->view()->convertRect(viewer->view()->bounds(), nullptr).center();
     tapScreen(middle);
     EXPECT_EQ(presenter->presentedViewController(), nullptr);
 
-    // Seen again, it comes from the cache at once, before any fetch could.
-    auto again = std::make_shared<ImageViewController>(received);
+    // Seen again, the original comes from the cache at once, before any
+    // fetch could.
+    auto again = std::make_shared<ImageViewController>(received, thumbnail);
     again->view();
     ASSERT_NE(again->imageView()->image(), nullptr);
-    EXPECT_EQ(again->imageView()->image()->size().width, 720);
+    EXPECT_EQ(again->imageView()->image()->size().width, 900);
 }
 
 } // namespace

@@ -31,6 +31,7 @@
 // browser's processes).
 
 #include "tests/tools/ostrel-player/ProgramTestSupport.h"
+#include "BenchFrameCounter.h"
 #include "BenchPrograms.h"
 
 #include <benchmark/benchmark.h>
@@ -52,27 +53,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
-
-// Counts the page's animation frames; loaded before the page's own scripts.
-constexpr const char* kCounterScript = R"js((function () {
-  var frames = 0, start = 0;
-  function count(now) {
-    requestAnimationFrame(count);
-    if (!start) {
-      start = now;
-      console.log("bench: first frame");
-      return;
-    }
-    ++frames;
-    if (now - start >= 1000) {
-      console.log("bench: " + frames + " frames in " + (now - start).toFixed(1) + " ms");
-      frames = 0;
-      start = now;
-    }
-  }
-  requestAnimationFrame(count);
-})();
-)js";
 
 // A page that draws once and then nothing new: every later frame only runs
 // the counter.
@@ -129,9 +109,9 @@ private:
         const fs::path root = m_folder.path() / "site";
         fs::create_directories(root / "static");
         writeFile(root / "static" / "index.html", kStaticPage);
-        writeFile(root / "static" / "bench-counter.js", kCounterScript);
+        writeFile(root / "static" / "bench-counter.js", bench::kFrameCounterScript);
         fs::copy(fs::path(OSTREL_SOURCE_DIR) / "demo" / "game", root / "demo", fs::copy_options::recursive);
-        writeFile(root / "demo" / "bench-counter.js", kCounterScript);
+        writeFile(root / "demo" / "bench-counter.js", bench::kFrameCounterScript);
         std::string index = programtest::readFile(root / "demo" / "index.html");
         const std::string body = "<body>";
         index.insert(index.find(body) + body.size(), "\n<script src=\"bench-counter.js\"></script>");

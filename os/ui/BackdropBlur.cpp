@@ -15,6 +15,7 @@ namespace ui {
 namespace {
 
 std::optional<ScreenUnderlay> g_screenPass;
+bool g_screenPassTookInUnderlay = false;
 bool g_drawingBackdrop = false;
 
 // Maps the view's bounds coordinates to its superview's, as the renderer
@@ -130,11 +131,18 @@ void boxPass(uint8_t* line, int n, size_t step, int r, std::vector<uint8_t>& cop
 ScreenPassScope::ScreenPassScope(const ScreenUnderlay& underlay)
 {
     g_screenPass = underlay;
+    g_screenPassTookInUnderlay = false;
 }
 
 ScreenPassScope::~ScreenPassScope()
 {
     g_screenPass.reset();
+    g_screenPassTookInUnderlay = false;
+}
+
+bool ScreenPassScope::tookInUnderlay() const
+{
+    return g_screenPassTookInUnderlay;
 }
 
 void blurPixels(uint8_t* data, int width, int height, int stride, double sigma)
@@ -158,6 +166,10 @@ bool paintBlurredBackdrop(cairo_t* cr, View& view, double radius)
 {
     if (g_drawingBackdrop || !(radius > 0))
         return false;
+    // Counted before any early answer below: whether this view shows a
+    // backdrop may itself change with what lies under it.
+    if (g_screenPass)
+        g_screenPassTookInUnderlay = true;
     // The view's bounds to the coordinates its top view is drawn in: the
     // screen's for a window.
     cairo_matrix_t toScene = placement(view);

@@ -33,6 +33,11 @@ public:
     ~ScreenPassScope();
     ScreenPassScope(const ScreenPassScope&) = delete;
     ScreenPassScope& operator=(const ScreenPassScope&) = delete;
+
+    // Whether a blurring view drew what lies under it during this pass: the
+    // picture then follows the underlay and the windows below, and cannot be
+    // shown again over another underlay.
+    bool tookInUnderlay() const;
 };
 
 // Paints, within cr's clip, a blurred picture of everything drawn before

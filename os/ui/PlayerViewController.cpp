@@ -225,16 +225,18 @@ void PlayerViewController::setPlayer(std::shared_ptr<media::Player> player)
         views.refreshTimer.reset();
     }
     if (m_player) {
-        // The host draws the windows every frame, so a new picture only
-        // needs the controls brought up to date; the timer keeps the times
-        // and the play/pause title current while no picture changes (paused,
-        // or at the end).
+        // A new picture is drawn at the next refresh (the windows' picture
+        // is kept until a view reports a change) and brings the controls up
+        // to date; the timer keeps the times and the play/pause title current
+        // while no picture changes (paused, or at the end).
         views.self = std::make_shared<Views*>(&views);
         std::weak_ptr<Views*> weak = views.self;
         media::Player* raw = m_player.get();
         m_player->setFrameHandler([weak, raw] {
-            if (auto views = weak.lock())
+            if (auto views = weak.lock()) {
+                (*views)->picture->setNeedsDisplay();
                 refreshControls(*(*views)->playPause, *(*views)->time, raw);
+            }
         });
         views.refreshTimer = foundation::RunLoop::main().scheduleTimer(kRefreshInterval, foundation::TimerRepeat::Repeating,
             [this](foundation::Timer&) { refreshControls(*m_views->playPause, *m_views->time, m_player.get()); });

@@ -1,5 +1,6 @@
 #include "os/ui/ScreenCompositor.h"
 
+#include "os/ui/ScreenChanges.h"
 #include "os/ui/ScreenRenderer.h"
 
 #include <algorithm>
@@ -79,17 +80,43 @@ bool ScreenCompositor::ensureSurface(int width, int height)
 
 void ScreenCompositor::composite(uint8_t* rgba, int width, int height, double scale)
 {
-    m_covered = {};
-    if (!rgba || width <= 0 || height <= 0 || !(scale > 0) || !std::isfinite(scale))
+    m_reused = false;
+    if (!rgba || width <= 0 || height <= 0 || !(scale > 0) || !std::isfinite(scale)) {
+        m_covered = {};
+        m_pictureKept = false;
         return;
+    }
     makeOpaque(rgba, static_cast<size_t>(width) * static_cast<size_t>(height));
+    if (keptPictureHolds(width, height, scale)) {
+        // OPTIMIZATION: nothing in the windows changed since they were
+        // drawn, so their kept picture is laid over this frame as it is.
+        m_reused = true;
+    } else {
+        drawWindows(rgba, width, height, scale);
+    }
+    if (!m_covered.isEmpty())
+        blendOver(m_surface->cairoSurface(), rgba, width, m_covered);
+}
 
+bool ScreenCompositor::keptPictureHolds(int width, int height, double scale) const
+{
+    if (!m_pictureKept || scale != m_keptScale || width != m_keptWidth || height != m_keptHeight)
+        return false;
+    const ScreenChanges& changes = ScreenChanges::shared();
+    return changes.generation() == m_keptGeneration && !changes.isAnimating();
+}
+
+void ScreenCompositor::drawWindows(const uint8_t* rgba, int width, int height, double scale)
+{
+    m_covered = {};
+    m_pictureKept = false;
     // OPTIMIZATION: the windows are first recorded, which costs only their
     // drawing commands, and their ink extents say which pixels they touch:
     // usually none (the game fills the screen and the windows above it are
     // clear) or a small board. Only that box is cleared, drawn and blended,
     // in a surface kept from frame to frame.
     CairoSurfacePtr recording(cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, nullptr));
+    bool tookInUnderlay = false;
     {
         CairoPtr cr(cairo_create(recording.get()));
         // The screen's edges bound every drawing, translucent groups included,
@@ -98,12 +125,12 @@ void ScreenCompositor::composite(uint8_t* rgba, int width, int height, double sc
         cairo_clip(cr.get());
         // Blurring views see the game's frame under the windows.
         const ScreenUnderlay underlay { rgba, width, height, AlphaFormat::Premultiplied, { width / scale, height / scale } };
-        ScreenRenderer::drawWindows(cr.get(), scale, underlay);
+        tookInUnderlay = ScreenRenderer::drawWindows(cr.get(), scale, underlay);
     }
     const PixelBox box = inkBox(recording.get(), width, height);
-    if (box.isEmpty() || !ensureSurface(width, height))
-        return;
-    {
+    if (!box.isEmpty()) {
+        if (!ensureSurface(width, height))
+            return;
         CairoPtr cr = m_surface->createContext();
         cairo_rectangle(cr.get(), box.x, box.y, box.width, box.height);
         cairo_clip(cr.get());
@@ -112,9 +139,18 @@ void ScreenCompositor::composite(uint8_t* rgba, int width, int height, double sc
         cairo_set_operator(cr.get(), CAIRO_OPERATOR_OVER);
         cairo_set_source_surface(cr.get(), recording.get(), 0, 0);
         cairo_paint(cr.get());
+        m_covered = box;
     }
-    blendOver(m_surface->cairoSurface(), rgba, width, box);
-    m_covered = box;
+    // Drawing lays the windows out first, which may report changes; the
+    // picture holds what that layout did, so the count is taken afterwards.
+    // A picture drawn while something moved by itself is drawn again next
+    // time even once the movement stopped: its last step may not be in it.
+    const ScreenChanges& changes = ScreenChanges::shared();
+    m_pictureKept = !tookInUnderlay && !changes.isAnimating();
+    m_keptGeneration = changes.generation();
+    m_keptScale = scale;
+    m_keptWidth = width;
+    m_keptHeight = height;
 }
 
 } // namespace ui

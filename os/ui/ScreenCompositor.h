@@ -22,6 +22,11 @@ struct PixelBox {
 // the pixels the windows cover, so a screen whose windows show nothing costs
 // one pass over the picture and no allocation proportional to the screen.
 //
+// The windows' picture is kept, too: while the view layer reports no change
+// (ScreenChanges), nothing moves by itself and no blurring view took in the
+// picture under the windows, the next frame lays the kept picture over the
+// new screen instead of drawing the windows again.
+//
 // Thread: main thread, like all drawing of the view layer.
 class ScreenCompositor {
 public:
@@ -40,12 +45,25 @@ public:
     // The pixels the windows covered at the last composite (empty when they
     // showed nothing).
     const PixelBox& lastCoveredBox() const { return m_covered; }
+    // Whether the last composite laid the kept picture instead of drawing
+    // the windows.
+    bool lastCompositeReusedPicture() const { return m_reused; }
 
 private:
     bool ensureSurface(int width, int height);
+    bool keptPictureHolds(int width, int height, double scale) const;
+    void drawWindows(const uint8_t* rgba, int width, int height, double scale);
 
     std::unique_ptr<Surface> m_surface;
     PixelBox m_covered;
+    bool m_reused = false;
+    // What the kept picture (m_surface within m_covered) was drawn for; it
+    // may be shown again only while all of it still holds.
+    bool m_pictureKept = false;
+    uint64_t m_keptGeneration = 0;
+    double m_keptScale = 0;
+    int m_keptWidth = 0;
+    int m_keptHeight = 0;
 };
 
 } // namespace ui

@@ -29,7 +29,7 @@ Surface ScreenRenderer::renderScreenSurface(int width, int height, double scale,
     return surface;
 }
 
-void ScreenRenderer::drawWindows(cairo_t* cr, double scale, const ScreenUnderlay& underlay)
+bool ScreenRenderer::drawWindows(cairo_t* cr, double scale, const ScreenUnderlay& underlay)
 {
     ScreenUnderlay pass = underlay;
     if (pass.points.width <= 0 || pass.points.height <= 0)
@@ -42,6 +42,7 @@ void ScreenRenderer::drawWindows(cairo_t* cr, double scale, const ScreenUnderlay
         window->layoutIfNeeded();
         ViewRenderer::drawView(cr, *window);
     }
+    return scope.tookInUnderlay();
 }
 
 RgbaBuffer ScreenRenderer::renderScreen(int width, int height, double scale, AlphaFormat format)

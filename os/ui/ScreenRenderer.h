@@ -23,8 +23,9 @@ public:
     // Lays out and draws every visible window, lowest level first, into cr
     // (screen points to the surface's pixels by scale). Blurring views take
     // in the underlay, the picture under the windows; without one the
-    // screen's size is the main screen's.
-    static void drawWindows(cairo_t* cr, double scale, const ScreenUnderlay& underlay = {});
+    // screen's size is the main screen's. Answers whether a blurring view
+    // took in what lies under it, so that the picture follows the underlay.
+    static bool drawWindows(cairo_t* cr, double scale, const ScreenUnderlay& underlay = {});
     // renderScreenSurface written as PNG; false (and a log line) on failure.
     [[nodiscard]] static bool snapshotScreenPNG(const std::string& path, int width, int height, double scale,
         const RgbaBuffer* background = nullptr);

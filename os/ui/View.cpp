@@ -5,6 +5,7 @@
 #include "os/ui/GestureRecognizer.h"
 #include "os/ui/Screen.h"
 #include "os/ui/ScreenChanges.h"
+#include "os/ui/ViewContentCache.h"
 #include "os/ui/ViewController.h"
 #include "os/ui/ViewInspection.h"
 #include "os/ui/Window.h"
@@ -33,6 +34,7 @@ View::~View()
 {
     if (m_contentAnimating)
         ScreenChanges::shared().setContentAnimating(*this, false);
+    ViewContentCache::forgetView(*this);
     for (const std::shared_ptr<GestureRecognizer>& recognizer : m_gestureRecognizers)
         recognizer->attach(nullptr);
     // A destroyed view gives up the keyboard; its subclass is already gone,
@@ -397,6 +399,7 @@ Window* View::window() const
 
 void View::setNeedsDisplay()
 {
+    ViewContentCache::viewNeedsDisplay(*this);
     // Only a view in a window shows; one added later marks its new tree
     // then (adding a subview marks the layout of both).
     if (window())

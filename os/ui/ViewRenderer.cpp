@@ -4,6 +4,7 @@
 #include "os/ui/LayerAnimation.h"
 #include "os/ui/Transition.h"
 #include "os/ui/View.h"
+#include "os/ui/ViewContentCache.h"
 
 #include <algorithm>
 #include <numbers>
@@ -148,10 +149,7 @@ void ViewRenderer::drawLayers(cairo_t* cr, View& view)
             roundedRectPath(cr, bounds, view.cornerRadius());
             cairo_clip(cr);
         }
-        {
-            CairoStateScope own(cr);
-            view.draw(cr, bounds);
-        }
+        ViewContentCache::drawContent(cr, view, bounds);
         // A subview's drawing may change the tree only through layout, which
         // runs before drawing; the copy keeps the loop safe all the same.
         const std::vector<std::shared_ptr<View>> subviews = view.subviews();

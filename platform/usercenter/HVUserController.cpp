@@ -149,7 +149,8 @@ double HVUserController::keyboardLift(double keyboardHeight)
     if (bottom <= keyboardTop)
         return 0;
     const double lift = bottom <= screenHeight ? keyboardTop - bottom : -keyboardHeight;
-    return std::max(lift, std::min(pageTopLiftLimit(), fieldShowingLift(frame, keyboardTop)));
+    const bool oneLine = dynamic_cast<const ui::TextField*>(field.get()) != nullptr;
+    return std::max(lift, std::min(pageTopLiftLimit(), fieldShowingLift(frame, oneLine, keyboardTop)));
 }
 
 double HVUserController::pageTopLiftLimit()
@@ -164,12 +165,13 @@ double HVUserController::pageTopLiftLimit()
     return std::min(0.0, HVInterfaceHelper::hv_safeAreaInsets().top - pageTop);
 }
 
-double HVUserController::fieldShowingLift(const ui::Rect& field, double keyboardTop)
+double HVUserController::fieldShowingLift(const ui::Rect& field, bool oneLine, double keyboardTop)
 {
     // Enough of the field to type in shows above the keyboard: all of a
     // one-line field, the top lines of a tall one.
-    constexpr double kShownFieldHeight = 44;
-    return std::min(0.0, keyboardTop - field.minY() - std::min(field.size.height, kShownFieldHeight));
+    constexpr double kShownTextViewHeight = 44;
+    const double shown = oneLine ? field.size.height : std::min(field.size.height, kShownTextViewHeight);
+    return std::min(0.0, keyboardTop - field.minY() - shown);
 }
 
 void HVUserController::moveView(const ui::AffineTransform& transform, const foundation::Notification& notification)

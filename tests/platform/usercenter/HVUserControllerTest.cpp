@@ -216,6 +216,45 @@ TEST_F(HVUserControllerTest, ATallFieldLiftsThePanelNoHigherThanKeepsThePageTopO
     }
 }
 
+// On a page as high as the screen, a one-line field whose foot the keys would
+// cover shows whole (the form's last password field); a text view there
+// only needs its first lines above the keys, so the page's top stays.
+TEST_F(HVUserControllerTest, AOneLineFieldShowsWholeWhereATextViewShowsItsFirstLines)
+{
+    struct Row {
+        const char* name;
+        bool oneLine;
+        double lift;
+    };
+    constexpr double kKeyboard = 162;
+    const Row rows[] = {
+        { "a text field", true, -6 },
+        { "a text view", false, 0 },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        openPanel({ 812, 375 }, 24, { 0, 44, 21, 44 });
+        ui::Keyboard::shared().setHeight(kKeyboard);
+        auto shown = page("page");
+        m_controller->setRootView(shown);
+        const double pageTop = shown->superview()->convertRect(shown->frame(), m_controller->view().get()).minY();
+        // 50 points high, its foot 6 points under the keyboard's top.
+        const ui::Rect frame { 50, 375 - kKeyboard + 6 - 50 - pageTop, 260, 50 };
+        std::shared_ptr<ui::View> field;
+        if (row.oneLine)
+            field = std::make_shared<ui::TextField>(frame);
+        else
+            field = std::make_shared<ui::TextView>(frame);
+        shown->addSubview(field);
+
+        ASSERT_TRUE(field->becomeFirstResponder());
+        settle(300ms);
+        EXPECT_NEAR(m_controller->view()->transform().ty, row.lift, 1e-6);
+        field->resignFirstResponder();
+        settle(300ms);
+    }
+}
+
 // A view that makes the keyboard's room itself (the chat screen) keeps the
 // panel down for its fields, however deep they lie; the same field in a
 // plain page lifts it.

@@ -149,8 +149,10 @@ double HVUserController::keyboardLift(double keyboardHeight)
     if (bottom <= keyboardTop)
         return 0;
     const double lift = bottom <= screenHeight ? keyboardTop - bottom : -keyboardHeight;
-    const bool oneLine = dynamic_cast<const ui::TextField*>(field.get()) != nullptr;
-    return std::max(lift, std::min(pageTopLiftLimit(), fieldShowingLift(frame, oneLine, keyboardTop)));
+    // A one-line field shows whole; a text view needs only its first lines.
+    const double showing = dynamic_cast<const ui::TextField*>(field.get()) ? std::min(0.0, keyboardTop - frame.maxY())
+                                                                            : fieldShowingLift(frame, keyboardTop);
+    return std::max(lift, std::min(pageTopLiftLimit(), showing));
 }
 
 double HVUserController::pageTopLiftLimit()
@@ -165,13 +167,12 @@ double HVUserController::pageTopLiftLimit()
     return std::min(0.0, HVInterfaceHelper::hv_safeAreaInsets().top - pageTop);
 }
 
-double HVUserController::fieldShowingLift(const ui::Rect& field, bool oneLine, double keyboardTop)
+double HVUserController::fieldShowingLift(const ui::Rect& field, double keyboardTop)
 {
-    // Enough of the field to type in shows above the keyboard: all of a
-    // one-line field, the top lines of a tall one.
-    constexpr double kShownTextViewHeight = 44;
-    const double shown = oneLine ? field.size.height : std::min(field.size.height, kShownTextViewHeight);
-    return std::min(0.0, keyboardTop - field.minY() - shown);
+    // Enough of a text view to type in shows above the keyboard: its top
+    // lines.
+    constexpr double kShownFieldHeight = 44;
+    return std::min(0.0, keyboardTop - field.minY() - std::min(field.size.height, kShownFieldHeight));
 }
 
 void HVUserController::moveView(const ui::AffineTransform& transform, const foundation::Notification& notification)

@@ -65,9 +65,8 @@ private:
     // The highest lift that keeps the shown page's top on the screen.
     double pageTopLiftLimit();
     // The least lift that shows the field (panel coordinates) above the
-    // keyboard's top well enough to type in: the whole of a one-line field,
-    // the first lines of a text view.
-    static double fieldShowingLift(const ui::Rect& field, bool oneLine, double keyboardTop);
+    // keyboard's top well enough to type in.
+    static double fieldShowingLift(const ui::Rect& field, double keyboardTop);
     void moveView(const ui::AffineTransform& transform, const foundation::Notification& notification);
 
     bool m_isSwitchAccount = false;

@@ -147,7 +147,8 @@ TEST(GameClientAccountProgramTest, ANewPlayerRegistersLogsInByAccountAndResetsTh
           R"({"after": 5, "type": ")" + newPassword + "\"}\n"
           R"({"after": 5, "tap": [200, 134]})" "\n"
           R"({"after": 5, "type": ")" + newPassword + "\"}\n"
-          R"({"after": 5, "tap": {"text": "确定提交"}})" "\n"
+          R"({"after": 5, "key": "return"})" "\n"
+          R"({"after": 20, "tap": {"text": "确定提交"}})" "\n"
           R"({"after": 1, "wait": {"gone": "确定提交", "frames": 3600}})" "\n";
     drive += accountLoginSteps(number, newPassword);
     run.start({ "--drive", run.writeFile("drive.jsonl", drive).string() });

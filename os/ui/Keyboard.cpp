@@ -33,16 +33,21 @@ bool isPad(KeyboardType type)
     return type == KeyboardType::NumberPad || type == KeyboardType::DecimalPad || type == KeyboardType::PhonePad;
 }
 
-// Announces a move from begin to end: the show or hide notification when
-// there is one, then the frame change (instant, so "did" follows "will").
-void postMove(const Rect& begin, const Rect& end, const char* announcement)
+nlohmann::json moveInfo(const Rect& begin, const Rect& end)
 {
-    const nlohmann::json info = {
+    return {
         {Keyboard::kFrameBeginUserInfoKey, Keyboard::userInfoFromFrame(begin)},
         {Keyboard::kFrameEndUserInfoKey, Keyboard::userInfoFromFrame(end)},
         {Keyboard::kAnimationDurationUserInfoKey, Keyboard::kAnimationDuration},
         {Keyboard::kAnimationCurveUserInfoKey, Keyboard::kAnimationCurve},
     };
+}
+
+// Announces a move from begin to end: the show or hide notification when
+// there is one, then the frame change (instant, so "did" follows "will").
+void postMove(const Rect& begin, const Rect& end, const char* announcement)
+{
+    const nlohmann::json info = moveInfo(begin, end);
     foundation::NotificationCenter& center = foundation::NotificationCenter::defaultCenter();
     if (announcement)
         center.post(announcement, info);
@@ -50,22 +55,25 @@ void postMove(const Rect& begin, const Rect& end, const char* announcement)
     center.post(Keyboard::kDidChangeFrameNotification, info);
 }
 
+// The keyboard, up already, shows for another field in the same frame: only
+// the show notification, begin and end both that frame.
+void postShowAgain(const Rect& frame)
+{
+    foundation::NotificationCenter::defaultCenter().post(Keyboard::kWillShowNotification, moveInfo(frame, frame));
+}
+
 } // namespace
 
 // The keyboard's own window: the client's accessory bar on top of the keys'
-// picture. Only the bar takes touches; the keys are typed on the host, so a
-// touch on their picture goes on to the windows below.
+// picture. Like a phone's keyboard it takes every touch on its frame: the
+// bar's controls act on theirs, and a touch on the keys (typed on the host)
+// does nothing, never reaching the views the keyboard covers.
 class KeyboardWindow final : public Window {
 public:
     KeyboardWindow()
     {
         // Above every other window, as the system's keyboard is.
         setWindowLevel(Keyboard::kWindowLevel);
-    }
-
-    bool pointInside(Point point, const Event* event) const override
-    {
-        return point.y < m_barHeight && Window::pointInside(point, event);
     }
 
     // Lays the bar (or none) over the keys of that kind, in a window whose
@@ -76,21 +84,20 @@ public:
             m_keys = std::make_shared<KeyboardKeysView>();
             addSubview(m_keys);
         }
-        m_barHeight = bar ? bar->frame().size.height : 0;
+        const double barHeight = bar ? bar->frame().size.height : 0;
         setFrame(whole);
         if (bar) {
             if (bar->superview() != this)
                 addSubview(bar);
-            bar->setFrame({ 0, 0, whole.size.width, m_barHeight });
+            bar->setFrame({ 0, 0, whole.size.width, barHeight });
         }
         m_keys->setKeyboardType(type);
-        m_keys->setFrame({ 0, m_barHeight, whole.size.width, std::max(0.0, whole.size.height - m_barHeight) });
+        m_keys->setFrame({ 0, barHeight, whole.size.width, std::max(0.0, whole.size.height - barHeight) });
         setHidden(false);
     }
 
 private:
     std::shared_ptr<KeyboardKeysView> m_keys;
-    double m_barHeight = 0;
 };
 
 Keyboard& Keyboard::shared()
@@ -135,24 +142,42 @@ Rect Keyboard::frameFor(bool visible) const
     return {x, visible ? lifted : screen.maxY(), width, height};
 }
 
-void Keyboard::show(KeyboardType type, std::shared_ptr<View> inputAccessoryView)
+void Keyboard::show(const View& holder, KeyboardType type, std::shared_ptr<View> inputAccessoryView)
 {
     const Rect begin = frame();
-    const bool accessoryChanged = inputAccessoryView != m_accessoryView;
-    if (accessoryChanged && m_accessoryView)
+    const Rect keysBegin = frameFor(true);
+    const bool wasVisible = m_visible;
+    // A phone shows its keyboard again for each field that takes it, even
+    // when the keys stay where they are.
+    const bool anotherHolder = wasVisible && m_holder.lock().get() != &holder;
+    m_holder = holder.weak_from_this();
+    if (inputAccessoryView != m_accessoryView && m_accessoryView)
         m_accessoryView->removeFromSuperview();
     m_accessoryView = std::move(inputAccessoryView);
-    const bool wasVisible = m_visible;
-    moveTo(true, type);
+    m_visible = true;
+    m_type = type;
+    const Rect end = frame();
+    // A visible keyboard whose kind moves its keys shows again in its new
+    // frame; another bar on the same keys for the same holder only changes
+    // the frame.
+    const bool kindMoved = wasVisible && frameFor(true) != keysBegin;
+    const char* announcement = !wasVisible || kindMoved || anotherHolder ? kWillShowNotification : nullptr;
+    if (!wasVisible || begin != end)
+        postMove(begin, end, announcement);
+    else if (announcement)
+        postShowAgain(end);
     placeWindow();
-    // Same kind, another bar: the frame changed all the same.
-    if (wasVisible && accessoryChanged && begin != frame())
-        postMove(begin, frame(), nullptr);
 }
 
 void Keyboard::hide()
 {
-    moveTo(false, m_type);
+    const Rect begin = frame();
+    const bool wasVisible = m_visible;
+    m_visible = false;
+    m_holder.reset();
+    // A falling keyboard keeps its kind, so it falls in the frame it had.
+    if (wasVisible)
+        postMove(begin, frame(), kWillHideNotification);
     if (m_accessoryView)
         m_accessoryView->removeFromSuperview();
     m_accessoryView.reset();
@@ -201,22 +226,6 @@ void Keyboard::setHeight(double height)
     placeWindow();
     if (begin != end)
         postMove(begin, end, nullptr);
-}
-
-void Keyboard::moveTo(bool visible, KeyboardType type)
-{
-    const Rect begin = frame();
-    const bool appears = visible && !m_visible;
-    const bool goes = !visible && m_visible;
-    m_visible = visible;
-    // A falling keyboard keeps its kind, so it falls in the frame it had.
-    if (visible)
-        m_type = type;
-    const Rect end = frame();
-    if (!appears && !goes && begin == end)
-        return;
-    // A visible keyboard that changes its kind shows again in its new frame.
-    postMove(begin, end, visible ? kWillShowNotification : kWillHideNotification);
 }
 
 Rect Keyboard::frameFromUserInfo(const nlohmann::json& userInfo, const char* key)

@@ -28,7 +28,10 @@ class View;
 //     keyboard's own curve; animationCurveFromUserInfo turns it into the
 //     curve a view animation should use to move with the keyboard);
 // and kWillShowNotification / kWillHideNotification before them when it
-// appears or goes.
+// appears or goes. Another text client taking the keyboard while it is up
+// posts kWillShowNotification again, as a phone does, so views that keep the
+// field being edited in sight move for the new one; the frame notifications
+// come with it only when the frame changes.
 //
 // Frames: docked, the keyboard spans the screen's width at its bottom, with
 // a height that depends on the keyboard type and the screen's orientation;
@@ -62,15 +65,17 @@ public:
     // The client's bar shown above the keys while the keyboard is up; its
     // height counts in frame(). Null for none. While the keyboard is up, the
     // bar and a picture of the keys below it are shown in the keyboard's own
-    // window, above all others, and only the bar takes touches.
+    // window, above all others, which takes every touch on its frame.
     const std::shared_ptr<View>& inputAccessoryView() const { return m_accessoryView; }
     // The current frame in screen points (below the screen when hidden).
     Rect frame() const;
 
-    // Called by the first-responder machinery: a text client took the
-    // keyboard (it rises, or changes its frame for another keyboard type) or
-    // the last one gave it up (it falls).
-    void show(KeyboardType type, std::shared_ptr<View> inputAccessoryView = nullptr);
+    // Called by the first-responder machinery and by text clients: `holder`,
+    // the text client being edited, took the keyboard (it rises, or shows
+    // again for a holder other than the last), changed its keyboard type or
+    // its bar (the keyboard changes its frame), or the last one gave it up
+    // (it falls). The keyboard keeps `holder` weakly.
+    void show(const View& holder, KeyboardType type, std::shared_ptr<View> inputAccessoryView = nullptr);
     void hide();
 
     // A floating (undocked) keyboard or a docked one; a change while visible
@@ -93,13 +98,14 @@ private:
     Keyboard() = default;
     void placeWindow();
     Rect frameFor(bool visible) const;
-    void moveTo(bool visible, KeyboardType type);
 
     bool m_visible = false;
     bool m_undocked = false;
     double m_height = 0;
     KeyboardType m_type = KeyboardType::Default;
     std::shared_ptr<View> m_accessoryView;
+    // The text client the keyboard is up for.
+    std::weak_ptr<const View> m_holder;
     std::shared_ptr<KeyboardWindow> m_window;
 };
 

@@ -78,7 +78,8 @@ void roundedKeyPath(cairo_t* cr, const Rect& frame)
 KeyboardKeysView::KeyboardKeysView()
 {
     setBackgroundColor(Color::rgba(209 / 255.0, 212 / 255.0, 217 / 255.0, 1));
-    // The picture never takes a touch: the keys are typed on the host.
+    // The picture acts on no touch: the keys are typed on the host. Its
+    // window takes the touches instead.
     setUserInteractionEnabled(false);
 }
 

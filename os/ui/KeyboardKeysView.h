@@ -11,9 +11,10 @@ namespace ui {
 // The picture of the on-screen keyboard's keys, drawn where the keyboard's
 // frame says they are, so that what sits on them (a client's accessory bar,
 // a page lifted above them) has the keyboard below it as on a phone. Typing
-// comes from the host's own keyboard, so the keys are only a picture: they
-// take no touches and, drawn rather than made of labels, no automation finds
-// their captions. Main thread.
+// comes from the host's own keyboard, so the keys are only a picture: a
+// touch on them does nothing (the keyboard's window takes it, so it never
+// reaches what lies below) and, drawn rather than made of labels, no
+// automation finds their captions. Main thread.
 class KeyboardKeysView : public View {
 public:
     KeyboardKeysView();

@@ -61,14 +61,14 @@ void TextField::setKeyboardType(KeyboardType type)
     m_keyboardType = type;
     // The keyboard on screen changes to the new kind.
     if (isFirstResponder())
-        Keyboard::shared().show(type, m_inputAccessoryView);
+        Keyboard::shared().show(*this, type, m_inputAccessoryView);
 }
 
 void TextField::setInputAccessoryView(std::shared_ptr<View> view)
 {
     m_inputAccessoryView = std::move(view);
     if (isFirstResponder())
-        Keyboard::shared().show(m_keyboardType, m_inputAccessoryView);
+        Keyboard::shared().show(*this, m_keyboardType, m_inputAccessoryView);
 }
 
 void TextField::setPlaceholder(std::string placeholder)

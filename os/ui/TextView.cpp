@@ -90,7 +90,7 @@ void TextView::setKeyboardType(KeyboardType type)
 {
     m_keyboardType = type;
     if (isFirstResponder())
-        Keyboard::shared().show(type);
+        Keyboard::shared().show(*this, type);
 }
 
 // Geometry ------------------------------------------------------------------

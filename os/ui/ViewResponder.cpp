@@ -14,8 +14,9 @@ namespace {
 void updateKeyboard()
 {
     Keyboard& keyboard = Keyboard::shared();
-    if (auto* client = dynamic_cast<TextInputClient*>(Application::shared().firstResponder()))
-        keyboard.show(client->keyboardType(), client->inputAccessoryView());
+    View* responder = Application::shared().firstResponder();
+    if (auto* client = dynamic_cast<TextInputClient*>(responder))
+        keyboard.show(*responder, client->keyboardType(), client->inputAccessoryView());
     else if (keyboard.isVisible())
         keyboard.hide();
 }

@@ -149,7 +149,10 @@ double HVUserController::keyboardLift(double keyboardHeight)
     if (bottom <= keyboardTop)
         return 0;
     const double lift = bottom <= screenHeight ? keyboardTop - bottom : -keyboardHeight;
-    return std::max(lift, std::min(pageTopLiftLimit(), fieldShowingLift(frame, keyboardTop)));
+    // A one-line field shows whole; a text view needs only its first lines.
+    const double showing = dynamic_cast<const ui::TextField*>(field.get()) ? std::min(0.0, keyboardTop - frame.maxY())
+                                                                            : fieldShowingLift(frame, keyboardTop);
+    return std::max(lift, std::min(pageTopLiftLimit(), showing));
 }
 
 double HVUserController::pageTopLiftLimit()
@@ -166,8 +169,8 @@ double HVUserController::pageTopLiftLimit()
 
 double HVUserController::fieldShowingLift(const ui::Rect& field, double keyboardTop)
 {
-    // Enough of the field to type in shows above the keyboard: all of a
-    // one-line field, the top lines of a tall one.
+    // Enough of a text view to type in shows above the keyboard: its top
+    // lines.
     constexpr double kShownFieldHeight = 44;
     return std::min(0.0, keyboardTop - field.minY() - std::min(field.size.height, kShownFieldHeight));
 }

@@ -93,7 +93,8 @@ std::string accountLoginSteps(const std::string& name, const std::string& passwo
            R"({"after": 5, "type": ")" + name + "\"}\n"
            R"({"after": 5, "tap": [200, 169]})" "\n"
            R"({"after": 5, "type": ")" + password + "\"}\n"
-           R"({"after": 5, "tap": [65, 204]})" "\n"
+           R"({"after": 5, "key": "return"})" "\n"
+           R"({"after": 20, "tap": [65, 204]})" "\n"
            R"({"after": 5, "tap": {"text": "立即登陆"}})" "\n"
            R"({"after": 1, "wait": {"gone": "立即登陆", "frames": 3600}})" "\n";
 }
@@ -146,7 +147,8 @@ TEST(GameClientAccountProgramTest, ANewPlayerRegistersLogsInByAccountAndResetsTh
           R"({"after": 5, "type": ")" + newPassword + "\"}\n"
           R"({"after": 5, "tap": [200, 134]})" "\n"
           R"({"after": 5, "type": ")" + newPassword + "\"}\n"
-          R"({"after": 5, "tap": {"text": "确定提交"}})" "\n"
+          R"({"after": 5, "key": "return"})" "\n"
+          R"({"after": 20, "tap": {"text": "确定提交"}})" "\n"
           R"({"after": 1, "wait": {"gone": "确定提交", "frames": 3600}})" "\n";
     drive += accountLoginSteps(number, newPassword);
     run.start({ "--drive", run.writeFile("drive.jsonl", drive).string() });
@@ -221,3 +223,58 @@ TEST(GameClientAccountProgramTest, ANewPlayerRegistersLogsInByAccountAndResetsTh
 }
 
 } // namespace
+
+// On the registration by account a player takes the fields in turn while the
+// keyboard stays up: each one shows whole above the keys while it is typed
+// into (the repeated password's lower half lies where the keys rise, so the
+// panel lifts for it). A tap where the keys cover "立即注册" reaches nothing:
+// the form keeps its keyboard and sends nothing.
+TEST(GameClientAccountProgramTest, EachFieldTakenWithTheKeyboardUpShowsWholeAboveItAndTheKeysTakeTheirTaps)
+{
+    GameClientRun run(GameClientRun::AsRunScript {});
+    ASSERT_TRUE(run.prepare());
+    const std::filesystem::path folder = run.transcript().parent_path();
+    const auto file = [&](const std::string& name) { return (folder / name).string(); };
+    // The fields stand one under the other below the page's title.
+    std::string drive = R"({"after": 1, "wait": {"text": "同意", "frames": 3600}})" "\n"
+                        R"({"after": 5, "tap": {"text": "同意"}})" "\n"
+                        R"({"after": 1, "wait": {"text": "注册账号", "frames": 3600}})" "\n"
+                        R"({"after": 60, "tap": {"text": "注册账号"}})" "\n"
+                        R"({"after": 1, "wait": {"text": "手机号注册", "frames": 3600}})" "\n"
+                        R"({"after": 60, "tap": {"text": "普通注册"}})" "\n";
+    const std::pair<const char*, const char*> fields[] = {
+        { "[200, 90]", "kbplayer01" }, { "[200, 150]", "kb-pass-11" }, { "[200, 200]", "kb-pass-11" }
+    };
+    for (size_t i = 0; i < std::size(fields); ++i) {
+        drive += std::string(R"({"after": )") + (i == 0 ? "90" : "5") + R"(, "tap": )" + fields[i].first + "}\n"
+            + R"({"after": 5, "type": ")" + fields[i].second + "\"}\n"
+            + R"({"after": 30, "dump": ")" + file("field-" + std::to_string(i + 1) + ".json") + "\"}\n";
+    }
+    drive += R"({"after": 1, "snapshot": ")" + file("field-3.png") + "\"}\n"
+        + R"({"after": 1, "tap": {"text": "立即注册"}})" "\n"
+          R"({"after": 60, "dump": ")" + file("after-tap.json") + "\"}\n";
+    run.start({ "--drive", run.writeFile("drive.jsonl", drive).string() });
+    ASSERT_TRUE(waitUntil([&] {
+        return gameclienttest::readDump(folder / "after-tap.json").is_array()
+            || run.logText().find("host: drive script") != std::string::npos;
+    })) << run.logText();
+    ASSERT_TRUE(gameclienttest::readDump(folder / "after-tap.json").is_array()) << run.logText();
+    EXPECT_EQ(run.stop(), 0);
+    gameclienttest::keepSnapshots({ folder / "field-3.png" });
+
+    for (size_t i = 0; i < std::size(fields); ++i) {
+        SCOPED_TRACE(fields[i].first);
+        const gameclienttest::FilledFields filled
+            = gameclienttest::filledFields(gameclienttest::readDump(folder / ("field-" + std::to_string(i + 1) + ".json")));
+        ASSERT_EQ(filled.frames.size(), i + 1);
+        EXPECT_LT(filled.keyboardTop, 375) << "the keyboard stays up";
+        const nlohmann::json& typed = filled.frames.back();
+        EXPECT_LE(typed[1].get<double>() + typed[3].get<double>(), filled.keyboardTop) << typed;
+        EXPECT_GE(filled.frames.front()[1].get<double>(), 0) << filled.frames.front();
+    }
+    // The button's action would have ended the editing and sent the form.
+    const gameclienttest::FilledFields after = gameclienttest::filledFields(gameclienttest::readDump(folder / "after-tap.json"));
+    EXPECT_LT(after.keyboardTop, 375) << "the tap reached the button under the keys";
+    for (const PlatformRequest& request : platformRequests(run.transcript()))
+        EXPECT_EQ(request.path.find("Register"), std::string::npos) << request.path;
+}

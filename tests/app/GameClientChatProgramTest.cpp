@@ -85,17 +85,18 @@ bool framesOverlap(const nlohmann::json& a, const nlohmann::json& b)
 }
 
 // The steps from the chat tab to the chat of a new group "演示小队" with an
-// introduction.
+// introduction; the keyboard goes away before each touch on what it covers.
 std::string createGroupSteps()
 {
     return R"({"after": 30, "tap": {"id": "chatPage.create"}})" "\n"
            R"({"after": 1, "wait": {"text": "群聊名称", "frames": 3600}})" "\n"
            R"({"after": 30, "tap": {"class": "HVGroupNameTextField"}})" "\n"
            R"({"after": 5, "type": "演示小队"})" "\n"
+           R"({"after": 5, "key": "return"})" "\n"
            R"({"after": 30, "swipe": {"from": [205, 240], "to": [205, 100], "frames": 30}})" "\n"
            R"({"after": 60, "tap": {"class": "HVTextView"}})" "\n"
            R"({"after": 5, "type": "一起玩演示"})" "\n"
-           R"({"after": 5, "tap": {"text": "创建"}})" "\n"
+           + std::string(GameClientRun::kTapBesideThePageStep) + R"({"after": 20, "tap": {"text": "创建"}})" "\n"
            R"({"after": 1, "wait": {"text": "群聊创建成功!", "frames": 3600}})" "\n";
 }
 

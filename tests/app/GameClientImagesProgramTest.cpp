@@ -345,10 +345,11 @@ double keyboardTop(const fs::path& dump)
 }
 
 // The new player meets the real-name form as run.sh starts the stand-ins and
-// edits it with the keyboard up: the warning for a missing name, the policy
-// card opened from the notice's link while a field is edited, and the
-// success toast all show whole above the keyboard (or with the keyboard
-// gone); the card's "确定" is drawn and closes the card when tapped. Then the
+// edits it: the warning for a missing name shows whole above the keyboard
+// the name field raises while it shows; the policy card opened from the
+// notice's link, once the return key has put the keyboard away from over
+// it, and the success toast of a form sent the same way show whole on the
+// screen; the card's "确定" is drawn and closes the card when tapped. Then the
 // alt-account rows name their account without a stray mark, and the
 // advert's close button shows its ×.
 TEST(GameClientImagesProgramTest, ToastsAndThePolicyCardShowOverAnEditedFormAndPostLoginPicturesDepictTheirThings)
@@ -358,11 +359,12 @@ TEST(GameClientImagesProgramTest, ToastsAndThePolicyCardShowOverAnEditedFormAndP
     const fs::path folder = run.transcript().parent_path();
     std::string drive = GameClientRun::phoneLoginSteps("13800138002")
         + R"({"after": 1, "wait": {"text": "确定提交", "frames": 3600}})" "\n"
-          R"({"after": 60, "tap": {"id": "hv_real_name"}})" "\n"
-          R"({"after": 20, "tap": {"text": "确定提交"}})" "\n"
+          R"({"after": 60, "tap": {"text": "确定提交"}})" "\n"
+          R"({"after": 5, "tap": {"id": "hv_real_name"}})" "\n"
         + captureToast(run, "warning", "请填写真实姓名！")
         + R"({"after": 1, "wait": {"gone": "请填写真实姓名！", "frames": 600}})" "\n"
           R"({"after": 5, "tap": {"id": "hv_id_card"}})" "\n"
+          R"({"after": 5, "key": "return"})" "\n"
           R"({"after": 20, "tap": {"link": "privacy://"}})" "\n"
           R"({"after": 1, "wait": {"text": "实行网络游戏用户账号实名注册", "frames": 600}})" "\n"
         + capture(run, "policy")
@@ -372,7 +374,8 @@ TEST(GameClientImagesProgramTest, ToastsAndThePolicyCardShowOverAnEditedFormAndP
           R"({"after": 5, "type": "张三"})" "\n"
           R"({"after": 5, "tap": {"id": "hv_id_card"}})" "\n"
           R"({"after": 5, "type": "110101199001011234"})" "\n"
-          R"({"after": 5, "tap": {"text": "确定提交"}})" "\n"
+          R"({"after": 5, "key": "return"})" "\n"
+          R"({"after": 20, "tap": {"text": "确定提交"}})" "\n"
         + captureToast(run, "success", "认证成功")
         + R"({"after": 1, "wait": {"text": "选择以下小号登录", "frames": 3600}})" "\n"
         + capture(run, "select")
@@ -390,13 +393,19 @@ TEST(GameClientImagesProgramTest, ToastsAndThePolicyCardShowOverAnEditedFormAndP
     gameclienttest::keepSnapshots({ folder / "warning.png", folder / "policy.png", folder / "success.png",
         folder / "select.png", folder / "notice.png", folder / "advert.png" });
 
-    // Each toast lies whole above the keyboard, its orange text drawn.
-    for (const auto& [name, text] : { std::pair { "warning", "请填写真实姓名！" }, std::pair { "success", "认证成功" } }) {
+    // Each toast lies whole above the keyboard (the screen's foot once it is
+    // down), its orange text drawn.
+    struct Toast {
+        const char* name;
+        const char* text;
+        bool keyboardUp;
+    };
+    for (const auto& [name, text, keyboardUp] : { Toast { "warning", "请填写真实姓名！", true }, Toast { "success", "认证成功", false } }) {
         SCOPED_TRACE(name);
         const fs::path dump = folder / (std::string(name) + ".json");
         const auto screen = gl::readPngFile((folder / (std::string(name) + ".png")).string());
         ASSERT_TRUE(screen);
-        EXPECT_FALSE(viewsOfClass(dump, "KeyboardWindow").empty()) << "the keyboard went down";
+        EXPECT_EQ(viewsOfClass(dump, "KeyboardWindow").empty(), !keyboardUp);
         const auto labels = viewsWithValue(dump, "text", text);
         ASSERT_EQ(labels.size(), 1u);
         EXPECT_LE(labels[0].y + labels[0].height, keyboardTop(dump)) << labels[0].node.dump();

@@ -100,6 +100,38 @@ inline size_t shownWindowsAtLevel(const nlohmann::json& dump, double level)
     return count;
 }
 
+// Where a dump shows the fields being filled in and the keyboard: the screen
+// frames ([x, y, width, height]) of the shown text fields that hold text,
+// top to bottom, and the keyboard's top (the screen's foot, 375, when it is
+// down).
+struct FilledFields {
+    std::vector<nlohmann::json> frames;
+    double keyboardTop = 375;
+};
+
+inline void collectFilledFields(const nlohmann::json& node, FilledFields& found)
+{
+    if (node.value("hidden", false) || node.value("alpha", 1.0) <= 0)
+        return;
+    const std::string name = node.value("class", "");
+    if (name == "KeyboardWindow")
+        found.keyboardTop = node["frame"][1].get<double>();
+    if (name.ends_with("TextField") && !node.value("text", "").empty())
+        found.frames.push_back(node["frame"]);
+    for (const nlohmann::json& subview : node.value("subviews", nlohmann::json::array()))
+        collectFilledFields(subview, found);
+}
+
+inline FilledFields filledFields(const nlohmann::json& dump)
+{
+    FilledFields found;
+    for (const nlohmann::json& window : dump.is_array() ? dump : nlohmann::json::array())
+        collectFilledFields(window, found);
+    std::sort(found.frames.begin(), found.frames.end(),
+        [](const nlohmann::json& a, const nlohmann::json& b) { return a[1].get<double>() < b[1].get<double>(); });
+    return found;
+}
+
 // Waits until `done` holds; false when it did not within the bound, which
 // only ends a wait for what never comes: a whole road through a busy machine
 // or a sanitized build can take many minutes (the owner's group road took
@@ -239,6 +271,11 @@ public:
 
     std::filesystem::path bundle() const { return folder() / "bundle"; }
 
+    // A tap on the panel's backdrop beside the landscape page (docked left),
+    // clear of the bar's controls: with the keyboard up it only ends the
+    // editing, as a player puts away a digit pad, which has no return key.
+    static constexpr const char* kTapBesideThePageStep = R"({"after": 5, "tap": [650, 60]})" "\n";
+
     // The drive steps of a first launch through the platform's panel: the
     // agreement, then the phone login of the stand-in's demo player with its
     // SMS code; the panel then gives way to the game. Generous pauses let
@@ -257,7 +294,8 @@ public:
                R"({"after": 5, "type": "张三"})" "\n"
                R"({"after": 5, "tap": {"id": "hv_id_card"}})" "\n"
                R"({"after": 5, "type": "110101199001011234"})" "\n"
-               R"({"after": 5, "tap": {"text": "确定提交"}})" "\n"
+               R"({"after": 5, "key": "return"})" "\n"
+               R"({"after": 20, "tap": {"text": "确定提交"}})" "\n"
                R"({"after": 1, "wait": {"text": "选择以下小号登录", "frames": 3600}})" "\n";
     }
     // The agreement and a new player's registration by phone: the number,
@@ -278,7 +316,8 @@ public:
                R"({"after": 5, "type": "1234"})" "\n"
                R"({"after": 5, "tap": [200, 184]})" "\n"
                R"({"after": 5, "type": ")" + password + "\"}\n"
-               R"({"after": 5, "tap": [65, 229]})" "\n"
+               R"({"after": 5, "key": "return"})" "\n"
+               R"({"after": 20, "tap": [65, 229]})" "\n"
                R"({"after": 5, "tap": {"text": "立即注册"}})" "\n"
                R"({"after": 1, "wait": {"gone": "立即注册", "frames": 3600}})" "\n";
     }
@@ -295,7 +334,8 @@ public:
                R"({"after": 5, "type": ")" + account + "\"}\n"
                R"({"after": 5, "tap": [200, 169]})" "\n"
                R"({"after": 5, "type": ")" + password + "\"}\n"
-               R"({"after": 5, "tap": [65, 204]})" "\n"
+               R"({"after": 5, "key": "return"})" "\n"
+               R"({"after": 20, "tap": [65, 204]})" "\n"
                R"({"after": 5, "tap": {"text": "立即登陆"}})" "\n";
     }
     // The agreement and the phone login of `phone` with the stand-in's SMS
@@ -310,7 +350,7 @@ public:
                R"({"after": 5, "tap": {"text": "获取验证码"}})" "\n"
                R"({"after": 60, "tap": [220, 169]})" "\n"
                R"({"after": 5, "type": "1234"})" "\n"
-               R"({"after": 5, "tap": [65, 226]})" "\n"
+               + kTapBesideThePageStep + R"({"after": 20, "tap": [65, 226]})" "\n"
                R"({"after": 5, "tap": {"text": "立即登陆"}})" "\n";
     }
     // The steps after that login as run.sh starts the stand-ins: the demo

@@ -285,7 +285,9 @@ TEST(GameClientTouchToolsProgramTest, ATouchRecordedOnTheGameSavedAndReplayed)
     // The settings centre (a page 360 points wide at the screen's left):
     // the large marker size, the last of the three dots (36 points, its
     // top-left corner at (284, 224)), then a feedback from the page's
-    // top-right button (22 points at (318, 24)); back to the home page.
+    // top-right button (22 points at (318, 24)), sent once a tap beside the
+    // page has put the keyboard away from over its button; back to the home
+    // page.
     drive += R"({"after": 30, "tap": {"id": "touchHomeSetting"}})" "\n"
              R"({"after": 1, "wait": {"text": "设置中心", "frames": 3600}})" "\n"
              R"({"after": 30, "tap": [302, 242]})" "\n"
@@ -293,7 +295,8 @@ TEST(GameClientTouchToolsProgramTest, ATouchRecordedOnTheGameSavedAndReplayed)
              R"({"after": 1, "wait": {"text": "欢迎您反馈宝贵的意见", "frames": 3600}})" "\n"
              R"({"after": 30, "tap": {"text": "欢迎您反馈宝贵的意见"}})" "\n"
              R"({"after": 5, "type": ")" + std::string(kTouchRunFeedbackText) + R"("})" "\n"
-             R"({"after": 5, "tap": {"text": "提交反馈"}})" "\n"
+           + GameClientRun::kTapBesideThePageStep
+           + R"({"after": 20, "tap": {"text": "提交反馈"}})" "\n"
              R"({"after": 1, "wait": {"text": "感谢您的反馈", "frames": 3600}})" "\n"
              R"({"after": 1, "wait": {"gone": "提交反馈", "frames": 3600}})" "\n"
              R"({"after": 30, "tap": [35, 35]})" "\n"

@@ -196,7 +196,10 @@ TEST(GameClientUserCentreProgramTest, SettingsNoticesMoreGamesAndTheServicePage)
              R"({"after": 5, "tap": {"text": "确定绑定"}})" "\n"
              R"({"after": 1, "wait": {"text": "登录密码", "frames": 3600}})" "\n"
              R"({"after": 1, "wait": {"gone": "确定绑定", "frames": 3600}})" "\n";
-    // The password page: the code, the new password and its repeat.
+    const std::filesystem::path repeated = run.transcript().parent_path() / "password-repeated.json";
+    // The password page: the code, the new password and its repeat, whose
+    // top shows above the keyboard the new password raised; the return key
+    // then puts the keyboard away from over the page's button.
     drive += R"({"after": 30, "tap": {"text": "登录密码"}})" "\n"
              R"({"after": 1, "wait": {"text": "确定修改", "frames": 3600}})" "\n"
              R"({"after": 30, "tap": {"text": "获取验证码"}})" "\n"
@@ -205,9 +208,12 @@ TEST(GameClientUserCentreProgramTest, SettingsNoticesMoreGamesAndTheServicePage)
              R"({"after": 5, "type": "1234"})" "\n"
              R"({"after": 5, "tap": [130, 172]})" "\n"
              R"({"after": 5, "type": "guest-new-4"})" "\n"
-             R"({"after": 5, "tap": [130, 222]})" "\n"
+             R"({"after": 5, "tap": [130, 207]})" "\n"
              R"({"after": 5, "type": "guest-new-4"})" "\n"
-             R"({"after": 5, "tap": {"text": "确定修改"}})" "\n"
+             R"({"after": 30, "dump": ")" + repeated.string() + R"("})" "\n"
+             R"({"after": 1, "snapshot": ")" + (repeated.parent_path() / "password-repeated.png").string() + R"("})" "\n"
+             R"({"after": 5, "key": "return"})" "\n"
+             R"({"after": 20, "tap": {"text": "确定修改"}})" "\n"
              R"({"after": 1, "wait": {"gone": "确定修改", "frames": 3600}})" "\n";
     // Back to the user page (each page's back button sits top-left), a
     // notice, the games, then the service page from the panel's side button.
@@ -256,6 +262,13 @@ TEST(GameClientUserCentreProgramTest, SettingsNoticesMoreGamesAndTheServicePage)
     EXPECT_EQ(changes[0].line["parameters"],
         nlohmann::json({ { "passWord", "***" }, { "smsCode", "***" }, { "userId", "503" } }));
     EXPECT_EQ(hudsWith(lines, "密码修改成功").size(), 1u);
+    // The repeat, taken while the keyboard stayed up, showed whole above it.
+    const gameclienttest::FilledFields filled = gameclienttest::filledFields(gameclienttest::readDump(repeated));
+    ASSERT_EQ(filled.frames.size(), 3u) << "the code and both passwords";
+    EXPECT_LT(filled.keyboardTop, 375);
+    const nlohmann::json& repeat = filled.frames.back();
+    EXPECT_LE(repeat[1].get<double>() + repeat[3].get<double>(), filled.keyboardTop) << repeat;
+    EXPECT_GE(filled.frames.front()[1].get<double>(), 0) << filled.frames.front();
     for (const char* secret : { "guest-pass-3", "guest-new-4" }) {
         EXPECT_EQ(gameclienttest::readFile(run.transcript()).find(secret), std::string::npos) << secret;
         EXPECT_EQ(run.logText().find(secret), std::string::npos) << secret;

@@ -4,6 +4,7 @@
 #include "os/ui/Animation.h"
 #include "os/ui/Application.h"
 #include "os/ui/Automation.h"
+#include "os/ui/Button.h"
 #include "os/ui/Keyboard.h"
 #include "os/ui/ScreenRenderer.h"
 #include "os/ui/TextField.h"
@@ -109,16 +110,26 @@ TEST_F(ResponderTest, SecondFieldTakesOverAndTheKeyboardFollowsTheEditing)
         EXPECT_EQ(post.duration, Keyboard::kAnimationDuration);
     }
 
-    // The same kind of keyboard stays up, unmoved and silent.
+    // The same kind of keyboard stays up and unmoved, and shows again for
+    // the new field, so views keeping the field in sight move for it.
     posts.clear();
     ASSERT_TRUE(second->becomeFirstResponder());
     EXPECT_FALSE(first->isFirstResponder());
     EXPECT_TRUE(second->isFirstResponder());
     EXPECT_TRUE(Keyboard::shared().isVisible());
-    EXPECT_TRUE(posts.empty());
+    ASSERT_EQ(names(), std::vector<std::string>{Keyboard::kWillShowNotification});
+    EXPECT_EQ(posts.back().begin, docked);
+    EXPECT_EQ(posts.back().end, docked);
+    EXPECT_EQ(posts.back().duration, Keyboard::kAnimationDuration);
     EXPECT_EQ(events, (std::vector<std::string>{"first begins", "first ends", "second begins"}));
+    // The same field changing nothing is no new showing.
+    posts.clear();
+    second->setKeyboardType(KeyboardType::Default);
+    second->setInputAccessoryView(nullptr);
+    EXPECT_TRUE(posts.empty());
 
     // Another kind changes the frame and announces it as a new showing.
+    posts.clear();
     second->setKeyboardType(KeyboardType::NumberPad);
     ASSERT_EQ(names(), kShow);
     EXPECT_EQ(posts.back().begin, docked);
@@ -148,11 +159,21 @@ TEST_F(ResponderTest, AccessoryBarRidesOnTheKeysAndCountsInTheFrame)
 
     posts.clear();
     ASSERT_TRUE(first->becomeFirstResponder());
-    // Same kind of keyboard, but the bar joins it: the frame grows upwards.
+    // Same kind of keyboard, but the bar joins it: the frame grows upwards,
+    // shown for the new field once.
     const Rect withBar = Keyboard::shared().frame();
     EXPECT_EQ(withBar, (Rect{keys.minX(), keys.minY() - 44, keys.width(), keys.height() + 44}));
-    ASSERT_EQ(names(), kMove);
+    ASSERT_EQ(names(), kShow);
+    EXPECT_EQ(posts.back().begin, keys);
     EXPECT_EQ(posts.back().end, withBar);
+    // The same field losing its bar only moves the frame.
+    posts.clear();
+    first->setInputAccessoryView(nullptr);
+    ASSERT_EQ(names(), kMove);
+    EXPECT_EQ(posts.back().end, keys);
+    posts.clear();
+    first->setInputAccessoryView(bar);
+    ASSERT_EQ(names(), kMove);
     // The bar is shown in the keyboard's window, above every other, on top
     // of the keys' picture, which is drawn where the frame says the keys are.
     Window* host = bar->window();
@@ -171,10 +192,11 @@ TEST_F(ResponderTest, AccessoryBarRidesOnTheKeysAndCountsInTheFrame)
     // screen's bottom.
     EXPECT_EQ(pixelAt(2, keys.minY() + 2), (std::vector<int> { 209, 212, 217, 255 }));
     EXPECT_EQ(pixelAt(2, 665), (std::vector<int> { 209, 212, 217, 255 }));
-    // Only the bar takes touches; the keys are typed on the host, and their
-    // captions are a picture that no search finds.
+    // The bar takes its touches and the keyboard's window the ones on the
+    // keys, which are typed on the host; their captions are a picture that
+    // no search finds.
     EXPECT_EQ(host->hitTest({ 10, 10 }, nullptr), bar.get());
-    EXPECT_EQ(host->hitTest({ 10, 44 + 20 }, nullptr), nullptr);
+    EXPECT_EQ(host->hitTest({ 10, 44 + 20 }, nullptr), host);
     for (const char* caption : { "q", "删除", "空格" })
         EXPECT_EQ(Automation::find({ ViewQuery::By::Text, caption }), nullptr) << caption;
 
@@ -184,6 +206,39 @@ TEST_F(ResponderTest, AccessoryBarRidesOnTheKeysAndCountsInTheFrame)
     EXPECT_EQ(Keyboard::shared().inputAccessoryView(), nullptr);
     // Its window is gone from the list, so it cannot pass for the frontmost.
     EXPECT_EQ(Application::shared().windows().size(), windows - 1);
+}
+
+TEST_F(ResponderTest, TouchesOnTheKeyboardNeverReachTheViewsItCovers)
+{
+    // A button at the screen's foot, where the keyboard rises, and a field
+    // with a bar over the keys.
+    int taps = 0;
+    auto button = std::make_shared<Button>(Rect{10, 600, 200, 40});
+    button->addTouchUpInsideAction([&](Button&) { ++taps; });
+    window->addSubview(button);
+    window->makeKeyAndVisible();
+    int barTaps = 0;
+    auto barButton = std::make_shared<Button>(Rect{0, 0, 375, 44});
+    barButton->addTouchUpInsideAction([&](Button&) { ++barTaps; });
+    first->setInputAccessoryView(barButton);
+    ASSERT_TRUE(Automation::tap(*button));
+    EXPECT_EQ(taps, 1);
+
+    ASSERT_TRUE(first->becomeFirstResponder());
+    const Rect keyboard = Keyboard::shared().frame();
+    ASSERT_LT(keyboard.minY() + 44, button->frame().minY());
+    // A tap on the keys reaches nothing; the field keeps the keyboard.
+    ASSERT_TRUE(Automation::tap(*button));
+    EXPECT_EQ(taps, 1);
+    EXPECT_TRUE(first->isFirstResponder());
+    // The bar's own controls still take theirs.
+    ASSERT_TRUE(Automation::tap(*barButton));
+    EXPECT_EQ(barTaps, 1);
+
+    // Down again, the button is the player's to tap.
+    ASSERT_TRUE(first->resignFirstResponder());
+    ASSERT_TRUE(Automation::tap(*button));
+    EXPECT_EQ(taps, 2);
 }
 
 TEST_F(ResponderTest, LeavingTheTreeOrBeingDestroyedResigns)

@@ -169,7 +169,9 @@ protected:
         return columns;
     }
 
-    test::ScreenScope screen{{200, 60}, 1};
+    // The screen reaches below the window, so the keyboard a tap raises
+    // rises there and not over the fields.
+    test::ScreenScope screen{{200, 300}, 1};
     std::shared_ptr<Window> window = std::make_shared<Window>(Rect{0, 0, 200, 60});
     std::shared_ptr<TextField> field = std::make_shared<TextField>(Rect{0, 10, 200, 40});
 };

@@ -121,6 +121,56 @@ TEST_F(HVUserControllerTest, KeyboardLiftsThePanelClearOfTheField)
     }
 }
 
+// Each field the player moves to while the keyboard stays up lifts the panel
+// for itself: from where the last lift left it, never adding to it.
+TEST_F(HVUserControllerTest, EachFieldTakingTheKeyboardLiftsThePanelForItself)
+{
+    constexpr double kKeyboard = 300;
+    openPanel({ 390, 844 }, 2);
+    ui::Keyboard::shared().setHeight(kKeyboard);
+    auto shown = page("page");
+    m_controller->setRootView(shown);
+    const double keyboardTop = 844 - kKeyboard;
+    struct Row {
+        const char* name;
+        double bottomBelowKeyboardTop;
+        double lift;
+    };
+    // In the order a player fills a form; the last goes back up.
+    const Row rows[] = {
+        { "above the keyboard", -60, 0 },
+        { "50 points under it", 50, -50 },
+        { "100 points under it", 100, -100 },
+        { "back above the keyboard", -60, -100 },
+    };
+    std::vector<std::shared_ptr<ui::TextField>> fields;
+    for (const Row& row : rows) {
+        auto field = std::make_shared<ui::TextField>();
+        field->setFrame({ 20, keyboardTop + row.bottomBelowKeyboardTop - 40 - hv_top(*shown), 200, 40 });
+        shown->addSubview(field);
+        fields.push_back(field);
+    }
+    double lift = 0;
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        SCOPED_TRACE(rows[i].name);
+        ASSERT_TRUE(fields[i]->becomeFirstResponder());
+        EXPECT_EQ(m_controller->objectView(), fields[i]);
+        settle(100ms);
+        const double midway = m_controller->view()->transform().ty;
+        EXPECT_TRUE(midway <= std::max(lift, rows[i].lift) + 1e-6 && midway >= std::min(lift, rows[i].lift) - 1e-6)
+            << "moves from " << lift << " to " << rows[i].lift << ", at 0.1 s: " << midway;
+        settle(200ms);
+        lift = m_controller->view()->transform().ty;
+        EXPECT_NEAR(lift, rows[i].lift, 1e-6);
+        const ui::Rect onScreen = fields[i]->convertRect(fields[i]->bounds(), nullptr);
+        EXPECT_LE(onScreen.maxY(), keyboardTop + 1e-6) << "the whole field shows above the keys";
+        EXPECT_GE(onScreen.minY(), 0);
+    }
+    fields.back()->resignFirstResponder();
+    settle(300ms);
+    EXPECT_TRUE(m_controller->view()->transform().isIdentity());
+}
+
 // A tall field (the feedback page's text view under its title) lifts the
 // panel only as far as keeps the page's top on the screen, as long as the
 // field's first lines show above the keyboard; a field that would not show
@@ -161,6 +211,45 @@ TEST_F(HVUserControllerTest, ATallFieldLiftsThePanelNoHigherThanKeepsThePageTopO
         }
         EXPECT_GE(lift, -kKeyboard);
 
+        field->resignFirstResponder();
+        settle(300ms);
+    }
+}
+
+// On a page as high as the screen, a one-line field whose foot the keys would
+// cover shows whole (the form's last password field); a text view there
+// only needs its first lines above the keys, so the page's top stays.
+TEST_F(HVUserControllerTest, AOneLineFieldShowsWholeWhereATextViewShowsItsFirstLines)
+{
+    struct Row {
+        const char* name;
+        bool oneLine;
+        double lift;
+    };
+    constexpr double kKeyboard = 162;
+    const Row rows[] = {
+        { "a text field", true, -6 },
+        { "a text view", false, 0 },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        openPanel({ 812, 375 }, 24, { 0, 44, 21, 44 });
+        ui::Keyboard::shared().setHeight(kKeyboard);
+        auto shown = page("page");
+        m_controller->setRootView(shown);
+        const double pageTop = shown->superview()->convertRect(shown->frame(), m_controller->view().get()).minY();
+        // 50 points high, its foot 6 points under the keyboard's top.
+        const ui::Rect frame { 50, 375 - kKeyboard + 6 - 50 - pageTop, 260, 50 };
+        std::shared_ptr<ui::View> field;
+        if (row.oneLine)
+            field = std::make_shared<ui::TextField>(frame);
+        else
+            field = std::make_shared<ui::TextView>(frame);
+        shown->addSubview(field);
+
+        ASSERT_TRUE(field->becomeFirstResponder());
+        settle(300ms);
+        EXPECT_NEAR(m_controller->view()->transform().ty, row.lift, 1e-6);
         field->resignFirstResponder();
         settle(300ms);
     }

@@ -705,6 +705,7 @@ TEST_F(HVVoiceInteractionRoomViewTest, TheOwnersRingIsDarkWhileNobodyHearsTheOwn
     // The owner speaks (the injected tone): both screens ring its header.
     ASSERT_TRUE(trtctest::stepUntil(clock, [&] { return ring(*member) == green && ring(*ownerScreen) == green; }));
     EXPECT_FALSE(badge(*member));
+    snapshot(*window, "owner-talking-member.png");
 
     // The microphone off: the player's screen badges the owner and darkens
     // the ring at once; the owner's own screen darkens it with its next

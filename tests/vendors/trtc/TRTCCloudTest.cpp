@@ -360,12 +360,16 @@ TEST_F(TrtcRoomTest, ATalkerWhoseSoundGoesOffLeavesNoRepeatedFrameAtTheListener)
     anchor->enableAudioVolumeEvaluation(300);
     audience->enableAudioVolumeEvaluation(300);
     anchor->startLocalAudio();
-    enterBoth();
+    // The listener first and the clock standing, so that every frame the
+    // anchor sends reaches it.
+    const auto run = [](const std::function<bool()>& done) { return foundation::RunLoop::main().runUntil(done, std::chrono::seconds(20)); };
+    audience->enterRoom(paramsFor("listener", 4242, TRTCRoleAudience), TRTCAppSceneVoiceChatRoom);
+    ASSERT_TRUE(run([&] { return audience->isInRoom(); }));
+    anchor->enterRoom(paramsFor("anchor", 4242, TRTCRoleAnchor), TRTCAppSceneVoiceChatRoom);
+    ASSERT_TRUE(run([&] { return anchor->isInRoom(); }));
     const auto settled = [&] {
         return settle({ anchor.get(), audience.get() })
-            && foundation::RunLoop::main().runUntil(
-                [&] { return audience->audioStatistics().framesReceived == anchor->audioStatistics().framesSent; },
-                std::chrono::seconds(20));
+            && run([&] { return audience->audioStatistics().framesReceived == anchor->audioStatistics().framesSent; });
     };
     const auto step = [&](int frames) {
         for (int i = 0; i < frames; ++i) {
@@ -374,9 +378,9 @@ TEST_F(TrtcRoomTest, ATalkerWhoseSoundGoesOffLeavesNoRepeatedFrameAtTheListener)
         }
     };
     const auto lastAudio = [&](bool available) {
-        return foundation::RunLoop::main().runUntil([&] {
+        return run([&] {
             return !audienceEvents->audio.empty() && audienceEvents->audio.back() == std::make_pair(std::string("anchor"), available);
-        }, std::chrono::seconds(20));
+        });
     };
     struct Case {
         const char* what;
@@ -396,7 +400,9 @@ TEST_F(TrtcRoomTest, ATalkerWhoseSoundGoesOffLeavesNoRepeatedFrameAtTheListener)
             const FrameLog::Frames mix = audienceEvents->mixed.frames();
             return mix.size() >= 5 && std::all_of(mix.end() - 5, mix.end(), [](const auto& f) { return peakOf(f) > 16000; });
         }));
-        ASSERT_TRUE(settled());
+        ASSERT_TRUE(settled()) << "received " << audience->audioStatistics().framesReceived << " of "
+                               << anchor->audioStatistics().framesSent << ", run " << audience->audioStatistics().framesRun
+                               << " of " << audience->audioStatistics().framesDue;
         const int64_t concealed = audience->audioStatistics().framesConcealed;
         const auto waiting = static_cast<size_t>(audience->audioStatistics().framesWaiting);
         audienceEvents->mixed.clear();

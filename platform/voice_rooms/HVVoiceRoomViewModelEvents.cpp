@@ -192,6 +192,10 @@ void HVVoiceRoomViewModel::onSeatClose(int index, bool isClose)
 void HVVoiceRoomViewModel::onUserMicrophoneMute(const std::string& userId, bool mute)
 {
     m_userMuteMap[userId] = mute;
+    // Nobody hears the owner with its microphone off: its ring goes with the
+    // sound, whatever the last volume report said.
+    if (mute && m_masterAnchor && m_masterAnchor->seatUser && m_masterAnchor->seatUser->userId == userId)
+        m_masterAnchor->isTalking = false;
     tellDelegate([&](HVVoiceRoomViewModelDelegate& screen) { screen.onAnchorMute(mute); });
 }
 

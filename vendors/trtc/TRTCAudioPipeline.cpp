@@ -70,6 +70,7 @@ void TRTCAudioPipeline::stop()
         std::lock_guard lock(m_mutex);
         link = std::move(m_link);
         m_remote.clear();
+        m_forgotten.clear();
     }
     // The sound device goes with the room: nothing queued for it is played
     // into the next room, and a process that ends after leaving holds no
@@ -108,16 +109,37 @@ void TRTCAudioPipeline::receive(uint64_t generation, const std::vector<uint8_t>&
     ++m_framesReceived;
 }
 
+void TRTCAudioPipeline::endRemote(uint64_t generation, const std::string& userId)
+{
+    if (generation == 0 || generation != m_generation)
+        return;
+    std::lock_guard lock(m_mutex);
+    if (const auto found = m_remote.find(userId); found != m_remote.end())
+        found->second.endAfterQueued();
+}
+
 void TRTCAudioPipeline::forgetRemote(const std::string& userId)
 {
     std::lock_guard lock(m_mutex);
-    m_remote.erase(userId);
+    if (m_remote.erase(userId) > 0)
+        m_forgotten.insert(userId);
 }
 
 TRTCAudioPipeline::Peaks TRTCAudioPipeline::takePeaks()
 {
     std::lock_guard lock(m_mutex);
-    Peaks peaks = std::move(m_peaks);
+    // A member heard so far and silent now is named at 0: left out, it would
+    // keep whatever its last report said.
+    Peaks peaks;
+    peaks.local = m_peaks.local;
+    peaks.total = m_peaks.total;
+    for (const auto& [userId, buffer] : m_remote) {
+        const auto found = m_peaks.remote.find(userId);
+        peaks.remote[userId] = found == m_peaks.remote.end() ? 0 : found->second;
+    }
+    for (const std::string& userId : m_forgotten)
+        peaks.remote.try_emplace(userId, 0);
+    m_forgotten.clear();
     m_peaks = {};
     return peaks;
 }
@@ -212,11 +234,19 @@ void TRTCAudioPipeline::runFrame(int64_t behind)
         frameDelegate = m_frameDelegate.lock();
         link = m_link;
         for (auto& [userId, buffer] : m_remote) {
+            // A buffer still gathering its depth starts on a frame on time,
+            // with all it gathered: started in a catch-up (after the device
+            // took its time to open inside the first frame that played, or a
+            // held-up thread), each frame still due would play away one that
+            // came in meanwhile, and it would go on with no cushion at all.
+            if (behind > 0 && !buffer.isPlaying())
+                continue;
             std::vector<int16_t> frame;
             const int64_t concealed = buffer.concealedFrames();
             const int64_t skipped = buffer.skippedFrames();
             if (buffer.pop(frame))
                 remote.emplace_back(userId, std::move(frame));
+
             m_framesConcealed += buffer.concealedFrames() - concealed;
             m_framesSkipped += buffer.skippedFrames() - skipped;
         }
@@ -290,6 +320,7 @@ void TRTCAudioPipeline::play(const std::vector<int16_t>& played, bool anything, 
     if (!m_outputTried && anything) {
         m_outputTried = true;
         m_output = media::AudioOutput::open(1, kSampleRate);
+
     }
     if (!m_output)
         return;

@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -47,7 +48,8 @@ class TXAudioEffectManager;
 //   ran dry, the lead deepens by a frame (to kMostOutputLead at most); each
 //   kCalmOutputFrames after, it shrinks by a frame again.
 // Frames that fell due while the thread itself could not run are caught up,
-// up to kMostCatchUp at once. The thread runs at a raised priority where
+// up to kMostCatchUp at once; a playout buffer still gathering its depth
+// sits a catch-up out, so it keeps what came in meanwhile. The thread runs at a raised priority where
 // the system allows it.
 //
 // The clock is read through foundation::clock(), so a test's manual clock
@@ -69,7 +71,9 @@ public:
     static constexpr int kMostOutputLead = 4;
     static constexpr int64_t kCalmOutputFrames = 150;
 
-    // The peaks since the last takePeaks(), in samples.
+    // The peaks since the last takePeaks(), in samples: of every remote
+    // member whose sound the pipeline holds (0 for one whose buffer played
+    // nothing), and once more, at 0, of each that left since.
     struct Peaks {
         std::map<std::string, int> remote;
         int local = 0;
@@ -98,6 +102,11 @@ public:
     // sender's id length, the id, then 16-bit little-endian samples).
     // Dropped unless the pipeline runs for that generation.
     void receive(uint64_t generation, const std::vector<uint8_t>& data);
+    // The member's sound stopped (on the link of that generation, after its
+    // last frame): its buffer plays out what it holds, then falls silent.
+    // On the link's queue, in order with receive().
+    void endRemote(uint64_t generation, const std::string& userId);
+    // The member left: its buffer goes.
     void forgetRemote(const std::string& userId);
 
     Peaks takePeaks();
@@ -127,6 +136,8 @@ private:
     std::weak_ptr<TRTCAudioFrameDelegate> m_frameDelegate;
     std::shared_ptr<foundation::WebSocketClient> m_link;
     std::map<std::string, TRTCPlayoutBuffer> m_remote;
+    // The members forgotten since the last takePeaks().
+    std::set<std::string> m_forgotten;
     Peaks m_peaks;
     std::atomic<uint64_t> m_generation { 0 };
     std::atomic<int64_t> m_framesRun { 0 };

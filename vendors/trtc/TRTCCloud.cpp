@@ -49,7 +49,20 @@ public:
     }
     void webSocketDidReceiveText(const std::string& text) override
     {
-        onMain([text](TRTCCloud& cloud, uint64_t generation) { cloud.linkReceived(generation, text); });
+        nlohmann::json frame = nlohmann::json::parse(text, nullptr, false);
+        if (!frame.is_object())
+            return;
+        // A member's sound that stopped is told to the sound thread here, in
+        // order behind the member's last frame: its buffer then plays out
+        // and falls silent instead of concealing frames that will never
+        // come, however late the main thread hears of it.
+        const std::string event = frame.value("event", "");
+        const bool stopped = event == "userExit" || (event == "audioAvailable" && !frame.value("available", true));
+        if (stopped) {
+            if (const auto pipeline = m_pipeline.lock())
+                pipeline->endRemote(m_generation, frame.value("userId", ""));
+        }
+        onMain([frame = std::move(frame)](TRTCCloud& cloud, uint64_t generation) { cloud.linkReceived(generation, frame); });
     }
     void webSocketDidReceiveBinary(const std::vector<uint8_t>& data) override
     {
@@ -205,12 +218,9 @@ void TRTCCloud::linkOpened(uint64_t generation)
     m_waitingFrames.clear();
 }
 
-void TRTCCloud::linkReceived(uint64_t generation, const std::string& text)
+void TRTCCloud::linkReceived(uint64_t generation, const nlohmann::json& frame)
 {
     if (generation != m_generation)
-        return;
-    const nlohmann::json frame = nlohmann::json::parse(text, nullptr, false);
-    if (!frame.is_object())
         return;
     const auto delegate = m_delegate.lock();
     const std::string event = frame.value("event", "");
@@ -588,8 +598,8 @@ void TRTCCloud::reportVolumes()
     std::vector<TRTCVolumeInfo> volumes;
     for (const auto& [userId, peak] : peaks.remote)
         volumes.push_back({ userId, static_cast<uint32_t>(peakPercent(peak)) });
-    if (m_localStarted)
-        volumes.push_back({ "", static_cast<uint32_t>(peakPercent(peaks.local)) });
+    // The local user too while its audio is stopped, at 0, as it is heard.
+    volumes.push_back({ "", static_cast<uint32_t>(m_localStarted ? peakPercent(peaks.local) : 0) });
     const auto total = static_cast<uint32_t>(peakPercent(peaks.total));
     if (const auto delegate = m_delegate.lock())
         delegate->onUserVoiceVolume(volumes, total);

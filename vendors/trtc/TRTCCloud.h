@@ -31,11 +31,13 @@ class TXAudioEffectManager;
 // sends its capture, and the remote streams, each through a small playout
 // buffer, are mixed and played through a sound output of its own (none
 // without a sound device: the mix is still made and reported to the frame
-// delegate). Sound frames from the link go straight to that thread; only
-// control frames go through the main thread. With volume evaluation on, each
-// interval reports the remote users who sent sound, the local user (empty
-// id) while its audio runs, and the remote mix, each as the interval's peak
-// in percent of full scale.
+// delegate). Sound frames from the link go straight to that thread, and so
+// does the notice that a member's sound stopped; control frames go through
+// the main thread. With volume evaluation on, each interval reports the
+// remote users who sent sound (from their first frame until they leave, and
+// once more at 0 after), the local user (empty id; 0 while its audio is
+// stopped) and the remote mix, each as the interval's peak in percent of
+// full scale: a member who plays nothing is reported at 0.
 //
 // A link that breaks while the client is in a room takes it out of the room
 // (onError with kTRTCErrorServiceLink, then onExitRoom(1)); the client then
@@ -128,7 +130,7 @@ private:
     void sendControl(const nlohmann::json& frame);
     // From the link, on the main thread, for the link of that generation.
     void linkOpened(uint64_t generation);
-    void linkReceived(uint64_t generation, const std::string& text);
+    void linkReceived(uint64_t generation, const nlohmann::json& frame);
     void linkEnded(uint64_t generation, const std::string& why);
 
     void sendEnter();

@@ -8,7 +8,31 @@ void TRTCPlayoutBuffer::push(std::vector<int16_t> frame)
 {
     m_frames.push_back(std::move(frame));
     while (m_frames.size() > kMostFrames)
-        m_frames.pop_front();
+        takeFront();
+}
+
+void TRTCPlayoutBuffer::endAfterQueued()
+{
+    if (!m_frames.empty()) {
+        m_framesBeforeEnd = static_cast<int64_t>(m_frames.size());
+        return;
+    }
+    // Nothing more was on its way: a concealment under way stops here.
+    m_framesBeforeEnd = -1;
+    m_playing = false;
+    m_concealing = 0;
+}
+
+std::vector<int16_t> TRTCPlayoutBuffer::takeFront()
+{
+    std::vector<int16_t> frame = std::move(m_frames.front());
+    m_frames.pop_front();
+    if (m_framesBeforeEnd > 0 && --m_framesBeforeEnd == 0) {
+        // The stream's last frame: what comes next starts afresh.
+        m_framesBeforeEnd = -1;
+        m_playing = false;
+    }
+    return frame;
 }
 
 bool TRTCPlayoutBuffer::pop(std::vector<int16_t>& out)
@@ -17,21 +41,23 @@ bool TRTCPlayoutBuffer::pop(std::vector<int16_t>& out)
     // Every pop counts, whatever it plays: a gap shows in the window as the
     // empty buffer it is until it has passed out of it.
     const size_t standing = standingBacklog();
-    if (!m_playing && m_frames.size() < m_target)
+    // The frames before a marked end are all there will be: they play
+    // without waiting for a depth that would never come.
+    const bool ending = m_framesBeforeEnd > 0;
+    if (!m_playing && !ending && m_frames.size() < m_target)
         return false;
     // After a gap the concealment goes on until the depth is back, so the
     // next late frame is not missing again.
-    if (m_frames.empty() || (m_concealing > 0 && m_frames.size() < m_target))
+    if (m_frames.empty() || (m_concealing > 0 && !ending && m_frames.size() < m_target))
         return conceal(out);
-    if (standing > 0 && m_frames.size() > m_target && m_pops % 2 == 0) {
-        // Skips a frame of the standing backlog.
-        m_frames.pop_front();
+    if (standing > 0 && m_frames.size() > m_target && m_pops % 2 == 0 && m_framesBeforeEnd != 1) {
+        // Skips a frame of the standing backlog (never a stream's last).
+        takeFront();
         ++m_skipped;
     }
     m_playing = true;
     m_concealing = 0;
-    out = std::move(m_frames.front());
-    m_frames.pop_front();
+    out = takeFront();
     m_last = out;
     if (m_target > kStartFrames && m_pops - std::max(m_lastMissing, m_lastLowered) >= kCalmFrames) {
         --m_target;

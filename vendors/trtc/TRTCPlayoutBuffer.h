@@ -33,6 +33,11 @@ namespace vendors::trtc {
 //   window, and whatever came before never holds off the drain of a
 //   backlog that stands now. A buffer at or below its target depth is
 //   never skipped: frames that come on time are all played.
+// - A sender that stopped (its sound became unavailable, or it left) is
+//   not missing: endAfterQueued() marks the end of its stream behind the
+//   frames held now, which are played out without waiting for the depth,
+//   and then the member is silent, with nothing concealed. Frames pushed
+//   after the mark are a new stream, which gathers its depth first.
 //
 // Thread: one thread at a time; the owner locks.
 class TRTCPlayoutBuffer {
@@ -49,6 +54,8 @@ public:
     // Moves the next frame to play into `out` (a received or a concealing
     // one); false (play silence) while the buffer gathers its depth.
     bool pop(std::vector<int16_t>& out);
+    // The sender's stream ends after the frames held now.
+    void endAfterQueued();
 
     size_t size() const { return m_frames.size(); }
     bool isPlaying() const { return m_playing; }
@@ -59,6 +66,8 @@ public:
 
 private:
     bool conceal(std::vector<int16_t>& out);
+    // Takes the oldest frame, counting it against a marked end.
+    std::vector<int16_t> takeFront();
     void noteMissing();
     // What the buffer held beyond its target at every pop of the last
     // window; counts this pop.
@@ -68,6 +77,8 @@ private:
     bool m_playing = false;
     size_t m_target = kStartFrames;
     std::vector<int16_t> m_last;
+    // Frames left before the marked end of the stream; -1 without one.
+    int64_t m_framesBeforeEnd = -1;
     int m_concealing = 0;
     int64_t m_pops = 0;
     int64_t m_lastMissing = -kRecurWindow - 1;

@@ -679,6 +679,74 @@ TEST_F(HVVoiceInteractionRoomViewTest, BackFromItsOwnOutageTheOwnerFreesTheSeatO
     }
 }
 
+// Nobody hears the owner while its microphone is off or its audio link is
+// down: the owner's ring is dark then on the player's screen (beside the
+// mute badge while the microphone is off), and on the owner's own screen
+// with its microphone off; it lights again once the owner is heard again.
+TEST_F(HVVoiceInteractionRoomViewTest, TheOwnersRingIsDarkWhileNobodyHearsTheOwner)
+{
+    service->loadScenario(voiceScenario(nlohmann::json::array({ room("4242", "1001", "夜谈", kOwner, "房主") })));
+    ASSERT_TRUE(ownerOpensRoom());
+    auto member = memberEntersFromList();
+    ASSERT_TRUE(member);
+    const auto green = ui::Color::systemGreenColor();
+    const auto clear = ui::Color::clearColor();
+    const auto ring = [&](const HVVoiceInteractionRoomView& screen) {
+        window->layoutIfNeeded();
+        ownerWindow->layoutIfNeeded();
+        return screen.anchorView()->speakingView()->borderColor();
+    };
+    const auto badge = [](const HVVoiceInteractionRoomView& screen) { return !screen.anchorView()->muteImageView()->isHidden(); };
+    const auto snapshot = [&](ui::Window& shown, const std::string& name) {
+        if (const char* folder = std::getenv("OSTREL_VOICE_SNAPSHOTS")) {
+            EXPECT_TRUE(ui::Automation::snapshotWindowPNG(shown, std::string(folder) + "/" + name));
+        }
+    };
+    // The owner speaks (the injected tone): both screens ring its header.
+    ASSERT_TRUE(trtctest::stepUntil(clock, [&] { return ring(*member) == green && ring(*ownerScreen) == green; }));
+    EXPECT_FALSE(badge(*member));
+    snapshot(*window, "owner-talking-member.png");
+
+    // The microphone off: the player's screen badges the owner and darkens
+    // the ring at once; the owner's own screen darkens it with its next
+    // volume report. Both stay dark.
+    ownerScreen->viewModel()->setVoiceMicorphone(false);
+    ASSERT_TRUE(until([&] { return badge(*member); }));
+    EXPECT_EQ(ring(*member), clear);
+    ASSERT_TRUE(trtctest::stepUntil(clock, [&] { return ring(*ownerScreen) == clear; }));
+    trtctest::stepFrames(clock, 50);
+    EXPECT_EQ(ring(*member), clear);
+    EXPECT_EQ(ring(*ownerScreen), clear);
+    EXPECT_TRUE(badge(*member));
+    asMember();
+    snapshot(*window, "owner-microphone-off-member.png");
+    asOwner();
+    snapshot(*ownerWindow, "owner-microphone-off-owner.png");
+    ownerScreen->viewModel()->setVoiceMicorphone(true);
+    ASSERT_TRUE(trtctest::stepUntil(clock, [&] {
+        return ring(*member) == green && ring(*ownerScreen) == green && !badge(*member);
+    }));
+
+    // The owner's audio link goes for a while: the player's screen darkens
+    // the ring, and lights it again when the owner is back and heard.
+    const std::string serviceUrl = foundation::Settings::shared().stringForKey(vendors::trtc::TRTCCloud::kServiceUrlSetting);
+    foundation::Settings::shared().setOverride(vendors::trtc::TRTCCloud::kServiceUrlSetting, "ws://127.0.0.1:1/trtc/ws");
+    ASSERT_EQ(roomServer.control("drop", { { "userId", kOwner } }), 200u);
+    ASSERT_TRUE(until([&] {
+        return ownerScreen->viewModel()->audioLink() == HVVoiceRoomViewModel::AudioLink::Reconnecting;
+    }));
+    ASSERT_TRUE(trtctest::stepUntil(clock, [&] { return ring(*member) == clear; }));
+    trtctest::stepFrames(clock, 100);
+    EXPECT_EQ(ring(*member), clear);
+    asMember();
+    animate(2000ms);
+    snapshot(*window, "owner-link-lost-member.png");
+    foundation::Settings::shared().setOverride(vendors::trtc::TRTCCloud::kServiceUrlSetting, serviceUrl);
+    EXPECT_TRUE(trtctest::stepUntil(clock, [&] {
+        return ownerScreen->viewModel()->audioLink() == HVVoiceRoomViewModel::AudioLink::Connected && ring(*member) == green;
+    }));
+}
+
 TEST_F(HVVoiceInteractionRoomViewTest, TheOwnersPageIsLeftAlsoWhenTheDeleteFails)
 {
     service->loadScenario(voiceScenario(nlohmann::json::array({ room("4242", "1001", "夜谈", kOwner, "房主") })));

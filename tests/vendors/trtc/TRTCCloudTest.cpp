@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -345,6 +346,198 @@ TEST_F(TrtcRoomTest, ADroppedLinkTakesTheClientOutAndItEntersAgainWithBackOff)
     EXPECT_FALSE(audience->isInRoom());
     EXPECT_EQ(audienceEvents->exitReasons, (std::vector<int> { 1, 1 }));
     EXPECT_EQ(server.control("drop", { { "userId", "nobody" } }), 400u);
+}
+
+// Each way a talker's sound goes off mid-tone (its microphone switched off,
+// its seat muted, its seat left) ends at the listener with the frames sent
+// played out whole and then silence: no frame played again, fading. The
+// listener's volume report names the talker at 0 from then on, and the
+// talker's own report names itself at 0 while its microphone is off. The
+// clock moves a frame at a time once every frame sent has arrived, so the
+// listener's buffer never runs dry on its own.
+TEST_F(TrtcRoomTest, ATalkerWhoseSoundGoesOffLeavesNoRepeatedFrameAtTheListener)
+{
+    anchor->enableAudioVolumeEvaluation(300);
+    audience->enableAudioVolumeEvaluation(300);
+    anchor->startLocalAudio();
+    // The listener first and the clock standing, so that every frame the
+    // anchor sends reaches it.
+    const auto run = [](const std::function<bool()>& done) { return foundation::RunLoop::main().runUntil(done, std::chrono::seconds(20)); };
+    audience->enterRoom(paramsFor("listener", 4242, TRTCRoleAudience), TRTCAppSceneVoiceChatRoom);
+    ASSERT_TRUE(run([&] { return audience->isInRoom(); }));
+    anchor->enterRoom(paramsFor("anchor", 4242, TRTCRoleAnchor), TRTCAppSceneVoiceChatRoom);
+    ASSERT_TRUE(run([&] { return anchor->isInRoom(); }));
+    const auto settled = [&] {
+        return settle({ anchor.get(), audience.get() })
+            && run([&] { return audience->audioStatistics().framesReceived == anchor->audioStatistics().framesSent; });
+    };
+    const auto step = [&](int frames) {
+        for (int i = 0; i < frames; ++i) {
+            clock.advance(std::chrono::milliseconds(20));
+            ASSERT_TRUE(settled());
+        }
+    };
+    const auto lastAudio = [&](bool available) {
+        return run([&] {
+            return !audienceEvents->audio.empty() && audienceEvents->audio.back() == std::make_pair(std::string("anchor"), available);
+        });
+    };
+    struct Case {
+        const char* what;
+        std::function<void(TRTCCloud&)> off;
+        std::function<void(TRTCCloud&)> on;
+    };
+    const Case cases[] = {
+        { "microphone off", [](TRTCCloud& c) { c.stopLocalAudio(); }, [](TRTCCloud& c) { c.startLocalAudio(); } },
+        { "seat muted", [](TRTCCloud& c) { c.muteLocalAudio(true); }, [](TRTCCloud& c) { c.muteLocalAudio(false); } },
+        { "seat left", [](TRTCCloud& c) { c.switchRole(TRTCRoleAudience); }, [](TRTCCloud& c) { c.switchRole(TRTCRoleAnchor); } },
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.what);
+        ASSERT_TRUE(lastAudio(true));
+        // The tone at its level, steadily.
+        ASSERT_TRUE(stepUntil(clock, [&] {
+            const FrameLog::Frames mix = audienceEvents->mixed.frames();
+            return mix.size() >= 5 && std::all_of(mix.end() - 5, mix.end(), [](const auto& f) { return peakOf(f) > 16000; });
+        }));
+        ASSERT_TRUE(settled()) << "received " << audience->audioStatistics().framesReceived << " of "
+                               << anchor->audioStatistics().framesSent << ", run " << audience->audioStatistics().framesRun
+                               << " of " << audience->audioStatistics().framesDue;
+        const int64_t concealed = audience->audioStatistics().framesConcealed;
+        const auto waiting = static_cast<size_t>(audience->audioStatistics().framesWaiting);
+        audienceEvents->mixed.clear();
+        row.off(*anchor);
+        // Once the listener heard of it, every frame sent is in its buffer.
+        ASSERT_TRUE(lastAudio(false));
+        step(kFramesUntilSilent);
+        const FrameLog::Frames mix = audienceEvents->mixed.frames();
+        size_t sounding = 0;
+        while (sounding < mix.size() && peakOf(mix[sounding]) > 0)
+            ++sounding;
+        EXPECT_LE(sounding, waiting) << "frames played after the stop";
+        for (size_t i = 0; i < mix.size(); ++i) {
+            const int expected = i < sounding ? 16384 : 0;
+            EXPECT_NEAR(peakOf(mix[i]), expected, 50) << "frame " << i << " after the stop";
+            if (i > 0 && i < sounding) {
+                EXPECT_NE(mix[i], mix[i - 1]) << "frame " << i << " repeats the one before";
+            }
+        }
+        EXPECT_EQ(audience->audioStatistics().framesConcealed, concealed);
+        audienceEvents->volumes.clear();
+        EXPECT_TRUE(waitForVolume(clock, *audienceEvents, "anchor", 0, nullptr));
+        if (std::string(row.what) == "microphone off") {
+            anchorEvents->volumes.clear();
+            EXPECT_TRUE(waitForVolume(clock, *anchorEvents, "", 0, nullptr));
+        }
+        row.on(*anchor);
+    }
+}
+
+// A listener joins a room where two talk, and its sound thread is held up
+// in its first frame (as while its sound device opens) while the talkers'
+// frames come in. Once it catches up it holds a cushion in each playout
+// buffer: a frame of both talkers that comes 20 ms late, later on, is
+// absorbed, nothing concealed. Every step waits until every frame sent has
+// arrived, so the machine's speed changes nothing.
+TEST_F(TrtcRoomTest, AListenerWhoJoinsATalkingRoomKeepsItsCushionFromItsFirstFrames)
+{
+    // Holds a client's sound thread in its next frame when asked, until
+    // released: a sender before it sends the frame, a listener after it
+    // played one.
+    class HeldFrames final : public vendors::trtc::TRTCAudioFrameDelegate {
+    public:
+        void hold()
+        {
+            std::lock_guard lock(m_mutex);
+            m_held = true;
+        }
+        void release()
+        {
+            {
+                std::lock_guard lock(m_mutex);
+                m_held = false;
+            }
+            m_changed.notify_all();
+        }
+        bool waiting()
+        {
+            std::lock_guard lock(m_mutex);
+            return m_waiting;
+        }
+        void onLocalProcessedAudioFrame(const int16_t*, int) override { waitIfHeld(); }
+        void onMixedPlayAudioFrame(const int16_t*, int) override { waitIfHeld(); }
+
+    private:
+        void waitIfHeld()
+        {
+            std::unique_lock lock(m_mutex);
+            m_waiting = m_held;
+            m_changed.wait(lock, [&] { return !m_held; });
+            m_waiting = false;
+        }
+        std::mutex m_mutex;
+        std::condition_variable m_changed;
+        bool m_held = false;
+        bool m_waiting = false;
+    };
+    using namespace std::chrono_literals;
+    auto secondEvents = std::make_shared<RecordingDelegate>();
+    TRTCCloud second;
+    second.setDelegate(secondEvents);
+    auto talkerHeld = std::make_shared<HeldFrames>();
+    auto secondHeld = std::make_shared<HeldFrames>();
+    auto listenerHeld = std::make_shared<HeldFrames>();
+    anchor->setAudioFrameDelegate(talkerHeld);
+    second.setAudioFrameDelegate(secondHeld);
+    audience->setAudioFrameDelegate(listenerHeld);
+    anchor->startLocalAudio();
+    second.startLocalAudio();
+    anchor->enterRoom(paramsFor("anchor", 4242, TRTCRoleAnchor), TRTCAppSceneVoiceChatRoom);
+    second.enterRoom(paramsFor("second", 4242, TRTCRoleAnchor), TRTCAppSceneVoiceChatRoom);
+    const auto run = [](const std::function<bool()>& done) { return foundation::RunLoop::main().runUntil(done, 20s); };
+    ASSERT_TRUE(run([&] { return anchor->isInRoom() && second.isInRoom() && secondEvents->audio.size() == 1; }));
+
+    // Everything sent has arrived at the listener, and those clients ran
+    // every frame due.
+    const auto arrived = [&](std::initializer_list<const TRTCCloud*> ran) {
+        return settle(ran) && run([&] {
+            return audience->audioStatistics().framesReceived
+                == anchor->audioStatistics().framesSent + second.audioStatistics().framesSent;
+        });
+    };
+    audience->enterRoom(paramsFor("listener", 4242, TRTCRoleAudience), TRTCAppSceneVoiceChatRoom);
+    ASSERT_TRUE(run([&] { return audience->isInRoom() && audienceEvents->audio.size() == 2; }));
+    listenerHeld->hold();
+    clock.advance(20ms);
+    ASSERT_TRUE(run([&] { return listenerHeld->waiting(); }));
+    for (int frame = 0; frame < 10; ++frame) {
+        clock.advance(20ms);
+        ASSERT_TRUE(arrived({ anchor.get(), &second }));
+    }
+    listenerHeld->release();
+    ASSERT_TRUE(arrived({ anchor.get(), &second, audience.get() }));
+    EXPECT_GE(audience->audioStatistics().framesWaiting, static_cast<int>(vendors::trtc::TRTCPlayoutBuffer::kStartFrames));
+
+    for (int frame = 0; frame < 75; ++frame) {
+        clock.advance(20ms);
+        ASSERT_TRUE(arrived({ anchor.get(), &second, audience.get() }));
+    }
+    const int64_t concealed = audience->audioStatistics().framesConcealed;
+    // Both talkers' next frame comes a frame late.
+    talkerHeld->hold();
+    secondHeld->hold();
+    clock.advance(20ms);
+    ASSERT_TRUE(run([&] { return talkerHeld->waiting() && secondHeld->waiting(); }));
+    ASSERT_TRUE(settle({ audience.get() }));
+    talkerHeld->release();
+    secondHeld->release();
+    for (int frame = 0; frame < 25; ++frame) {
+        clock.advance(20ms);
+        ASSERT_TRUE(arrived({ anchor.get(), &second, audience.get() }));
+    }
+    EXPECT_EQ(audience->audioStatistics().framesConcealed, concealed);
+    EXPECT_EQ(concealed, 0);
+    second.exitRoom();
 }
 
 // The sound runs on the clients' own threads: with the main loop held up

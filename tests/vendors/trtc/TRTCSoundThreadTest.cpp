@@ -43,6 +43,19 @@ std::vector<int> playSteady(TRTCPlayoutBuffer& buffer, int& next, int count)
     return played;
 }
 
+// A silent buffer given frames from `first` on: silent until its start
+// depth has gathered, then the first of them.
+void expectGathersThenPlaysTheFirst(TRTCPlayoutBuffer& buffer, int first)
+{
+    std::vector<int16_t> out;
+    buffer.push(frameOf(static_cast<int16_t>(first)));
+    EXPECT_FALSE(buffer.pop(out));
+    buffer.push(frameOf(static_cast<int16_t>(first + 1)));
+    buffer.push(frameOf(static_cast<int16_t>(first + 2)));
+    ASSERT_TRUE(buffer.pop(out));
+    EXPECT_EQ(out[0], first);
+}
+
 TEST(TrtcPlayoutBufferTest, AMissingFrameIsConcealedByTheLastOneFadingAndALongGapFallsSilent)
 {
     TRTCPlayoutBuffer buffer;
@@ -69,12 +82,7 @@ TEST(TrtcPlayoutBufferTest, AMissingFrameIsConcealedByTheLastOneFadingAndALongGa
     // Faded out: silence until the target depth has gathered again.
     EXPECT_FALSE(buffer.pop(out));
     EXPECT_FALSE(buffer.isPlaying());
-    buffer.push(frameOf(1));
-    EXPECT_FALSE(buffer.pop(out));
-    buffer.push(frameOf(2));
-    buffer.push(frameOf(3));
-    ASSERT_TRUE(buffer.pop(out));
-    EXPECT_EQ(out[0], 1);
+    expectGathersThenPlaysTheFirst(buffer, 1);
 
     // Frames that come within the concealment are played once the depth is
     // back, the first of them first.
@@ -138,6 +146,51 @@ TEST(TrtcPlayoutBufferTest, ABurstIsPlayedWholeAndItsBacklogDrainsBackToTheTarge
         EXPECT_EQ(buffer.concealedFrames(), row.gap > 0 ? TRTCPlayoutBuffer::kConcealFrames : 0);
         // Skipping drained the backlog and nothing else.
         EXPECT_LE(buffer.skippedFrames(), row.burst);
+    }
+}
+
+// A sender that stopped is not missing: what it sent is played out, in
+// order and whole, and then the member is silent with nothing concealed,
+// however the end comes; what it sends later starts afresh.
+TEST(TrtcPlayoutBufferTest, AStreamThatEndsIsPlayedOutThenSilentWithNothingConcealed)
+{
+    struct Case {
+        const char* what;
+        int steady; // frames played one per pop before the end
+        int word; // frames pushed at once just before the end
+        int dryPops; // pops that found nothing before the end was known
+    };
+    for (const Case& row : { Case { "frames still waiting", 20, 0, 0 }, Case { "a word shorter than the start depth", 0, 2, 0 },
+             Case { "a burst waiting", 20, 12, 0 }, Case { "the end known while a gap is concealed", 20, 0, 1 } }) {
+        SCOPED_TRACE(row.what);
+        TRTCPlayoutBuffer buffer;
+        int next = 1;
+        playSteady(buffer, next, row.steady);
+        for (int i = 0; i < row.word; ++i)
+            buffer.push(frameOf(static_cast<int16_t>(next++)));
+        std::vector<int16_t> out;
+        if (row.dryPops > 0) {
+            while (buffer.size() > 0)
+                buffer.pop(out);
+            for (int i = 0; i < row.dryPops; ++i)
+                ASSERT_TRUE(buffer.pop(out));
+        }
+        std::vector<int> expected;
+        for (int value = next - static_cast<int>(buffer.size()); value < next; ++value)
+            expected.push_back(value);
+        expected.resize(expected.size() + 10, 0);
+        const int64_t concealed = buffer.concealedFrames();
+        buffer.endAfterQueued();
+        std::vector<int> played;
+        while (played.size() < expected.size())
+            played.push_back(buffer.pop(out) ? out[0] : 0);
+        EXPECT_EQ(played, expected);
+        EXPECT_EQ(buffer.concealedFrames(), concealed);
+        EXPECT_EQ(buffer.skippedFrames(), 0);
+
+        // The sender speaks again: the new stream gathers its depth and
+        // keeps its first frame.
+        expectGathersThenPlaysTheFirst(buffer, 500);
     }
 }
 

@@ -22,6 +22,14 @@ var stage = { left: '-', top: '-', width: '-', height: '-', turn: '-', matrix: '
 });
 ostrel_native.setCanvasStyleTurn = function (turns) { stage.turn = turns; };
 ostrel_native.setCanvasStyleTransform = function () { stage.matrix = Array.prototype.join.call(arguments); };
+// Sets an element's style properties in the order given; what the engine
+// was last told then reads "left, top, width, height, turn".
+function setStyle(element, set) {
+  Object.keys(set).forEach(function (name) { element.style[name] = set[name]; });
+}
+function told() {
+  return [stage.left, stage.top, stage.width, stage.height, stage.turn].join();
+}
 )JS";
     }
 };
@@ -66,10 +74,7 @@ TEST_F(WebGameCanvasPlacementTest, TheStyleGivesTheEngineThePlaceTheCanvasShowsI
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
-        EXPECT_EQ(eval(std::string("var set = ") + row.style + "; Object.keys(set).forEach(function (name) {"
-                       "  canvas.style[name] = set[name]; });"
-                       "[stage.left, stage.top, stage.width, stage.height, stage.turn].join() +"
-                       "(stage.matrix === '-' ? '' : ' ' + stage.matrix)"),
+        EXPECT_EQ(eval(std::string("setStyle(canvas, ") + row.style + "); told() + (stage.matrix === '-' ? '' : ' ' + stage.matrix)"),
             row.expected);
     }
 }
@@ -97,10 +102,7 @@ TEST_F(WebGameCanvasPlacementTest, ScalesAndDepthTranslationsPlaceTheCanvasWhere
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
-        EXPECT_EQ(eval(std::string("var set = ") + row.style + "; Object.keys(set).forEach(function (name) {"
-                       "  canvas.style[name] = set[name]; });"
-                       "[stage.left, stage.top, stage.width, stage.height, stage.turn].join()"),
-            row.expected);
+        EXPECT_EQ(eval(std::string("setStyle(canvas, ") + row.style + "); told()"), row.expected);
     }
     // A scaled canvas's box is where it shows, and its client size is its own.
     EXPECT_EQ(eval("canvas.style.transform = 'scale(0.5, 2)';"
@@ -127,8 +129,8 @@ TEST_F(WebGameCanvasPlacementTest, TheContainersOfTheCanvasPlaceItWithIt)
     } rows[] = {
         { "turned a quarter about its top left, moved right by the window's width",
             "{ width: '480px', height: '320px', transformOrigin: '0 0', left: '320px', transform: 'rotate(90deg)' }", "{}",
-            "0,0,320,480,1" },
-        { "turned back", "{ transform: 'none' }", "{}", "320,0,480,320,0" },
+            "0,-,320,480,1" },
+        { "turned back", "{ transform: 'none' }", "{}", "320,-,480,320,0" },
         { "the container moved and the canvas scaled",
             "{ left: '10px', transform: 'translateY(5px)' }", "{ transformOrigin: '0 0', transform: 'scale(0.5)' }",
             "10,5,240,160,0" },
@@ -139,11 +141,7 @@ TEST_F(WebGameCanvasPlacementTest, TheContainersOfTheCanvasPlaceItWithIt)
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
-        EXPECT_EQ(eval(std::string("var set = ") + row.wrapper + "; Object.keys(set).forEach(function (name) {"
-                       "  wrapper.style[name] = set[name]; });"
-                       "set = " + row.canvas + "; Object.keys(set).forEach(function (name) {"
-                       "  canvas.style[name] = set[name]; });"
-                       "[stage.left, stage.top, stage.width, stage.height, stage.turn].join()"),
+        EXPECT_EQ(eval(std::string("setStyle(wrapper, ") + row.wrapper + "); setStyle(canvas, " + row.canvas + "); told()"),
             row.expected);
     }
 }

@@ -29,6 +29,12 @@ struct PixelProbe {
     int r, g, b;
 };
 
+// A colour a page draws with, and the mark it has in a snapshot's grid.
+struct ColourClass {
+    char mark;
+    int r, g, b;
+};
+
 class PageSiteRun : public ::testing::Test {
 protected:
     static constexpr int kSnapshotWidth = 1624;
@@ -111,10 +117,6 @@ protected:
     // reading of a reference browser's screenshot: 8 rows of 16 cells, each
     // the mark of the first of `classes` that the pixel at the cell's centre
     // is within 12 of on every channel, '?' for none.
-    struct ColourClass {
-        char mark;
-        int r, g, b;
-    };
     std::vector<std::string> snapshotGrid(const std::vector<ColourClass>& classes) const
     {
         constexpr int kColumns = 16;

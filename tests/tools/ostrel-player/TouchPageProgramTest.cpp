@@ -15,7 +15,7 @@ using programtest::PixelProbe;
 class TouchPageProgramTest : public programtest::PageSiteRun {};
 
 // The colours the touch pages draw with, for reading snapshots as grids.
-const std::vector<programtest::PageSiteRun::ColourClass> kPageColours = {
+const std::vector<programtest::ColourClass> kPageColours = {
     { '.', 0, 0, 0 }, { 'g', 128, 128, 128 }, { 'r', 255, 0, 0 }, { 'G', 0, 255, 0 }, { 'b', 0, 0, 255 },
 };
 
@@ -113,8 +113,9 @@ TEST_F(TouchPageProgramTest, ATapOnTheCentreCrossMapsToTheCanvasCentreForEveryCs
                 { "beside the cross", x + 60, y + 40, 128, 128, 128 } };
             probes.insert(probes.end(), row.probes.begin(), row.probes.end());
             expectSnapshot(probes);
-            if (row.browserGrid)
+            if (row.browserGrid) {
                 EXPECT_EQ(snapshotGrid(kPageColours), *row.browserGrid);
+            }
         }
     }
 }

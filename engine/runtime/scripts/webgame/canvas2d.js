@@ -618,7 +618,7 @@ function placementOf(canvas) {
   const place = { left: whole('left', 'marginLeft'), top: whole('top', 'marginTop'), width: size('width'),
     height: size('height'), turns: 0, box: null, matrix: '' };
   const text = style && typeof style.transform === 'string' ? style.transform.trim() : '';
-  if ((text === '' || text === 'none') && !parentsPlace(canvas))
+  if (!style || ((text === '' || text === 'none') && !parentsPlace(canvas)))
     return place;
   const box = cssBox(style, { width: Number(canvas.width) || 0, height: Number(canvas.height) || 0 });
   if (isScalingMatrix(text))

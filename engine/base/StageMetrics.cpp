@@ -184,8 +184,10 @@ StagePictureRect stagePictureRect()
     StagePictureRect rect;
     rect.x = toInt32Saturated(m.stageOffsetX);
     rect.y = toInt32Saturated(m.stageOffsetY);
-    const bool cssWidth = m.styleWidthSet && m.styleWidth > 0 && !m.transformActive && m.viewWidth != 0;
-    const bool cssHeight = m.styleHeightSet && m.styleHeight > 0 && !m.transformActive && m.viewHeight != 0;
+    // A scaling transform sizes the style box from the design size, so the
+    // box is the picture's size then too.
+    const bool cssWidth = (m.styleWidthSet || m.transformActive) && m.styleWidth > 0 && m.viewWidth != 0;
+    const bool cssHeight = (m.styleHeightSet || m.transformActive) && m.styleHeight > 0 && m.viewHeight != 0;
     rect.width = cssWidth ? toInt32Saturated(static_cast<float>(m.styleWidth) * static_cast<float>(m.viewPixelWidth) / static_cast<float>(m.viewWidth))
                           : m.viewPixelWidth - 2 * rect.x;
     rect.height = cssHeight ? toInt32Saturated(static_cast<float>(m.styleHeight) * static_cast<float>(m.viewPixelHeight) / static_cast<float>(m.viewHeight))

@@ -97,8 +97,9 @@ void setRotatedStageHandler(RotatedStageHandler handler);
 
 // Where the screen shows the screen canvas's picture, in view pixels with
 // rows counted from the top. Along an axis where the page gave the canvas a
-// CSS size (and no scaling transform), the picture has that size and starts
-// at the canvas's offset (left, top, margins, translation); along any other
+// CSS size, or a scaling transform gave it the design size scaled, the
+// picture has that size and starts at the canvas's offset (left, top,
+// margins, translation); along any other
 // axis it fills the view less that offset on each side, so a canvas of any
 // size shows whole. A turned picture fills its box turned by its quarter
 // turns.

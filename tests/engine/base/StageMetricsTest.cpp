@@ -179,6 +179,7 @@ TEST_F(StageMetricsTest, ThePictureFillsTheViewExceptAlongAnAxisWithACssSize)
         const char* what;
         int32_t left, top, width, height; // the style's; 0 for a size never set
         StagePictureRect expected;
+        float scale = 0, moveX = 0; // a scaling transform's factor and x offset; none for 0
     } rows[] = {
         { "no CSS size", 0, 0, 0, 0, { 0, 0, 1624, 750 } },
         { "the view's size", 0, 0, 812, 375, { 0, 0, 1624, 750 } },
@@ -186,6 +187,10 @@ TEST_F(StageMetricsTest, ThePictureFillsTheViewExceptAlongAnAxisWithACssSize)
         { "fitted and centred", 31, 0, 750, 375, { 62, 0, 1500, 750 } },
         { "only a width, placed", 10, 20, 500, 0, { 20, 40, 1000, 670 } },
         { "letterboxed by its offset alone", 31, 0, 0, 0, { 62, 0, 1500, 750 } },
+        // A scaling transform shows the design size scaled, wherever it moves it.
+        { "fitted by a scaling transform", 0, 0, 0, 0, { 62, 0, 1500, 750 }, 1.875f, 31 },
+        { "halved in the top left", 0, 0, 0, 0, { 0, 0, 400, 200 }, 0.5f, 0 },
+        { "halved, moved and with a CSS size", 0, 10, 600, 300, { 200, 20, 400, 200 }, 0.5f, 100 },
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
@@ -199,6 +204,8 @@ TEST_F(StageMetricsTest, ThePictureFillsTheViewExceptAlongAnAxisWithACssSize)
             setStyleWidth(row.width);
         if (row.height)
             setStyleHeight(row.height);
+        if (row.scale != 0)
+            setStyleTransform(row.scale, 0, 0, row.scale, row.moveX, 0);
         const StagePictureRect rect = stagePictureRect();
         EXPECT_EQ(rect.x, row.expected.x);
         EXPECT_EQ(rect.y, row.expected.y);

@@ -22,6 +22,14 @@ var stage = { left: '-', top: '-', width: '-', height: '-', turn: '-', matrix: '
 });
 ostrel_native.setCanvasStyleTurn = function (turns) { stage.turn = turns; };
 ostrel_native.setCanvasStyleTransform = function () { stage.matrix = Array.prototype.join.call(arguments); };
+// Sets an element's style properties in the order given; what the engine
+// was last told then reads "left, top, width, height, turn".
+function setStyle(element, set) {
+  Object.keys(set).forEach(function (name) { element.style[name] = set[name]; });
+}
+function told() {
+  return [stage.left, stage.top, stage.width, stage.height, stage.turn].join();
+}
 )JS";
     }
 };
@@ -66,10 +74,74 @@ TEST_F(WebGameCanvasPlacementTest, TheStyleGivesTheEngineThePlaceTheCanvasShowsI
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
-        EXPECT_EQ(eval(std::string("var set = ") + row.style + "; Object.keys(set).forEach(function (name) {"
-                       "  canvas.style[name] = set[name]; });"
-                       "[stage.left, stage.top, stage.width, stage.height, stage.turn].join() +"
-                       "(stage.matrix === '-' ? '' : ' ' + stage.matrix)"),
+        EXPECT_EQ(eval(std::string("setStyle(canvas, ") + row.style + "); told() + (stage.matrix === '-' ? '' : ' ' + stage.matrix)"),
+            row.expected);
+    }
+}
+
+// Transforms that scale, translate in depth or turn and scale at once, on a
+// canvas of 100 x 50 without a CSS size, about its centre unless set.
+TEST_F(WebGameCanvasPlacementTest, ScalesAndDepthTranslationsPlaceTheCanvasWhereTheyShowIt)
+{
+    ASSERT_EQ(eval("var canvas = document.createElement('canvas'); canvas.width = 100; canvas.height = 50;"
+                   "canvas.onAddToDocument(); ostrel_native.getMainCanvas() === canvas"),
+        "true");
+    const struct {
+        const char* what;
+        const char* style;
+        const char* expected; // left, top, width, height, turn as last told
+    } rows[] = {
+        { "a translation with a depth", "{ transform: 'translate3d(10px, -50%, 0)' }", "10,-25,-,-,-" },
+        { "a depth in a share of the box is not shown", "{ transform: 'translate3d(10px, 0, 5%)' }", "0,0,-,-,-" },
+        { "scaled about its centre", "{ transform: 'scale(2)' }", "-50,-25,200,100,-" },
+        { "moved and scaled about its top left", "{ transformOrigin: '0 0', transform: 'translate(31px, 0) scale(1.5, 2)' }",
+            "31,0,150,100,-" },
+        { "scaled per axis", "{ transform: 'scaleX(3) scaleY(0.5)' }", "0,0,300,25,-" },
+        { "turned and scaled", "{ transform: 'rotate(90deg) scale(2)' }", "-100,0,100,200,1" },
+        { "a mirror is not shown", "{ transform: 'scale(-1, 1)' }", "0,0,0,0,0" },
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        EXPECT_EQ(eval(std::string("setStyle(canvas, ") + row.style + "); told()"), row.expected);
+    }
+    // A scaled canvas's box is where it shows, and its client size is its own.
+    EXPECT_EQ(eval("canvas.style.transform = 'scale(0.5, 2)';"
+                   "var rect = canvas.getBoundingClientRect();"
+                   "[rect.left, rect.top, rect.width, rect.height, canvas.clientWidth, canvas.clientHeight].join()"),
+        "0,0,50,100,100,50");
+}
+
+// The transforms and offsets of the elements that hold the canvas place it
+// too, as a game's container turned or moved with the canvas inside; a
+// change of the container's style places the canvas again.
+TEST_F(WebGameCanvasPlacementTest, TheContainersOfTheCanvasPlaceItWithIt)
+{
+    ASSERT_EQ(eval("var canvas = document.createElement('canvas'); canvas.width = 375; canvas.height = 812;"
+                   "var wrapper = document.createElement('div'); canvas.parentNode = wrapper;"
+                   "canvas.onAddToDocument(); canvas.style.width = '480px'; canvas.style.height = '320px';"
+                   "ostrel_native.getMainCanvas() === canvas"),
+        "true");
+    const struct {
+        const char* what;
+        const char* wrapper; // the wrapper's style properties
+        const char* canvas; // then the canvas's
+        const char* expected; // left, top, width, height, turn as last told
+    } rows[] = {
+        { "turned a quarter about its top left, moved right by the window's width",
+            "{ width: '480px', height: '320px', transformOrigin: '0 0', left: '320px', transform: 'rotate(90deg)' }", "{}",
+            "0,-,320,480,1" },
+        { "turned back", "{ transform: 'none' }", "{}", "320,-,480,320,0" },
+        { "the container moved and the canvas scaled",
+            "{ left: '10px', transform: 'translateY(5px)' }", "{ transformOrigin: '0 0', transform: 'scale(0.5)' }",
+            "10,5,240,160,0" },
+        { "turned about its centre, the canvas unscaled",
+            "{ left: '-80px', top: '80px', transformOrigin: '', transform: 'rotate(90deg)' }", "{ transform: 'none' }",
+            "0,0,320,480,1" },
+        { "a container's skew is not shown", "{ transform: 'skewX(10deg)' }", "{}", "0,0,480,320,0" },
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        EXPECT_EQ(eval(std::string("setStyle(wrapper, ") + row.wrapper + "); setStyle(canvas, " + row.canvas + "); told()"),
             row.expected);
     }
 }

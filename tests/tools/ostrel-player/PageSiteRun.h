@@ -29,6 +29,12 @@ struct PixelProbe {
     int r, g, b;
 };
 
+// A colour a page draws with, and the mark it has in a snapshot's grid.
+struct ColourClass {
+    char mark;
+    int r, g, b;
+};
+
 class PageSiteRun : public ::testing::Test {
 protected:
     static constexpr int kSnapshotWidth = 1624;
@@ -105,6 +111,39 @@ protected:
             EXPECT_TRUE(std::abs(r - probe.r) <= 3 && std::abs(g - probe.g) <= 3 && std::abs(b - probe.b) <= 3)
                 << probe.what << " at (" << probe.x << ", " << probe.y << "): " << r << "," << g << "," << b;
         }
+    }
+
+    // A coarse picture of the last snapshot, to compare with the same
+    // reading of a reference browser's screenshot: 8 rows of 16 cells, each
+    // the mark of the first of `classes` that the pixel at the cell's centre
+    // is within 12 of on every channel, '?' for none.
+    std::vector<std::string> snapshotGrid(const std::vector<ColourClass>& classes) const
+    {
+        constexpr int kColumns = 16;
+        constexpr int kRows = 8;
+        std::vector<std::string> grid;
+        const std::optional<gl::RgbaImage> image = gl::readPngFile(snapshotPath.string());
+        if (!image || image->width != kSnapshotWidth || image->height != kSnapshotHeight)
+            return grid;
+        for (int row = 0; row < kRows; ++row) {
+            const int y = (2 * row + 1) * kSnapshotHeight / (2 * kRows);
+            std::string line;
+            for (int column = 0; column < kColumns; ++column) {
+                const int x = (2 * column + 1) * kSnapshotWidth / (2 * kColumns);
+                const size_t at = (static_cast<size_t>(y) * static_cast<size_t>(image->width) + static_cast<size_t>(x)) * 4;
+                char mark = '?';
+                for (const ColourClass& colour : classes) {
+                    if (std::abs(image->pixels[at] - colour.r) <= 12 && std::abs(image->pixels[at + 1] - colour.g) <= 12
+                        && std::abs(image->pixels[at + 2] - colour.b) <= 12) {
+                        mark = colour.mark;
+                        break;
+                    }
+                }
+                line += mark;
+            }
+            grid.push_back(line);
+        }
+        return grid;
     }
 
     // The runs with the batch stream off and on.

@@ -14,32 +14,87 @@ using programtest::PixelProbe;
 
 class TouchPageProgramTest : public programtest::PageSiteRun {};
 
+// The colours the touch pages draw with, for reading snapshots as grids.
+const std::vector<programtest::ColourClass> kPageColours = {
+    { '.', 0, 0, 0 }, { 'g', 128, 128, 128 }, { 'r', 255, 0, 0 }, { 'G', 0, 255, 0 }, { 'b', 0, 0, 255 },
+};
+
+// Where a reference browser draws the pages, read as the snapshots are
+// (PageSiteRun::snapshotGrid) from its screenshots: headless Chromium with
+// a window of 812 x 375 at device scale 2, taken with --screenshot. Its
+// boxes and tap results in the rows below came from the same pages run to
+// --dump-dom, with the page's lines kept in the document and a touch
+// event made at the tap's point sent to the element found there.
+// The cross page with the canvas fitted to 750 x 375 between bars.
+const std::vector<std::string> kBrowserFitGrid(8, ".gggggggggggggg.");
+// The cross page with a 450 x 225 canvas centred.
+const std::vector<std::string> kBrowserCentredGrid = {
+    "................",
+    "................",
+    "....gggggggg....",
+    "....gggggggg....",
+    "....gggggggg....",
+    "....gggggggg....",
+    "................",
+    "................",
+};
+// The portrait game turned over the whole screen: its green bottom bar at
+// the screen's left, its red top left corner at the screen's top right.
+const std::vector<std::string> kBrowserTurnedGrid = {
+    "Gggggggggggggggr",
+    "Gggggggggggggggg",
+    "Gggggggggggggggg",
+    "Gggggggggggggggg",
+    "Gggggggggggggggg",
+    "Gggggggggggggggg",
+    "Gggggggggggggggg",
+    "Gggggggggggggggg",
+};
+
 TEST_F(TouchPageProgramTest, ATapOnTheCentreCrossMapsToTheCanvasCentreForEveryCssSize)
 {
     makeSite("touch");
+    // Fitted to 750 x 375 points between black bars 31 points wide.
+    const std::vector<PixelProbe> fitted = { { "left bar", 30, 375, 0, 0, 0 }, { "inside the left edge", 70, 375, 128, 128, 128 },
+        { "right bar", 1594, 375, 0, 0, 0 }, { "inside the right edge", 1554, 375, 128, 128, 128 } };
+    // 450 x 225 points from (181, 75), black around.
+    const std::vector<PixelProbe> centred = { { "inside the left edge", 370, 375, 128, 128, 128 },
+        { "left of the canvas", 350, 375, 0, 0, 0 }, { "inside the top edge", 812, 156, 128, 128, 128 },
+        { "above the canvas", 812, 144, 0, 0, 0 }, { "inside the bottom right", 1254, 594, 128, 128, 128 },
+        { "below the canvas", 812, 606, 0, 0, 0 }, { "right of the canvas", 1270, 375, 0, 0, 0 } };
     const struct {
         const char* css;
         const char* tapAt; // the cross, in view points
+        const char* rect; // the canvas's bounding rectangle
         const char* client; // clientWidth x clientHeight and the style's size read back
         std::vector<PixelProbe> probes; // besides the cross itself
+        const std::vector<std::string>* browserGrid; // where the browser draws as this does
     } rows[] = {
-        { "none", kViewCentre, "client 812x375 style 812pxx375px", { { "left edge", 30, 375, 128, 128, 128 } } },
-        { "percent", kViewCentre, "client 812x375 style 812pxx375px", { { "left edge", 30, 375, 128, 128, 128 } } },
-        { "vw", kViewCentre, "client 812x375 style 812pxx375px", { { "left edge", 30, 375, 128, 128, 128 } } },
+        { "none", kViewCentre, "rect 0,0,812,375", "client 812x375 style 812pxx375px", { { "left edge", 30, 375, 128, 128, 128 } },
+            nullptr },
+        { "percent", kViewCentre, "rect 0,0,812,375", "client 812x375 style 812pxx375px",
+            { { "left edge", 30, 375, 128, 128, 128 } }, nullptr },
+        { "vw", kViewCentre, "rect 0,0,812,375", "client 812x375 style 812pxx375px", { { "left edge", 30, 375, 128, 128, 128 } },
+            nullptr },
         // As a browser shows it: 600 x 300 points from the top left.
-        { "other", "[300, 150]", "client 600x300 style 600pxx300px",
+        { "other", "[300, 150]", "rect 0,0,600,300", "client 600x300 style 600pxx300px",
             { { "inside the canvas", 1150, 550, 128, 128, 128 }, { "right of the canvas", 1300, 300, 0, 0, 0 },
-                { "below the canvas", 600, 650, 0, 0, 0 } } },
-        // Fitted and centred by its margin: black bars 31 points wide.
-        { "fit", kViewCentre, "client 750x375 style 750pxx375px",
-            { { "left bar", 30, 375, 0, 0, 0 }, { "inside the left edge", 70, 375, 128, 128, 128 } } },
-        // Centred by left and top 50% and translate(-50%, -50%), as a browser
-        // shows it: 450 x 225 points from (181, 75), black around.
-        { "centred", kViewCentre, "client 450x225 style 450pxx225px",
-            { { "inside the left edge", 370, 375, 128, 128, 128 }, { "left of the canvas", 350, 375, 0, 0, 0 },
-                { "inside the top edge", 812, 156, 128, 128, 128 }, { "above the canvas", 812, 144, 0, 0, 0 },
-                { "inside the bottom right", 1254, 594, 128, 128, 128 }, { "below the canvas", 812, 606, 0, 0, 0 },
-                { "right of the canvas", 1270, 375, 0, 0, 0 } } },
+                { "below the canvas", 600, 650, 0, 0, 0 } },
+            nullptr },
+        // Fitted and centred by its margin.
+        { "fit", kViewCentre, "rect 31,0,750,375", "client 750x375 style 750pxx375px", fitted, &kBrowserFitGrid },
+        // Centred by left and top 50% and a translation back by half its box,
+        // in 2D and with a depth.
+        { "centred", kViewCentre, "rect 181,75,450,225", "client 450x225 style 450pxx225px", centred, &kBrowserCentredGrid },
+        { "centred3d", kViewCentre, "rect 181,75,450,225", "client 450x225 style 450pxx225px", centred, &kBrowserCentredGrid },
+        // Fitted by scaling transforms: the box is where it shows, its client
+        // size its own (a browser reads back an empty style size where the
+        // page set none).
+        { "scaled", kViewCentre, "rect 31,0,750,375", "client 400x200 style 400pxx200px", fitted, &kBrowserFitGrid },
+        { "scaled-centre", kViewCentre, "rect 31,0,750,375", "client 400x200 style 400pxx200px", fitted, &kBrowserFitGrid },
+        { "scalexy", kViewCentre, "rect 31,0,750,375", "client 400x200 style 400pxx200px", fitted, &kBrowserFitGrid },
+        { "matrix", kViewCentre, "rect 31,0,750,375", "client 400x200 style 400pxx200px", fitted, &kBrowserFitGrid },
+        { "wrapped", kViewCentre, "rect 31,0,750,375", "client 400x200 style 400pxx200px", fitted, &kBrowserFitGrid },
     };
     for (const auto& mode : kStreamModes) {
         for (const auto& row : rows) {
@@ -47,7 +102,8 @@ TEST_F(TouchPageProgramTest, ATapOnTheCentreCrossMapsToTheCanvasCentreForEveryCs
             ASSERT_EQ(runPage(std::string("/touch/cross.html?css=") + row.css, row.tapAt, mode), 0) << log;
             keepSnapshot(std::string("cross-") + row.css + (mode.empty() ? "-direct" : "-batch"));
             EXPECT_EQ(lines,
-                std::vector<std::string>({ "tap 200,100", row.client, "target true current true touch target true time number bubbles true",
+                std::vector<std::string>({ "tap 200,100", row.rect, row.client,
+                    "target true current true touch target true time number bubbles true",
                     "heard canvas ontouchstart, canvas listener, document true true, window true", "done" }))
                 << log;
             EXPECT_EQ(log.find("JS:ERROR"), std::string::npos) << log;
@@ -57,6 +113,9 @@ TEST_F(TouchPageProgramTest, ATapOnTheCentreCrossMapsToTheCanvasCentreForEveryCs
                 { "beside the cross", x + 60, y + 40, 128, 128, 128 } };
             probes.insert(probes.end(), row.probes.begin(), row.probes.end());
             expectSnapshot(probes);
+            if (row.browserGrid) {
+                EXPECT_EQ(snapshotGrid(kPageColours), *row.browserGrid);
+            }
         }
     }
 }
@@ -67,7 +126,8 @@ TEST_F(TouchPageProgramTest, ATapOnTheCentreCrossMapsToTheCanvasCentreForEveryCs
 // the whole screen, its box is the screen's and the window keeps its size;
 // the turn reaches the page as one resize to that size, however often the
 // page lays itself out again. A tap on the blue cross maps to (100, 600)
-// through the turn the game applies itself. A 2D game and a WebGL one.
+// through the turn the game applies itself. A 2D game and a WebGL one; the
+// turn written on the canvas or on a wrapper <div> the canvas fills.
 TEST_F(TouchPageProgramTest, AGameTurnedByCssShowsTurnedOverTheWholeScreenAndMapsTapsThroughTheTurn)
 {
     makeSite("touch");
@@ -85,7 +145,8 @@ TEST_F(TouchPageProgramTest, AGameTurnedByCssShowsTurnedOverTheWholeScreenAndMap
         { "below the red square", 1580, 160, 128, 128, 128 },
     };
     for (const auto& mode : kStreamModes) {
-        for (const char* page : { "about=corner", "about=centre", "about=corner&kind=webgl", "about=centre&kind=webgl" }) {
+        for (const char* page : { "about=corner", "about=centre", "about=corner&kind=webgl", "about=centre&kind=webgl",
+                 "about=corner&on=wrapper", "about=centre&on=wrapper", "about=corner&on=wrapper&kind=webgl" }) {
             SCOPED_TRACE(std::string(page) + (mode.empty() ? " direct" : " batch stream"));
             ASSERT_EQ(runPage(std::string("/touch/turned.html?") + page, "[212, 100]", mode), 0) << log;
             std::string name = std::string("turned-") + page + (mode.empty() ? "-direct" : "-batch");
@@ -97,6 +158,7 @@ TEST_F(TouchPageProgramTest, AGameTurnedByCssShowsTurnedOverTheWholeScreenAndMap
                 << log;
             EXPECT_EQ(log.find("JS:ERROR"), std::string::npos) << log;
             expectSnapshot(probes);
+            EXPECT_EQ(snapshotGrid(kPageColours), kBrowserTurnedGrid);
         }
     }
 }

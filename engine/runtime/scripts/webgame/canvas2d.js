@@ -10,7 +10,8 @@ const events = require('./events');
 const { parseColor } = require('./css-color');
 const { installFpsDisplayHook } = require('./fps-display');
 const { contextBatchId } = require('./glbatch');
-const { cssTransformMatrix, quarterTurns, boundingBox } = require('./css-transform');
+const { setBoxChangeListener } = require('./style');
+const { cssTransformMatrix, quarterTurns, boundingBox, multiply, translation } = require('./css-transform');
 
 const kCompositeCodes = {
   'source-over': 1, 'source-in': 2, 'source-out': 3, 'source-atop': 4,
@@ -475,8 +476,8 @@ function installCanvasElement(Canvas) {
 }
 
 // Where the screen shows the main canvas's picture, in CSS pixels (the
-// window's points), as the screen places it. A canvas its transform turns
-// by quarter turns shows turned in its box on the screen. Otherwise: along
+// window's points), as the screen places it. A canvas that transforms turn
+// by quarter turns or scale shows in its box on the screen. Otherwise: along
 // an axis where the page gave the canvas a CSS size, that size from the
 // canvas's offset (left, top, margins, translation); along any other axis
 // the whole view less that offset on each side, so a canvas of any size
@@ -491,11 +492,11 @@ function pictureBox() {
   const side = (offset) => Math.trunc(offset * ratio) / ratio;
   const left = side(native.getCanvasStyleLeft() + transform.x);
   const top = side(native.getCanvasStyleTop() + transform.y);
-  if (placed.turns !== 0)
+  if (placed.box)
     return makeRect(left, top, native.getCanvasStyleWidth(), native.getCanvasStyleHeight());
   const cssSize = (name) => {
     const style = mainCanvas && mainCanvas.style;
-    const set = !transform.scales && style && typeof style.isSet === 'function' && style.isSet(name) &&
+    const set = style && typeof style.isSet === 'function' && style.isSet(name) &&
       style.numberOf(name) > 0;
     return set ? Math.trunc(style.numberOf(name) * ratio) / ratio : null;
   };
@@ -509,7 +510,7 @@ function pictureBox() {
 // (clientWidth, clientHeight, the style's size).
 function layoutBox() {
   const rect = pictureBox();
-  if (placed.turns === 0)
+  if (!placed.box)
     return rect;
   return makeRect(rect.left, rect.top, placed.box.width, placed.box.height);
 }
@@ -541,8 +542,8 @@ function mainCanvasTransform() {
   const text = style && typeof style.transform === 'string' ? style.transform : '';
   const info = style && style.transformInfo;
   if (!isScalingMatrix(text) || !info)
-    return { x: 0, y: 0, scales: false };
-  return { x: info.x, y: info.y, scales: true };
+    return { x: 0, y: 0 };
+  return { x: info.x, y: info.y };
 }
 
 // The box of a canvas that is not on the screen: its CSS size, else its own
@@ -555,42 +556,83 @@ function ownBox(canvas) {
 }
 
 // What the engine was last told of the main canvas's place: offsets, sizes
-// (null where none was given), quarter turns with the unturned box, and the
-// scaling matrix text.
+// (null where none was given), quarter turns, the unturned and unscaled box
+// of a canvas its transforms turn or scale, and the scaling matrix text.
 let placed = { left: null, top: null, width: null, height: null, turns: 0, box: null, matrix: '' };
 
-// Where the main canvas's style puts it. Nothing is laid out around the
-// canvas, so its margins place it as left and top do (the two add up). A
-// transform that only translates moves it; one that turns it by quarter
-// turns gives the turned box's place on the screen; a scaling matrix is the
-// engine's own to apply; any other transform is not shown.
+function styleOf(element) {
+  const style = element && element.style;
+  return style && typeof style.isSet === 'function' ? style : null;
+}
+
+// An element's box in exact CSS pixels: its CSS size, else `fallback`'s.
+function cssBox(style, fallback) {
+  return {
+    width: style.isSet('width') ? style.exactNumberOf('width') : fallback.width,
+    height: style.isSet('height') ? style.exactNumberOf('height') : fallback.height,
+  };
+}
+
+// The matrix that puts an element's `box` on the screen: at the element and
+// then at each parent outwards, its offset (left and top with the margins,
+// as nothing is laid out around it) and its transform about its origin. A
+// parent without a CSS size is taken to be the size of what it holds. Null
+// where a transform on the way is not applied.
+function screenMatrix(element, box) {
+  let matrix = { a: 1, b: 0, c: 0, d: 1, e: 0, f: 0 };
+  let inner = box;
+  for (let node = element, style = styleOf(node); style; node = node.parentNode, style = styleOf(node)) {
+    const own = node === element ? box : cssBox(style, inner);
+    const text = typeof style.transform === 'string' ? style.transform : '';
+    const transform = cssTransformMatrix(text, style.transformOrigin, own.width, own.height);
+    if (!transform)
+      return null;
+    const offset = translation(style.exactNumberOf('left') + style.exactNumberOf('marginLeft'),
+      style.exactNumberOf('top') + style.exactNumberOf('marginTop'));
+    matrix = multiply(multiply(offset, transform), matrix);
+    inner = own;
+  }
+  return matrix;
+}
+
+// Whether a parent of the canvas places it: gives it an offset or a
+// transform.
+function parentsPlace(canvas) {
+  for (let node = canvas.parentNode, style = styleOf(node); style; node = node.parentNode, style = styleOf(node)) {
+    const text = typeof style.transform === 'string' ? style.transform.trim() : '';
+    if ((text !== '' && text !== 'none') || ['left', 'top', 'marginLeft', 'marginTop'].some((name) => style.exactNumberOf(name)))
+      return true;
+  }
+  return false;
+}
+
+// Where the main canvas's style and its parents' put it. Nothing is laid
+// out around the canvas, so its margins place it as left and top do (the
+// two add up). Transforms that translate move it; ones that also scale it
+// give the scaled box's place; ones that turn it by quarter turns give the
+// turned box's place on the screen; a scaling matrix on the canvas itself
+// is the engine's own to apply; any other transform is not shown.
 function placementOf(canvas) {
-  const style = canvas.style && typeof canvas.style.isSet === 'function' ? canvas.style : null;
+  const style = styleOf(canvas);
   const whole = (side, margin) => (style ? style.numberOf(side) + style.numberOf(margin) : 0);
   const size = (name) => (style && style.isSet(name) ? style.numberOf(name) : null);
   const place = { left: whole('left', 'marginLeft'), top: whole('top', 'marginTop'), width: size('width'),
     height: size('height'), turns: 0, box: null, matrix: '' };
   const text = style && typeof style.transform === 'string' ? style.transform.trim() : '';
-  if (text === '' || text === 'none')
+  if (!style || ((text === '' || text === 'none') && !parentsPlace(canvas)))
     return place;
+  const box = cssBox(style, { width: Number(canvas.width) || 0, height: Number(canvas.height) || 0 });
   if (isScalingMatrix(text))
-    return Object.assign(place, { matrix: text });
-  const exact = (name) => style.exactNumberOf(name);
-  const box = {
-    width: style.isSet('width') ? exact('width') : Number(canvas.width) || 0,
-    height: style.isSet('height') ? exact('height') : Number(canvas.height) || 0,
-  };
-  const matrix = cssTransformMatrix(text, style.transformOrigin, box.width, box.height);
+    return Object.assign(place, { matrix: text, box });
+  const matrix = screenMatrix(canvas, box);
   const turns = matrix ? quarterTurns(matrix) : -1;
-  const left = exact('left') + exact('marginLeft');
-  const top = exact('top') + exact('marginTop');
-  if (turns === 0)
-    return Object.assign(place, { left: Math.round(left + matrix.e), top: Math.round(top + matrix.f) });
   if (turns < 0)
     return place;
-  const screen = boundingBox(matrix, left, top, box.width, box.height);
-  return Object.assign(place, { left: Math.round(screen.x), top: Math.round(screen.y),
-    width: Math.round(screen.width), height: Math.round(screen.height), turns, box });
+  const screen = boundingBox(matrix, 0, 0, box.width, box.height);
+  const moved = { left: Math.round(screen.x), top: Math.round(screen.y) };
+  if (turns === 0 && matrix.a === 1 && matrix.d === 1)
+    return Object.assign(place, moved);
+  return Object.assign(place, moved, { width: Math.round(screen.width), height: Math.round(screen.height), turns, box });
 }
 
 // Tells the engine what changed of the main canvas's place.
@@ -615,13 +657,26 @@ function placeMainCanvas(canvas) {
   placed = next;
 }
 
-// The main canvas's style drives the engine's view of the stage (until
-// another canvas takes its place).
+// Whether `element` holds `canvas`, at any depth.
+function holds(element, canvas) {
+  for (let node = canvas.parentNode; node; node = node.parentNode) {
+    if (node === element)
+      return true;
+  }
+  return false;
+}
+
+// The main canvas's style, and those of the elements that hold it, drive
+// the engine's view of the stage (until another canvas takes its place).
 function becomeMainCanvas(canvas, replacing) {
   const place = () => {
     if (canvas === mainCanvas)
       placeMainCanvas(canvas);
   };
+  setBoxChangeListener((element) => {
+    if (element !== canvas && holds(element, canvas))
+      place();
+  });
   Object.assign(canvas, {
     // Its style reads back its own box.
     getStyleWidth: () => layoutBox().width,

@@ -46,13 +46,19 @@ function angle(text) {
 }
 
 // The matrix of one transform function, or null for one this does not
-// apply (skews, 3D functions, bad arguments).
+// apply (skews, 3D functions other than a translation, bad arguments).
 function functionMatrix(name, args, width, height) {
   const numbers = args.map(Number);
   switch (name) {
   case 'matrix':
     return args.length === 6 && numbers.every(Number.isFinite)
       ? { a: numbers[0], b: numbers[1], c: numbers[2], d: numbers[3], e: numbers[4], f: numbers[5] } : null;
+  case 'translate3d': {
+    // Nothing here has a perspective, so the depth moves nothing on the
+    // screen; it still has to be a length.
+    const [x, y, z] = [length(args[0], width), length(args[1] || '', height), length(args[2] || '', NaN)];
+    return args.length === 3 && [x, y, z].every(Number.isFinite) ? translation(x, y) : null;
+  }
   case 'translate':
   case 'translatex':
   case 'translatey': {
@@ -131,11 +137,12 @@ function cssTransformMatrix(text, originText, width, height) {
 }
 
 // The clockwise quarter turns (0 to 3) that the matrix's linear part is,
-// or -1 when it is none (a scale, a skew, another angle).
+// after a scaling by positive factors along the box's sides; -1 when it is
+// none (a skew, a mirror, another angle).
 function quarterTurns(matrix) {
-  const near = (value, target) => Math.abs(value - target) < 1e-6;
-  const turns = [[1, 0, 0, 1], [0, 1, -1, 0], [-1, 0, 0, -1], [0, -1, 1, 0]];
-  return turns.findIndex(([a, b, c, d]) => near(matrix.a, a) && near(matrix.b, b) && near(matrix.c, c) && near(matrix.d, d));
+  const sign = (value) => (Math.abs(value) < 1e-6 ? 0 : Math.sign(value));
+  const signs = [matrix.a, matrix.b, matrix.c, matrix.d].map(sign).join();
+  return ['1,0,0,1', '0,1,-1,0', '-1,0,0,-1', '0,-1,1,0'].indexOf(signs);
 }
 
 // The screen box of a `width` x `height` box at (left, top) under the matrix.
@@ -151,4 +158,4 @@ function boundingBox(matrix, left, top, width, height) {
   return { x: minX, y: minY, width: Math.max(...xs) - minX, height: Math.max(...ys) - minY };
 }
 
-module.exports = { cssTransformMatrix, quarterTurns, boundingBox };
+module.exports = { cssTransformMatrix, quarterTurns, boundingBox, multiply, translation };

@@ -25,6 +25,19 @@ function callHook(element, name, value) {
     element[name](value);
 }
 
+// Told of every change of an element's size, place or transform, after the
+// element's own hook: what an element holds moves with it.
+let boxChangeListener = null;
+
+function setBoxChangeListener(listener) {
+  boxChangeListener = listener;
+}
+
+function boxChanged(element) {
+  if (boxChangeListener)
+    boxChangeListener(element);
+}
+
 // The scale and offset a transform text gives: "matrix(a, b, c, d, e, f)"
 // keeps a and d as scales and e, f as offsets; "scale(x, y)" keeps the two
 // scales.
@@ -81,8 +94,10 @@ function defineNumeric(style, element, values, exacts, name) {
       const changed = values[name] !== parsed || exacts[name] !== exact;
       values[name] = parsed;
       exacts[name] = exact;
-      if (changed && kChangeHooks[name])
+      if (changed && kChangeHooks[name]) {
         callHook(element, kChangeHooks[name], parsed);
+        boxChanged(element);
+      }
     },
   });
 }
@@ -112,8 +127,10 @@ function createElementStyle(element) {
       const text = String(value);
       const changed = text !== transformOrigin;
       transformOrigin = text;
-      if (changed)
+      if (changed) {
         callHook(element, 'onTransformOriginChanged', text);
+        boxChanged(element);
+      }
     },
   };
   Object.defineProperty(style, 'transformOrigin', origin);
@@ -126,6 +143,7 @@ function createElementStyle(element) {
         transform = String(value);
         callHook(element, 'onTransformChanged', transform);
         style.transformInfo = parseTransform(transform);
+        boxChanged(element);
       },
     },
     color: {
@@ -180,4 +198,4 @@ function ensureStyle(element) {
   return element;
 }
 
-module.exports = { createElementStyle, ensureStyle, screenPosition, parseTransform };
+module.exports = { createElementStyle, ensureStyle, screenPosition, parseTransform, setBoxChangeListener };

@@ -181,6 +181,7 @@ void ImKitEntry::resetForTesting()
     vendors::im::ImKitToast::setWindowProvider(nullptr);
     m_config = {};
     m_sdkAppId = 0;
+    m_linkAway = false;
     m_enableToast = true;
     vendors::im::ImKitToast::setEnabled(true);
     m_userId.clear();

@@ -113,6 +113,9 @@ public:
     void onConnecting() override;
     void onConnectSuccess() override;
     void onConnectFailed(int code, const std::string& err) override;
+    // Whether the last connection news was of a link connecting or failed:
+    // a page made now cannot reach the IM service until the link is back.
+    bool linkAway() const { return m_linkAway; }
     void onSelfInfoUpdated(const vendors::im::V2TIMUserFullInfo& info) override;
     void onRecvC2CReadReceipt(const std::vector<vendors::im::V2TIMMessageReceipt>& receiptList) override;
     void onRecvMessageModified(const vendors::im::V2TIMMessage& message) override;
@@ -170,6 +173,7 @@ private:
     bool m_listening = false;
     uint32_t m_sdkAppId = 0;
     bool m_enableToast = true;
+    bool m_linkAway = false;
     vendors::im::ImKitConfig m_config;
     std::string m_userId;
     std::string m_userSig;

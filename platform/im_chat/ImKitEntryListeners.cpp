@@ -25,16 +25,19 @@ void postObject(const char* name, std::any object)
 
 void ImKitEntry::onConnecting()
 {
+    m_linkAway = true;
     postObject(ImKitNotification_TIMConnListener, int32_t(1));
 }
 
 void ImKitEntry::onConnectSuccess()
 {
+    m_linkAway = false;
     postObject(ImKitNotification_TIMConnListener, int32_t(0));
 }
 
 void ImKitEntry::onConnectFailed(int, const std::string&)
 {
+    m_linkAway = true;
     // The code and the message are not passed on.
     postObject(ImKitNotification_TIMConnListener, int32_t(2));
 }

@@ -104,6 +104,7 @@ void MessageCell::buildSubviews()
     content.addSubview(m_indicator);
 
     m_retryView = std::make_shared<ui::ImageView>();
+    m_retryView->setAccessibilityIdentifier("message.retry");
     m_retryView->setUserInteractionEnabled(true);
     m_retryView->addGestureRecognizer(std::make_shared<ui::TapGestureRecognizer>([this](ui::GestureRecognizer&) {
         if (m_messageData && m_messageData->status == vendors::im::MsgStatus_Fail)

@@ -180,8 +180,13 @@ void MessageListController::sendIMMessage(const std::shared_ptr<MessageCellData>
         sending->msgID = sent.msgID;
         changeMsg(sending, vendors::im::MsgStatus_Succ);
     };
-    auto fail = [this, alive, weakData](int code, const std::string& desc) {
-        vendors::im::ImKitToast::makeToastError(code, desc);
+    // A message still waiting for the link when its writer signs out fails
+    // then: it stays failed in the writer's history, and nobody is told to
+    // log in after choosing to leave.
+    auto fail = [this, alive, weakData, writer = V2TIMManager::sharedInstance().getLoginUser()](
+                    int code, const std::string& desc) {
+        if (V2TIMManager::sharedInstance().getLoginUser() == writer)
+            vendors::im::ImKitToast::makeToastError(code, desc);
         auto sending = weakData.lock();
         if (!alive.lock() || !sending)
             return;

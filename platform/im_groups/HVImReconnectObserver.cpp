@@ -14,9 +14,10 @@ constexpr int32_t kConnected = 0;
 
 HVImReconnectObserver::HVImReconnectObserver(std::function<void()> reconnected)
 {
-    // Whether the link was seen away since it was last connected; the first
-    // connection of a page that starts offline counts as a return too.
-    auto away = std::make_shared<bool>(false);
+    // Whether the link was away since it was last connected. A page made
+    // while it is away starts so: what it asked for at once failed or never
+    // went, and the link's return is when it can ask again.
+    auto away = std::make_shared<bool>(ImKitEntry::sharedInstance().linkAway());
     m_token = foundation::NotificationCenter::defaultCenter().addObserver(ImKitNotification_TIMConnListener,
         [away, reconnected = std::move(reconnected)](const foundation::Notification& notification) {
             const auto* state = std::any_cast<int32_t>(&notification.object);

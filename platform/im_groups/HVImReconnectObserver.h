@@ -9,7 +9,9 @@
 // IM entry's connection notification naming a connected link after one that
 // named a link connecting or failed. What changed meanwhile (groups
 // dismissed, left or muted, members gone) reached no listener, so the page
-// reads it again. Observes from construction to destruction. Main thread.
+// reads it again. A page made while the link is away hears its return too,
+// as what it asked for at once failed. Observes from construction to
+// destruction. Main thread.
 class HVImReconnectObserver {
 public:
     explicit HVImReconnectObserver(std::function<void()> reconnected);

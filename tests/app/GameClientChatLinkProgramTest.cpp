@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -135,7 +136,14 @@ TEST(GameClientChatLinkProgramTest, AChatOpenedOrEmptyWhileTheLinkIsDownShowsEve
          R"({"after": 1, "wait": {"text": "空群第30条", "frames": 30000}})" "\n"
          R"({"after": 120, "snapshot": ")" + bFile("b-empty-back.png") + R"("})" "\n"
          R"({"after": 1, "dump": ")" + bFile("b-empty-back.json") + R"("})" "\n";
-    b += dragToTop + R"({"after": 1, "wait": {"text": "空群第1条", "frames": 3600}})" "\n"
+    // The first of the thirty may still be on its way when the list first
+    // reaches its top: a chat whose first page the drop cut off reads the
+    // newest page when the link is back, and the older ones as the player
+    // drags to its top. The rows of a page keep their place on arrival, so
+    // once the test has seen B's second history page answered, B drags to
+    // the top again.
+    b += dragToTop + R"({"after": 1, "wait": {"file": ")" + bFile("cue-paged") + R"(", "frames": 30000}})" "\n"
+         + dragToTop + R"({"after": 1, "wait": {"text": "空群第1条", "frames": 3600}})" "\n"
          R"({"after": 60, "snapshot": ")" + bFile("b-empty-top.png") + R"("})" "\n"
          R"({"after": 1, "dump": ")" + bFile("b-empty-top.json") + R"("})" "\n";
 
@@ -214,7 +222,18 @@ TEST(GameClientChatLinkProgramTest, AChatOpenedOrEmptyWhileTheLinkIsDownShowsEve
             { { "sender", "im-admin" }, { "groupID", kEmptyGroup }, { "elemType", "text" },
                 { "text", "空群第" + std::to_string(i) + "条" } }));
     }
+    // The thirty come in two pages, by the catch-up or by the first page
+    // and the paging; once both are answered B's last drags find the top.
+    const auto historyPagesOfB = [&] {
+        const nlohmann::json state = imState(run.origin());
+        return std::count_if(state["calls"].begin(), state["calls"].end(), [](const nlohmann::json& call) {
+            return call.value("userId", "") == "502" && call.value("op", "") == "getHistory" && call.value("code", -1) == 0;
+        });
+    };
+    const auto pagesBefore = historyPagesOfB();
     ASSERT_TRUE(holdB(false));
+    ASSERT_TRUE(waitUntil([&] { return historyPagesOfB() >= pagesBefore + 2 || failed(); })) << peer.logText();
+    std::ofstream(bFile("cue-paged")) << "go\n";
     ASSERT_TRUE(waitFile(aFile("a-done.json")) && waitFile(bFile("b-empty-top.json")))
         << run.logText() << peer.logText();
     const nlohmann::json finalState = imState(run.origin());

@@ -126,4 +126,13 @@ std::vector<nlohmann::json> ImLocalStore::messagesOf(const std::string& conversa
     return messages;
 }
 
+bool ImLocalStore::removeMessage(const std::string& msgID)
+{
+    LocalStoreStatement statement(m_db, "DELETE FROM local_messages WHERE json_extract(body, '$.msgID') = ?1");
+    if (!statement)
+        return false;
+    statement.bindText(1, msgID);
+    return sqlite3_step(statement.get()) == SQLITE_DONE;
+}
+
 } // namespace vendors::im

@@ -18,6 +18,13 @@ namespace vendors::im {
 class ImLocalStore {
 public:
     // Opens (creating) the user's file; isOpen() says whether that worked.
+    // Inserted messages have ids of their own, which cannot meet the
+    // service's ("msg-<n>"): this prefix, their time and a number.
+    static constexpr const char* kMessageIdPrefix = "local-";
+    // The key, true in a kept message object, of a message that was to be
+    // sent and failed.
+    static constexpr const char* kSendFailedKey = "sendFailed";
+
     explicit ImLocalStore(const std::string& userId);
     ~ImLocalStore();
     ImLocalStore(const ImLocalStore&) = delete;
@@ -36,6 +43,9 @@ public:
     bool insertMessage(const std::string& conversation, const nlohmann::json& message);
     // The conversation's inserted message objects, in the order inserted.
     std::vector<nlohmann::json> messagesOf(const std::string& conversation) const;
+    // Forgets the inserted message with that id ("msgID"); true when none is
+    // left, whether or not there was one.
+    bool removeMessage(const std::string& msgID);
 
 private:
     sqlite3* m_db = nullptr;

@@ -27,6 +27,18 @@ std::string descOf(const nlohmann::json& reply)
     return imReplyDesc(reply);
 }
 
+// A message the local store keeps: inserted locally, or one that failed to
+// be sent.
+std::optional<V2TIMMessage> keptMessage(const nlohmann::json& item)
+{
+    std::optional<V2TIMMessage> message = V2TIMMessage::fromJson(item);
+    if (message) {
+        message->status = item.value(ImLocalStore::kSendFailedKey, false) ? V2TIM_MSG_STATUS_SEND_FAIL
+                                                                        : V2TIM_MSG_STATUS_LOCAL_IMPORTED;
+    }
+    return message;
+}
+
 // Calls succ on a zero code, fail with the code and description otherwise.
 void finish(const nlohmann::json& reply, const V2TIMSucc& succ, const V2TIMFail& fail)
 {
@@ -348,14 +360,15 @@ ImTransport* V2TIMManager::loggedInTransport(const V2TIMFail& fail)
     return link;
 }
 
-bool V2TIMManager::holdWhileRestoring(std::function<void()> resume, const V2TIMFail& fail, LinkWait wait)
+bool V2TIMManager::holdWhileRestoring(std::function<void()> resume, const V2TIMFail& fail, LinkWait wait,
+    std::function<void()> keepFailed)
 {
     if (!m_restoringLink || m_loginUser.empty())
         return false;
     if (wait == LinkWait::CurrentAttempt && !m_relogging)
         failLater(fail, kErrSdkLinkRestoring, "the connection is being restored");
     else
-        m_heldCalls.push_back({ std::move(resume), fail, wait });
+        m_heldCalls.push_back({ std::move(resume), fail, wait, std::move(keepFailed) });
     return true;
 }
 
@@ -374,8 +387,47 @@ void V2TIMManager::failHeldCalls(int code, const std::string& desc, bool sendsTo
     for (HeldCall& call : m_heldCalls)
         (sendsToo || call.wait == LinkWait::CurrentAttempt ? ended : kept).push_back(std::move(call));
     m_heldCalls = std::move(kept);
-    for (HeldCall& call : ended)
+    for (HeldCall& call : ended) {
+        if (sendsToo && call.keepFailed)
+            call.keepFailed();
         failLater(call.fail, code, desc);
+    }
+}
+
+void V2TIMManager::keepFailedMessage(const V2TIMMessage& message, const std::string& receiver,
+    const std::string& groupID)
+{
+    if (!m_store || !m_store->isOpen())
+        return;
+    const std::string conversation = groupID.empty() ? "c2c:" + receiver : "group:" + groupID;
+    const int64_t timestamp = message.timestamp != 0
+        ? message.timestamp
+        : std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+    // A kept copy sent again and failed again replaces itself.
+    const bool kept = message.msgID.rfind(ImLocalStore::kMessageIdPrefix, 0) == 0;
+    if (kept)
+        m_store->removeMessage(message.msgID);
+    nlohmann::json stored = message.toJson();
+    stored["msgID"] = kept ? message.msgID : newLocalMessageID(conversation, timestamp);
+    stored["timestamp"] = timestamp;
+    stored["sender"] = message.sender.empty() ? m_loginUser : message.sender;
+    if (groupID.empty())
+        stored["userID"] = receiver;
+    else
+        stored["groupID"] = groupID;
+    stored[ImLocalStore::kSendFailedKey] = true;
+    m_store->insertMessage(conversation, stored);
+}
+
+std::string V2TIMManager::newLocalMessageID(const std::string& conversation, int64_t timestamp) const
+{
+    const std::vector<nlohmann::json> kept = m_store->messagesOf(conversation);
+    for (size_t n = kept.size();; ++n) {
+        std::string id = ImLocalStore::kMessageIdPrefix + std::to_string(timestamp) + "-" + std::to_string(n);
+        if (std::none_of(kept.begin(), kept.end(),
+                [&id](const nlohmann::json& item) { return item.value("msgID", nlohmann::json()) == id; }))
+            return id;
+    }
 }
 
 V2TIMMessage V2TIMManager::ownMessage(V2TIMElemType type) const
@@ -451,7 +503,9 @@ void V2TIMManager::requestHistory(nlohmann::json frame, int count, const V2TIMMe
     frame["count"] = count;
     if (lastMsg)
         frame["lastMsgID"] = lastMsg->msgID;
-    const std::string conversation = frame.contains("groupID") ? "group:" + frame["groupID"].get<std::string>() : "";
+    const std::string conversation = frame.contains("groupID") ? "group:" + frame["groupID"].get<std::string>()
+        : frame.contains("userID")                            ? "c2c:" + frame["userID"].get<std::string>()
+                                                              : "";
     const std::optional<int64_t> before = lastMsg ? std::optional<int64_t>(lastMsg->timestamp) : std::nullopt;
     link->request(std::move(frame), [this, succ, fail, count, conversation, before](const nlohmann::json& reply) {
         if (codeOf(reply) != 0) {
@@ -475,10 +529,9 @@ void V2TIMManager::requestHistory(nlohmann::json frame, int count, const V2TIMMe
             const bool lastPage = messages.size() < static_cast<size_t>(count);
             const int64_t oldest = messages.empty() ? 0 : messages.back().timestamp;
             for (const nlohmann::json& item : m_store->messagesOf(conversation)) {
-                std::optional<V2TIMMessage> local = V2TIMMessage::fromJson(item);
+                std::optional<V2TIMMessage> local = keptMessage(item);
                 if (!local || (before && local->timestamp >= *before) || (!lastPage && local->timestamp < oldest))
                     continue;
-                local->status = V2TIM_MSG_STATUS_LOCAL_IMPORTED;
                 completeReceived(*local);
                 messages.push_back(std::move(*local));
             }
@@ -529,8 +582,7 @@ void V2TIMManager::insertGroupMessageToLocalStorage(const V2TIMMessage& message,
     local.sender = sender;
     local.timestamp
         = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
-    // Local ids cannot meet the service's ("msg-<n>").
-    local.msgID = "local-" + std::to_string(local.timestamp) + "-" + std::to_string(m_store->messagesOf("group:" + groupID).size());
+    local.msgID = newLocalMessageID("group:" + groupID, local.timestamp);
     local.status = V2TIM_MSG_STATUS_LOCAL_IMPORTED;
     nlohmann::json stored = local.toJson();
     stored["msgID"] = local.msgID;
@@ -558,13 +610,12 @@ void V2TIMManager::applyLocalLastMessage(V2TIMConversation& conversation) const
         return;
     std::optional<V2TIMMessage> newest;
     for (const nlohmann::json& item : m_store->messagesOf("group:" + conversation.groupID)) {
-        std::optional<V2TIMMessage> local = V2TIMMessage::fromJson(item);
+        std::optional<V2TIMMessage> local = keptMessage(item);
         if (local && (!newest || local->timestamp >= newest->timestamp))
             newest = std::move(local);
     }
     if (!newest || (conversation.lastMessage && conversation.lastMessage->timestamp > newest->timestamp))
         return;
-    newest->status = V2TIM_MSG_STATUS_LOCAL_IMPORTED;
     completeReceived(*newest);
     conversation.lastMessage = std::move(*newest);
 }

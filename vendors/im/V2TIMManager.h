@@ -35,7 +35,11 @@ class ImTransport;
 // service refuses the kept signature. Any other call waits only for an
 // attempt under way and otherwise fails with kErrSdkLinkRestoring, so that a
 // screen can say the chat is reconnecting and ask again once the listeners
-// hear the connection back. A logout fails every held call.
+// hear the connection back. A logout fails every held call. A message that
+// fails so (the user logged out, another logged in, or the service refused
+// the kept signature) stays in its writer's local history as failed, as the
+// writer last saw it; a later send of it that succeeds, or its deletion,
+// takes it out.
 // The app uses the shared instance; a test may make more clients of its own,
 // each with its own connection. Main thread.
 class V2TIMManager {
@@ -278,11 +282,20 @@ private:
     enum class LinkWait { UntilRestored, CurrentAttempt };
     // True when the connection is being restored and the call was held back
     // (resume makes it again once the user is logged in again) or failed.
-    bool holdWhileRestoring(std::function<void()> resume, const V2TIMFail& fail, LinkWait wait);
+    // keepFailed, when given, runs if the call ends failed with its user
+    // gone or refused, while that user's store is still open.
+    bool holdWhileRestoring(std::function<void()> resume, const V2TIMFail& fail, LinkWait wait,
+        std::function<void()> keepFailed = {});
     // Ends the wait of the held calls: resumes them (code 0) or fails those
     // the outcome ends with the code.
     void resumeHeldCalls();
     void failHeldCalls(int code, const std::string& desc, bool sendsToo);
+    // Keeps a message that failed without reaching the service in the local
+    // history of its conversation, marked failed, in place of an earlier
+    // kept copy of it.
+    void keepFailedMessage(const V2TIMMessage& message, const std::string& receiver, const std::string& groupID);
+    // A local message id of the conversation that no kept message has.
+    std::string newLocalMessageID(const std::string& conversation, int64_t timestamp) const;
     // A message from the logged-in user with the user's names, not yet sent.
     V2TIMMessage ownMessage(V2TIMElemType type) const;
     // Reads the logged-in user's nickname and picture for ownMessage.
@@ -329,6 +342,7 @@ private:
         std::function<void()> resume;
         V2TIMFail fail;
         LinkWait wait;
+        std::function<void()> keepFailed;
     };
     std::vector<HeldCall> m_heldCalls;
     // Lets delayed retries find that this manager is gone.

@@ -1,6 +1,7 @@
 #include "vendors/im/V2TIMManager.h"
 
 #include "vendors/im/ImJsonRead.h"
+#include "vendors/im/ImLocalStore.h"
 #include "vendors/im/ImReplies.h"
 #include "vendors/im/ImTransport.h"
 
@@ -91,8 +92,13 @@ void V2TIMManager::simpleRequest(nlohmann::json frame, V2TIMSucc succ, V2TIMFail
 void V2TIMManager::deleteMessages(const std::vector<V2TIMMessage>& messages, V2TIMSucc succ, V2TIMFail fail)
 {
     nlohmann::json ids = nlohmann::json::array();
-    for (const V2TIMMessage& message : messages)
+    for (const V2TIMMessage& message : messages) {
+        // A message the device keeps goes from its store at once; the
+        // service, which never had it, forgets nothing.
+        if (m_store && message.msgID.rfind(ImLocalStore::kMessageIdPrefix, 0) == 0)
+            m_store->removeMessage(message.msgID);
         ids.push_back(message.msgID);
+    }
     simpleRequest({ { "op", "deleteMessages" }, { "msgIDList", ids } }, std::move(succ), std::move(fail));
 }
 

@@ -1,6 +1,7 @@
 #include "vendors/im/V2TIMManager.h"
 
 #include "vendors/im/ImJsonRead.h"
+#include "vendors/im/ImLocalStore.h"
 #include "vendors/im/ImReplies.h"
 #include "vendors/im/ImTransport.h"
 
@@ -113,10 +114,21 @@ void V2TIMManager::sendMessage(const V2TIMMessage& message, const std::string& r
             [this, message, receiver, groupID, push, progress, succ, fail] {
                 sendMessage(message, receiver, groupID, push ? &*push : nullptr, progress, succ, fail);
             },
-            fail, LinkWait::UntilRestored))
+            fail, LinkWait::UntilRestored,
+            [this, message, receiver, groupID] { keepFailedMessage(message, receiver, groupID); }))
         return;
     if (!loggedInTransport(fail))
         return;
+    // A failed message kept in the history leaves it once it is sent: the
+    // service's copy takes its place.
+    if (message.msgID.rfind(ImLocalStore::kMessageIdPrefix, 0) == 0) {
+        succ = [this, keptID = message.msgID, succ = std::move(succ)](const V2TIMMessage& sent) {
+            if (m_store)
+                m_store->removeMessage(keptID);
+            if (succ)
+                succ(sent);
+        };
+    }
     V2TIMMessage outgoing = message;
     if (offlinePushInfo)
         outgoing.offlinePushInfo = *offlinePushInfo;

@@ -2,6 +2,7 @@
 
 #include "platform/im_chat/ChatInputBar.h"
 #include "platform/im_chat/HVGroupAllMuteModel.h"
+#include "platform/im_chat/ImKitEntry.h"
 #include "platform/im_groups/ConversationListViewModel.h"
 #include "platform/im_groups/GroupMembersCell.h"
 #include "platform/im_groups/HVGameChatView.h"
@@ -286,6 +287,42 @@ TEST_F(GroupInfoControllerTest, AfterALostConnectionTheChatCoverAndTheProfileRea
     foundation::NotificationCenter::defaultCenter().removeObserver(heard);
     EXPECT_TRUE(settleUntil([&] { return shownName() == "改名群"; }));
     // The profile's other readings finish here, not while the session ends.
+    EXPECT_TRUE(settleUntil([&] { return !profile->infoController()->isLoading(); }));
+    settle(3s);
+}
+
+// A chat and its profile opened while the player's IM link is held away
+// get no group at first: the profile is blank and the chat's all-mute cover
+// stays down. Once the link is back, both read the group, though no return
+// was heard by a page that was there when the link went.
+TEST_F(GroupInfoControllerTest, PagesOpenedWhileTheLinkIsAwayReadTheGroupOnceItIsBack)
+{
+    vendors::im::V2TIMGroupInfo change;
+    change.groupID = "@USER#8";
+    change.allMuted = true;
+    bool changed = false;
+    secondClient("owner").manager.setGroupInfo(change, [&] { changed = true; }, nullptr);
+    ASSERT_TRUE(settleUntil([&] { return changed; }));
+    ASSERT_TRUE(im->sharedService()->setUserOffline("me", true));
+    ASSERT_TRUE(settleUntil([] { return ImKitEntry::sharedInstance().linkAway(); }));
+
+    auto chat = openChat(*host, "@USER#8");
+    auto profile = openProfile("@USER#8");
+    auto bar = std::static_pointer_cast<ChatInputBar>(chat->chat()->inputController()->inputBar());
+    const auto shownName = [&] {
+        const auto& data = profile->infoController()->data();
+        auto card = data.empty() || data[0].empty()
+            ? nullptr
+            : std::dynamic_pointer_cast<vendors::im::ProfileCardCellData>(data[0][0]);
+        return card ? card->name : std::string();
+    };
+    settle(1s);
+    EXPECT_EQ(shownName(), "");
+    EXPECT_TRUE(bar->allMuteButton()->isHidden());
+
+    ASSERT_TRUE(im->sharedService()->setUserOffline("me", false));
+    EXPECT_TRUE(settleUntil([&] { return shownName() == "绑定群"; }));
+    EXPECT_TRUE(settleUntil([&] { return !bar->allMuteButton()->isHidden(); }));
     EXPECT_TRUE(settleUntil([&] { return !profile->infoController()->isLoading(); }));
     settle(3s);
 }

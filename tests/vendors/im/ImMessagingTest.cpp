@@ -585,4 +585,64 @@ TEST_F(ImMessagingTest, OwnMessagesCarryTheOwnNamesFromTheStart)
     EXPECT_EQ(client("a").manager.createTextMessage("x").nickName, "");
 }
 
+// A message still waiting for the link when its writer logs out fails, and
+// stays in the writer's history as failed: another user's history does not
+// show it, the writer's does after logging in again; sent again it reaches
+// the group and leaves the kept copy behind.
+TEST_F(ImMessagingTest, AMessageLeftWaitingAtALogoutStaysFailedInItsWritersHistory)
+{
+    Client& a = client("a");
+    client("b");
+    const auto refusedLogins = [&] {
+        size_t refused = 0;
+        for (const nlohmann::json& attempt : server.service().loginAttempts())
+            refused += attempt.value("userId", "") == "a" && attempt.value("code", 0) == 6002 ? 1 : 0;
+        return refused;
+    };
+    const auto login = [&](const std::string& userId) {
+        std::optional<int> code;
+        a.manager.login(userId, standin::ImService::signatureFor(kMessagingSecret, userId), [&] { code = 0; },
+            [&](int failure, const std::string&) { code = failure; });
+        return waitFor([&] { return code.has_value(); }) && code == 0;
+    };
+    const auto history = [&] {
+        std::optional<std::vector<V2TIMMessage>> page;
+        a.manager.getGroupHistoryMessageList("g-chat", 20, nullptr, [&](const auto& messages) { page = messages; },
+            [&](int, const std::string&) { page = std::vector<V2TIMMessage>(); });
+        EXPECT_TRUE(waitFor([&] { return page.has_value(); }));
+        std::vector<V2TIMMessage> mine;
+        for (const V2TIMMessage& message : page.value_or(std::vector<V2TIMMessage>())) {
+            if (message.textElem && message.textElem->text == "left waiting")
+                mine.push_back(message);
+        }
+        return mine;
+    };
+    ASSERT_EQ(server.control("offline", R"({"userId":"a","offline":true})"), 200u);
+    ASSERT_TRUE(waitFor([&] { return refusedLogins() >= 1; }));
+    std::optional<int> failed;
+    a.manager.sendMessage(a.manager.createTextMessage("left waiting"), "", "g-chat", nullptr,
+        [&](int code, const std::string&) { failed = code; });
+    bool loggedOut = false;
+    a.manager.logout([&] { loggedOut = true; }, [&](int, const std::string&) { loggedOut = true; });
+    ASSERT_TRUE(waitFor([&] { return failed.has_value() && loggedOut; }));
+    EXPECT_EQ(*failed, V2TIMManager::kErrSdkNotLoggedIn);
+    ASSERT_EQ(server.control("offline", R"({"userId":"a","offline":false})"), 200u);
+
+    // Another user of the device sees nothing of it.
+    ASSERT_TRUE(login("b"));
+    EXPECT_TRUE(history().empty());
+    ASSERT_TRUE(login("a"));
+    std::vector<V2TIMMessage> kept = history();
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(kept[0].status, V2TIM_MSG_STATUS_SEND_FAIL);
+    EXPECT_TRUE(kept[0].isSelf);
+
+    const Sent again = send("a", kept[0], "", "g-chat");
+    ASSERT_EQ(again.code, 0) << again.desc;
+    kept = history();
+    ASSERT_EQ(kept.size(), 1u) << "the sent copy alone";
+    EXPECT_EQ(kept[0].msgID, again.message.msgID);
+    EXPECT_EQ(kept[0].status, V2TIM_MSG_STATUS_SEND_SUCC);
+}
+
 } // namespace vendors::im

@@ -6,6 +6,7 @@
 #include "os/host/TouchInput.h"
 #include "os/ui/Application.h"
 #include "os/ui/Automation.h"
+#include "os/ui/Keyboard.h"
 #include "os/ui/WebView.h"
 
 #include <nlohmann/json.hpp>
@@ -117,11 +118,12 @@ std::string readWait(const json& value, DriveStep& step)
 {
     step.kind = DriveStep::Kind::Wait;
     const char* usage = "\"wait\" expects {\"text\", \"gone\", \"opened\" or \"opaque\": a non-empty text, "
-                        "\"file\": a path, or \"idle\": \"network\", and \"frames\": N of 1 or more}";
+                        "\"file\": a path, \"idle\": \"network\" or \"keyboard\": \"shown\" or \"hidden\", "
+                        "and \"frames\": N of 1 or more}";
     static const std::pair<const char*, DriveStep::WaitFor> kKinds[] = { { "text", DriveStep::WaitFor::Shown },
         { "gone", DriveStep::WaitFor::Gone }, { "opened", DriveStep::WaitFor::Opened },
         { "opaque", DriveStep::WaitFor::Opaque }, { "idle", DriveStep::WaitFor::NetworkIdle },
-        { "file", DriveStep::WaitFor::File } };
+        { "file", DriveStep::WaitFor::File }, { "keyboard", DriveStep::WaitFor::Keyboard } };
     const char* key = nullptr;
     int kinds = 0;
     for (const auto& [name, waitFor] : kKinds) {
@@ -139,6 +141,8 @@ std::string readWait(const json& value, DriveStep& step)
         return usage;
     step.text = text.get<std::string>();
     if (step.waitFor == DriveStep::WaitFor::NetworkIdle && step.text != "network")
+        return usage;
+    if (step.waitFor == DriveStep::WaitFor::Keyboard && step.text != "shown" && step.text != "hidden")
         return usage;
     step.frames = value["frames"].get<uint64_t>();
     return {};
@@ -525,6 +529,8 @@ bool DriveScriptRunner::waitIsOver(const DriveStep& step)
         return ui::Automation::isTextShownOpaque(step.text);
     case DriveStep::WaitFor::NetworkIdle:
         return foundation::UrlSession::unfinishedTasks() == 0;
+    case DriveStep::WaitFor::Keyboard:
+        return ui::Keyboard::shared().isVisible() == (step.text == "shown");
     case DriveStep::WaitFor::File: {
         std::error_code error;
         return std::filesystem::exists(step.text, error);
@@ -550,6 +556,7 @@ bool DriveScriptRunner::continueWait(const DriveStep& step, uint64_t frame, std:
             : step.waitFor == DriveStep::WaitFor::Opened            ? " to be opened"
             : step.waitFor == DriveStep::WaitFor::NetworkIdle       ? " to fall idle"
             : step.waitFor == DriveStep::WaitFor::File              ? " to be made"
+            : step.waitFor == DriveStep::WaitFor::Keyboard          ? " keyboard"
                                                                     : "";
         failure = lineText(step) + "waited " + std::to_string(step.frames) + " frames for \"" + step.text + "\"" + what
             + " in vain";

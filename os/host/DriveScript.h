@@ -72,9 +72,11 @@ struct DriveStep {
     // Wait: what ends it: the text showing, the text gone, the
     // application asked to open a URL beginning with the text, the text
     // showing at full opacity (any fade-in over), every HTTP request of
-    // the app answered and its answer handled ("idle": "network"), or a
-    // file at the path (a cue from whoever runs the script).
-    enum class WaitFor { Shown, Gone, Opened, Opaque, NetworkIdle, File };
+    // the app answered and its answer handled ("idle": "network"), a
+    // file at the path (a cue from whoever runs the script), or the
+    // keyboard up or down ("keyboard": "shown" or "hidden"; its keys take
+    // the touches on their area, so a script cannot look past them).
+    enum class WaitFor { Shown, Gone, Opened, Opaque, NetworkIdle, File, Keyboard };
     WaitFor waitFor = WaitFor::Shown;
     // App: the event; nullopt ends the run ("terminate").
     std::optional<LifecycleEvent> event;
@@ -101,6 +103,7 @@ struct DriveStep {
 //   {"frame": 60, "wait": {"opaque": "Saved", "frames": 600}}   (shown, faded in whole)
 //   {"frame": 60, "wait": {"idle": "network", "frames": 600}}   (no HTTP request unanswered)
 //   {"frame": 60, "wait": {"file": "go", "frames": 600}}   (a file made by the one who runs it)
+//   {"frame": 60, "wait": {"keyboard": "shown", "frames": 600}}   (or "hidden")
 //   {"frame": 61, "dump": "tree.json"}
 //   {"frame": 61, "snapshot": "screen.png"}
 //   {"frame": 70, "app": "background"}      (resign, background, foreground, active, terminate)

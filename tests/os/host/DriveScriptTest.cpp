@@ -10,7 +10,9 @@
 #include "os/ui/Application.h"
 #include "os/ui/Automation.h"
 #include "os/ui/GestureRecognizer.h"
+#include "os/ui/Keyboard.h"
 #include "os/ui/Label.h"
+#include "os/ui/TextInputClient.h"
 #include "os/ui/WebView.h"
 #include "os/ui/Window.h"
 #include "tests/support/ScopedTempDir.h"
@@ -468,6 +470,39 @@ TEST(DriveScriptTest, AWaitForATextShownWholeHoldsUntilItsFadeIsOver)
 }
 
 #if defined(OSTREL_HAS_TEST_HTTP_SERVER)
+// A wait for the keyboard holds until it is up, or down: its keys lie over
+// what a script could otherwise read or tap.
+TEST(DriveScriptTest, AWaitForTheKeyboardHoldsUntilItIsUpOrDown)
+{
+    EXPECT_NE(parseDriveScript("{\"frame\": 1, \"wait\": {\"keyboard\": \"open\", \"frames\": 9}}").error, "");
+    const auto parsed = parseDriveScript("{\"frame\": 0, \"wait\": {\"keyboard\": \"shown\", \"frames\": 1000}}\n"
+                                         "{\"after\": 0, \"compose\": \"up\"}\n"
+                                         "{\"after\": 0, \"wait\": {\"keyboard\": \"hidden\", \"frames\": 1000}}\n"
+                                         "{\"after\": 0, \"compose\": \"down\"}\n");
+    ASSERT_TRUE(parsed.ok()) << parsed.error;
+    EXPECT_EQ(parsed.script.steps[0].waitFor, DriveStep::WaitFor::Keyboard);
+
+    TouchInput input;
+    Recorder recorder(input);
+    DriveScriptRunner runner(parsed.script);
+    ui::Keyboard::shared().hide();
+    uint64_t frame = 0;
+    for (; frame < 10; ++frame)
+        EXPECT_EQ(runner.runDueSteps(frame, input), std::nullopt);
+    EXPECT_TRUE(recorder.events.empty());
+
+    ui::View holder;
+    ui::Keyboard::shared().show(holder, ui::KeyboardType::Default);
+    for (; frame < 20; ++frame)
+        EXPECT_EQ(runner.runDueSteps(frame, input), std::nullopt);
+    EXPECT_EQ(recorder.events, (std::vector<std::string> { "marked up" }));
+
+    ui::Keyboard::shared().hide();
+    for (; frame < 30; ++frame)
+        EXPECT_EQ(runner.runDueSteps(frame, input), std::nullopt);
+    EXPECT_EQ(recorder.events, (std::vector<std::string> { "marked up", "marked down" }));
+}
+
 // A wait for the network to fall idle holds while a request is unanswered
 // and while its answer waits for the main thread, and ends once the
 // completion has run; any other value than "network" is refused.

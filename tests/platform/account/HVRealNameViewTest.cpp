@@ -62,10 +62,14 @@ protected:
         for (double y = 1; y < bounds.height(); y += 2) {
             for (double x = 1; x < bounds.width(); x += 2) {
                 const ui::TextLink* link = notice.linkAtPoint({ x, y });
-                if (link && link->url == "privacy://") {
-                    touch(notice.window()->convertToSuperview(notice.convertPoint({ x, y }, nullptr)));
-                    return true;
-                }
+                if (!link || link->url != "privacy://")
+                    continue;
+                // Only where the link shows: the keyboard takes touches on its keys.
+                const ui::Point onScreen = notice.window()->convertToSuperview(notice.convertPoint({ x, y }, nullptr));
+                if (ui::Keyboard::shared().isVisible() && ui::Keyboard::shared().frame().containsPoint(onScreen))
+                    continue;
+                touch(onScreen);
+                return true;
             }
         }
         return false;
@@ -208,9 +212,14 @@ TEST_F(HVRealNameViewTest, ThePolicyLinkOpensTheCardWhichOnlyItsButtonCloses)
 {
     auto form = gate("0");
     ASSERT_TRUE(form);
+    // A short keyboard (a phone's with a small font), so the link shows above
+    // its keys while the field is edited.
+    ui::Keyboard::shared().setHeight(120);
     ASSERT_TRUE(form->cardNumberTextField()->becomeFirstResponder());
     ASSERT_TRUE(ui::Keyboard::shared().isVisible());
-    ASSERT_TRUE(tapPolicyLink(*form->textView()));
+    const bool tapped = tapPolicyLink(*form->textView());
+    ui::Keyboard::shared().setHeight(0);
+    ASSERT_TRUE(tapped);
     settle(500ms);
     auto card = shownPolicyCard();
     ASSERT_TRUE(card);

@@ -8,6 +8,8 @@
 #include "os/ui/Button.h"
 #include "os/ui/TextField.h"
 
+#include "support/KeyboardCover.h"
+
 #include <algorithm>
 #include <chrono>
 #include <memory>
@@ -51,10 +53,12 @@ protected:
     }
 
     // Taps the view as a player would, on the panel as it is drawn; the view
-    // must be shown.
+    // must be shown. Keys lying over it are put away with the return key
+    // first.
     void tap(const ui::View& view)
     {
         panel->layoutIfNeeded();
+        testsupport::putKeyboardAwayFrom(view);
         ASSERT_TRUE(ui::Automation::tap(view));
     }
     // Taps the field, clears it and types the text.

@@ -7,6 +7,8 @@
 #include "os/ui/Button.h"
 #include "os/ui/Label.h"
 
+#include "support/KeyboardCover.h"
+
 namespace {
 
 using namespace platformtest;
@@ -26,6 +28,16 @@ protected:
         if (!ui::Automation::tap(*page->textView()))
             return nullptr;
         return page;
+    }
+
+    // Taps the send button as a player would: the keyboard lies over it
+    // while the text is being written, so the player puts the keys away
+    // first (a text view's return key only starts a new line).
+    static bool tapCommit(HVContinuousFeedbackView& page)
+    {
+        if (testsupport::keyboardCovers(*page.commitButton()))
+            page.endEditing();
+        return ui::Automation::tap(*page.commitButton());
     }
 
     static std::string repeated(const std::string& piece, int times)
@@ -71,8 +83,8 @@ TEST_F(HVContinuousFeedbackViewTest, TheTextIsSentOnceAsTypedAndThePageClosesAft
     const std::string text = "a" + repeated(" ", 9);
     ASSERT_TRUE(ui::Application::shared().insertText(text));
     ASSERT_TRUE(page->commitButton()->isEnabled());
-    ASSERT_TRUE(ui::Automation::tap(*page->commitButton()));
-    ASSERT_TRUE(ui::Automation::tap(*page->commitButton()));
+    ASSERT_TRUE(tapCommit(*page));
+    ASSERT_TRUE(tapCommit(*page));
     ASSERT_TRUE(settleUntil([&] { return toastShown("感谢您的反馈"); }));
     const auto sent = parametersTo("v1/MouseClicker/feedback");
     ASSERT_EQ(sent.size(), 1u);
@@ -94,13 +106,13 @@ TEST_F(HVContinuousFeedbackViewTest, ARefusalKeepsThePageAndLetsThePlayerSendAga
             { { "json", { { "code", 200 }, { "msg", "好" } } } } }) } });
     ASSERT_TRUE(page);
     ASSERT_TRUE(ui::Application::shared().insertText("十个字的意见反馈内容"));
-    ASSERT_TRUE(ui::Automation::tap(*page->commitButton()));
+    ASSERT_TRUE(tapCommit(*page));
     ASSERT_TRUE(settleUntil([&] { return toastShown("内容不合规"); }));
     settle(3s);
     EXPECT_EQ(topAs<HVContinuousFeedbackView>(), page);
     EXPECT_EQ(page->textView()->text(), "十个字的意见反馈内容");
 
-    ASSERT_TRUE(ui::Automation::tap(*page->commitButton()));
+    ASSERT_TRUE(tapCommit(*page));
     ASSERT_TRUE(waitForRequests("v1/MouseClicker/feedback", 2));
 }
 
@@ -109,7 +121,7 @@ TEST_F(HVContinuousFeedbackViewTest, ThePageLeftBeforeTheToastEndsDoesNotCloseAn
     auto page = open();
     ASSERT_TRUE(page);
     ASSERT_TRUE(ui::Application::shared().insertText("0123456789"));
-    ASSERT_TRUE(ui::Automation::tap(*page->commitButton()));
+    ASSERT_TRUE(tapCommit(*page));
     ASSERT_TRUE(settleUntil([&] { return toastShown("感谢您的反馈"); }));
     auto other = std::make_shared<HVBaseView>();
     controller->pushView(other, false);

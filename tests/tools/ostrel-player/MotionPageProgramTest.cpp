@@ -28,20 +28,24 @@ TEST(MotionPageProgramTest, DriveFileLongPressesComposesAndWaitsUntilTheComposit
     ASSERT_FALSE(server.origin().empty()) << readFile(folder.path() / "server.log");
 
     // The console is shown to read the page's lines and hidden while the
-    // game view is pressed, since it lies over the game.
+    // game view is pressed, since it lies over the game. While the page's
+    // field is focused the keyboard lies over the console's button, so the
+    // focus is seen as the keyboard coming up and the console is opened
+    // again once the return key has put the keyboard away.
     const std::filesystem::path drive = folder.path() / "drive.jsonl";
     std::ofstream(drive) << R"({"frame": 0, "wait": {"text": "JSConsole", "frames": 3000}})" << '\n'
                          << R"({"after": 0, "tap": {"text": "JSConsole"}})" << '\n'
                          << R"({"after": 0, "wait": {"text": "page: ready", "frames": 3000}})" << '\n'
                          << R"({"after": 0, "tap": {"text": "JSConsole"}})" << '\n'
                          << R"({"after": 1, "long-press": {"class": "OstrelEAGLView", "frames": 60}})" << '\n'
-                         << R"({"after": 0, "tap": {"text": "JSConsole"}})" << '\n'
-                         << R"({"after": 0, "wait": {"text": "page: focus", "frames": 600}})" << '\n'
+                         << R"({"after": 0, "wait": {"keyboard": "shown", "frames": 600}})" << '\n'
                          << R"({"after": 0, "compose": "nihao"})" << '\n'
                          << R"({"after": 0, "wait": {"text": "nihao", "frames": 600}})" << '\n'
                          << R"({"after": 0, "type": "你好"})" << '\n'
                          << R"({"after": 0, "wait": {"gone": "nihao", "frames": 600}})" << '\n'
                          << R"({"after": 0, "key": "return"})" << '\n'
+                         << R"({"after": 0, "wait": {"keyboard": "hidden", "frames": 600}})" << '\n'
+                         << R"({"after": 0, "tap": {"text": "JSConsole"}})" << '\n'
                          << R"({"after": 0, "wait": {"text": "page: blur 你好", "frames": 600}})" << '\n'
                          << R"({"after": 0, "app": "terminate"})" << '\n';
     const std::filesystem::path logFile = folder.path() / "player.log";

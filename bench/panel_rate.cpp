@@ -107,7 +107,10 @@ std::string driveScript(const std::string& page, const fs::path& folder, int spa
                         R"({"after": 5, "tap": {"text": "获取验证码"}})" "\n"
                         R"({"after": 60, "tap": [220, 169]})" "\n"
                         R"({"after": 5, "type": "1234"})" "\n"
-                        R"({"after": 5, "tap": [65, 226]})" "\n"
+                        // A tap on the backdrop beside the page puts the digit
+                        // pad away from over the agreement's box.
+                        R"({"after": 5, "tap": [650, 60]})" "\n"
+                        R"({"after": 20, "tap": [65, 226]})" "\n"
                         R"({"after": 5, "tap": {"text": "立即登陆"}})" "\n"
                         R"({"after": 1, "wait": {"gone": "立即登陆", "frames": 3600}})" "\n";
     drive += stepsToPage(page);

@@ -171,7 +171,8 @@ TEST(GameClientChatAwayProgramTest, AMessageLeftWaitingAtAnAccountSwitchShowsFai
                         R"({"after": 5, "tap": {"text": "获取验证码"}})" "\n"
                         R"({"after": 60, "tap": [220, 169]})" "\n"
                         R"({"after": 5, "type": "1234"})" "\n"
-                        R"({"after": 5, "tap": [65, 226]})" "\n"
+                        + GameClientRun::kTapBesideThePageStep +
+                        R"({"after": 20, "tap": [65, 226]})" "\n"
                         R"({"after": 5, "snapshot": ")" + away.file("login-filled.png") + R"("})" "\n"
                         R"({"after": 5, "tap": {"text": "立即登陆"}})" "\n"
                         R"({"after": 1, "wait": {"gone": "立即登陆", "frames": 3600}})" "\n"

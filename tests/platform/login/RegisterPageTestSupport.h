@@ -8,7 +8,7 @@
 #include "os/ui/Button.h"
 #include "os/ui/TextField.h"
 
-#include "support/KeyboardCover.h"
+#include "../core/KeyboardCover.h"
 
 #include <algorithm>
 #include <chrono>

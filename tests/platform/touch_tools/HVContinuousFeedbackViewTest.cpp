@@ -7,7 +7,7 @@
 #include "os/ui/Button.h"
 #include "os/ui/Label.h"
 
-#include "support/KeyboardCover.h"
+#include "../core/KeyboardCover.h"
 
 namespace {
 

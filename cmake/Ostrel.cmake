@@ -58,8 +58,11 @@ set(OSTREL_PCH_HEADERS
   <utility> <variant> <vector> <nlohmann/json.hpp>)
 if(OSTREL_PCH)
   # The donors: tiny libraries whose only job is to build the two images
-  # with the same flags as the targets that reuse them.
-  file(WRITE ${CMAKE_BINARY_DIR}/pch/empty.cpp "// holds the precompiled headers\n")
+  # with the same flags as the targets that reuse them. Their source is
+  # written only when its text changes (as are the other sources made here):
+  # one written at every configure is newer than its objects, and the
+  # configure step of ./run.sh and ./test.sh would compile them again.
+  file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/pch/empty.cpp CONTENT "// holds the precompiled headers\n" @ONLY)
   add_library(ostrel_pch STATIC ${CMAKE_BINARY_DIR}/pch/empty.cpp)
   target_compile_options(ostrel_pch PRIVATE ${OSTREL_WARNINGS})
   target_link_libraries(ostrel_pch PUBLIC Threads::Threads nlohmann_json::nlohmann_json)
@@ -116,7 +119,7 @@ function(ostrel_library name dir)
     # A folder that has no code yet still gives a (empty) library, so the
     # targets that will use it can name it already.
     set(sources ${CMAKE_BINARY_DIR}/empty/${name}.cpp)
-    file(WRITE ${sources} "// ${dir} has no sources yet\n")
+    file(CONFIGURE OUTPUT ${sources} CONTENT "// ${dir} has no sources yet\n" @ONLY)
   endif()
   add_library(${name} STATIC ${sources})
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
@@ -137,7 +140,7 @@ function(ostrel_library_of_folders name)
   endforeach()
   if(NOT sources)
     set(sources ${CMAKE_BINARY_DIR}/empty/${name}.cpp)
-    file(WRITE ${sources} "// ${name} has no sources yet\n")
+    file(CONFIGURE OUTPUT ${sources} CONTENT "// ${name} has no sources yet\n" @ONLY)
   endif()
   add_library(${name} STATIC ${sources})
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})

@@ -20,11 +20,4 @@ inline int32_t toInt32Saturated(float value)
     return static_cast<int32_t>(value);
 }
 
-// Whether the value truncates to 0 (NaN counts as 0), without converting a
-// value that no integer type can hold.
-inline bool truncatesToZero(float value)
-{
-    return !(std::fabs(value) >= 1.0f);
-}
-
 } // namespace ostrel

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <cmath>
 
 namespace ostrel {
 
@@ -33,6 +34,15 @@ FloatRect normalised(float x, float y, float w, float h)
         h = -h;
     }
     return FloatRect { x, y, w, h };
+}
+
+// Whether a rectangle with these sides covers nothing: a side of 0 or not a
+// number. A side below one unit still covers as much as the transform makes
+// of it: a game that draws in world units draws a sprite a quarter of a unit
+// wide under a scale of 200 as 50 pixels.
+bool isEmpty(float w, float h)
+{
+    return !(std::fabs(w) > 0 && std::fabs(h) > 0);
 }
 
 void logNullImage()
@@ -140,7 +150,7 @@ void CanvasRenderingContext2D::drawImageRect(Image* image, float sx, float sy, f
         logNullImage();
         return;
     }
-    if (truncatesToZero(sw) || truncatesToZero(sh) || truncatesToZero(dw) || truncatesToZero(dh))
+    if (isEmpty(sw, sh) || isEmpty(dw, dh))
         return;
     if (image->width() <= 0 || image->height() <= 0 || !isVisible(dx, dy, dw, dh))
         return;
@@ -175,7 +185,7 @@ void CanvasRenderingContext2D::drawCanvasRect(HTMLCanvasElement* canvas, float s
 {
     if (!canvas)
         return;
-    if (truncatesToZero(sw) || truncatesToZero(sh) || truncatesToZero(dw) || truncatesToZero(dh))
+    if (isEmpty(sw, sh) || isEmpty(dw, dh))
         return;
     if (!isVisible(dx, dy, dw, dh))
         return;

@@ -124,8 +124,15 @@ TEST_F(Canvas2DTest, ImagesDrawWholeScaledAndFromASourceRectangle)
     eval("ctx.clearRect(0, 0, 64, 48); ctx.nativeDrawImage(image, 4, 0, -2, 1, 0, 20, 2, 1);");
     EXPECT_EQ(eval("pxs([[0, 20], [1, 20]])"), "0,0,255,255|255,255,255,255");
 
-    // Sizes that truncate to 0 and wrong argument counts draw nothing.
-    eval("ctx.clearRect(0, 0, 64, 48); ctx.nativeDrawImage(image, 0, 0, 0.5, 10); ctx.nativeDrawImage(image, 0, 0, 5);");
+    // Sizes below one unit draw as large as the transform makes them: half a
+    // unit wide and a quarter high under a scale of 20 is 10 x 5 pixels.
+    eval("ctx.clearRect(0, 0, 64, 48); ctx.setTransform(20, 0, 0, 20, 0, 0); ctx.nativeDrawImage(image, 0, 0, 0.5, 0.25);"
+         "ctx.setTransform(1, 0, 0, 1, 0, 0);");
+    EXPECT_EQ(eval("pxs([[0, 2], [9, 4], [10, 2], [0, 5]])"), "255,0,0,255|255,255,255,255|0,0,0,0|0,0,0,0");
+
+    // Sizes of 0 and wrong argument counts draw nothing.
+    eval("ctx.clearRect(0, 0, 64, 48); ctx.nativeDrawImage(image, 0, 0, 0, 10); ctx.nativeDrawImage(image, 0, 0, 4, 1, 0, 0, 0, 10);"
+         "ctx.nativeDrawImage(image, 0, 0, 0, 1, 0, 0, 10, 10); ctx.nativeDrawImage(image, 0, 0, 5);");
     EXPECT_EQ(eval("px(0, 0)"), "0,0,0,0");
 
     eval("ctx.nativeDrawImage(null, 0, 0)");

@@ -113,7 +113,8 @@ TEST_F(WebGameCanvasPlacementTest, ScalesAndDepthTranslationsPlaceTheCanvasWhere
 
 // The transforms and offsets of the elements that hold the canvas place it
 // too, as a game's container turned or moved with the canvas inside; a
-// change of the container's style places the canvas again.
+// change of the container's style places the canvas again. A container's
+// left and top count only where it is positioned.
 TEST_F(WebGameCanvasPlacementTest, TheContainersOfTheCanvasPlaceItWithIt)
 {
     ASSERT_EQ(eval("var canvas = document.createElement('canvas'); canvas.width = 375; canvas.height = 812;"
@@ -128,7 +129,9 @@ TEST_F(WebGameCanvasPlacementTest, TheContainersOfTheCanvasPlaceItWithIt)
         const char* expected; // left, top, width, height, turn as last told
     } rows[] = {
         { "turned a quarter about its top left, moved right by the window's width",
-            "{ width: '480px', height: '320px', transformOrigin: '0 0', left: '320px', transform: 'rotate(90deg)' }", "{}",
+            "{ position: 'absolute', width: '480px', height: '320px', transformOrigin: '0 0', left: '320px', "
+            "transform: 'rotate(90deg)' }",
+            "{}",
             "0,-,320,480,1" },
         { "turned back", "{ transform: 'none' }", "{}", "320,-,480,320,0" },
         { "the container moved and the canvas scaled",
@@ -138,6 +141,10 @@ TEST_F(WebGameCanvasPlacementTest, TheContainersOfTheCanvasPlaceItWithIt)
             "{ left: '-80px', top: '80px', transformOrigin: '', transform: 'rotate(90deg)' }", "{ transform: 'none' }",
             "0,0,320,480,1" },
         { "a container's skew is not shown", "{ transform: 'skewX(10deg)' }", "{}", "0,0,480,320,0" },
+        { "a container not positioned", "{ transform: 'none', position: 'static', left: '100px', top: '50px' }", "{}",
+            "0,0,480,320,0" },
+        { "its margins still move it", "{ marginLeft: '7px' }", "{}", "7,0,480,320,0" },
+        { "positioned afterwards", "{ marginLeft: '0px', position: 'relative' }", "{}", "100,50,480,320,0" },
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);

@@ -7,6 +7,7 @@
 #include "PageSiteRun.h"
 
 #include <algorithm>
+#include <cstdio>
 
 namespace {
 
@@ -35,6 +36,28 @@ const std::vector<std::string> kBrowserCentredGrid = {
     "....gggggggg....",
     "....gggggggg....",
     "....gggggggg....",
+    "................",
+    "................",
+};
+// The cross page's 400 x 200 canvas in a <div> with a left and a top: from
+// the top left where the <div> is not positioned, moved by them where it is.
+const std::vector<std::string> kBrowserPlainGrid = {
+    "gggggggg........",
+    "gggggggg........",
+    "gggggggg........",
+    "gggggggg........",
+    "................",
+    "................",
+    "................",
+    "................",
+};
+const std::vector<std::string> kBrowserPositionedGrid = {
+    "................",
+    "..gggggggg......",
+    "..gggggggg......",
+    "..gggggggg......",
+    "..gggggggg......",
+    "................",
     "................",
     "................",
 };
@@ -95,6 +118,16 @@ TEST_F(TouchPageProgramTest, ATapOnTheCentreCrossMapsToTheCanvasCentreForEveryCs
         { "scalexy", kViewCentre, "rect 31,0,750,375", "client 400x200 style 400pxx200px", fitted, &kBrowserFitGrid },
         { "matrix", kViewCentre, "rect 31,0,750,375", "client 400x200 style 400pxx200px", fitted, &kBrowserFitGrid },
         { "wrapped", kViewCentre, "rect 31,0,750,375", "client 400x200 style 400pxx200px", fitted, &kBrowserFitGrid },
+        // A left and a top move only a positioned element and what it holds.
+        { "plain", "[200, 100]", "rect 0,0,400,200", "client 400x200 style 400pxx200px",
+            { { "inside the bottom right", 790, 390, 128, 128, 128 }, { "right of the canvas", 810, 200, 0, 0, 0 },
+                { "below the canvas", 400, 410, 0, 0, 0 } },
+            &kBrowserPlainGrid },
+        { "positioned", "[300, 150]", "rect 100,50,400,200", "client 400x200 style 400pxx200px",
+            { { "inside the top left", 210, 110, 128, 128, 128 }, { "above the canvas", 600, 90, 0, 0, 0 },
+                { "left of the canvas", 190, 300, 0, 0, 0 }, { "inside the bottom right", 990, 490, 128, 128, 128 },
+                { "right of the canvas", 1010, 300, 0, 0, 0 } },
+            &kBrowserPositionedGrid },
     };
     for (const auto& mode : kStreamModes) {
         for (const auto& row : rows) {
@@ -108,7 +141,10 @@ TEST_F(TouchPageProgramTest, ATapOnTheCentreCrossMapsToTheCanvasCentreForEveryCs
                 << log;
             EXPECT_EQ(log.find("JS:ERROR"), std::string::npos) << log;
             // The cross where the tap went, grey around it.
-            const int x = row.tapAt == kViewCentre ? 812 : 600, y = row.tapAt == kViewCentre ? 375 : 300;
+            int x = 0, y = 0;
+            ASSERT_EQ(std::sscanf(row.tapAt, "[%d, %d]", &x, &y), 2);
+            x *= 2;
+            y *= 2;
             std::vector<PixelProbe> probes = { { "cross centre", x, y, 255, 0, 0 }, { "cross arm", x + 16, y, 255, 0, 0 },
                 { "beside the cross", x + 60, y + 40, 128, 128, 128 } };
             probes.insert(probes.end(), row.probes.begin(), row.probes.end());

@@ -573,11 +573,20 @@ function cssBox(style, fallback) {
   };
 }
 
+// Whether a parent's left and top move it: only those of a positioned
+// element do (any position but the default, static); its margins move it
+// whatever its position.
+function isPositioned(style) {
+  const position = typeof style.position === 'string' ? style.position.trim().toLowerCase() : '';
+  return position !== '' && position !== 'static';
+}
+
 // The matrix that puts an element's `box` on the screen: at the element and
-// then at each parent outwards, its offset (left and top with the margins,
-// as nothing is laid out around it) and its transform about its origin. A
-// parent without a CSS size is taken to be the size of what it holds. Null
-// where a transform on the way is not applied.
+// then at each parent outwards, its offset (left and top, those of a parent
+// only where it is positioned, with the margins, as nothing is laid out
+// around it) and its transform about its origin. A parent without a CSS size
+// is taken to be the size of what it holds. Null where a transform on the
+// way is not applied.
 function screenMatrix(element, box) {
   let matrix = { a: 1, b: 0, c: 0, d: 1, e: 0, f: 0 };
   let inner = box;
@@ -587,8 +596,9 @@ function screenMatrix(element, box) {
     const transform = cssTransformMatrix(text, style.transformOrigin, own.width, own.height);
     if (!transform)
       return null;
-    const offset = translation(style.exactNumberOf('left') + style.exactNumberOf('marginLeft'),
-      style.exactNumberOf('top') + style.exactNumberOf('marginTop'));
+    const moves = node === element || isPositioned(style);
+    const offset = translation((moves ? style.exactNumberOf('left') : 0) + style.exactNumberOf('marginLeft'),
+      (moves ? style.exactNumberOf('top') : 0) + style.exactNumberOf('marginTop'));
     matrix = multiply(multiply(offset, transform), matrix);
     inner = own;
   }
@@ -600,7 +610,8 @@ function screenMatrix(element, box) {
 function parentsPlace(canvas) {
   for (let node = canvas.parentNode, style = styleOf(node); style; node = node.parentNode, style = styleOf(node)) {
     const text = typeof style.transform === 'string' ? style.transform.trim() : '';
-    if ((text !== '' && text !== 'none') || ['left', 'top', 'marginLeft', 'marginTop'].some((name) => style.exactNumberOf(name)))
+    const offsets = isPositioned(style) ? ['left', 'top', 'marginLeft', 'marginTop'] : ['marginLeft', 'marginTop'];
+    if ((text !== '' && text !== 'none') || offsets.some((name) => style.exactNumberOf(name)))
       return true;
   }
   return false;

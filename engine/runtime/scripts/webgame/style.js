@@ -109,6 +109,7 @@ function createElementStyle(element) {
   let transformOrigin = '';
   let color = '';
   let verticalAlign = 'top';
+  let position = '';
   const style = {
     transformInfo: parseTransform(''),
     colorValue: 0,
@@ -158,6 +159,18 @@ function createElementStyle(element) {
       enumerable: true,
       get: () => verticalAlign,
       set(value) { verticalAlign = String(value); },
+    },
+    // Whether the element's left and top move it, and so what it holds.
+    position: {
+      enumerable: true,
+      get: () => position,
+      set(value) {
+        const text = String(value);
+        const changed = text !== position;
+        position = text;
+        if (changed)
+          boxChanged(element);
+      },
     },
   });
   return style;

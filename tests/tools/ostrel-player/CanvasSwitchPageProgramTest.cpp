@@ -8,7 +8,9 @@
 
 #include "PageSiteRun.h"
 
+#include <algorithm>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -49,6 +51,50 @@ TEST_F(CanvasSwitchPageProgramTest, EveryLevelHearsATapOnceBesideALayerCanvas)
             // The screen shows the game canvas (the layer is not drawn over
             // it: the engine shows one canvas).
             expectSnapshot({ { "middle", 812, 375, 32, 80, 160 }, { "bottom right", 1600, 730, 32, 80, 160 } });
+        }
+    }
+}
+
+// The game's listener of the first tap's touchstart or click takes the
+// layer's box out of the page, or puts it back after the page took it out
+// at the start. The layer hears an event only when it is in the page both as
+// the event starts and as its turn comes: not the one during which it is put
+// back, nor the one during which it is taken out, if that is before its
+// turn; the game's path hears every event once. Chromium gives
+// the path alone in every row, as the layer is not under the tap (see
+// above).
+TEST_F(CanvasSwitchPageProgramTest, ALayerCanvasTakenOutOrPutBackDuringATapHearsOnlyTheEventsThatStartWithItInThePage)
+{
+    makeSite("canvases");
+    const std::string path = "game, game-box, body, html, document, window(game)";
+    const struct {
+        const char* layer;
+        const char* at;
+        std::vector<std::string> layerHears[2]; // the events of each tap that the layer hears
+    } rows[] = {
+        { "leaves", "touchstart", { {}, {} } },
+        { "leaves", "click", { { "touchstart", "touchend" }, {} } },
+        { "returns", "touchstart", { { "touchend", "click" }, { "touchstart", "touchend", "click" } } },
+        { "returns", "click", { {}, { "touchstart", "touchend", "click" } } },
+    };
+    for (const auto& mode : kStreamModes) {
+        for (const auto& row : rows) {
+            const std::string name = std::string(row.layer) + "-at-" + row.at + (mode.empty() ? "-direct" : "-batch");
+            SCOPED_TRACE(name);
+            ASSERT_EQ(runPage(std::string("/canvases/layers.html?layer=") + row.layer + "&at=" + row.at, kViewCentre, mode), 0)
+                << log;
+            std::vector<std::string> expected;
+            for (int tap = 0; tap < 2; ++tap) {
+                for (const std::string type : { "touchstart", "touchend", "click" }) {
+                    const auto& hears = row.layerHears[tap];
+                    const bool layer = std::find(hears.begin(), hears.end(), type) != hears.end();
+                    expected.push_back("tap " + std::to_string(tap + 1) + " " + type + ": " + path + (layer ? ", layer" : ""));
+                }
+            }
+            expected.push_back("done");
+            EXPECT_EQ(lines, expected) << log;
+            EXPECT_EQ(log.find("JS:ERROR"), std::string::npos) << log;
+            keepSnapshot("layers-" + name);
         }
     }
 }
@@ -202,6 +248,48 @@ TEST_F(CanvasSwitchPageProgramTest, ScreensHandedBackAndForthBetweenKindsStandUp
                     EXPECT_EQ(snapshotGrid(kStartPageColours), rounds == 2 ? kBrowserGameGrid : kBrowserStartGrid);
                     expectSnapshot(rounds == 2 ? uprightGame(tap) : uprightStart(tap));
                 }
+            }
+        }
+    }
+}
+
+// Hand-overs inside the listener of the tap's click or touchstart: a screen
+// put back into the page during an event does not hear that event, as in
+// Chromium, where an event's path is fixed when it starts; it hears the
+// tap's later events and the next taps. Put back during a click, the start
+// screen hears the next tap; put back during a touchstart, it hears that
+// tap's click (the one screen left in the page when the click comes), and the
+// game it then puts back during the next touchstart hears that tap's click
+// alone.
+TEST_F(CanvasSwitchPageProgramTest, AScreenPutBackInsideATapsListenerDoesNotHearTheEventThatPutItBack)
+{
+    makeSite("canvases");
+    for (const auto& mode : kStreamModes) {
+        for (const auto& [from, to, order] :
+            { std::tuple { "2d", "webgl", "down-first" }, std::tuple { "webgl", "2d", "up-first" } }) {
+            for (const char* within : { "click", "touchstart" }) {
+                const std::string name = std::string(from) + "-to-" + to + "-" + order + "-within-" + within
+                    + (mode.empty() ? "-direct" : "-batch");
+                SCOPED_TRACE(name);
+                const CornerTap& tap = tapFor(order);
+                const std::string page = std::string("/canvases/start.html?from=") + from + "&to=" + to + "&order=" + order
+                    + "&back=2&within=" + within;
+                ASSERT_EQ(runPage(page, tap.at, mode), 0) << log;
+                keepSnapshot("start-" + name);
+                const std::string onGame = tap.onGame, onStart = tap.onStart;
+                const std::vector<std::string> expected = std::string(within) == "click"
+                    ? std::vector<std::string> { "started", "tap 1 click at start", "game touchstart " + onGame,
+                          "game click " + onGame, "back", "tap 2 click at game", "start touchstart " + onStart,
+                          "start click " + onStart, "game again", "tap 3 click at start", "game touchstart " + onGame,
+                          "game click " + onGame, "tap 4 click at game", "done" }
+                    : std::vector<std::string> { "started", "tap 1 click at start", "game touchstart " + onGame, "back",
+                          "start click " + onStart, "tap 2 click at start", "start touchstart " + onStart, "game again",
+                          "game click " + onGame, "tap 3 click at game", "game touchstart " + onGame, "game click " + onGame,
+                          "tap 4 click at game", "done" };
+                EXPECT_EQ(lines, expected) << log;
+                EXPECT_EQ(log.find("JS:ERROR"), std::string::npos) << log;
+                EXPECT_EQ(snapshotGrid(kStartPageColours), kBrowserGameGrid);
+                expectSnapshot(uprightGame(tap));
             }
         }
     }

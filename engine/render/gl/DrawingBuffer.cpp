@@ -72,6 +72,16 @@ DrawingBuffer::~DrawingBuffer()
         cachedDeleteFramebuffer(m_readFramebuffer);
 }
 
+void DrawingBuffer::setTexture(GLuint texture, bool flipY, int32_t width, int32_t height)
+{
+    m_texture = texture;
+    m_textureWidth = width;
+    m_textureHeight = height;
+    // Where a canvas of the other kind took the screen, the next draw puts
+    // the quad of this orientation into the vertex buffer.
+    m_flipY = flipY;
+}
+
 void DrawingBuffer::setStorageShareAllowed(bool allowed)
 {
     g_storageShareAllowed = allowed;
@@ -90,6 +100,7 @@ void DrawingBuffer::setup()
     cachedBindBuffer(GL_ARRAY_BUFFER, m_vertexBuffer);
     const std::array<GLfloat, 16> quad = quadVertices(0, m_flipY);
     cachedBufferData(GL_ARRAY_BUFFER, sizeof quad, quad.data(), GL_STATIC_DRAW);
+    m_quadFlipY = m_flipY;
     cachedClearColor(0, 0, 0, 0);
     cachedEnable(GL_CULL_FACE);
     cachedCullFace(GL_BACK);
@@ -187,11 +198,12 @@ bool DrawingBuffer::draw(bool firstRowOnTopAllowed)
 
 void DrawingBuffer::uploadQuad(int32_t quarterTurns)
 {
-    if (quarterTurns == m_quadTurns)
+    if (quarterTurns == m_quadTurns && m_flipY == m_quadFlipY)
         return;
     const std::array<GLfloat, 16> quad = quadVertices(quarterTurns, m_flipY);
     cachedBufferData(GL_ARRAY_BUFFER, sizeof quad, quad.data(), GL_STATIC_DRAW);
     m_quadTurns = quarterTurns;
+    m_quadFlipY = m_flipY;
 }
 
 bool DrawingBuffer::copyAsStored(GLsizei width, GLsizei height)

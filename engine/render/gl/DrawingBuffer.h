@@ -18,24 +18,21 @@ struct DrawingBufferProgram;
 // first setDrawingBufferTexture.
 class DrawingBuffer {
 public:
-    // The orientation is fixed here: with `flipY` the texture's first row
-    // shows at the top (canvas pictures), without it at the bottom (GL
-    // pictures).
+    // `flipY` is the orientation of the first picture: with it the
+    // texture's first row shows at the top (canvas pictures), without it at
+    // the bottom (GL pictures).
     DrawingBuffer(GLContext& owner, bool flipY);
     ~DrawingBuffer();
     DrawingBuffer(const DrawingBuffer&) = delete;
     DrawingBuffer& operator=(const DrawingBuffer&) = delete;
 
-    // The texture shown by the next draw; not owned. `width` x `height` is
-    // its size in texels where the caller knows it (0 where not): a texture
-    // of the stage area's pixel size, filtered linearly, is then copied
-    // with nearest sampling, which gives the same pixels.
-    void setTexture(GLuint texture, int32_t width = 0, int32_t height = 0)
-    {
-        m_texture = texture;
-        m_textureWidth = width;
-        m_textureHeight = height;
-    }
+    // The texture shown by the next draw, not owned, in its own orientation
+    // (`flipY` as for the constructor), whatever the pictures before it had:
+    // the screen passes from a 2D canvas to a WebGL one and back. `width` x
+    // `height` is its size in texels where the caller knows it (0 where
+    // not): a texture of the stage area's pixel size, filtered linearly, is
+    // then copied with nearest sampling, which gives the same pixels.
+    void setTexture(GLuint texture, bool flipY, int32_t width = 0, int32_t height = 0);
     GLuint texture() const { return m_texture; }
     bool flipY() const { return m_flipY; }
 
@@ -70,8 +67,9 @@ private:
     // where GL has no framebuffer copy or the texture cannot be read as a
     // framebuffer. `width` x `height`: the framebuffer's size, the texture's.
     bool copyAsStored(GLsizei width, GLsizei height);
-    // Puts the quad for the picture turned by `quarterTurns` into the vertex
-    // buffer, unless it already holds it.
+    // Puts the quad for the picture turned by `quarterTurns`, in the
+    // picture's orientation, into the vertex buffer, unless it already holds
+    // it.
     void uploadQuad(int32_t quarterTurns);
 
     GLContext& m_owner;
@@ -79,8 +77,10 @@ private:
     int32_t m_textureWidth = 0;
     int32_t m_textureHeight = 0;
     GLuint m_vertexBuffer = 0;
-    // The quarter turns of the quad the vertex buffer holds.
+    // The quarter turns and the orientation of the quad the vertex buffer
+    // holds.
     int32_t m_quadTurns = 0;
+    bool m_quadFlipY = false;
     // The framebuffer through which the copy reads the texture, made on
     // first use; m_copyUnavailable once GL turned out to have no copy.
     GLuint m_readFramebuffer = 0;

@@ -258,7 +258,7 @@ void GLContext::setDrawingBufferTexture(GLuint texture, bool flipY, int32_t widt
     if (!m_drawingBuffer)
         m_drawingBuffer = std::make_unique<DrawingBuffer>(*this, flipY);
     m_newFrame = true;
-    m_drawingBuffer->setTexture(texture, width, height);
+    m_drawingBuffer->setTexture(texture, flipY, width, height);
 }
 
 void GLContext::clearDrawingBuffer()

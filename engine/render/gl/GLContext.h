@@ -114,11 +114,11 @@ public:
     // each value truncated toward zero.
     static GLRect toViewPixels(const GLRect& rect);
 
-    // Hands over a finished picture for the next present. The first call
-    // creates the drawing buffer and fixes its orientation (`flipY` true: the
-    // texture's first row shows at the top). `width` x `height`: the
-    // texture's size in texels where the caller knows it (see
-    // DrawingBuffer::setTexture).
+    // Hands over a finished picture for the next present, shown in its own
+    // orientation (`flipY` true: the texture's first row shows at the top)
+    // whatever the pictures before it had. The first call creates the
+    // drawing buffer. `width` x `height`: the texture's size in texels where
+    // the caller knows it (see DrawingBuffer::setTexture).
     void setDrawingBufferTexture(GLuint texture, bool flipY, int32_t width = 0, int32_t height = 0);
     // Drops the handed-over picture: presents show the default framebuffer
     // again. The owner of a handed-over texture calls it before the texture

@@ -17,7 +17,7 @@ const kListenedTypes = new Set(kTouchTypes.concat(['click']));
 // one goes once it has no such listener left. The one the screen shows (else
 // the first) is the target that the event bubbles from; every other one in
 // the page hears each touch at itself alone. One that a script took out of
-// the page hears nothing until it is put back.
+// the page hears nothing until an event that starts once it is put back.
 const listeningCanvases = new Set();
 
 function stillListens(canvas) {
@@ -66,12 +66,15 @@ function touchTarget() {
 // The steps of one input event: from the target along its path (its
 // ancestors, the document, the window); the other listening canvases each
 // get an event of their own, at the canvas alone. The canvases are those
-// that listened when the event came: one that starts listening meanwhile (a
-// game canvas that a start screen's click listener puts up) waits for the
-// next event. `made` receives every event made. Gives how many handlers and
-// listeners were called.
+// that heard touches when the event came, as a browser fixes an event's path
+// when it starts: one that starts listening meanwhile (a game canvas that a
+// start screen's click listener puts up) or that a listener puts back into
+// the page (a start screen that the game's click listener returns to) waits
+// for the next event. One that a listener takes out of the page before its
+// turn hears nothing either. `made` receives every event made. Gives how
+// many handlers and listeners were called.
 function* deliverSteps(target, makeEvent, made) {
-  const others = Array.from(listeningCanvases).filter((canvas) => canvas !== target);
+  const others = Array.from(listeningCanvases).filter((canvas) => canvas !== target && hearsTouches(canvas));
   let called = 0;
   if (target !== null && target !== undefined) {
     const event = makeEvent(target);

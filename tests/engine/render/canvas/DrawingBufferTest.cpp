@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <unistd.h>
 
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -48,30 +49,52 @@ TEST_F(PresentTest, ClearedScreenReachesTheSink)
     EXPECT_EQ(snapshot->pixels, frame.pixels);
 }
 
-// The first row of a handed-over texture shows at the top with flipY, at the
-// bottom without.
-TEST_F(PresentTest, HandedOverTextureShowsInTheOrientationOfItsFirstHandOver)
+// The first row of a handed-over texture shows at the top with flipY (a 2D
+// canvas's picture), at the bottom without (a WebGL canvas's), whichever
+// orientation the pictures before it had: a screen canvas replaced by one of
+// the other kind, and that one by the first kind again, each stands
+// upright. Pictures of unknown size are drawn; pictures of the screen's size
+// are copied or shared as stored, which leaves a flipY picture's first row
+// in GL's first row for the presenter to turn.
+TEST_F(PresentTest, AHandedOverTextureShowsInItsOwnOrientationWhateverCameBefore)
 {
+    std::vector<uint8_t> texels;
+    for (int y = 0; y < kHeight; ++y) {
+        const Rgba& colour = y < kHeight / 2 ? kRed : kGreen;
+        for (int x = 0; x < kWidth; ++x)
+            texels.insert(texels.end(), colour.begin(), colour.end());
+    }
     struct Row {
-        bool flipY;
-        Rgba top;
-        Rgba bottom;
+        const char* what;
+        bool sized;
+        std::vector<bool> flips;
     };
-    for (const Row& row : { Row { true, kRed, kGreen }, Row { false, kGreen, kRed } }) {
-        SCOPED_TRACE(row.flipY ? "flipY" : "no flipY");
+    const Row rows[] = {
+        { "2D, WebGL, 2D", false, { true, false, true } },
+        { "WebGL, 2D, WebGL", false, { false, true, false } },
+        { "2D, WebGL, 2D at the screen's size", true, { true, false, true } },
+        { "WebGL, 2D, WebGL at the screen's size", true, { false, true, false } },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
         m_screen.reset();
         m_screen = ScreenGLContext::create();
         ASSERT_TRUE(m_screen && m_screen->setDrawable(gl::Drawable { kWidth, kHeight, &m_sink }));
-        const GLuint texture = makeTwoRowTexture(kRed, kGreen);
         m_screen->setOwner(m_owner.pointer());
-        m_screen->setDrawingBufferTexture(texture, row.flipY);
-        // A later hand-over with the other orientation changes nothing.
-        m_screen->setDrawingBufferTexture(texture, !row.flipY);
-        EXPECT_EQ(m_screen->drawingBuffer()->flipY(), row.flipY);
-        m_screen->present();
-        const gl::RgbaImage& frame = swapAndRead();
-        EXPECT_EQ(framePixel(frame, kWidth / 2, 2), row.top) << text(framePixel(frame, kWidth / 2, 2));
-        EXPECT_EQ(framePixel(frame, kWidth / 2, kHeight - 3), row.bottom);
+        const GLuint texture = row.sized ? makeTexture(kWidth, kHeight, texels.data(), GL_LINEAR, GL_BGRA_EXT)
+                                         : makeTwoRowTexture(kRed, kGreen);
+        for (size_t i = 0; i < row.flips.size(); ++i) {
+            const bool flipY = row.flips[i];
+            SCOPED_TRACE("hand-over " + std::to_string(i + 1) + (flipY ? " flipY" : " no flipY"));
+            m_screen->setDrawingBufferTexture(texture, flipY, row.sized ? kWidth : 0, row.sized ? kHeight : 0);
+            EXPECT_EQ(m_screen->drawingBuffer()->flipY(), flipY);
+            m_screen->present();
+            const gl::RgbaImage& frame = swapAndRead();
+            const Rgba& top = flipY ? kRed : kGreen;
+            const Rgba& bottom = flipY ? kGreen : kRed;
+            EXPECT_EQ(framePixel(frame, kWidth / 2, 2), top) << text(framePixel(frame, kWidth / 2, 2));
+            EXPECT_EQ(framePixel(frame, kWidth / 2, kHeight - 3), bottom) << text(framePixel(frame, kWidth / 2, kHeight - 3));
+        }
         cachedDeleteTexture(texture);
     }
 }

@@ -294,6 +294,11 @@ private:
     // history of its conversation, marked failed, in place of an earlier
     // kept copy of it.
     void keepFailedMessage(const V2TIMMessage& message, const std::string& receiver, const std::string& groupID);
+    // The id of the conversation's kept copy of the message (found by its
+    // local id or its local key); "" when there is none.
+    std::string keptCopyID(const std::string& conversation, const V2TIMMessage& message) const;
+    // Forgets the kept copy of the message, whichever copy of it this is.
+    void forgetKeptCopy(const V2TIMMessage& message);
     // A local message id of the conversation that no kept message has.
     std::string newLocalMessageID(const std::string& conversation, int64_t timestamp) const;
     // A message from the logged-in user with the user's names, not yet sent.

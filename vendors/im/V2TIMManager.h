@@ -38,8 +38,9 @@ class ImTransport;
 // hear the connection back. A logout fails every held call. A message that
 // fails so (the user logged out, another logged in, or the service refused
 // the kept signature) stays in its writer's local history as failed, as the
-// writer last saw it; a later send of it that succeeds, or its deletion,
-// takes it out.
+// writer last saw it: with its local files and the writer's names and
+// picture. A later send of it that succeeds, or its deletion, takes it out,
+// whichever copy of it (the kept one, or the one first sent) goes.
 // The app uses the shared instance; a test may make more clients of its own,
 // each with its own connection. Main thread.
 class V2TIMManager {

@@ -3,6 +3,7 @@
 #include "os/foundation/FileIO.h"
 #include "os/foundation/SystemLog.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
@@ -108,6 +109,22 @@ std::string cachesDirectory()
 std::string temporaryDirectory()
 {
     return folderInHome("tmp");
+}
+
+bool isInSandbox(const std::string& path)
+{
+    if (path.empty() || path.front() != '/' || path.find('\0') != std::string::npos)
+        return false;
+    std::error_code error;
+    const fs::path home = fs::weakly_canonical(homeFolder(), error);
+    if (error)
+        return false;
+    const fs::path resolved = fs::weakly_canonical(path, error);
+    if (error)
+        return false;
+    // Whole components are compared, so "home2" is not inside "home".
+    const auto [homeEnd, pathRest] = std::mismatch(home.begin(), home.end(), resolved.begin(), resolved.end());
+    return homeEnd == home.end() && pathRest != resolved.end() && !pathRest->empty();
 }
 
 void setHomeDirectory(const std::string& path)

@@ -19,6 +19,12 @@ std::string libraryDirectory();
 std::string cachesDirectory();
 std::string temporaryDirectory();
 
+// True when path, absolute, names something inside the home folder once its
+// symbolic links and ".." components are resolved (the home itself is not
+// inside it). For paths read back from files, which must not lead a read or
+// an upload elsewhere on the device.
+bool isInSandbox(const std::string& path);
+
 // Moves the sandbox (the programs' command line, tests). A relative path is
 // taken from the current folder; an empty one restores the default. Paths
 // already handed out keep pointing at the old home.

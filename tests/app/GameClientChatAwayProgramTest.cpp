@@ -1,11 +1,17 @@
 #include "GameClientChatTestSupport.h"
 #include "GameClientTestSupport.h"
 
+#include "os/gl/PngCodec.h"
+#include "os/ui/Image.h"
+#include "os/ui/PhotoAlbum.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -140,20 +146,107 @@ TEST(GameClientChatAwayProgramTest, AGroupProfileOpenedWhileTheLinkIsDownFillsOn
     EXPECT_EQ(std::find(huds.begin(), huds.end(), kLoginToast), huds.end()) << nlohmann::json(huds).dump();
 }
 
-// The player writes in the game's group chat while its IM link is held
-// down, leaves the chat and switches account from the user tab: the login
-// page comes up with no toast asking to log in. Logged in again (the link
-// free), the player finds the message in the chat marked failed, and its
-// re-send reaches the group.
+// The album's photo the player sends while away: green, wider than high.
+constexpr int kAwayPhotoWidth = 300;
+constexpr int kAwayPhotoHeight = 200;
+constexpr uint8_t kAwayPhotoGreen[3] = { 40, 180, 60 };
+// Where on the photo's row a tap lands on its failed mark: this far left of
+// the row's centre, beside the photo that stands by the player's avatar.
+constexpr int kPhotoMarkOffset = -44;
+
+bool writeAwayPhoto(const std::filesystem::path& path)
+{
+    const auto photo = ui::Image::imageWithColor(
+        ui::Color(kAwayPhotoGreen[0] / 255.0, kAwayPhotoGreen[1] / 255.0, kAwayPhotoGreen[2] / 255.0, 1),
+        { kAwayPhotoWidth, kAwayPhotoHeight });
+    const std::vector<uint8_t> png = photo ? ui::imagePNGRepresentation(*photo) : std::vector<uint8_t>();
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+    return !png.empty() && out.good();
+}
+
+// The views of the dumped tree of that class, shown or not.
+void collectViews(const nlohmann::json& node, const std::string& name, std::vector<const nlohmann::json*>& found)
+{
+    if (node.is_array()) {
+        for (const nlohmann::json& child : node)
+            collectViews(child, name, found);
+        return;
+    }
+    if (!node.is_object() || node.value("hidden", false))
+        return;
+    if (node.value("class", "") == name)
+        found.push_back(&node);
+    if (node.contains("subviews"))
+        collectViews(node["subviews"], name, found);
+}
+
+// The photo a dumped chat shows in its rows: the frames of its row and of
+// the picture, and whether its failed mark shows; none when no row shows
+// the away photo.
+struct ShownPhoto {
+    std::vector<double> row;
+    std::vector<double> picture;
+    bool marked = false;
+};
+std::vector<ShownPhoto> shownPhotos(const nlohmann::json& chat)
+{
+    std::vector<const nlohmann::json*> rows;
+    collectViews(chat, "ImageMessageCell", rows);
+    std::vector<ShownPhoto> photos;
+    for (const nlohmann::json* row : rows) {
+        ShownPhoto photo { row->value("frame", std::vector<double>()), {}, false };
+        std::vector<const nlohmann::json*> images;
+        collectViews(*row, "ImageView", images);
+        for (const nlohmann::json* image : images) {
+            if (image->value("id", "") == "message.retry")
+                photo.marked = image->contains("image");
+            else if (image->value("image", nlohmann::json()) == nlohmann::json::array({ kAwayPhotoWidth, kAwayPhotoHeight }))
+                photo.picture = image->value("frame", std::vector<double>());
+        }
+        photos.push_back(std::move(photo));
+    }
+    return photos;
+}
+
+// The colour at the middle of a frame (points) of a snapshot at scale 2.
+std::vector<int> colourAtMiddle(const std::string& snapshot, const std::vector<double>& frame)
+{
+    const std::optional<gl::RgbaImage> picture = gl::readPngFile(snapshot);
+    if (!picture || frame.size() != 4)
+        return {};
+    const int x = static_cast<int>((frame[0] + frame[2] / 2) * 2);
+    const int y = static_cast<int>((frame[1] + frame[3] / 2) * 2);
+    if (x < 0 || y < 0 || x >= static_cast<int>(picture->width) || y >= static_cast<int>(picture->height))
+        return {};
+    const uint8_t* pixel = &picture->pixels[(static_cast<size_t>(y) * picture->width + x) * 4];
+    return { pixel[0], pixel[1], pixel[2] };
+}
+
+// The player writes a text and sends a photo from the album in the game's
+// group chat while its IM link is held down, leaves the chat and switches
+// account from the user tab: the login page comes up with no toast asking
+// to log in. Logged in again (the link free), the player finds both in the
+// chat marked failed, under the player's name, the photo as it was sent.
+// Each re-send reaches the group once, with no error toast, and the chat
+// opened again shows each once, sent.
 TEST(GameClientChatAwayProgramTest, AMessageLeftWaitingAtAnAccountSwitchShowsFailedAfterLoggingInAgain)
 {
     ChatAwayRun away;
     ASSERT_TRUE(away.run().prepare());
+    const std::filesystem::path album = away.run().home() / "Library" / "PhotoAlbum";
+    std::filesystem::create_directories(album);
+    ASSERT_TRUE(writeAwayPhoto(album / "away.png"));
     const std::string text = "切换前写的";
     std::string drive = away.toGroupChatSteps() + away.cueStep("held") +
                         R"({"after": 30, "tap": {"id": "chatInput.text"}})" "\n"
                         R"({"after": 30, "type": ")" + text + R"("})" "\n"
                         R"({"after": 5, "key": "return"})" "\n"
+                        R"({"after": 30, "tap": {"id": "chatInput.more"}})" "\n"
+                        R"({"after": 30, "tap": {"id": "photo"}})" "\n"
+                        R"({"after": 1, "wait": {"text": "away.png", "frames": 3600}})" "\n"
+                        R"({"after": 30, "tap": {"text": "away.png"}})" "\n"
+                        R"({"after": 1, "wait": {"gone": "away.png", "frames": 3600}})" "\n"
                         R"({"after": 120, "snapshot": ")" + away.file("waiting.png") + R"("})" "\n"
                         R"({"after": 1, "dump": ")" + away.file("waiting.json") + R"("})" "\n"
                         R"({"after": 30, "tap": {"id": "groupChat.back"}})" "\n"
@@ -184,22 +277,33 @@ TEST(GameClientChatAwayProgramTest, AMessageLeftWaitingAtAnAccountSwitchShowsFai
                         R"({"after": 1, "wait": {"text": ")" + text + R"(", "frames": 3600}})" "\n"
                         R"({"after": 60, "snapshot": ")" + away.file("failed.png") + R"("})" "\n"
                         R"({"after": 1, "dump": ")" + away.file("failed.json") + R"("})" "\n"
-                        R"({"after": 1, "tap": {"text": ")" + text + R"(", "offset": [-66, 0]}})" "\n"
+                        R"({"after": 1, "tap": {"class": "ImageMessageCell", "offset": [)" + std::to_string(kPhotoMarkOffset) + R"(, 0]}})" "\n"
+                        R"({"after": 1, "wait": {"text": "确定重发此消息吗？", "frames": 600}})" "\n"
+                        R"({"after": 30, "tap": {"text": "重发"}})" "\n"
+                        R"({"after": 1, "wait": {"gone": "确定重发此消息吗？", "frames": 600}})" "\n"
+                        R"({"after": 60, "tap": {"text": ")" + text + R"(", "offset": [-66, 0]}})" "\n"
                         R"({"after": 1, "wait": {"text": "确定重发此消息吗？", "frames": 600}})" "\n"
                         R"({"after": 30, "tap": {"text": "重发"}})" "\n"
                         R"({"after": 1, "wait": {"gone": "确定重发此消息吗？", "frames": 600}})" "\n"
                         R"({"after": 120, "snapshot": ")" + away.file("resent.png") + R"("})" "\n"
-                        R"({"after": 1, "dump": ")" + away.file("resent.json") + R"("})" "\n";
+                        R"({"after": 1, "dump": ")" + away.file("resent.json") + R"("})" "\n"
+                        R"({"after": 30, "tap": {"id": "groupChat.back"}})" "\n"
+                        R"({"after": 1, "wait": {"text": "Ostrel Demo 官方群", "frames": 3600}})" "\n"
+                        R"({"after": 60, "tap": {"text": "Ostrel Demo 官方群"}})" "\n"
+                        R"({"after": 1, "wait": {"text": ")" + text + R"(", "frames": 3600}})" "\n"
+                        R"({"after": 120, "snapshot": ")" + away.file("reopened.png") + R"("})" "\n"
+                        R"({"after": 1, "dump": ")" + away.file("reopened.json") + R"("})" "\n";
     struct KeepPictures {
         std::vector<std::filesystem::path> paths;
         ~KeepPictures() { keepSnapshots(paths); }
     } pictures { { away.file("waiting.png"), away.file("login.png"), away.file("login-filled.png"),
-        away.file("failed.png"), away.file("resent.png") } };
+        away.file("failed.png"), away.file("resent.png"), away.file("reopened.png") } };
     const auto stored = [&] {
         const std::vector<nlohmann::json> messages = groupMessages(away.run().origin(), kGameGroup, "text");
         return std::count_if(messages.begin(), messages.end(),
             [&](const nlohmann::json& message) { return message.value("text", "") == text; });
     };
+    const auto storedPhotos = [&] { return groupMessages(away.run().origin(), kGameGroup, "image").size(); };
 
     away.run().start({ "--drive", away.run().writeFile("drive.jsonl", drive).string() });
     ASSERT_TRUE(away.waitFile("in-chat.json")) << away.run().logText();
@@ -207,27 +311,63 @@ TEST(GameClientChatAwayProgramTest, AMessageLeftWaitingAtAnAccountSwitchShowsFai
     ASSERT_TRUE(away.giveCue("held"));
     ASSERT_TRUE(away.waitFile("login.json")) << away.run().logText();
     EXPECT_EQ(stored(), 0) << "the message waited for the link";
+    EXPECT_EQ(storedPhotos(), 0u) << "the photo waited for the link";
     ASSERT_TRUE(away.hold(false));
     ASSERT_TRUE(away.giveCue("released"));
-    ASSERT_TRUE(away.waitFile("resent.json")) << away.run().logText();
-    ASSERT_TRUE(waitUntil([&] { return stored() == 1 || away.failed(); })) << away.run().logText();
+    ASSERT_TRUE(away.waitFile("reopened.json")) << away.run().logText();
+    ASSERT_TRUE(waitUntil([&] { return (stored() == 1 && storedPhotos() == 1) || away.failed(); }))
+        << away.run().logText();
     EXPECT_EQ(away.run().stop(), 0);
+    EXPECT_EQ(stored(), 1);
+    EXPECT_EQ(storedPhotos(), 1u);
 
-    // The switch showed no toast asking to log in.
+    // The switch showed no toast asking to log in, and the re-sends no error.
     const std::vector<std::string> huds = away.huds();
     EXPECT_EQ(std::find(huds.begin(), huds.end(), kLoginToast), huds.end()) << nlohmann::json(huds).dump();
-    // Back in the chat the message shows once; its failed mark offered the
-    // re-send (the confirmation the drive waited for), and once re-sent it
-    // shows once still.
+    EXPECT_EQ(std::find(huds.begin(), huds.end(), "参数错误"), huds.end()) << nlohmann::json(huds).dump();
+    // Back in the chat the text and the photo show once each, failed, under
+    // the player's name; their failed marks offered the re-send (the
+    // confirmations the drive waited for). Once re-sent, and in the chat
+    // opened again, each shows once with no mark.
     const auto chatOf = [](const nlohmann::json& dump) { return findClass(dump, "HVGameChatView"); };
+    struct Stage {
+        const char* name;
+        bool marked;
+    };
+    for (const Stage& stage : { Stage { "failed", true }, Stage { "resent", false }, Stage { "reopened", false } }) {
+        SCOPED_TRACE(stage.name);
+        const nlohmann::json dump = readDump(away.file(std::string(stage.name) + ".json"));
+        const nlohmann::json* chat = chatOf(dump);
+        ASSERT_TRUE(chat) << dump.dump();
+        EXPECT_EQ(countTexts(*chat, text), 1);
+        EXPECT_FALSE(dumpHolds(*chat, "text", kAwayPlayer)) << "the writer is named, not numbered";
+        EXPECT_GE(countTexts(*chat, "Demo"), 2);
+        const std::vector<ShownPhoto> photos = shownPhotos(*chat);
+        ASSERT_EQ(photos.size(), 1u) << chat->dump();
+        EXPECT_EQ(photos[0].marked, stage.marked);
+        ASSERT_EQ(photos[0].picture.size(), 4u) << "the photo shows in its row";
+        const std::vector<int> colour = colourAtMiddle(away.file(std::string(stage.name) + ".png"), photos[0].picture);
+        ASSERT_EQ(colour.size(), 3u);
+        for (size_t channel = 0; channel < 3; ++channel)
+            EXPECT_NEAR(colour[channel], kAwayPhotoGreen[channel], 24) << channel;
+    }
+    // The drive's tap beside the photo's row landed on its failed mark.
     const nlohmann::json failedDump = readDump(away.file("failed.json"));
-    const nlohmann::json* failedChat = chatOf(failedDump);
-    ASSERT_TRUE(failedChat) << failedDump.dump();
-    EXPECT_EQ(countTexts(*failedChat, text), 1);
-    const nlohmann::json resentDump = readDump(away.file("resent.json"));
-    const nlohmann::json* resentChat = chatOf(resentDump);
-    ASSERT_TRUE(resentChat) << resentDump.dump();
-    EXPECT_EQ(countTexts(*resentChat, text), 1);
+    const ShownPhoto failedPhoto = shownPhotos(*chatOf(failedDump)).at(0);
+    const double tapX = failedPhoto.row[0] + failedPhoto.row[2] / 2 + kPhotoMarkOffset;
+    const double tapY = failedPhoto.row[1] + failedPhoto.row[3] / 2;
+    const nlohmann::json* mark = nullptr;
+    std::vector<const nlohmann::json*> images;
+    collectViews(*findClass(*chatOf(failedDump), "ImageMessageCell"), "ImageView", images);
+    for (const nlohmann::json* image : images)
+        mark = image->value("id", "") == "message.retry" ? image : mark;
+    ASSERT_TRUE(mark);
+    const std::vector<double> markFrame = mark->value("frame", std::vector<double>());
+    ASSERT_EQ(markFrame.size(), 4u);
+    EXPECT_TRUE(tapX >= markFrame[0] && tapX <= markFrame[0] + markFrame[2] && tapY >= markFrame[1]
+        && tapY <= markFrame[1] + markFrame[3])
+        << "tap at " << tapX << "," << tapY << " mark " << nlohmann::json(markFrame).dump()
+        << " row " << nlohmann::json(failedPhoto.row).dump();
 }
 
 } // namespace

@@ -128,10 +128,21 @@ std::vector<nlohmann::json> ImLocalStore::messagesOf(const std::string& conversa
 
 bool ImLocalStore::removeMessage(const std::string& msgID)
 {
-    LocalStoreStatement statement(m_db, "DELETE FROM local_messages WHERE json_extract(body, '$.msgID') = ?1");
+    return removeMessagesWhere("$.msgID", msgID);
+}
+
+bool ImLocalStore::removeMessagesWithKey(const std::string& localKey)
+{
+    return removeMessagesWhere("$.localKey", localKey);
+}
+
+bool ImLocalStore::removeMessagesWhere(const char* jsonPath, const std::string& value)
+{
+    LocalStoreStatement statement(m_db, "DELETE FROM local_messages WHERE json_extract(body, ?1) = ?2");
     if (!statement)
         return false;
-    statement.bindText(1, msgID);
+    statement.bindText(1, jsonPath);
+    statement.bindText(2, value);
     return sqlite3_step(statement.get()) == SQLITE_DONE;
 }
 

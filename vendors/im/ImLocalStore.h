@@ -46,8 +46,13 @@ public:
     // Forgets the inserted message with that id ("msgID"); true when none is
     // left, whether or not there was one.
     bool removeMessage(const std::string& msgID);
+    // Forgets every inserted message whose "localKey" is that key; true when
+    // none is left.
+    bool removeMessagesWithKey(const std::string& localKey);
 
 private:
+    bool removeMessagesWhere(const char* jsonPath, const std::string& value);
+
     sqlite3* m_db = nullptr;
 };
 

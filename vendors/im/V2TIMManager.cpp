@@ -31,7 +31,7 @@ std::string descOf(const nlohmann::json& reply)
 // be sent.
 std::optional<V2TIMMessage> keptMessage(const nlohmann::json& item)
 {
-    std::optional<V2TIMMessage> message = V2TIMMessage::fromJson(item);
+    std::optional<V2TIMMessage> message = V2TIMMessage::fromStoredJson(item);
     if (message) {
         message->status = item.value(ImLocalStore::kSendFailedKey, false) ? V2TIM_MSG_STATUS_SEND_FAIL
                                                                         : V2TIM_MSG_STATUS_LOCAL_IMPORTED;
@@ -403,20 +403,47 @@ void V2TIMManager::keepFailedMessage(const V2TIMMessage& message, const std::str
     const int64_t timestamp = message.timestamp != 0
         ? message.timestamp
         : std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
-    // A kept copy sent again and failed again replaces itself.
-    const bool kept = message.msgID.rfind(ImLocalStore::kMessageIdPrefix, 0) == 0;
-    if (kept)
-        m_store->removeMessage(message.msgID);
-    nlohmann::json stored = message.toJson();
-    stored["msgID"] = kept ? message.msgID : newLocalMessageID(conversation, timestamp);
+    // A message kept before that failed again, sent from its kept copy or
+    // from the row that first sent it, replaces its copy.
+    const std::string keptID = keptCopyID(conversation, message);
+    forgetKeptCopy(message);
+    nlohmann::json stored = message.toStoredJson();
+    stored["msgID"] = keptID.empty() ? newLocalMessageID(conversation, timestamp) : keptID;
     stored["timestamp"] = timestamp;
     stored["sender"] = message.sender.empty() ? m_loginUser : message.sender;
+    if (message.nickName.empty() && stored["sender"] == m_loginUser)
+        stored["nickName"] = m_selfNickName;
+    if (message.faceURL.empty() && stored["sender"] == m_loginUser)
+        stored["faceURL"] = m_selfFaceURL;
     if (groupID.empty())
         stored["userID"] = receiver;
     else
         stored["groupID"] = groupID;
     stored[ImLocalStore::kSendFailedKey] = true;
     m_store->insertMessage(conversation, stored);
+}
+
+std::string V2TIMManager::keptCopyID(const std::string& conversation, const V2TIMMessage& message) const
+{
+    const bool local = message.msgID.rfind(ImLocalStore::kMessageIdPrefix, 0) == 0;
+    if (!local && message.localKey.empty())
+        return {};
+    for (const nlohmann::json& item : m_store->messagesOf(conversation)) {
+        const std::string id = item.value("msgID", "");
+        if ((local && id == message.msgID) || (!message.localKey.empty() && item.value("localKey", "") == message.localKey))
+            return id;
+    }
+    return {};
+}
+
+void V2TIMManager::forgetKeptCopy(const V2TIMMessage& message)
+{
+    if (!m_store)
+        return;
+    if (message.msgID.rfind(ImLocalStore::kMessageIdPrefix, 0) == 0)
+        m_store->removeMessage(message.msgID);
+    if (!message.localKey.empty())
+        m_store->removeMessagesWithKey(message.localKey);
 }
 
 std::string V2TIMManager::newLocalMessageID(const std::string& conversation, int64_t timestamp) const
@@ -432,7 +459,12 @@ std::string V2TIMManager::newLocalMessageID(const std::string& conversation, int
 
 V2TIMMessage V2TIMManager::ownMessage(V2TIMElemType type) const
 {
+    // Unique on this device: the wall-clock time and a running count.
+    static uint64_t made = 0;
+    const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(
+        std::chrono::system_clock::now().time_since_epoch()).count();
     V2TIMMessage message;
+    message.localKey = std::to_string(micros) + "-" + std::to_string(++made);
     message.sender = m_loginUser;
     message.isSelf = true;
     // Shown as the others will see it once sent.
@@ -584,7 +616,7 @@ void V2TIMManager::insertGroupMessageToLocalStorage(const V2TIMMessage& message,
         = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
     local.msgID = newLocalMessageID("group:" + groupID, local.timestamp);
     local.status = V2TIM_MSG_STATUS_LOCAL_IMPORTED;
-    nlohmann::json stored = local.toJson();
+    nlohmann::json stored = local.toStoredJson();
     stored["msgID"] = local.msgID;
     stored["timestamp"] = local.timestamp;
     stored["groupID"] = groupID;

@@ -38,8 +38,9 @@ class ImTransport;
 // hear the connection back. A logout fails every held call. A message that
 // fails so (the user logged out, another logged in, or the service refused
 // the kept signature) stays in its writer's local history as failed, as the
-// writer last saw it; a later send of it that succeeds, or its deletion,
-// takes it out.
+// writer last saw it: with its local files and the writer's names and
+// picture. A later send of it that succeeds, or its deletion, takes it out,
+// whichever copy of it (the kept one, or the one first sent) goes.
 // The app uses the shared instance; a test may make more clients of its own,
 // each with its own connection. Main thread.
 class V2TIMManager {
@@ -294,6 +295,11 @@ private:
     // history of its conversation, marked failed, in place of an earlier
     // kept copy of it.
     void keepFailedMessage(const V2TIMMessage& message, const std::string& receiver, const std::string& groupID);
+    // The id of the conversation's kept copy of the message (found by its
+    // local id or its local key); "" when there is none.
+    std::string keptCopyID(const std::string& conversation, const V2TIMMessage& message) const;
+    // Forgets the kept copy of the message, whichever copy of it this is.
+    void forgetKeptCopy(const V2TIMMessage& message);
     // A local message id of the conversation that no kept message has.
     std::string newLocalMessageID(const std::string& conversation, int64_t timestamp) const;
     // A message from the logged-in user with the user's names, not yet sent.

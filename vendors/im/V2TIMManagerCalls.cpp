@@ -1,7 +1,6 @@
 #include "vendors/im/V2TIMManager.h"
 
 #include "vendors/im/ImJsonRead.h"
-#include "vendors/im/ImLocalStore.h"
 #include "vendors/im/ImReplies.h"
 #include "vendors/im/ImTransport.h"
 
@@ -93,10 +92,10 @@ void V2TIMManager::deleteMessages(const std::vector<V2TIMMessage>& messages, V2T
 {
     nlohmann::json ids = nlohmann::json::array();
     for (const V2TIMMessage& message : messages) {
-        // A message the device keeps goes from its store at once; the
-        // service, which never had it, forgets nothing.
-        if (m_store && message.msgID.rfind(ImLocalStore::kMessageIdPrefix, 0) == 0)
-            m_store->removeMessage(message.msgID);
+        // A message the device keeps goes from its store at once, whichever
+        // copy of it the caller holds; the service, which never had it,
+        // forgets nothing.
+        forgetKeptCopy(message);
         ids.push_back(message.msgID);
     }
     simpleRequest({ { "op", "deleteMessages" }, { "msgIDList", ids } }, std::move(succ), std::move(fail));

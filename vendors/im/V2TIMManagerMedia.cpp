@@ -119,12 +119,12 @@ void V2TIMManager::sendMessage(const V2TIMMessage& message, const std::string& r
         return;
     if (!loggedInTransport(fail))
         return;
-    // A failed message kept in the history leaves it once it is sent: the
-    // service's copy takes its place.
-    if (message.msgID.rfind(ImLocalStore::kMessageIdPrefix, 0) == 0) {
-        succ = [this, keptID = message.msgID, succ = std::move(succ)](const V2TIMMessage& sent) {
-            if (m_store)
-                m_store->removeMessage(keptID);
+    // A failed message kept in the history leaves it once it is sent, from
+    // its kept copy or from the row that first sent it: the service's copy
+    // takes its place.
+    if (message.msgID.rfind(ImLocalStore::kMessageIdPrefix, 0) == 0 || !message.localKey.empty()) {
+        succ = [this, message, succ = std::move(succ)](const V2TIMMessage& sent) {
+            forgetKeptCopy(message);
             if (succ)
                 succ(sent);
         };

@@ -4,6 +4,8 @@
 #include "vendors/im/ImMediaDownload.h"
 
 #include "os/foundation/RunLoop.h"
+#include "os/foundation/Sandbox.h"
+#include "os/foundation/SystemLog.h"
 
 #include <nlohmann/json.hpp>
 
@@ -271,6 +273,87 @@ nlohmann::json V2TIMMessage::toJson() const
     if (elemType == V2TIM_ELEM_TYPE_CUSTOM && !message.contains("data"))
         message["data"] = "";
     return message;
+}
+
+namespace {
+
+// The local files of a kept message, under "local" beside the element.
+nlohmann::json writeLocalPaths(const V2TIMMessage& message)
+{
+    nlohmann::json local = nlohmann::json::object();
+    if (message.imageElem)
+        local["path"] = message.imageElem->path;
+    if (message.soundElem)
+        local["path"] = message.soundElem->path;
+    if (message.videoElem) {
+        local["videoPath"] = message.videoElem->videoPath;
+        local["snapshotPath"] = message.videoElem->snapshotPath;
+    }
+    if (message.fileElem)
+        local["path"] = message.fileElem->path;
+    return local;
+}
+
+// A kept local path, or "" when it would lead outside the sandbox: the
+// file could have been edited, and its paths are read and uploaded.
+std::string storedLocalPath(const nlohmann::json& local, const char* key)
+{
+    std::string path = imText(local, key);
+    if (path.empty() || foundation::isInSandbox(path))
+        return path;
+    foundation::systemLog("IM: a kept message's file outside the sandbox is left out");
+    return {};
+}
+
+void readLocalPaths(const nlohmann::json& local, V2TIMMessage& message)
+{
+    if (!local.is_object())
+        return;
+    if (message.imageElem)
+        message.imageElem->path = storedLocalPath(local, "path");
+    if (message.soundElem)
+        message.soundElem->path = storedLocalPath(local, "path");
+    if (message.videoElem) {
+        message.videoElem->videoPath = storedLocalPath(local, "videoPath");
+        message.videoElem->snapshotPath = storedLocalPath(local, "snapshotPath");
+    }
+    if (message.fileElem)
+        message.fileElem->path = storedLocalPath(local, "path");
+}
+
+} // namespace
+
+nlohmann::json V2TIMMessage::toStoredJson() const
+{
+    nlohmann::json message = toJson();
+    message["nickName"] = nickName;
+    message["faceURL"] = faceURL;
+    message["nameCard"] = nameCard;
+    if (!localKey.empty())
+        message["localKey"] = localKey;
+    // The service's addresses, which a sent object leaves to the service.
+    if (soundElem)
+        message["media"]["url"] = soundElem->url;
+    if (videoElem) {
+        message["media"]["url"] = videoElem->videoUrl;
+        message["media"]["snapshotUrl"] = videoElem->snapshotUrl;
+    }
+    if (fileElem)
+        message["media"]["url"] = fileElem->url;
+    nlohmann::json local = writeLocalPaths(*this);
+    if (!local.empty())
+        message["local"] = std::move(local);
+    return message;
+}
+
+std::optional<V2TIMMessage> V2TIMMessage::fromStoredJson(const nlohmann::json& message)
+{
+    std::optional<V2TIMMessage> result = fromJson(message);
+    if (!result)
+        return result;
+    result->localKey = imText(message, "localKey");
+    readLocalPaths(message.value("local", nlohmann::json()), *result);
+    return result;
 }
 
 namespace {

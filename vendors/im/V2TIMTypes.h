@@ -251,11 +251,22 @@ struct V2TIMMessage {
     std::optional<V2TIMFaceElem> faceElem;
     std::optional<V2TIMGroupTipsElem> groupTipsElem;
     std::optional<V2TIMMergerElem> mergerElem;
+    // A key this client gives each message it makes, carried by every copy
+    // of it and never sent: the device's kept copy of a message that failed
+    // is found by it, whichever copy is sent again or deleted.
+    std::string localKey;
 
     // From the service's message object; nullopt when it is no object.
     static std::optional<V2TIMMessage> fromJson(const nlohmann::json& message);
     // The message object a client sends (local paths stay on the device).
     nlohmann::json toJson() const;
+    // The message object this client keeps on the device: the one it sends,
+    // with the sender's names and picture, the local key and the local files
+    // it is sent from.
+    nlohmann::json toStoredJson() const;
+    // Back from a kept object; a local path that leads outside the app's
+    // sandbox is left out.
+    static std::optional<V2TIMMessage> fromStoredJson(const nlohmann::json& message);
 };
 
 // A receiver read the one-to-one messages up to timestamp.

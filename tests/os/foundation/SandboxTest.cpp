@@ -81,5 +81,37 @@ TEST_F(SandboxTest, DefaultHomeComesFromTheEnvironment)
     }
 }
 
+// A path read back from a file names a place of the sandbox only when it
+// stays inside the home once links and ".." are resolved.
+TEST_F(SandboxTest, OnlyPathsThatStayInsideTheHomeAreInTheSandbox)
+{
+    const std::string home = m_temp / "home";
+    setHomeDirectory(home);
+    fs::create_directories(home + "/Documents/image");
+    fs::create_directories(m_temp / "home2");
+    fs::create_symlink(m_temp.path(), home + "/Documents/out");
+
+    struct Row {
+        std::string path;
+        bool inside;
+    };
+    const Row rows[] = {
+        { home + "/Documents/image/photo.jpg", true },
+        { home + "/tmp/not-yet-written.m4a", true },
+        { home + "/Documents/../Library/x", true },
+        { home, false },
+        { home + "/", false },
+        { home + "/../secret", false },
+        { home + "/Documents/image/../../../home2/x", false },
+        { m_temp / "home2/x", false },
+        { home + "/Documents/out/secret", false },
+        { "Documents/image/photo.jpg", false },
+        { "", false },
+        { "/etc/passwd", false },
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(isInSandbox(row.path), row.inside) << row.path;
+}
+
 } // namespace
 } // namespace foundation

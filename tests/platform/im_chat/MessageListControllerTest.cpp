@@ -23,6 +23,7 @@
 #include "os/host/ViewLayerHost.h"
 #include "os/ui/Label.h"
 #include "os/ui/MenuController.h"
+#include "os/ui/PhotoAlbum.h"
 #include "os/ui/ProgressHUD.h"
 #include "os/ui/Surface.h"
 #include "os/ui/ViewController.h"
@@ -981,12 +982,15 @@ protected:
     // with a moment of real time in each for the replies on the wire.
     bool settleUntilTexts(size_t count)
     {
-        const auto enough = [&] { return texts().size() >= count; };
-        for (int step = 0; step < 600 && !enough(); ++step) {
+        return settleUntil([&] { return texts().size() >= count; });
+    }
+    bool settleUntil(const std::function<bool()>& done)
+    {
+        for (int step = 0; step < 600 && !done(); ++step) {
             settle(std::chrono::milliseconds(100));
-            foundation::RunLoop::main().runUntil(enough, std::chrono::milliseconds(30));
+            foundation::RunLoop::main().runUntil(done, std::chrono::milliseconds(30));
         }
-        return enough();
+        return done();
     }
     std::vector<std::string> texts() const
     {
@@ -1141,4 +1145,172 @@ TEST_F(MessageListTest, OneToOneChatSendsWithoutGroupBadgesAndShowsThePeersReadR
     ASSERT_TRUE(answer->innerMessage);
     EXPECT_EQ(answer->innerMessage->sender, "member1");
     EXPECT_FALSE(answer->innerMessage->isSelf);
+}
+
+namespace {
+
+// The link tests' service with a name for "me", as the player's own rows
+// show it.
+class MessageListKeptTest : public MessageListLinkTest {
+protected:
+    static constexpr const char* kOwnName = "我自己";
+
+    nlohmann::json scenario() const override
+    {
+        nlohmann::json im = imScenario();
+        im["profiles"]["me"] = { { "nickName", kOwnName } };
+        return im;
+    }
+    void SetUp() override
+    {
+        MessageListLinkTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        ASSERT_TRUE(waitFor([] {
+            return vendors::im::V2TIMManager::sharedInstance().createTextMessage("x").nickName == kOwnName;
+        }));
+    }
+    // Closes the chat and opens it again, as a player coming back to it.
+    void reopenList()
+    {
+        list->removeFromParentViewController();
+        list->view()->removeFromSuperview();
+        list.reset();
+        openList();
+    }
+    template<class Data>
+    std::vector<std::shared_ptr<Data>> rowsOf() const
+    {
+        std::vector<std::shared_ptr<Data>> found;
+        for (const auto& row : list->uiMsgs()) {
+            if (auto data = std::dynamic_pointer_cast<Data>(row))
+                found.push_back(data);
+        }
+        return found;
+    }
+    // The list's own cell of the row, scrolled into view.
+    std::shared_ptr<ui::TableViewCell> tableCellOf(const std::shared_ptr<MessageCellData>& data)
+    {
+        const auto& rows = list->uiMsgs();
+        const auto found = std::find(rows.begin(), rows.end(), data);
+        if (found == rows.end())
+            return nullptr;
+        const size_t row = static_cast<size_t>(found - rows.begin());
+        list->tableView()->scrollToRowAtIndexPath({ 0, row }, ui::TableViewScrollPosition::Middle, false);
+        list->tableView()->layoutIfNeeded();
+        return list->tableView()->cellForRowAtIndexPath({ 0, row });
+    }
+    // Confirms the re-send that the row's failed mark asks for.
+    void resendFromMark(const std::shared_ptr<MessageCellData>& row)
+    {
+        list->onRetryMessage(*cellFor(row));
+        auto alert = std::dynamic_pointer_cast<ui::AlertController>(navigator->presentedViewController());
+        ASSERT_NE(alert, nullptr);
+        alert->tapAction(0);
+        navigator->dismissViewController(false);
+    }
+    size_t storedOfKind(const std::string& kind)
+    {
+        const nlohmann::json stored = storedMessages();
+        return static_cast<size_t>(std::count_if(stored.begin(), stored.end(),
+            [&](const nlohmann::json& message) { return message.value("elemType", "") == kind; }));
+    }
+};
+
+} // namespace
+
+// A voice clip and a photo sent while the link is held down are still
+// waiting when the player signs out. Logged in again, the chat shows them
+// failed as they were sent: the clip with its duration, the photo at its
+// size, both under the player's name. Each re-send uploads and sends it
+// once, with no error toast, and the chat opened again shows each once,
+// sent.
+TEST_F(MessageListKeptTest, AVoiceClipAndAPhotoLeftWaitingAtASignOutComeBackWholeAndAreSentOnce)
+{
+    const std::string folder = home / "Documents/com_tencent_imsdk_data/";
+    std::filesystem::create_directories(folder + "voice");
+    const std::string clipPath = folder + "voice/voice_me_1.m4a";
+    std::ofstream(clipPath, std::ios::binary) << std::string(20 * 1024, 'v');
+    const std::string photoPath = folder + "image/image_1";
+    const auto picture = ui::Image::imageWithColor(ui::Color(0.9, 0.4, 0.1, 1), { 300, 200 });
+    const std::vector<uint8_t> jpeg = ui::imageJPEGRepresentation(*picture, 0.75);
+    std::ofstream(photoPath, std::ios::binary).write(reinterpret_cast<const char*>(jpeg.data()),
+        static_cast<std::streamsize>(jpeg.size()));
+
+    openList();
+    holdLink(true);
+    auto clip = std::make_shared<VoiceMessageCellData>(vendors::im::MsgDirectionOutgoing);
+    clip->path = clipPath;
+    clip->duration = 3;
+    list->sendMessage(clip);
+    auto photo = std::make_shared<ImageMessageCellData>(vendors::im::MsgDirectionOutgoing);
+    photo->path = photoPath;
+    list->sendMessage(photo);
+    const ui::Size photoSize = photo->contentSize();
+    ASSERT_GT(photoSize.height, 0);
+    bool signedOut = false;
+    ImKitEntry::sharedInstance().logout([&] { signedOut = true; }, [&](int, const std::string&) { signedOut = true; });
+    ASSERT_TRUE(waitFor([&] { return signedOut; }));
+    holdLink(false);
+    ASSERT_TRUE(imkittest::loginKitUser("me", chatcellstest::kChatSecret));
+    settle(std::chrono::seconds(3));
+
+    reopenList();
+    auto clips = rowsOf<VoiceMessageCellData>();
+    auto photos = rowsOf<ImageMessageCellData>();
+    ASSERT_EQ(clips.size(), 1u);
+    ASSERT_EQ(photos.size(), 1u);
+    for (const std::shared_ptr<MessageCellData>& row : { std::shared_ptr<MessageCellData>(clips[0]),
+             std::shared_ptr<MessageCellData>(photos[0]) }) {
+        EXPECT_EQ(row->status, vendors::im::MsgStatus_Fail);
+        EXPECT_EQ(row->name, kOwnName);
+    }
+    EXPECT_EQ(clips[0]->duration, 3);
+    EXPECT_EQ(clips[0]->path, clipPath);
+    auto clipCell = std::dynamic_pointer_cast<VoiceMessageCell>(tableCellOf(clips[0]));
+    ASSERT_TRUE(clipCell);
+    EXPECT_EQ(clipCell->durationLabel().text(), "3\"");
+    EXPECT_EQ(photos[0]->path, photoPath);
+    EXPECT_EQ(photos[0]->contentSize(), photoSize) << "the photo's row as it was sent";
+
+    resendFromMark(clips[0]);
+    resendFromMark(photos[0]);
+    ASSERT_TRUE(waitFor([&] {
+        return clips[0]->status == vendors::im::MsgStatus_Succ && photos[0]->status == vendors::im::MsgStatus_Succ;
+    }));
+    EXPECT_EQ(clips[0]->name, kOwnName);
+    EXPECT_EQ(photos[0]->name, kOwnName);
+    EXPECT_TRUE(panelToasts().empty()) << nlohmann::json(panelToasts()).dump();
+    EXPECT_EQ(storedOfKind("sound"), 1u);
+    EXPECT_EQ(storedOfKind("image"), 1u);
+
+    reopenList();
+    clips = rowsOf<VoiceMessageCellData>();
+    photos = rowsOf<ImageMessageCellData>();
+    ASSERT_EQ(clips.size(), 1u);
+    ASSERT_EQ(photos.size(), 1u);
+    EXPECT_EQ(clips[0]->status, vendors::im::MsgStatus_Succ);
+    EXPECT_EQ(photos[0]->status, vendors::im::MsgStatus_Succ);
+    EXPECT_EQ(clips[0]->duration, 3);
+}
+
+// The service refuses the kept signature while a text waits for the link;
+// the chat stays open, its row failed, and the player logs in again. The
+// row's re-send takes the device's kept copy out with it, so the chat
+// opened again shows the text once.
+TEST_F(MessageListKeptTest, AKeptCopyReSentFromTheChatThatStayedOpenShowsOnce)
+{
+    openList();
+    holdLink(true);
+    auto row = sendText("留在打开的聊天里");
+    ASSERT_EQ(im->control("failLogin", R"({"userId":"me","code":70001})"), 200u);
+    holdLink(false);
+    ASSERT_TRUE(settleUntil([&] { return row->status == vendors::im::MsgStatus_Fail; }));
+    ASSERT_TRUE(imkittest::loginKitUser("me", chatcellstest::kChatSecret));
+
+    resendFromMark(row);
+    ASSERT_TRUE(waitFor([&] { return row->status == vendors::im::MsgStatus_Succ; }));
+    reopenList();
+    const std::vector<std::string> shown = texts();
+    EXPECT_EQ(std::count(shown.begin(), shown.end(), "留在打开的聊天里"), 1) << nlohmann::json(shown).dump();
 }

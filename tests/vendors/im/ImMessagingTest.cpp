@@ -15,6 +15,8 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <functional>
@@ -126,6 +128,58 @@ protected:
     Sent sendText(const std::string& from, const std::string& text, const std::string& groupID)
     {
         return send(from, client(from).manager.createTextMessage(text), "", groupID);
+    }
+
+    // The logins of the user the service refused as a failing network does.
+    size_t refusedLogins(const std::string& userId)
+    {
+        size_t refused = 0;
+        for (const nlohmann::json& attempt : server.service().loginAttempts())
+            refused += attempt.value("userId", "") == userId && attempt.value("code", 0) == 6002 ? 1 : 0;
+        return refused;
+    }
+    // Holds the user's link down until a login of the client was refused.
+    bool holdOffline(const std::string& userId)
+    {
+        const size_t before = refusedLogins(userId);
+        return server.control("offline", nlohmann::json({ { "userId", userId }, { "offline", true } }).dump()) == 200u
+            && waitFor([&] { return refusedLogins(userId) > before; });
+    }
+    bool letOnline(const std::string& userId)
+    {
+        return server.control("offline", nlohmann::json({ { "userId", userId }, { "offline", false } }).dump()) == 200u;
+    }
+    // Logs the client in as the user, with the user's own signature.
+    static bool login(Client& on, const std::string& userId)
+    {
+        std::optional<int> code;
+        on.manager.login(userId, standin::ImService::signatureFor(kMessagingSecret, userId), [&] { code = 0; },
+            [&](int failure, const std::string&) { code = failure; });
+        return waitFor([&] { return code.has_value(); }) && code == 0;
+    }
+    static bool logout(Client& on)
+    {
+        bool done = false;
+        on.manager.logout([&] { done = true; }, [&](int, const std::string&) { done = true; });
+        return waitFor([&] { return done; });
+    }
+    // The client's first history page of a group.
+    static std::vector<V2TIMMessage> groupHistory(Client& of, const std::string& groupID)
+    {
+        std::optional<std::vector<V2TIMMessage>> page;
+        of.manager.getGroupHistoryMessageList(groupID, 20, nullptr, [&](const auto& messages) { page = messages; },
+            [&](int, const std::string&) { page = std::vector<V2TIMMessage>(); });
+        EXPECT_TRUE(waitFor([&] { return page.has_value(); }));
+        return page.value_or(std::vector<V2TIMMessage>());
+    }
+    static std::vector<V2TIMMessage> textsIn(const std::vector<V2TIMMessage>& messages, const std::string& text)
+    {
+        std::vector<V2TIMMessage> found;
+        for (const V2TIMMessage& message : messages) {
+            if (message.textElem && message.textElem->text == text)
+                found.push_back(message);
+        }
+        return found;
     }
 
     int revoke(const std::string& by, const V2TIMMessage& message)
@@ -497,12 +551,7 @@ TEST_F(ImMessagingTest, AUserHeldOfflineKeepsTryingAndComesBackOnceLetBack)
     Client& a = client("a");
     client("b");
     const int connectedBefore = a.inbox.connected;
-    const auto refusedLogins = [&] {
-        size_t refused = 0;
-        for (const nlohmann::json& attempt : server.service().loginAttempts())
-            refused += attempt.value("userId", "") == "a" && attempt.value("code", 0) == 6002 ? 1 : 0;
-        return refused;
-    };
+    const auto refusedLogins = [&] { return this->refusedLogins("a"); };
     ASSERT_EQ(server.control("offline", R"({"userId":"a","offline":true})"), 200u);
     ASSERT_TRUE(waitFor([&] { return refusedLogins() >= 1; }));
     ASSERT_EQ(sendText("b", "while away", "g-chat").code, 0);
@@ -526,12 +575,7 @@ TEST_F(ImMessagingTest, CallsWhileTheLinkComesBackWaitForItOrSayWhy)
 {
     Client& a = client("a");
     Client& b = client("b");
-    const auto refusedLogins = [&] {
-        size_t refused = 0;
-        for (const nlohmann::json& attempt : server.service().loginAttempts())
-            refused += attempt.value("userId", "") == "a" && attempt.value("code", 0) == 6002 ? 1 : 0;
-        return refused;
-    };
+    const auto refusedLogins = [&] { return this->refusedLogins("a"); };
     std::optional<Sent> waiting;
     const auto sendWhileAway = [&](const std::string& text) {
         waiting.reset();
@@ -593,45 +637,20 @@ TEST_F(ImMessagingTest, AMessageLeftWaitingAtALogoutStaysFailedInItsWritersHisto
 {
     Client& a = client("a");
     client("b");
-    const auto refusedLogins = [&] {
-        size_t refused = 0;
-        for (const nlohmann::json& attempt : server.service().loginAttempts())
-            refused += attempt.value("userId", "") == "a" && attempt.value("code", 0) == 6002 ? 1 : 0;
-        return refused;
-    };
-    const auto login = [&](const std::string& userId) {
-        std::optional<int> code;
-        a.manager.login(userId, standin::ImService::signatureFor(kMessagingSecret, userId), [&] { code = 0; },
-            [&](int failure, const std::string&) { code = failure; });
-        return waitFor([&] { return code.has_value(); }) && code == 0;
-    };
-    const auto history = [&] {
-        std::optional<std::vector<V2TIMMessage>> page;
-        a.manager.getGroupHistoryMessageList("g-chat", 20, nullptr, [&](const auto& messages) { page = messages; },
-            [&](int, const std::string&) { page = std::vector<V2TIMMessage>(); });
-        EXPECT_TRUE(waitFor([&] { return page.has_value(); }));
-        std::vector<V2TIMMessage> mine;
-        for (const V2TIMMessage& message : page.value_or(std::vector<V2TIMMessage>())) {
-            if (message.textElem && message.textElem->text == "left waiting")
-                mine.push_back(message);
-        }
-        return mine;
-    };
-    ASSERT_EQ(server.control("offline", R"({"userId":"a","offline":true})"), 200u);
-    ASSERT_TRUE(waitFor([&] { return refusedLogins() >= 1; }));
+    const auto history = [&] { return textsIn(groupHistory(a, "g-chat"), "left waiting"); };
+    ASSERT_TRUE(holdOffline("a"));
     std::optional<int> failed;
     a.manager.sendMessage(a.manager.createTextMessage("left waiting"), "", "g-chat", nullptr,
         [&](int code, const std::string&) { failed = code; });
-    bool loggedOut = false;
-    a.manager.logout([&] { loggedOut = true; }, [&](int, const std::string&) { loggedOut = true; });
-    ASSERT_TRUE(waitFor([&] { return failed.has_value() && loggedOut; }));
+    ASSERT_TRUE(logout(a));
+    ASSERT_TRUE(waitFor([&] { return failed.has_value(); }));
     EXPECT_EQ(*failed, V2TIMManager::kErrSdkNotLoggedIn);
-    ASSERT_EQ(server.control("offline", R"({"userId":"a","offline":false})"), 200u);
+    ASSERT_TRUE(letOnline("a"));
 
     // Another user of the device sees nothing of it.
-    ASSERT_TRUE(login("b"));
+    ASSERT_TRUE(login(a, "b"));
     EXPECT_TRUE(history().empty());
-    ASSERT_TRUE(login("a"));
+    ASSERT_TRUE(login(a, "a"));
     std::vector<V2TIMMessage> kept = history();
     ASSERT_EQ(kept.size(), 1u);
     EXPECT_EQ(kept[0].status, V2TIM_MSG_STATUS_SEND_FAIL);
@@ -643,6 +662,143 @@ TEST_F(ImMessagingTest, AMessageLeftWaitingAtALogoutStaysFailedInItsWritersHisto
     ASSERT_EQ(kept.size(), 1u) << "the sent copy alone";
     EXPECT_EQ(kept[0].msgID, again.message.msgID);
     EXPECT_EQ(kept[0].status, V2TIM_MSG_STATUS_SEND_SUCC);
+}
+
+// A photo, a recording, a video and a file left waiting at a logout come
+// back in the writer's history as they were written: their local files,
+// the recording's and the video's duration, the file's name and the
+// writer's name. Sent again from there, each is uploaded and reaches the
+// group once, and the history holds each once, sent.
+TEST_F(ImMessagingTest, MediaLeftWaitingAtALogoutKeepsItsFilesAndWriterAndIsSentOnce)
+{
+    Client& b = client("b");
+    ASSERT_TRUE(waitFor([&] { return b.manager.createTextMessage("x").nickName == "玩家B"; }));
+    const std::string folder = foundation::documentsDirectory() + "/com_tencent_imsdk_data/";
+    const auto put = [&](const std::string& name, const std::string& contents) {
+        std::filesystem::create_directories(std::filesystem::path(folder + name).parent_path());
+        std::ofstream(folder + name, std::ios::binary) << contents;
+        return folder + name;
+    };
+    const auto contentsOf = [](const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const std::string photo = folder + "image/heart.png";
+    std::filesystem::create_directories(folder + "image");
+    std::filesystem::copy_file(std::string(OSTREL_SOURCE_DIR) + "/demo/game/heart.png", photo);
+    const std::string voice = put("voice/voice_b_1.m4a", std::string(70 * 1024, 'v'));
+    const std::string video = put("video/clip.mp4", std::string(60 * 1024, 'm'));
+    const std::string snapshot = put("video/clip.png", contentsOf(photo));
+    const std::string document = put("file/report.pdf", std::string(2048, 'd'));
+    const V2TIMMessage written[] = {
+        b.manager.createImageMessage(photo),
+        b.manager.createSoundMessage(voice, 3),
+        b.manager.createVideoMessage(video, "mp4", 7, snapshot),
+        b.manager.createFileMessage(document, "报告.pdf"),
+    };
+
+    ASSERT_TRUE(holdOffline("b"));
+    int failures = 0;
+    for (const V2TIMMessage& message : written)
+        b.manager.sendMessage(message, "", "g-chat", nullptr, [&](int, const std::string&) { ++failures; });
+    ASSERT_TRUE(logout(b));
+    ASSERT_TRUE(waitFor([&] { return failures == 4; }));
+    ASSERT_TRUE(letOnline("b"));
+    ASSERT_TRUE(login(b, "b"));
+
+    std::vector<V2TIMMessage> kept = groupHistory(b, "g-chat");
+    ASSERT_EQ(kept.size(), 4u);
+    std::map<V2TIMElemType, V2TIMMessage> byKind;
+    for (const V2TIMMessage& message : kept) {
+        SCOPED_TRACE(message.elemType);
+        EXPECT_EQ(message.status, V2TIM_MSG_STATUS_SEND_FAIL);
+        EXPECT_EQ(message.nickName, "玩家B");
+        EXPECT_TRUE(message.isSelf);
+        byKind[message.elemType] = message;
+    }
+    ASSERT_TRUE(byKind[V2TIM_ELEM_TYPE_IMAGE].imageElem);
+    EXPECT_EQ(byKind[V2TIM_ELEM_TYPE_IMAGE].imageElem->path, photo);
+    ASSERT_TRUE(byKind[V2TIM_ELEM_TYPE_SOUND].soundElem);
+    EXPECT_EQ(byKind[V2TIM_ELEM_TYPE_SOUND].soundElem->path, voice);
+    EXPECT_EQ(byKind[V2TIM_ELEM_TYPE_SOUND].soundElem->duration, 3);
+    ASSERT_TRUE(byKind[V2TIM_ELEM_TYPE_VIDEO].videoElem);
+    EXPECT_EQ(byKind[V2TIM_ELEM_TYPE_VIDEO].videoElem->videoPath, video);
+    EXPECT_EQ(byKind[V2TIM_ELEM_TYPE_VIDEO].videoElem->snapshotPath, snapshot);
+    EXPECT_EQ(byKind[V2TIM_ELEM_TYPE_VIDEO].videoElem->duration, 7);
+    ASSERT_TRUE(byKind[V2TIM_ELEM_TYPE_FILE].fileElem);
+    EXPECT_EQ(byKind[V2TIM_ELEM_TYPE_FILE].fileElem->path, document);
+    EXPECT_EQ(byKind[V2TIM_ELEM_TYPE_FILE].fileElem->filename, "报告.pdf");
+
+    for (const V2TIMMessage& message : kept) {
+        const Sent again = send("b", message, "", "g-chat");
+        EXPECT_EQ(again.code, 0) << message.elemType << ": " << again.desc;
+    }
+    std::map<std::string, int> stored;
+    const nlohmann::json state = server.state();
+    for (const nlohmann::json& message : state["messages"])
+        ++stored[message.value("elemType", "")];
+    EXPECT_EQ(stored, (std::map<std::string, int> { { "image", 1 }, { "sound", 1 }, { "video", 1 }, { "file", 1 } }));
+    kept = groupHistory(b, "g-chat");
+    ASSERT_EQ(kept.size(), 4u) << "the sent copies alone";
+    for (const V2TIMMessage& message : kept)
+        EXPECT_EQ(message.status, V2TIM_MSG_STATUS_SEND_SUCC) << message.elemType;
+    // What went up is what was written: the recording fetched back whole.
+    ASSERT_TRUE(byKind[V2TIM_ELEM_TYPE_SOUND].soundElem);
+    for (const V2TIMMessage& message : kept) {
+        if (!message.soundElem)
+            continue;
+        std::optional<int> fetched;
+        message.soundElem->downloadSound(
+            home.path() + "/heard.m4a", nullptr, [&] { fetched = 0; }, [&](int code, const std::string&) { fetched = code; });
+        ASSERT_TRUE(waitFor([&] { return fetched.has_value(); }));
+        EXPECT_EQ(fetched, 0);
+        EXPECT_EQ(contentsOf(home.path() + "/heard.m4a"), contentsOf(voice));
+    }
+}
+
+// The copy kept when the service refused the kept signature goes, whichever
+// copy of the message is then sent or deleted: the row that first sent it
+// (its chat stayed open) as well as the kept copy. A copy that fails again
+// replaces the kept one.
+TEST_F(ImMessagingTest, AKeptCopyGoesWhicheverCopyOfItIsSentOrDeleted)
+{
+    Client& a = client("a");
+    client("b");
+    ASSERT_TRUE(holdOffline("a"));
+    const V2TIMMessage resent = a.manager.createTextMessage("re-sent from its row");
+    const V2TIMMessage deleted = a.manager.createTextMessage("deleted from its row");
+    const V2TIMMessage failedTwice = a.manager.createTextMessage("failed twice");
+    int failures = 0;
+    for (const V2TIMMessage* message : { &resent, &deleted, &failedTwice })
+        a.manager.sendMessage(*message, "", "g-chat", nullptr, [&](int, const std::string&) { ++failures; });
+    ASSERT_EQ(server.control("failLogin", R"({"userId":"a","code":70001})"), 200u);
+    ASSERT_TRUE(letOnline("a"));
+    ASSERT_TRUE(waitFor([&] { return failures == 3; }));
+    ASSERT_TRUE(login(a, "a"));
+    for (const char* text : { "re-sent from its row", "deleted from its row", "failed twice" })
+        EXPECT_EQ(textsIn(groupHistory(a, "g-chat"), text).size(), 1u) << text << " is kept";
+
+    const Sent sent = send("a", resent, "", "g-chat");
+    ASSERT_EQ(sent.code, 0) << sent.desc;
+    bool deletedDone = false;
+    a.manager.deleteMessages({ deleted }, [&] { deletedDone = true; }, [&](int, const std::string&) { deletedDone = true; });
+    ASSERT_TRUE(waitFor([&] { return deletedDone; }));
+    // The row that first sent it fails again, at a logout this time.
+    ASSERT_TRUE(holdOffline("a"));
+    a.manager.sendMessage(failedTwice, "", "g-chat", nullptr, [&](int, const std::string&) { ++failures; });
+    ASSERT_TRUE(logout(a));
+    ASSERT_TRUE(waitFor([&] { return failures == 4; }));
+    ASSERT_TRUE(letOnline("a"));
+    ASSERT_TRUE(login(a, "a"));
+
+    const std::vector<V2TIMMessage> history = groupHistory(a, "g-chat");
+    const std::vector<V2TIMMessage> shown = textsIn(history, "re-sent from its row");
+    ASSERT_EQ(shown.size(), 1u) << "the sent copy alone";
+    EXPECT_EQ(shown[0].msgID, sent.message.msgID);
+    EXPECT_TRUE(textsIn(history, "deleted from its row").empty());
+    const std::vector<V2TIMMessage> again = textsIn(history, "failed twice");
+    ASSERT_EQ(again.size(), 1u);
+    EXPECT_EQ(again[0].status, V2TIM_MSG_STATUS_SEND_FAIL);
 }
 
 } // namespace vendors::im

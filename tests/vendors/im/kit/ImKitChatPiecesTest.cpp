@@ -269,6 +269,56 @@ TEST_F(ImKitChatPiecesTest, TheMentionPickerOffersAllMembersFirstAndHandsOnTheCh
     EXPECT_EQ(plain->parentViewController(), nullptr);
 }
 
+// The picker opens while the player's link is held away: its read fails
+// and only the all-members row shows. Once the client is back it reads the
+// members by itself, with nobody pulling or reopening.
+TEST_F(ImKitChatPiecesTest, AMentionPickerOpenedWhileTheLinkIsAwayListsTheMembersOnceItIsBack)
+{
+    V2TIMManager& member = client("m");
+    // The client tries to log in again at once and refuses its calls while
+    // the service refuses it.
+    ASSERT_TRUE(server.service().setUserOffline("m", true));
+    std::optional<int> refused;
+    member.getGroupMemberList("g-closed", V2TIM_GROUP_MEMBER_FILTER_ALL, 0,
+        [&](uint64_t, const std::vector<V2TIMGroupMemberFullInfo>&) { refused = 0; },
+        [&](int code, const std::string&) { refused = code; });
+    ASSERT_TRUE(settlePieces([&] { return refused.has_value(); }));
+    ASSERT_NE(refused, 0);
+
+    auto parent = std::make_shared<ui::ViewController>();
+    parent->view()->setFrame({ 0, 0, 310, 375 });
+    window->addSubview(parent->view());
+    auto picker = std::make_shared<SelectGroupMemberViewController>(member);
+    picker->setGroupId("g-closed");
+    picker->setOptionalStyle(SelectMemberOptionalStyle::AtAll);
+    parent->addChildViewController(picker);
+    parent->view()->addSubview(picker->view());
+    EXPECT_TRUE(settlePieces([&] { return !toastTexts().empty(); }));
+    ASSERT_EQ(picker->members().size(), 1u);
+    EXPECT_EQ(picker->members().front().userId, kImSDK_MesssageAtALL);
+
+    ASSERT_TRUE(server.service().setUserOffline("m", false));
+    ASSERT_TRUE(settlePieces([&] { return picker->members().size() == 4; }));
+    std::vector<std::string> ids;
+    for (const ImKitUserModel& shown : picker->members())
+        ids.push_back(shown.userId);
+    // Read once: the all-members row and each member a single time.
+    EXPECT_EQ(ids, (std::vector<std::string> { kImSDK_MesssageAtALL, "n", "p", "owner" }));
+    EXPECT_EQ(picker->tableView()->numberOfRowsInSection(0), 4u);
+
+    // A picker that read its members hears the link come back (before a
+    // listener added later does) and starts no read again.
+    struct Connections final : V2TIMSDKListener {
+        void onConnectSuccess() override { ++heard; }
+        int heard = 0;
+    } connections;
+    member.addSDKListener(&connections);
+    ASSERT_TRUE(server.service().dropUser("m"));
+    EXPECT_TRUE(settlePieces([&] { return connections.heard > 0; }));
+    member.removeSDKListener(&connections);
+    EXPECT_EQ(picker->members().size(), 4u);
+}
+
 TEST_F(ImKitChatPiecesTest, TheRecordingOverlayShowsEachStatusTheLevelAndTheCountDown)
 {
     RecordView overlay({ 0, 0, 375, 667 });

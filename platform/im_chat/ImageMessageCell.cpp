@@ -43,7 +43,7 @@ void ImageMessageCell::showThumb()
 {
     const bool placeholder = m_imageData && !m_imageData->thumbImage && m_imageData->isUnreadable(ImKitImageType_Thumb);
     m_showsPlaceholder = placeholder;
-    m_thumb->setBackgroundColor(placeholder ? ui::Color::colorWithWhite(0.15, 0.6) : ui::Color::clearColor());
+    m_thumb->setBackgroundColor(placeholder ? ui::Color::colorWithWhite(1, 0.08) : ui::Color::clearColor());
     m_thumb->setImage(placeholder ? vendors::im::imKitImagePlaceholder() : m_imageData ? m_imageData->thumbImage : nullptr);
     setNeedsLayout();
 }

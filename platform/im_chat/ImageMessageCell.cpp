@@ -27,11 +27,9 @@ void ImageMessageCell::fillWithData(const std::shared_ptr<vendors::im::MessageCe
     m_thumb->setImage(nullptr);
     if (!m_imageData)
         return;
-    std::weak_ptr<ImageMessageCellData> weakData = m_imageData;
-    std::weak_ptr<ui::ImageView> weakThumb = m_thumb;
-    std::weak_ptr<ImageMessageCell> weakCell = std::static_pointer_cast<ImageMessageCell>(shared_from_this());
+    std::weak_ptr<ui::View> weakCell = weak_from_this();
     m_imageData->setChangeHandler([weakCell] {
-        if (auto cell = weakCell.lock())
+        if (auto cell = std::static_pointer_cast<ImageMessageCell>(weakCell.lock()))
             cell->showThumb();
     });
     showThumb();

@@ -2,6 +2,10 @@
 
 #include "platform/im_chat/ImageMessageCellData.h"
 
+#include "vendors/im/kit/ImKitPlaceholder.h"
+
+#include "os/ui/Color.h"
+#include "os/ui/Image.h"
 #include "os/ui/ImageView.h"
 
 ImageMessageCell::ImageMessageCell(std::string reuseIdentifier)
@@ -23,24 +27,39 @@ void ImageMessageCell::fillWithData(const std::shared_ptr<vendors::im::MessageCe
     m_thumb->setImage(nullptr);
     if (!m_imageData)
         return;
-    std::weak_ptr<ImageMessageCellData> weakData = m_imageData;
-    std::weak_ptr<ui::ImageView> weakThumb = m_thumb;
-    m_imageData->setChangeHandler([weakData, weakThumb] {
-        auto shown = weakData.lock();
-        auto thumb = weakThumb.lock();
-        if (shown && thumb)
-            thumb->setImage(shown->thumbImage);
+    std::weak_ptr<ui::View> weakCell = weak_from_this();
+    m_imageData->setChangeHandler([weakCell] {
+        if (auto cell = std::static_pointer_cast<ImageMessageCell>(weakCell.lock()))
+            cell->showThumb();
     });
-    if (m_imageData->thumbImage)
-        m_thumb->setImage(m_imageData->thumbImage);
-    else
+    showThumb();
+    if (!m_imageData->thumbImage)
         m_imageData->downloadImage(ImKitImageType_Thumb);
+}
+
+void ImageMessageCell::showThumb()
+{
+    const bool placeholder = m_imageData && !m_imageData->thumbImage && m_imageData->isUnreadable(ImKitImageType_Thumb);
+    m_showsPlaceholder = placeholder;
+    m_thumb->setBackgroundColor(placeholder ? ui::Color::colorWithWhite(1, 0.08) : ui::Color::clearColor());
+    m_thumb->setImage(placeholder ? vendors::im::imKitImagePlaceholder() : m_imageData ? m_imageData->thumbImage : nullptr);
+    setNeedsLayout();
 }
 
 void ImageMessageCell::layoutSubviews()
 {
     MessageCell::layoutSubviews();
     m_thumb->setFrame(container().bounds());
+    // The placeholder stands at its own size in the picture's place, made
+    // smaller only where that place is smaller.
+    ui::ContentMode mode = ui::ContentMode::ScaleAspectFill;
+    if (m_showsPlaceholder) {
+        const std::shared_ptr<const ui::Image>& image = m_thumb->image();
+        const ui::Size area = container().bounds().size;
+        const bool fits = image && image->size().width <= area.width && image->size().height <= area.height;
+        mode = fits ? ui::ContentMode::Center : ui::ContentMode::ScaleAspectFit;
+    }
+    m_thumb->setContentMode(mode);
 }
 
 void ImageMessageCell::prepareForReuse()

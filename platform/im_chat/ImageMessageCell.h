@@ -8,7 +8,8 @@ class ImageMessageCellData;
 
 // The kit's image row: the message's thumbnail filling the body container,
 // asked for (and downloaded when missing) at filling and shown when it
-// arrives. Main thread.
+// arrives; the kit's picture placeholder, on a dim tile, when it cannot be
+// had or read. Main thread.
 class ImageMessageCell : public MessageCell {
 public:
     explicit ImageMessageCell(std::string reuseIdentifier = {});
@@ -19,6 +20,9 @@ public:
     ui::ImageView& thumb() const { return *m_thumb; }
 
 private:
+    void showThumb();
+
     std::shared_ptr<ui::ImageView> m_thumb;
+    bool m_showsPlaceholder = false;
     std::shared_ptr<ImageMessageCellData> m_imageData;
 };

@@ -117,7 +117,7 @@ void ImageMessageCellData::downloadImage(int64_t type)
         decodeImage(type);
         return;
     }
-    if (isDownloading || localPath.empty())
+    if (isDownloading || localPath.empty() || isUnreadable(type))
         return;
     const std::optional<vendors::im::V2TIMImage> image = getIMImage(type);
     if (!image)
@@ -136,10 +136,15 @@ void ImageMessageCellData::downloadImage(int64_t type)
                 self->decodeImage(type);
             }
         },
-        [weak, type](int, const std::string&) {
+        [weak, type, localPath](int, const std::string&) {
             if (auto self = weak.lock()) {
                 self->isDownloading = false;
-                self->decodeImage(type);
+                bool exists = false;
+                self->getImagePath(type, exists);
+                if (exists)
+                    self->decodeImage(type);
+                else
+                    self->markUnreadable(type, localPath);
             }
         });
 }
@@ -160,8 +165,12 @@ void ImageMessageCellData::decodeImage(int64_t type)
         std::shared_ptr<const ui::Image> image = decodeImageFile(localPath);
         foundation::dispatchMainAsync([weak, type, localPath, key, image] {
             auto self = weak.lock();
-            if (!self || !image)
+            if (!self)
                 return;
+            if (!image) {
+                self->markUnreadable(type, localPath);
+                return;
+            }
             // OPTIMIZATION: a GIF's decoded frames are large, so it is read
             // again each time instead of kept.
             if (localPath.find(".gif") == std::string::npos)
@@ -190,6 +199,8 @@ void ImageMessageCellData::updateProgress(uint64_t progress, int64_t type)
 
 void ImageMessageCellData::deliverImage(std::shared_ptr<const ui::Image> image, int64_t type)
 {
+    if (type >= 0 && type < static_cast<int64_t>(m_unreadable.size()))
+        m_unreadable[type] = false;
     if (type == ImKitImageType_Thumb) {
         thumbImage = std::move(image);
         thumbProgress = 100;
@@ -200,6 +211,27 @@ void ImageMessageCellData::deliverImage(std::shared_ptr<const ui::Image> image, 
     } else if (type == ImKitImageType_Origin) {
         originImage = std::move(image);
         originProgress = 100;
+    }
+    changed();
+}
+
+bool ImageMessageCellData::isUnreadable(int64_t type) const
+{
+    return type >= 0 && type < static_cast<int64_t>(m_unreadable.size()) && m_unreadable[type];
+}
+
+void ImageMessageCellData::markUnreadable(int64_t type, const std::string& localPath)
+{
+    if (type < 0 || type >= static_cast<int64_t>(m_unreadable.size()))
+        return;
+    m_unreadable[type] = true;
+    // Only a file fetched from the service, kept under the image's id, is
+    // removed: the next fetch puts a whole one there. The sender's own file
+    // is what a re-send uploads, and stays.
+    const std::optional<ImKitImageItem> item = getTImageItem(type);
+    if (item && hvIsSafeBaseName(item->uuid) && localPath == imageFolder() + item->uuid) {
+        std::error_code error;
+        std::filesystem::remove(localPath, error);
     }
     changed();
 }

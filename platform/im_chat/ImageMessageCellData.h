@@ -5,6 +5,7 @@
 
 #include "os/ui/Image.h"
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -34,6 +35,13 @@ struct ImKitImageItem {
 // in the image loader's memory cache (GIFs are not: their decoded frames are
 // large, so they are read again). One download runs at a time.
 //
+// A size that cannot be had (its download failed) or read (its file does
+// not decode) is marked unreadable, so that its row and viewer show the
+// kit's placeholder, and is not asked for again by this data; a fetched
+// file that does not decode is removed, so that the next opening of the
+// chat, whose data is new, fetches it again. The sender's own file is never
+// removed.
+//
 // Local paths are the image folder followed by a base name from outside (the
 // sent file's name, an item's uuid); a name that is no safe base name gives
 // no path, so nothing is read or written for it. Main thread.
@@ -59,6 +67,8 @@ public:
     // Decodes the type's local file into its image field; nothing without
     // a file.
     void decodeImage(int64_t type);
+    // Whether the type's image could not be had or read (see above).
+    bool isUnreadable(int64_t type) const;
     // Sets the type's progress (0–100) on the main queue.
     void updateProgress(uint64_t progress, int64_t type);
     // The first item of that type.
@@ -84,7 +94,12 @@ public:
 
 private:
     void deliverImage(std::shared_ptr<const ui::Image> image, int64_t type);
+    // Marks the type unreadable and removes its file when it was fetched.
+    void markUnreadable(int64_t type, const std::string& localPath);
     void changed();
+
+    // By kit image type: thumbnail, large, origin.
+    std::array<bool, 3> m_unreadable {};
 
     std::function<void()> m_changeHandler;
 };

@@ -323,6 +323,10 @@ void MessageCell::applyStatus(const MessageCellData& data)
         m_retryView->setImage(nullptr);
         break;
     }
+    // The mark's spot takes taps only while it shows the mark: elsewhere it
+    // is empty, and a tap there belongs to the list (which puts the keyboard
+    // away), not to a re-send that cannot happen.
+    m_retryView->setHidden(data.status != vendors::im::MsgStatus_Fail);
 }
 
 void MessageCell::layoutSubviews()

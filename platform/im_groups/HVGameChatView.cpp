@@ -162,8 +162,14 @@ void HVGameChatView::setConversationData(const std::shared_ptr<vendors::im::Conv
         checkTitle();
         std::weak_ptr<HVGameChatView> weak = std::static_pointer_cast<HVGameChatView>(shared_from_this());
         m_reconnectObserver = std::make_unique<HVImReconnectObserver>([weak] {
-            if (auto page = weak.lock())
-                page->refreshAllMute();
+            auto page = weak.lock();
+            if (!page)
+                return;
+            page->refreshAllMute();
+            // The join requests read as the chat opened may have failed, or
+            // new ones came while the link was away.
+            if (page->m_chat)
+                page->m_chat->getPendencyList();
         });
     }
 }

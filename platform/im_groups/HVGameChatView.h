@@ -65,7 +65,7 @@ public:
     void checkTitle();
     // After a lost IM connection came back: the group's all-mute state may
     // have changed unheard, so the cover is shown or hidden as the group's
-    // information now says.
+    // information now says. (The join requests are read again beside it.)
     void refreshAllMute();
 
     // The bar's buttons.

@@ -12,6 +12,7 @@
 #include "platform/im_groups/HVGroupHelper.h"
 #include "platform/im_groups/HVGroupMemberCell.h"
 #include "platform/im_groups/HVGroupPageParts.h"
+#include "platform/im_groups/HVImReconnectObserver.h"
 
 #include "vendors/im/V2TIMManager.h"
 
@@ -57,6 +58,8 @@ HVGroupMemberView::HVGroupMemberView(const ui::Rect& frame)
     setuNavigationBar();
 }
 
+HVGroupMemberView::~HVGroupMemberView() = default;
+
 std::shared_ptr<HVGroupMemberView> HVGroupMemberView::self()
 {
     return std::static_pointer_cast<HVGroupMemberView>(shared_from_this());
@@ -89,15 +92,8 @@ const std::shared_ptr<ui::TableView>& HVGroupMemberView::tableView()
     m_tableView->setAccessibilityIdentifier("groupMembers.table");
     std::weak_ptr<HVGroupMemberView> weakSelf = self();
     hv_addPullToRefreshWithHandler(*m_tableView, [weakSelf] {
-        auto page = weakSelf.lock();
-        if (!page)
-            return;
-        if (page->isSearching()) {
-            page->m_currentPage = 1;
-            page->sendSearchMembersWithLoadMore(false);
-        } else {
-            page->loadAllGroupMembers();
-        }
+        if (auto page = weakSelf.lock())
+            page->reloadShownList();
     });
     hv_addPagingRefreshWithHandler(*m_tableView, [weakSelf] {
         auto page = weakSelf.lock();
@@ -131,6 +127,23 @@ void HVGroupMemberView::setGroupId(const std::string& groupId)
     m_groupId = groupId;
     loadGroupInfo();
     loadAllGroupMembers();
+    // A page opened while the IM link is away reads nothing; once the link
+    // is back it reads the group and the list it shows again, as a pull
+    // would. The page owns the observer, so it never outlives it.
+    m_reconnectObserver = std::make_unique<HVImReconnectObserver>([this] {
+        loadGroupInfo();
+        reloadShownList();
+    });
+}
+
+void HVGroupMemberView::reloadShownList()
+{
+    if (isSearching()) {
+        m_currentPage = 1;
+        sendSearchMembersWithLoadMore(false);
+    } else {
+        loadAllGroupMembers();
+    }
 }
 
 void HVGroupMemberView::reloadTable()

@@ -17,6 +17,7 @@
 namespace ui {
 class TextField;
 }
+class HVImReconnectObserver;
 
 // The member list of one IM group ("群成员"), laid over the group profile:
 // "管理" (the owner, then the admins) and "其他" (the plain members, a page
@@ -27,8 +28,9 @@ class TextField;
 // administrator is never removed. The management list is cleared once before
 // both of its loads and filled as they answer; a search's replies count only
 // while it is the newest; a failed further page of the search is asked for
-// again by the next pull; a removal takes the member out by user id. Main
-// thread; make it with std::make_shared.
+// again by the next pull; a removal takes the member out by user id. When
+// the IM link comes back after it was away, the page reads the group and
+// its shown list again. Main thread; make it with std::make_shared.
 class HVGroupMemberView : public ui::View, public ui::TableViewDataSource, public ui::TableViewDelegate {
 public:
     static constexpr double kFadeSeconds = 0.33;
@@ -37,6 +39,7 @@ public:
     static constexpr double kHeaderHeight = 36;
 
     explicit HVGroupMemberView(const ui::Rect& frame);
+    ~HVGroupMemberView() override;
 
     const std::string& groupId() const { return m_groupId; }
     // Stores the id and starts the loads.
@@ -55,6 +58,9 @@ public:
     void loadGroupInfo();
     void loadAllGroupMembers();
     void loadGroupMembersLoadMore(bool loadMore);
+    // What a pull does: the search's first page again while searching, else
+    // both sections.
+    void reloadShownList();
     void sendSearchMembersWithLoadMore(bool loadMore);
     void textFieldDidChange();
     bool textFieldShouldReturn();
@@ -97,6 +103,7 @@ private:
     uint64_t m_search = 0;
     uint64_t m_memberLoad = 0;
     HVLevelPageBar m_bar;
+    std::unique_ptr<HVImReconnectObserver> m_reconnectObserver;
     std::shared_ptr<ui::TextField> m_searchTextField;
     std::shared_ptr<ui::TableView> m_tableView;
 };

@@ -7,6 +7,7 @@
 #include "platform/im_groups/HVGroupPageParts.h"
 #include "platform/im_groups/HVGroupPendencyCell.h"
 #include "platform/im_groups/HVGroupPendencySigleView.h"
+#include "platform/im_groups/HVImReconnectObserver.h"
 
 #include "vendors/im/kit/GroupPendencyViewModel.h"
 
@@ -103,6 +104,15 @@ void HVGroupPendencyView::setViewModel(std::shared_ptr<vendors::im::GroupPendenc
         m_listToken = m_viewModel->dataList().observe([this](const vendors::im::GroupPendencyViewModel::Records&) {
             m_tableView->reloadData();
         });
+        // The list was read as its chat opened; a read that failed while the
+        // link was away, or requests that came meanwhile, are read again once
+        // it is back. The page owns the observer, so it never outlives it.
+        m_reconnectObserver = std::make_unique<HVImReconnectObserver>([this] {
+            if (m_viewModel)
+                m_viewModel->loadData();
+        });
+    } else {
+        m_reconnectObserver.reset();
     }
     m_tableView->reloadData();
 }

@@ -15,6 +15,7 @@ class GroupPendencyViewModel;
 struct GroupPendencyCellData;
 }
 class HVGroupPendencyCell;
+class HVImReconnectObserver;
 
 // The join-request list of one group ("申请列表"), laid over the chat page
 // or the group profile: one section per request of the join-request view
@@ -25,6 +26,7 @@ class HVGroupPendencyCell;
 // reloads whenever that list changes (a new application, an answer, a load
 // after a failed answer), so its rows always match the list it indexes;
 // taps and the footer actions check their index against the current list.
+// When the IM link comes back after it was away the list is read again.
 // Main thread; make it with std::make_shared.
 class HVGroupPendencyView : public ui::View, public ui::TableViewDataSource, public ui::TableViewDelegate {
 public:
@@ -74,6 +76,7 @@ private:
 
     std::shared_ptr<vendors::im::GroupPendencyViewModel> m_viewModel;
     int m_listToken = 0;
+    std::unique_ptr<HVImReconnectObserver> m_reconnectObserver;
     HVLevelPageBar m_bar;
     std::shared_ptr<ui::TableView> m_tableView;
     std::shared_ptr<ui::Button> m_selectButton;

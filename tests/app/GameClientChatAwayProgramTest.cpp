@@ -103,7 +103,9 @@ private:
 // The player in the game's group chat loses the IM link and taps the chat's
 // ⋯: the profile page opens with nothing but its top bar, and the player is
 // told the chat is reconnecting. Once the link is back the same page reads
-// the group and shows its rows.
+// the group and shows its rows. The link goes again and the player taps the
+// members row: the members page shows its two headings and no member; once
+// the link is back it lists each member once, with nobody pulling.
 TEST(GameClientChatAwayProgramTest, AGroupProfileOpenedWhileTheLinkIsDownFillsOnceItIsBack)
 {
     ChatAwayRun away;
@@ -115,11 +117,20 @@ TEST(GameClientChatAwayProgramTest, AGroupProfileOpenedWhileTheLinkIsDownFillsOn
                         R"({"after": 1, "dump": ")" + away.file("profile-away.json") + R"("})" "\n"
                         R"({"after": 1, "wait": {"text": "群简介", "frames": 30000}})" "\n"
                         R"({"after": 60, "snapshot": ")" + away.file("profile-back.png") + R"("})" "\n"
-                        R"({"after": 1, "dump": ")" + away.file("profile-back.json") + R"("})" "\n";
+                        R"({"after": 1, "dump": ")" + away.file("profile-back.json") + R"("})" "\n"
+                        + away.cueStep("held-again") +
+                        R"({"after": 30, "tap": {"text": "群成员"}})" "\n"
+                        R"({"after": 1, "wait": {"text": "其他", "frames": 3600}})" "\n"
+                        R"({"after": 60, "snapshot": ")" + away.file("members-away.png") + R"("})" "\n"
+                        R"({"after": 1, "dump": ")" + away.file("members-away.json") + R"("})" "\n"
+                        R"({"after": 1, "wait": {"text": "群主", "frames": 30000}})" "\n"
+                        R"({"after": 60, "snapshot": ")" + away.file("members-back.png") + R"("})" "\n"
+                        R"({"after": 1, "dump": ")" + away.file("members-back.json") + R"("})" "\n";
     struct KeepPictures {
         std::vector<std::filesystem::path> paths;
         ~KeepPictures() { keepSnapshots(paths); }
-    } pictures { { away.file("profile-away.png"), away.file("profile-back.png") } };
+    } pictures { { away.file("profile-away.png"), away.file("profile-back.png"), away.file("members-away.png"),
+        away.file("members-back.png") } };
 
     away.run().start({ "--drive", away.run().writeFile("drive.jsonl", drive).string() });
     ASSERT_TRUE(away.waitFile("in-chat.json")) << away.run().logText();
@@ -134,7 +145,26 @@ TEST(GameClientChatAwayProgramTest, AGroupProfileOpenedWhileTheLinkIsDownFillsOn
     EXPECT_FALSE(dumpHolds(*blankPage, "text", "Ostrel Demo 官方群"));
     ASSERT_TRUE(away.hold(false));
     ASSERT_TRUE(away.waitFile("profile-back.json")) << away.run().logText();
+    ASSERT_TRUE(away.hold(true));
+    ASSERT_TRUE(away.giveCue("held-again"));
+    ASSERT_TRUE(away.waitFile("members-away.json")) << away.run().logText();
+    const nlohmann::json emptyDump = readDump(away.file("members-away.json"));
+    const nlohmann::json* emptyMembers = findClass(emptyDump, "HVGroupMemberView");
+    ASSERT_TRUE(emptyMembers) << emptyDump.dump();
+    EXPECT_TRUE(dumpHolds(*emptyMembers, "text", "管理"));
+    EXPECT_EQ(countTexts(*emptyMembers, "加群时间"), 0);
+    ASSERT_TRUE(away.hold(false));
+    ASSERT_TRUE(away.waitFile("members-back.json")) << away.run().logText();
     EXPECT_EQ(away.run().stop(), 0);
+
+    // The owner and the admin under "管理", the newcomer and the player
+    // under "其他", each once.
+    const nlohmann::json membersDump = readDump(away.file("members-back.json"));
+    const nlohmann::json* members = findClass(membersDump, "HVGroupMemberView");
+    ASSERT_TRUE(members) << membersDump.dump();
+    EXPECT_EQ(countTexts(*members, "加群时间"), 4) << members->dump();
+    for (const char* name : { "im-owner", "im-admin", "502" })
+        EXPECT_EQ(countTexts(*members, name), 1) << name;
 
     const nlohmann::json filled = readDump(away.file("profile-back.json"));
     const nlohmann::json* page = findClass(filled, "HVGroupInfoView");

@@ -1,6 +1,7 @@
 #include "GameClientChatTestSupport.h"
 #include "GameClientTestSupport.h"
 
+#include "os/foundation/Crypto.h"
 #include "os/gl/PngCodec.h"
 #include "os/ui/Image.h"
 #include "os/ui/PhotoAlbum.h"
@@ -59,6 +60,36 @@ bool writeAlbumPhoto(const std::filesystem::path& path)
     std::ofstream out(path, std::ios::binary);
     out.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
     return !png.empty() && out.good();
+}
+
+// Another member's picture: the JPEG a player's app makes of a 300 × 200
+// green picture, in Base64 as the service's control takes it whole.
+constexpr int kBrokenWidth = 300;
+constexpr int kBrokenHeight = 200;
+
+std::string memberPictureBase64(size_t& bytes)
+{
+    std::vector<uint8_t> rgba;
+    for (int pixel = 0; pixel < kBrokenWidth * kBrokenHeight; ++pixel)
+        rgba.insert(rgba.end(), { 40, 170, 90, 255 });
+    const auto image = ui::Image::imageWithPixels(kBrokenWidth, kBrokenHeight, std::move(rgba));
+    const std::vector<uint8_t> jpeg = image ? ui::imageJPEGRepresentation(*image, 0.75) : std::vector<uint8_t>();
+    bytes = jpeg.size();
+    return foundation::base64Encode(jpeg.data(), jpeg.size());
+}
+
+// The upload id in an image record's URL: the path's part after the IM
+// service's media prefix.
+std::string uploadIdOf(const nlohmann::json& message)
+{
+    const nlohmann::json images = message.value("images", nlohmann::json::array());
+    const std::string url = images.empty() ? std::string() : images[0].value("url", "");
+    const std::string prefix = "/im/media/";
+    const size_t at = url.find(prefix);
+    if (at == std::string::npos)
+        return {};
+    const std::string rest = url.substr(at + prefix.size());
+    return rest.substr(0, rest.find('/'));
 }
 
 struct Frame {
@@ -153,12 +184,66 @@ int seamFaults(const gl::RgbaImage& picture, const Frame& bubble, const Frame& t
     return faults;
 }
 
+// The shown image views of a dumped tree whose picture has that size.
+std::vector<const nlohmann::json*> imageViewsShowing(const nlohmann::json& tree, int width, int height)
+{
+    std::vector<const nlohmann::json*> views;
+    collectClass(tree, "ImageView", views);
+    std::erase_if(views, [&](const nlohmann::json* view) {
+        return view->value("image", nlohmann::json()) != nlohmann::json::array({ width, height });
+    });
+    return views;
+}
+
+// The row of the message from that sender: the image row holding its name.
+const nlohmann::json* imageRowFrom(const nlohmann::json& tree, const std::string& name)
+{
+    std::vector<const nlohmann::json*> rows;
+    collectClass(tree, "ImageMessageCell", rows);
+    for (const nlohmann::json* row : rows) {
+        if (dumpFind(*row, "text", name))
+            return row;
+    }
+    return nullptr;
+}
+
+// The owner's broken picture in the dumped chat and viewer: the row shows
+// the kit's 60-point placeholder where the picture would be, under the
+// owner's name, and the viewer shows it on black, filling no more than it.
+void expectBrokenPictureShownAsPlaceholder(const std::string& rowDump, const std::string& viewerDump)
+{
+    const nlohmann::json chat = readDump(rowDump);
+    const nlohmann::json* row = imageRowFrom(chat, "im-owner");
+    ASSERT_TRUE(row) << chat.dump();
+    const std::vector<const nlohmann::json*> marks = imageViewsShowing(*row, 60, 60);
+    ASSERT_EQ(marks.size(), 1u) << row->dump();
+    // The mark's view is the picture's place: as wide as the row's picture
+    // would be (0.4 of the panel), with the drive's tap inside it.
+    const Frame place = frameOf(*marks.front());
+    EXPECT_GT(place.width, 60);
+    const nlohmann::json* name = dumpFind(*row, "text", "im-owner");
+    ASSERT_TRUE(name);
+    const Frame label = frameOf(*name);
+    const Frame tap { label.x + label.width / 2 + 40, label.y + label.height / 2 + 50, 0, 0 };
+    EXPECT_TRUE(place.contains(tap)) << marks.front()->dump();
+
+    const nlohmann::json viewer = readDump(viewerDump);
+    std::vector<const nlohmann::json*> shown = imageViewsShowing(viewer, 60, 60);
+    std::erase_if(shown, [](const nlohmann::json* view) { return frameOf(*view).width < 400; });
+    EXPECT_EQ(shown.size(), 1u) << viewer.dump();
+}
+
 // As run.sh starts the stand-ins, the demo player writes and sends a photo
 // from the album into the game's group; two members' texts arrive below it.
 // The stretched bubbles that the photo's row leaves at fractional places
 // show no seam between their parts. A tap on the photo
 // opens the viewer on the photo, not on black: the app keeps what it sends
-// as JPEG.
+// as JPEG. A tap on the group's join tip does nothing.
+//
+// Then, while the player is on the list, the owner posts a picture that the
+// service hands over cut short: the reopened chat shows the kit's
+// placeholder in its row and in its viewer, keeps no broken file, and the
+// next opening fetches the picture again and shows it.
 TEST(GameClientPhotoProgramTest, ASentPhotoOpensInTheViewerAndTheBubblesBelowItShowNoSeams)
 {
     GameClientRun run(GameClientRun::AsRunScript {});
@@ -168,7 +253,16 @@ TEST(GameClientPhotoProgramTest, ASentPhotoOpensInTheViewerAndTheBubblesBelowItS
     ASSERT_TRUE(writeAlbumPhoto(album / "photo.png"));
     const auto file = [&](const std::string& name) { return (run.folder() / name).string(); };
 
+    const auto cue = [&](const std::string& name) {
+        return R"({"after": 1, "wait": {"file": ")" + file(name) + R"(", "frames": 30000}})" "\n";
+    };
     std::string drive = GameClientRun::platformLoginSteps() + openChatTabSteps() + joinGameGroupSteps();
+    // The join tip's row: its text in the middle, then beside it.
+    drive += R"({"after": 1, "wait": {"text": "加入群组", "frames": 3600}})" "\n"
+             R"({"after": 30, "tap": {"class": "SystemMessageCell"}})" "\n"
+             R"({"after": 30, "tap": {"class": "SystemMessageCell", "offset": [130, 0]}})" "\n"
+             R"({"after": 60, "snapshot": ")" + file("tip-tapped.png") + R"("})" "\n"
+             R"({"after": 1, "dump": ")" + file("tip-tapped.json") + R"("})" "\n";
     drive += R"({"after": 30, "tap": {"id": "chatInput.text"}})" "\n"
              R"({"after": 5, "type": ")" + std::string(kAbove) + R"("})" "\n"
              R"({"after": 5, "key": "return"})" "\n"
@@ -189,6 +283,25 @@ TEST(GameClientPhotoProgramTest, ASentPhotoOpensInTheViewerAndTheBubblesBelowItS
              + R"(, 0]}})" "\n"
              R"({"after": 90, "snapshot": ")" + file("viewer.png") + R"("})" "\n"
              R"({"after": 1, "dump": ")" + file("viewer.json") + R"("})" "\n";
+    // The viewer closes on a tap; back on the list the player waits for the
+    // owner's picture, and opens the chat on it.
+    const auto toList = [&](const std::string& dump) {
+        return R"({"after": 1, "tap": [406, 187]})" "\n"
+               R"({"after": 60, "tap": {"id": "groupChat.back"}})" "\n"
+               R"({"after": 1, "wait": {"text": "群聊列表", "frames": 3600}})" "\n"
+               R"({"after": 60, "dump": ")" + file(dump) + R"("})" "\n";
+    };
+    const std::string intoChat = R"({"after": 30, "tap": {"text": "Ostrel Demo 官方群"}})" "\n"
+                                 R"({"after": 1, "wait": {"text": "im-owner", "frames": 3600}})" "\n";
+    drive += toList("on-list.json") + cue("posted") + intoChat +
+             R"({"after": 120, "snapshot": ")" + file("broken-row.png") + R"("})" "\n"
+             R"({"after": 1, "dump": ")" + file("broken-row.json") + R"("})" "\n"
+             R"({"after": 1, "tap": {"text": "im-owner", "offset": [40, 50]}})" "\n"
+             R"({"after": 120, "snapshot": ")" + file("broken-viewer.png") + R"("})" "\n"
+             R"({"after": 1, "dump": ")" + file("broken-viewer.json") + R"("})" "\n"
+             + toList("on-list-again.json") + cue("whole") + intoChat +
+             R"({"after": 120, "snapshot": ")" + file("refetched.png") + R"("})" "\n"
+             R"({"after": 1, "dump": ")" + file("refetched.json") + R"("})" "\n";
     run.start({ "--drive", run.writeFile("drive.jsonl", drive).string() });
 
     ASSERT_TRUE(waitUntil([&] { return !groupMessages(run.origin(), kGameGroup, "image").empty() || driveFailed(run); }));
@@ -197,14 +310,50 @@ TEST(GameClientPhotoProgramTest, ASentPhotoOpensInTheViewerAndTheBubblesBelowItS
         ASSERT_TRUE(postControl(run.origin(), "message",
             { { "sender", "im-admin" }, { "groupID", kGameGroup }, { "elemType", "text" }, { "text", text } }));
     }
-    ASSERT_TRUE(waitUntil([&] { return std::filesystem::exists(file("viewer.json")) || driveFailed(run); }));
+    struct KeepPictures {
+        std::vector<std::filesystem::path> paths;
+        ~KeepPictures() { keepSnapshots(paths); }
+    } pictures { { file("tip-tapped.png"), file("chat.png"), file("viewer.png"), file("chat.json"),
+        file("viewer.json"), file("broken-row.png"), file("broken-viewer.png"), file("refetched.png") } };
+    ASSERT_TRUE(waitUntil([&] { return std::filesystem::exists(file("on-list.json")) || driveFailed(run); }));
     ASSERT_FALSE(driveFailed(run)) << run.logText();
-    EXPECT_EQ(run.stop(), 0);
-    keepSnapshots({ file("chat.png"), file("viewer.png"), file("chat.json"), file("viewer.json") });
-
     // What went up is the JPEG the app made of the photo.
     const auto images = groupMessages(run.origin(), kGameGroup, "image");
     ASSERT_EQ(images.size(), 1u);
+
+    // The owner's picture; the service hands over its files cut in half
+    // twice, as the row and the viewer fetch them.
+    size_t pictureBytes = 0;
+    ASSERT_TRUE(postControl(run.origin(), "message",
+        { { "sender", "im-owner" }, { "groupID", kGameGroup }, { "elemType", "image" },
+            { "picture", memberPictureBase64(pictureBytes) } }));
+    const auto pictures2 = groupMessages(run.origin(), kGameGroup, "image");
+    ASSERT_EQ(pictures2.size(), 2u);
+    const std::string upload = uploadIdOf(pictures2.back());
+    ASSERT_FALSE(upload.empty()) << pictures2.back().dump();
+    ASSERT_TRUE(postControl(run.origin(), "cutMedia", { { "uuid", upload }, { "bytes", pictureBytes / 2 }, { "times", 2 } }));
+    std::ofstream(file("posted")) << "go\n";
+    ASSERT_TRUE(waitUntil([&] { return std::filesystem::exists(file("on-list-again.json")) || driveFailed(run); }));
+    ASSERT_FALSE(driveFailed(run)) << run.logText();
+    // No broken file stays on the device under the picture's names.
+    const std::filesystem::path imageFolder = run.home() / "Documents" / "com_tencent_imsdk_data" / "image";
+    const auto keptFiles = [&] {
+        int kept = 0;
+        for (const std::filesystem::path& folder : { imageFolder, run.home() / "Library" / "Caches" }) {
+            std::error_code error;
+            for (const auto& entry : std::filesystem::directory_iterator(folder, error))
+                kept += entry.path().filename().string().find(upload) != std::string::npos ? 1 : 0;
+        }
+        return kept;
+    };
+    EXPECT_EQ(keptFiles(), 0);
+    // Whole from now on, whatever was cut.
+    ASSERT_TRUE(postControl(run.origin(), "cutMedia", { { "uuid", upload }, { "bytes", 0 }, { "times", 0 } }));
+    std::ofstream(file("whole")) << "go\n";
+    ASSERT_TRUE(waitUntil([&] { return std::filesystem::exists(file("refetched.json")) || driveFailed(run); }));
+    ASSERT_FALSE(driveFailed(run)) << run.logText();
+    EXPECT_EQ(run.stop(), 0);
+    EXPECT_GE(keptFiles(), 1);
     const std::string log = run.logText();
     EXPECT_EQ(log.find("Not a PNG file"), std::string::npos) << log;
 
@@ -279,6 +428,22 @@ TEST(GameClientPhotoProgramTest, ASentPhotoOpensInTheViewerAndTheBubblesBelowItS
         EXPECT_NEAR(pixel.green, colour[1], 24) << offset;
         EXPECT_NEAR(pixel.blue, colour[2], 24) << offset;
     }
+
+    // The taps on the join tip showed nothing and left the chat as it was.
+    for (const nlohmann::json& line : gameclienttest::transcriptLines(run.transcript()))
+        EXPECT_NE(line.value("kind", ""), "alert") << line.dump();
+    const nlohmann::json tipDump = readDump(file("tip-tapped.json"));
+    const nlohmann::json* tipChat = findClass(tipDump, "HVGameChatView");
+    ASSERT_TRUE(tipChat) << tipDump.dump();
+    EXPECT_EQ(countTexts(*tipChat, "加入群组"), 1);
+    expectBrokenPictureShownAsPlaceholder(file("broken-row.json"), file("broken-viewer.json"));
+
+    // Opened again, the row fetched the picture whole and shows it.
+    const nlohmann::json refetched = readDump(file("refetched.json"));
+    const nlohmann::json* wholeRow = imageRowFrom(refetched, "im-owner");
+    ASSERT_TRUE(wholeRow) << refetched.dump();
+    EXPECT_FALSE(imageViewsShowing(*wholeRow, kBrokenWidth, kBrokenHeight).empty()) << wholeRow->dump();
+    EXPECT_TRUE(imageViewsShowing(*wholeRow, 60, 60).empty()) << wholeRow->dump();
 }
 
 } // namespace

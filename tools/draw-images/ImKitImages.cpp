@@ -53,6 +53,34 @@ void failureMark(cairo_t* cr, double w, double h)
     cairo_fill(cr);
 }
 
+// The picture placeholder, shown where a picture cannot be shown: a grey
+// framed picture of a hill under a sun, on a dark rounded tile.
+void picturePlaceholder(cairo_t* cr, double w, double h)
+{
+    roundedRectPath(cr, 0, 0, w, h, std::min(w, h) * 0.12);
+    cairo_set_source_rgba(cr, 0.22, 0.22, 0.24, 0.9);
+    cairo_fill(cr);
+    const double inset = std::min(w, h) * 0.2;
+    const double left = inset;
+    const double top = inset * 1.15;
+    const double right = w - inset;
+    const double bottom = h - inset * 1.15;
+    cairo_set_line_width(cr, std::min(w, h) * 0.05);
+    cairo_set_source_rgb(cr, 0.62, 0.62, 0.66);
+    roundedRectPath(cr, left, top, right - left, bottom - top, std::min(w, h) * 0.05);
+    cairo_stroke(cr);
+    cairo_move_to(cr, left, bottom);
+    cairo_line_to(cr, left + (right - left) * 0.38, top + (bottom - top) * 0.45);
+    cairo_line_to(cr, left + (right - left) * 0.62, top + (bottom - top) * 0.72);
+    cairo_line_to(cr, left + (right - left) * 0.78, top + (bottom - top) * 0.56);
+    cairo_line_to(cr, right, bottom);
+    cairo_close_path(cr);
+    cairo_fill(cr);
+    cairo_arc(cr, left + (right - left) * 0.74, top + (bottom - top) * 0.28, std::min(w, h) * 0.07, 0,
+        2 * std::numbers::pi);
+    cairo_fill(cr);
+}
+
 // The red packet: a red envelope with a gold seal.
 void redPacket(cairo_t* cr, double w, double h)
 {
@@ -95,6 +123,7 @@ std::vector<DrawnImage> imKitImages()
         { kit + "ReceiverTextNodeBkg", 30, 30, bubble(1, 1, 1, 8) },
         { kit + "chat_bubble_privilege", 40, 40, bubble(0.36, 0.2, 0.55, 12) },
         { kit + "msg_error", 20, 20, failureMark },
+        { kit + "image_placeholder", 60, 60, picturePlaceholder },
         { kit + "hb", 23, 23, redPacket },
         { top + "chat_super", 36, 14, badge(0.95, 0.6, 0.1) },
         { top + "chat_admin", 36, 14, badge(0.2, 0.55, 0.95) },

@@ -167,6 +167,17 @@ std::optional<std::string> ImMediaStore::fileUrlOf(const std::string& userId, co
     return baseUrl + std::string(kImMediaPrefix) + uuid;
 }
 
+bool ImMediaStore::cutFetches(const std::string& uuid, size_t bytes, unsigned times)
+{
+    std::lock_guard lock(m_mutex);
+    const auto found = m_stored.find(uuid);
+    if (found == m_stored.end())
+        return false;
+    found->second.cutFetches = times;
+    found->second.cutTo = bytes;
+    return true;
+}
+
 Response ImMediaStore::handle(const Request& request, std::string_view subPath)
 {
     if (request.method() != http::verb::get)
@@ -185,10 +196,15 @@ Response ImMediaStore::handle(const Request& request, std::string_view subPath)
         const auto found = m_stored.find(uuid);
         if (found == m_stored.end() || !found->second.variants.contains(type))
             return makeStatusResponse(request, http::status::not_found);
-        const std::string& bytes = found->second.variants.at(type).bytes;
+        Stored& stored = found->second;
+        std::string bytes = stored.variants.at(type).bytes;
+        if (stored.cutFetches > 0) {
+            --stored.cutFetches;
+            bytes.resize(std::min(bytes.size(), stored.cutTo));
+        }
         // The original of an image keeps the format it was sent in.
-        std::string contentType = found->second.contentType;
-        if (type == kOriginImage && found->second.kind == "image")
+        std::string contentType = stored.contentType;
+        if (type == kOriginImage && stored.kind == "image")
             contentType = bytes.rfind("\x89PNG", 0) == 0 ? "image/png" : bytes.rfind("\xff\xd8", 0) == 0 ? "image/jpeg" : "application/octet-stream";
         response.set(http::field::content_type, contentType);
         response.body() = bytes;

@@ -46,6 +46,10 @@ public:
     [[nodiscard]] std::optional<std::string> fileUrlOf(const std::string& userId, const std::string& uuid,
         const std::string& baseUrl) const;
 
+    // The next `times` fetches of the upload's files give only their first
+    // `bytes` bytes; false when there is no such upload.
+    bool cutFetches(const std::string& uuid, size_t bytes, unsigned times);
+
     [[nodiscard]] Response handle(const Request& request, std::string_view subPath) override;
 
 private:
@@ -60,6 +64,9 @@ private:
         std::string contentType;
         // By image type; a file has only type 1.
         std::map<int, Variant> variants;
+        // Fetches still to be cut short, and where.
+        unsigned cutFetches = 0;
+        size_t cutTo = 0;
     };
     struct Pending {
         std::string owner;

@@ -291,9 +291,10 @@ bool ImService::setUserOffline(const std::string& userId, bool offline)
     return !offline || dropUser(userId);
 }
 
-bool ImService::postMessage(const nlohmann::json& message)
+bool ImService::postMessage(const nlohmann::json& message, const std::string& baseUrl)
 {
     if (!message.is_object() || !message.value("sender", nlohmann::json()).is_string()
+        || (message.contains("picture") && !message["picture"].is_string())
         || (message.contains("receiver") && !message["receiver"].is_string())
         || (message.contains("groupID") && !message["groupID"].is_string())
         || (message.contains("elemType") && !message["elemType"].is_string())
@@ -308,17 +309,28 @@ bool ImService::postMessage(const nlohmann::json& message)
         && elemType != "merger")
         return false;
     const std::string groupId = imTextField(message, "groupID");
+    const std::string sender = message["sender"];
+    // A picture given whole is uploaded as the sender's, as a client sends.
+    nlohmann::json images = message.value("images", nlohmann::json::array());
+    if (elemType == "image" && message.contains("picture")) {
+        const nlohmann::json upload = m_media->addPiece(sender, "", "image", message["picture"], true);
+        const std::optional<nlohmann::json> uploaded
+            = upload.contains("uuid") ? m_media->imagesOf(sender, upload["uuid"], baseUrl) : std::nullopt;
+        if (!uploaded)
+            return false;
+        images = *uploaded;
+    }
     std::vector<std::shared_ptr<ImSession>> sessions;
     nlohmann::json frame;
     {
         std::lock_guard lock(m_mutex);
         nlohmann::json fields = message;
+        fields.erase("picture");
         fields["elemType"] = elemType;
-        const std::string sender = message["sender"];
         frame = stampedMessageLocked(sender, fields);
         // A test's media need no upload: they stand as given.
         if (elemType == "image")
-            frame["images"] = message.value("images", nlohmann::json::array());
+            frame["images"] = images;
         else if (elemType == "sound" || elemType == "video" || elemType == "file")
             frame["media"] = message.value("media", nlohmann::json::object());
         if (groupId.empty()) {
@@ -661,7 +673,13 @@ Response ImService::handleControl(const Request& request, std::string_view subPa
             && body.value("status", nlohmann::json()).is_number_integer()
             && raiseUserStatus(body["userId"], body["status"]);
     } else if (subPath == "message") {
-        done = postMessage(body);
+        const std::string host(request[http::field::host]);
+        done = postMessage(body, host.empty() ? std::string() : "http://" + host);
+    } else if (subPath == "cutMedia") {
+        done = body.is_object() && body.value("uuid", nlohmann::json()).is_string()
+            && body.value("bytes", nlohmann::json()).is_number_unsigned()
+            && body.value("times", nlohmann::json()).is_number_unsigned()
+            && m_media->cutFetches(body["uuid"], body["bytes"], body["times"]);
     } else if (subPath == "drop") {
         done = body.is_object() && body.value("userId", nlohmann::json()).is_string() && dropUser(body["userId"]);
     } else if (subPath == "offline") {

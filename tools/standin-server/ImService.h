@@ -147,7 +147,14 @@ inline constexpr std::string_view kImControlPrefix = "/channel-control/im/";
 //     or "groupID", "elemType" (any kind a client sends), "text", "data",
 //     "faceIndex", "images" or "media" as the service stores them,
 //     "cloudCustomData"}: a message as any user; a group message reaches the
-//     group's other members and stays in the group's history.
+//     group's other members and stays in the group's history. An image
+//     message may give "picture" (a picture file in Base64) instead of
+//     "images": the service keeps it as the sender's upload, as a client's
+//     send does, and the message carries its sizes;
+//   "cutMedia" {"uuid" (an upload's id, as its URLs name it), "bytes",
+//     "times"}: the next "times" fetches of the upload's files give only its
+//     first "bytes" bytes, complete as HTTP answers, as a transfer that
+//     broke off would leave them; later fetches give them whole.
 //   "fail" {"op", "userId" (any user when absent), "code", "desc", "every"
 //     (true: every call, else the next one)}: calls of that operation by
 //     that user fail with that code and description; login keeps its own
@@ -202,7 +209,9 @@ public:
     // The "offline" control: holds the user's link down, or lets it back.
     bool setUserOffline(const std::string& userId, bool offline);
     bool raiseUserStatus(const std::string& userId, int status);
-    bool postMessage(const nlohmann::json& message);
+    // baseUrl ("http://host:port") is where the service is reached, for the
+    // URLs of a picture the message uploads.
+    bool postMessage(const nlohmann::json& message, const std::string& baseUrl = {});
     [[nodiscard]] nlohmann::json loginAttempts() const;
     [[nodiscard]] std::optional<nlohmann::json> profileOf(const std::string& userId) const;
 

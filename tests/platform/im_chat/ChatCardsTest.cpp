@@ -7,7 +7,14 @@
 #include "platform/im_chat/HVIMPacketCell.h"
 #include "platform/im_chat/HVSafeBaseName.h"
 #include "platform/im_chat/HVShareMessageCells.h"
+#include "platform/im_chat/ImageMessageCell.h"
 #include "platform/im_chat/ImageMessageCellData.h"
+
+#include "vendors/im/kit/ImKitPlaceholder.h"
+
+#include "os/foundation/Crypto.h"
+#include "os/ui/Image.h"
+#include "os/ui/PhotoAlbum.h"
 
 
 #include "os/ui/ImageView.h"
@@ -205,6 +212,78 @@ TEST_F(ChatCardsTest, ImagesDownloadOnceIntoTheImageFolderAndNeverOutsideIt)
     settle(std::chrono::milliseconds(100));
     EXPECT_EQ(pictures.requests(), 1);
     EXPECT_FALSE(std::filesystem::exists(ImageMessageCellData::imageFolder() + "../x"));
+}
+
+// The service hands over the row's picture cut short, as a transfer that
+// broke off leaves it: the row shows the kit's placeholder instead of a
+// blank gap, keeps no file and asks no more while the chat stays open; the
+// next opening's data fetches the picture again and shows it. The sender's
+// own file, read badly, shows the placeholder too but is never removed.
+TEST_F(ChatCardsTest, AnImageRowThatCannotReadItsPictureShowsThePlaceholderAndTheNextOpeningFetchesIt)
+{
+    const int width = 300;
+    const int height = 200;
+    const auto picture = ui::Image::imageWithPixels(width, height, std::vector<uint8_t>(width * height * 4, 180));
+    ASSERT_NE(picture, nullptr);
+    const std::vector<uint8_t> jpeg = ui::imageJPEGRepresentation(*picture, 0.75);
+    const auto message = receive({ { "sender", "member1" }, { "groupID", chatcellstest::kChatGroup },
+        { "elemType", "image" }, { "picture", foundation::base64Encode(jpeg.data(), jpeg.size()) } });
+    ASSERT_TRUE(message && message->imageElem && !message->imageElem->imageList.empty());
+    const std::string url = message->imageElem->imageList.front().url;
+    const size_t prefix = url.find(standin::kImMediaPrefix);
+    ASSERT_NE(prefix, std::string::npos) << url;
+    const std::string rest = url.substr(prefix + standin::kImMediaPrefix.size());
+    ASSERT_TRUE(im->service().media()->cutFetches(rest.substr(0, rest.find('/')), jpeg.size() / 2, 1));
+    const auto placeholder = vendors::im::imKitImagePlaceholder();
+    ASSERT_NE(placeholder, nullptr);
+    const auto rowOf = [&](const std::shared_ptr<vendors::im::MessageCellData>& data) {
+        auto cell = std::make_shared<ImageMessageCell>("image");
+        cell->setFrame(ui::Rect(0, 0, 390, 200));
+        cell->fillWithData(data);
+        cell->layoutIfNeeded();
+        return cell;
+    };
+
+    auto first = std::dynamic_pointer_cast<ImageMessageCellData>(MessageDataProvider::shareInstance().getCellData(message));
+    ASSERT_TRUE(first);
+    auto row = rowOf(first);
+    ASSERT_TRUE(waitFor([&] { return first->isUnreadable(ImKitImageType_Thumb); }));
+    row->layoutIfNeeded();
+    EXPECT_EQ(row->thumb().image(), placeholder);
+    EXPECT_EQ(row->thumb().contentMode(), ui::ContentMode::Center);
+    EXPECT_GT(row->thumb().backgroundColor().alpha, 0);
+    bool exists = true;
+    const std::string kept = first->getImagePath(ImKitImageType_Thumb, exists);
+    EXPECT_FALSE(exists) << kept;
+    // Filled again while the chat stays open (the list reloads), the row
+    // asks for nothing: the whole picture the service would now give does
+    // not come.
+    row->prepareForReuse();
+    row->fillWithData(first);
+    settle(std::chrono::milliseconds(300));
+    EXPECT_EQ(row->thumb().image(), placeholder);
+    EXPECT_FALSE(first->isDownloading);
+
+    auto next = std::dynamic_pointer_cast<ImageMessageCellData>(MessageDataProvider::shareInstance().getCellData(message));
+    auto reopened = rowOf(next);
+    ASSERT_TRUE(waitFor([&] { return next->thumbImage != nullptr; }));
+    reopened->layoutIfNeeded();
+    EXPECT_EQ(reopened->thumb().image(), next->thumbImage);
+    EXPECT_EQ(next->thumbImage->pixelWidth(), width);
+    EXPECT_EQ(reopened->thumb().contentMode(), ui::ContentMode::ScaleAspectFill);
+    next->getImagePath(ImKitImageType_Thumb, exists);
+    EXPECT_TRUE(exists);
+
+    // The sender's own copy, unreadable, stays where a re-send finds it.
+    const std::string own = ImageMessageCellData::imageFolder() + "own_photo";
+    std::ofstream(own, std::ios::binary) << "not a picture";
+    auto sent = std::make_shared<ImageMessageCellData>(vendors::im::MsgDirectionOutgoing);
+    sent->path = own;
+    sent->items.push_back({ "own-large", "", ImKitImageType_Thumb, { 40, 40 } });
+    auto ownRow = rowOf(sent);
+    ASSERT_TRUE(waitFor([&] { return sent->isUnreadable(ImKitImageType_Thumb); }));
+    EXPECT_EQ(ownRow->thumb().image(), placeholder);
+    EXPECT_TRUE(std::filesystem::is_regular_file(own));
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 
 #include "os/ui/ActivityIndicator.h"
 #include "os/ui/Automation.h"
+#include "os/ui/GestureRecognizer.h"
 #include "os/ui/ImageView.h"
 #include "os/ui/Label.h"
 #include "os/ui/Window.h"
@@ -240,6 +241,66 @@ TEST_F(MessageCellTest, AFailedMessagesMarkAsksForTheResendAndOnlyThen)
     settle(std::chrono::milliseconds(50));
     EXPECT_EQ(delegate->calls,
         std::vector<std::string>({ "retry", "selectAvatar", "selectMessage", "longPressMessage" }));
+    window->setHidden(true);
+}
+
+// The rows lie in a list that puts the keyboard away on any tap beside the
+// cells' own targets. The failure mark's spot takes a tap only while it
+// shows the mark; on any other row the spot is empty and the tap goes to
+// what lies under it: the list beside a text, a system tip's own body
+// (which the list controller leaves alone) on a tip.
+TEST_F(MessageCellTest, OnlyAFailedMessagesMarkTakesTapsAtItsSpot)
+{
+    const auto message = textFrom("member1", R"({"ownerIsVip":0})");
+    ASSERT_TRUE(message);
+    auto window = std::make_shared<ui::Window>(ui::Rect(0, 0, 390, 844));
+    window->makeKeyAndVisible();
+    auto list = std::make_shared<ui::View>(ui::Rect(0, 0, 390, 844));
+    int listTaps = 0;
+    auto listTap = std::make_shared<ui::TapGestureRecognizer>([&](ui::GestureRecognizer&) { ++listTaps; });
+    listTap->setCancelsTouchesInView(false);
+    list->addGestureRecognizer(listTap);
+    window->addSubview(list);
+
+    auto tip = std::make_shared<SystemMessageCellData>(vendors::im::MsgDirectionIncoming);
+    tip->content = "小明 加入了群聊";
+    struct Row {
+        const char* name;
+        std::shared_ptr<MessageCell> cell;
+        std::shared_ptr<vendors::im::MessageCellData> data;
+        vendors::im::MsgStatus status;
+        std::vector<std::string> calls;
+        int listTaps;
+    };
+    const Row rows[] = {
+        { "failed text", std::make_shared<TextMessageCell>("text"), MessageDataProvider::shareInstance().getCellData(message),
+            vendors::im::MsgStatus_Fail, { "retry" }, 0 },
+        { "sending text", std::make_shared<TextMessageCell>("text"), MessageDataProvider::shareInstance().getCellData(message),
+            vendors::im::MsgStatus_Sending, {}, 1 },
+        { "still sending text", std::make_shared<TextMessageCell>("text"),
+            MessageDataProvider::shareInstance().getCellData(message), vendors::im::MsgStatus_Sending_2, {}, 1 },
+        { "sent text", std::make_shared<TextMessageCell>("text"), MessageDataProvider::shareInstance().getCellData(message),
+            vendors::im::MsgStatus_Succ, {}, 1 },
+        { "system tip", std::make_shared<SystemMessageCell>("system"), tip, vendors::im::MsgStatus_Init,
+            { "selectMessage" }, 0 },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto delegate = std::make_shared<RecordingCellDelegate>();
+        row.cell->setDelegate(delegate);
+        row.cell->setFrame(ui::Rect(0, 100, 390, 120));
+        list->addSubview(row.cell);
+        row.data->status = row.status;
+        row.cell->fillWithData(row.data);
+        window->layoutIfNeeded();
+        listTaps = 0;
+        ASSERT_TRUE(ui::Automation::tap(row.cell->retryView()));
+        settle(std::chrono::milliseconds(50));
+        EXPECT_EQ(row.cell->retryView().isHidden(), row.status != vendors::im::MsgStatus_Fail);
+        EXPECT_EQ(delegate->calls, row.calls);
+        EXPECT_EQ(listTaps, row.listTaps);
+        row.cell->removeFromSuperview();
+    }
     window->setHidden(true);
 }
 

@@ -6,10 +6,13 @@
 #include "platform/im_groups/ConversationListViewModel.h"
 #include "platform/im_groups/GroupMembersCell.h"
 #include "platform/im_groups/HVGameChatView.h"
+#include "platform/im_groups/HVGroupMemberView.h"
+#include "platform/im_groups/HVGroupPendencyView.h"
 
 #include "platform/im_groups/HVCustomGroupDataModel.h"
 
 #include "vendors/im/kit/ConversationCellData.h"
+#include "vendors/im/kit/GroupPendencyViewModel.h"
 
 #include "os/foundation/NotificationCenter.h"
 #include "os/ui/PopupPresenter.h"
@@ -293,8 +296,10 @@ TEST_F(GroupInfoControllerTest, AfterALostConnectionTheChatCoverAndTheProfileRea
 
 // A chat and its profile opened while the player's IM link is held away
 // get no group at first: the profile is blank and the chat's all-mute cover
-// stays down. Once the link is back, both read the group, though no return
-// was heard by a page that was there when the link went.
+// stays down; in the owner's group the members page shows no member, and
+// the chat's join-request tip and the join-request list no request. Once
+// the link is back, each reads the group, though no return was heard by a
+// page that was there when the link went.
 TEST_F(GroupInfoControllerTest, PagesOpenedWhileTheLinkIsAwayReadTheGroupOnceItIsBack)
 {
     vendors::im::V2TIMGroupInfo change;
@@ -303,12 +308,33 @@ TEST_F(GroupInfoControllerTest, PagesOpenedWhileTheLinkIsAwayReadTheGroupOnceItI
     bool changed = false;
     secondClient("owner").manager.setGroupInfo(change, [&] { changed = true; }, nullptr);
     ASSERT_TRUE(settleUntil([&] { return changed; }));
+    ASSERT_EQ(im->control("joinApplication",
+                  R"({"groupID":"@USER#7","fromUser":"a1","requestMsg":"让我进"})"), 200u);
     ASSERT_TRUE(im->sharedService()->setUserOffline("me", true));
     ASSERT_TRUE(settleUntil([] { return ImKitEntry::sharedInstance().linkAway(); }));
 
     auto chat = openChat(*host, "@USER#8");
     auto profile = openProfile("@USER#8");
     auto bar = std::static_pointer_cast<ChatInputBar>(chat->chat()->inputController()->inputBar());
+    auto owned = openChat(*host, "@USER#7");
+    auto members = std::make_shared<HVGroupMemberView>(host->bounds());
+    host->addSubview(members);
+    members->setGroupId("@USER#7");
+    // The list as the profile opens it, over a model nobody else reads.
+    auto requests = vendors::im::GroupPendencyViewModel::create();
+    requests->setGroupId("@USER#7");
+    auto requestPage = std::make_shared<HVGroupPendencyView>(host->bounds());
+    requestPage->setViewModel(requests);
+    host->addSubview(requestPage);
+    const auto memberIds = [&] {
+        std::vector<std::string> ids;
+        for (const auto& section : members->memberData()) {
+            for (const auto& member : section)
+                ids.push_back(member.userID);
+        }
+        return ids;
+    };
+    const auto tipCount = [&] { return owned->chat()->pendencyViewModel()->unReadCnt().value(); };
     const auto shownName = [&] {
         const auto& data = profile->infoController()->data();
         auto card = data.empty() || data[0].empty()
@@ -319,11 +345,25 @@ TEST_F(GroupInfoControllerTest, PagesOpenedWhileTheLinkIsAwayReadTheGroupOnceItI
     settle(1s);
     EXPECT_EQ(shownName(), "");
     EXPECT_TRUE(bar->allMuteButton()->isHidden());
+    EXPECT_TRUE(memberIds().empty());
+    EXPECT_FALSE(members->groupInfo().has_value());
+    EXPECT_EQ(tipCount(), 0);
+    EXPECT_EQ(requestPage->tableView()->numberOfSections(), 0u);
 
     ASSERT_TRUE(im->sharedService()->setUserOffline("me", false));
     EXPECT_TRUE(settleUntil([&] { return shownName() == "绑定群"; }));
     EXPECT_TRUE(settleUntil([&] { return !bar->allMuteButton()->isHidden(); }));
     EXPECT_TRUE(settleUntil([&] { return !profile->infoController()->isLoading(); }));
+    // Each member once, the owner and the admin under "管理"; the group read
+    // too, so the owner may remove members.
+    const std::vector<std::string> all { "me", "m3", "m2", "m4", "m5", "m6" };
+    EXPECT_TRUE(settleUntil([&] { return memberIds() == all && members->groupInfo().has_value(); }))
+        << ::testing::PrintToString(memberIds());
+    EXPECT_EQ(members->memberData()[0].size(), 2u);
+    EXPECT_TRUE(settleUntil([&] { return tipCount() == 1; }));
+    EXPECT_TRUE(settleUntil([&] { return requestPage->tableView()->numberOfSections() == 1; }));
+    ASSERT_EQ(requests->dataList().value().size(), 1u);
+    EXPECT_EQ(requests->dataList().value()[0]->application.fromUser, "a1");
     settle(3s);
 }
 

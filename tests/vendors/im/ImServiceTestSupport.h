@@ -53,6 +53,8 @@ public:
     unsigned control(const std::string& operation, const std::string& body)
     {
         standin::Request request { standin::http::verb::post, std::string(standin::kImControlPrefix) + operation, 11 };
+        // As an HTTP client names the server it reached.
+        request.set(standin::http::field::host, "127.0.0.1:" + std::to_string(m_server.port()));
         request.body() = body;
         request.prepare_payload();
         return standin::statusOf(m_router.route(request));

@@ -1,5 +1,6 @@
 #include "vendors/im/kit/ImageViewController.h"
 
+#include "vendors/im/kit/ImKitPlaceholder.h"
 #include "vendors/im/kit/ImKitToast.h"
 
 #include "os/foundation/Sandbox.h"
@@ -82,16 +83,22 @@ void ImageViewController::viewDidLoad()
     const V2TIMImageElem& elem = *m_message.imageElem;
     std::error_code error;
     if (!elem.path.empty() && std::filesystem::is_regular_file(elem.path, error)) {
-        show(elem.path);
+        // The sender's own file is never removed, even when unreadable.
+        if (!show(elem.path))
+            showPlaceholderIfBlank();
         return;
     }
     const V2TIMImage* image = viewerImageOf(elem);
     const std::string target = image ? cachePathFor(*image) : std::string();
-    if (target.empty())
+    if (target.empty()) {
+        showPlaceholderIfBlank();
         return;
+    }
     if (std::filesystem::is_regular_file(target, error)) {
-        show(target);
-        return;
+        if (show(target))
+            return;
+        // A kept copy that does not decode goes, and is fetched again.
+        dropUnreadable(target);
     }
     m_progress->setText("0%");
     m_progress->setHidden(false);
@@ -103,18 +110,47 @@ void ImageViewController::viewDidLoad()
                 m_progress->setText(std::to_string(std::min<int64_t>(100, current * 100 / total)) + "%");
         },
         [this, alive, target] {
-            if (!alive.expired())
-                show(target);
+            if (alive.expired() || show(target))
+                return;
+            // What the service handed over cannot be read: it is not kept,
+            // so the next viewing fetches it again.
+            dropUnreadable(target);
+            showPlaceholderIfBlank();
         },
-        [](int code, const std::string& desc) { ImKitToast::makeToastError(code, desc); });
+        [this, alive](int code, const std::string& desc) {
+            ImKitToast::makeToastError(code, desc);
+            if (alive.expired())
+                return;
+            m_progress->setHidden(true);
+            showPlaceholderIfBlank();
+        });
 }
 
-void ImageViewController::show(const std::string& path)
+bool ImageViewController::show(const std::string& path)
 {
-    // A file that cannot be read leaves the thumbnail rather than black.
-    if (std::shared_ptr<const ui::Image> original = ui::Image::imageWithContentsOfFile(path))
-        m_imageView->setImage(std::move(original));
     m_progress->setHidden(true);
+    std::shared_ptr<const ui::Image> original = ui::Image::imageWithContentsOfFile(path);
+    if (!original)
+        return false;
+    m_imageView->setContentMode(ui::ContentMode::ScaleAspectFit);
+    m_imageView->setImage(std::move(original));
+    return true;
+}
+
+void ImageViewController::dropUnreadable(const std::string& path)
+{
+    std::error_code error;
+    std::filesystem::remove(path, error);
+}
+
+void ImageViewController::showPlaceholderIfBlank()
+{
+    // A picture that cannot be read leaves the thumbnail where there is one;
+    // otherwise the kit's placeholder stands at its own size on the black.
+    if (m_imageView->image())
+        return;
+    m_imageView->setContentMode(ui::ContentMode::Center);
+    m_imageView->setImage(imKitImagePlaceholder());
 }
 
 } // namespace vendors::im

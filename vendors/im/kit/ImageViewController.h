@@ -22,8 +22,11 @@ namespace vendors::im {
 // size when the message has no original) fetched into the Caches folder and
 // kept by its id for the next viewing, with the share received shown as a
 // percentage over the thumbnail meanwhile. A fetch that fails shows the
-// kit's error toast and leaves the thumbnail. Presented modally (the chat
-// screen presents it from the panel navigator). Main thread.
+// kit's error toast and leaves the thumbnail; an original that does not
+// decode leaves it too, and a fetched one is not kept, so the next viewing
+// fetches it again. With no thumbnail the kit's picture placeholder shows
+// instead of black. Presented modally (the chat screen presents it from the
+// panel navigator). Main thread.
 class ImageViewController final : public ui::ViewController {
 public:
     // `thumbnail` is what the chat row shows; null when it has none yet.
@@ -41,7 +44,11 @@ protected:
     void viewDidLoad() override;
 
 private:
-    void show(const std::string& path);
+    // Shows the picture in the file; false when it cannot be read.
+    bool show(const std::string& path);
+    // Removes a fetched file that cannot be read.
+    static void dropUnreadable(const std::string& path);
+    void showPlaceholderIfBlank();
 
     V2TIMMessage m_message;
     std::shared_ptr<const ui::Image> m_thumbnail;

@@ -58,6 +58,8 @@ SelectGroupMemberViewController::SelectGroupMemberViewController()
 SelectGroupMemberViewController::~SelectGroupMemberViewController()
 {
     *m_alive = false;
+    if (m_listening)
+        m_manager.removeSDKListener(this);
 }
 
 void SelectGroupMemberViewController::loadView()
@@ -99,10 +101,25 @@ void SelectGroupMemberViewController::viewDidLoad()
     layoutBarAndList();
     updateDoneTitle();
 
+    m_manager.addSDKListener(this);
+    m_listening = true;
+    reloadMembers();
+}
+
+void SelectGroupMemberViewController::reloadMembers()
+{
+    m_loadFailed = false;
+    m_members.clear();
     if (m_style == SelectMemberOptionalStyle::AtAll)
-        m_members.push_back({ kImSDK_MesssageAtALL, strings.text("mentionAll"), {} });
+        m_members.push_back({ kImSDK_MesssageAtALL, ImKitStrings::shared().text("mentionAll"), {} });
     m_table->reloadData();
     loadMembers(0);
+}
+
+void SelectGroupMemberViewController::onConnectSuccess()
+{
+    if (m_loadFailed)
+        reloadMembers();
 }
 
 void SelectGroupMemberViewController::layoutBarAndList()
@@ -133,7 +150,11 @@ void SelectGroupMemberViewController::loadMembers(uint64_t nextSeq)
             if (next != 0)
                 loadMembers(next);
         },
-        [](int code, const std::string& desc) { ImKitToast::makeToastError(code, desc); });
+        [this, alive](int code, const std::string& desc) {
+            ImKitToast::makeToastError(code, desc);
+            if (!alive.expired())
+                m_loadFailed = true;
+        });
 }
 
 std::shared_ptr<ui::TableViewCell> SelectGroupMemberViewController::cellForRowAtIndexPath(

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "vendors/im/V2TIMListeners.h"
+
 #include "os/ui/TableView.h"
 #include "os/ui/ViewController.h"
 
@@ -34,10 +36,13 @@ enum class SelectMemberOptionalStyle { None = 0, AtAll = 1 };
 // IM SDK lists them. Tapping rows chooses and unchooses them; done hands the
 // chosen users, in the order they were chosen, to the finished block and
 // closes the picker, cancel only closes it. Closing takes the picker off its
-// parent controller and its view out of its superview. Main thread.
+// parent controller and its view out of its superview. A read of the
+// members that failed (the IM link away as the picker opened) is made again
+// once the client is connected again. Main thread.
 class SelectGroupMemberViewController final : public ui::ViewController,
                                               private ui::TableViewDataSource,
-                                              private ui::TableViewDelegate {
+                                              private ui::TableViewDelegate,
+                                              private V2TIMSDKListener {
 public:
     static constexpr double kBarHeight = 44;
     static constexpr double kRowHeight = 50;
@@ -71,9 +76,13 @@ private:
     std::shared_ptr<ui::TableViewCell> cellForRowAtIndexPath(ui::TableView& table, const ui::IndexPath& path) override;
     std::optional<double> heightForRowAtIndexPath(ui::TableView&, const ui::IndexPath&) override { return kRowHeight; }
     void didSelectRowAtIndexPath(ui::TableView& table, const ui::IndexPath& path) override;
+    void onConnectSuccess() override;
 
     // Places the bar's buttons and the list for the view's size.
     void layoutBarAndList();
+    // Starts the list over: the mention-all row when offered, then the
+    // members from the first page.
+    void reloadMembers();
     void loadMembers(uint64_t nextSeq);
     void updateDoneTitle();
     void finish(bool chosen);
@@ -85,6 +94,10 @@ private:
     Finished m_finished;
     std::vector<ImKitUserModel> m_members;
     std::vector<ImKitUserModel> m_selected;
+    // Set when a page of members could not be read; the list is read again
+    // from the start once the client is connected again.
+    bool m_loadFailed = false;
+    bool m_listening = false;
     std::shared_ptr<ui::TableView> m_table;
     std::shared_ptr<ui::Button> m_done;
     std::shared_ptr<ui::Button> m_cancel;

@@ -1,4 +1,5 @@
 #include "vendors/im/kit/GroupPendencyViewModel.h"
+#include "vendors/im/kit/ImKitPlaceholder.h"
 #include "vendors/im/kit/ImKitStrings.h"
 #include "vendors/im/kit/ImageViewController.h"
 #include "vendors/im/kit/RecordView.h"
@@ -269,6 +270,56 @@ TEST_F(ImKitChatPiecesTest, TheMentionPickerOffersAllMembersFirstAndHandsOnTheCh
     EXPECT_EQ(plain->parentViewController(), nullptr);
 }
 
+// The picker opens while the player's link is held away: its read fails
+// and only the all-members row shows. Once the client is back it reads the
+// members by itself, with nobody pulling or reopening.
+TEST_F(ImKitChatPiecesTest, AMentionPickerOpenedWhileTheLinkIsAwayListsTheMembersOnceItIsBack)
+{
+    V2TIMManager& member = client("m");
+    // The client tries to log in again at once and refuses its calls while
+    // the service refuses it.
+    ASSERT_TRUE(server.service().setUserOffline("m", true));
+    std::optional<int> refused;
+    member.getGroupMemberList("g-closed", V2TIM_GROUP_MEMBER_FILTER_ALL, 0,
+        [&](uint64_t, const std::vector<V2TIMGroupMemberFullInfo>&) { refused = 0; },
+        [&](int code, const std::string&) { refused = code; });
+    ASSERT_TRUE(settlePieces([&] { return refused.has_value(); }));
+    ASSERT_NE(refused, 0);
+
+    auto parent = std::make_shared<ui::ViewController>();
+    parent->view()->setFrame({ 0, 0, 310, 375 });
+    window->addSubview(parent->view());
+    auto picker = std::make_shared<SelectGroupMemberViewController>(member);
+    picker->setGroupId("g-closed");
+    picker->setOptionalStyle(SelectMemberOptionalStyle::AtAll);
+    parent->addChildViewController(picker);
+    parent->view()->addSubview(picker->view());
+    EXPECT_TRUE(settlePieces([&] { return !toastTexts().empty(); }));
+    ASSERT_EQ(picker->members().size(), 1u);
+    EXPECT_EQ(picker->members().front().userId, kImSDK_MesssageAtALL);
+
+    ASSERT_TRUE(server.service().setUserOffline("m", false));
+    ASSERT_TRUE(settlePieces([&] { return picker->members().size() == 4; }));
+    std::vector<std::string> ids;
+    for (const ImKitUserModel& shown : picker->members())
+        ids.push_back(shown.userId);
+    // Read once: the all-members row and each member a single time.
+    EXPECT_EQ(ids, (std::vector<std::string> { kImSDK_MesssageAtALL, "n", "p", "owner" }));
+    EXPECT_EQ(picker->tableView()->numberOfRowsInSection(0), 4u);
+
+    // A picker that read its members hears the link come back (before a
+    // listener added later does) and starts no read again.
+    struct Connections final : V2TIMSDKListener {
+        void onConnectSuccess() override { ++heard; }
+        int heard = 0;
+    } connections;
+    member.addSDKListener(&connections);
+    ASSERT_TRUE(server.service().dropUser("m"));
+    EXPECT_TRUE(settlePieces([&] { return connections.heard > 0; }));
+    member.removeSDKListener(&connections);
+    EXPECT_EQ(picker->members().size(), 4u);
+}
+
 TEST_F(ImKitChatPiecesTest, TheRecordingOverlayShowsEachStatusTheLevelAndTheCountDown)
 {
     RecordView overlay({ 0, 0, 375, 667 });
@@ -365,6 +416,82 @@ TEST_F(ImKitChatPiecesTest, TheImageViewerOpensOnTheThumbnailShowsTheOriginalAnd
     again->view();
     ASSERT_NE(again->imageView()->image(), nullptr);
     EXPECT_EQ(again->imageView()->image()->size().width, 900);
+}
+
+// The service hands over the original cut short, as a transfer that broke
+// off leaves it: the viewer shows the kit's placeholder where it has no
+// thumbnail and keeps the thumbnail where it has one, and keeps no file, so
+// a later viewing fetches the picture again and shows it.
+TEST_F(ImKitChatPiecesTest, AnOriginalThatDoesNotDecodeShowsThePlaceholderAndIsFetchedAgain)
+{
+    // The assembled bundle holds the kit's pictures.
+    foundation::Bundle::setMainBundlePath(OSTREL_BUNDLE_DIR);
+    ImKitStrings::reloadForTesting();
+    ASSERT_NE(imKitImagePlaceholder(), nullptr);
+    const int width = 300;
+    const int height = 200;
+    std::vector<uint8_t> pixels(width * height * 4, 180);
+    const auto picture = ui::Image::imageWithPixels(width, height, std::move(pixels));
+    ASSERT_NE(picture, nullptr);
+    const std::vector<uint8_t> jpeg = ui::imageJPEGRepresentation(*picture, 0.75);
+    const std::string source = home.path() + "/sent_photo";
+    std::ofstream(source, std::ios::binary).write(reinterpret_cast<const char*>(jpeg.data()), static_cast<std::streamsize>(jpeg.size()));
+    std::optional<V2TIMMessage> stored;
+    client("m").sendMessage(client("m").createImageMessage(source), "", "g-closed",
+        [&](const V2TIMMessage& message) { stored = message; }, [&](int, const std::string&) { stored = V2TIMMessage {}; });
+    ASSERT_TRUE(settlePieces([&] { return stored.has_value(); }));
+    ASSERT_TRUE(stored->imageElem && !stored->imageElem->imageList.empty());
+    const V2TIMMessage& received = *stored;
+    ASSERT_TRUE(received.imageElem->path.empty());
+    // The upload's id is the first part of its URLs' path after the prefix.
+    const std::string url = received.imageElem->imageList.front().url;
+    const size_t prefix = url.find(standin::kImMediaPrefix);
+    ASSERT_NE(prefix, std::string::npos) << url;
+    const std::string rest = url.substr(prefix + standin::kImMediaPrefix.size());
+    const std::string upload = rest.substr(0, rest.find('/'));
+    auto presenter = std::make_shared<ui::ViewController>();
+    window->addSubview(presenter->view());
+    const auto viewed = [&](std::shared_ptr<const ui::Image> thumbnail) {
+        auto viewer = std::make_shared<ImageViewController>(received, std::move(thumbnail));
+        EXPECT_TRUE(presenter->presentViewController(viewer, false));
+        EXPECT_TRUE(settlePieces([&] { return viewer->progressLabel()->isHidden(); }));
+        return viewer;
+    };
+    std::string cached;
+    for (const V2TIMImage& image : received.imageElem->imageList) {
+        if (image.type == V2TIM_IMAGE_TYPE_ORIGIN)
+            cached = ImageViewController::cachePathFor(image);
+    }
+    ASSERT_FALSE(cached.empty());
+
+    ASSERT_TRUE(server.service().media()->cutFetches(upload, jpeg.size() / 2, 1));
+    auto blank = viewed(nullptr);
+    EXPECT_EQ(blank->imageView()->image(), imKitImagePlaceholder());
+    EXPECT_EQ(blank->imageView()->contentMode(), ui::ContentMode::Center);
+    EXPECT_FALSE(std::filesystem::exists(cached));
+    blank->dismissViewController(false);
+
+    ASSERT_TRUE(server.service().media()->cutFetches(upload, jpeg.size() / 2, 1));
+    const auto thumbnail = ui::Image::imageWithColor(ui::Color::redColor(), { 30, 20 });
+    auto thumbed = viewed(thumbnail);
+    EXPECT_EQ(thumbed->imageView()->image(), thumbnail);
+    EXPECT_FALSE(std::filesystem::exists(cached));
+    thumbed->dismissViewController(false);
+
+    // Whole now: fetched again, shown and kept.
+    auto whole = viewed(nullptr);
+    ASSERT_NE(whole->imageView()->image(), nullptr);
+    EXPECT_EQ(whole->imageView()->image()->size().width, width);
+    EXPECT_EQ(whole->imageView()->contentMode(), ui::ContentMode::ScaleAspectFit);
+    EXPECT_TRUE(std::filesystem::exists(cached));
+    whole->dismissViewController(false);
+
+    // A kept copy spoiled on the device goes at the next viewing, which
+    // fetches it again.
+    std::ofstream(cached, std::ios::binary | std::ios::trunc) << "not a picture";
+    auto spoiled = viewed(nullptr);
+    ASSERT_NE(spoiled->imageView()->image(), nullptr);
+    EXPECT_EQ(spoiled->imageView()->image()->size().width, width);
 }
 
 } // namespace

@@ -130,9 +130,10 @@ inline const nlohmann::json* dumpFind(const nlohmann::json& node, const std::str
 // The steps from the login to the chat tab of the panel.
 inline std::string openChatTabSteps()
 {
-    return GameClientRun::openPanelAfterLoginSteps() +
-           R"({"after": 30, "tap": {"id": "hv_tab_0"}})" "\n"
-           R"({"after": 1, "wait": {"text": "群聊列表", "frames": 3600}})" "\n";
+    std::string steps = GameClientRun::openPanelAfterLoginSteps();
+    steps += R"({"after": 30, "tap": {"id": "hv_tab_0"}})" "\n"
+             R"({"after": 1, "wait": {"text": "群聊列表", "frames": 3600}})" "\n";
+    return steps;
 }
 
 // The steps from the chat tab into the chat of the game's group, joined

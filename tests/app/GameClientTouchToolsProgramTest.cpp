@@ -129,11 +129,12 @@ void expectTouchRunSecretsMasked(const GameClientRun& run, const std::vector<nlo
 // which shows the tutorial and its hint while the player has no plans.
 std::string touchRunOpenTheHomePage()
 {
-    return GameClientRun::openPanelAfterLoginSteps() +
-           R"({"after": 30, "tap": {"id": "hv_tab_3"}})" "\n"
-           R"({"after": 1, "wait": {"text": "连点器", "frames": 3600}})" "\n"
-           R"({"after": 30, "tap": {"text": "连点器"}})" "\n"
-           R"({"after": 1, "wait": {"text": "暂未检测到有可用的连点器方案\n快创建新的点击方案吧", "frames": 3600}})" "\n";
+    std::string steps = GameClientRun::openPanelAfterLoginSteps();
+    steps += R"({"after": 30, "tap": {"id": "hv_tab_3"}})" "\n"
+             R"({"after": 1, "wait": {"text": "连点器", "frames": 3600}})" "\n"
+             R"({"after": 30, "tap": {"text": "连点器"}})" "\n"
+             R"({"after": 1, "wait": {"text": "暂未检测到有可用的连点器方案\n快创建新的点击方案吧", "frames": 3600}})" "\n";
+    return steps;
 }
 
 // The screen is 812 × 375 points. A new point plan's marker 1 stands at

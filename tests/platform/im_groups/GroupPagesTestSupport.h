@@ -118,7 +118,9 @@ protected:
     virtual nlohmann::json scenario() const { return imScenario(); }
     static nlohmann::json imScenario()
     {
-        return nlohmann::json::parse(std::string(R"({"secret": ")") + kGroupSecret + R"(",
+        std::string text = R"({"secret": ")";
+        text += kGroupSecret;
+        text += R"(",
             "profiles": {"me": {"nickName": "小明"}},
             "groups": {
                 "@GAME#123_1": {"owner": "owner", "groupName": "官方一群", "introduction": "欢迎",
@@ -127,7 +129,8 @@ protected:
                 "@GAME#123_3": {"owner": "owner", "groupName": "审核群", "groupAddOpt": 1},
                 "@GAME#123_4": {"owner": "owner", "groupName": "关闭群", "groupAddOpt": 0},
                 "@USER#7": {"owner": "me", "groupName": "我的群",
-                            "members": [{"userID": "m2"}, {"userID": "m3", "role": 300}]}}})");
+                            "members": [{"userID": "m2"}, {"userID": "m3", "role": 300}]}}})";
+        return nlohmann::json::parse(text);
     }
 
     // A second client logged in as userId.

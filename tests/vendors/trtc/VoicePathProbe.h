@@ -219,6 +219,9 @@ struct VoicePathRun {
         std::chrono::milliseconds length;
     };
     std::vector<Stall> stalls;
+    // The listener enters the room a second after the talker, while it
+    // talks; otherwise it is in the room before the talker enters.
+    bool listenerJoinsTalk = false;
     // The room service's thread: ordinary, or raised as if the service ran
     // on a machine of its own.
     InProcessRoomServer::ServiceThread serviceThread = InProcessRoomServer::ServiceThread::Ordinary;
@@ -255,10 +258,19 @@ inline void runVoicePath(const VoicePathRun& run, const std::function<void(const
         talker.setAudioFrameDelegate(talkerStall);
         listener.setDelegate(listenerEvents);
         listener.setAudioFrameDelegate(listenerStall);
-        listener.enterRoom(paramsFor("listener", 4242, vendors::trtc::TRTCRoleAudience),
-            vendors::trtc::TRTCAppSceneVoiceChatRoom);
+        const auto enterListener = [&] {
+            listener.enterRoom(paramsFor("listener", 4242, vendors::trtc::TRTCRoleAudience),
+                vendors::trtc::TRTCAppSceneVoiceChatRoom);
+        };
+        if (!run.listenerJoinsTalk)
+            enterListener();
         talker.startLocalAudio();
         talker.enterRoom(paramsFor("talker", 4242, vendors::trtc::TRTCRoleAnchor), vendors::trtc::TRTCAppSceneVoiceChatRoom);
+        if (run.listenerJoinsTalk) {
+            const auto talking = std::chrono::steady_clock::now();
+            foundation::RunLoop::main().runUntil([&] { return std::chrono::steady_clock::now() - talking >= 1s; }, 2s);
+            enterListener();
+        }
         // The listener's device opens with the first sound it plays.
         playing = server.ready() && foundation::RunLoop::main().runUntil([&] {
             std::error_code error;

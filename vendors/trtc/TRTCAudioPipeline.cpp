@@ -91,6 +91,15 @@ void TRTCAudioPipeline::stop()
     m_outputPlayed = false;
 }
 
+void TRTCAudioPipeline::setCapturing(bool on)
+{
+    // The first look at the microphone opens it; later looks on the sound
+    // thread find it open.
+    if (on)
+        media::Microphone::source();
+    m_capturing = on;
+}
+
 void TRTCAudioPipeline::setFrameDelegate(std::weak_ptr<TRTCAudioFrameDelegate> delegate)
 {
     std::lock_guard lock(m_mutex);

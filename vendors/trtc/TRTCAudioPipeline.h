@@ -96,7 +96,10 @@ public:
     void stop();
 
     void setFrameDelegate(std::weak_ptr<TRTCAudioFrameDelegate> delegate);
-    void setCapturing(bool on) { m_capturing = on; }
+    // Capture on or off. Turning it on finds the microphone here, so that
+    // opening its file or device (which can take a good part of a second)
+    // never holds up the sound thread's frames.
+    void setCapturing(bool on);
     void setSending(bool on) { m_sending = on; }
     void setLocalMuted(bool mute) { m_localMuted = mute; }
     void setRemoteMuted(bool mute) { m_remoteMuted = mute; }

@@ -22,6 +22,12 @@
 #include <fstream>
 #include <mutex>
 #include <sstream>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -430,6 +436,135 @@ TEST_F(TrtcRoomTest, ATalkerWhoseSoundGoesOffLeavesNoRepeatedFrameAtTheListener)
             EXPECT_TRUE(waitForVolume(clock, *anchorEvents, "", 0, nullptr));
         }
         row.on(*anchor);
+    }
+}
+
+// Reads and drops what is written into a named pipe, once started and until
+// it goes: a wave driver's sound device writing into the pipe opens only
+// once someone reads it.
+class PipeDrain {
+public:
+    explicit PipeDrain(std::string path)
+        : m_path(std::move(path))
+    {
+    }
+    ~PipeDrain()
+    {
+        m_stopping = true;
+        if (m_thread.joinable())
+            m_thread.join();
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    PipeDrain(const PipeDrain&) = delete;
+    PipeDrain& operator=(const PipeDrain&) = delete;
+
+    void start()
+    {
+        if (m_thread.joinable())
+            return;
+        m_fd = ::open(m_path.c_str(), O_RDONLY | O_NONBLOCK);
+        m_thread = std::thread([this] {
+            std::vector<char> bytes(65536);
+            while (!m_stopping) {
+                if (::read(m_fd, bytes.data(), bytes.size()) <= 0)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        });
+    }
+
+private:
+    std::string m_path;
+    int m_fd = -1;
+    std::atomic<bool> m_stopping { false };
+    std::thread m_thread;
+};
+
+// The owner talks alone, a listener hears it, and a member takes a seat and
+// talks too, while every sound device takes its time to open (OpenAL's wave
+// driver writing into a pipe nobody reads yet, so opening it waits): no
+// client's frames wait for its device. Every listener plays every frame of
+// the talkers once and in order (a coded voice each), with nothing concealed
+// or skipped. A second run of this program plays through that driver.
+TEST_F(TrtcRoomTest, AMemberSeatedWhileTheOwnerTalksLeavesNothingConcealedAtAnyListener)
+{
+    using namespace std::chrono_literals;
+    constexpr const char* kChild = "OSTREL_TRTC_SLOW_DEVICE";
+    const char* pipe = std::getenv(kChild);
+    if (!pipe) {
+        const std::filesystem::path folder = std::filesystem::temp_directory_path() / ("trtc-slow-device-" + std::to_string(getpid()));
+        std::filesystem::create_directories(folder);
+        const std::string fifo = (folder / "device.wav").string();
+        ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+        const testsupport::WaveDriverRunEnd end = testsupport::runWithWaveDriver(
+            "TrtcRoomTest.AMemberSeatedWhileTheOwnerTalksLeavesNothingConcealedAtAnyListener", folder / "alsoft.conf",
+            "[general]\nsample-type = int16\nchannels = mono\nfrequency = 48000\n[wave]\nfile = " + fifo + "\n", kChild, fifo,
+            folder / "stderr.txt");
+        std::filesystem::remove_all(folder);
+        EXPECT_TRUE(end.exitedCleanly()) << "the playing run failed:\n" << end.errors;
+        return;
+    }
+    constexpr double kOwnerVoice = 500;
+    constexpr double kMemberVoice = 1200;
+    media::Microphone::setInjectedSource(std::make_shared<CodedVoices>(std::vector<double> { kOwnerVoice, kMemberVoice }));
+    const auto run = [](const std::function<bool()>& done) { return foundation::RunLoop::main().runUntil(done, 20s); };
+    PipeDrain drain(pipe);
+    auto memberEvents = std::make_shared<RecordingDelegate>();
+    auto member = std::make_unique<TRTCCloud>();
+    member->setDelegate(memberEvents);
+    member->setAudioFrameDelegate(memberEvents);
+    // However the test ends, the devices get to open before the clients
+    // that wait for them go.
+    const std::shared_ptr<void> openDevices(nullptr, [&](void*) {
+        drain.start();
+        member.reset();
+        anchor.reset();
+        audience.reset();
+    });
+
+    audience->enterRoom(paramsFor("listener", 4242, TRTCRoleAudience), TRTCAppSceneVoiceChatRoom);
+    ASSERT_TRUE(run([&] { return audience->isInRoom(); }));
+    anchor->startLocalAudio();
+    anchor->enterRoom(paramsFor("anchor", 4242, TRTCRoleAnchor), TRTCAppSceneVoiceChatRoom);
+    member->enterRoom(paramsFor("member", 4242, TRTCRoleAudience), TRTCAppSceneVoiceChatRoom);
+    ASSERT_TRUE(run([&] { return anchor->isInRoom() && member->isInRoom() && memberEvents->audio.size() == 1 && audienceEvents->audio.size() == 1; }));
+    // Every client ran the frames due, and every frame sent has arrived.
+    const auto step = [&] {
+        clock.advance(20ms);
+        return settle({ anchor.get(), member.get(), audience.get() }) && run([&] {
+            const int64_t owner = anchor->audioStatistics().framesSent;
+            const int64_t seated = member->audioStatistics().framesSent;
+            return audience->audioStatistics().framesReceived == owner + seated
+                && member->audioStatistics().framesReceived == owner && anchor->audioStatistics().framesReceived == seated;
+        });
+    };
+    for (int frame = 0; frame < 25; ++frame)
+        ASSERT_TRUE(step()) << "frame " << frame << " with the owner talking alone";
+    member->switchRole(TRTCRoleAnchor);
+    member->startLocalAudio();
+    for (int frame = 0; frame < 50; ++frame)
+        ASSERT_TRUE(step()) << "frame " << frame << " after the member took its seat";
+    ASSERT_GT(member->audioStatistics().framesSent, 30);
+    for (const TRTCCloud* client : { anchor.get(), member.get(), audience.get() })
+        EXPECT_TRUE(client->audioStatistics().outputOpening) << "a device opened with nobody reading its pipe";
+
+    const struct {
+        const char* who;
+        FrameLog::Frames mix;
+        std::vector<double> voices;
+        const TRTCCloud* client;
+    } listeners[] = { { "listener", audienceEvents->mixed.frames(), { kOwnerVoice, kMemberVoice }, audience.get() },
+        { "member", memberEvents->mixed.frames(), { kOwnerVoice }, member.get() },
+        { "owner", anchorEvents->mixed.frames(), { kMemberVoice }, anchor.get() } };
+    for (const auto& heard : listeners) {
+        SCOPED_TRACE(heard.who);
+        for (const double voice : heard.voices) {
+            const std::vector<int> codes = codesOf(heard.mix, voice);
+            EXPECT_GT(codes.size(), 25u) << voice << " Hz";
+            EXPECT_EQ(firstBreakIn(codes), codes.size()) << voice << " Hz: a frame lost, repeated or concealed";
+        }
+        EXPECT_EQ(heard.client->audioStatistics().framesConcealed, 0);
+        EXPECT_EQ(heard.client->audioStatistics().framesSkipped, 0);
     }
 }
 
@@ -937,7 +1072,7 @@ TEST_F(TrtcRoomTest, TheMixReachesTheSoundDevice)
         while (std::chrono::steady_clock::now() < deadline) {
             const uintmax_t now = written();
             if (now == 0) {
-                // No device yet: it opens with the first sound to play.
+                // No device yet: it opens once there is sound to play.
                 clock.advance(std::chrono::milliseconds(20));
             } else if (now > counted) {
                 const double seconds = static_cast<double>(now - counted) / kBytesPerSecond;

@@ -271,7 +271,7 @@ inline void runVoicePath(const VoicePathRun& run, const std::function<void(const
             foundation::RunLoop::main().runUntil([&] { return std::chrono::steady_clock::now() - talking >= 1s; }, 2s);
             enterListener();
         }
-        // The listener's device opens with the first sound it plays.
+        // The listener's device opens once it has sound to play.
         playing = server.ready() && foundation::RunLoop::main().runUntil([&] {
             std::error_code error;
             return std::filesystem::file_size(run.wavePath, error) > 48000 && !error;

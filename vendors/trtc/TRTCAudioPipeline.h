@@ -77,7 +77,8 @@ public:
 
     // The peaks since the last takePeaks(), in samples: of every remote
     // member whose sound the pipeline holds (0 for one whose buffer played
-    // nothing), and once more, at 0, of each that left since.
+    // nothing), and once more, at 0, of each that left and was let go
+    // since (once what it sent had played).
     struct Peaks {
         std::map<std::string, int> remote;
         int local = 0;

@@ -541,6 +541,9 @@ TEST_F(HVVoiceInteractionRoomViewTest, ThePlayerSeesTheAudioLinkGoAndComeBack)
     ASSERT_TRUE(ownerOpensRoom());
     auto member = memberEntersFromList();
     ASSERT_TRUE(member);
+    // The room screen shows the member in the room before its audio room
+    // answered; the link is cut once it is in.
+    ASSERT_TRUE(until([] { return vendors::trtc::TRTCCloud::sharedInstance().isInRoom(); }));
     // The service is out of reach for a while: the tries to get back in
     // break until it is reachable again.
     const std::string serviceUrl = foundation::Settings::shared().stringForKey(vendors::trtc::TRTCCloud::kServiceUrlSetting);

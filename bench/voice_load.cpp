@@ -14,10 +14,10 @@
 // the voice; delay_ms, the median delay from microphone to speaker; after a
 // stall also recovery_s, the seconds from the end of the stall until the
 // delay is back within two frames (40 ms) of what it was before, target_ms,
-// and stays there; depth_frames, the median of the frames waiting in the
-// listener's playout buffer (read every 100 ms, after a stall from the
-// second after it), and under_start_pct, the share of those readings below
-// the depth a buffer starts with.
+// and stays there; depth_frames, the median of the most frames waiting in
+// the listener's playout buffer in each 100 ms (after a stall from the
+// second after it), and under_start_pct, the share of those below the depth
+// a buffer starts with.
 //
 // Each repetition runs the voice for its seconds of real time; see
 // bench/README.md for the rounds and the figures.
@@ -114,9 +114,9 @@ void report(benchmark::State& state, const VoicePathFigures& figures)
     state.counters["windows"] = figures.windows;
 }
 
-// The listener's playout depth from `from` on: the median of the frames
-// waiting in its buffer at each reading, and the share of readings below the
-// depth a buffer starts with.
+// The listener's playout depth from `from` on: the median of the most frames
+// waiting in its buffer in each 100 ms (its depth once the frame due has
+// come), and the share of those below the depth a buffer starts with.
 void reportDepth(benchmark::State& state, const ListenerLog& log, std::chrono::milliseconds from)
 {
     std::vector<int> depths;

@@ -114,8 +114,10 @@ std::chrono::steady_clock::duration TRTCPlayoutBuffer::cushion(TimePoint now) co
     if (m_frames.empty())
         return std::chrono::steady_clock::duration::zero();
     // The next frame is due a frame after the newest one; one that is
-    // overdue may come at any moment.
-    const auto sinceNewest = std::min<std::chrono::steady_clock::duration>(now - m_newestArrival, kFrameDuration);
+    // overdue may come at any moment. A pop run late, in a catch-up, may
+    // find frames that came after the time it plays for: they are there.
+    const auto sinceNewest = std::clamp<std::chrono::steady_clock::duration>(
+        now - m_newestArrival, std::chrono::steady_clock::duration::zero(), kFrameDuration);
     return static_cast<int64_t>(m_frames.size() - 1) * kFrameDuration + sinceNewest;
 }
 
@@ -164,16 +166,12 @@ bool TRTCPlayoutBuffer::pop(std::vector<int16_t>& out, TimePoint now)
 
 void TRTCPlayoutBuffer::noteCushion(TimePoint now)
 {
-    // A stream that ends drains what it holds; it has no cushion to keep.
-    if (m_framesBeforeEnd > 0) {
-        m_deepPops = 0;
-        m_shallowPops = 0;
-        return;
-    }
     const auto held = cushion(now);
     const auto target = static_cast<int64_t>(m_target) * kFrameDuration;
+    // A backlog that stands is a delay also when the stream ends behind it;
+    // a stream that ends has no cushion to build back.
     m_deepPops = held > target ? m_deepPops + 1 : 0;
-    m_shallowPops = held <= target - kFrameDuration ? m_shallowPops + 1 : 0;
+    m_shallowPops = held <= target - kFrameDuration && m_framesBeforeEnd < 0 ? m_shallowPops + 1 : 0;
 }
 
 bool TRTCPlayoutBuffer::stretchDue()

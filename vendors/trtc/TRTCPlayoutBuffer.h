@@ -32,8 +32,11 @@ namespace vendors::trtc {
 //   nothing is cut. A cushion beyond the target throughout the last
 //   kWindowFrames pops is a standing delay, not a cushion against jitter: it
 //   is played away by skipping every other frame as soon as it has stood
-//   that long, until the buffer is back at its target, so after any stall
-//   the member is heard with the usual delay again within a second or two.
+//   that long, until the buffer is back at its target (also behind a
+//   stream's marked end), so after any stall the member is heard with the
+//   usual delay again within a second or two. A pop run late, in a
+//   catch-up, counts the frames that came after the time it plays for as
+//   there.
 //   A gap (the buffer ran empty) breaks the run, and a buffer at or below
 //   its target depth is never skipped: frames that come on time are all
 //   played.

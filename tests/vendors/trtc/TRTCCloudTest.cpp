@@ -808,15 +808,16 @@ TEST_F(TrtcRoomTest, AListenerWhoJoinsATalkingRoomAndIsSeatedHoldsItsTargetDepth
     // listener leaves.
     const std::unique_ptr<SteppedListener, void (*)(SteppedListener*)> freed(listener.get(), [](SteppedListener* held) { held->free(); });
 
-    // The owner talks first (its sound thread reads the first voice), then
-    // the second talker.
-    anchor->startLocalAudio();
+    // Both in the room, then the owner talks (its sound thread reads the
+    // first voice) and the second talker: each hears every frame the other
+    // sends.
     anchor->enterRoom(paramsFor("anchor", 4242, TRTCRoleAnchor), TRTCAppSceneVoiceChatRoom);
-    ASSERT_TRUE(run([&] { return anchor->isInRoom(); }));
-    stepFrames(clock, 2, { anchor.get() });
-    second.startLocalAudio();
     second.enterRoom(paramsFor("second", 4242, TRTCRoleAnchor), TRTCAppSceneVoiceChatRoom);
-    ASSERT_TRUE(run([&] { return second.isInRoom() && secondEvents->audio.size() == 1 && anchorEvents->audio.size() == 1; }));
+    ASSERT_TRUE(run([&] { return anchor->isInRoom() && second.isInRoom(); }));
+    anchor->startLocalAudio();
+    stepFrames(clock, 1, { anchor.get(), &second });
+    second.startLocalAudio();
+    ASSERT_TRUE(run([&] { return secondEvents->audio.size() == 1 && anchorEvents->audio.size() == 1; }));
     // The talkers ran the frames due and hold every frame the others sent
     // (the listener's too, once it talks).
     const auto talkersSettled = [&] {

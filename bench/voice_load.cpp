@@ -24,7 +24,6 @@
 
 #include "BenchPrograms.h"
 #include "VoicePathProbe.h"
-#include "vendors/trtc/TRTCPlayoutBuffer.h"
 
 #include <benchmark/benchmark.h>
 

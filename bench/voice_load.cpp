@@ -2,6 +2,8 @@
 // audio room kit, the in-process room service, OpenAL's wave-file driver as
 // the listener's speaker), on the real clock:
 // - BM_VoiceSteady: an idle machine (the run's other load aside);
+// - BM_VoiceJoiningListener: the same with the listener entering while the
+//   talker talks;
 // - BM_VoiceUnderCpuLoad: stress-ng CPU workers of twice the cores beside,
 //   for the run's length only;
 // - BM_VoiceAfterStall/0 and /1: the talker's (0) or the listener's (1)
@@ -12,7 +14,10 @@
 // the voice; delay_ms, the median delay from microphone to speaker; after a
 // stall also recovery_s, the seconds from the end of the stall until the
 // delay is back within two frames (40 ms) of what it was before, target_ms,
-// and stays there.
+// and stays there; depth_frames, the median of the most frames waiting in
+// the listener's playout buffer in each 100 ms (after a stall from the
+// second after it), and under_start_pct, the share of those below the depth
+// a buffer starts with.
 //
 // Each repetition runs the voice for its seconds of real time; see
 // bench/README.md for the rounds and the figures.
@@ -29,6 +34,7 @@
 #include <fstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 
 namespace {
@@ -107,20 +113,50 @@ void report(benchmark::State& state, const VoicePathFigures& figures)
     state.counters["windows"] = figures.windows;
 }
 
+// The listener's playout depth from `from` on: the median of the most frames
+// waiting in its buffer in each 100 ms (its depth once the frame due has
+// come), and the share of those below the depth a buffer starts with.
+void reportDepth(benchmark::State& state, const ListenerLog& log, std::chrono::milliseconds from)
+{
+    std::vector<int> depths;
+    for (const auto& [at, counts] : log) {
+        if (at >= from)
+            depths.push_back(counts.framesWaiting);
+    }
+    if (depths.empty())
+        return;
+    std::sort(depths.begin(), depths.end());
+    const auto under = std::count_if(depths.begin(), depths.end(),
+        [](int depth) { return depth < static_cast<int>(vendors::trtc::TRTCPlayoutBuffer::kStartFrames); });
+    state.counters["depth_frames"] = depths[depths.size() / 2];
+    state.counters["under_start_pct"] = 100.0 * static_cast<double>(under) / static_cast<double>(depths.size());
+}
+
 // Eight seconds of the voice, measured from the first second on.
-VoicePathFigures steadyVoice()
+void steadyVoice(benchmark::State& state, bool listenerJoinsTalk = false)
 {
     VoicePathRun run;
     run.wavePath = prepareWaveDriver();
     run.length = 8s;
     run.measureFrom = 1s;
-    return trtctest::runVoicePath(run);
+    run.listenerJoinsTalk = listenerJoinsTalk;
+    ListenerLog log;
+    run.listenerLog = &log;
+    report(state, trtctest::runVoicePath(run));
+    reportDepth(state, log, run.measureFrom);
 }
 
 void BM_VoiceSteady(benchmark::State& state)
 {
     for (auto _ : state)
-        report(state, steadyVoice());
+        steadyVoice(state);
+}
+
+// The listener enters while the talker talks.
+void BM_VoiceJoiningListener(benchmark::State& state)
+{
+    for (auto _ : state)
+        steadyVoice(state, true);
 }
 
 void BM_VoiceUnderCpuLoad(benchmark::State& state)
@@ -132,7 +168,7 @@ void BM_VoiceUnderCpuLoad(benchmark::State& state)
             state.SkipWithError("stress-ng did not start");
             return;
         }
-        report(state, steadyVoice());
+        steadyVoice(state);
     }
 }
 
@@ -180,6 +216,7 @@ void stallRun(benchmark::State& state, bool talker)
         after.delaysMs.insert(after.delaysMs.end(), seconds[second].delaysMs.begin(), seconds[second].delaysMs.end());
     }
     report(state, after);
+    reportDepth(state, log, 4s);
     state.counters["target_ms"] = target;
     // The stall ends at 3.5 s; a marker every second, so whole seconds.
     state.counters["recovery_s"] = back - 3.5;
@@ -204,6 +241,7 @@ void BM_VoiceAfterStallUnderCpuLoad(benchmark::State& state)
 }
 
 BENCHMARK(BM_VoiceSteady)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_VoiceJoiningListener)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_VoiceUnderCpuLoad)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_VoiceAfterStall)->Arg(0)->Arg(1)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_VoiceAfterStallUnderCpuLoad)->Arg(0)->Arg(1)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();

@@ -49,6 +49,7 @@ void TRTCAudioPipeline::start(uint64_t generation, std::shared_ptr<foundation::W
     m_framesReceived = 0;
     m_framesConcealed = 0;
     m_framesSkipped = 0;
+    m_framesStretched = 0;
     m_stopping = false;
     m_generation = generation;
     m_thread = std::thread([this] { run(); });
@@ -70,16 +71,33 @@ void TRTCAudioPipeline::stop()
         std::lock_guard lock(m_mutex);
         link = std::move(m_link);
         m_remote.clear();
+        m_leaving.clear();
         m_forgotten.clear();
     }
     // The sound device goes with the room: nothing queued for it is played
     // into the next room, and a process that ends after leaving holds no
-    // open device into its exit.
+    // open device into its exit, nor a thread still opening one.
+    if (m_opener.joinable())
+        m_opener.join();
+    m_outputOpening = false;
+    {
+        std::lock_guard lock(m_openedMutex);
+        m_opened.reset();
+    }
     m_output.reset();
     m_outputTried = false;
     m_outputLead = kOutputLead;
     m_leadRaisedAt = 0;
     m_outputPlayed = false;
+}
+
+void TRTCAudioPipeline::setCapturing(bool on)
+{
+    // The first look at the microphone opens it; later looks on the sound
+    // thread find it open.
+    if (on)
+        media::Microphone::source();
+    m_capturing = on;
 }
 
 void TRTCAudioPipeline::setFrameDelegate(std::weak_ptr<TRTCAudioFrameDelegate> delegate)
@@ -104,8 +122,11 @@ void TRTCAudioPipeline::receive(uint64_t generation, const std::vector<uint8_t>&
         const uint8_t high = data[1 + idLength + 2 * i + 1];
         samples[i] = static_cast<int16_t>(static_cast<uint16_t>(low | (high << 8)));
     }
+    const auto arrivedAt = foundation::clock().now();
     std::lock_guard lock(m_mutex);
-    m_remote[userId].push(std::move(samples));
+    m_remote[userId].push(std::move(samples), arrivedAt);
+    // A member heard again after it left came back into the room.
+    m_leaving.erase(userId);
     ++m_framesReceived;
 }
 
@@ -120,9 +141,12 @@ void TRTCAudioPipeline::endRemote(uint64_t generation, const std::string& userId
 
 void TRTCAudioPipeline::forgetRemote(const std::string& userId)
 {
+    // The link's queue marked the end of the member's stream behind its last
+    // frame before the main thread heard that it left; the sound thread lets
+    // the buffer go once that has played.
     std::lock_guard lock(m_mutex);
-    if (m_remote.erase(userId) > 0)
-        m_forgotten.insert(userId);
+    if (m_remote.count(userId) > 0)
+        m_leaving.insert(userId);
 }
 
 TRTCAudioPipeline::Peaks TRTCAudioPipeline::takePeaks()
@@ -154,10 +178,18 @@ TRTCAudioStatistics TRTCAudioPipeline::statistics() const
     statistics.framesConcealed = m_framesConcealed;
     statistics.outputLead = m_outputLead;
     statistics.framesSkipped = m_framesSkipped;
+    statistics.framesStretched = m_framesStretched;
+    statistics.outputOpening = m_outputOpening;
     std::lock_guard lock(m_mutex);
     statistics.remoteUsers = static_cast<int>(m_remote.size());
-    for (const auto& [userId, buffer] : m_remote)
-        statistics.framesWaiting = std::max(statistics.framesWaiting, static_cast<int>(buffer.size()));
+    int fewest = -1;
+    for (const auto& [userId, buffer] : m_remote) {
+        const int waiting = static_cast<int>(buffer.size());
+        statistics.framesWaiting = std::max(statistics.framesWaiting, waiting);
+        if (buffer.isPlaying())
+            fewest = fewest < 0 ? waiting : std::min(fewest, waiting);
+    }
+    statistics.fewestFramesWaiting = std::max(fewest, 0);
     if (statistics.running)
         statistics.framesDue = (foundation::clock().now() - m_start) / kFrameDuration;
     return statistics;
@@ -229,10 +261,15 @@ void TRTCAudioPipeline::runFrame(int64_t behind)
     std::shared_ptr<TRTCAudioFrameDelegate> frameDelegate;
     std::shared_ptr<foundation::WebSocketClient> link;
     std::vector<std::pair<std::string, std::vector<int16_t>>> remote;
+    // The time this frame was due: a frame run late in a catch-up is played
+    // as of then.
+    const auto due = m_start + (m_framesRun + 1) * kFrameDuration;
+    bool heard = false;
     {
         std::lock_guard lock(m_mutex);
         frameDelegate = m_frameDelegate.lock();
         link = m_link;
+        heard = !m_remote.empty();
         for (auto& [userId, buffer] : m_remote) {
             // A buffer still gathering its depth starts on a frame on time,
             // with all it gathered: started in a catch-up (after the device
@@ -244,11 +281,25 @@ void TRTCAudioPipeline::runFrame(int64_t behind)
             std::vector<int16_t> frame;
             const int64_t concealed = buffer.concealedFrames();
             const int64_t skipped = buffer.skippedFrames();
-            if (buffer.pop(frame))
+            const int64_t stretched = buffer.stretchedFrames();
+            if (buffer.pop(frame, due))
                 remote.emplace_back(userId, std::move(frame));
 
             m_framesConcealed += buffer.concealedFrames() - concealed;
             m_framesSkipped += buffer.skippedFrames() - skipped;
+            m_framesStretched += buffer.stretchedFrames() - stretched;
+        }
+        // A member who left is let go once what it sent has played.
+        for (auto it = m_leaving.begin(); it != m_leaving.end();) {
+            const auto buffer = m_remote.find(*it);
+            if (buffer == m_remote.end() || buffer->second.isIdle()) {
+                if (buffer != m_remote.end())
+                    m_remote.erase(buffer);
+                m_forgotten.insert(*it);
+                it = m_leaving.erase(it);
+            } else {
+                ++it;
+            }
         }
     }
 
@@ -281,6 +332,8 @@ void TRTCAudioPipeline::runFrame(int64_t behind)
     for (int32_t sample : mix)
         remotePeak = std::max(remotePeak, std::abs(std::clamp(sample, -32768, 32767)));
     const bool earMonitor = haveOwn && m_effects.isVoiceEarMonitorEnabled();
+    if (heard || earMonitor)
+        openOutput();
     std::vector<int16_t> played(static_cast<size_t>(kFrameSamples), 0);
     for (size_t i = 0; i < mix.size(); ++i)
         played[i] = static_cast<int16_t>(std::clamp(mix[i] + (earMonitor ? own[i] : 0), -32768, 32767));
@@ -292,7 +345,7 @@ void TRTCAudioPipeline::runFrame(int64_t behind)
             m_peaks.local = std::max(m_peaks.local, framePeak(own));
         m_peaks.total = std::max(m_peaks.total, remotePeak);
     }
-    play(played, !remote.empty() || earMonitor, behind);
+    play(played, behind);
     if (frameDelegate)
         frameDelegate->onMixedPlayAudioFrame(played.data(), kFrameSamples);
 }
@@ -313,14 +366,32 @@ void TRTCAudioPipeline::noteLateness(int64_t dueFrames)
     }
 }
 
-void TRTCAudioPipeline::play(const std::vector<int16_t>& played, bool anything, int64_t behind)
+void TRTCAudioPipeline::openOutput()
 {
-    // The sound device is taken with the first sound there is to play, so
-    // a client that only sends never holds one.
-    if (!m_outputTried && anything) {
-        m_outputTried = true;
-        m_output = media::AudioOutput::open(1, kSampleRate);
+    // The sound device is taken once there is sound to play, so a client
+    // that only sends never holds one. Opening a device can take a good part
+    // of a second; this thread captures and sends on the clock meanwhile.
+    if (m_outputTried)
+        return;
+    m_outputTried = true;
+    m_outputOpening = true;
+    m_opener = std::thread([this] {
+        foundation::setCurrentThreadName("trtc.device");
+        std::unique_ptr<media::AudioOutput> output = media::AudioOutput::open(1, kSampleRate);
+        {
+            std::lock_guard lock(m_openedMutex);
+            m_opened = std::move(output);
+        }
+        m_outputOpening = false;
+    });
+}
 
+void TRTCAudioPipeline::play(const std::vector<int16_t>& played, int64_t behind)
+{
+    if (!m_output && m_opener.joinable() && !m_outputOpening) {
+        m_opener.join();
+        std::lock_guard lock(m_openedMutex);
+        m_output = std::move(m_opened);
     }
     if (!m_output)
         return;

@@ -38,8 +38,12 @@ class TXAudioEffectManager;
 // - one frame of each remote member's playout buffer (filled straight from
 //   the link's queue as frames arrive), mixed with saturation unless remote
 //   audio is muted, with the own capture added while the ear monitor is on,
-//   and queued on OpenAL's source (the device is opened with the first
-//   sound to play, and closed when the pipeline stops). The device's queue
+//   and queued on OpenAL's source. The device is opened as soon as there
+//   is sound to play (a remote member's first frame, or the ear monitor),
+//   on a thread of its own: a device that takes its time to open never
+//   holds up the frames this client captures and sends, nor the mix, which
+//   goes on without a speaker until the device is there. It is closed when
+//   the pipeline stops. The device's queue
 //   keeps a lead of frames ahead of what plays, kOutputLead at first: a
 //   queue that ran dry gets it again (of silence where no frame is due),
 //   and a frame that would queue beyond the lead (and a frame of slack) is
@@ -73,7 +77,8 @@ public:
 
     // The peaks since the last takePeaks(), in samples: of every remote
     // member whose sound the pipeline holds (0 for one whose buffer played
-    // nothing), and once more, at 0, of each that left since.
+    // nothing), and once more, at 0, of each that left and was let go
+    // since (once what it sent had played).
     struct Peaks {
         std::map<std::string, int> remote;
         int local = 0;
@@ -92,7 +97,10 @@ public:
     void stop();
 
     void setFrameDelegate(std::weak_ptr<TRTCAudioFrameDelegate> delegate);
-    void setCapturing(bool on) { m_capturing = on; }
+    // Capture on or off. Turning it on finds the microphone here, so that
+    // opening its file or device (which can take a good part of a second)
+    // never holds up the sound thread's frames.
+    void setCapturing(bool on);
     void setSending(bool on) { m_sending = on; }
     void setLocalMuted(bool mute) { m_localMuted = mute; }
     void setRemoteMuted(bool mute) { m_remoteMuted = mute; }
@@ -106,7 +114,8 @@ public:
     // last frame): its buffer plays out what it holds, then falls silent.
     // On the link's queue, in order with receive().
     void endRemote(uint64_t generation, const std::string& userId);
-    // The member left: its buffer goes.
+    // The member left (its stream's end marked by endRemote()): what its
+    // buffer holds is played out, then the buffer goes.
     void forgetRemote(const std::string& userId);
 
     Peaks takePeaks();
@@ -122,7 +131,9 @@ private:
     // Deepens or relaxes the output lead for a wake-up that found
     // `dueFrames` frames due.
     void noteLateness(int64_t dueFrames);
-    void play(const std::vector<int16_t>& played, bool anything, int64_t behind);
+    // Starts opening the sound device off this thread, once.
+    void openOutput();
+    void play(const std::vector<int16_t>& played, int64_t behind);
 
     TXAudioEffectManager& m_effects;
     std::atomic<bool> m_capturing { false };
@@ -136,6 +147,8 @@ private:
     std::weak_ptr<TRTCAudioFrameDelegate> m_frameDelegate;
     std::shared_ptr<foundation::WebSocketClient> m_link;
     std::map<std::string, TRTCPlayoutBuffer> m_remote;
+    // The members who left while their buffers still play.
+    std::set<std::string> m_leaving;
     // The members forgotten since the last takePeaks().
     std::set<std::string> m_forgotten;
     Peaks m_peaks;
@@ -145,12 +158,20 @@ private:
     std::atomic<int64_t> m_framesReceived { 0 };
     std::atomic<int64_t> m_framesConcealed { 0 };
     std::atomic<int64_t> m_framesSkipped { 0 };
+    std::atomic<int64_t> m_framesStretched { 0 };
     std::chrono::steady_clock::time_point m_start;
 
     std::thread m_thread;
     std::mutex m_wakeMutex;
     std::condition_variable m_wake;
     bool m_stopping = false;
+
+    // The thread that opens the sound device, and the device it opened,
+    // handed over once m_outputOpening is false again.
+    std::thread m_opener;
+    std::atomic<bool> m_outputOpening { false };
+    std::mutex m_openedMutex;
+    std::unique_ptr<media::AudioOutput> m_opened;
 
     // The pipeline thread's own.
     std::unique_ptr<media::AudioOutput> m_output;

@@ -34,8 +34,8 @@ class TXAudioEffectManager;
 // delegate). Sound frames from the link go straight to that thread, and so
 // does the notice that a member's sound stopped; control frames go through
 // the main thread. With volume evaluation on, each interval reports the
-// remote users who sent sound (from their first frame until they leave, and
-// once more at 0 after), the local user (empty id; 0 while its audio is
+// remote users who sent sound (from their first frame until they left and
+// what they sent has played out, and once more at 0 after), the local user (empty id; 0 while its audio is
 // stopped) and the remote mix, each as the interval's peak in percent of
 // full scale: a member who plays nothing is reported at 0.
 //

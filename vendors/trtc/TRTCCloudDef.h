@@ -47,10 +47,13 @@ struct TRTCVolumeInfo {
 // The counts of a client's sound thread since it last started (entering a
 // room): frames run, frames due on the clock (the run ones catch up), frames
 // sent and received, remote frames played as concealment of a missing one,
-// remote frames skipped to play a backlog away, the frames the sound
-// device's queue is kept ahead, the remote members whose sound it holds
-// (from their first frame until they leave) and the most frames one of them
-// has waiting to be played; running while the client is in a room.
+// remote frames skipped to play a backlog away, remote frames stretched to
+// build a buffer's cushion back, the frames the sound device's queue is kept
+// ahead, the remote members whose sound it holds (from their first frame
+// until they left and what they sent has played out), the most and the
+// fewest frames one of those whose buffer plays has waiting to be played
+// (the fewest is 0 while none plays), and whether the sound device is being
+// opened; running while the client is in a room.
 struct TRTCAudioStatistics {
     int64_t framesRun = 0;
     int64_t framesDue = 0;
@@ -58,9 +61,12 @@ struct TRTCAudioStatistics {
     int64_t framesReceived = 0;
     int64_t framesConcealed = 0;
     int64_t framesSkipped = 0;
+    int64_t framesStretched = 0;
     int outputLead = 0;
     int remoteUsers = 0;
     int framesWaiting = 0;
+    int fewestFramesWaiting = 0;
+    bool outputOpening = false;
     bool running = false;
 };
 

@@ -1,12 +1,86 @@
 #include "vendors/trtc/TRTCPlayoutBuffer.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 
 namespace vendors::trtc {
 
-void TRTCPlayoutBuffer::push(std::vector<int16_t> frame)
+namespace {
+
+constexpr size_t kShortestPeriod = 40; // 1.2 kHz at 48 kHz
+constexpr size_t kLongestPeriod = 480; // 100 Hz
+
+int peakOfFrame(const std::vector<int16_t>& frame)
+{
+    int peak = 0;
+    for (int16_t sample : frame)
+        peak = std::max(peak, std::abs(static_cast<int>(sample)));
+    return peak;
+}
+
+// The lag at which the end of the frame best repeats what came before it:
+// its pitch period where it has one. The shortest lag that matches better
+// than its neighbours and nearly as well as the best, so a steady tone gives
+// its own period rather than a multiple of it.
+size_t pitchPeriod(const std::vector<int16_t>& frame)
+{
+    const size_t count = frame.size();
+    const size_t window = count - kLongestPeriod;
+    std::vector<double> scores(kLongestPeriod + 1, 0.0);
+    double best = 0;
+    for (size_t lag = kShortestPeriod; lag <= kLongestPeriod; ++lag) {
+        double both = 0;
+        double now = 0;
+        double then = 0;
+        for (size_t i = count - window; i < count; ++i) {
+            const double a = frame[i];
+            const double b = frame[i - lag];
+            both += a * b;
+            now += a * a;
+            then += b * b;
+        }
+        scores[lag] = both / std::sqrt(now * then + 1.0);
+        best = std::max(best, scores[lag]);
+    }
+    for (size_t lag = kShortestPeriod; lag <= kLongestPeriod; ++lag) {
+        const bool peak = scores[lag] >= scores[lag - 1] && (lag == kLongestPeriod || scores[lag] >= scores[lag + 1]);
+        if (peak && scores[lag] >= best - 0.05)
+            return lag;
+    }
+    return kLongestPeriod;
+}
+
+// The sound of `last` held for one frame more: its last pitch period
+// repeated a whole number of times, which ends where the next frame
+// begins, and resampled to the frame's length (a pitch change of a few per
+// cent at most for one frame). A frame too short to search is held as it is.
+std::vector<int16_t> stretchedFrame(const std::vector<int16_t>& last)
+{
+    const size_t count = last.size();
+    if (count < 2 * kLongestPeriod)
+        return last;
+    const size_t period = pitchPeriod(last);
+    const size_t periods = std::max<size_t>(1, static_cast<size_t>(std::lround(static_cast<double>(count) / period)));
+    const double length = static_cast<double>(periods * period);
+    const auto held = [&](size_t i) { return static_cast<double>(last[count - period + i % period]); };
+    std::vector<int16_t> out(count);
+    for (size_t i = 0; i < count; ++i) {
+        const double at = static_cast<double>(i) * length / static_cast<double>(count);
+        const auto whole = static_cast<size_t>(at);
+        const double part = at - static_cast<double>(whole);
+        const double value = held(whole) * (1 - part) + held(whole + 1) * part;
+        out[i] = static_cast<int16_t>(std::clamp(std::lround(value), -32768L, 32767L));
+    }
+    return out;
+}
+
+} // namespace
+
+void TRTCPlayoutBuffer::push(std::vector<int16_t> frame, TimePoint arrivedAt)
 {
     m_frames.push_back(std::move(frame));
+    m_newestArrival = arrivedAt;
     while (m_frames.size() > kMostFrames)
         takeFront();
 }
@@ -35,28 +109,52 @@ std::vector<int16_t> TRTCPlayoutBuffer::takeFront()
     return frame;
 }
 
-bool TRTCPlayoutBuffer::pop(std::vector<int16_t>& out)
+std::chrono::steady_clock::duration TRTCPlayoutBuffer::cushion(TimePoint now) const
+{
+    if (m_frames.empty())
+        return std::chrono::steady_clock::duration::zero();
+    // The next frame is due a frame after the newest one; one that is
+    // overdue may come at any moment. A pop run late, in a catch-up, may
+    // find frames that came after the time it plays for: they are there.
+    const auto sinceNewest = std::clamp<std::chrono::steady_clock::duration>(
+        now - m_newestArrival, std::chrono::steady_clock::duration::zero(), kFrameDuration);
+    return static_cast<int64_t>(m_frames.size() - 1) * kFrameDuration + sinceNewest;
+}
+
+bool TRTCPlayoutBuffer::pop(std::vector<int16_t>& out, TimePoint now)
 {
     ++m_pops;
-    // Every pop counts, whatever it plays: a gap shows in the window as the
-    // empty buffer it is until it has passed out of it.
-    const size_t standing = standingBacklog();
     // The frames before a marked end are all there will be: they play
     // without waiting for a depth that would never come.
     const bool ending = m_framesBeforeEnd > 0;
-    if (!m_playing && !ending && m_frames.size() < m_target)
+    const auto target = static_cast<int64_t>(m_target);
+    if (!m_playing && !ending && (m_frames.size() < m_target || cushion(now) <= (target - 1) * kFrameDuration)) {
+        m_deepPops = 0;
+        m_shallowPops = 0;
         return false;
+    }
     // After a gap the concealment goes on until the depth is back, so the
     // next late frame is not missing again.
-    if (m_frames.empty() || (m_concealing > 0 && !ending && m_frames.size() < m_target))
+    if (m_frames.empty() || (m_concealing > 0 && !ending && m_frames.size() < m_target)) {
+        m_deepPops = 0;
+        m_shallowPops = 0;
         return conceal(out);
-    if (standing > 0 && m_frames.size() > m_target && m_pops % 2 == 0 && m_framesBeforeEnd != 1) {
+    }
+    noteCushion(now);
+    if (m_deepPops >= kWindowFrames && m_pops % 2 == 0 && m_framesBeforeEnd != 1) {
         // Skips a frame of the standing backlog (never a stream's last).
         takeFront();
         ++m_skipped;
     }
     m_playing = true;
     m_concealing = 0;
+    if (stretchDue()) {
+        out = stretchedFrame(m_last);
+        m_last = out;
+        m_shallowPops = 0;
+        ++m_stretched;
+        return true;
+    }
     out = takeFront();
     m_last = out;
     if (m_target > kStartFrames && m_pops - std::max(m_lastMissing, m_lastLowered) >= kCalmFrames) {
@@ -64,6 +162,25 @@ bool TRTCPlayoutBuffer::pop(std::vector<int16_t>& out)
         m_lastLowered = m_pops;
     }
     return true;
+}
+
+void TRTCPlayoutBuffer::noteCushion(TimePoint now)
+{
+    const auto held = cushion(now);
+    const auto target = static_cast<int64_t>(m_target) * kFrameDuration;
+    // A backlog that stands is a delay also when the stream ends behind it;
+    // a stream that ends has no cushion to build back.
+    m_deepPops = held > target ? m_deepPops + 1 : 0;
+    m_shallowPops = held <= target - kFrameDuration && m_framesBeforeEnd < 0 ? m_shallowPops + 1 : 0;
+}
+
+bool TRTCPlayoutBuffer::stretchDue()
+{
+    if (m_shallowPops < kWindowFrames || m_last.empty() || m_frames.empty())
+        return false;
+    // A moment held longer is least heard where the voice is quiet.
+    const bool quiet = peakOfFrame(m_last) < kQuietPeak && peakOfFrame(m_frames.front()) < kQuietPeak;
+    return quiet || m_shallowPops >= kWindowFrames + kMostStretchWait;
 }
 
 bool TRTCPlayoutBuffer::conceal(std::vector<int16_t>& out)
@@ -99,23 +216,6 @@ void TRTCPlayoutBuffer::noteMissing()
     if (m_pops - m_lastMissing <= kRecurWindow)
         m_target = std::min(m_target + 1, kMostTargetFrames);
     m_lastMissing = m_pops;
-}
-
-size_t TRTCPlayoutBuffer::standingBacklog()
-{
-    // A sliding minimum: a depth is dropped once a later pop found the
-    // buffer as shallow or shallower, or once it has left the window.
-    const size_t depth = m_frames.size();
-    while (!m_leastDepths.empty() && m_leastDepths.back().second >= depth)
-        m_leastDepths.pop_back();
-    m_leastDepths.emplace_back(m_pops, depth);
-    while (m_leastDepths.front().first <= m_pops - kWindowFrames)
-        m_leastDepths.pop_front();
-    // Until a whole window has been seen nothing stands yet.
-    if (m_pops < kWindowFrames)
-        return 0;
-    const size_t least = m_leastDepths.front().second;
-    return least > m_target ? least - m_target : 0;
 }
 
 } // namespace vendors::trtc

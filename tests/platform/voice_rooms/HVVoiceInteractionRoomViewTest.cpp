@@ -541,6 +541,9 @@ TEST_F(HVVoiceInteractionRoomViewTest, ThePlayerSeesTheAudioLinkGoAndComeBack)
     ASSERT_TRUE(ownerOpensRoom());
     auto member = memberEntersFromList();
     ASSERT_TRUE(member);
+    // The room screen shows the member in the room before its audio room
+    // answered; the link is cut once it is in.
+    ASSERT_TRUE(until([] { return vendors::trtc::TRTCCloud::sharedInstance().isInRoom(); }));
     // The service is out of reach for a while: the tries to get back in
     // break until it is reachable again.
     const std::string serviceUrl = foundation::Settings::shared().stringForKey(vendors::trtc::TRTCCloud::kServiceUrlSetting);
@@ -714,7 +717,16 @@ TEST_F(HVVoiceInteractionRoomViewTest, TheOwnersRingIsDarkWhileNobodyHearsTheOwn
     ASSERT_TRUE(until([&] { return badge(*member); }));
     EXPECT_EQ(ring(*member), clear);
     ASSERT_TRUE(trtctest::stepUntil(clock, [&] { return ring(*ownerScreen) == clear; }));
-    trtctest::stepFrames(clock, 50);
+    // The owner's last frames still waiting on the player's phone (a kept
+    // burst of the clock's big steps among them) are played out after the
+    // notice, and heard: the ring stays dark once they have played. Each
+    // frame is run by both phones' sound threads, however busy the machine.
+    const std::initializer_list<const vendors::trtc::TRTCCloud*> phones = { &ownerPhone->trtc, &vendors::trtc::TRTCCloud::sharedInstance() };
+    ASSERT_TRUE(trtctest::stepUntil(clock, [&] {
+        trtctest::settle(phones);
+        return vendors::trtc::TRTCCloud::sharedInstance().audioStatistics().framesWaiting == 0;
+    }));
+    trtctest::stepFrames(clock, 50, phones);
     EXPECT_EQ(ring(*member), clear);
     EXPECT_EQ(ring(*ownerScreen), clear);
     EXPECT_TRUE(badge(*member));
@@ -736,7 +748,7 @@ TEST_F(HVVoiceInteractionRoomViewTest, TheOwnersRingIsDarkWhileNobodyHearsTheOwn
         return ownerScreen->viewModel()->audioLink() == HVVoiceRoomViewModel::AudioLink::Reconnecting;
     }));
     ASSERT_TRUE(trtctest::stepUntil(clock, [&] { return ring(*member) == clear; }));
-    trtctest::stepFrames(clock, 100);
+    trtctest::stepFrames(clock, 100, phones);
     EXPECT_EQ(ring(*member), clear);
     asMember();
     animate(2000ms);

@@ -22,6 +22,12 @@
 #include <fstream>
 #include <mutex>
 #include <sstream>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -433,6 +439,196 @@ TEST_F(TrtcRoomTest, ATalkerWhoseSoundGoesOffLeavesNoRepeatedFrameAtTheListener)
     }
 }
 
+// Reads and drops what is written into a named pipe, once started and until
+// it goes: a wave driver's sound device writing into the pipe opens only
+// once someone reads it.
+class PipeDrain {
+public:
+    explicit PipeDrain(std::string path)
+        : m_path(std::move(path))
+    {
+    }
+    ~PipeDrain()
+    {
+        m_stopping = true;
+        if (m_thread.joinable())
+            m_thread.join();
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    PipeDrain(const PipeDrain&) = delete;
+    PipeDrain& operator=(const PipeDrain&) = delete;
+
+    void start()
+    {
+        if (m_thread.joinable())
+            return;
+        m_fd = ::open(m_path.c_str(), O_RDONLY | O_NONBLOCK);
+        m_thread = std::thread([this] {
+            std::vector<char> bytes(65536);
+            while (!m_stopping) {
+                if (::read(m_fd, bytes.data(), bytes.size()) <= 0)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        });
+    }
+
+private:
+    std::string m_path;
+    int m_fd = -1;
+    std::atomic<bool> m_stopping { false };
+    std::thread m_thread;
+};
+
+// The owner talks alone, a listener hears it, and a member takes a seat and
+// talks too, while every sound device takes its time to open (OpenAL's wave
+// driver writing into a pipe nobody reads yet, so opening it waits): no
+// client's frames wait for its device. Every listener plays every frame of
+// the talkers once and in order (a coded voice each), with nothing concealed
+// or skipped. A second run of this program plays through that driver.
+TEST_F(TrtcRoomTest, AMemberSeatedWhileTheOwnerTalksLeavesNothingConcealedAtAnyListener)
+{
+    using namespace std::chrono_literals;
+    constexpr const char* kChild = "OSTREL_TRTC_SLOW_DEVICE";
+    const char* pipe = std::getenv(kChild);
+    if (!pipe) {
+        const std::filesystem::path folder = std::filesystem::temp_directory_path() / ("trtc-slow-device-" + std::to_string(getpid()));
+        std::filesystem::create_directories(folder);
+        const std::string fifo = (folder / "device.wav").string();
+        ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+        const testsupport::WaveDriverRunEnd end = testsupport::runWithWaveDriver(
+            "TrtcRoomTest.AMemberSeatedWhileTheOwnerTalksLeavesNothingConcealedAtAnyListener", folder / "alsoft.conf",
+            "[general]\nsample-type = int16\nchannels = mono\nfrequency = 48000\n[wave]\nfile = " + fifo + "\n", kChild, fifo,
+            folder / "stderr.txt");
+        std::filesystem::remove_all(folder);
+        EXPECT_TRUE(end.exitedCleanly()) << "the playing run failed:\n" << end.errors;
+        return;
+    }
+    constexpr double kOwnerVoice = 500;
+    constexpr double kMemberVoice = 1200;
+    media::Microphone::setInjectedSource(std::make_shared<CodedVoices>(std::vector<double> { kOwnerVoice, kMemberVoice }));
+    const auto run = [](const std::function<bool()>& done) { return foundation::RunLoop::main().runUntil(done, 20s); };
+    PipeDrain drain(pipe);
+    auto memberEvents = std::make_shared<RecordingDelegate>();
+    auto member = std::make_unique<TRTCCloud>();
+    member->setDelegate(memberEvents);
+    member->setAudioFrameDelegate(memberEvents);
+    // However the test ends, the devices get to open before the clients
+    // that wait for them go.
+    const std::shared_ptr<void> openDevices(nullptr, [&](void*) {
+        drain.start();
+        member.reset();
+        anchor.reset();
+        audience.reset();
+    });
+
+    audience->enterRoom(paramsFor("listener", 4242, TRTCRoleAudience), TRTCAppSceneVoiceChatRoom);
+    ASSERT_TRUE(run([&] { return audience->isInRoom(); }));
+    anchor->startLocalAudio();
+    anchor->enterRoom(paramsFor("anchor", 4242, TRTCRoleAnchor), TRTCAppSceneVoiceChatRoom);
+    member->enterRoom(paramsFor("member", 4242, TRTCRoleAudience), TRTCAppSceneVoiceChatRoom);
+    ASSERT_TRUE(run([&] { return anchor->isInRoom() && member->isInRoom() && memberEvents->audio.size() == 1 && audienceEvents->audio.size() == 1; }));
+    // Every client ran the frames due, and every frame sent has arrived.
+    const auto step = [&] {
+        clock.advance(20ms);
+        return settle({ anchor.get(), member.get(), audience.get() }) && run([&] {
+            const int64_t owner = anchor->audioStatistics().framesSent;
+            const int64_t seated = member->audioStatistics().framesSent;
+            return audience->audioStatistics().framesReceived == owner + seated
+                && member->audioStatistics().framesReceived == owner && anchor->audioStatistics().framesReceived == seated;
+        });
+    };
+    for (int frame = 0; frame < 25; ++frame)
+        ASSERT_TRUE(step()) << "frame " << frame << " with the owner talking alone";
+    member->switchRole(TRTCRoleAnchor);
+    member->startLocalAudio();
+    for (int frame = 0; frame < 50; ++frame)
+        ASSERT_TRUE(step()) << "frame " << frame << " after the member took its seat";
+    ASSERT_GT(member->audioStatistics().framesSent, 30);
+    for (const TRTCCloud* client : { anchor.get(), member.get(), audience.get() })
+        EXPECT_TRUE(client->audioStatistics().outputOpening) << "a device opened with nobody reading its pipe";
+
+    const struct {
+        const char* who;
+        FrameLog::Frames mix;
+        std::vector<double> voices;
+        const TRTCCloud* client;
+    } listeners[] = { { "listener", audienceEvents->mixed.frames(), { kOwnerVoice, kMemberVoice }, audience.get() },
+        { "member", memberEvents->mixed.frames(), { kOwnerVoice }, member.get() },
+        { "owner", anchorEvents->mixed.frames(), { kMemberVoice }, anchor.get() } };
+    for (const auto& heard : listeners) {
+        SCOPED_TRACE(heard.who);
+        for (const double voice : heard.voices) {
+            const std::vector<int> codes = codesOf(heard.mix, voice);
+            EXPECT_GT(codes.size(), 25u) << voice << " Hz";
+            EXPECT_EQ(firstBreakIn(codes), codes.size()) << voice << " Hz: a frame lost, repeated or concealed";
+        }
+        EXPECT_EQ(heard.client->audioStatistics().framesConcealed, 0);
+        EXPECT_EQ(heard.client->audioStatistics().framesSkipped, 0);
+    }
+}
+
+// A talker leaves the room mid-word, or its link is cut: the listener, told
+// on its own link behind the talker's last frame, plays every frame it
+// received from the talker, once and in order (a coded voice, every frame
+// its own level), then falls silent with nothing concealed, and lets the
+// talker go.
+TEST_F(TrtcRoomTest, ATalkerWhoLeavesMidWordIsPlayedThroughItsLastFrame)
+{
+    constexpr double kVoice = 500;
+    const auto run = [](const std::function<bool()>& done) { return foundation::RunLoop::main().runUntil(done, std::chrono::seconds(20)); };
+    struct Case {
+        const char* what;
+        bool cut;
+    };
+    for (const Case& row : { Case { "leaves the room", false }, Case { "its link is cut", true } }) {
+        SCOPED_TRACE(row.what);
+        media::Microphone::setInjectedSource(std::make_shared<CodedVoices>(std::vector<double> { kVoice }));
+        anchorEvents = std::make_shared<RecordingDelegate>();
+        audienceEvents = std::make_shared<RecordingDelegate>();
+        anchor = std::make_unique<TRTCCloud>();
+        audience = std::make_unique<TRTCCloud>();
+        anchor->setDelegate(anchorEvents);
+        audience->setDelegate(audienceEvents);
+        audience->setAudioFrameDelegate(audienceEvents);
+        // The listener first and the clock standing, so that every frame the
+        // talker sends reaches it.
+        audience->enterRoom(paramsFor("listener", 4242, TRTCRoleAudience), TRTCAppSceneVoiceChatRoom);
+        ASSERT_TRUE(run([&] { return audience->isInRoom(); }));
+        anchor->startLocalAudio();
+        anchor->enterRoom(paramsFor("anchor", 4242, TRTCRoleAnchor), TRTCAppSceneVoiceChatRoom);
+        ASSERT_TRUE(run([&] { return anchor->isInRoom() && !audienceEvents->audio.empty(); }));
+        for (int frame = 0; frame < 30; ++frame) {
+            clock.advance(std::chrono::milliseconds(20));
+            ASSERT_TRUE(settle({ anchor.get(), audience.get() }));
+            ASSERT_TRUE(run([&] { return audience->audioStatistics().framesReceived == anchor->audioStatistics().framesSent; }));
+        }
+        ASSERT_TRUE(audienceEvents->mixed.anySound());
+        ASSERT_GT(audience->audioStatistics().framesWaiting, 0) << "nothing was left to play";
+
+        if (row.cut)
+            ASSERT_EQ(server.control("drop", { { "userId", "anchor" } }), 200u);
+        else
+            anchor->exitRoom();
+        ASSERT_TRUE(run([&] { return !audienceEvents->left.empty(); }));
+        // Out for good, so that it does not come back in while the clock moves.
+        anchor->exitRoom();
+        const int64_t received = audience->audioStatistics().framesReceived;
+        ASSERT_TRUE(stepUntilSilent(clock, *audienceEvents, { audience.get() }));
+        stepFrames(clock, 2, { audience.get() });
+
+        const std::vector<int> codes = codesOf(audienceEvents->mixed.frames(), kVoice);
+        EXPECT_EQ(firstBreakIn(codes), codes.size()) << "the talker's frames played in order, once each";
+        EXPECT_EQ(static_cast<int64_t>(std::count_if(codes.begin(), codes.end(), [](int code) { return code >= 0; })), received)
+            << "frames played of those received";
+        EXPECT_EQ(audience->audioStatistics().framesConcealed, 0);
+        EXPECT_EQ(audience->audioStatistics().framesSkipped, 0);
+        EXPECT_EQ(audience->audioStatistics().remoteUsers, 0) << "the talker is let go once played out";
+        audience.reset();
+        anchor.reset();
+    }
+}
+
 // A listener joins a room where two talk, and its sound thread is held up
 // in its first frame (as while its sound device opens) while the talkers'
 // frames come in. Once it catches up it holds a cushion in each playout
@@ -537,6 +733,145 @@ TEST_F(TrtcRoomTest, AListenerWhoJoinsATalkingRoomKeepsItsCushionFromItsFirstFra
     }
     EXPECT_EQ(audience->audioStatistics().framesConcealed, concealed);
     EXPECT_EQ(concealed, 0);
+    second.exitRoom();
+}
+
+// A listener's frame delegate that keeps the mix and lets the sound thread
+// on one frame at a time: after each frame it played, the thread waits for
+// the test, so the frames due meanwhile reach its buffers before it plays
+// the next one (frames that come just before the listener's frame is due).
+class SteppedListener final : public vendors::trtc::TRTCAudioFrameDelegate {
+public:
+    void onLocalProcessedAudioFrame(const int16_t*, int) override {}
+    void onMixedPlayAudioFrame(const int16_t* samples, int count) override
+    {
+        mixed.add(samples, count);
+        std::unique_lock lock(m_mutex);
+        ++m_played;
+        m_changed.notify_all();
+        m_changed.wait(lock, [&] { return m_free || m_allowed >= m_played; });
+    }
+    // Lets the thread, waiting after a frame, play the frame due and waits
+    // (with a generous bound) until it has.
+    bool next()
+    {
+        std::unique_lock lock(m_mutex);
+        m_allowed = m_played;
+        m_changed.notify_all();
+        return m_changed.wait_for(lock, std::chrono::seconds(20), [&] { return m_played > m_allowed; });
+    }
+    // Waits (with a generous bound) until the thread played its first frame.
+    bool first()
+    {
+        std::unique_lock lock(m_mutex);
+        return m_changed.wait_for(lock, std::chrono::seconds(20), [&] { return m_played > 0; });
+    }
+    // Lets the thread run freely from now on.
+    void free()
+    {
+        std::lock_guard lock(m_mutex);
+        m_free = true;
+        m_changed.notify_all();
+    }
+
+    FrameLog mixed;
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    int64_t m_played = 0;
+    int64_t m_allowed = 0;
+    bool m_free = false;
+};
+
+// A listener joins a room where two talk, their frames coming just before
+// each of its frames is due, and is seated after two seconds and talks too.
+// From its first second on it holds its target depth in every reading of
+// its kit's counts, and it plays every frame of both talkers once and in
+// order (a coded voice each), around its seating too, with nothing
+// concealed or skipped. Started on its depth alone, a buffer whose frames
+// come just before they are due keeps one frame less, for good.
+TEST_F(TrtcRoomTest, AListenerWhoJoinsATalkingRoomAndIsSeatedHoldsItsTargetDepth)
+{
+    using namespace std::chrono_literals;
+    constexpr double kOwnerVoice = 500;
+    constexpr double kSecondVoice = 1200;
+    constexpr double kListenerVoice = 2000;
+    media::Microphone::setInjectedSource(std::make_shared<CodedVoices>(std::vector<double> { kOwnerVoice, kSecondVoice, kListenerVoice }));
+    const auto run = [](const std::function<bool()>& done) { return foundation::RunLoop::main().runUntil(done, 20s); };
+    TRTCCloud second;
+    auto secondEvents = std::make_shared<RecordingDelegate>();
+    second.setDelegate(secondEvents);
+    auto listener = std::make_shared<SteppedListener>();
+    audience->setAudioFrameDelegate(listener);
+    // However the test ends, the listener's thread is let go before the
+    // listener leaves.
+    const std::unique_ptr<SteppedListener, void (*)(SteppedListener*)> freed(listener.get(), [](SteppedListener* held) { held->free(); });
+
+    // Both in the room, then the owner talks (its sound thread reads the
+    // first voice) and the second talker: each hears every frame the other
+    // sends.
+    anchor->enterRoom(paramsFor("anchor", 4242, TRTCRoleAnchor), TRTCAppSceneVoiceChatRoom);
+    second.enterRoom(paramsFor("second", 4242, TRTCRoleAnchor), TRTCAppSceneVoiceChatRoom);
+    ASSERT_TRUE(run([&] { return anchor->isInRoom() && second.isInRoom(); }));
+    anchor->startLocalAudio();
+    stepFrames(clock, 1, { anchor.get(), &second });
+    second.startLocalAudio();
+    ASSERT_TRUE(run([&] { return secondEvents->audio.size() == 1 && anchorEvents->audio.size() == 1; }));
+    // The talkers ran the frames due and hold every frame the others sent
+    // (the listener's too, once it talks).
+    const auto talkersSettled = [&] {
+        return settle({ anchor.get(), &second }) && run([&] {
+            const int64_t listenerSent = audience->audioStatistics().framesSent;
+            return anchor->audioStatistics().framesReceived == second.audioStatistics().framesSent + listenerSent
+                && second.audioStatistics().framesReceived == anchor->audioStatistics().framesSent + listenerSent;
+        });
+    };
+    for (int frame = 0; frame < 10; ++frame) {
+        clock.advance(20ms);
+        ASSERT_TRUE(talkersSettled());
+    }
+
+    audience->enterRoom(paramsFor("listener", 4242, TRTCRoleAudience), TRTCAppSceneVoiceChatRoom);
+    ASSERT_TRUE(run([&] { return audience->isInRoom() && audienceEvents->audio.size() == 2; }));
+    const int64_t sentBefore = anchor->audioStatistics().framesSent + second.audioStatistics().framesSent;
+    // Each frame: the talkers' frames due reach the listener, then it plays
+    // (its first frame runs as soon as it falls due).
+    int steps = 0;
+    const auto step = [&] {
+        clock.advance(20ms);
+        EXPECT_TRUE(talkersSettled());
+        EXPECT_TRUE(run([&] {
+            return audience->audioStatistics().framesReceived
+                == anchor->audioStatistics().framesSent + second.audioStatistics().framesSent - sentBefore;
+        })) << "received " << audience->audioStatistics().framesReceived << ", sent " << anchor->audioStatistics().framesSent
+            << " and " << second.audioStatistics().framesSent << " less " << sentBefore;
+        const bool firstFrame = steps++ == 0;
+        return !::testing::Test::HasFailure() && (firstFrame ? listener->first() : listener->next());
+    };
+    std::vector<int> readings;
+    for (int frame = 0; frame < 220; ++frame) {
+        if (frame == 80) {
+            audience->switchRole(TRTCRoleAnchor);
+            audience->startLocalAudio();
+        }
+        ASSERT_TRUE(step()) << "frame " << frame;
+        if (frame >= 50)
+            readings.push_back(audience->audioStatistics().fewestFramesWaiting);
+    }
+    listener->free();
+    EXPECT_GT(audience->audioStatistics().framesSent, 0) << "the listener never talked";
+
+    const auto shallow = std::count_if(readings.begin(), readings.end(),
+        [](int waiting) { return waiting < static_cast<int>(vendors::trtc::TRTCPlayoutBuffer::kStartFrames); });
+    EXPECT_EQ(shallow, 0) << "readings under the target depth, of " << readings.size();
+    for (const double voice : { kOwnerVoice, kSecondVoice }) {
+        const std::vector<int> codes = codesOf(listener->mixed.frames(), voice);
+        ASSERT_GT(codes.size(), 200u) << voice << " Hz";
+        EXPECT_EQ(firstBreakIn(codes), codes.size()) << voice << " Hz: a frame lost, repeated or concealed";
+    }
+    EXPECT_EQ(audience->audioStatistics().framesConcealed, 0);
+    EXPECT_EQ(audience->audioStatistics().framesSkipped, 0);
     second.exitRoom();
 }
 
@@ -738,7 +1073,7 @@ TEST_F(TrtcRoomTest, TheMixReachesTheSoundDevice)
         while (std::chrono::steady_clock::now() < deadline) {
             const uintmax_t now = written();
             if (now == 0) {
-                // No device yet: it opens with the first sound to play.
+                // No device yet: it opens once there is sound to play.
                 clock.advance(std::chrono::milliseconds(20));
             } else if (now > counted) {
                 const double seconds = static_cast<double>(now - counted) / kBytesPerSecond;

@@ -13,9 +13,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -30,9 +33,25 @@ std::vector<int16_t> frameOf(int16_t value)
     return std::vector<int16_t>(960, value);
 }
 
+// A playout buffer popped a frame apart, as the sound thread does, with the
+// frames pushed between two pops coming half a frame before the next one.
+class FedBuffer : public TRTCPlayoutBuffer {
+public:
+    void push(std::vector<int16_t> frame) { TRTCPlayoutBuffer::push(std::move(frame), m_now - kFrameDuration / 2); }
+    bool pop(std::vector<int16_t>& out)
+    {
+        const bool played = TRTCPlayoutBuffer::pop(out, m_now);
+        m_now += kFrameDuration;
+        return played;
+    }
+
+private:
+    TimePoint m_now { std::chrono::seconds(1) };
+};
+
 // The buffer fed one frame per pop (numbered from `next`), `count` times;
 // the values played, 0 for silence.
-std::vector<int> playSteady(TRTCPlayoutBuffer& buffer, int& next, int count)
+std::vector<int> playSteady(FedBuffer& buffer, int& next, int count)
 {
     std::vector<int> played;
     for (int i = 0; i < count; ++i) {
@@ -45,7 +64,7 @@ std::vector<int> playSteady(TRTCPlayoutBuffer& buffer, int& next, int count)
 
 // A silent buffer given frames from `first` on: silent until its start
 // depth has gathered, then the first of them.
-void expectGathersThenPlaysTheFirst(TRTCPlayoutBuffer& buffer, int first)
+void expectGathersThenPlaysTheFirst(FedBuffer& buffer, int first)
 {
     std::vector<int16_t> out;
     buffer.push(frameOf(static_cast<int16_t>(first)));
@@ -58,7 +77,7 @@ void expectGathersThenPlaysTheFirst(TRTCPlayoutBuffer& buffer, int first)
 
 TEST(TrtcPlayoutBufferTest, AMissingFrameIsConcealedByTheLastOneFadingAndALongGapFallsSilent)
 {
-    TRTCPlayoutBuffer buffer;
+    FedBuffer buffer;
     int next = 1000;
     playSteady(buffer, next, 20);
     // Everything queued is played, then the last frame again, fading: each
@@ -86,7 +105,7 @@ TEST(TrtcPlayoutBufferTest, AMissingFrameIsConcealedByTheLastOneFadingAndALongGa
 
     // Frames that come within the concealment are played once the depth is
     // back, the first of them first.
-    TRTCPlayoutBuffer late;
+    FedBuffer late;
     int lateNext = 1;
     playSteady(late, lateNext, 10);
     while (late.size() > 0)
@@ -117,7 +136,7 @@ TEST(TrtcPlayoutBufferTest, ABurstIsPlayedWholeAndItsBacklogDrainsBackToTheTarge
              Case { 60, 0, "1.2 s" }, Case { 25, 25, "a talker held up 500 ms" },
              Case { 75, 75, "a talker held up 1.5 s" } }) {
         SCOPED_TRACE(row.what);
-        TRTCPlayoutBuffer buffer;
+        FedBuffer buffer;
         int next = 1;
         playSteady(buffer, next, 37);
         std::vector<int16_t> out;
@@ -163,7 +182,7 @@ TEST(TrtcPlayoutBufferTest, AStreamThatEndsIsPlayedOutThenSilentWithNothingConce
     for (const Case& row : { Case { "frames still waiting", 20, 0, 0 }, Case { "a word shorter than the start depth", 0, 2, 0 },
              Case { "a burst waiting", 20, 12, 0 }, Case { "the end known while a gap is concealed", 20, 0, 1 } }) {
         SCOPED_TRACE(row.what);
-        TRTCPlayoutBuffer buffer;
+        FedBuffer buffer;
         int next = 1;
         playSteady(buffer, next, row.steady);
         for (int i = 0; i < row.word; ++i)
@@ -194,9 +213,102 @@ TEST(TrtcPlayoutBufferTest, AStreamThatEndsIsPlayedOutThenSilentWithNothingConce
     }
 }
 
+// A frame lost on the way (nothing concealed: the cushion covered it) leaves
+// the buffer a frame shallower while the frames after it come on time. It
+// builds its cushion back with one stretched frame, at a quiet moment when
+// the voice has one and after a wait when it never falls quiet, with
+// nothing concealed, skipped or played twice as it was; a frame that then
+// comes two frames late is absorbed.
+TEST(TrtcPlayoutBufferTest, AShallowBufferBuildsItsCushionBackWithAStretchedFrame)
+{
+    constexpr double kLevel = 16384;
+    struct Case {
+        const char* what;
+        std::function<std::vector<int16_t>(int)> frame;
+        bool hasQuietMoments;
+    };
+    const Case cases[] = {
+        { "a steady tone",
+            [](int n) {
+                std::vector<int16_t> samples(960);
+                for (size_t i = 0; i < samples.size(); ++i)
+                    samples[i] = static_cast<int16_t>(std::lround(kLevel * std::sin(2 * M_PI * 440.0 * (n * 960.0 + i) / 48000.0)));
+                return samples;
+            },
+            false },
+        // Words of 15 loud frames with 5 quiet ones between, each frame its
+        // own level.
+        { "words with quiet between", [](int n) { return frameOf(static_cast<int16_t>(n % 20 < 15 ? 10000 + n : 100 + n)); },
+            true },
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.what);
+        FedBuffer buffer;
+        int next = 0;
+        std::vector<std::vector<int16_t>> played;
+        const auto step = [&](int pushes) {
+            for (int i = 0; i < pushes; ++i)
+                buffer.push(row.frame(next++));
+            std::vector<int16_t> out;
+            played.push_back(buffer.pop(out) ? out : std::vector<int16_t>(960, 0));
+        };
+        for (int i = 0; i < 40; ++i)
+            step(1);
+        // One frame lost on the way.
+        ++next;
+        const size_t lostAt = played.size();
+        step(0);
+        for (int i = 0; i < 150; ++i)
+            step(1);
+        EXPECT_EQ(buffer.concealedFrames(), 0);
+        EXPECT_EQ(buffer.skippedFrames(), 0);
+        ASSERT_EQ(buffer.stretchedFrames(), 1);
+
+        // The stretched frame is the one played that was never sent.
+        std::vector<std::vector<int16_t>> sent;
+        for (int n = 0; n < next; ++n)
+            sent.push_back(row.frame(n));
+        size_t stretchedAt = 0;
+        for (size_t i = lostAt + 1; i < played.size(); ++i) {
+            const bool wasSent = std::find(sent.begin(), sent.end(), played[i]) != sent.end();
+            if (!wasSent || played[i] == played[i - 1]) {
+                EXPECT_EQ(stretchedAt, 0u) << "frame " << i << " is not one that was sent, played once";
+                stretchedAt = i;
+            }
+        }
+        ASSERT_GT(stretchedAt, lostAt);
+        ASSERT_LT(stretchedAt + 1, played.size());
+        if (row.hasQuietMoments) {
+            EXPECT_LT(peakOf(played[stretchedAt]), TRTCPlayoutBuffer::kQuietPeak) << "stretched at a loud frame";
+            EXPECT_LE(stretchedAt - lostAt, static_cast<size_t>(TRTCPlayoutBuffer::kWindowFrames + 20));
+        } else {
+            // It holds the tone at its level, and sample to sample its joins
+            // move no more than the tone does.
+            std::vector<int16_t> joined;
+            for (size_t i = stretchedAt - 1; i <= stretchedAt + 1; ++i)
+                joined.insert(joined.end(), played[i].begin(), played[i].end());
+            int steepest = 0;
+            for (size_t i = 1; i < joined.size(); ++i)
+                steepest = std::max(steepest, std::abs(joined[i] - joined[i - 1]));
+            EXPECT_LE(steepest, 2 * M_PI * 440 / 48000 * kLevel * 1.1);
+            EXPECT_NEAR(peakOf(played[stretchedAt]), kLevel, 50);
+            EXPECT_NEAR(dominantFrequency(played[stretchedAt]), 440, 25);
+        }
+
+        // The cushion is back: a frame two frames late is absorbed.
+        step(0);
+        step(0);
+        step(3);
+        for (int i = 0; i < 10; ++i)
+            step(1);
+        EXPECT_EQ(buffer.concealedFrames(), 0);
+        EXPECT_EQ(buffer.skippedFrames(), 0);
+    }
+}
+
 TEST(TrtcPlayoutBufferTest, RecurringGapsDeepenTheBufferAndCalmMakesItShallowAgain)
 {
-    TRTCPlayoutBuffer buffer;
+    FedBuffer buffer;
     int next = 1;
     std::vector<int16_t> out;
     playSteady(buffer, next, 20);

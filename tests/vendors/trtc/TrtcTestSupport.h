@@ -24,6 +24,7 @@
 #include <functional>
 #include <initializer_list>
 #include <iostream>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -259,6 +260,95 @@ inline double medianFrameFrequency(const std::vector<int16_t>& samples)
         return 0;
     std::sort(frequencies.begin(), frequencies.end());
     return frequencies[frequencies.size() / 2];
+}
+
+// The microphones of several devices in one process, each speaking a coded
+// voice: every 20 ms frame a tone of the device's own frequency (a whole
+// number of periods in a frame, so the voices of a mix can be told apart
+// frame by frame) at a level of its own, kCodeBase + kCodeStep times the
+// frame's number modulo kCodes. Each sound thread that reads is a device of
+// its own, given the next of the frequencies in the order they first read.
+class CodedVoices final : public media::AudioInputSource {
+public:
+    static constexpr int kCodes = 128;
+    static constexpr double kCodeBase = 3000;
+    static constexpr double kCodeStep = 90;
+
+    explicit CodedVoices(std::vector<double> frequencies)
+        : m_frequencies(std::move(frequencies))
+    {
+    }
+    void read(int16_t* out, int64_t frames, int sampleRate, int channels) override
+    {
+        double frequency = 0;
+        int64_t number = 0;
+        {
+            std::lock_guard lock(m_mutex);
+            auto found = m_voices.find(std::this_thread::get_id());
+            if (found == m_voices.end()) {
+                const double next = m_voices.size() < m_frequencies.size() ? m_frequencies[m_voices.size()] : 0;
+                found = m_voices.emplace(std::this_thread::get_id(), Voice { next, 0 }).first;
+            }
+            frequency = found->second.frequency;
+            number = found->second.frames++;
+        }
+        const double level = kCodeBase + kCodeStep * static_cast<double>(number % kCodes);
+        for (int64_t i = 0; i < frames; ++i) {
+            const double value = level * std::sin(2 * M_PI * frequency * static_cast<double>(i) / sampleRate);
+            for (int channel = 0; channel < channels; ++channel)
+                out[i * channels + channel] = static_cast<int16_t>(std::lround(value));
+        }
+    }
+
+    // The code of the voice of `frequency` in a played 20 ms frame: its
+    // frame number modulo kCodes, or -1 when the frame does not carry one of
+    // the voice's levels (silence, or a concealing frame fading out).
+    static int codeIn(const std::vector<int16_t>& frame, double frequency)
+    {
+        const double level = 2 * std::sqrt(powerAt(frame, frequency)) / static_cast<double>(frame.size());
+        const double code = (level - kCodeBase) / kCodeStep;
+        const long rounded = std::lround(code);
+        if (rounded < 0 || rounded >= kCodes || std::abs(code - static_cast<double>(rounded)) > 0.25)
+            return -1;
+        return static_cast<int>(rounded);
+    }
+
+private:
+    struct Voice {
+        double frequency;
+        int64_t frames;
+    };
+    std::vector<double> m_frequencies;
+    std::mutex m_mutex;
+    std::map<std::thread::id, Voice> m_voices;
+};
+
+// The codes of the voice of `frequency` in the frames, from its first frame
+// that carries one: -1 where a frame carries none.
+inline std::vector<int> codesOf(const std::vector<std::vector<int16_t>>& frames, double frequency)
+{
+    std::vector<int> codes;
+    for (const auto& frame : frames) {
+        const int code = CodedVoices::codeIn(frame, frequency);
+        if (code >= 0 || !codes.empty())
+            codes.push_back(code);
+    }
+    return codes;
+}
+
+// Where a run of codes breaks: the first index whose code does not follow
+// the one before (a frame lost, repeated or concealed), or the run's length
+// when none does. Silence (-1) after the last code ends the run.
+inline size_t firstBreakIn(const std::vector<int>& codes)
+{
+    size_t end = codes.size();
+    while (end > 0 && codes[end - 1] < 0)
+        --end;
+    for (size_t i = 1; i < end; ++i) {
+        if (codes[i] != (codes[i - 1] + 1) % CodedVoices::kCodes)
+            return i;
+    }
+    return codes.size();
 }
 
 // Moves the manual clock in 20 ms frames and runs the main loop (waiting a

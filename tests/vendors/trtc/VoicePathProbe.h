@@ -219,11 +219,15 @@ struct VoicePathRun {
         std::chrono::milliseconds length;
     };
     std::vector<Stall> stalls;
+    // The listener enters the room a second after the talker, while it
+    // talks; otherwise it is in the room before the talker enters.
+    bool listenerJoinsTalk = false;
     // The room service's thread: ordinary, or raised as if the service ran
     // on a machine of its own.
     InProcessRoomServer::ServiceThread serviceThread = InProcessRoomServer::ServiceThread::Ordinary;
     // When set, the listener's sound counts every 100 ms from when it first
-    // played, as offsets from then.
+    // played, as offsets from then, with the most frames it had waiting in
+    // those 100 ms.
     std::vector<std::pair<std::chrono::milliseconds, vendors::trtc::TRTCAudioStatistics>>* listenerLog = nullptr;
 };
 
@@ -255,28 +259,61 @@ inline void runVoicePath(const VoicePathRun& run, const std::function<void(const
         talker.setAudioFrameDelegate(talkerStall);
         listener.setDelegate(listenerEvents);
         listener.setAudioFrameDelegate(listenerStall);
-        listener.enterRoom(paramsFor("listener", 4242, vendors::trtc::TRTCRoleAudience),
-            vendors::trtc::TRTCAppSceneVoiceChatRoom);
+        const auto enterListener = [&] {
+            listener.enterRoom(paramsFor("listener", 4242, vendors::trtc::TRTCRoleAudience),
+                vendors::trtc::TRTCAppSceneVoiceChatRoom);
+        };
+        if (!run.listenerJoinsTalk)
+            enterListener();
         talker.startLocalAudio();
         talker.enterRoom(paramsFor("talker", 4242, vendors::trtc::TRTCRoleAnchor), vendors::trtc::TRTCAppSceneVoiceChatRoom);
-        // The listener's device opens with the first sound it plays.
+        if (run.listenerJoinsTalk) {
+            const auto talking = std::chrono::steady_clock::now();
+            foundation::RunLoop::main().runUntil([&] { return std::chrono::steady_clock::now() - talking >= 1s; }, 2s);
+            enterListener();
+        }
+        // The listener's device opens once it has sound to play.
         playing = server.ready() && foundation::RunLoop::main().runUntil([&] {
             std::error_code error;
             return std::filesystem::file_size(run.wavePath, error) > 48000 && !error;
         }, 30s);
         start = std::chrono::steady_clock::now();
         // Whether `at` has come, noting the listener's counts on the way.
+        // The listener's counts, read every millisecond on a thread of its
+        // own: each 100 ms noted with the most frames it had waiting in that
+        // time (the depth once the frame due has come, whenever in the
+        // frame's 20 ms it comes).
+        std::atomic<bool> sampled { false };
+        std::thread sampler;
+        if (run.listenerLog) {
+            sampler = std::thread([&] {
+                auto slot = std::chrono::steady_clock::now();
+                int most = 0;
+                while (!sampled) {
+                    vendors::trtc::TRTCAudioStatistics counts = listener.audioStatistics();
+                    most = std::max(most, counts.framesWaiting);
+                    const auto now = std::chrono::steady_clock::now();
+                    if (now - slot >= 100ms) {
+                        counts.framesWaiting = most;
+                        run.listenerLog->emplace_back(std::chrono::duration_cast<std::chrono::milliseconds>(now - start), counts);
+                        slot = now;
+                        most = 0;
+                    }
+                    std::this_thread::sleep_for(1ms);
+                }
+            });
+        }
         const auto reached = [&](std::chrono::milliseconds at) {
-            const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
-            if (run.listenerLog && (run.listenerLog->empty() || elapsed >= run.listenerLog->back().first + 100ms))
-                run.listenerLog->emplace_back(elapsed, listener.audioStatistics());
-            return elapsed >= at;
+            return std::chrono::steady_clock::now() - start >= at;
         };
         for (const VoicePathRun::Stall& stall : run.stalls) {
             foundation::RunLoop::main().runUntil([&] { return reached(stall.at); }, run.length);
             (stall.talker ? talkerStall : listenerStall)->hold(stall.length);
         }
         foundation::RunLoop::main().runUntil([&] { return reached(run.length); }, run.length);
+        sampled = true;
+        if (sampler.joinable())
+            sampler.join();
         listener.exitRoom();
         talker.exitRoom();
         foundation::RunLoop::main().runUntil([&] { return !listenerEvents->exitReasons.empty() && !talkerEvents->exitReasons.empty(); }, 5s);

@@ -521,8 +521,13 @@ TEST_F(VoiceRoomClientTest, AMemberWhoseAudioLinkDroppedComesBackAndIsHeardAgain
     EXPECT_TRUE(member.trtc.isReentering());
     EXPECT_EQ(member.client.selfSeatIndex(), -1);
     // The owner's kit hears on its own link that the member left, behind
-    // every frame relayed before, and lets the member's sound go.
-    EXPECT_TRUE(until([&] { return owner.trtc.audioStatistics().remoteUsers == 0; }));
+    // every frame relayed before, plays those out and lets the member's
+    // sound go (within a buffer's frames, far inside the member's wait to
+    // enter again).
+    EXPECT_TRUE(trtctest::stepUntil(clock, [&] {
+        trtctest::settle({ &owner.trtc });
+        return owner.trtc.audioStatistics().remoteUsers == 0;
+    }));
     EXPECT_EQ(peakOf(owner, 25), 0) << "a dropped member is not heard";
 
     // Out of the audio room: taking a seat fails with its reason, and so

@@ -68,7 +68,8 @@ class TRTCAudioPipeline {
 public:
     static constexpr int kFrameSamples = 960;
     static constexpr int kSampleRate = 48000;
-    static constexpr std::chrono::milliseconds kFrameDuration { 20 };
+    // The playout buffers time their cushions in frames of the same length.
+    static constexpr std::chrono::milliseconds kFrameDuration = TRTCPlayoutBuffer::kFrameDuration;
     static constexpr int64_t kMostCatchUp = 50;
     static constexpr std::chrono::milliseconds kPoll { 2 };
     static constexpr int kOutputLead = 2;

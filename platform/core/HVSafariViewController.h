@@ -1,13 +1,19 @@
 #pragma once
 
+#include "platform/core/HVPageDialogs.h"
+
 #include "os/ui/SafariViewController.h"
 
 #include <memory>
 #include <string>
+#include <vector>
 
 // The SDK's in-app browser for pages that leave the SDK's look (trade pages,
 // adverts, downloads): portrait only, the theme colour on its controls and
-// a close-style dismiss button. Callers present it from the panel's view
+// a close-style dismiss button. A page's alert() and confirm() show over the
+// browser as on the SDK's other web views, and the page waits for the
+// player's answer; a browser closed with one up ends it as the backdrop
+// would (a confirm answers NO). Callers present it from the panel's view
 // controller. Main thread.
 class HVSafariViewController : public ui::SafariViewController {
 public:
@@ -25,4 +31,14 @@ public:
 
 protected:
     void viewDidLoad() override;
+    void viewDidDisappear(bool animated) override;
+
+private:
+    // Shows the page's dialogs over the browser while it is on screen.
+    void showPageDialogs();
+    // What the browser shows them over; none while it is off screen.
+    std::shared_ptr<ui::View> dialogHost();
+
+    // The ends of the dialogs shown since the browser last went away.
+    std::vector<HVPageDialogs::End> m_pageDialogs;
 };

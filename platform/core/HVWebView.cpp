@@ -1,15 +1,14 @@
 #include "platform/core/HVWebView.h"
 
-#include "platform/core/HVAlertHelper.h"
 #include "platform/core/HVColor.h"
 #include "platform/core/HVFont.h"
 #include "platform/core/HVInterfaceHelper.h"
+#include "platform/core/HVPageDialogs.h"
 
 #include "os/foundation/RunLoop.h"
 #include "os/foundation/UrlEncoding.h"
 #include "os/ui/ActivityIndicator.h"
 #include "os/ui/Label.h"
-#include "os/ui/PopupPresenter.h"
 #include "os/ui/ScrollView.h"
 #include "os/ui/Window.h"
 
@@ -33,36 +32,6 @@ const char* const kFixedScaleScript
 // Text in the theme colour on a transparent body, to sit on the panel.
 const char* const kTextColourScript = "document.getElementsByTagName('body')[0].style.webkitTextFillColor= '#FAAF3B'";
 const char* const kClearBodyScript = "document.body.style.backgroundColor=\"#00000000\"";
-
-// The page's dialog ends once: a button tapped while the backdrop's close
-// is still fading must not answer again.
-template <typename... Args>
-std::function<void(Args...)> once(std::function<void(Args...)> completion)
-{
-    auto done = std::make_shared<bool>(false);
-    return [done, completion = std::move(completion)](Args... args) {
-        if (std::exchange(*done, true))
-            return;
-        completion(args...);
-    };
-}
-
-// Shows the alert on the top visible window; the page's dialog ends once,
-// by a button or by a tap on the backdrop (which the alert would otherwise
-// take as a plain close and leave the page waiting for ever).
-void present(const std::shared_ptr<ui::PopupPresenter>& alert, std::function<void()> backdropAnswer)
-{
-    auto window = HVInterfaceHelper::hv_topVisibleWindow();
-    if (!window) {
-        backdropAnswer();
-        return;
-    }
-    alert->setMaskTouchedHandler([backdropAnswer = std::move(backdropAnswer)](ui::PopupPresenter& presenter) {
-        presenter.dismiss();
-        backdropAnswer();
-    });
-    alert->showInView(*window);
-}
 
 } // namespace
 
@@ -163,15 +132,14 @@ void HVWebView::configureWebView(ui::WebView& web)
             m_webView->loadRequest(url);
         return nullptr;
     };
-    dialogs.runJavaScriptAlertPanel = [this, alive](const std::string& message, std::function<void()> completion) {
-        if (alive.expired())
-            return completion();
-        runAlert(message, std::move(completion));
+    // The page's dialogs show on the top visible window.
+    dialogs.runJavaScriptAlertPanel = [alive](const std::string& message, std::function<void()> completion) {
+        HVPageDialogs::runAlert(alive.expired() ? nullptr : HVInterfaceHelper::hv_topVisibleWindow(), message,
+            std::move(completion));
     };
-    dialogs.runJavaScriptConfirmPanel = [this, alive](const std::string& message, std::function<void(bool)> completion) {
-        if (alive.expired())
-            return completion(false);
-        runConfirm(message, std::move(completion));
+    dialogs.runJavaScriptConfirmPanel = [alive](const std::string& message, std::function<void(bool)> completion) {
+        HVPageDialogs::runConfirm(alive.expired() ? nullptr : HVInterfaceHelper::hv_topVisibleWindow(), message,
+            std::move(completion));
     };
     web.setUIDelegate(std::move(dialogs));
 
@@ -233,32 +201,6 @@ void HVWebView::didFinishNavigation()
             m_webView->requestFrame(oneDone);
     });
     foundation::RunLoop::main().postAfter(kShowDelay, oneDone);
-}
-
-void HVWebView::runAlert(const std::string& message, std::function<void()> pageCompletion)
-{
-    const auto completion = once(std::move(pageCompletion));
-    auto alert = HVAlertHelper::alertWithTitle("提示", message, "确定", [completion](ui::PopupPresenter& presenter) {
-        presenter.dismiss();
-        completion();
-    });
-    present(alert, completion);
-}
-
-void HVWebView::runConfirm(const std::string& message, std::function<void(bool)> pageCompletion)
-{
-    const auto completion = once(std::move(pageCompletion));
-    auto alert = HVAlertHelper::alertWithTitle(
-        "提示", message, std::string("取消"), "确定",
-        [completion](ui::PopupPresenter& presenter) {
-            presenter.dismiss();
-            completion(false);
-        },
-        [completion](ui::PopupPresenter& presenter) {
-            presenter.dismiss();
-            completion(true);
-        });
-    present(alert, [completion] { completion(false); });
 }
 
 void HVWebView::userContentControllerDidReceiveScriptMessage(const ui::ScriptMessage&)

@@ -59,8 +59,6 @@ protected:
 private:
     void configureWebView(ui::WebView& web);
     void didFinishNavigation();
-    void runAlert(const std::string& message, std::function<void()> completion);
-    void runConfirm(const std::string& message, std::function<void(bool)> completion);
 
     std::weak_ptr<HVWebViewDelegate> m_delegate;
     std::shared_ptr<ui::WebView> m_webView;

@@ -1,5 +1,7 @@
 #include "GameClientTestSupport.h"
 
+#include "os/gl/PngCodec.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -320,6 +322,90 @@ TEST(GameClientUserCentreProgramTest, TheTradeEntryShowsTheTradePageOfTheWebHost
     EXPECT_EQ(url.rfind(run.origin() + "/Wap/Trade/index?gameId=", 0), 0u) << url;
     EXPECT_NE(url.find("&sdkUserId="), std::string::npos) << url;
     EXPECT_EQ(url.find("sdkUserId=501"), std::string::npos) << url;
+}
+
+// A trade's page opened from the trade list in the in-app browser, with the
+// real web engine: its 购买 button asks confirm() and then alert(). Each
+// shows over the browser as the SDK's alert and the page waits for the
+// player; 确定 answers yes (only a yes leads the page to its alert and to
+// "购买申请已提交。"), 取消 no.
+TEST(GameClientUserCentreProgramTest, ATradePagesConfirmAndAlertWaitForThePlayer)
+{
+    GameClientRun run(GameClientRun::AsRunScript {});
+    ASSERT_TRUE(run.prepare());
+    const std::filesystem::path folder = run.folder();
+    const auto snapshot = [&](const char* name) {
+        return R"({"after": 20, "snapshot": ")" + (folder / name).string() + "\"}\n";
+    };
+    // The page's 购买 button, under the browser's bar and the trade's lines.
+    const std::string buy = R"({"after": 5, "tap": [60, 176]})" "\n";
+    std::string drive = GameClientRun::platformLoginSteps() + closeThePayPageAndOpenTheBall();
+    drive += R"({"after": 30, "tap": {"id": "hv_tab_3"}})" "\n"
+             R"({"after": 1, "wait": {"text": "小号交易", "frames": 3600}})" "\n"
+             R"({"after": 30, "tap": {"text": "小号交易"}})" "\n"
+             R"({"after": 1, "wait": {"text": "暂无在售账号，请稍后再来看看。", "frames": 3600}})" "\n"
+             R"({"after": 5, "web": {"navigate": ")" + run.origin() + R"(/Wap/trade/details?tradeId=7"}})" "\n"
+             R"({"after": 1, "wait": {"text": "交易编号：7", "frames": 3600}})" "\n"
+           + snapshot("trade-details.png") + buy
+           + R"({"after": 1, "wait": {"opaque": "确定购买？", "frames": 3600}})" "\n" + snapshot("trade-confirm.png")
+           + R"({"after": 5, "tap": {"id": "confirmButton"}})" "\n"
+             R"({"after": 1, "wait": {"opaque": "该账号正在审核中，审核通过后即可付款。", "frames": 3600}})" "\n"
+           + snapshot("trade-alert.png")
+           + R"({"after": 5, "tap": {"id": "confirmButton"}})" "\n"
+             R"({"after": 1, "wait": {"text": "购买申请已提交。", "frames": 3600}})" "\n"
+             R"({"after": 1, "wait": {"gone": "提示", "frames": 600}})" "\n"
+           + snapshot("trade-bought.png") + buy
+           + R"({"after": 1, "wait": {"opaque": "确定购买？", "frames": 3600}})" "\n"
+             R"({"after": 5, "tap": {"id": "cancelButton"}})" "\n"
+             R"({"after": 1, "wait": {"text": "已取消购买。", "frames": 3600}})" "\n"
+           + snapshot("trade-cancelled.png");
+    run.start({ "--web-engine", "hosted", "--drive", run.writeFile("drive.jsonl", drive).string() });
+    const std::filesystem::path last = folder / "trade-cancelled.png";
+    ASSERT_TRUE(waitUntil([&] { return std::filesystem::exists(last) || driveFailed(run); })) << run.logText();
+    EXPECT_FALSE(driveFailed(run)) << run.logText();
+    EXPECT_EQ(run.stop(), 0);
+    const std::vector<std::filesystem::path> pictures = { folder / "trade-details.png", folder / "trade-confirm.png",
+        folder / "trade-alert.png", folder / "trade-bought.png", last };
+    gameclienttest::keepSnapshots(pictures);
+
+    // What the player saw, in order: each dialog as a popup with its
+    // buttons, and the page's answer only after it.
+    std::vector<std::string> seen;
+    for (const nlohmann::json& line : transcriptLines(run.transcript())) {
+        const std::string kind = line.value("kind", "");
+        if (kind == "web-alert" || kind == "web-confirm")
+            seen.push_back(kind + " " + line.value("message", ""));
+        else if (kind == "web-alert-done")
+            seen.push_back(kind);
+        else if (kind == "web-confirm-done")
+            seen.push_back(kind + (line.value("answer", false) ? " yes" : " no"));
+        else if (kind == "popup" && line.value("texts", nlohmann::json::array()).size() > 0
+            && line["texts"][0] == "提示")
+            seen.push_back("popup " + line.value("buttons", nlohmann::json::array()).dump());
+    }
+    const std::vector<std::string> expected = {
+        "web-confirm 确定购买？", R"(popup ["取消","确定"])", "web-confirm-done yes",
+        "web-alert 该账号正在审核中，审核通过后即可付款。", R"(popup ["确定"])", "web-alert-done",
+        "web-confirm 确定购买？", R"(popup ["取消","确定"])", "web-confirm-done no",
+    };
+    EXPECT_EQ(seen, expected);
+
+    // The dialogs are drawn over the page: the card's black at the screen's
+    // middle on a dimmed page, and the page white again once they are gone.
+    struct Shot {
+        size_t picture;
+        bool dialog;
+    };
+    for (const Shot& shot : { Shot { 0, false }, Shot { 1, true }, Shot { 2, true }, Shot { 3, false } }) {
+        SCOPED_TRACE(pictures[shot.picture].filename().string());
+        const auto screen = gl::readPngFile(pictures[shot.picture].string());
+        ASSERT_TRUE(screen);
+        const auto red = [&](int x, int y) { return int(screen->pixels[(size_t(y) * screen->width + x) * 4]); };
+        const int middle = red(screen->width / 2, screen->height / 2);
+        const int corner = red(screen->width * 9 / 10, screen->height * 9 / 10);
+        EXPECT_EQ(middle < 40, shot.dialog) << middle;
+        EXPECT_EQ(corner < 230, shot.dialog) << corner;
+    }
 }
 
 } // namespace

@@ -35,6 +35,16 @@ std::string page(std::string_view title, std::string_view body)
         + std::string(kPlatformPageLogo) + "<h1>" + std::string(title) + "</h1>" + std::string(body) + "</body></html>";
 }
 
+// A trade's buy button: the site asks the buyer to confirm, then tells why
+// the account cannot be paid for yet, and shows the outcome on the page.
+constexpr std::string_view kBuyButton
+    = "<p><button id=\"buy\" style=\"font-size:15px;padding:6px 28px\">购买</button></p><p id=\"outcome\"></p>"
+      "<script>document.getElementById('buy').onclick = function () {"
+      "var outcome = document.getElementById('outcome');"
+      "if (!confirm('确定购买？')) { outcome.textContent = '已取消购买。'; return; }"
+      "alert('该账号正在审核中，审核通过后即可付款。');"
+      "outcome.textContent = '购买申请已提交。'; };</script>";
+
 } // namespace
 
 std::optional<std::string> platformWebPicture(std::string_view path)
@@ -65,7 +75,8 @@ std::optional<std::string> platformWebPage(std::string_view path, std::string_vi
         const std::string trade = queryValue(query, "tradeId");
         if (trade.empty())
             return std::nullopt;
-        return page("交易详情", "<p>交易编号：" + htmlEscaped(trade) + "</p><p class=\"note\">该账号正在审核中。</p>");
+        return page("交易详情",
+            "<p>交易编号：" + htmlEscaped(trade) + "</p><p class=\"note\">该账号正在审核中。</p>" + std::string(kBuyButton));
     }
     if (path == "/box/download")
         return page("下载游戏盒子", "<p>在游戏盒子中领取礼包、查看福利、与玩家交流。</p>");

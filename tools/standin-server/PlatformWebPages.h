@@ -8,7 +8,8 @@ namespace standin {
 
 // The pages of the platform's web site that the client opens in its browser
 // or hands to the system: the account-trade list ("/Wap/Trade/index") and a
-// trade's details ("/Wap/trade/details") on the web host, the app box's
+// trade's details ("/Wap/trade/details", whose buy button asks the page's
+// confirm() and then alert()) on the web host, the app box's
 // download page ("/box/download"), a game's download page
 // ("/games/<id>/download") and the advert's landing page ("/events/<name>").
 // path is the request's path from its leading '/' (still percent-encoded),

@@ -12,6 +12,9 @@ packages=(
   mold
   # tests and benchmarks; stress-ng loads the CPU for scripts/stress-tests.sh
   googletest libgtest-dev libgmock-dev libbenchmark-dev stress-ng
+  # the window tests: a private X server (xvfb, below), read back and clicked
+  # through Xlib and its XTest extension
+  libx11-dev libxtst-dev
   # foundation: crypto, JSON, text
   libssl-dev rapidjson-dev nlohmann-json3-dev libicu-dev
   # engine I/O: HTTP client, zip packages; loopback HTTP server for tests

@@ -11,6 +11,8 @@
 #include "engine/storage/LocalStorage.h"
 
 #include <rapidjson/document.h>
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
 
 #include <algorithm>
 #include <memory>
@@ -40,6 +42,7 @@ void launchEntryPage(NativeContext& context)
 
 EntryPageLoader::EntryPageLoader(NativeContext& context, const std::string& entryUrl)
     : m_context(context)
+    , m_entry(entryUrl)
 {
     const size_t hash = entryUrl.find('#');
     if (hash != std::string::npos)
@@ -80,20 +83,44 @@ void EntryPageLoader::onDataLoaded(const RequestInfo&, const uint8_t*, size_t, b
     // The page is a cached file request; its body comes as a file.
 }
 
-void EntryPageLoader::onError(const std::string& resultJson)
+std::string EntryPageLoader::namingTheEntry(const std::string& resultJson) const
 {
     rapidjson::Document result;
     result.Parse(resultJson.c_str(), resultJson.size());
+    if (result.HasParseError() || !result.IsObject())
+        result.SetObject();
+    auto& allocator = result.GetAllocator();
+    const auto url = result.FindMember("url");
+    if (url != result.MemberEnd() && url->value.IsString() && url->value.GetStringLength() > 0)
+        return resultJson;
+    // What the network could not make a URL of (a file path, say) leaves it
+    // nothing to name: the entry is named as the host gave it.
+    rapidjson::Value given(m_entry.c_str(), static_cast<rapidjson::SizeType>(m_entry.size()), allocator);
+    if (url != result.MemberEnd())
+        url->value = given;
+    else
+        result.AddMember("url", given, allocator);
+    rapidjson::StringBuffer buffer;
+    rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
+    result.Accept(writer);
+    return std::string(buffer.GetString(), buffer.GetSize());
+}
+
+void EntryPageLoader::onError(const std::string& resultJson)
+{
+    const std::string named = namingTheEntry(resultJson);
+    rapidjson::Document result;
+    result.Parse(named.c_str(), named.size());
     const bool isObject = !result.HasParseError() && result.IsObject();
     const char* url = isObject && result.HasMember("url") && result["url"].IsString() ? result["url"].GetString() : "";
     const int code = isObject && result.HasMember("code") && result["code"].IsInt() ? result["code"].GetInt() : 0;
     logMessage(kLogError, "Downloading %s FAILED. errorCode: %d", url, code);
-    m_context.setState(NativeContext::kStateLoadError, resultJson);
+    m_context.setState(NativeContext::kStateLoadError, named);
 }
 
 void EntryPageLoader::onTimeout(const std::string& resultJson)
 {
-    m_context.setState(NativeContext::kStateLoadError, resultJson);
+    m_context.setState(NativeContext::kStateLoadError, namingTheEntry(resultJson));
 }
 
 void EntryPageLoader::onHeader(const std::string&, int status)

@@ -25,13 +25,15 @@ void launchEntryPage(NativeContext& context);
 // main thread. The context owns the network, so it outlives this callback.
 class EntryPageLoader final : public RequestCallback {
 public:
-    // `entryUrl` is the URL as the host gave it; only its fragment is kept,
-    // for the location that scripts see.
+    // `entryUrl` is the URL as the host gave it: a load error names it when
+    // the network has no URL to name, and its fragment is kept for the
+    // location that scripts see.
     EntryPageLoader(NativeContext& context, const std::string& entryUrl);
 
     void onFileLoaded(const RequestInfo& request, const std::string& path) override;
     void onDataLoaded(const RequestInfo& request, const uint8_t* data, size_t size, bool arrayBuffer) override;
     // Logs "Downloading <url> FAILED. errorCode: <code>", then the load error.
+    // Both name the entry as given when the result names no URL.
     void onError(const std::string& resultJson) override;
     // The load error alone, without a log line.
     void onTimeout(const std::string& resultJson) override;
@@ -41,8 +43,12 @@ public:
 
 private:
     void launch(const std::string& url, const std::string& path);
+    // The download's result with the entry as given for its "url" when it
+    // has none (or an empty one).
+    std::string namingTheEntry(const std::string& resultJson) const;
 
     NativeContext& m_context;
+    std::string m_entry;
     // The entry's fragment with its "#", or empty. The network drops it from
     // the request, but the page's scripts read it from their location.
     std::string m_fragment;

@@ -5,22 +5,37 @@
 #include <SDL2/SDL.h>
 
 namespace gl {
+namespace {
+
+// A surface over the frame's own pixels, copied from without blending.
+SDL_Surface* wrapFrame(const RgbaImage& frame)
+{
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(frame.pixels.data()), frame.width,
+        frame.height, 32, frame.width * 4, SDL_PIXELFORMAT_RGBA32);
+    if (surface)
+        SDL_SetSurfaceBlendMode(surface, SDL_BLENDMODE_NONE);
+    return surface;
+}
+
+} // namespace
 
 std::unique_ptr<FrameSinkSdlWindow> FrameSinkSdlWindow::create(const std::string& title, int width, int height)
 {
     if (width <= 0 || height <= 0)
         return nullptr;
+    // Left to itself, SDL backs a window's surface with its GL renderer,
+    // whose context would take the presenting thread from the engine's
+    // contexts. The override wins over the environment's SDL variables too.
+    SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_OVERRIDE);
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         foundation::systemLog(std::string("FrameSinkSdlWindow: no video: ") + SDL_GetError());
         return nullptr;
     }
     std::unique_ptr<FrameSinkSdlWindow> sink(new FrameSinkSdlWindow());
     sink->m_window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, SDL_WINDOW_RESIZABLE);
-    if (sink->m_window)
-        sink->m_renderer = SDL_CreateRenderer(sink->m_window, -1, 0);
-    if (sink->m_window && !sink->m_renderer)
-        sink->m_renderer = SDL_CreateRenderer(sink->m_window, -1, SDL_RENDERER_SOFTWARE);
-    if (!sink->m_renderer) {
+    // A video driver with no pixels of its own for a window (one that shows
+    // windows only through GL) cannot take frames this way.
+    if (!sink->m_window || !SDL_GetWindowSurface(sink->m_window)) {
         foundation::systemLog(std::string("FrameSinkSdlWindow: cannot open a window: ") + SDL_GetError());
         return nullptr;
     }
@@ -29,37 +44,47 @@ std::unique_ptr<FrameSinkSdlWindow> FrameSinkSdlWindow::create(const std::string
 
 FrameSinkSdlWindow::~FrameSinkSdlWindow()
 {
-    if (m_texture)
-        SDL_DestroyTexture(m_texture);
-    if (m_renderer)
-        SDL_DestroyRenderer(m_renderer);
+    if (m_scaled)
+        SDL_FreeSurface(m_scaled);
     if (m_window)
         SDL_DestroyWindow(m_window);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
-bool FrameSinkSdlWindow::ensureTexture(int width, int height)
+SDL_Surface* FrameSinkSdlWindow::scaledSurface(int width, int height)
 {
-    if (m_texture && width == m_textureWidth && height == m_textureHeight)
-        return true;
-    if (m_texture)
-        SDL_DestroyTexture(m_texture);
-    m_texture = SDL_CreateTexture(m_renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING, width, height);
-    m_textureWidth = m_texture ? width : 0;
-    m_textureHeight = m_texture ? height : 0;
-    return m_texture != nullptr;
+    if (m_scaled && m_scaled->w == width && m_scaled->h == height)
+        return m_scaled;
+    if (m_scaled)
+        SDL_FreeSurface(m_scaled);
+    m_scaled = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_RGBA32);
+    if (m_scaled)
+        SDL_SetSurfaceBlendMode(m_scaled, SDL_BLENDMODE_NONE);
+    return m_scaled;
 }
 
 bool FrameSinkSdlWindow::presentFrame(const RgbaImage& frame)
 {
-    if (frame.width <= 0 || frame.height <= 0 || !ensureTexture(frame.width, frame.height))
+    if (frame.width <= 0 || frame.height <= 0
+        || frame.pixels.size() != static_cast<size_t>(frame.width) * static_cast<size_t>(frame.height) * 4)
         return false;
-    if (SDL_UpdateTexture(m_texture, nullptr, frame.pixels.data(), frame.width * 4) != 0)
+    // The window's pixels are made again after the window changed size.
+    SDL_Surface* window = SDL_GetWindowSurface(m_window);
+    SDL_Surface* source = window ? wrapFrame(frame) : nullptr;
+    if (!source)
         return false;
-    SDL_RenderClear(m_renderer);
-    SDL_RenderCopy(m_renderer, m_texture, nullptr, nullptr);
-    SDL_RenderPresent(m_renderer);
-    return true;
+    bool copied;
+    if (window->w == frame.width && window->h == frame.height) {
+        copied = SDL_BlitSurface(source, nullptr, window, nullptr) == 0;
+    } else {
+        // A smooth stretch (a point-per-pixel frame halved keeps its thin
+        // lines and text), then the copy into the window's own format.
+        SDL_Surface* scaled = scaledSurface(window->w, window->h);
+        copied = scaled && SDL_SoftStretchLinear(source, nullptr, scaled, nullptr) == 0
+            && SDL_BlitSurface(scaled, nullptr, window, nullptr) == 0;
+    }
+    SDL_FreeSurface(source);
+    return copied && SDL_UpdateWindowSurface(m_window) == 0;
 }
 
 } // namespace gl

@@ -14,6 +14,7 @@
 
 namespace {
 
+using gameclienttest::FoundText;
 using gameclienttest::imLoggedInUser;
 using gameclienttest::GameClientRun;
 using gameclienttest::gameResults;
@@ -114,27 +115,6 @@ TEST(GameClientProgramTest, WithoutANetworkTheGameWaitsWithNoLoadingImageAndBoth
     EXPECT_NE(std::find(order.begin(), order.end(), "game"), order.end());
 }
 
-// The frame (x, y, width, height, in screen points) of the first shown view
-// whose own text holds `text`, with the frame of the view holding it; empty
-// when none is found.
-struct FoundText {
-    std::vector<double> frame;
-    std::vector<double> holderFrame;
-};
-
-void findTextIn(const nlohmann::json& node, const nlohmann::json* holder, const std::string& text, FoundText& found)
-{
-    if (!found.frame.empty() || !node.is_object() || node.value("hidden", false))
-        return;
-    if (holder && node.value("text", "").find(text) != std::string::npos) {
-        found.frame = node["frame"].get<std::vector<double>>();
-        found.holderFrame = (*holder)["frame"].get<std::vector<double>>();
-        return;
-    }
-    for (const nlohmann::json& child : node.value("subviews", nlohmann::json::array()))
-        findTextIn(child, &node, text, found);
-}
-
 // The pixel's brightness, 0..255.
 int luminance(const gl::RgbaImage& image, int x, int y)
 {
@@ -171,9 +151,7 @@ TEST(GameClientProgramTest, AnOfflineStartShowsTheNetworkNoticeOnScreenBeforeThe
             ADD_FAILURE() << "the game ran: " << line.dump();
     }
     const nlohmann::json tree = nlohmann::json::parse(gameclienttest::readFile(dump), nullptr, false);
-    FoundText found;
-    for (const nlohmann::json& window : tree)
-        findTextIn(window, nullptr, notice, found);
+    const FoundText found = gameclienttest::findText(tree, notice, gameclienttest::TextMatch::Part);
     ASSERT_EQ(found.frame.size(), 4u) << "the notice is not in the tree: " << tree.dump();
     const std::optional<gl::RgbaImage> screen = gl::readPngFile(picture.string());
     ASSERT_TRUE(screen.has_value());

@@ -100,6 +100,39 @@ inline size_t shownWindowsAtLevel(const nlohmann::json& dump, double level)
     return count;
 }
 
+// The frame (x, y, width, height, in screen points) of the first shown view
+// of a dump whose own text holds `text` (is it, with TextMatch::Whole), with
+// the frame of the view holding it; empty when none is found.
+struct FoundText {
+    std::vector<double> frame;
+    std::vector<double> holderFrame;
+};
+
+enum class TextMatch { Part, Whole };
+
+inline void findTextIn(const nlohmann::json& node, const nlohmann::json* holder, const std::string& text, TextMatch match,
+    FoundText& found)
+{
+    if (!found.frame.empty() || !node.is_object() || node.value("hidden", false))
+        return;
+    const std::string own = node.value("text", "");
+    if (holder && (match == TextMatch::Whole ? own == text : own.find(text) != std::string::npos)) {
+        found.frame = node["frame"].get<std::vector<double>>();
+        found.holderFrame = (*holder)["frame"].get<std::vector<double>>();
+        return;
+    }
+    for (const nlohmann::json& child : node.value("subviews", nlohmann::json::array()))
+        findTextIn(child, &node, text, match, found);
+}
+
+inline FoundText findText(const nlohmann::json& dump, const std::string& text, TextMatch match)
+{
+    FoundText found;
+    for (const nlohmann::json& window : dump.is_array() ? dump : nlohmann::json::array())
+        findTextIn(window, nullptr, text, match, found);
+    return found;
+}
+
 // Where a dump shows the fields being filled in and the keyboard: the screen
 // frames ([x, y, width, height]) of the shown text fields that hold text,
 // top to bottom, and the keyboard's top (the screen's foot, 375, when it is
@@ -245,6 +278,13 @@ public:
         m_client = std::make_unique<testsupport::ChildProcess>(
             clientArguments(m_origin, bundle(), home(), transcript(), snapshot(), extra), log());
     }
+    // The same in a window, on the display the environment names.
+    void startInWindow(const std::vector<std::string>& extra)
+    {
+        std::vector<std::string> arguments = clientArguments(m_origin, bundle(), home(), transcript(), snapshot(), extra);
+        arguments.erase(std::find(arguments.begin(), arguments.end(), "--headless"));
+        m_client = std::make_unique<testsupport::ChildProcess>(arguments, log());
+    }
 
     // The program's arguments for a player with that home, talking to the
     // stand-in at origin.
@@ -268,6 +308,9 @@ public:
 
     // Stops the program as an interrupt would; its exit status.
     int stop() { return m_client->stopWith(SIGTERM); }
+    // The exit status of a program that ends by itself; -1 when it did not
+    // within the bound.
+    int waitForExit(int seconds) { return m_client->wait(seconds); }
 
     std::filesystem::path bundle() const { return folder() / "bundle"; }
 

@@ -1,9 +1,15 @@
 #include "os/gl/FrameSinkPng.h"
 #include "os/gl/FrameSinkSdlWindow.h"
+#include "os/gl/GLContextEGL.h"
 #include "os/gl/PngCodec.h"
+#include "support/PrivateXServer.h"
+#include "support/ScopedTempDir.h"
 
 #include <gtest/gtest.h>
 
+#include <GLES2/gl2.h>
+
+#include <array>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -106,8 +112,82 @@ TEST(FrameSinkWindowTest, WindowSinkShowsFramesOnSdlsDummyDisplay)
     auto sink = createFrameSink(FrameSinkKind::Window, 8, 6, "test");
     ASSERT_NE(sink, nullptr);
     EXPECT_TRUE(sink->presentFrame(gradient(8, 6)));
-    EXPECT_TRUE(sink->presentFrame(gradient(4, 4))) << "a new size makes a new texture";
+    EXPECT_TRUE(sink->presentFrame(gradient(4, 4))) << "a frame of another size is scaled to the window";
     EXPECT_FALSE(sink->presentFrame(RgbaImage {}));
+}
+
+// A frame of width x height: red on the left half, blue on the right, with
+// a green band along the bottom quarter.
+RgbaImage halves(int width, int height)
+{
+    RgbaImage image;
+    image.width = width;
+    image.height = height;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            if (y >= height * 3 / 4)
+                image.pixels.insert(image.pixels.end(), { 0, 200, 0, 255 });
+            else if (x < width / 2)
+                image.pixels.insert(image.pixels.end(), { 220, 30, 30, 255 });
+            else
+                image.pixels.insert(image.pixels.end(), { 30, 30, 220, 255 });
+        }
+    }
+    return image;
+}
+
+std::array<int, 3> colourAt(const testsupport::XPicture& picture, int x, int y)
+{
+    const size_t at = (static_cast<size_t>(y) * static_cast<size_t>(picture.width) + static_cast<size_t>(x)) * 4;
+    return { picture.rgba[at], picture.rgba[at + 1], picture.rgba[at + 2] };
+}
+
+TEST(FrameSinkWindowTest, FramesShowInAWindowOnAnXServerWhileTheEnginesContextStaysCurrent)
+{
+    testsupport::ScopedTempDir folder("frame-sink-x");
+    testsupport::PrivateXServer server(folder / "xvfb.log");
+    ASSERT_TRUE(server.started()) << "no private X server";
+    server.exportDisplay();
+    // As a host starts: the window first (a screen of 80 x 60 points at two
+    // pixels per point), then the engine's context.
+    auto sink = createFrameSink(FrameSinkKind::Window, 80, 60, "frame sink test");
+    ASSERT_NE(sink, nullptr);
+    std::string error;
+    auto context = GLContextEGL::create(nullptr, error);
+    ASSERT_NE(context, nullptr) << error;
+    ASSERT_TRUE(GLContextEGL::setCurrentContext(context.get()));
+    EXPECT_TRUE(sink->presentFrame(halves(160, 120)));
+
+    // Showing a frame took nothing from the engine: the context it holds for
+    // current still is (GL answers as its OpenGL ES), and making it current
+    // again works.
+    const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+    ASSERT_NE(version, nullptr);
+    EXPECT_EQ(std::string(version).rfind("OpenGL ES", 0), 0u) << version;
+    EXPECT_TRUE(GLContextEGL::setCurrentContext(context.get()));
+
+    // The window shows the frame halved to its size, colours as they were.
+    const auto window = server.waitForWindow("frame sink test");
+    ASSERT_TRUE(window.has_value());
+    const auto picture = server.grab(*window);
+    ASSERT_TRUE(picture.has_value());
+    ASSERT_EQ(picture->width, 80);
+    ASSERT_EQ(picture->height, 60);
+    EXPECT_EQ(colourAt(*picture, 5, 5), (std::array<int, 3> { 220, 30, 30 }));
+    EXPECT_EQ(colourAt(*picture, 38, 43), (std::array<int, 3> { 220, 30, 30 }));
+    EXPECT_EQ(colourAt(*picture, 42, 5), (std::array<int, 3> { 30, 30, 220 }));
+    EXPECT_EQ(colourAt(*picture, 75, 55), (std::array<int, 3> { 0, 200, 0 }));
+
+    // A frame of the window's own size is copied as it is.
+    EXPECT_TRUE(sink->presentFrame(halves(80, 60)));
+    const auto copied = server.grab(*window);
+    ASSERT_TRUE(copied.has_value());
+    EXPECT_EQ(colourAt(*copied, 39, 44), (std::array<int, 3> { 220, 30, 30 }));
+    EXPECT_EQ(colourAt(*copied, 40, 44), (std::array<int, 3> { 30, 30, 220 }));
+    EXPECT_EQ(colourAt(*copied, 40, 45), (std::array<int, 3> { 0, 200, 0 }));
+    sink.reset();
+    EXPECT_FALSE(server.hasWindow(*window)) << "the window outlived its sink";
+    GLContextEGL::setCurrentContext(nullptr);
 }
 
 TEST(FrameSinkKindTest, HeadlessUnlessADisplayIsNamed)

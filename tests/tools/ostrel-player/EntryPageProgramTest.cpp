@@ -143,14 +143,27 @@ TEST_F(EntryPageProgramTest, LocalStorageWrittenInOneRunIsReadInTheNext)
     EXPECT_EQ(linesWith("page: visits before null").size(), 1u) << logText();
 }
 
-TEST_F(EntryPageProgramTest, AMissingEntryPageIsReportedAndTheGameNeverStarts)
+TEST_F(EntryPageProgramTest, AMissingEntryPageIsReportedByWhatWasGivenAndTheGameNeverStarts)
 {
-    const std::string entry = origin() + "/no-such-page.html";
-    ASSERT_EQ(runPlayer(entry, "@onError"), 0) << logText();
-    EXPECT_EQ(linesWith(R"(@onError {"error":"load","url":")" + entry + R"(","code":"404"})").size(), 1u) << logText();
-    EXPECT_EQ(linesWith("Downloading " + entry + " FAILED. errorCode: 404").size(), 1u) << logText();
-    EXPECT_TRUE(linesWith("@onState").empty()) << logText();
-    EXPECT_TRUE(pageLines().empty()) << logText();
+    struct Row {
+        std::string entry;
+        const char* code;
+    };
+    const Row rows[] = {
+        { origin() + "/no-such-page.html", "404" },
+        // A file path is no URL the network can fetch; the reports name it
+        // as it was given.
+        { (folder.path() / "no-such-page.html").string(), "0" },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.entry);
+        ASSERT_EQ(runPlayer(row.entry, "@onError"), 0) << logText();
+        EXPECT_EQ(linesWith(R"(@onError {"error":"load","url":")" + row.entry + R"(","code":")" + row.code + "\"}").size(), 1u)
+            << logText();
+        EXPECT_EQ(linesWith("Downloading " + row.entry + " FAILED. errorCode: " + row.code).size(), 1u) << logText();
+        EXPECT_TRUE(linesWith("@onState").empty()) << logText();
+        EXPECT_TRUE(pageLines().empty()) << logText();
+    }
 }
 
 TEST_F(EntryPageProgramTest, AScriptInThePreloadFolderIsServedFromThereWithoutARequest)

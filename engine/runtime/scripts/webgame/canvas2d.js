@@ -111,6 +111,14 @@ function stateOf(context) {
   return shadowOf(context).state;
 }
 
+// The native context took its defaults again (its canvas's size was set):
+// so does its shadow, with nothing saved.
+function resetShadow(context) {
+  const record = shadowOf(context);
+  record.state = defaultState();
+  record.saved = [];
+}
+
 function installSaveStack(proto) {
   const nativeSave = proto.save;
   const nativeRestore = proto.restore;
@@ -451,6 +459,16 @@ function installCanvasElement(Canvas) {
       Object.defineProperty(this, '$context', { value: context, writable: true, configurable: true });
       Object.defineProperty(this, '$contextKind', { value: kind, writable: true, configurable: true });
       return context;
+    },
+  });
+  // Called by the engine once a page set the width or height of a canvas
+  // with a 2D context.
+  Object.defineProperty(proto, 'onContextReset', {
+    configurable: true,
+    writable: true,
+    value() {
+      if (this.$context != null && this.$contextKind === 0)
+        resetShadow(this.$context);
     },
   });
   // The CSS box in CSS pixels, which is where the picture shows (before a

@@ -47,6 +47,9 @@ public:
     // than maxPixels pixels (after the cap) is refused with a warning that
     // names the limit; the target keeps its size and picture.
     void resize(int32_t width, int32_t height);
+    // Marks the target dirty at its size: its next bind allocates it afresh
+    // and clears it.
+    void discardPicture() { m_dirty = true; }
     // Binds the framebuffer with this target's texture and the shared stencil
     // sized to it; a dirty target is (re)allocated and cleared instead.
     void bind();

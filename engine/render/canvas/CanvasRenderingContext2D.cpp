@@ -157,6 +157,22 @@ void CanvasRenderingContext2D::resize(int32_t width, int32_t height)
     commitFrame(false);
 }
 
+void CanvasRenderingContext2D::resetToDefaults()
+{
+    // The open frame still goes to the old picture, which the clear then
+    // replaces: the rasteriser has no way to drop a frame whose clips it
+    // may have half drawn.
+    if (m_frameOpen) {
+        m_renderTarget->makeCurrent();
+        commitFrame(false);
+    }
+    m_saveStack.clear();
+    restoreState(SavedState {});
+    m_hasPendingMove = false;
+    m_textureCopyValid = false;
+    m_renderTarget->discardPicture();
+}
+
 void CanvasRenderingContext2D::setTargetWidth(int32_t width)
 {
     m_renderTarget->resize(width, m_renderTarget->height());

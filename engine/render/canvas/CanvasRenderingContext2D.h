@@ -117,6 +117,10 @@ public:
 
     // RenderingContext.
     void resize(int32_t width, int32_t height) override;
+    // Drops the picture (the target is cleared at its next use), the save
+    // stack, the clip, the path's pending move and the copy for other
+    // canvases, and gives every state field its default.
+    void resetToDefaults() override;
     [[nodiscard]] std::string toDataURL() override;
     void makeCurrent() override;
     void copyToTexture(GLuint texture, GLenum target, GLint level, GLenum internalFormat) override;
@@ -255,13 +259,18 @@ private:
         float minX, minY, maxX, maxY;
     };
 
-    // What save() keeps and restore() brings back.
+    // What fills and strokes paint with until a style is set.
+    static constexpr uint32_t kDefaultFill = 0xFFFFFFFF;
+    static constexpr uint32_t kDefaultStroke = 0x000000FF;
+
+    // What save() keeps and restore() brings back; its defaults are a new
+    // context's.
     struct SavedState {
         CanvasTransform transform;
         float globalAlpha = 1;
         int32_t compositeOperation = 1;
-        CanvasPaintStyle fillStyle;
-        CanvasPaintStyle strokeStyle;
+        CanvasPaintStyle fillStyle = CanvasPaintStyle::solid(kDefaultFill);
+        CanvasPaintStyle strokeStyle = CanvasPaintStyle::solid(kDefaultStroke);
         uint32_t fillColor = 0;
         uint32_t strokeColor = 0;
         float lineWidth = 1;
@@ -334,8 +343,8 @@ private:
     float m_lineWidth = 1;
     int32_t m_lineCap = 0;
     // What fills and strokes paint with; white and black until set.
-    CanvasPaintStyle m_fillStyle = CanvasPaintStyle::solid(0xFFFFFFFF);
-    CanvasPaintStyle m_strokeStyle = CanvasPaintStyle::solid(0x000000FF);
+    CanvasPaintStyle m_fillStyle = CanvasPaintStyle::solid(kDefaultFill);
+    CanvasPaintStyle m_strokeStyle = CanvasPaintStyle::solid(kDefaultStroke);
     // The font state: the font in use and the value last asked for.
     std::string m_font;
     std::string m_requestedFont;

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <initializer_list>
 
 namespace ostrel {
 
@@ -43,6 +44,14 @@ FloatRect normalised(float x, float y, float w, float h)
 bool isEmpty(float w, float h)
 {
     return !(std::fabs(w) > 0 && std::fabs(h) > 0);
+}
+
+// Whether every number of an image or canvas draw is finite: a draw with
+// one that is NaN or infinite (a position a game's physics made NaN, say)
+// draws nothing at all.
+bool allFinite(std::initializer_list<float> values)
+{
+    return std::all_of(values.begin(), values.end(), [](float value) { return std::isfinite(value); });
 }
 
 void logNullImage()
@@ -150,7 +159,7 @@ void CanvasRenderingContext2D::drawImageRect(Image* image, float sx, float sy, f
         logNullImage();
         return;
     }
-    if (isEmpty(sw, sh) || isEmpty(dw, dh))
+    if (isEmpty(sw, sh) || isEmpty(dw, dh) || !allFinite({ sx, sy, sw, sh, dx, dy, dw, dh }))
         return;
     if (image->width() <= 0 || image->height() <= 0 || !isVisible(dx, dy, dw, dh))
         return;
@@ -185,7 +194,7 @@ void CanvasRenderingContext2D::drawCanvasRect(HTMLCanvasElement* canvas, float s
 {
     if (!canvas)
         return;
-    if (isEmpty(sw, sh) || isEmpty(dw, dh))
+    if (isEmpty(sw, sh) || isEmpty(dw, dh) || !allFinite({ sx, sy, sw, sh, dx, dy, dw, dh }))
         return;
     if (!isVisible(dx, dy, dw, dh))
         return;

@@ -106,26 +106,43 @@ void HTMLCanvasElement::setContextMaker(RenderingContextKind kind, ContextMaker 
 
 void HTMLCanvasElement::setWidth(int32_t width)
 {
-    if (width < 0 || width == m_width)
-        return;
-    flushBatchedDrawing();
-    m_width = width;
-    if (m_isScreenCanvas)
-        setDesignWidth(width);
-    if (m_renderingContext)
-        m_renderingContext->resize(m_width, m_height);
+    if (width >= 0)
+        setSize(width, m_height);
 }
 
 void HTMLCanvasElement::setHeight(int32_t height)
 {
-    if (height < 0 || height == m_height)
-        return;
+    if (height >= 0)
+        setSize(m_width, height);
+}
+
+void HTMLCanvasElement::setSize(int32_t width, int32_t height)
+{
+    // Drawing that the batch stream still holds was asked for before the
+    // size was set: it runs first, into the picture the reset then clears.
     flushBatchedDrawing();
+    const bool widthChanged = width != m_width;
+    const bool heightChanged = height != m_height;
+    m_width = width;
     m_height = height;
-    if (m_isScreenCanvas)
+    if (m_isScreenCanvas && widthChanged)
+        setDesignWidth(width);
+    if (m_isScreenCanvas && heightChanged)
         setDesignHeight(height);
-    if (m_renderingContext)
-        m_renderingContext->resize(m_width, m_height);
+    if (!m_renderingContext)
+        return;
+    // Kept alive: telling the script runs script, which may drop the context.
+    ObjectRef<RenderingContext> context(m_renderingContext);
+    // Setting either side, also to the value it has, starts the picture and
+    // the drawing state afresh, as a browser does; a page's text or texture
+    // canvas is sized and then drawn on from the defaults each time.
+    context->resetToDefaults();
+    if (widthChanged || heightChanged)
+        context->resize(m_width, m_height);
+    // The 2D API's script side keeps a copy of the state, which starts
+    // afresh with the context's.
+    if (context->kind() == RenderingContextKind::k2d)
+        callMethod(ScriptValueType::Undefined, "onContextReset", 0, nullptr);
 }
 
 void HTMLCanvasElement::flushBatchedDrawing()

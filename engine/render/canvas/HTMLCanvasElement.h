@@ -41,9 +41,12 @@ public:
     // elements get this class. Idempotent; the runtime calls it at start.
     static void installElementFactory();
 
-    // Ignore a negative value or the current one; otherwise store it, set the
-    // stage's design width (height) when this is the screen canvas, and
-    // resize the context to the new size.
+    // Ignore a negative value; otherwise store it, set the stage's design
+    // width (height) when this is the screen canvas and the value changed,
+    // and reset the context to its defaults (a 2D context clears its picture
+    // and drawing state, also for the current value) and resize it to a
+    // changed size. The script method "onContextReset" of the canvas's
+    // wrapper is then called for a 2D context. May run script.
     void setWidth(int32_t width);
     void setHeight(int32_t height);
     int32_t width() const { return m_width; }
@@ -95,6 +98,7 @@ public:
     static void setContextMaker(RenderingContextKind kind, ContextMaker maker);
 
 private:
+    void setSize(int32_t width, int32_t height);
     // Lets the batch stream run what it holds for the context before the
     // canvas changes size.
     void flushBatchedDrawing();

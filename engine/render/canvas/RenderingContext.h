@@ -63,8 +63,13 @@ public:
     ~RenderingContext() override;
 
     // Resizes the drawing surface to `width` × `height` canvas pixels; the
-    // context applies its own device limits.
+    // context applies its own device limits. Keeps the drawing state: the
+    // display list resizes its private contexts between draws.
     virtual void resize(int32_t width, int32_t height) = 0;
+    // The page set the canvas's width or height (HTMLCanvasElement::setWidth,
+    // setHeight). The 2D context clears its picture and takes its default
+    // drawing state; WebGL keeps its drawing buffer, so the base does nothing.
+    virtual void resetToDefaults() {}
     // A "data:image/png;base64," URL of the current picture.
     [[nodiscard]] virtual std::string toDataURL() = 0;
     // Makes the context's GL context current and its drawing surface the

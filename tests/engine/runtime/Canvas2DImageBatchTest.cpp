@@ -117,33 +117,40 @@ TEST_F(Canvas2DImageBatchTest, ARunOfOneImageIsOneDraw)
 
 // Frames of more pictures than the context sends to GL in one batch: the
 // batches drawn during the frame and the rest drawn at its end make one
-// picture, also when the canvas changes size in the middle of the frame and
-// its picture is made anew, and when a clip follows batches that were drawn
-// without the stencil buffer.
+// picture, also when the context is resized in the middle of the frame (as
+// the display list resizes its own) and its picture is made anew, and when
+// a clip follows batches that were drawn without the stencil buffer. A page
+// that sets the canvas's width in the middle of the frame clears what the
+// frame drew before, the batches already drawn included.
 TEST_F(Canvas2DImageBatchTest, LongFramesKeepEveryPictureAlsoWhenTheCanvasIsResizedMidFrame)
 {
     struct Case {
         const char* name;
         const char* midFrame;
+        bool resizeContext;
         const char* expected;
     };
     const Case cases[] = {
-        { "nothing changes", "", "255,0,0,255|255,0,0,255|255,0,0,255|0,0,0,0|0,0,0,0" },
-        { "a resize", "canvas.width = 60;", "255,0,0,255|255,0,0,255|255,0,0,255|0,0,0,0|0,0,0,0" },
+        { "nothing changes", "", false, "255,0,0,255|255,0,0,255|255,0,0,255|0,0,0,0|0,0,0,0" },
+        { "a resize of the context", "", true, "255,0,0,255|255,0,0,255|255,0,0,255|0,0,0,0|0,0,0,0" },
+        { "a width set by the page", "canvas.width = 60;", false, "0,0,0,0|0,0,0,0|255,0,0,255|0,0,0,0|0,0,0,0" },
         { "a clip",
             "ctx.save(); ctx.beginPath(); ctx.rect(40, 0, 4, 48); ctx.clip(); ctx.nativeSetFillStyle(0x0000FFFF);"
             "ctx.fillRect(30, 0, 30, 48); ctx.restore();",
-            "255,0,0,255|255,0,0,255|255,0,0,255|0,0,255,255|0,0,0,0" },
+            false, "255,0,0,255|255,0,0,255|255,0,0,255|0,0,255,255|0,0,0,0" },
     };
     for (const Case& row : cases) {
         SCOPED_TRACE(row.name);
         eval("canvas.width = 64; ctx.clearRect(0, 0, 64, 48); px(0, 0);");
         // One picture that only the first batch draws, 2,000 beside it, the
         // change, then 2,000 below.
-        eval(std::string("ctx.nativeDrawImage(image, 0, 0, 8, 8);"
-                         "for (var i = 0; i < 2000; i++) ctx.nativeDrawImage(image, 20, 0, 8, 8);")
-            + row.midFrame + "for (var i = 0; i < 2000; i++) ctx.nativeDrawImage(image, 0, 30, 8, 8);");
+        eval("ctx.nativeDrawImage(image, 0, 0, 8, 8); for (var i = 0; i < 2000; i++) ctx.nativeDrawImage(image, 20, 0, 8, 8);");
+        if (row.resizeContext)
+            native("ctx")->resize(60, 48);
+        eval(std::string(row.midFrame) + "for (var i = 0; i < 2000; i++) ctx.nativeDrawImage(image, 0, 30, 8, 8);");
         EXPECT_EQ(eval("pxs([[1, 1], [21, 1], [1, 31], [41, 20], [35, 20]])"), row.expected);
+        // Back to the canvas's size, which the context's own resize left.
+        native("ctx")->resize(64, 48);
     }
 }
 

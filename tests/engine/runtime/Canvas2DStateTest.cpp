@@ -198,6 +198,51 @@ TEST_F(Canvas2DTest, TextSettingsMapNamesToCodes)
     EXPECT_FALSE(c->isItalic());
 }
 
+// Setting the canvas's width, also to the value it has, clears the picture
+// and gives every part of the state the value a new context has, whether
+// the drawing before it is still being recorded or was read back already.
+// The display list's own resizes keep the state (see ResizeClamps... below).
+TEST_F(Canvas2DTest, SettingTheCanvasSizeStartsTheContextFromTheDefaults)
+{
+    eval("var plain = ostrel_native.createCanvas(false); var plainCtx = ostrel_native.getContext(plain, 0);");
+    const CanvasRenderingContext2D* fresh = native("plainCtx");
+    CanvasRenderingContext2D* c = native("ctx");
+    ASSERT_NE(fresh, nullptr);
+    for (const char* before : { "", "px(0, 0);" }) {
+        SCOPED_TRACE(*before ? "read back before the size is set" : "recording when the size is set");
+        eval("ctx.nativeSetFillStyle(0x00FF00FF); ctx.fillRect(0, 0, 64, 48); ctx.scale(2, 3); ctx.translate(4, 5);"
+             "ctx.save(); ctx.nativeSetGlobalAlpha(0.5); ctx.nativeSetComposite(7); ctx.nativeSetFillStyle(0xFF0000FF);"
+             "ctx.nativeSetStrokeStyle(0x00FF00FF); ctx.nativeSetLineWidth(12); ctx.nativeSetLineCap(2);"
+             "ctx.nativeSetFontInfo(30, true, true); ctx.nativeSetFontPath('serif'); ctx.nativeSetTextBaseline('top');"
+             "ctx.nativeSetTextAlign('right'); ctx.beginPath(); ctx.rect(0, 0, 4, 4); ctx.clip(); ctx.moveTo(3, 3);");
+        eval(std::string(before) + "canvas.width = 64;");
+        EXPECT_EQ(eval("pxs([[2, 2], [40, 40]])"), "0,0,0,0|0,0,0,0");
+        const CanvasTransform& t = c->currentTransform();
+        EXPECT_EQ(std::vector<float>({ t.a, t.b, t.c, t.d, t.e, t.f }), std::vector<float>({ 1, 0, 0, 1, 0, 0 }));
+        EXPECT_EQ(c->saveDepth(), 0u);
+        EXPECT_EQ(c->globalAlpha(), fresh->globalAlpha());
+        EXPECT_EQ(c->compositeOperation(), fresh->compositeOperation());
+        EXPECT_EQ(c->fillColor(), fresh->fillColor());
+        EXPECT_EQ(c->strokeColor(), fresh->strokeColor());
+        EXPECT_EQ(c->lineWidth(), fresh->lineWidth());
+        EXPECT_EQ(c->fontSize(), fresh->fontSize());
+        EXPECT_EQ(c->isBold(), fresh->isBold());
+        EXPECT_EQ(c->isItalic(), fresh->isItalic());
+        EXPECT_EQ(c->font(), fresh->font());
+        EXPECT_EQ(c->textBaseline(), fresh->textBaseline());
+        EXPECT_EQ(c->textAlign(), fresh->textAlign());
+        EXPECT_EQ(c->renderTarget().width(), 64);
+        // The default fill covers the whole canvas (no clip); the default
+        // stroke is black, one pixel wide, with butt caps; the pending move
+        // is gone, so a lineTo alone starts the path.
+        eval("ctx.fillRect(0, 30, 64, 18); ctx.beginPath(); ctx.moveTo(10, 24.5); ctx.lineTo(20, 24.5); ctx.stroke();"
+             "ctx.lineTo(40, 10.5); ctx.lineTo(50, 10.5); ctx.stroke();");
+        EXPECT_EQ(eval("pxs([[2, 40], [60, 40], [15, 24], [15, 21], [23, 24], [45, 10], [35, 10]])"),
+            "255,255,255,255|255,255,255,255|0,0,0,255|0,0,0,0|0,0,0,0|0,0,0,255|0,0,0,0");
+        eval("ctx.clearRect(0, 0, 64, 48)");
+    }
+}
+
 TEST_F(Canvas2DTest, ResizeClampsToTheDeviceAndIgnoresNegativeSizes)
 {
     CanvasRenderingContext2D* c = native("ctx");

@@ -1,15 +1,18 @@
-// Sprites drawn in world units in the built ostrel-player on the shipped
-// screen, with the batch stream off and on: a page scales its transform up
-// and draws images and canvases a fraction of a unit wide with every
-// drawImage form, a fillRect of the same size beside each. The places
-// expected are where headless Chromium draws the same page (a window of
-// 812 x 375 at device scale 2, taken with --screenshot).
+// drawImage in the built ostrel-player on the shipped screen, with the
+// batch stream off and on. Sprites drawn in world units: a page scales its
+// transform up and draws images and canvases a fraction of a unit wide with
+// every drawImage form, a fillRect of the same size beside each. Numbers
+// that are not finite: every form with a NaN or infinite position, size or
+// source rectangle. What is expected is what headless Chromium draws for the
+// same page (a window of 812 x 375 at device scale 2).
 
 #include "PageSiteRun.h"
 
 #include <algorithm>
 #include <optional>
 #include <ostream>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -150,6 +153,44 @@ TEST_F(DrawImagePageProgramTest, SpritesDrawnInWorldUnitsShowAsLargeAsTheFillRec
             }
         }
         EXPECT_EQ(snapshotGrid(kPageColours), kBrowserGrid);
+    }
+}
+
+// A game whose physics or tween makes a sprite's x NaN must not show the
+// sprite at the left edge: each row draws the 8 x 8 sprite onto a canvas of
+// its own and prints the pixels painted, as Chromium counts them.
+TEST_F(DrawImagePageProgramTest, NumbersThatAreNotFiniteDrawNothing)
+{
+    const struct {
+        const char* form;
+        int painted;
+    } rows[] = {
+        { "3 finite", 64 }, { "3 x NaN", 0 }, { "3 x undefined", 0 }, { "3 y Infinity", 0 }, { "3 x -Infinity", 0 },
+        { "5 finite", 1600 }, { "5 negative width", 1600 }, { "5 width 0", 0 }, { "5 x NaN", 0 }, { "5 width NaN", 0 },
+        { "5 height Infinity", 0 }, { "5 width -Infinity", 0 }, { "9 finite", 1600 }, { "9 negative source width", 1600 },
+        { "9 sx NaN", 0 }, { "9 sy Infinity", 0 }, { "9 sw Infinity", 0 }, { "9 sh NaN", 0 }, { "9 dx NaN", 0 },
+        { "9 dy -Infinity", 0 }, { "9 dw Infinity", 0 }, { "9 dh NaN", 0 },
+    };
+    std::vector<std::string> expected;
+    for (const char* source : { "image", "canvas" }) {
+        for (const auto& row : rows)
+            expected.push_back(std::string(source) + " " + row.form + ": " + std::to_string(row.painted));
+    }
+    expected.push_back("done");
+
+    makeSite("draw-image");
+    for (const auto& mode : kStreamModes) {
+        const std::string name = std::string("not-finite") + (mode.empty() ? "-direct" : "-batch");
+        SCOPED_TRACE(name);
+        ASSERT_EQ(runPage("/draw-image/not-finite.html", nullptr, mode), 0) << log;
+        keepSnapshot(name);
+        EXPECT_EQ(lines, expected) << log;
+        EXPECT_EQ(log.find("JS:ERROR"), std::string::npos) << log;
+        // The screen shows each row's canvas on grey, 140 pixels apart: the
+        // first row's sprite at its canvas's (10, 10), and nothing at the
+        // left edge of the next row's canvas, where a NaN x would put it.
+        expectSnapshot({ { "image, 3 finite", 31, 31, 255, 0, 0 }, { "image, 3 x NaN", 161, 31, 64, 64, 64 },
+            { "canvas, 3 finite", 31, 211, 255, 0, 0 }, { "canvas, 3 x NaN", 161, 211, 64, 64, 64 } });
     }
 }
 

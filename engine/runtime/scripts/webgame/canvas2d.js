@@ -111,6 +111,14 @@ function stateOf(context) {
   return shadowOf(context).state;
 }
 
+// The native context took its defaults again (its canvas's size was set):
+// so does its shadow, with nothing saved.
+function resetShadow(context) {
+  const record = shadowOf(context);
+  record.state = defaultState();
+  record.saved = [];
+}
+
 function installSaveStack(proto) {
   const nativeSave = proto.save;
   const nativeRestore = proto.restore;
@@ -330,12 +338,17 @@ const contextMethods = {
   // directly: copying `arguments` into arrays and spreading them cost about
   // as much as the native draw. The order of the conversions and checks is
   // that of the general path.
+  // Any number that is not finite (NaN, an infinity) draws nothing. The
+  // native functions read NaN as 0, so the check is made here.
   drawImage(image, x, y) {
     if (!image)
       throw new Error('INVALID_STATE_ERR');
     if (arguments.length === 3) {
       const left = Number(x);
       const top = Number(y);
+      // x - x is 0 for every finite number and NaN for the others.
+      if (left - left !== 0 || top - top !== 0)
+        return;
       if (isCanvas(image))
         this.nativeDrawCanvas(image, left, top);
       else
@@ -345,12 +358,14 @@ const contextMethods = {
     const count = arguments.length - 1;
     const numbers = numbersFrom(arguments, 1);
     if (isCanvas(image)) {
-      if (count === 2 || count === 4 || count === 8)
+      if ((count === 2 || count === 4 || count === 8) && numbers.every(Number.isFinite))
         this.nativeDrawCanvas(image, ...numbers);
       return;
     }
     if (count !== 2 && count !== 4 && count !== 8)
       throw new Error('ARGUMENTS_NUMBER_ERR');
+    if (!numbers.every(Number.isFinite))
+      return;
     const source = image.nativeImage !== undefined ? image.nativeImage : image;
     this.nativeDrawImage(source, ...numbers);
   },
@@ -451,6 +466,16 @@ function installCanvasElement(Canvas) {
       Object.defineProperty(this, '$context', { value: context, writable: true, configurable: true });
       Object.defineProperty(this, '$contextKind', { value: kind, writable: true, configurable: true });
       return context;
+    },
+  });
+  // Called by the engine once a page set the width or height of a canvas
+  // with a 2D context.
+  Object.defineProperty(proto, 'onContextReset', {
+    configurable: true,
+    writable: true,
+    value() {
+      if (this.$context != null && this.$contextKind === 0)
+        resetShadow(this.$context);
     },
   });
   // The CSS box in CSS pixels, which is where the picture shows (before a

@@ -26,7 +26,11 @@ cleanup() {
 }
 trap cleanup EXIT
 
-scripts/demo-standin-server.sh build/bin/standin-server --port 0 --port-file "$port_file" --quiet >/dev/null &
+# The home in out/home keeps the player's login from run to run; the
+# stand-in keeps the logins it issued beside it (out/standin-state.json), so
+# each run's new server still knows the player's auto-login token.
+scripts/demo-standin-server.sh build/bin/standin-server --port 0 --port-file "$port_file" --quiet \
+  --state "$PWD/out/standin-state.json" >/dev/null &
 server_pid=$!
 for _ in $(seq 1 100); do
   [[ -s "$port_file" ]] && break

@@ -10,6 +10,7 @@
 #include "engine/player/HostPlayerWiring.h"
 #include "os/host/HostOptions.h"
 #include "os/host/MainLoop.h"
+#include "os/host/StartPaths.h"
 #include "os/host/ViewLayerHost.h"
 #include "os/foundation/RunLoop.h"
 #include "os/ui/Screen.h"
@@ -18,6 +19,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <string>
 
 int main(int argc, char** argv)
 {
@@ -26,16 +28,19 @@ int main(int argc, char** argv)
         std::fputs(host::hostOptionsHelp("game-client").c_str(), stdout);
         return 0;
     }
-    if (!parse.ok()) {
-        std::fprintf(stderr, "game-client: %s\n", parse.error.c_str());
-        std::fputs(host::hostOptionsHelp("game-client").c_str(), stderr);
-        return 2;
-    }
-    if (!parse.options.entry.empty()) {
+    if (parse.ok() && !parse.options.entry.empty()) {
         // The game's address is the app's own: the resource host of the
         // settings (--setting GameResourceHost=URL changes it).
         std::fputs("game-client: --entry is not taken; the entry page follows from the GameResourceHost setting\n",
             stderr);
+        return 2;
+    }
+    // A place the run cannot use (a bundle that is not there, a home or a
+    // transcript that cannot be written) is refused as a malformed value is,
+    // before anything starts.
+    if (const std::string error = parse.ok() ? host::checkStartPaths(parse.options) : parse.error; !error.empty()) {
+        std::fprintf(stderr, "game-client: %s\n", error.c_str());
+        std::fputs(host::hostOptionsHelp("game-client").c_str(), stderr);
         return 2;
     }
     if (parse.options.logLevel)

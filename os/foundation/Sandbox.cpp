@@ -4,6 +4,7 @@
 #include "os/foundation/SystemLog.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
@@ -41,26 +42,26 @@ std::string userHome()
     return "/tmp";
 }
 
-fs::path defaultHome()
+// Makes the folder (and its parents) when it is missing; a new folder gets
+// mode. Empty on success, else the system's reason.
+std::string makeFolder(const std::string& path, fs::perms mode)
 {
-    if (auto home = environment("GAME_CLIENT_HOME"); !home.empty())
-        return home;
-    // The base-directory convention ignores relative values of XDG_DATA_HOME.
-    if (fs::path dataHome = environment("XDG_DATA_HOME"); dataHome.is_absolute())
-        return dataHome / "game-client";
-    return fs::path(userHome()) / ".local" / "share" / "game-client";
+    std::error_code error;
+    if (fs::is_directory(path, error))
+        return {};
+    if (!fs::create_directories(path, error) && error)
+        return error.message();
+    // Another process may have made it meanwhile; it is a folder either way.
+    if (!fs::is_directory(path, error))
+        return std::make_error_code(std::errc::not_a_directory).message();
+    fs::permissions(path, mode, fs::perm_options::replace, error);
+    return {};
 }
 
 void ensureFolder(const std::string& path, fs::perms mode)
 {
-    std::error_code error;
-    if (fs::is_directory(path, error))
-        return;
-    if (!fs::create_directories(path, error) && error) {
-        systemLog("Sandbox: cannot create " + path + ": " + error.message());
-        return;
-    }
-    fs::permissions(path, mode, fs::perm_options::replace, error);
+    if (const std::string error = makeFolder(path, mode); !error.empty())
+        systemLog("Sandbox: cannot create " + path + ": " + error);
 }
 
 std::string homeFolder()
@@ -72,7 +73,7 @@ std::string homeFolder()
         home = setting.path;
     }
     if (home.empty())
-        home = absoluteNormalPath(defaultHome().string());
+        home = absoluteNormalPath(defaultHomeDirectory().path);
     ensureFolder(home, fs::perms::owner_all);
     return home;
 }
@@ -85,6 +86,25 @@ std::string folderInHome(const char* relative)
 }
 
 } // namespace
+
+DefaultHome defaultHomeDirectory()
+{
+    if (auto home = environment("GAME_CLIENT_HOME"); !home.empty())
+        return { home, "GAME_CLIENT_HOME" };
+    // The base-directory convention ignores relative values of XDG_DATA_HOME.
+    if (fs::path dataHome = environment("XDG_DATA_HOME"); dataHome.is_absolute())
+        return { (dataHome / "game-client").string(), "XDG_DATA_HOME" };
+    return { (fs::path(userHome()) / ".local" / "share" / "game-client").string(), "HOME" };
+}
+
+std::string createHomeFolder(const std::string& path)
+{
+    if (std::string error = makeFolder(path, fs::perms::owner_all); !error.empty())
+        return error;
+    if (::access(path.c_str(), W_OK | X_OK) != 0)
+        return std::error_code(errno, std::generic_category()).message();
+    return {};
+}
 
 std::string homeDirectory()
 {

@@ -25,6 +25,21 @@ std::string temporaryDirectory();
 // an upload elsewhere on the device.
 bool isInSandbox(const std::string& path);
 
+// The home folder used when none is set, and the environment variable its
+// path comes from ("GAME_CLIENT_HOME", "XDG_DATA_HOME" or "HOME"), for
+// messages that must say where a home came from.
+struct DefaultHome {
+    std::string path;
+    std::string variable;
+};
+DefaultHome defaultHomeDirectory();
+
+// Creates the folder at path to be a home (with its parents; a new folder
+// is made 0700) and checks that files can be made in it. Empty when they
+// can; otherwise the system's reason ("Not a directory"). For the programs'
+// start, which must not run on with a home that keeps nothing.
+std::string createHomeFolder(const std::string& path);
+
 // Moves the sandbox (the programs' command line, tests). A relative path is
 // taken from the current folder; an empty one restores the default. Paths
 // already handed out keep pointing at the old home.

@@ -17,6 +17,7 @@ namespace {
 using gameclienttest::FoundText;
 using gameclienttest::imLoggedInUser;
 using gameclienttest::GameClientRun;
+using gameclienttest::gameGotLoginState;
 using gameclienttest::gameResults;
 using gameclienttest::transcriptLines;
 using gameclienttest::waitUntil;
@@ -326,16 +327,6 @@ TEST(GameClientProgramTest, TheShopCornerReportsTheRoleAndShowsTheWebRechargePag
     ASSERT_FALSE(opened.is_null()) << "the WeChat link was not handed over";
     EXPECT_EQ(opened.value("url", ""), "weixin://wap/pay?prepayid=wx01");
     EXPECT_NE(run.logText().find("closeJHWebView"), std::string::npos) << "the page's close button was not heard";
-}
-
-// Whether the game was handed that login state.
-bool gameGotLoginState(const std::filesystem::path& transcript, int state)
-{
-    for (const nlohmann::json& result : gameResults(transcript, "sdkLoginResultListener")) {
-        if (result.is_object() && result.value("loginstate", 0) == state)
-            return true;
-    }
-    return false;
 }
 
 // The first transcript line of that kind for which `matches` holds, or null.

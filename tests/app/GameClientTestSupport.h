@@ -74,6 +74,16 @@ inline std::vector<nlohmann::json> gameResults(const std::filesystem::path& tran
     return results;
 }
 
+// Whether the game was handed that login state.
+inline bool gameGotLoginState(const std::filesystem::path& transcript, int state)
+{
+    for (const nlohmann::json& result : gameResults(transcript, "sdkLoginResultListener")) {
+        if (result.is_object() && result.value("loginstate", 0) == state)
+            return true;
+    }
+    return false;
+}
+
 // Copies the run's pictures into the folder OSTREL_KEEP_SNAPSHOTS names, for
 // a person to look at after the run's folder is gone; nothing without it.
 inline void keepSnapshots(const std::vector<std::filesystem::path>& pictures)
@@ -228,20 +238,23 @@ public:
     }
 
     // The stand-in started by the script run.sh starts it with, with the
-    // same options: the shipped scenarios as they are.
+    // same options: the shipped scenarios as they are, and the state file
+    // beside the home that keeps what it issued across its restarts.
     struct AsRunScript { };
     explicit GameClientRun(AsRunScript)
         : GameClientFiles("game-client")
         , m_serverArguments({ std::string(OSTREL_SOURCE_DIR) + "/scripts/demo-standin-server.sh",
-              STANDIN_SERVER_PROGRAM, "--port", "0", "--port-file", (folder() / "port").string(), "--quiet" })
+              STANDIN_SERVER_PROGRAM, "--port", "0", "--port-file", (folder() / "port").string(), "--quiet", "--state",
+              (folder() / "standin-state.json").string() })
     {
         startServer();
     }
 
     // Stops the stand-in as an interrupt would and starts it again with the
     // same arguments on the port it had, so the clients' settings still
-    // name it; it starts afresh, with the state of its scenarios. False when
-    // it did not come back on that port.
+    // name it; it starts afresh, with the state of its scenarios (and, as
+    // run.sh starts it, the logins of its state file). False when it did
+    // not come back on that port.
     bool restartServer()
     {
         const std::string before = m_origin;

@@ -7,8 +7,10 @@
 #include "engine/player/HostPlayerWiring.h"
 #include "os/host/HostOptions.h"
 #include "os/host/MainLoop.h"
+#include "os/host/StartPaths.h"
 
 #include <cstdio>
+#include <string>
 
 int main(int argc, char** argv)
 {
@@ -22,8 +24,14 @@ int main(int argc, char** argv)
         std::fputs("ostrel-player: --setting is taken only by game-client\n", stderr);
         return 2;
     }
-    if (!parse.ok() || parse.options.entry.empty()) {
-        std::fprintf(stderr, "ostrel-player: %s\n", parse.ok() ? "--entry URL is required" : parse.error.c_str());
+    // A place the run cannot use (a bundle that is not there, a home or a
+    // transcript that cannot be written) is refused as a malformed value is,
+    // before anything starts.
+    std::string error = parse.error;
+    if (error.empty())
+        error = parse.options.entry.empty() ? "--entry URL is required" : host::checkStartPaths(parse.options);
+    if (!error.empty()) {
+        std::fprintf(stderr, "ostrel-player: %s\n", error.c_str());
         std::fputs(host::hostOptionsHelp("ostrel-player").c_str(), stderr);
         return 2;
     }

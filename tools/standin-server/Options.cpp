@@ -19,7 +19,7 @@ bool takesValue(const std::string& name)
 {
     return name == "--port" || name == "--port-file" || name == "--root" || name == "--resource-prefix"
         || name == "--cache-control" || name == "--channel-strings" || name == "--channel-scenario"
-        || name == "--platform-scenario" || name == "--settings" || name == "--media";
+        || name == "--platform-scenario" || name == "--settings" || name == "--media" || name == "--state";
 }
 
 // Stores value into the option named name; returns an error text, empty on
@@ -49,6 +49,10 @@ std::string applyValue(Options& options, const std::string& name, const std::str
         options.settings = value;
     } else if (name == "--media") {
         options.media = value;
+    } else if (name == "--state") {
+        if (value.empty())
+            return "--state needs a file name";
+        options.state = value;
     } else {
         options.cacheControl = value;
     }
@@ -80,6 +84,8 @@ OptionsResult parseOptions(const std::vector<std::string>& arguments)
         return {std::nullopt, "--channel-strings and --channel-scenario go together"};
     if (!options.platformScenario.empty() && options.settings.empty())
         return {std::nullopt, "--platform-scenario needs --settings FILE for the platform key"};
+    if (!options.state.empty() && options.platformScenario.empty())
+        return {std::nullopt, "--state keeps the platform's logins and needs --platform-scenario"};
     return {options, {}};
 }
 
@@ -87,15 +93,17 @@ std::string usageText()
 {
     return "usage: standin-server --root DIR [--port P] [--port-file PATH] [--resource-prefix /PREFIX/]\n"
            "                      [--cache-control TEXT] [--channel-strings FILE --channel-scenario FILE]\n"
-           "                      [--platform-scenario FILE --settings FILE] [--media DIR] [--quiet]\n"
+           "                      [--platform-scenario FILE --settings FILE [--state FILE]] [--media DIR] [--quiet]\n"
            "Serves DIR on 127.0.0.1 as the publisher's resource host. Port 0 (the default) picks a free\n"
            "port; the first line on stdout is \"listening on 127.0.0.1:PORT\", and --port-file also\n"
            "writes the port to PATH. Cache-Control defaults to \"no-cache\". Stops on SIGINT or SIGTERM.\n"
            "With the channel options the channel SDK's server answers beside the resources, its paths\n"
            "taken from the string table and its answers from the scenario. With --platform-scenario the\n"
            "platform API answers under /sdk/, sealing with the key and IV of the --settings file, and\n"
-           "the scenario's \"im\" object adds the IM service at /im/ws. --media serves DIR under /media/\n"
-           "(the touch tools' tutorial clip and cover the build makes).\n";
+           "the scenario's \"im\" object adds the IM service at /im/ws; --state keeps the auto-login tokens\n"
+           "and the accounts it issued in FILE (mode 0600) and reads them back at start, so a restarted\n"
+           "server still knows its players. --media serves DIR under /media/ (the touch tools' tutorial\n"
+           "clip and cover the build makes).\n";
 }
 
 } // namespace standin

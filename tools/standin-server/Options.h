@@ -19,6 +19,7 @@ struct Options {
     std::string platformScenario;   // --platform-scenario FILE: the platform API's answers
     std::string settings;           // --settings FILE: the bundle's Settings.json (platform key and IV)
     std::string media;              // --media DIR: served under /media/; empty: none
+    std::string state;              // --state FILE: where the platform keeps what it issued; empty: memory only
     bool quiet = false;             // --quiet
     bool help = false;              // --help
 };

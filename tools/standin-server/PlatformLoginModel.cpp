@@ -18,8 +18,8 @@ namespace standin {
 namespace {
 
 // Members of a scenario user that only the stand-in reads.
-constexpr const char* kPrivateMembers[] = { "isAdmin", "onlineStatus", "password", "passwordDigest", "altaccounts",
-    "claims" };
+constexpr const char* kPrivateMembers[] = { "isAdmin", "onlineStatus", "password", "passwordDigest", "passwordSalt",
+    "altaccounts", "claims" };
 
 nlohmann::json ok(const std::string& msg, nlohmann::json data = nlohmann::json::object())
 {
@@ -84,6 +84,28 @@ std::string hex(const unsigned char* bytes, size_t size)
     return out;
 }
 
+std::string sha256Hex(std::string_view text)
+{
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int size = 0;
+    if (EVP_Digest(text.data(), text.size(), digest, &size, EVP_sha256(), nullptr) != 1)
+        return {};
+    return hex(digest, size);
+}
+
+// What an auto-login token is known by: the server never needs the token
+// itself again, only to recognise it, so neither its memory nor its state
+// file holds a token that could be replayed.
+std::string tokenDigest(const std::string& token)
+{
+    return token.empty() ? std::string() : sha256Hex(token);
+}
+
+std::string idText(const nlohmann::json& id)
+{
+    return id.is_string() ? id.get<std::string>() : id.dump();
+}
+
 std::string freshToken()
 {
     unsigned char bytes[16];
@@ -116,7 +138,6 @@ PlatformLoginModel::PlatformLoginModel(const nlohmann::json& section, std::share
     : m_accounts(accounts ? std::move(accounts) : std::make_shared<AccountBook>())
     , m_secret(section.value("secret", std::string()))
     , m_smsCode(section.value("smsCode", std::string("1234")))
-    , m_salt(freshToken())
     , m_altPageSize(std::max<int64_t>(1, section.value("altPageSize", int64_t { 10 })))
 {
     if (const auto users = section.find("users"); users != section.end() && users->is_array()) {
@@ -250,7 +271,7 @@ nlohmann::json PlatformLoginModel::mobileRegister(const nlohmann::ordered_json& 
 
 nlohmann::json PlatformLoginModel::autoLogin(const nlohmann::ordered_json& parameters)
 {
-    const auto token = m_autoTokens.find(parameterText(parameters, "autoToken"));
+    const auto token = m_autoTokens.find(tokenDigest(parameterText(parameters, "autoToken")));
     nlohmann::json* user = token == m_autoTokens.end() ? nullptr : userWithId(token->second);
     if (!user)
         return refused(500, "登录已失效，请重新登录");
@@ -265,7 +286,7 @@ nlohmann::json PlatformLoginModel::accountLogin(const nlohmann::ordered_json& pa
         user = userWithMobile(name);
     const std::string password = parameterText(parameters, "passWord");
     const std::string kept = user ? user->value("passwordDigest", std::string()) : std::string();
-    if (kept.empty() || password.empty() || kept != passwordDigest(password))
+    if (kept.empty() || password.empty() || kept != passwordDigest(*user, password))
         return refused(400, "账号或密码错误");
     return ok("登录成功", loginRecord(*user));
 }
@@ -567,30 +588,28 @@ nlohmann::json& PlatformLoginModel::addUser(const std::string& mobile, const std
         { "nicename", "" }, { "mobile", mobile }, { "isrealname", false }, { "noticeStatus", false },
         { "isAdverts", false }, { "realType", "2" }, { "altaccount", alt } });
     setPassword(user, password);
+    m_registeredIds.insert(id);
     return user;
 }
 
-std::string PlatformLoginModel::passwordDigest(const std::string& password) const
+std::string PlatformLoginModel::passwordDigest(const nlohmann::json& user, const std::string& password)
 {
-    const std::string salted = m_salt + password;
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int size = 0;
-    if (EVP_Digest(salted.data(), salted.size(), digest, &size, EVP_sha256(), nullptr) != 1)
-        return {};
-    return hex(digest, size);
+    const std::string salt = user.value("passwordSalt", std::string());
+    return salt.empty() ? std::string() : sha256Hex(salt + password);
 }
 
-void PlatformLoginModel::setPassword(nlohmann::json& user, const std::string& password) const
+void PlatformLoginModel::setPassword(nlohmann::json& user, const std::string& password)
 {
-    user["passwordDigest"] = passwordDigest(password);
+    user["passwordSalt"] = freshToken();
+    user["passwordDigest"] = passwordDigest(user, password);
 }
 
 nlohmann::json PlatformLoginModel::loginRecord(nlohmann::json& user)
 {
-    const std::string id = user["id"].is_string() ? user["id"].get<std::string>() : user["id"].dump();
+    const std::string id = idText(user["id"]);
     std::erase_if(m_autoTokens, [&](const auto& entry) { return entry.second == id; });
     const std::string token = freshToken();
-    m_autoTokens[token] = id;
+    m_autoTokens[tokenDigest(token)] = id;
     nlohmann::json record = user;
     for (const char* member : kPrivateMembers)
         record.erase(member);
@@ -609,6 +628,55 @@ nlohmann::json PlatformLoginModel::loginRecord(nlohmann::json& user)
             m_accounts->issue(name, issuedSign(alt));
     }
     return record;
+}
+
+nlohmann::json PlatformLoginModel::issuedState() const
+{
+    nlohmann::json accounts = nlohmann::json::array();
+    for (const auto& user : m_users) {
+        const auto id = user.find("id");
+        if (id != user.end() && m_registeredIds.contains(idText(*id)))
+            accounts.push_back(user);
+    }
+    nlohmann::json autoLogins = nlohmann::json::object();
+    for (const auto& [digest, id] : m_autoTokens)
+        autoLogins[digest] = id;
+    return { { "autoLogins", std::move(autoLogins) }, { "accounts", std::move(accounts) },
+        { "nextUserId", m_nextUserId }, { "nextAltId", m_nextAltId } };
+}
+
+void PlatformLoginModel::restoreIssuedState(const nlohmann::json& state)
+{
+    if (!state.is_object())
+        return;
+    if (const auto accounts = state.find("accounts"); accounts != state.end() && accounts->is_array()) {
+        for (const auto& account : *accounts) {
+            if (!account.is_object() || !account.contains("id") || !account["id"].is_string())
+                continue;
+            const std::string id = account["id"];
+            if (id.empty() || userWithId(id) || userWithMobile(account.value("mobile", std::string()))
+                || userWithName(account.value("username", std::string())))
+                continue;
+            m_users.push_back(account);
+            m_registeredIds.insert(id);
+            // Numbers handed out before are never handed out again.
+            m_nextUserId = std::max(m_nextUserId, std::atoi(id.c_str()) + 1);
+        }
+    }
+    if (const auto next = state.find("nextUserId"); next != state.end() && next->is_number_integer())
+        m_nextUserId = std::max(m_nextUserId, next->get<int>());
+    if (const auto next = state.find("nextAltId"); next != state.end() && next->is_number_integer())
+        m_nextAltId = std::max(m_nextAltId, next->get<int>());
+    if (const auto logins = state.find("autoLogins"); logins != state.end() && logins->is_object()) {
+        for (const auto& [digest, id] : logins->items()) {
+            if (id.is_string() && !digest.empty() && userWithId(id.get<std::string>())) {
+                // One token stands per user, as loginRecord keeps it.
+                const std::string user = id.get<std::string>();
+                std::erase_if(m_autoTokens, [&](const auto& entry) { return entry.second == user; });
+                m_autoTokens[digest] = user;
+            }
+        }
+    }
 }
 
 std::optional<std::string> agreementPage(std::string_view query)

@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,8 +38,9 @@ class AccountBook;
 // registration with that token (and a password) makes the user; every
 // registration gives the new user (id N) the default alt account "altN". An
 // auto-login with a token handed out before answers the record with a new
-// token; any other token gets code 500. SMS codes are checked against the last code sent
-// to the number.
+// token; any other token gets code 500. Tokens are held only as their
+// SHA-256 digests. SMS codes are checked against the last code sent to the
+// number.
 //
 // "v1/RealName/getRealName" answers the record's real name, ID card number
 // and "status" (1 when "isrealname" holds, else 0); "v1/Pay/getMoney" the
@@ -59,10 +61,10 @@ class AccountBook;
 // under "takenNames"; the name check and the account registration refuse it.
 // The account login takes a user name or a mobile number with the password.
 // Passwords (from the scenario, a registration or a change) are kept only as
-// salted SHA-256 digests. A forgotten password is reset with a change token,
-// handed out for a number and an SMS code of the event "change" (one token
-// per number, good until it is used); a logged-in user changes it with such a
-// code sent to the user's own number.
+// SHA-256 digests with a salt of each user's own. A forgotten password is
+// reset with a change token, handed out for a number and an SMS code of the
+// event "change" (one token per number, good until it is used); a logged-in
+// user changes it with such a code sent to the user's own number.
 //
 // Every user record handed out (a login, an auto-login, a registration)
 // issues the user's alt account into the account book, its user name with
@@ -108,6 +110,24 @@ public:
     // (a payment confirmed after the player left); null when unknown.
     [[nodiscard]] nlohmann::json* accountOf(const std::string& userId);
 
+    // What a restarted server must still know of what this one issued, as
+    // one JSON object for a state file:
+    //
+    //   {"autoLogins": {"<SHA-256 of a token>": "<user id>", …},
+    //    "accounts": [<the record of each account registered here>, …],
+    //    "nextUserId": 9003, "nextAltId": 80002}
+    //
+    // The records keep their salted password digests and what the players
+    // gathered (balances, claims, alt accounts); no token is kept in the
+    // clear. The scenario's own users are not in it: they start from the
+    // scenario again.
+    [[nodiscard]] nlohmann::json issuedState() const;
+    // Takes back what issuedState gave. An account whose id, number or user
+    // name a user of the scenario already has is left out, and so are the
+    // tokens of users the model does not know; members of the wrong type are
+    // skipped.
+    void restoreIssuedState(const nlohmann::json& state);
+
 private:
     nlohmann::json sendSms(const nlohmann::ordered_json& parameters);
     nlohmann::json mobileLogin(const nlohmann::ordered_json& parameters);
@@ -142,9 +162,10 @@ private:
     nlohmann::json* userWithName(const std::string& name);
     bool isNameTaken(const std::string& name);
     nlohmann::json& addUser(const std::string& mobile, const std::string& userName, const std::string& password);
-    // The salted digest a password is kept as.
-    std::string passwordDigest(const std::string& password) const;
-    void setPassword(nlohmann::json& user, const std::string& password) const;
+    // The digest the user's password is kept as, with the user's salt.
+    static std::string passwordDigest(const nlohmann::json& user, const std::string& password);
+    // Gives the user a new salt and the digest of password with it.
+    static void setPassword(nlohmann::json& user, const std::string& password);
     // The user's record as a login reply carries it, with a new auto-login
     // token that replaces the user's earlier one; issues its alt account.
     nlohmann::json loginRecord(nlohmann::json& user);
@@ -157,12 +178,13 @@ private:
     std::map<std::string, std::string> m_sentCodes;
     // Registration tokens → the mobile they stand for.
     std::map<std::string, std::string> m_regTokens;
-    // Auto-login tokens → the user id.
+    // The SHA-256 digests of the auto-login tokens → the user id.
     std::map<std::string, std::string> m_autoTokens;
+    // The ids of the users registered here rather than given by the scenario.
+    std::set<std::string> m_registeredIds;
     // Change tokens → the mobile they stand for.
     std::map<std::string, std::string> m_changeTokens;
     std::vector<std::string> m_takenNames;
-    std::string m_salt;
     int m_nextUserId = 9001;
     int64_t m_altPageSize = 10;
     int m_nextAltId = 80001;

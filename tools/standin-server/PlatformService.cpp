@@ -7,8 +7,10 @@
 #include "tools/standin-server/PlatformWebPages.h"
 #include "tools/standin-server/ResourceRoot.h"
 #include "tools/standin-server/Router.h"
+#include "tools/standin-server/StateFile.h"
 
 #include <fstream>
+#include <iostream>
 #include <optional>
 #include <sstream>
 
@@ -157,6 +159,7 @@ Response PlatformService::handleApi(const Request& request, std::string_view pat
             { "parameters", *parameters }, { "body", request.body() } });
         const auto host = request.find(http::field::host);
         reply = nextReply(pathText, *parameters, host != request.end() ? std::string(host->value()) : std::string());
+        saveIssuedState();
     }
     return answer(request, reply, encrypted);
 }
@@ -396,6 +399,10 @@ void PlatformService::loadScenario(nlohmann::json scenario)
     m_chatToolsModel.setGroupCustomDataPush(m_groupPush);
     m_chatToolsModel.setImService(m_imService);
     m_places.clear();
+    if (m_loginModel && !m_statePath.empty()) {
+        m_loginModel->restoreIssuedState(m_issuedState);
+        saveIssuedState();
+    }
 }
 
 void PlatformService::setGroupCustomDataPush(PlatformChatToolsModel::GroupCustomDataPush push)
@@ -432,7 +439,43 @@ bool PlatformService::markOrderPaid(const std::string& tradeNo)
 PlatformGameRecords::Payment PlatformService::payOrder(const std::string& tradeNo)
 {
     std::lock_guard lock(m_mutex);
-    return m_records.setPayStatus(tradeNo, 1, couponKeeper());
+    const PlatformGameRecords::Payment payment = m_records.setPayStatus(tradeNo, 1, couponKeeper());
+    // A paid order may use a coupon of a player's record.
+    saveIssuedState();
+    return payment;
+}
+
+std::string PlatformService::keepIssuedStateIn(const std::string& path)
+{
+    StateFileRead read = readStateFile(path);
+    if (!read.state)
+        return read.error;
+    std::lock_guard lock(m_mutex);
+    if (m_loginModel)
+        m_loginModel->restoreIssuedState(*read.state);
+    // Written at once: a file the server cannot keep its state in stops it
+    // at start, before a player's login could be lost.
+    nlohmann::json state = m_loginModel ? m_loginModel->issuedState() : std::move(*read.state);
+    if (std::string error = writeStateFile(path, state); !error.empty())
+        return error;
+    m_statePath = path;
+    m_issuedState = std::move(state);
+    return {};
+}
+
+void PlatformService::saveIssuedState()
+{
+    if (m_statePath.empty() || !m_loginModel)
+        return;
+    nlohmann::json state = m_loginModel->issuedState();
+    if (state == m_issuedState)
+        return;
+    if (const std::string error = writeStateFile(m_statePath, state); !error.empty()) {
+        // The server goes on; the next change tries again.
+        std::cerr << "standin-server: " << error << std::endl;
+        return;
+    }
+    m_issuedState = std::move(state);
 }
 
 void PlatformService::setWebDomain(std::string domain)

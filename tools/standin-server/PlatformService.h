@@ -123,6 +123,13 @@ public:
     // The IM service whose groups the chat tools' group paths read and
     // create; kept across scenarios. Call before serving.
     void setImService(std::shared_ptr<ImService> service);
+    // Keeps what the login model issues (PlatformLoginModel::issuedState)
+    // in the state file at path: reads what an earlier server kept there,
+    // writes it back at once, and writes again whenever a request or a
+    // control operation changes it; a scenario loaded later starts with it
+    // too. An error text when the file cannot be read or written (nothing
+    // is kept then); empty on success. Call before serving.
+    [[nodiscard]] std::string keepIssuedStateIn(const std::string& path);
 
 private:
     Response handleApi(const Request& request, std::string_view path);
@@ -142,6 +149,9 @@ private:
     Response pageResponse(const Request& request, const char* contentType, std::string body) const;
     Response answerAdvertPicture(const Request& request, std::string_view name) const;
     Response answerWeChatH5(const Request& request);
+    // Under the lock: writes the login model's issued state to the state
+    // file when it changed since the last write.
+    void saveIssuedState();
 
     const PlatformCipher m_cipher;
     const std::shared_ptr<AccountBook> m_accounts;
@@ -158,6 +168,9 @@ private:
     std::map<std::string, size_t> m_places;
     std::string m_webDomain;
     nlohmann::ordered_json m_requests = nlohmann::ordered_json::array();
+    // The state file (empty: none) and what it holds.
+    std::string m_statePath;
+    nlohmann::json m_issuedState = nlohmann::json::object();
 };
 
 // The module for --platform-scenario, with the key and IV from the settings

@@ -82,6 +82,12 @@ bool mountServices(Router& router, const Options& options, std::ostream& err)
             err << "standin-server: " << platform.error << "\n";
             return false;
         }
+        if (!options.state.empty()) {
+            if (const std::string error = platform.service->keepIssuedStateIn(options.state); !error.empty()) {
+                err << "standin-server: " << error << "\n";
+                return false;
+            }
+        }
         if (!mountPlatformService(router, platform.service)) {
             err << "standin-server: cannot mount the platform module\n";
             return false;

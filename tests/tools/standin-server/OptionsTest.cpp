@@ -45,6 +45,7 @@ TEST(Options, RejectsBadCommandLinesWithAReason)
         {{"--root", "g", "--resource-prefix", "/game"}, "--resource-prefix"},
         {{"--root", "g", "--verbose"}, "--verbose"},
         {{"--root", "g", "extra"}, "extra"},
+        {{"--root", "g", "--state", "s.json"}, "--state"},
     };
     for (const Case& c : cases) {
         std::string line;

@@ -198,6 +198,71 @@ TEST(PlatformLoginModel, APhoneRegistrationLogsInByAccountWithTheNumberAndPasswo
     EXPECT_EQ(accountLogin(model, "ann", "ann-old-pw")["code"], 200) << "the refused registration changed nothing";
 }
 
+// A model made again from the same scenario with the state the first one
+// issued logs the same players in by their tokens and passwords, as a
+// restarted server must; the state holds no token that could be replayed.
+TEST(PlatformLoginModel, ARestoredStateKeepsTheTokensAndAccountsIssuedBefore)
+{
+    PlatformLoginModel first(kSection);
+    const std::string zoeToken = smsLogin(first, "13800000001")["data"]["auto_token"];
+    call(first, "v1/Toolbox/send", { { "mobile", "13900000007" }, { "event", "register" } });
+    const nlohmann::json made = call(first, "v1/Login/mobileRegister",
+        { { "mobile", "13900000007" }, { "passWord", "pw123456" }, { "smsCode", "2468" } });
+    ASSERT_EQ(made["code"], 200);
+    const std::string madeId = made["data"]["id"];
+    const std::string madeToken = made["data"]["auto_token"];
+    const nlohmann::json state = first.issuedState();
+    const std::string kept = state.dump();
+    for (const std::string& secret : { zoeToken, madeToken, std::string("pw123456") })
+        EXPECT_EQ(kept.find(secret), std::string::npos) << "the state holds a secret in the clear: " << kept;
+
+    // Without the state a new model knows neither: the fault a restart met.
+    PlatformLoginModel forgetful(kSection);
+    EXPECT_EQ(call(forgetful, "v1/Login/autoLogin", { { "autoToken", zoeToken } })["code"], 500);
+
+    PlatformLoginModel second(kSection);
+    second.restoreIssuedState(state);
+    const nlohmann::json zoe = call(second, "v1/Login/autoLogin", { { "autoToken", zoeToken } });
+    EXPECT_EQ(zoe["code"], 200);
+    EXPECT_EQ(zoe["data"]["id"], "501");
+    const nlohmann::json resumed = call(second, "v1/Login/autoLogin", { { "autoToken", madeToken } });
+    EXPECT_EQ(resumed["code"], 200);
+    EXPECT_EQ(resumed["data"]["id"], madeId);
+    EXPECT_EQ(resumed["data"]["mobile"], "13900000007");
+    EXPECT_EQ(accountLogin(second, "13900000007", "pw123456")["data"]["id"], madeId);
+    EXPECT_EQ(accountLogin(second, "13900000007", "pw12345")["code"], 400);
+    // The scenario's own password still holds, and numbers are not handed
+    // out twice.
+    EXPECT_EQ(accountLogin(second, "ann", "ann-old-pw")["code"], 200);
+    call(second, "v1/Toolbox/send", { { "mobile", "13900000008" }, { "event", "register" } });
+    const nlohmann::json next = call(second, "v1/Login/mobileRegister",
+        { { "mobile", "13900000008" }, { "passWord", "pw123456" }, { "smsCode", "2468" } });
+    ASSERT_EQ(next["code"], 200);
+    EXPECT_NE(next["data"]["id"], madeId);
+    EXPECT_NE(next["data"]["altaccount"]["username"], made["data"]["altaccount"]["username"]);
+}
+
+// What the state cannot give back is left out: an account that clashes with
+// a scenario user, a token of an unknown user, members of the wrong type.
+TEST(PlatformLoginModel, ARestoredStateLeavesOutWhatTheScenarioOrTheTypesRefuse)
+{
+    PlatformLoginModel model(kSection);
+    model.restoreIssuedState({ { "accounts",
+                                   { { { "id", "501" }, { "username", "impostor" }, { "mobile", "13900000001" } },
+                                       { { "id", "9100" }, { "username", "ann" }, { "mobile", "13900000002" } },
+                                       { { "id", "9101" }, { "username", "x" }, { "mobile", "13800000001" } },
+                                       { { "id", 9102 }, { "username", "y" } }, "not an account" } },
+        { "autoLogins", { { "digest-of-nobody", "777" }, { "digest-of-a-number", 501 } } },
+        { "nextUserId", "9999" } });
+    const nlohmann::json state = model.issuedState();
+    EXPECT_EQ(state["accounts"], nlohmann::json::array()) << state.dump();
+    EXPECT_EQ(state["autoLogins"], nlohmann::json::object()) << state.dump();
+    EXPECT_EQ(state["nextUserId"], 9001);
+    EXPECT_EQ(accountLogin(model, "impostor", "")["code"], 400);
+    model.restoreIssuedState(nlohmann::json::array());
+    EXPECT_EQ(model.issuedState(), state);
+}
+
 TEST(PlatformLoginModel, APhoneChangeChecksTheOwnNumberThenBindsTheNewOneWithItsCode)
 {
     PlatformLoginModel model(kSection);

@@ -3,10 +3,15 @@
 #include "tools/standin-server/Options.h"
 #include "tools/standin-server/PlatformPaths.h"
 
+#include "TempFolder.h"
+
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
+
+#include <sys/stat.h>
 
 namespace standin {
 namespace {
@@ -532,6 +537,48 @@ TEST(PlatformService, ARefusedOrderTakesTheCouponFromNobody)
     EXPECT_EQ(zoe.pay(held), 200u);
     EXPECT_FALSE(zoe.offered());
     EXPECT_EQ(zoe.coins(), "9");
+}
+
+// A service that keeps its state in a file hands it to the next service on
+// that file: the player's auto-login token still logs in after a restart
+// and after a scenario load, the file is the owner's alone, and a
+// registration made in between is kept at once.
+TEST(PlatformService, AStateFileKeepsTheLoginsForTheNextServer)
+{
+    test::TempFolder folder;
+    const std::string path = (folder.path() / "state.json").string();
+    const nlohmann::json scenario = { { "login", { { "users", { { { "id", "501" }, { "mobile", "13800000001" } } } } } } };
+    const auto send = [](PlatformService& service, const std::string& to, const nlohmann::json& parameters) {
+        return opened(call(service, { to, sealed(parameters) }));
+    };
+    std::string token;
+    {
+        PlatformService first(scenario, cipher());
+        ASSERT_EQ(first.keepIssuedStateIn(path), "");
+        send(first, "v1/Toolbox/send", { { "mobile", "13800000001" }, { "event", "login" } });
+        token = send(first, "v1/Login/mobileOneLogin", { { "mobile", "13800000001" }, { "smsCode", "1234" } })["data"]["auto_token"];
+        ASSERT_FALSE(token.empty());
+    }
+    struct stat status {};
+    ASSERT_EQ(::stat(path.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0600u);
+
+    PlatformService second(scenario, cipher());
+    ASSERT_EQ(second.keepIssuedStateIn(path), "");
+    const nlohmann::json resumed = send(second, "v1/Login/autoLogin", { { "autoToken", token } });
+    ASSERT_EQ(resumed["code"], 200) << resumed;
+    token = resumed["data"]["auto_token"];
+    second.loadScenario(scenario);
+    EXPECT_EQ(send(second, "v1/Login/autoLogin", { { "autoToken", token } })["code"], 200);
+
+    send(second, "v1/Toolbox/send", { { "mobile", "13900000009" }, { "event", "register" } });
+    const nlohmann::json made = send(second, "v1/Login/mobileRegister",
+        { { "mobile", "13900000009" }, { "passWord", "pw123456" }, { "smsCode", "1234" } });
+    ASSERT_EQ(made["code"], 200);
+    PlatformService third(scenario, cipher());
+    ASSERT_EQ(third.keepIssuedStateIn(path), "");
+    EXPECT_EQ(send(third, "v1/Login/autoLogin", { { "autoToken", made["data"]["auto_token"] } })["data"]["id"],
+        made["data"]["id"]);
 }
 
 TEST(PlatformService, OptionsNeedTheSettingsWithTheScenario)

@@ -89,6 +89,16 @@ TEST(Program, FailsWithoutServingWhenItCannotStart)
     const std::string game = (folder.path() / "game").string();
     RunningServer occupant{Router()};
     ASSERT_TRUE(occupant.listening());
+    const std::vector<std::string> platform = {"--root", game, "--platform-scenario",
+        folder.write("platform.json", R"({"login":{"users":[]}})").string(), "--settings",
+        folder.write("Settings.json",
+                  R"({"platform.apiKey":"Kq7WmZx2Rb9TfLp4Yc8NvHs3Ja6DgUe5","platform.apiIv":"3a91c7e52b84f16d9e2c5a73b18f4d62"})")
+            .string()};
+    const auto withState = [&](const std::string& state) {
+        std::vector<std::string> arguments = platform;
+        arguments.insert(arguments.end(), {"--state", state});
+        return arguments;
+    };
 
     struct Case {
         const char* name;
@@ -101,6 +111,9 @@ TEST(Program, FailsWithoutServingWhenItCannotStart)
         {"missing root", {"--root", (folder.path() / "none").string()}, 1, "cannot serve"},
         {"root is a file", {"--root", game + "/index.html"}, 1, "cannot serve"},
         {"port taken", {"--root", game, "--port", std::to_string(occupant.port())}, 1, "cannot listen"},
+        {"state in a missing folder", withState((folder.path() / "none" / "state.json").string()), 1,
+            "cannot keep the state in"},
+        {"state that is no object", withState(folder.write("state.json", "[1,").string()), 1, "holds no JSON object"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -9,6 +9,7 @@
 #include "vendors/trtc/TXAudioEffectManager.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 
 namespace vendors::trtc {
@@ -23,7 +24,51 @@ int framePeak(const std::vector<int16_t>& samples)
     return peak;
 }
 
+constexpr unsigned kCapturing = 1;
+constexpr unsigned kMuted = 2;
+constexpr unsigned kSending = 4;
+
+// The threads opening sound devices of rooms, counted for the whole
+// process. Never freed: an opener may still run while the process exits.
+struct OpenersInFlight {
+    std::mutex mutex;
+    std::condition_variable done;
+    int count = 0;
+};
+
+OpenersInFlight& openersInFlight()
+{
+    static OpenersInFlight* openers = new OpenersInFlight();
+    return *openers;
+}
+
+// The sound library cleans up as the process exits (after the handlers
+// registered here) and must find no thread opening a device in it, nor a
+// device a left room opened still open: the exit waits a moment for those.
+void waitForOpenersAtExit()
+{
+    static std::once_flag registered;
+    std::call_once(registered, [] {
+        std::atexit([] {
+            // Straight to stderr: what the system log stands on may be gone.
+            if (!TRTCAudioPipeline::waitForDevicesOpening(TRTCAudioPipeline::kMostDeviceWaitAtExit))
+                std::fputs("TRTCAudioPipeline: a sound device is still opening as the process exits\n", stderr);
+        });
+    });
+}
+
 } // namespace
+
+// A sound device opening on a thread of its own. The opener hands the
+// device over here; a pipeline that stopped meanwhile marks it abandoned,
+// and the opener then closes the device itself.
+struct TRTCAudioPipeline::DeviceOpening {
+    std::mutex mutex;
+    // Also read on its own, by statistics().
+    std::atomic<bool> done { false };
+    bool abandoned = false;
+    std::unique_ptr<media::AudioOutput> output;
+};
 
 TRTCAudioPipeline::TRTCAudioPipeline(TXAudioEffectManager& effects)
     : m_effects(effects)
@@ -50,7 +95,12 @@ void TRTCAudioPipeline::start(uint64_t generation, std::shared_ptr<foundation::W
     m_framesConcealed = 0;
     m_framesSkipped = 0;
     m_framesStretched = 0;
+    m_framesPlayed = 0;
+    m_framesDropped = 0;
+    m_framesKept = 0;
     m_stopping = false;
+    m_toldSending = false;
+    m_local &= ~kSending;
     m_generation = generation;
     m_thread = std::thread([this] { run(); });
 }
@@ -75,29 +125,53 @@ void TRTCAudioPipeline::stop()
         m_forgotten.clear();
     }
     // The sound device goes with the room: nothing queued for it is played
-    // into the next room, and a process that ends after leaving holds no
-    // open device into its exit, nor a thread still opening one.
-    if (m_opener.joinable())
-        m_opener.join();
-    m_outputOpening = false;
+    // into the next room. One still opening is not waited for (a device
+    // that never answers would hold the room, and the app, for good): its
+    // opener closes it once its open returns.
+    std::shared_ptr<DeviceOpening> opening;
     {
-        std::lock_guard lock(m_openedMutex);
-        m_opened.reset();
+        std::lock_guard lock(m_mutex);
+        opening = std::move(m_deviceOpening);
+    }
+    if (opening) {
+        std::unique_ptr<media::AudioOutput> opened;
+        std::lock_guard lock(opening->mutex);
+        opening->abandoned = true;
+        opened = std::move(opening->output);
     }
     m_output.reset();
     m_outputTried = false;
     m_outputLead = kOutputLead;
+    m_outputQueued = 0;
     m_leadRaisedAt = 0;
     m_outputPlayed = false;
+    m_kept.clear();
+    m_framesKept = 0;
+    m_keptStanding = 0;
+    m_keptDraining = false;
 }
 
-void TRTCAudioPipeline::setCapturing(bool on)
+bool TRTCAudioPipeline::waitForDevicesOpening(std::chrono::milliseconds bound)
+{
+    OpenersInFlight& openers = openersInFlight();
+    std::unique_lock lock(openers.mutex);
+    return openers.done.wait_for(lock, bound, [&] { return openers.count == 0; });
+}
+
+void TRTCAudioPipeline::setLocalAudio(LocalAudio local)
 {
     // The first look at the microphone opens it; later looks on the sound
     // thread find it open.
-    if (on)
+    if (local.capturing && !(m_local & kCapturing))
         media::Microphone::source();
-    m_capturing = on;
+    m_local = (local.capturing ? kCapturing : 0) | (local.muted ? kMuted : 0) | (local.sending ? kSending : 0);
+    // Woken, the sound thread tells the service of a change of sending now
+    // rather than with its next frame.
+    {
+        std::lock_guard lock(m_wakeMutex);
+        m_localChanged = true;
+    }
+    m_wake.notify_all();
 }
 
 void TRTCAudioPipeline::setFrameDelegate(std::weak_ptr<TRTCAudioFrameDelegate> delegate)
@@ -177,10 +251,14 @@ TRTCAudioStatistics TRTCAudioPipeline::statistics() const
     statistics.framesReceived = m_framesReceived;
     statistics.framesConcealed = m_framesConcealed;
     statistics.outputLead = m_outputLead;
+    statistics.outputQueued = m_outputQueued;
     statistics.framesSkipped = m_framesSkipped;
     statistics.framesStretched = m_framesStretched;
-    statistics.outputOpening = m_outputOpening;
+    statistics.framesPlayed = m_framesPlayed;
+    statistics.framesDropped = m_framesDropped;
+    statistics.framesKept = m_framesKept;
     std::lock_guard lock(m_mutex);
+    statistics.outputOpening = m_deviceOpening && !m_deviceOpening->done;
     statistics.remoteUsers = static_cast<int>(m_remote.size());
     int fewest = -1;
     for (const auto& [userId, buffer] : m_remote) {
@@ -203,7 +281,9 @@ void TRTCAudioPipeline::run()
     foundation::raiseCurrentThreadPriority();
     std::unique_lock lock(m_wakeMutex);
     while (!m_stopping) {
+        m_localChanged = false;
         lock.unlock();
+        takeLocalAudio();
         runDueFrames();
         lock.lock();
         if (m_stopping)
@@ -216,7 +296,7 @@ void TRTCAudioPipeline::run()
             std::chrono::steady_clock::duration::zero());
         if (!dynamic_cast<const foundation::RealClock*>(&foundation::clock()))
             wait = std::min<std::chrono::steady_clock::duration>(wait, kPoll);
-        m_wake.wait_for(lock, wait, [this] { return m_stopping; });
+        m_wake.wait_for(lock, wait, [this] { return m_stopping || m_localChanged; });
     }
 }
 
@@ -237,9 +317,27 @@ void TRTCAudioPipeline::runDueFrames()
     }
 }
 
-bool TRTCAudioPipeline::captureFrame(std::vector<int16_t>& own)
+TRTCAudioPipeline::LocalAudio TRTCAudioPipeline::takeLocalAudio()
 {
-    if (!m_capturing)
+    const unsigned bits = m_local;
+    const LocalAudio local { (bits & kCapturing) != 0, (bits & kMuted) != 0, (bits & kSending) != 0 };
+    if (local.sending != m_toldSending) {
+        // On this link, ahead of the first frame sent or behind the last.
+        std::shared_ptr<foundation::WebSocketClient> link;
+        {
+            std::lock_guard lock(m_mutex);
+            link = m_link;
+        }
+        if (link)
+            link->sendText(local.sending ? R"({"op":"audio","on":true})" : R"({"op":"audio","on":false})");
+        m_toldSending = local.sending;
+    }
+    return local;
+}
+
+bool TRTCAudioPipeline::captureFrame(const LocalAudio& local, std::vector<int16_t>& own)
+{
+    if (!local.capturing)
         return false;
     media::Microphone::source()->read(own.data(), kFrameSamples, kSampleRate, 1);
     m_effects.process(own.data(), kFrameSamples);
@@ -248,15 +346,16 @@ bool TRTCAudioPipeline::captureFrame(std::vector<int16_t>& own)
         for (int16_t& sample : own)
             sample = static_cast<int16_t>(sample * volume / 100);
     }
-    if (m_localMuted)
+    if (local.muted)
         std::fill(own.begin(), own.end(), int16_t { 0 });
     return true;
 }
 
 void TRTCAudioPipeline::runFrame(int64_t behind)
 {
+    const LocalAudio local = takeLocalAudio();
     std::vector<int16_t> own(static_cast<size_t>(kFrameSamples), 0);
-    const bool haveOwn = captureFrame(own);
+    const bool haveOwn = captureFrame(local, own);
 
     std::shared_ptr<TRTCAudioFrameDelegate> frameDelegate;
     std::shared_ptr<foundation::WebSocketClient> link;
@@ -306,7 +405,7 @@ void TRTCAudioPipeline::runFrame(int64_t behind)
     if (haveOwn) {
         if (frameDelegate)
             frameDelegate->onLocalProcessedAudioFrame(own.data(), kFrameSamples);
-        if (m_sending && link) {
+        if (local.sending && link) {
             std::vector<uint8_t> bytes(static_cast<size_t>(kFrameSamples) * 2);
             for (size_t i = 0; i < own.size(); ++i) {
                 const auto value = static_cast<uint16_t>(own[i]);
@@ -370,31 +469,78 @@ void TRTCAudioPipeline::openOutput()
 {
     // The sound device is taken once there is sound to play, so a client
     // that only sends never holds one. Opening a device can take a good part
-    // of a second; this thread captures and sends on the clock meanwhile.
+    // of a second; this thread captures, sends and mixes on the clock
+    // meanwhile.
     if (m_outputTried)
         return;
     m_outputTried = true;
-    m_outputOpening = true;
-    m_opener = std::thread([this] {
+    auto opening = std::make_shared<DeviceOpening>();
+    {
+        std::lock_guard lock(m_mutex);
+        m_deviceOpening = opening;
+    }
+    waitForOpenersAtExit();
+    OpenersInFlight& openers = openersInFlight();
+    {
+        std::lock_guard lock(openers.mutex);
+        ++openers.count;
+    }
+    std::thread([opening, &openers] {
         foundation::setCurrentThreadName("trtc.device");
         std::unique_ptr<media::AudioOutput> output = media::AudioOutput::open(1, kSampleRate);
         {
-            std::lock_guard lock(m_openedMutex);
-            m_opened = std::move(output);
+            std::lock_guard lock(opening->mutex);
+            opening->done = true;
+            if (!opening->abandoned)
+                opening->output = std::move(output);
         }
-        m_outputOpening = false;
-    });
+        // The room was left meanwhile: the device closes as soon as it
+        // opened.
+        output.reset();
+        {
+            std::lock_guard lock(openers.mutex);
+            --openers.count;
+        }
+        openers.done.notify_all();
+    }).detach();
 }
 
-void TRTCAudioPipeline::play(const std::vector<int16_t>& played, int64_t behind)
+void TRTCAudioPipeline::takeOpenedOutput()
 {
-    if (!m_output && m_opener.joinable() && !m_outputOpening) {
-        m_opener.join();
-        std::lock_guard lock(m_openedMutex);
-        m_output = std::move(m_opened);
-    }
-    if (!m_output)
+    if (!m_deviceOpening || !m_deviceOpening->done)
         return;
+    {
+        std::lock_guard lock(m_deviceOpening->mutex);
+        m_output = std::move(m_deviceOpening->output);
+    }
+    std::lock_guard lock(m_mutex);
+    m_deviceOpening.reset();
+    if (!m_output) {
+        // No device after all: what was kept for it is never heard.
+        m_framesDropped += static_cast<int64_t>(m_kept.size());
+        m_kept.clear();
+        m_framesKept = 0;
+    }
+}
+
+void TRTCAudioPipeline::play(const std::vector<int16_t>& mixed, int64_t behind)
+{
+    takeOpenedOutput();
+    // A client with nothing to hear has no speaker to play to.
+    if (!m_outputTried)
+        return;
+    if (!m_output) {
+        if (m_deviceOpening)
+            keep(mixed);
+        else
+            ++m_framesDropped;
+        return;
+    }
+    if (!m_kept.empty()) {
+        m_kept.push_back(mixed);
+        playKept();
+        return;
+    }
     int free = m_output->freeBuffers();
     const int queued = m_output->bufferCount() - free;
     // A queue that ran dry had the thread come too late for it: the lead
@@ -415,13 +561,72 @@ void TRTCAudioPipeline::play(const std::vector<int16_t>& played, int64_t behind)
         // More is queued (and still to come in this catch-up) than the lead
         // needs: every frame beyond it would be heard that much later, for
         // good. The oldest frames give way, so the delay drains back.
+        ++m_framesDropped;
+        m_outputQueued = queued;
         return;
     }
-    if (free > 0) {
-        m_output->queue(played.data(), kFrameSamples);
-        m_output->play();
-        m_outputPlayed = true;
+    if (!queueOnOutput(mixed))
+        ++m_framesDropped;
+    m_output->play();
+    m_outputQueued = m_output->bufferCount() - m_output->freeBuffers();
+}
+
+void TRTCAudioPipeline::keep(const std::vector<int16_t>& mixed)
+{
+    m_kept.push_back(mixed);
+    if (m_kept.size() > kMostKeptFrames) {
+        m_kept.pop_front();
+        ++m_framesDropped;
     }
+    m_framesKept = static_cast<int>(m_kept.size());
+}
+
+void TRTCAudioPipeline::playKept()
+{
+    // Beyond the frame due now, what is kept is delay. Quiet frames ahead
+    // of it go at once: nobody hears them missing. More than a frame or two
+    // that stands for a window is a backlog, played away down to nothing by
+    // every other frame, as a playout buffer plays away a stall's.
+    while (m_kept.size() > 1 && framePeak(m_kept.front()) < TRTCPlayoutBuffer::kQuietPeak) {
+        m_kept.pop_front();
+        ++m_framesDropped;
+    }
+    const auto smallExcess = static_cast<size_t>(TRTCPlayoutBuffer::kSmallExcessFrames);
+    m_keptStanding = m_kept.size() > 1 + smallExcess ? m_keptStanding + 1 : 0;
+    if (m_keptStanding >= TRTCPlayoutBuffer::kWindowFrames)
+        m_keptDraining = true;
+    if (m_keptDraining && m_kept.size() > 1 && m_framesRun % 2 == 0) {
+        m_kept.pop_front();
+        ++m_framesDropped;
+    }
+    if (m_kept.size() <= 1)
+        m_keptDraining = false;
+    // The device's queue is filled to its lead and a frame of slack, led by
+    // silence when it is empty and there is too little kept to lead with.
+    int free = m_output->freeBuffers();
+    int queued = m_output->bufferCount() - free;
+    const int lead = m_outputLead;
+    if (queued == 0) {
+        const std::vector<int16_t> silence(static_cast<size_t>(kFrameSamples), 0);
+        for (auto i = static_cast<int>(m_kept.size()); i <= lead && free > 1; ++i, --free, ++queued)
+            m_output->queue(silence.data(), kFrameSamples);
+    }
+    while (!m_kept.empty() && queued <= lead && queueOnOutput(m_kept.front())) {
+        m_kept.pop_front();
+        ++queued;
+    }
+    m_output->play();
+    m_outputQueued = m_output->bufferCount() - m_output->freeBuffers();
+    m_framesKept = static_cast<int>(m_kept.size());
+}
+
+bool TRTCAudioPipeline::queueOnOutput(const std::vector<int16_t>& frame)
+{
+    if (!m_output->queue(frame.data(), kFrameSamples))
+        return false;
+    ++m_framesPlayed;
+    m_outputPlayed = true;
+    return true;
 }
 
 } // namespace vendors::trtc

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -34,23 +35,34 @@ class TXAudioEffectManager;
 // it runs one frame:
 // - the own capture, when local audio is started: read from the microphone,
 //   through the voice effects, scaled by the capture volume, silenced while
-//   muted, and sent on the link while sending is on;
+//   muted, and sent on the link while sending is on. Capture, mute and
+//   sending are set together (setLocalAudio), and each frame takes them as
+//   one, so a frame captured after sending was switched on is sent. This
+//   thread tells the room service that the client sends ("audio" on or off)
+//   on the same link, before the first frame it sends and after the last,
+//   as soon as the switch is made: the service relays only frames it knows
+//   to be sent.
 // - one frame of each remote member's playout buffer (filled straight from
 //   the link's queue as frames arrive), mixed with saturation unless remote
 //   audio is muted, with the own capture added while the ear monitor is on,
 //   and queued on OpenAL's source. The device is opened as soon as there
 //   is sound to play (a remote member's first frame, or the ear monitor),
 //   on a thread of its own: a device that takes its time to open never
-//   holds up the frames this client captures and sends, nor the mix, which
-//   goes on without a speaker until the device is there. It is closed when
-//   the pipeline stops. The device's queue
-//   keeps a lead of frames ahead of what plays, kOutputLead at first: a
-//   queue that ran dry gets it again (of silence where no frame is due),
+//   holds up the frames this client captures and sends, nor the mix. What
+//   is mixed while it opens is kept (up to kMostKeptFrames) and played once
+//   it is open: heard late rather than lost. The delay that leaves is played
+//   away as a playout buffer plays away a backlog: quiet frames at once,
+//   and every other frame once more than a frame or two has stood for a
+//   window. Leaving the room (stop()) never waits for a device still
+//   opening: the device is closed as soon as its open returns. The device's
+//   queue keeps a lead of frames ahead of what plays, kOutputLead at first:
+//   a queue that ran dry gets it again (of silence where no frame is due),
 //   and a frame that would queue beyond the lead (and a frame of slack) is
 //   dropped, so a late thread's catch-up never leaves the speaker for good
 //   behind the microphone. Each time the thread wakes late, or the queue
 //   ran dry, the lead deepens by a frame (to kMostOutputLead at most); each
-//   kCalmOutputFrames after, it shrinks by a frame again.
+//   kCalmOutputFrames after, it shrinks by a frame again. The counts say
+//   which mixed frames the device got and which it never got.
 // Frames that fell due while the thread itself could not run are caught up,
 // up to kMostCatchUp at once; a playout buffer still gathering its depth
 // sits a catch-up out, so it keeps what came in meanwhile. The thread runs at a raised priority where
@@ -75,6 +87,18 @@ public:
     static constexpr int kOutputLead = 2;
     static constexpr int kMostOutputLead = 4;
     static constexpr int64_t kCalmOutputFrames = 150;
+    static constexpr size_t kMostKeptFrames = 150;
+    static constexpr std::chrono::seconds kMostDeviceWaitAtExit { 2 };
+
+    // What is done with the microphone's sound.
+    struct LocalAudio {
+        // Read from the microphone (local audio started).
+        bool capturing = false;
+        // Replaced by silence (the local audio muted).
+        bool muted = false;
+        // Sent on the link (in the room as an anchor that sends).
+        bool sending = false;
+    };
 
     // The peaks since the last takePeaks(), in samples: of every remote
     // member whose sound the pipeline holds (0 for one whose buffer played
@@ -98,12 +122,13 @@ public:
     void stop();
 
     void setFrameDelegate(std::weak_ptr<TRTCAudioFrameDelegate> delegate);
-    // Capture on or off. Turning it on finds the microphone here, so that
-    // opening its file or device (which can take a good part of a second)
-    // never holds up the sound thread's frames.
-    void setCapturing(bool on);
-    void setSending(bool on) { m_sending = on; }
-    void setLocalMuted(bool mute) { m_localMuted = mute; }
+    // All at once, for the frames from the next one on; the service is told
+    // of a change of sending by the sound thread, in order with the frames.
+    // Turning capture on finds the microphone here, so that opening its file
+    // or device (which can take a good part of a second) never holds up the
+    // sound thread's frames. start() turns sending off: a new link's service
+    // has been told nothing.
+    void setLocalAudio(LocalAudio local);
     void setRemoteMuted(bool mute) { m_remoteMuted = mute; }
     void setCaptureVolume(int volume) { m_captureVolume = volume; }
 
@@ -122,24 +147,43 @@ public:
     Peaks takePeaks();
     TRTCAudioStatistics statistics() const;
 
+    // Waits, at most `bound`, until no sound device is being opened (nor one
+    // a left room opened still open), so that a process that ends next has
+    // no thread inside the sound library; whether none is. The process's
+    // exit does so for kMostDeviceWaitAtExit, once a device was opened. Any
+    // thread.
+    static bool waitForDevicesOpening(std::chrono::milliseconds bound);
+
 private:
+    struct DeviceOpening;
+
     void run();
     void runDueFrames();
     // `behind`: the frames still due after this one in a catch-up.
     void runFrame(int64_t behind);
+    // The local audio for the next frame, telling the service first when
+    // sending changed.
+    LocalAudio takeLocalAudio();
     // The own frame, when local audio is captured; false otherwise.
-    bool captureFrame(std::vector<int16_t>& own);
+    bool captureFrame(const LocalAudio& local, std::vector<int16_t>& own);
     // Deepens or relaxes the output lead for a wake-up that found
     // `dueFrames` frames due.
     void noteLateness(int64_t dueFrames);
     // Starts opening the sound device off this thread, once.
     void openOutput();
-    void play(const std::vector<int16_t>& played, int64_t behind);
+    // Takes the device once it opened.
+    void takeOpenedOutput();
+    void play(const std::vector<int16_t>& mixed, int64_t behind);
+    // Keeps a frame while the device opens.
+    void keep(const std::vector<int16_t>& mixed);
+    // Plays what was kept, playing its delay away.
+    void playKept();
+    // Queues a frame on the device; false when no buffer is free.
+    bool queueOnOutput(const std::vector<int16_t>& frame);
 
     TXAudioEffectManager& m_effects;
-    std::atomic<bool> m_capturing { false };
-    std::atomic<bool> m_sending { false };
-    std::atomic<bool> m_localMuted { false };
+    // LocalAudio's flags, one bit each.
+    std::atomic<unsigned> m_local { 0 };
     std::atomic<bool> m_remoteMuted { false };
     std::atomic<int> m_captureVolume { 100 };
 
@@ -160,26 +204,36 @@ private:
     std::atomic<int64_t> m_framesConcealed { 0 };
     std::atomic<int64_t> m_framesSkipped { 0 };
     std::atomic<int64_t> m_framesStretched { 0 };
+    std::atomic<int64_t> m_framesPlayed { 0 };
+    std::atomic<int64_t> m_framesDropped { 0 };
+    std::atomic<int> m_framesKept { 0 };
     std::chrono::steady_clock::time_point m_start;
 
     std::thread m_thread;
     std::mutex m_wakeMutex;
     std::condition_variable m_wake;
     bool m_stopping = false;
+    // The local audio changed since the thread last looked.
+    bool m_localChanged = false;
 
-    // The thread that opens the sound device, and the device it opened,
-    // handed over once m_outputOpening is false again.
-    std::thread m_opener;
-    std::atomic<bool> m_outputOpening { false };
-    std::mutex m_openedMutex;
-    std::unique_ptr<media::AudioOutput> m_opened;
+    // The device being opened on a thread of its own, shared with that
+    // thread; the pipeline thread takes it once it opened, and stop() lets
+    // it go. Set and let go under m_mutex, as statistics() reads it.
+    std::shared_ptr<DeviceOpening> m_deviceOpening;
 
     // The pipeline thread's own.
+    bool m_toldSending = false;
     std::unique_ptr<media::AudioOutput> m_output;
     bool m_outputTried = false;
     bool m_outputPlayed = false;
+    std::deque<std::vector<int16_t>> m_kept;
+    // Frames in a row that more than a frame or two stood kept, and whether
+    // that backlog is being played away.
+    int64_t m_keptStanding = 0;
+    bool m_keptDraining = false;
     // Read by statistics() anywhere.
     std::atomic<int> m_outputLead { kOutputLead };
+    std::atomic<int> m_outputQueued { 0 };
     int64_t m_leadRaisedAt = 0;
 };
 

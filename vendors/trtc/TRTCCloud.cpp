@@ -141,7 +141,6 @@ void TRTCCloud::end()
     closeLink();
     m_queue.reset();
     m_state = State::Idle;
-    m_sending = false;
     m_reenterTries = 0;
 }
 
@@ -352,7 +351,6 @@ void TRTCCloud::enterAnswered(const nlohmann::json& reply)
         return;
     }
     m_state = State::InRoom;
-    m_sending = false;
     m_reenterTries = 0;
     const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(foundation::clock().now() - m_enterStart);
     const int64_t result = std::max<int64_t>(1, elapsed.count());
@@ -396,7 +394,6 @@ void TRTCCloud::leaveRoom(int reason)
     stopAudio();
     closeLink();
     m_state = State::Idle;
-    m_sending = false;
     if (const auto delegate = m_delegate.lock())
         delegate->onExitRoom(reason);
 }
@@ -407,7 +404,6 @@ void TRTCCloud::dropOut(const std::string& why)
 {
     stopAudio();
     m_state = State::Reentering;
-    m_sending = false;
     m_reenterTries = 0;
     foundation::Transcript::shared().record("trtcLinkLost", { { "roomId", m_params.roomId } });
     scheduleReentry();
@@ -491,7 +487,6 @@ void TRTCCloud::startLocalAudio()
         return;
     }
     m_localStarted = true;
-    m_pipeline->setCapturing(true);
     updateSending();
 }
 
@@ -500,14 +495,12 @@ void TRTCCloud::stopLocalAudio()
     if (!m_localStarted)
         return;
     m_localStarted = false;
-    m_pipeline->setCapturing(false);
     updateSending();
 }
 
 void TRTCCloud::muteLocalAudio(bool mute)
 {
     m_localMuted = mute;
-    m_pipeline->setLocalMuted(mute);
     updateSending();
 }
 
@@ -543,25 +536,18 @@ bool TRTCCloud::sends() const
 
 void TRTCCloud::updateSending()
 {
-    const bool now = sends();
-    if (now == m_sending || m_state != State::InRoom)
-        return;
-    m_sending = now;
-    // The service drops sound from a member it does not know to send: it
-    // hears of the start before the first frame, and of the stop after the
+    // Capture, mute and sending reach the sound thread together, so the
+    // first frame captured once this client sends is sent; the sound thread
+    // tells the service (which drops sound from a member it does not know
+    // to send) in order with its frames, before the first and after the
     // last.
-    if (!now)
-        m_pipeline->setSending(false);
-    sendControl({ { "op", "audio" }, { "on", now } });
-    if (now)
-        m_pipeline->setSending(true);
+    m_pipeline->setLocalAudio({ m_localStarted, m_localMuted, sends() });
 }
 
 // ---- the sound ----
 
 void TRTCCloud::startAudio()
 {
-    m_pipeline->setSending(false);
     m_pipeline->start(m_generation, m_socket);
     startEvaluation();
 }

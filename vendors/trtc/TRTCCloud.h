@@ -70,9 +70,11 @@ public:
     static TRTCCloud& sharedInstance();
     // Ends the process's client, if one was made: it leaves its room at
     // once (no events follow), stops its sound thread, closes its sound
-    // device and its link and ends the link's thread. The app calls it as it
-    // terminates, before the process's exit handlers, where the sound
-    // library cleans up and must find no device open and no thread in it.
+    // device (one still opening closes once its open returns, which the
+    // process's exit waits for, see TRTCAudioPipeline) and its link and ends
+    // the link's thread. The app calls it as it terminates, before the
+    // process's exit handlers, where the sound library cleans up and must
+    // find no device open and no thread in it.
     // The client stays as an idle one (its delegates and settings kept), so
     // references to it never dangle; entering a room starts it again. Main
     // thread.
@@ -92,7 +94,8 @@ public:
     // onEnterRoom reports the end.
     void enterRoom(const TRTCParams& params, TRTCAppScene scene);
     // Leaves the room; onExitRoom(0) follows. Nothing when not in or
-    // entering a room.
+    // entering a room. Never waits on the sound device: one still opening
+    // is closed once its open returns.
     void exitRoom();
     void switchRole(TRTCRoleType role);
     void startLocalAudio();
@@ -142,7 +145,8 @@ private:
     void reenter();
     void giveUpReentry(int code, const std::string& why);
     void cancelReentry();
-    // Tells the service whether this client sends sound, when that changed.
+    // Hands the sound thread what it does with the microphone: capture, mute
+    // and whether it sends.
     void updateSending();
     bool sends() const;
     void startAudio();
@@ -169,7 +173,6 @@ private:
     bool m_localStarted = false;
     bool m_localMuted = false;
     bool m_remoteMuted = false;
-    bool m_sending = false;
     int m_captureVolume = 100;
     TRTCAudioQuality m_quality = TRTCAudioQualityDefault;
 

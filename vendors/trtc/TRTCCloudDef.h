@@ -49,11 +49,15 @@ struct TRTCVolumeInfo {
 // sent and received, remote frames played as concealment of a missing one,
 // remote frames skipped to play a backlog away, remote frames stretched to
 // build a buffer's cushion back, the frames the sound device's queue is kept
-// ahead, the remote members whose sound it holds (from their first frame
-// until they left and what they sent has played out), the most and the
-// fewest frames one of those whose buffer plays has waiting to be played
-// (the fewest is 0 while none plays), and whether the sound device is being
-// opened; running while the client is in a room.
+// ahead and those it held as the last frame was queued, the remote members
+// whose sound it holds (from their first frame until they left and what
+// they sent has played out), the most and the fewest frames one of those
+// whose buffer plays has waiting to be played (the fewest is 0 while none
+// plays), and whether the sound device is being opened; running while the
+// client is in a room. Of the frames mixed once
+// there was sound to play: those queued on the sound device (played), those
+// it never got (dropped: beyond its lead, played away after it took its time
+// to open, or with no device at all) and those kept for it while it opens.
 struct TRTCAudioStatistics {
     int64_t framesRun = 0;
     int64_t framesDue = 0;
@@ -62,7 +66,11 @@ struct TRTCAudioStatistics {
     int64_t framesConcealed = 0;
     int64_t framesSkipped = 0;
     int64_t framesStretched = 0;
+    int64_t framesPlayed = 0;
+    int64_t framesDropped = 0;
+    int framesKept = 0;
     int outputLead = 0;
+    int outputQueued = 0;
     int remoteUsers = 0;
     int framesWaiting = 0;
     int fewestFramesWaiting = 0;

@@ -30,13 +30,18 @@ namespace vendors::trtc {
 //   without a missing frame lower it by one again, down to kStartFrames.
 // - A burst is kept (up to kMostFrames, beyond which the oldest frames go):
 //   nothing is cut. A cushion beyond the target throughout the last
-//   kWindowFrames pops is a standing delay, not a cushion against jitter: it
-//   is played away by skipping every other frame as soon as it has stood
+//   kWindowFrames pops is a standing delay, not a cushion against jitter.
+//   More than kSmallExcessFrames beyond it is a backlog (a stall's burst):
+//   it is played away by skipping every other frame as soon as it has stood
 //   that long, until the buffer is back at its target (also behind a
 //   stream's marked end), so after any stall the member is heard with the
-//   usual delay again within a second or two. A pop run late, in a
-//   catch-up, counts the frames that came after the time it plays for as
-//   there.
+//   usual delay again within a second or two. A frame or two beyond it (a
+//   frame that came early, as when a member is seated) is skipped only at a
+//   quiet moment, where the frame skipped and both frames beside it are
+//   below kQuietPeak, however long that takes: cutting it out of a sound
+//   would be heard, and it delays the member by no more than a frame or
+//   two. A pop run late, in a catch-up, counts the frames that came after
+//   the time it plays for as there.
 //   A gap (the buffer ran empty) breaks the run, and a buffer at or below
 //   its target depth is never skipped: frames that come on time are all
 //   played.
@@ -45,9 +50,10 @@ namespace vendors::trtc {
 //   leaves the buffer that much shallower for good, with nothing concealed
 //   to rebuild it) is built back by a stretched frame: the sound of the last
 //   frame held for one frame more, its last pitch period repeated and
-//   resampled to a frame's length, so it joins both the frame before and
-//   the next one. It is played at a quiet moment (the last frame and the
-//   next one both below kQuietPeak) when one comes within
+//   resampled to a frame's length, its start faded in from the next frame's
+//   and its end faded out into the last frame's, so it joins both without a
+//   step whatever the pitch. It is played at a quiet moment (the last frame
+//   and the next one both below kQuietPeak) when one comes within
 //   kMostStretchWait pops, else then.
 // - A sender that stopped (its sound became unavailable, or it left) is
 //   not missing: endAfterQueued() marks the end of its stream behind the
@@ -68,6 +74,7 @@ public:
     static constexpr int64_t kRecurWindow = 100;
     static constexpr int64_t kCalmFrames = 250;
     static constexpr int64_t kWindowFrames = 25;
+    static constexpr int64_t kSmallExcessFrames = 2;
     static constexpr int64_t kMostStretchWait = 50;
     static constexpr int kQuietPeak = 1000;
 
@@ -103,6 +110,8 @@ private:
     // stood beyond it, and whether a shortfall has stood below it, for a
     // whole window.
     void noteCushion(TimePoint now);
+    // Whether this pop skips the next frame to play away a standing delay.
+    bool skipDue();
     // Whether this pop plays a stretched frame instead of the next one.
     bool stretchDue();
 
@@ -117,9 +126,13 @@ private:
     int64_t m_pops = 0;
     int64_t m_lastMissing = -kRecurWindow - 1;
     int64_t m_lastLowered = 0;
-    // Pops in a row whose cushion was beyond the target, and short of it.
+    // Pops in a row whose cushion was beyond the target, more than a small
+    // excess beyond it, and short of it; whether a backlog is being played
+    // away.
     int64_t m_deepPops = 0;
+    int64_t m_backlogPops = 0;
     int64_t m_shallowPops = 0;
+    bool m_draining = false;
     int64_t m_concealed = 0;
     int64_t m_skipped = 0;
     int64_t m_stretched = 0;

@@ -9,6 +9,7 @@
 #include "os/foundation/WebSocketClient.h"
 #include "os/media/AudioDecoder.h"
 #include "support/WaveDriverRun.h"
+#include "vendors/trtc/TRTCAudioPipeline.h"
 #include "vendors/trtc/TRTCPlayoutBuffer.h"
 #include "vendors/trtc/TXAudioEffectManager.h"
 
@@ -25,7 +26,6 @@
 #include <thread>
 #include <vector>
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -288,6 +288,47 @@ TEST_F(TrtcRoomTest, AudioAvailabilityFollowsStartStopAndRoles)
     EXPECT_TRUE(!anchorEvents->mixed.anySound());
 }
 
+// The microphone is switched on and off a hundred times while the talker's
+// sound thread runs frames back to back (another thread moves the clock on
+// all the while, so a frame may fall due at any moment of a switch): every
+// frame it captured, the first after each switch-on among them, is sent,
+// and every frame sent reaches the listener.
+TEST_F(TrtcRoomTest, EverySwitchOnOfTheMicrophoneSendsItsFirstCapturedFrame)
+{
+    using namespace std::chrono_literals;
+    enterBoth();
+    std::atomic<bool> moving { true };
+    std::thread mover([&] {
+        while (moving) {
+            clock.advance(20ms);
+            std::this_thread::sleep_for(100us);
+        }
+    });
+    const auto waitFor = [](const std::function<bool()>& done) {
+        const auto deadline = std::chrono::steady_clock::now() + 20s;
+        while (!done()) {
+            if (std::chrono::steady_clock::now() >= deadline)
+                return false;
+            std::this_thread::sleep_for(100us);
+        }
+        return true;
+    };
+    for (int round = 0; round < 100; ++round) {
+        const size_t captured = anchorEvents->sent.size();
+        anchor->startLocalAudio();
+        ASSERT_TRUE(waitFor([&] { return anchorEvents->sent.size() > captured; })) << "round " << round;
+        anchor->stopLocalAudio();
+        foundation::RunLoop::main().runOnce(0ms);
+    }
+    moving = false;
+    mover.join();
+    ASSERT_TRUE(stepUntil(clock, [&] {
+        return anchor->audioStatistics().framesSent == static_cast<int64_t>(anchorEvents->sent.size())
+            && audience->audioStatistics().framesReceived == anchor->audioStatistics().framesSent;
+    })) << "captured " << anchorEvents->sent.size() << ", sent " << anchor->audioStatistics().framesSent << ", received "
+        << audience->audioStatistics().framesReceived;
+}
+
 TEST_F(TrtcRoomTest, ADroppedLinkTakesTheClientOutAndItEntersAgainWithBackOff)
 {
     using namespace std::chrono_literals;
@@ -439,47 +480,6 @@ TEST_F(TrtcRoomTest, ATalkerWhoseSoundGoesOffLeavesNoRepeatedFrameAtTheListener)
     }
 }
 
-// Reads and drops what is written into a named pipe, once started and until
-// it goes: a wave driver's sound device writing into the pipe opens only
-// once someone reads it.
-class PipeDrain {
-public:
-    explicit PipeDrain(std::string path)
-        : m_path(std::move(path))
-    {
-    }
-    ~PipeDrain()
-    {
-        m_stopping = true;
-        if (m_thread.joinable())
-            m_thread.join();
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    PipeDrain(const PipeDrain&) = delete;
-    PipeDrain& operator=(const PipeDrain&) = delete;
-
-    void start()
-    {
-        if (m_thread.joinable())
-            return;
-        m_fd = ::open(m_path.c_str(), O_RDONLY | O_NONBLOCK);
-        m_thread = std::thread([this] {
-            std::vector<char> bytes(65536);
-            while (!m_stopping) {
-                if (::read(m_fd, bytes.data(), bytes.size()) <= 0)
-                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            }
-        });
-    }
-
-private:
-    std::string m_path;
-    int m_fd = -1;
-    std::atomic<bool> m_stopping { false };
-    std::thread m_thread;
-};
-
 // The owner talks alone, a listener hears it, and a member takes a seat and
 // talks too, while every sound device takes its time to open (OpenAL's wave
 // driver writing into a pipe nobody reads yet, so opening it waits): no
@@ -508,18 +508,20 @@ TEST_F(TrtcRoomTest, AMemberSeatedWhileTheOwnerTalksLeavesNothingConcealedAtAnyL
     constexpr double kMemberVoice = 1200;
     media::Microphone::setInjectedSource(std::make_shared<CodedVoices>(std::vector<double> { kOwnerVoice, kMemberVoice }));
     const auto run = [](const std::function<bool()>& done) { return foundation::RunLoop::main().runUntil(done, 20s); };
-    PipeDrain drain(pipe);
+    testsupport::WavePipeReader drain(pipe);
     auto memberEvents = std::make_shared<RecordingDelegate>();
     auto member = std::make_unique<TRTCCloud>();
     member->setDelegate(memberEvents);
     member->setAudioFrameDelegate(memberEvents);
-    // However the test ends, the devices get to open before the clients
-    // that wait for them go.
+    // However the test ends, the devices get to open, and are closed by
+    // the clients that went meanwhile, before nobody reads their pipe any
+    // more.
     const std::shared_ptr<void> openDevices(nullptr, [&](void*) {
         drain.start();
         member.reset();
         anchor.reset();
         audience.reset();
+        EXPECT_TRUE(vendors::trtc::TRTCAudioPipeline::waitForDevicesOpening(std::chrono::seconds(20)));
     });
 
     audience->enterRoom(paramsFor("listener", 4242, TRTCRoleAudience), TRTCAppSceneVoiceChatRoom);

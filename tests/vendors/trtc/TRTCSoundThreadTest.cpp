@@ -306,6 +306,113 @@ TEST(TrtcPlayoutBufferTest, AShallowBufferBuildsItsCushionBackWithAStretchedFram
     }
 }
 
+// A frame that comes early leaves the buffer a frame or two over its target
+// for good (as when a member is seated and its first frames come close
+// together). That is no backlog to cut out of a sound: through seconds of
+// loud voice nothing is skipped, and once the voice falls quiet each frame
+// over is skipped where it and the frames beside it are quiet. A backlog
+// of more than that (a stall's burst) is played away at once, loud or not.
+TEST(TrtcPlayoutBufferTest, AFrameOrTwoEarlyWaitsForAQuietMomentWhileABacklogDrainsAtOnce)
+{
+    struct Case {
+        const char* what;
+        int early;
+    };
+    for (const Case& row : { Case { "a frame early", 1 }, Case { "two frames early", 2 }, Case { "a backlog of five", 5 } }) {
+        SCOPED_TRACE(row.what);
+        const bool backlog = row.early > static_cast<int>(TRTCPlayoutBuffer::kSmallExcessFrames);
+        FedBuffer buffer;
+        // Every frame its own value: loud from 2000 on, quiet below 1000.
+        int next = 2000;
+        playSteady(buffer, next, 40);
+        for (int i = 0; i < row.early; ++i)
+            buffer.push(frameOf(static_cast<int16_t>(next++)));
+        const std::vector<int> loud = playSteady(buffer, next, 250);
+        if (backlog) {
+            // Back at the target: after a pop, a frame less than it waits.
+            EXPECT_EQ(buffer.skippedFrames(), row.early) << "the backlog stayed";
+            EXPECT_LT(buffer.size(), buffer.targetFrames());
+            continue;
+        }
+        EXPECT_EQ(buffer.skippedFrames(), 0);
+        for (size_t i = 1; i < loud.size(); ++i)
+            ASSERT_EQ(loud[i], loud[i - 1] + 1) << "pop " << i << " of the loud voice";
+        EXPECT_GE(buffer.size(), buffer.targetFrames()) << "the frames over the target went while loud";
+
+        next = 100;
+        const std::vector<int> quiet = playSteady(buffer, next, 100);
+        EXPECT_EQ(buffer.skippedFrames(), row.early);
+        EXPECT_LT(buffer.size(), buffer.targetFrames());
+        int skips = 0;
+        for (size_t i = 1; i < quiet.size(); ++i) {
+            if (quiet[i] == quiet[i - 1] + 2) {
+                ++skips;
+                EXPECT_LT(quiet[i], TRTCPlayoutBuffer::kQuietPeak) << "skipped next to a loud frame";
+            } else {
+                EXPECT_TRUE(quiet[i] == quiet[i - 1] + 1 || quiet[i - 1] >= TRTCPlayoutBuffer::kQuietPeak) << "pop " << i;
+            }
+        }
+        EXPECT_EQ(skips, row.early);
+    }
+}
+
+// A buffer a frame short stretches a frame at once where a loud voice never
+// falls quiet: whatever the pitch and wherever the frame lands in the
+// voice's cycle, its joins with the frames beside it step no more than the
+// voice itself does from one sample to the next. Tones from a low voice's
+// pitch up, and a vowel whose pitch glides, each with the frame lost at
+// several places.
+TEST(TrtcPlayoutBufferTest, AStretchedFrameJoinsTheFramesBesideItWithoutAStep)
+{
+    struct Case {
+        const char* what;
+        std::function<double(int64_t)> sample;
+    };
+    const Case cases[] = {
+        { "126 Hz", [](int64_t n) { return toneSample(126, 26000, n); } },
+        { "256 Hz", [](int64_t n) { return toneSample(256, 26000, n); } },
+        { "520 Hz", [](int64_t n) { return toneSample(520, 26000, n); } },
+        { "555 Hz", [](int64_t n) { return toneSample(555, 26000, n); } },
+        { "850 Hz", [](int64_t n) { return toneSample(850, 26000, n); } },
+        { "a gliding vowel", [](int64_t n) { return vowelSample(120, 220, 9000, n); } },
+    };
+    for (const Case& row : cases) {
+        const auto frame = [&](int number) {
+            std::vector<int16_t> samples(960);
+            for (size_t i = 0; i < samples.size(); ++i)
+                samples[i] = static_cast<int16_t>(std::lround(row.sample(number * 960 + static_cast<int64_t>(i))));
+            return samples;
+        };
+        int ownStep = 0;
+        for (int64_t n = 1; n < 48000 * 6; ++n)
+            ownStep = std::max(ownStep, static_cast<int>(std::abs(std::lround(row.sample(n)) - std::lround(row.sample(n - 1)))));
+        for (int lostAt = 40; lostAt < 48; ++lostAt) {
+            SCOPED_TRACE(std::string(row.what) + ", frame " + std::to_string(lostAt) + " lost");
+            FedBuffer buffer;
+            std::vector<std::vector<int16_t>> played;
+            int next = 0;
+            const auto step = [&](bool push) {
+                if (push)
+                    buffer.push(frame(next));
+                ++next;
+                std::vector<int16_t> out;
+                played.push_back(buffer.pop(out) ? out : std::vector<int16_t>(960, 0));
+            };
+            while (next < lostAt)
+                step(true);
+            step(false);
+            while (buffer.stretchedFrames() == 0 && next < lostAt + 200)
+                step(true);
+            step(true);
+            ASSERT_EQ(buffer.stretchedFrames(), 1);
+            const size_t at = played.size() - 2;
+            const int into = std::abs(played[at].front() - played[at - 1].back());
+            const int outOf = std::abs(played[at + 1].front() - played[at].back());
+            EXPECT_LE(std::max(into, outOf), ownStep);
+        }
+    }
+}
+
 TEST(TrtcPlayoutBufferTest, RecurringGapsDeepenTheBufferAndCalmMakesItShallowAgain)
 {
     FedBuffer buffer;

@@ -262,6 +262,38 @@ inline double medianFrameFrequency(const std::vector<int16_t>& samples)
     return frequencies[frequencies.size() / 2];
 }
 
+// Sample `n` (48 kHz) of a steady tone.
+inline double toneSample(double frequency, double level, int64_t n)
+{
+    return level * std::sin(2 * M_PI * frequency * static_cast<double>(n) / 48000.0);
+}
+
+// Sample `n` (48 kHz) of a sung vowel whose pitch glides from `from` to
+// `to` Hz over three seconds, then back, with the formants of an open "a".
+inline double vowelSample(double from, double to, double level, int64_t n)
+{
+    // The pitch glides linearly over a sweep of three seconds and back, so
+    // the phase is its integral.
+    constexpr double kSweep = 3 * 48000.0;
+    const double t = std::fmod(static_cast<double>(n), 2 * kSweep);
+    const double rate = (to - from) / kSweep;
+    const double up = std::min(t, kSweep);
+    const double down = std::max(0.0, t - kSweep);
+    const double cycles = std::floor(static_cast<double>(n) / (2 * kSweep)) * (from + to) * kSweep
+        + from * up + 0.5 * rate * up * up + to * down - 0.5 * rate * down * down;
+    const double pitch = t < kSweep ? from + rate * t : to - rate * (t - kSweep);
+    const double phase = 2 * M_PI * cycles / 48000.0;
+    constexpr double kFormants[][2] = { { 700, 110 }, { 1220, 120 }, { 2600, 160 } };
+    double value = 0;
+    for (int harmonic = 1; harmonic * pitch < 4000; ++harmonic) {
+        double envelope = 0;
+        for (const auto& formant : kFormants)
+            envelope += 1.0 / (1.0 + std::pow((harmonic * pitch - formant[0]) / formant[1], 2));
+        value += envelope / harmonic * std::sin(harmonic * phase);
+    }
+    return level * value;
+}
+
 // The microphones of several devices in one process, each speaking a coded
 // voice: every 20 ms frame a tone of the device's own frequency (a whole
 // number of periods in a frame, so the voices of a mix can be told apart

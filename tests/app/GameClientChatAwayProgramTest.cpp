@@ -105,7 +105,9 @@ private:
 // told the chat is reconnecting. Once the link is back the same page reads
 // the group and shows its rows. The link goes again and the player taps the
 // members row: the members page shows its two headings and no member; once
-// the link is back it lists each member once, with nobody pulling.
+// the link is back it lists each member once, with nobody pulling. The
+// link goes a third time and the player searches the members: the player is
+// told in the app's language that the chat is reconnecting.
 TEST(GameClientChatAwayProgramTest, AGroupProfileOpenedWhileTheLinkIsDownFillsOnceItIsBack)
 {
     ChatAwayRun away;
@@ -125,12 +127,19 @@ TEST(GameClientChatAwayProgramTest, AGroupProfileOpenedWhileTheLinkIsDownFillsOn
                         R"({"after": 1, "dump": ")" + away.file("members-away.json") + R"("})" "\n"
                         R"({"after": 1, "wait": {"text": "群主", "frames": 30000}})" "\n"
                         R"({"after": 60, "snapshot": ")" + away.file("members-back.png") + R"("})" "\n"
-                        R"({"after": 1, "dump": ")" + away.file("members-back.json") + R"("})" "\n";
+                        R"({"after": 1, "dump": ")" + away.file("members-back.json") + R"("})" "\n"
+                        + away.cueStep("held-search") +
+                        R"({"after": 30, "tap": {"id": "groupMembers.search"}})" "\n"
+                        R"({"after": 30, "type": "im"})" "\n"
+                        R"({"after": 5, "key": "return"})" "\n"
+                        R"({"after": 1, "wait": {"opaque": ")" + std::string(kReconnectingToast) + R"(", "frames": 3600}})" "\n"
+                        R"({"after": 1, "snapshot": ")" + away.file("search-away.png") + R"("})" "\n"
+                        R"({"after": 1, "dump": ")" + away.file("search-away.json") + R"("})" "\n";
     struct KeepPictures {
         std::vector<std::filesystem::path> paths;
         ~KeepPictures() { keepSnapshots(paths); }
     } pictures { { away.file("profile-away.png"), away.file("profile-back.png"), away.file("members-away.png"),
-        away.file("members-back.png") } };
+        away.file("members-back.png"), away.file("search-away.png") } };
 
     away.run().start({ "--drive", away.run().writeFile("drive.jsonl", drive).string() });
     ASSERT_TRUE(away.waitFile("in-chat.json")) << away.run().logText();
@@ -155,6 +164,9 @@ TEST(GameClientChatAwayProgramTest, AGroupProfileOpenedWhileTheLinkIsDownFillsOn
     EXPECT_EQ(countTexts(*emptyMembers, "加群时间"), 0);
     ASSERT_TRUE(away.hold(false));
     ASSERT_TRUE(away.waitFile("members-back.json")) << away.run().logText();
+    ASSERT_TRUE(away.hold(true));
+    ASSERT_TRUE(away.giveCue("held-search"));
+    ASSERT_TRUE(away.waitFile("search-away.json")) << away.run().logText();
     EXPECT_EQ(away.run().stop(), 0);
 
     // The owner and the admin under "管理", the newcomer and the player
@@ -174,6 +186,13 @@ TEST(GameClientChatAwayProgramTest, AGroupProfileOpenedWhileTheLinkIsDownFillsOn
     const std::vector<std::string> huds = away.huds();
     EXPECT_NE(std::find(huds.begin(), huds.end(), kReconnectingToast), huds.end()) << nlohmann::json(huds).dump();
     EXPECT_EQ(std::find(huds.begin(), huds.end(), kLoginToast), huds.end()) << nlohmann::json(huds).dump();
+    // Every toast of the drops, the search's included, reads as the app.
+    for (const std::string& hud : huds)
+        EXPECT_EQ(hud.find("connection"), std::string::npos) << hud;
+    const nlohmann::json searched = readDump(away.file("search-away.json"));
+    const nlohmann::json* searchPage = findClass(searched, "HVGroupMemberView");
+    ASSERT_TRUE(searchPage) << searched.dump();
+    EXPECT_TRUE(dumpHolds(searched, "text", kReconnectingToast));
 }
 
 // The album's photo the player sends while away: green, wider than high.

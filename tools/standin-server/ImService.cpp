@@ -131,7 +131,8 @@ nlohmann::json ImService::login(const std::shared_ptr<ImSession>& session, const
     }
     if (m_offlineUsers.contains(userId)) {
         m_attempts.push_back({ { "userId", userId }, { "code", kNetworkFailure } });
-        return failure(kNetworkFailure, "the network is down");
+        // Answered as the client describes a network that fails it.
+        return failure(kNetworkFailure, "网络连接失败，请检查网络");
     }
     nlohmann::json result = ok();
     for (auto rule = m_failRules.begin(); rule != m_failRules.end(); ++rule) {

@@ -35,12 +35,14 @@ class ImTransport;
 // service refuses the kept signature. Any other call waits only for an
 // attempt under way and otherwise fails with kErrSdkLinkRestoring, so that a
 // screen can say the chat is reconnecting and ask again once the listeners
-// hear the connection back. A logout fails every held call. A message that
-// fails so (the user logged out, another logged in, or the service refused
-// the kept signature) stays in its writer's local history as failed, as the
-// writer last saw it: with its local files and the writer's names and
-// picture. A later send of it that succeeds, or its deletion, takes it out,
-// whichever copy of it (the kept one, or the one first sent) goes.
+// hear the connection back. Such failures are described in the app's own
+// language, as pages show them. A logout fails every held call. A message
+// that fails so (the user logged out, another logged in, or the service
+// refused the kept signature) stays in its writer's local history as failed,
+// as the writer last saw it: with its local files (named relative to the
+// home folder) and the writer's names and picture. A later send of it that
+// succeeds, or its deletion, takes it out, whichever copy of it (the kept
+// one, or the one first sent) goes.
 // The app uses the shared instance; a test may make more clients of its own,
 // each with its own connection. Main thread.
 class V2TIMManager {

@@ -587,10 +587,16 @@ TEST_F(ImMessagingTest, CallsWhileTheLinkComesBackWaitForItOrSayWhy)
     ASSERT_EQ(server.control("offline", R"({"userId":"a","offline":true})"), 200u);
     ASSERT_TRUE(waitFor([&] { return refusedLogins() >= 1; }));
     std::optional<int> historyCode;
+    std::string historyDesc;
     a.manager.getGroupHistoryMessageList("g-chat", 20, nullptr, [&](const auto&) { historyCode = 0; },
-        [&](int code, const std::string&) { historyCode = code; });
+        [&](int code, const std::string& desc) {
+            historyCode = code;
+            historyDesc = desc;
+        });
     ASSERT_TRUE(waitFor([&] { return historyCode.has_value(); }));
     EXPECT_EQ(*historyCode, V2TIMManager::kErrSdkLinkRestoring);
+    // Described as a page shows it to the player, in the app's language.
+    EXPECT_EQ(historyDesc, "网络连接中断，正在重新连接");
     sendWhileAway("written while away");
     const size_t refusedBefore = refusedLogins();
     ASSERT_TRUE(waitFor([&] { return refusedLogins() >= refusedBefore + 1; })) << "the client tries again";
@@ -615,6 +621,7 @@ TEST_F(ImMessagingTest, CallsWhileTheLinkComesBackWaitForItOrSayWhy)
     ASSERT_EQ(server.control("offline", R"({"userId":"a","offline":false})"), 200u);
     ASSERT_TRUE(waitFor([&] { return waiting.has_value(); }));
     EXPECT_EQ(waiting->code, ImTransport::kNetworkFailure);
+    EXPECT_EQ(waiting->desc, "网络连接失败，请检查网络");
 }
 
 // A message the player makes carries the player's names before it is sent,

@@ -92,6 +92,7 @@ void V2TIMManager::resetForTesting()
     manager.m_relogging = false;
     manager.m_restoringLink = false;
     manager.m_heldCalls.clear();
+    manager.m_sendsUnderWay.clear();
     manager.m_store.reset();
     manager.m_sdkListeners.clear();
     manager.m_messageListeners.clear();
@@ -361,14 +362,14 @@ ImTransport* V2TIMManager::loggedInTransport(const V2TIMFail& fail)
 }
 
 bool V2TIMManager::holdWhileRestoring(std::function<void()> resume, const V2TIMFail& fail, LinkWait wait,
-    std::function<void()> keepFailed)
+    std::function<void()> keepFailed, std::string sendKey)
 {
     if (!m_restoringLink || m_loginUser.empty())
         return false;
     if (wait == LinkWait::CurrentAttempt && !m_relogging)
         failLater(fail, kErrSdkLinkRestoring, kImLinkRestoringDesc);
     else
-        m_heldCalls.push_back({ std::move(resume), fail, wait, std::move(keepFailed) });
+        m_heldCalls.push_back({ std::move(resume), fail, wait, std::move(keepFailed), std::move(sendKey) });
     return true;
 }
 

@@ -147,6 +147,25 @@ bool isInSandbox(const std::string& path)
     return homeEnd == home.end() && pathRest != resolved.end() && !pathRest->empty();
 }
 
+std::string homeRelativePath(const std::string& path)
+{
+    if (path.empty() || path.front() != '/' || path.find('\0') != std::string::npos)
+        return {};
+    const auto inside = [](const fs::path& relative) {
+        return !relative.empty() && *relative.begin() != "." && *relative.begin() != "..";
+    };
+    const std::string home = homeFolder();
+    fs::path relative = fs::path(path).lexically_normal().lexically_relative(home);
+    if (!inside(relative)) {
+        // Spelled through a link to the home (or the home through one).
+        std::error_code error;
+        const fs::path resolvedHome = fs::weakly_canonical(home, error);
+        const fs::path resolved = error ? fs::path() : fs::weakly_canonical(path, error);
+        relative = error ? fs::path() : resolved.lexically_relative(resolvedHome);
+    }
+    return inside(relative) ? relative.string() : std::string();
+}
+
 void setHomeDirectory(const std::string& path)
 {
     std::string home = path.empty() ? std::string() : absoluteNormalPath(path);

@@ -40,6 +40,13 @@ DefaultHome defaultHomeDirectory();
 // start, which must not run on with a home that keeps nothing.
 std::string createHomeFolder(const std::string& path);
 
+// The path of something inside the home folder relative to the home
+// ("Documents/a.png"), for records that must still find it once the same
+// files sit under another home; "" when path, absolute, is not inside the
+// home. A relative path read back is taken from homeDirectory() and checked
+// with isInSandbox like any other.
+std::string homeRelativePath(const std::string& path);
+
 // Moves the sandbox (the programs' command line, tests). A relative path is
 // taken from the current folder; an empty one restores the default. Paths
 // already handed out keep pointing at the old home.

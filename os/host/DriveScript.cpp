@@ -89,7 +89,7 @@ std::string readLongPress(const json& value, DriveStep& step)
     step.kind = DriveStep::Kind::LongPress;
     step.frames = kDefaultLongPressFrames;
     const char* usage = "\"long-press\" expects one of {\"text\"|\"id\"|\"class\": a non-empty text} and optionally "
-                        "\"frames\": N of 1 or more";
+                        "\"frames\": N of 1 or more and \"offset\": [x, y] in points";
     const bool hasFrames = value.is_object() && value.contains("frames");
     if (hasFrames) {
         const json& frames = value["frames"];
@@ -97,7 +97,11 @@ std::string readLongPress(const json& value, DriveStep& step)
             return usage;
         step.frames = frames.get<uint64_t>();
     }
-    return readViewKey(value, step, hasFrames ? 1 : 0) ? std::string() : usage;
+    const bool hasOffset = value.is_object() && value.contains("offset");
+    if (hasOffset && !readPoint(value["offset"], step.offsetX, step.offsetY))
+        return usage;
+    const size_t otherKeys = (hasFrames ? 1 : 0) + (hasOffset ? 1 : 0);
+    return readViewKey(value, step, otherKeys) ? std::string() : usage;
 }
 
 std::string readSwipe(const json& value, DriveStep& step)
@@ -569,7 +573,7 @@ bool DriveScriptRunner::continueLongPress(const DriveStep& step, uint64_t frame,
 {
     if (!m_heldSince) {
         const std::shared_ptr<ui::View> view = ui::Automation::find(viewQuery(step));
-        m_press = view ? ui::Automation::beginPress(*view) : std::nullopt;
+        m_press = view ? ui::Automation::beginPress(*view, { step.offsetX, step.offsetY }) : std::nullopt;
         if (!m_press) {
             failure = lineText(step) + "no shown view to long-press with " + viewKeyName(step.viewKey) + " \"" + step.text
                 + "\"";

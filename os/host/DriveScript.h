@@ -60,8 +60,8 @@ struct DriveStep {
     TouchPhase phase = TouchPhase::Began;
     // TapView and LongPress: what identifies the view.
     ViewKey viewKey = ViewKey::Text;
-    // TapView: how far from the view's centre (a link's first character)
-    // the tap lands, in screen points.
+    // TapView and LongPress: how far from the view's centre (a link's first
+    // character) the touch lands, in screen points.
     double offsetX = 0;
     double offsetY = 0;
     // Type, Compose, Wait, TapView and LongPress: the text; Dump and

@@ -66,14 +66,14 @@ EditableTextLayout::EditableTextLayout(cairo_t* cr, const std::string& text, con
     PangoLayout* layout = m_layout.get();
     pango_layout_set_font_description(layout, options.font.createDescription().get());
     pango_layout_set_text(layout, text.data(), static_cast<int>(text.size()));
+    PangoAttrListPtr attributes = createTextAttributes();
     if (options.underlineEnd > options.underlineStart) {
-        PangoAttrListPtr attributes(pango_attr_list_new());
         PangoAttribute* underline = pango_attr_underline_new(PANGO_UNDERLINE_SINGLE);
         underline->start_index = static_cast<guint>(std::min(options.underlineStart, text.size()));
         underline->end_index = static_cast<guint>(std::min(options.underlineEnd, text.size()));
         pango_attr_list_insert(attributes.get(), underline);
-        pango_layout_set_attributes(layout, attributes.get());
     }
+    pango_layout_set_attributes(layout, attributes.get());
     if (options.wrapWidth > 0) {
         pango_layout_set_width(layout, static_cast<int>(options.wrapWidth * PANGO_SCALE));
         pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);

@@ -37,6 +37,14 @@ PangoLayoutPtr createTextLayout(cairo_t* cr)
     return layout;
 }
 
+PangoAttrListPtr createTextAttributes()
+{
+    PangoAttrListPtr attributes(pango_attr_list_new());
+    // Over the whole text, whatever its length.
+    pango_attr_list_insert(attributes.get(), pango_attr_insert_hyphens_new(FALSE));
+    return attributes;
+}
+
 PangoAlignment pangoAlignment(TextAlignment alignment)
 {
     switch (alignment) {

@@ -15,6 +15,10 @@ namespace ui {
 PangoContextPtr createMeasuringContext();
 // A layout for drawing into cr, or for measuring when cr is null.
 PangoLayoutPtr createTextLayout(cairo_t* cr);
+// The attribute list every layout's text starts from: a word broken for lack
+// of room breaks between two characters with nothing added, as a phone's
+// text does (Pango would end the line with a hyphen).
+PangoAttrListPtr createTextAttributes();
 // Pango's alignment of wrapped lines for an alignment (Natural and
 // Justified lines start at the left).
 PangoAlignment pangoAlignment(TextAlignment alignment);

@@ -214,7 +214,7 @@ TextLayout::Block TextLayout::layOutBlock(cairo_t* cr, const AttributedString& t
         pango_layout_set_spacing(layout, static_cast<int>(style.lineSpacing * PANGO_SCALE + 0.5));
 
     std::string whole;
-    PangoAttrListPtr attributes(pango_attr_list_new());
+    PangoAttrListPtr attributes = createTextAttributes();
     pango_attr_list_insert(attributes.get(), pango_attr_line_height_new_absolute(lineHeightOf(style.font)));
     for (const TextRun& run : text.runs()) {
         const guint start = static_cast<guint>(whole.size());

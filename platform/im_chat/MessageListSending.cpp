@@ -57,6 +57,16 @@ void messageListLog(const char* function, int line, std::string_view text)
     HVLogManager::customLogWithFunction(function, line, text);
 }
 
+// A delete the IM SDK refused leaves its rows. One whose message is already
+// on its way is told to the player, who sees the row stay; other refusals
+// are only logged.
+void messageListDeleteFailed(const char* function, int line, int code, const std::string& desc)
+{
+    messageListLog(function, line, "remove msg failed!");
+    if (code == V2TIMManager::kErrSdkMessageOnItsWay)
+        vendors::im::ImKitToast::makeToastError(code, desc);
+}
+
 } // namespace
 
 std::shared_ptr<V2TIMMessage> MessageListController::transIMMsgFromUIMsg(
@@ -348,6 +358,9 @@ void MessageListController::onCopyMsg()
 
 void MessageListController::onDelete()
 {
+    // A message still sending is deleted as well: the IM SDK stops its send
+    // when it has not left the device yet, and refuses otherwise, the row
+    // then staying as its message goes out.
     // The row of this menu, captured now: a later long press changes
     // menuUIMsg before the reply comes, and must not redirect the delete.
     std::shared_ptr<MessageCellData> row = m_menuUIMsg;
@@ -359,7 +372,7 @@ void MessageListController::onDelete()
             if (alive.lock())
                 removeRow(row);
         },
-        [](int, const std::string&) { messageListLog("onDelete", __LINE__, "remove msg failed!"); });
+        [](int code, const std::string& desc) { messageListDeleteFailed("onDelete", __LINE__, code, desc); });
 }
 
 void MessageListController::onRevoke()
@@ -450,7 +463,7 @@ void MessageListController::deleteMessages(const std::vector<std::shared_ptr<Mes
             for (const auto& row : kept)
                 removeRow(row);
         },
-        [](int, const std::string&) { messageListLog("deleteMessages", __LINE__, "remove msg failed!"); });
+        [](int code, const std::string& desc) { messageListDeleteFailed("deleteMessages", __LINE__, code, desc); });
 }
 
 void MessageListController::removeRow(const std::shared_ptr<MessageCellData>& row)

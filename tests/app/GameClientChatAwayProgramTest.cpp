@@ -2,15 +2,12 @@
 #include "GameClientTestSupport.h"
 
 #include "os/gl/PngCodec.h"
-#include "os/ui/Image.h"
-#include "os/ui/PhotoAlbum.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -24,88 +21,17 @@ using gameclienttest::transcriptLines;
 using gameclienttest::waitUntil;
 using namespace gameclientchattest;
 
-constexpr const char* kAwayPlayer = "501";
 constexpr const char* kReconnectingToast = "网络连接中断，正在重新连接";
 constexpr const char* kLoginToast = "尚未登录，请先登录";
-
-// The demo player of the shipped scenario in the game's group chat, with
-// the stand-in IM service holding its link down on the test's word.
-class ChatAwayRun {
-public:
-    ChatAwayRun()
-        : m_run(GameClientRun::AsRunScript {})
-    {
-    }
-
-    GameClientRun& run() { return m_run; }
-    std::string file(const std::string& name) const { return (m_run.transcript().parent_path() / name).string(); }
-
-    // The login, the chat tab and the join of the game's group, then a dump
-    // that says the player is in its chat.
-    std::string toGroupChatSteps()
-    {
-        return GameClientRun::platformLoginSteps() + openChatTabSteps() + joinGameGroupSteps() +
-               R"({"after": 30, "dump": ")" + file("in-chat.json") + R"("})" "\n";
-    }
-    // A step that waits for the test's cue of that name.
-    std::string cueStep(const std::string& name) const
-    {
-        return R"({"after": 1, "wait": {"file": ")" + file(name) + R"(", "frames": 30000}})" "\n";
-    }
-    bool giveCue(const std::string& name) const
-    {
-        std::ofstream(file(name)) << "go\n";
-        return std::filesystem::exists(file(name));
-    }
-
-    bool failed() const { return driveFailed(m_run); }
-    bool waitFile(const std::string& name) const
-    {
-        return waitUntil([&] { return std::filesystem::exists(file(name)) || failed(); }) && !failed();
-    }
-
-    // Holds the player's link down until the client has had a login refused,
-    // or lets it back.
-    bool hold(bool held) const
-    {
-        const size_t before = refusedLogins();
-        if (!postControl(m_run.origin(), "offline", { { "userId", kAwayPlayer }, { "offline", held } }))
-            return false;
-        return !held || waitUntil([&] { return refusedLogins() > before || failed(); });
-    }
-
-    std::vector<std::string> huds() const
-    {
-        std::vector<std::string> texts;
-        for (const nlohmann::json& line : transcriptLines(m_run.transcript())) {
-            if (line.value("kind", "") == "hud")
-                texts.push_back(line.value("text", ""));
-        }
-        return texts;
-    }
-
-private:
-    size_t refusedLogins() const
-    {
-        httplib::Client client(m_run.origin());
-        const auto reply = client.Get("/channel-control/im/logins");
-        size_t refused = 0;
-        if (reply && reply->status == 200) {
-            for (const nlohmann::json& attempt : nlohmann::json::parse(reply->body, nullptr, false))
-                refused += attempt.value("userId", "") == kAwayPlayer && attempt.value("code", 0) == 6002 ? 1 : 0;
-        }
-        return refused;
-    }
-
-    GameClientRun m_run;
-};
 
 // The player in the game's group chat loses the IM link and taps the chat's
 // ⋯: the profile page opens with nothing but its top bar, and the player is
 // told the chat is reconnecting. Once the link is back the same page reads
 // the group and shows its rows. The link goes again and the player taps the
 // members row: the members page shows its two headings and no member; once
-// the link is back it lists each member once, with nobody pulling.
+// the link is back it lists each member once, with nobody pulling. The
+// link goes a third time and the player searches the members: the player is
+// told in the app's language that the chat is reconnecting.
 TEST(GameClientChatAwayProgramTest, AGroupProfileOpenedWhileTheLinkIsDownFillsOnceItIsBack)
 {
     ChatAwayRun away;
@@ -125,12 +51,19 @@ TEST(GameClientChatAwayProgramTest, AGroupProfileOpenedWhileTheLinkIsDownFillsOn
                         R"({"after": 1, "dump": ")" + away.file("members-away.json") + R"("})" "\n"
                         R"({"after": 1, "wait": {"text": "群主", "frames": 30000}})" "\n"
                         R"({"after": 60, "snapshot": ")" + away.file("members-back.png") + R"("})" "\n"
-                        R"({"after": 1, "dump": ")" + away.file("members-back.json") + R"("})" "\n";
+                        R"({"after": 1, "dump": ")" + away.file("members-back.json") + R"("})" "\n"
+                        + away.cueStep("held-search") +
+                        R"({"after": 30, "tap": {"id": "groupMembers.search"}})" "\n"
+                        R"({"after": 30, "type": "im"})" "\n"
+                        R"({"after": 5, "key": "return"})" "\n"
+                        R"({"after": 1, "wait": {"opaque": ")" + std::string(kReconnectingToast) + R"(", "frames": 3600}})" "\n"
+                        R"({"after": 1, "snapshot": ")" + away.file("search-away.png") + R"("})" "\n"
+                        R"({"after": 1, "dump": ")" + away.file("search-away.json") + R"("})" "\n";
     struct KeepPictures {
         std::vector<std::filesystem::path> paths;
         ~KeepPictures() { keepSnapshots(paths); }
     } pictures { { away.file("profile-away.png"), away.file("profile-back.png"), away.file("members-away.png"),
-        away.file("members-back.png") } };
+        away.file("members-back.png"), away.file("search-away.png") } };
 
     away.run().start({ "--drive", away.run().writeFile("drive.jsonl", drive).string() });
     ASSERT_TRUE(away.waitFile("in-chat.json")) << away.run().logText();
@@ -155,6 +88,9 @@ TEST(GameClientChatAwayProgramTest, AGroupProfileOpenedWhileTheLinkIsDownFillsOn
     EXPECT_EQ(countTexts(*emptyMembers, "加群时间"), 0);
     ASSERT_TRUE(away.hold(false));
     ASSERT_TRUE(away.waitFile("members-back.json")) << away.run().logText();
+    ASSERT_TRUE(away.hold(true));
+    ASSERT_TRUE(away.giveCue("held-search"));
+    ASSERT_TRUE(away.waitFile("search-away.json")) << away.run().logText();
     EXPECT_EQ(away.run().stop(), 0);
 
     // The owner and the admin under "管理", the newcomer and the player
@@ -174,26 +110,18 @@ TEST(GameClientChatAwayProgramTest, AGroupProfileOpenedWhileTheLinkIsDownFillsOn
     const std::vector<std::string> huds = away.huds();
     EXPECT_NE(std::find(huds.begin(), huds.end(), kReconnectingToast), huds.end()) << nlohmann::json(huds).dump();
     EXPECT_EQ(std::find(huds.begin(), huds.end(), kLoginToast), huds.end()) << nlohmann::json(huds).dump();
+    // Every toast of the drops, the search's included, reads as the app.
+    for (const std::string& hud : huds)
+        EXPECT_EQ(hud.find("connection"), std::string::npos) << hud;
+    const nlohmann::json searched = readDump(away.file("search-away.json"));
+    const nlohmann::json* searchPage = findClass(searched, "HVGroupMemberView");
+    ASSERT_TRUE(searchPage) << searched.dump();
+    EXPECT_TRUE(dumpHolds(searched, "text", kReconnectingToast));
 }
 
-// The album's photo the player sends while away: green, wider than high.
-constexpr int kAwayPhotoWidth = 300;
-constexpr int kAwayPhotoHeight = 200;
-constexpr uint8_t kAwayPhotoGreen[3] = { 40, 180, 60 };
 // Where on the photo's row a tap lands on its failed mark: this far left of
 // the row's centre, beside the photo that stands by the player's avatar.
 constexpr int kPhotoMarkOffset = -44;
-
-bool writeAwayPhoto(const std::filesystem::path& path)
-{
-    const auto photo = ui::Image::imageWithColor(
-        ui::Color(kAwayPhotoGreen[0] / 255.0, kAwayPhotoGreen[1] / 255.0, kAwayPhotoGreen[2] / 255.0, 1),
-        { kAwayPhotoWidth, kAwayPhotoHeight });
-    const std::vector<uint8_t> png = photo ? ui::imagePNGRepresentation(*photo) : std::vector<uint8_t>();
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
-    return !png.empty() && out.good();
-}
 
 // The views of the dumped tree of that class, shown or not.
 void collectViews(const nlohmann::json& node, const std::string& name, std::vector<const nlohmann::json*>& found)
@@ -264,46 +192,16 @@ TEST(GameClientChatAwayProgramTest, AMessageLeftWaitingAtAnAccountSwitchShowsFai
 {
     ChatAwayRun away;
     ASSERT_TRUE(away.run().prepare());
-    const std::filesystem::path album = away.run().home() / "Library" / "PhotoAlbum";
-    std::filesystem::create_directories(album);
-    ASSERT_TRUE(writeAwayPhoto(album / "away.png"));
+    ASSERT_TRUE(away.putAlbumPhoto("away.png"));
     const std::string text = "切换前写的";
-    std::string drive = away.toGroupChatSteps() + away.cueStep("held") +
-                        R"({"after": 30, "tap": {"id": "chatInput.text"}})" "\n"
-                        R"({"after": 30, "type": ")" + text + R"("})" "\n"
-                        R"({"after": 5, "key": "return"})" "\n"
-                        R"({"after": 30, "tap": {"id": "chatInput.more"}})" "\n"
-                        R"({"after": 30, "tap": {"id": "photo"}})" "\n"
-                        R"({"after": 1, "wait": {"text": "away.png", "frames": 3600}})" "\n"
-                        R"({"after": 30, "tap": {"text": "away.png"}})" "\n"
-                        R"({"after": 1, "wait": {"gone": "away.png", "frames": 3600}})" "\n"
+    std::string drive = away.toGroupChatSteps() + away.cueStep("held") + typeAndSendSteps(text)
+                        + sendAlbumPhotoSteps("away.png") +
                         R"({"after": 120, "snapshot": ")" + away.file("waiting.png") + R"("})" "\n"
                         R"({"after": 1, "dump": ")" + away.file("waiting.json") + R"("})" "\n"
-                        R"({"after": 30, "tap": {"id": "groupChat.back"}})" "\n"
-                        R"({"after": 60, "tap": {"id": "hv_tab_3"}})" "\n"
-                        R"({"after": 1, "wait": {"text": "平台币", "frames": 3600}})" "\n"
-                        R"({"after": 30, "tap": {"id": "hv_user_switch"}})" "\n"
-                        R"({"after": 1, "wait": {"text": "您确定要立即切换登录账号吗？", "frames": 600}})" "\n"
-                        R"({"after": 30, "tap": {"text": "确定"}})" "\n"
-                        R"({"after": 1, "wait": {"text": "获取验证码", "frames": 3600}})" "\n"
+                        + switchAccountFromChatSteps() +
                         R"({"after": 60, "snapshot": ")" + away.file("login.png") + R"("})" "\n"
                         R"({"after": 1, "dump": ")" + away.file("login.json") + R"("})" "\n"
-                        + away.cueStep("released") +
-                        R"({"after": 60, "tap": [200, 129]})" "\n"
-                        R"({"after": 5, "type": "13800138000"})" "\n"
-                        R"({"after": 5, "tap": {"text": "获取验证码"}})" "\n"
-                        R"({"after": 60, "tap": [220, 169]})" "\n"
-                        R"({"after": 5, "type": "1234"})" "\n"
-                        + GameClientRun::kTapBesideThePageStep +
-                        R"({"after": 20, "tap": [65, 226]})" "\n"
-                        R"({"after": 5, "snapshot": ")" + away.file("login-filled.png") + R"("})" "\n"
-                        R"({"after": 5, "tap": {"text": "立即登陆"}})" "\n"
-                        R"({"after": 1, "wait": {"gone": "立即登陆", "frames": 3600}})" "\n"
-                        + GameClientRun::openPanelAfterLoginSteps() +
-                        R"({"after": 30, "tap": {"id": "hv_tab_0"}})" "\n"
-                        R"({"after": 1, "wait": {"text": "群聊列表", "frames": 3600}})" "\n"
-                        R"({"after": 1, "wait": {"text": "Ostrel Demo 官方群", "frames": 3600}})" "\n"
-                        R"({"after": 60, "tap": {"text": "Ostrel Demo 官方群"}})" "\n"
+                        + away.cueStep("released") + loginAgainToGroupChatSteps(away.file("login-filled.png")) +
                         R"({"after": 1, "wait": {"text": ")" + text + R"(", "frames": 3600}})" "\n"
                         R"({"after": 60, "snapshot": ")" + away.file("failed.png") + R"("})" "\n"
                         R"({"after": 1, "dump": ")" + away.file("failed.json") + R"("})" "\n"

@@ -38,17 +38,6 @@ std::vector<double> topsOnce(const nlohmann::json& chat, const std::vector<std::
     return tops;
 }
 
-// How many shown views of the dumped tree are of that class.
-int countClass(const nlohmann::json& node, const std::string& name)
-{
-    if (!node.is_object() || node.value("hidden", false))
-        return 0;
-    int count = node.value("class", "") == name ? 1 : 0;
-    for (const nlohmann::json& child : node.value("subviews", nlohmann::json::array()))
-        count += countClass(child, name);
-    return count;
-}
-
 // The place of the player's first call of that operation that succeeded
 // among the service's calls; none as the count of calls.
 size_t firstSuccessfulCall(const nlohmann::json& state, const std::string& userId, const std::string& op)

@@ -2,12 +2,17 @@
 
 #include "GameClientTestSupport.h"
 
+#include "os/ui/Image.h"
+#include "os/ui/PhotoAlbum.h"
+
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -17,6 +22,7 @@ namespace gameclientchattest {
 
 using gameclienttest::GameClientRun;
 using gameclienttest::transcriptLines;
+using gameclienttest::waitUntil;
 
 // The shipped default scenario's group of the demo game (game 200001), which
 // the demo player has not joined.
@@ -107,6 +113,17 @@ inline int countTexts(const nlohmann::json& node, const std::string& part)
     int count = node.value("text", "").find(part) != std::string::npos ? 1 : 0;
     if (node.contains("subviews"))
         count += countTexts(node["subviews"], part);
+    return count;
+}
+
+// How many shown views of the dumped tree are of that class.
+inline int countClass(const nlohmann::json& node, const std::string& name)
+{
+    if (!node.is_object() || node.value("hidden", false))
+        return 0;
+    int count = node.value("class", "") == name ? 1 : 0;
+    for (const nlohmann::json& child : node.value("subviews", nlohmann::json::array()))
+        count += countClass(child, name);
     return count;
 }
 
@@ -212,6 +229,161 @@ inline std::vector<int> expectChatShowsInOrder(
         }
     }
     return seen;
+}
+
+// The demo player of the shipped scenario.
+inline constexpr const char* kAwayPlayer = "501";
+
+// A photo of the album the player sends: green, wider than high, written
+// as a PNG file at path.
+inline constexpr int kAwayPhotoWidth = 300;
+inline constexpr int kAwayPhotoHeight = 200;
+inline constexpr uint8_t kAwayPhotoGreen[3] = { 40, 180, 60 };
+inline bool writeAwayPhoto(const std::filesystem::path& path)
+{
+    const auto photo = ui::Image::imageWithColor(
+        ui::Color(kAwayPhotoGreen[0] / 255.0, kAwayPhotoGreen[1] / 255.0, kAwayPhotoGreen[2] / 255.0, 1),
+        { kAwayPhotoWidth, kAwayPhotoHeight });
+    const std::vector<uint8_t> png = photo ? ui::imagePNGRepresentation(*photo) : std::vector<uint8_t>();
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+    return !png.empty() && out.good();
+}
+
+// The demo player of the shipped scenario in the game's group chat, with
+// the stand-in IM service holding its link down on the test's word.
+class ChatAwayRun {
+public:
+    ChatAwayRun()
+        : m_run(GameClientRun::AsRunScript {})
+    {
+    }
+
+    GameClientRun& run() { return m_run; }
+    std::string file(const std::string& name) const { return (m_run.transcript().parent_path() / name).string(); }
+
+    // The login, the chat tab and the join of the game's group, then a dump
+    // that says the player is in its chat.
+    std::string toGroupChatSteps()
+    {
+        return GameClientRun::platformLoginSteps() + openChatTabSteps() + joinGameGroupSteps() +
+               R"({"after": 30, "dump": ")" + file("in-chat.json") + R"("})" "\n";
+    }
+    // A step that waits for the test's cue of that name.
+    std::string cueStep(const std::string& name) const
+    {
+        return R"({"after": 1, "wait": {"file": ")" + file(name) + R"(", "frames": 30000}})" "\n";
+    }
+    bool giveCue(const std::string& name) const
+    {
+        std::ofstream(file(name)) << "go\n";
+        return std::filesystem::exists(file(name));
+    }
+
+    // Puts the green photo into the album under that name.
+    bool putAlbumPhoto(const std::string& name) const
+    {
+        const std::filesystem::path album = m_run.home() / "Library" / "PhotoAlbum";
+        std::error_code error;
+        std::filesystem::create_directories(album, error);
+        return writeAwayPhoto(album / name);
+    }
+
+    bool failed() const { return driveFailed(m_run); }
+    bool waitFile(const std::string& name) const
+    {
+        return waitUntil([&] { return std::filesystem::exists(file(name)) || failed(); }) && !failed();
+    }
+
+    // Holds the player's link down until the client has had a login refused,
+    // or lets it back.
+    bool hold(bool held) const
+    {
+        const size_t before = refusedLogins();
+        if (!postControl(m_run.origin(), "offline", { { "userId", kAwayPlayer }, { "offline", held } }))
+            return false;
+        return !held || waitUntil([&] { return refusedLogins() > before || failed(); });
+    }
+
+    std::vector<std::string> huds() const
+    {
+        std::vector<std::string> texts;
+        for (const nlohmann::json& line : transcriptLines(m_run.transcript())) {
+            if (line.value("kind", "") == "hud")
+                texts.push_back(line.value("text", ""));
+        }
+        return texts;
+    }
+
+private:
+    size_t refusedLogins() const
+    {
+        httplib::Client client(m_run.origin());
+        const auto reply = client.Get("/channel-control/im/logins");
+        size_t refused = 0;
+        if (reply && reply->status == 200) {
+            for (const nlohmann::json& attempt : nlohmann::json::parse(reply->body, nullptr, false))
+                refused += attempt.value("userId", "") == kAwayPlayer && attempt.value("code", 0) == 6002 ? 1 : 0;
+        }
+        return refused;
+    }
+
+    GameClientRun m_run;
+};
+
+// The steps that write a text in the open chat's field and send it with the
+// return key, which leaves the keyboard up.
+inline std::string typeAndSendSteps(const std::string& text)
+{
+    return R"({"after": 30, "tap": {"id": "chatInput.text"}})" "\n"
+           R"({"after": 30, "type": ")" + text + R"("})" "\n"
+           R"({"after": 5, "key": "return"})" "\n";
+}
+
+// The steps that send the album's photo of that name from the open chat's
+// more panel, which stays up.
+inline std::string sendAlbumPhotoSteps(const std::string& name)
+{
+    return R"({"after": 30, "tap": {"id": "chatInput.more"}})" "\n"
+           R"({"after": 30, "tap": {"id": "photo"}})" "\n"
+           R"({"after": 1, "wait": {"text": ")" + name + R"(", "frames": 3600}})" "\n"
+           R"({"after": 30, "tap": {"text": ")" + name + R"("}})" "\n"
+           R"({"after": 1, "wait": {"gone": ")" + name + R"(", "frames": 3600}})" "\n";
+}
+
+// The steps from the open chat of the game's group to the login page, by
+// 切换账号 on the user tab.
+inline std::string switchAccountFromChatSteps()
+{
+    return R"({"after": 30, "tap": {"id": "groupChat.back"}})" "\n"
+           R"({"after": 60, "tap": {"id": "hv_tab_3"}})" "\n"
+           R"({"after": 1, "wait": {"text": "平台币", "frames": 3600}})" "\n"
+           R"({"after": 30, "tap": {"id": "hv_user_switch"}})" "\n"
+           R"({"after": 1, "wait": {"text": "您确定要立即切换登录账号吗？", "frames": 600}})" "\n"
+           R"({"after": 30, "tap": {"text": "确定"}})" "\n"
+           R"({"after": 1, "wait": {"text": "获取验证码", "frames": 3600}})" "\n";
+}
+
+// The steps from the login page that 切换账号 opens: the demo player's
+// phone login again (the filled form pictured at `filledSnapshot`), the
+// chat tab, and a tap on the game's group.
+inline std::string loginAgainToGroupChatSteps(const std::string& filledSnapshot)
+{
+    return R"({"after": 60, "tap": [200, 129]})" "\n"
+           R"({"after": 5, "type": "13800138000"})" "\n"
+           R"({"after": 5, "tap": {"text": "获取验证码"}})" "\n"
+           R"({"after": 60, "tap": [220, 169]})" "\n"
+           R"({"after": 5, "type": "1234"})" "\n"
+           + std::string(GameClientRun::kTapBesideThePageStep) +
+           R"({"after": 20, "tap": [65, 226]})" "\n"
+           R"({"after": 5, "snapshot": ")" + filledSnapshot + R"("})" "\n"
+           R"({"after": 5, "tap": {"text": "立即登陆"}})" "\n"
+           R"({"after": 1, "wait": {"gone": "立即登陆", "frames": 3600}})" "\n"
+           + GameClientRun::openPanelAfterLoginSteps() +
+           R"({"after": 30, "tap": {"id": "hv_tab_0"}})" "\n"
+           R"({"after": 1, "wait": {"text": "群聊列表", "frames": 3600}})" "\n"
+           R"({"after": 1, "wait": {"text": "Ostrel Demo 官方群", "frames": 3600}})" "\n"
+           R"({"after": 60, "tap": {"text": "Ostrel Demo 官方群"}})" "\n";
 }
 
 // Whether the player's IM stand-in logged in again after a lost connection.

@@ -131,7 +131,8 @@ nlohmann::json ImService::login(const std::shared_ptr<ImSession>& session, const
     }
     if (m_offlineUsers.contains(userId)) {
         m_attempts.push_back({ { "userId", userId }, { "code", kNetworkFailure } });
-        return failure(kNetworkFailure, "the network is down");
+        // Answered as the client describes a network that fails it.
+        return failure(kNetworkFailure, "网络连接失败，请检查网络");
     }
     nlohmann::json result = ok();
     for (auto rule = m_failRules.begin(); rule != m_failRules.end(); ++rule) {
@@ -276,6 +277,18 @@ bool ImService::dropUser(const std::string& userId)
     }
     for (const auto& session : sessions)
         session->drop();
+    return true;
+}
+
+bool ImService::releaseDelayed(const std::string& userId, const std::string& op)
+{
+    std::vector<std::shared_ptr<ImSession>> sessions;
+    {
+        std::lock_guard lock(m_mutex);
+        sessions = sessionsOf(userId);
+    }
+    for (const auto& session : sessions)
+        session->releaseDelayed(op);
     return true;
 }
 
@@ -629,8 +642,11 @@ void ImService::noteCall(const ImSession& session, const std::string& op, int co
 nlohmann::json ImService::state() const
 {
     std::lock_guard lock(m_mutex);
+    nlohmann::json delayed = nlohmann::json::array();
+    for (const auto& [number, call] : m_delayedCalls)
+        delayed.push_back(call);
     return { { "groups", m_groups.groups() }, { "messages", m_messages }, { "calls", m_calls },
-        { "applications", m_applications } };
+        { "applications", m_applications }, { "delayed", std::move(delayed) } };
 }
 
 nlohmann::json ImService::loginAttempts() const
@@ -680,6 +696,9 @@ Response ImService::handleControl(const Request& request, std::string_view subPa
             && body.value("bytes", nlohmann::json()).is_number_unsigned()
             && body.value("times", nlohmann::json()).is_number_unsigned()
             && m_media->cutFetches(body["uuid"], body["bytes"], body["times"]);
+    } else if (subPath == "release") {
+        done = body.is_object() && body.value("userId", nlohmann::json()).is_string()
+            && !imTextField(body, "op").empty() && releaseDelayed(body["userId"], imTextField(body, "op"));
     } else if (subPath == "drop") {
         done = body.is_object() && body.value("userId", nlohmann::json()).is_string() && dropUser(body["userId"]);
     } else if (subPath == "offline") {

@@ -206,6 +206,8 @@ public:
     [[nodiscard]] nlohmann::json state() const;
     // Cuts every connection of the user, as a network failure would.
     bool dropUser(const std::string& userId);
+    // Answers now the user's calls of op that a "delay" holds.
+    bool releaseDelayed(const std::string& userId, const std::string& op);
     // The "offline" control: holds the user's link down, or lets it back.
     bool setUserOffline(const std::string& userId, bool offline);
     bool raiseUserStatus(const std::string& userId, int status);
@@ -246,8 +248,15 @@ public:
     void sessionEnded(const ImSession& session);
     // The operations beyond login, profiles and messages; server thread.
     nlohmann::json answerRequest(const ImSession& session, const std::string& op, const nlohmann::json& request);
-    // How long to hold this call of op on the session; zero for no delay.
-    std::chrono::milliseconds injectedDelay(const ImSession& session, const std::string& op);
+    // How long to hold this call of op on the session (zero for no delay),
+    // and the number under which the state lists it as held until
+    // delayOver is called with it.
+    struct InjectedDelay {
+        std::chrono::milliseconds delay { 0 };
+        uint64_t heldCall = 0;
+    };
+    InjectedDelay injectedDelay(const ImSession& session, const std::string& op);
+    void delayOver(uint64_t heldCall);
     // Serves the uploaded media; mounted at kImMediaPrefix.
     [[nodiscard]] const std::shared_ptr<ImMediaStore>& media() const { return m_media; }
     // Control: "joinApplication", "join", "recycle", "quit", "role",
@@ -377,6 +386,9 @@ private:
     std::map<std::string, std::set<std::string>> m_deletedMessages;
     std::vector<nlohmann::json> m_applications;
     std::vector<nlohmann::json> m_delays;
+    // The calls a delay holds, by number: their user and operation.
+    std::map<uint64_t, nlohmann::json> m_delayedCalls;
+    uint64_t m_nextDelayedCall = 1;
     // Open signalling invitations by id: {"inviter", "groupID", "pending":
     // [invitee...], "inviteeList" (all of them), "data", "stored" (kept as
     // messages), "timeout"}.

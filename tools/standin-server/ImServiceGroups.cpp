@@ -528,19 +528,26 @@ ImService::CreatedGroup ImService::createGroup(const std::string& groupId, const
     return { groupId, {} };
 }
 
-std::chrono::milliseconds ImService::injectedDelay(const ImSession& session, const std::string& op)
+ImService::InjectedDelay ImService::injectedDelay(const ImSession& session, const std::string& op)
 {
     std::lock_guard lock(m_mutex);
     const std::string user = userOfLocked(session);
     for (auto rule = m_delays.begin(); rule != m_delays.end(); ++rule) {
         if ((*rule)["op"] != op || (rule->contains("userId") && (*rule)["userId"] != user))
             continue;
-        const std::chrono::milliseconds delay((*rule)["ms"].get<int64_t>());
+        const InjectedDelay held { std::chrono::milliseconds((*rule)["ms"].get<int64_t>()), m_nextDelayedCall++ };
         if (!rule->value("every", false))
             m_delays.erase(rule);
-        return delay;
+        m_delayedCalls[held.heldCall] = { { "userId", user }, { "op", op } };
+        return held;
     }
-    return std::chrono::milliseconds(0);
+    return {};
+}
+
+void ImService::delayOver(uint64_t heldCall)
+{
+    std::lock_guard lock(m_mutex);
+    m_delayedCalls.erase(heldCall);
 }
 
 } // namespace standin

@@ -3,7 +3,6 @@
 #include "tools/standin-server/ImService.h"
 
 #include <boost/asio/post.hpp>
-#include <boost/asio/steady_timer.hpp>
 #include <boost/beast/core/buffers_to_string.hpp>
 
 #include <chrono>
@@ -59,6 +58,17 @@ void ImSession::drop()
     });
 }
 
+void ImSession::releaseDelayed(const std::string& op)
+{
+    boost::asio::post(m_ws.get_executor(), [self = shared_from_this(), op] {
+        // A cancelled wait ends at once, and the call is answered.
+        for (const auto& [heldOp, timer] : self->m_delayed) {
+            if (heldOp == op)
+                timer->cancel();
+        }
+    });
+}
+
 void ImSession::onAccept(boost::beast::error_code ec)
 {
     if (ec)
@@ -82,15 +92,19 @@ void ImSession::onRead(boost::beast::error_code ec)
     const std::string text = boost::beast::buffers_to_string(m_buffer.data());
     m_buffer.consume(m_buffer.size());
     const nlohmann::json request = nlohmann::json::parse(text, nullptr, false);
-    const std::chrono::milliseconds delay = request.is_object()
+    const ImService::InjectedDelay delay = request.is_object()
         ? m_service->injectedDelay(*this, imTextField(request, "op"))
-        : std::chrono::milliseconds(0);
-    if (delay.count() > 0) {
-        // A delayed call is answered, and takes effect, when its time is up;
-        // the calls after it go on meanwhile.
-        auto timer = std::make_shared<boost::asio::steady_timer>(m_ws.get_executor(), delay);
-        timer->async_wait([self = shared_from_this(), timer, text](boost::beast::error_code) {
-            self->queueWrite(self->answer(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+        : ImService::InjectedDelay {};
+    if (delay.delay.count() > 0) {
+        // A delayed call is answered, and takes effect, when its time is up
+        // or it is released; the calls after it go on meanwhile.
+        auto timer = std::make_shared<boost::asio::steady_timer>(m_ws.get_executor(), delay.delay);
+        m_delayed.emplace_back(imTextField(request, "op"), timer);
+        timer->async_wait([self = shared_from_this(), timer, text, heldCall = delay.heldCall](boost::beast::error_code) {
+            std::erase_if(self->m_delayed, [&](const auto& held) { return held.second == timer; });
+            std::string reply = self->answer(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+            self->m_service->delayOver(heldCall);
+            self->queueWrite(std::move(reply));
         });
     } else {
         queueWrite(answer(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));

@@ -2,6 +2,7 @@
 
 #include "tools/standin-server/Response.h"
 
+#include <boost/asio/steady_timer.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/websocket/stream.hpp>
@@ -11,6 +12,8 @@
 #include <deque>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace standin {
 
@@ -32,6 +35,9 @@ public:
     // Cuts the connection without a closing handshake, as a network that
     // fails does; the client's login ends with it. Any thread.
     void drop();
+    // Answers now the calls of op that are held back by a delay. Any
+    // thread.
+    void releaseDelayed(const std::string& op);
     // "http://address:port" of the server's side of this connection; media
     // links start with it.
     const std::string& baseUrl() const { return m_baseUrl; }
@@ -52,6 +58,8 @@ private:
     bool m_writing = false;
     bool m_ended = false;
     std::string m_baseUrl;
+    // The calls held back by a delay, by their operation, until answered.
+    std::vector<std::pair<std::string, std::shared_ptr<boost::asio::steady_timer>>> m_delayed;
 };
 
 } // namespace standin

@@ -10,6 +10,16 @@
 
 namespace vendors::im {
 
+// How a call that a lost link failed is described, in the app's language as
+// the kit's texts for the codes: pages show a description as it comes. A
+// call that never reached the service (or could not wait for the link that
+// came back) says the network failed; one made while the link is being
+// restored says so.
+inline constexpr const char* kImNetworkFailureDesc = "网络连接失败，请检查网络";
+inline constexpr const char* kImLinkRestoringDesc = "网络连接中断，正在重新连接";
+// A delete refused because the message's send is already on its way.
+inline constexpr const char* kImMessageOnItsWayDesc = "消息正在发送，发送完成后才能删除";
+
 // The code of a reply; a reply without a readable code is no success.
 inline int imReplyCode(const nlohmann::json& reply, int unreadable)
 {

@@ -1,5 +1,7 @@
 #include "vendors/im/ImTransport.h"
 
+#include "vendors/im/ImReplies.h"
+
 #include "os/foundation/RunLoop.h"
 #include "os/foundation/SerialQueue.h"
 
@@ -86,7 +88,7 @@ void ImTransport::close()
     m_socket.reset();
     m_link.reset();
     m_state = State::Closed;
-    failPending("connection closed by the client");
+    failPending();
 }
 
 void ImTransport::openSocket()
@@ -159,16 +161,18 @@ void ImTransport::didEnd(uint64_t generation, const std::string& why)
     m_state = State::Closed;
     m_socket.reset();
     m_link.reset();
-    failPending(why);
+    failPending();
     reportConnection(wasOpening ? kConnectFailed : kConnectionLost, why);
 }
 
-void ImTransport::failPending(const std::string& why)
+void ImTransport::failPending()
 {
     m_waitingFrames.clear();
     std::map<int64_t, Completion> pending = std::move(m_pending);
     m_pending.clear();
-    const nlohmann::json failure = { { "code", kNetworkFailure }, { "desc", why } };
+    // The reason goes to the connection's listeners; a caller gets what its
+    // page can show.
+    const nlohmann::json failure = { { "code", kNetworkFailure }, { "desc", kImNetworkFailureDesc } };
     for (auto& [id, completion] : pending) {
         if (completion)
             completion(failure);

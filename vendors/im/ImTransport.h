@@ -22,8 +22,8 @@ namespace vendors::im {
 // repeats it; frames with an "event" go to the event handler. The socket
 // opens with the first request; requests made meanwhile wait for it. When
 // the socket fails or closes, every waiting completion runs with a network
-// failure {"code": kNetworkFailure, "desc"} and the next request opens a new
-// socket.
+// failure {"code": kNetworkFailure, "desc"} (the reason goes with the
+// connection event) and the next request opens a new socket.
 //
 // The socket reports on a serial queue of its own; the transport hands every
 // frame from there to the main queue, so completions and events run on the
@@ -67,7 +67,7 @@ private:
     void didOpen(uint64_t generation);
     void didReceive(uint64_t generation, const std::string& text);
     void didEnd(uint64_t generation, const std::string& why);
-    void failPending(const std::string& why);
+    void failPending();
     void reportConnection(int state, const std::string& why);
 
     std::string m_url;

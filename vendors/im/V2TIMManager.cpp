@@ -92,6 +92,7 @@ void V2TIMManager::resetForTesting()
     manager.m_relogging = false;
     manager.m_restoringLink = false;
     manager.m_heldCalls.clear();
+    manager.m_sendsUnderWay.clear();
     manager.m_store.reset();
     manager.m_sdkListeners.clear();
     manager.m_messageListeners.clear();
@@ -287,12 +288,12 @@ void V2TIMManager::relogin()
                 // The service refused the kept signature: the user must log
                 // in anew, and what waited cannot go.
                 m_restoringLink = false;
-                failHeldCalls(ImTransport::kNetworkFailure, "the connection is lost", true);
+                failHeldCalls(ImTransport::kNetworkFailure, kImNetworkFailureDesc, true);
                 reportConnection(ImTransport::kConnectFailed, code, reply.value("desc", std::string()));
                 return;
             }
             // Still no way through: only messages keep waiting.
-            failHeldCalls(kErrSdkLinkRestoring, "the connection is being restored", false);
+            failHeldCalls(kErrSdkLinkRestoring, kImLinkRestoringDesc, false);
             m_reloginDelay = std::min(std::chrono::milliseconds(16000),
                 m_reloginDelay.count() == 0 ? std::chrono::milliseconds(1000) : m_reloginDelay * 2);
             foundation::dispatchMainAfter(m_reloginDelay, [this, alive, generation] {
@@ -354,21 +355,21 @@ ImTransport* V2TIMManager::loggedInTransport(const V2TIMFail& fail)
     // A new connection is logged in only by the login that restores it;
     // a step of a call already under way (an upload's next piece) ends here.
     if (m_restoringLink) {
-        failLater(fail, kErrSdkLinkRestoring, "the connection is being restored");
+        failLater(fail, kErrSdkLinkRestoring, kImLinkRestoringDesc);
         return nullptr;
     }
     return link;
 }
 
 bool V2TIMManager::holdWhileRestoring(std::function<void()> resume, const V2TIMFail& fail, LinkWait wait,
-    std::function<void()> keepFailed)
+    std::function<void()> keepFailed, std::string sendKey)
 {
     if (!m_restoringLink || m_loginUser.empty())
         return false;
     if (wait == LinkWait::CurrentAttempt && !m_relogging)
-        failLater(fail, kErrSdkLinkRestoring, "the connection is being restored");
+        failLater(fail, kErrSdkLinkRestoring, kImLinkRestoringDesc);
     else
-        m_heldCalls.push_back({ std::move(resume), fail, wait, std::move(keepFailed) });
+        m_heldCalls.push_back({ std::move(resume), fail, wait, std::move(keepFailed), std::move(sendKey) });
     return true;
 }
 

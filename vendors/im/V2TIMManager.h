@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -35,12 +36,14 @@ class ImTransport;
 // service refuses the kept signature. Any other call waits only for an
 // attempt under way and otherwise fails with kErrSdkLinkRestoring, so that a
 // screen can say the chat is reconnecting and ask again once the listeners
-// hear the connection back. A logout fails every held call. A message that
-// fails so (the user logged out, another logged in, or the service refused
-// the kept signature) stays in its writer's local history as failed, as the
-// writer last saw it: with its local files and the writer's names and
-// picture. A later send of it that succeeds, or its deletion, takes it out,
-// whichever copy of it (the kept one, or the one first sent) goes.
+// hear the connection back. Such failures are described in the app's own
+// language, as pages show them. A logout fails every held call. A message
+// that fails so (the user logged out, another logged in, or the service
+// refused the kept signature) stays in its writer's local history as failed,
+// as the writer last saw it: with its local files (named relative to the
+// home folder) and the writer's names and picture. A later send of it that
+// succeeds, or its deletion, takes it out, whichever copy of it (the kept
+// one, or the one first sent) goes.
 // The app uses the shared instance; a test may make more clients of its own,
 // each with its own connection. Main thread.
 class V2TIMManager {
@@ -58,6 +61,9 @@ public:
     // A call made while a lost connection is being restored, which could
     // not wait for it (see "Calls while the connection comes back" below).
     static constexpr int kErrSdkLinkRestoring = 6200;
+    // A delete of a message whose send can no longer be stopped: its request
+    // is already on its way to the service.
+    static constexpr int kErrSdkMessageOnItsWay = 6201;
 
     static V2TIMManager& sharedInstance();
 
@@ -122,7 +128,13 @@ public:
     // Revokes a message the logged-in user sent.
     void revokeMessage(const V2TIMMessage& message, V2TIMSucc succ, V2TIMFail fail);
     // Deletes messages from the logged-in user's history (the others keep
-    // theirs).
+    // theirs). A message of the user's that has not left the device is not
+    // sent: its send, waiting for the link or uploading its files, ends with
+    // neither of its blocks run, and the device's kept copy goes. Messages
+    // the service never had are deleted on the device alone, link or not. A
+    // message whose send is already on its way to the service cannot be
+    // stopped: the call then fails with kErrSdkMessageOnItsWay and deletes
+    // nothing.
     void deleteMessages(const std::vector<V2TIMMessage>& messages, V2TIMSucc succ, V2TIMFail fail);
     // Marks a conversation read up to its newest message; the other user of
     // a one-to-one conversation gets a read receipt.
@@ -285,8 +297,10 @@ private:
     // (resume makes it again once the user is logged in again) or failed.
     // keepFailed, when given, runs if the call ends failed with its user
     // gone or refused, while that user's store is still open.
+    // sendKey names a held send (as m_sendsUnderWay does), so that a delete
+    // can end it.
     bool holdWhileRestoring(std::function<void()> resume, const V2TIMFail& fail, LinkWait wait,
-        std::function<void()> keepFailed = {});
+        std::function<void()> keepFailed = {}, std::string sendKey = {});
     // Ends the wait of the held calls: resumes them (code 0) or fails those
     // the outcome ends with the code.
     void resumeHeldCalls();
@@ -312,9 +326,23 @@ private:
     void simpleRequest(nlohmann::json frame, V2TIMSucc succ, V2TIMFail fail);
     // A logged-in request whose reply succ reads.
     void readRequest(nlohmann::json frame, std::function<void(const nlohmann::json& reply)> succ, V2TIMFail fail);
-    // Uploads the message's local files, then sends it.
-    void uploadThenSend(V2TIMMessage message, nlohmann::json frame, V2TIMProgress progress,
-        std::function<void(const V2TIMMessage&)> succ, V2TIMFail fail);
+    // A send under way past the wait for the link, by what names its
+    // message on this device (its local key, or a kept copy's local id):
+    // uploading its files until its request goes on the wire.
+    struct SendUnderWay {
+        bool onTheWire = false;
+        // Deleted while uploading: it stops at its next step.
+        bool cancelled = false;
+    };
+    // Uploads the message's local files, then sends it, unless the send is
+    // cancelled first.
+    void uploadThenSend(V2TIMMessage message, nlohmann::json frame, std::shared_ptr<SendUnderWay> send,
+        V2TIMProgress progress, std::function<void(const V2TIMMessage&)> succ, V2TIMFail fail);
+    // Whether the message's send can no longer be stopped.
+    bool sendIsOnTheWire(const V2TIMMessage& message) const;
+    // Ends the message's send that waits for the link or uploads; true when
+    // there was one.
+    bool cancelSend(const V2TIMMessage& message);
     void sendFrame(nlohmann::json frame, std::function<void(const V2TIMMessage&)> succ, V2TIMFail fail);
     // Completes a message read from the service: whether the player sent
     // it, the peer that names a one-to-one conversation (the service keeps
@@ -349,8 +377,10 @@ private:
         V2TIMFail fail;
         LinkWait wait;
         std::function<void()> keepFailed;
+        std::string sendKey;
     };
     std::vector<HeldCall> m_heldCalls;
+    std::map<std::string, std::shared_ptr<SendUnderWay>> m_sendsUnderWay;
     // Lets delayed retries find that this manager is gone.
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     std::vector<V2TIMSDKListener*> m_sdkListeners;

@@ -1,12 +1,16 @@
 #include "vendors/im/V2TIMManager.h"
 
 #include "vendors/im/ImJsonRead.h"
+#include "vendors/im/ImLocalStore.h"
 #include "vendors/im/ImReplies.h"
 #include "vendors/im/ImTransport.h"
 
+#include "os/foundation/RunLoop.h"
 #include "os/foundation/Transcript.h"
 
 #include <nlohmann/json.hpp>
+
+#include <algorithm>
 
 // The conversation, group and friend calls: each is one request whose reply
 // the block reads. Every call is an "imCall" transcript line with its
@@ -90,15 +94,55 @@ void V2TIMManager::simpleRequest(nlohmann::json frame, V2TIMSucc succ, V2TIMFail
 
 void V2TIMManager::deleteMessages(const std::vector<V2TIMMessage>& messages, V2TIMSucc succ, V2TIMFail fail)
 {
+    // A send already on the wire cannot be called back: nothing is deleted.
+    const auto anyOnTheWire = [this, messages] {
+        return std::any_of(messages.begin(), messages.end(),
+            [this](const V2TIMMessage& message) { return sendIsOnTheWire(message); });
+    };
+    if (anyOnTheWire()) {
+        failLater(fail, kErrSdkMessageOnItsWay, kImMessageOnItsWayDesc);
+        return;
+    }
+    // The part on the device: a send that has not left it ends, and a kept
+    // copy goes, whichever copy of the message the caller holds.
+    const auto deleteOnDevice = [this, messages] {
+        for (const V2TIMMessage& message : messages) {
+            cancelSend(message);
+            forgetKeptCopy(message);
+        }
+    };
     nlohmann::json ids = nlohmann::json::array();
     for (const V2TIMMessage& message : messages) {
-        // A message the device keeps goes from its store at once, whichever
-        // copy of it the caller holds; the service, which never had it,
-        // forgets nothing.
-        forgetKeptCopy(message);
-        ids.push_back(message.msgID);
+        // The service holds only what it stored, under its own ids.
+        if (!message.msgID.empty() && message.msgID.rfind(ImLocalStore::kMessageIdPrefix, 0) != 0)
+            ids.push_back(message.msgID);
     }
-    simpleRequest({ { "op", "deleteMessages" }, { "msgIDList", ids } }, std::move(succ), std::move(fail));
+    if (ids.empty()) {
+        deleteOnDevice();
+        foundation::dispatchMainAsync([succ] {
+            if (succ)
+                succ();
+        });
+        return;
+    }
+    // With the service's part the device's waits for its answer, so a
+    // delete that fails changes nothing; a send that went on the wire
+    // meanwhile still goes, and the call fails.
+    std::weak_ptr<bool> alive = m_alive;
+    simpleRequest({ { "op", "deleteMessages" }, { "msgIDList", ids } },
+        [alive, anyOnTheWire, deleteOnDevice, succ, fail] {
+            if (!alive.lock())
+                return;
+            if (anyOnTheWire()) {
+                if (fail)
+                    fail(kErrSdkMessageOnItsWay, kImMessageOnItsWayDesc);
+                return;
+            }
+            deleteOnDevice();
+            if (succ)
+                succ();
+        },
+        std::move(fail));
 }
 
 void V2TIMManager::markC2CMessageAsRead(const std::string& userID, V2TIMSucc succ, V2TIMFail fail)

@@ -12,6 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <memory>
 
 // Message creation, sending, and the upload of a media message's files
@@ -42,6 +43,16 @@ struct UploadState {
     size_t totalBytes = 0;
     size_t sentBytes = 0;
 };
+
+// What names a message's send while it is under way: the local key every
+// copy of a message this client made carries, or for a copy kept before
+// messages had one, its local id; "" for a message of the service's.
+std::string sendKeyOf(const V2TIMMessage& message)
+{
+    if (!message.localKey.empty())
+        return message.localKey;
+    return message.msgID.rfind(ImLocalStore::kMessageIdPrefix, 0) == 0 ? message.msgID : std::string();
+}
 
 } // namespace
 
@@ -115,7 +126,7 @@ void V2TIMManager::sendMessage(const V2TIMMessage& message, const std::string& r
                 sendMessage(message, receiver, groupID, push ? &*push : nullptr, progress, succ, fail);
             },
             fail, LinkWait::UntilRestored,
-            [this, message, receiver, groupID] { keepFailedMessage(message, receiver, groupID); }))
+            [this, message, receiver, groupID] { keepFailedMessage(message, receiver, groupID); }, sendKeyOf(message)))
         return;
     if (!loggedInTransport(fail))
         return;
@@ -129,6 +140,27 @@ void V2TIMManager::sendMessage(const V2TIMMessage& message, const std::string& r
                 succ(sent);
         };
     }
+    // The send is under way until it is answered: a delete stops it while it
+    // uploads and is refused once its request is on the wire.
+    auto send = std::make_shared<SendUnderWay>();
+    if (const std::string key = sendKeyOf(message); !key.empty()) {
+        m_sendsUnderWay[key] = send;
+        auto over = [this, alive = std::weak_ptr<bool>(m_alive), key, send] {
+            const auto found = alive.lock() ? m_sendsUnderWay.find(key) : m_sendsUnderWay.end();
+            if (found != m_sendsUnderWay.end() && found->second == send)
+                m_sendsUnderWay.erase(found);
+        };
+        succ = [over, succ = std::move(succ)](const V2TIMMessage& sent) {
+            over();
+            if (succ)
+                succ(sent);
+        };
+        fail = [over, fail = std::move(fail)](int code, const std::string& desc) {
+            over();
+            if (fail)
+                fail(code, desc);
+        };
+    }
     V2TIMMessage outgoing = message;
     if (offlinePushInfo)
         outgoing.offlinePushInfo = *offlinePushInfo;
@@ -137,11 +169,37 @@ void V2TIMManager::sendMessage(const V2TIMMessage& message, const std::string& r
         frame["receiver"] = receiver;
     else
         frame["groupID"] = groupID;
-    uploadThenSend(std::move(outgoing), std::move(frame), std::move(progress), std::move(succ), std::move(fail));
+    uploadThenSend(std::move(outgoing), std::move(frame), std::move(send), std::move(progress), std::move(succ),
+        std::move(fail));
 }
 
-void V2TIMManager::uploadThenSend(V2TIMMessage message, nlohmann::json frame, V2TIMProgress progress,
-    std::function<void(const V2TIMMessage&)> succ, V2TIMFail fail)
+bool V2TIMManager::sendIsOnTheWire(const V2TIMMessage& message) const
+{
+    const std::string key = sendKeyOf(message);
+    const auto found = key.empty() ? m_sendsUnderWay.end() : m_sendsUnderWay.find(key);
+    return found != m_sendsUnderWay.end() && found->second->onTheWire;
+}
+
+bool V2TIMManager::cancelSend(const V2TIMMessage& message)
+{
+    const std::string key = sendKeyOf(message);
+    if (key.empty())
+        return false;
+    const auto held = std::remove_if(
+        m_heldCalls.begin(), m_heldCalls.end(), [&](const HeldCall& call) { return call.sendKey == key; });
+    bool cancelled = held != m_heldCalls.end();
+    m_heldCalls.erase(held, m_heldCalls.end());
+    const auto found = m_sendsUnderWay.find(key);
+    if (found != m_sendsUnderWay.end() && !found->second->onTheWire) {
+        found->second->cancelled = true;
+        m_sendsUnderWay.erase(found);
+        cancelled = true;
+    }
+    return cancelled;
+}
+
+void V2TIMManager::uploadThenSend(V2TIMMessage message, nlohmann::json frame, std::shared_ptr<SendUnderWay> send,
+    V2TIMProgress progress, std::function<void(const V2TIMMessage&)> succ, V2TIMFail fail)
 {
     auto state = std::make_shared<UploadState>();
     if (message.imageElem)
@@ -168,7 +226,11 @@ void V2TIMManager::uploadThenSend(V2TIMMessage message, nlohmann::json frame, V2
     // holds itself only through the reply it waits for.
     auto step = std::make_shared<std::function<void()>>();
     std::weak_ptr<std::function<void()>> weakStep = step;
-    *step = [this, state, weakStep, message = std::move(message), frame = std::move(frame), progress, succ, fail]() mutable {
+    *step = [this, state, weakStep, send, message = std::move(message), frame = std::move(frame), progress, succ,
+                fail]() mutable {
+        // A send deleted while it uploads ends here, its blocks unrun.
+        if (send->cancelled)
+            return;
         ImTransport* link = loggedInTransport(fail);
         if (!link)
             return;
@@ -188,6 +250,7 @@ void V2TIMManager::uploadThenSend(V2TIMMessage message, nlohmann::json frame, V2
                 message.fileElem->uuid = state->files[0].uuid;
             if (progress)
                 progress(100);
+            send->onTheWire = true;
             frame["message"] = message.toJson();
             sendFrame(std::move(frame), succ, fail);
             return;
@@ -199,7 +262,9 @@ void V2TIMManager::uploadThenSend(V2TIMMessage message, nlohmann::json frame, V2
             { "last", state->offset + length == file.contents.size() } };
         if (!state->uploadID.empty())
             piece["uploadID"] = state->uploadID;
-        link->request(std::move(piece), [state, step = weakStep.lock(), length, progress, fail](const nlohmann::json& reply) {
+        link->request(std::move(piece), [state, step = weakStep.lock(), send, length, progress, fail](const nlohmann::json& reply) {
+            if (send->cancelled)
+                return;
             const int code = imReplyCode(reply, kErrInvalidParameters);
             if (code != 0) {
                 if (fail)

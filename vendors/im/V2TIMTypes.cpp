@@ -277,29 +277,43 @@ nlohmann::json V2TIMMessage::toJson() const
 
 namespace {
 
+// A local file as a kept message holds it: relative to the home, so that
+// the same files under another home are still found. One outside the home
+// keeps its absolute path, which reading leaves out.
+std::string keptLocalPath(const std::string& path)
+{
+    std::string relative = foundation::homeRelativePath(path);
+    return relative.empty() ? path : relative;
+}
+
 // The local files of a kept message, under "local" beside the element.
 nlohmann::json writeLocalPaths(const V2TIMMessage& message)
 {
     nlohmann::json local = nlohmann::json::object();
     if (message.imageElem)
-        local["path"] = message.imageElem->path;
+        local["path"] = keptLocalPath(message.imageElem->path);
     if (message.soundElem)
-        local["path"] = message.soundElem->path;
+        local["path"] = keptLocalPath(message.soundElem->path);
     if (message.videoElem) {
-        local["videoPath"] = message.videoElem->videoPath;
-        local["snapshotPath"] = message.videoElem->snapshotPath;
+        local["videoPath"] = keptLocalPath(message.videoElem->videoPath);
+        local["snapshotPath"] = keptLocalPath(message.videoElem->snapshotPath);
     }
     if (message.fileElem)
-        local["path"] = message.fileElem->path;
+        local["path"] = keptLocalPath(message.fileElem->path);
     return local;
 }
 
-// A kept local path, or "" when it would lead outside the sandbox: the
-// file could have been edited, and its paths are read and uploaded.
+// A kept local path made absolute (records kept before hold absolute
+// paths), or "" when it would lead outside the sandbox: the file could have
+// been edited, and its paths are read and uploaded.
 std::string storedLocalPath(const nlohmann::json& local, const char* key)
 {
     std::string path = imText(local, key);
-    if (path.empty() || foundation::isInSandbox(path))
+    if (path.empty())
+        return path;
+    if (path.front() != '/')
+        path = foundation::homeDirectory() + "/" + path;
+    if (foundation::isInSandbox(path))
         return path;
     foundation::systemLog("IM: a kept message's file outside the sandbox is left out");
     return {};

@@ -262,10 +262,11 @@ struct V2TIMMessage {
     nlohmann::json toJson() const;
     // The message object this client keeps on the device: the one it sends,
     // with the sender's names and picture, the local key and the local files
-    // it is sent from.
+    // it is sent from (relative to the home folder when they lie in it).
     nlohmann::json toStoredJson() const;
-    // Back from a kept object; a local path that leads outside the app's
-    // sandbox is left out.
+    // Back from a kept object, its local paths absolute again (from the
+    // home folder, or as kept before they were relative); one that leads
+    // outside the app's sandbox is left out.
     static std::optional<V2TIMMessage> fromStoredJson(const nlohmann::json& message);
 };
 

@@ -113,5 +113,38 @@ TEST_F(SandboxTest, OnlyPathsThatStayInsideTheHomeAreInTheSandbox)
         EXPECT_EQ(isInSandbox(row.path), row.inside) << row.path;
 }
 
+// A path kept relative to the home finds the same file under another home;
+// only what lies inside the home has such a path.
+TEST_F(SandboxTest, PathsInsideTheHomeAreKeptRelativeToIt)
+{
+    const std::string home = m_temp / "home";
+    fs::create_directories(home + "/Documents/image");
+    fs::create_directories(m_temp / "home2");
+    fs::create_symlink(home, m_temp / "link");
+    setHomeDirectory(home);
+
+    struct Row {
+        std::string path;
+        std::string relative;
+    };
+    const Row rows[] = {
+        { home + "/Documents/image/photo.jpg", "Documents/image/photo.jpg" },
+        { home + "/tmp/../Library/x", "Library/x" },
+        { m_temp / "link/Documents/a.jpg", "Documents/a.jpg" },
+        { home, "" },
+        { home + "/", "" },
+        { home + "/../secret", "" },
+        { m_temp / "home2/x", "" },
+        { "Documents/a.jpg", "" },
+        { "", "" },
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(homeRelativePath(row.path), row.relative) << row.path;
+
+    // The home seen through a link keeps the same relative paths.
+    setHomeDirectory(m_temp / "link");
+    EXPECT_EQ(homeRelativePath(home + "/Documents/image/photo.jpg"), "Documents/image/photo.jpg");
+}
+
 } // namespace
 } // namespace foundation

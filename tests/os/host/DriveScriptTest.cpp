@@ -313,6 +313,7 @@ TEST(DriveScriptTest, LongPressComposeAndWaitUntilGoneAreReadChecked)
 {
     const auto parsed = parseDriveScript("{\"frame\": 1, \"long-press\": {\"text\": \"QR\"}}\n"
                                          "{\"frame\": 1, \"long-press\": {\"id\": \"qr\", \"frames\": 5}}\n"
+                                         "{\"frame\": 1, \"long-press\": {\"class\": \"Row\", \"offset\": [40, -2], \"frames\": 9}}\n"
                                          "{\"frame\": 1, \"compose\": \"\"}\n"
                                          "{\"frame\": 1, \"wait\": {\"gone\": \"Saving\", \"frames\": 9}}\n"
                                          "{\"frame\": 1, \"wait\": {\"opened\": \"weixin://\", \"frames\": 9}}\n");
@@ -322,15 +323,20 @@ TEST(DriveScriptTest, LongPressComposeAndWaitUntilGoneAreReadChecked)
     EXPECT_EQ(steps[0].frames, 60u);
     EXPECT_EQ(steps[1].viewKey, DriveStep::ViewKey::Id);
     EXPECT_EQ(steps[1].frames, 5u);
-    EXPECT_EQ(steps[2].kind, DriveStep::Kind::Compose);
-    EXPECT_EQ(steps[3].waitFor, DriveStep::WaitFor::Gone);
-    EXPECT_EQ(steps[3].text, "Saving");
-    EXPECT_EQ(steps[4].waitFor, DriveStep::WaitFor::Opened);
-    EXPECT_EQ(steps[4].text, "weixin://");
+    EXPECT_EQ(steps[2].viewKey, DriveStep::ViewKey::Class);
+    EXPECT_EQ(steps[2].offsetX, 40);
+    EXPECT_EQ(steps[2].offsetY, -2);
+    EXPECT_EQ(steps[2].frames, 9u);
+    EXPECT_EQ(steps[3].kind, DriveStep::Kind::Compose);
+    EXPECT_EQ(steps[4].waitFor, DriveStep::WaitFor::Gone);
+    EXPECT_EQ(steps[4].text, "Saving");
+    EXPECT_EQ(steps[5].waitFor, DriveStep::WaitFor::Opened);
+    EXPECT_EQ(steps[5].text, "weixin://");
 
     for (const char* bad : {
              "{\"frame\": 1, \"long-press\": {\"text\": \"QR\", \"frames\": 0}}",
              "{\"frame\": 1, \"long-press\": {\"text\": \"QR\", \"hold\": 3}}",
+             "{\"frame\": 1, \"long-press\": {\"text\": \"QR\", \"offset\": [1]}}",
              "{\"frame\": 1, \"long-press\": [1, 2]}",
              "{\"frame\": 1, \"compose\": 5}",
              "{\"frame\": 1, \"wait\": {\"text\": \"a\", \"gone\": \"b\", \"frames\": 9}}",

@@ -1,14 +1,17 @@
 #include "os/ui/AttributedString.h"
 #include "os/ui/Font.h"
 #include "os/ui/Label.h"
+#include "os/ui/TextView.h"
 #include "os/ui/Window.h"
 
 #include "UiTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace ui {
 namespace {
@@ -165,6 +168,55 @@ TEST(Label, EdgeInsetsShiftTheTextAndGrowTheFittingSize)
     label->setText("Hi there again");
     const Size wrapped = label->sizeThatFits({plain.width + 38, 0});
     EXPECT_GT(wrapped.height, inset.height);
+}
+
+// For each line of a drawn text, top to bottom (a band of rows with ink),
+// the longest horizontal run of ink in it, in pixels.
+std::vector<int> longestInkRunPerLine(const Surface& surface)
+{
+    std::vector<int> lines;
+    bool inLine = false;
+    for (int y = 0; y < surface.height(); ++y) {
+        int longest = 0;
+        for (int x = 0, run = 0; x < surface.width(); ++x) {
+            run = test::colorNear(surface.pixelAt(x, y), Color::whiteColor(), 0.5) ? 0 : run + 1;
+            longest = std::max(longest, run);
+        }
+        if (longest > 0 && !inLine)
+            lines.push_back(0);
+        if (longest > 0)
+            lines.back() = std::max(lines.back(), longest);
+        inLine = longest > 0;
+    }
+    return lines;
+}
+
+// A word too long for its line breaks between two characters with nothing
+// added, in a label as in editable text: a word of "l"s (strokes with no
+// bar, 5 pixels wide here) wraps over several lines, and no line holds a
+// bar as long as a hyphen (10 pixels here).
+TEST(Label, AWordTooLongForItsLineBreaksWithNoHyphen)
+{
+    test::ScreenScope screen{{160, 240}, 2};
+    const std::string word(100, 'l');
+    auto label = std::make_shared<Label>(Rect{0, 0, 160, 240});
+    label->setNumberOfLines(0);
+    label->setFont(Font::systemFont(20));
+    label->setText(word);
+    label->setTextColor(Color::blackColor());
+    auto editable = std::make_shared<TextView>(Rect{0, 0, 160, 240});
+    editable->setFont(Font::systemFont(20));
+    editable->setText(word);
+    ASSERT_TRUE(editable->isEditable());
+    for (const std::shared_ptr<View>& view : {std::shared_ptr<View>(label), std::shared_ptr<View>(editable)}) {
+        auto window = std::make_shared<Window>(Rect{0, 0, 160, 240});
+        window->setBackgroundColor(Color::whiteColor());
+        window->addSubview(view);
+        const std::vector<int> lines = longestInkRunPerLine(window->snapshot(2));
+        EXPECT_GE(lines.size(), 3u) << (view == label ? "label" : "editable text");
+        for (size_t line = 0; line < lines.size(); ++line)
+            EXPECT_LT(lines[line], 8) << (view == label ? "label" : "editable text") << " line " << line;
+    }
 }
 
 TEST(AttributedString, AppendMergesEqualRunsAndEraseCutsAcrossRuns)

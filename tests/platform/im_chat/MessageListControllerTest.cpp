@@ -1314,3 +1314,69 @@ TEST_F(MessageListKeptTest, AKeptCopyReSentFromTheChatThatStayedOpenShowsOnce)
     const std::vector<std::string> shown = texts();
     EXPECT_EQ(std::count(shown.begin(), shown.end(), "留在打开的聊天里"), 1) << nlohmann::json(shown).dump();
 }
+
+// The player deletes its own messages while they are sending. A photo still
+// uploading to a slow service and a text waiting for the link go with their
+// rows, with no toast, and never reach the group, the text not even once the
+// link is back. A text whose request is on the wire keeps its row, turning,
+// and the player is told why; once answered it shows sent.
+TEST_F(MessageListLinkTest, AMessageDeletedWhileSendingGoesWithItsRowOnlyWhileItHasNotLeft)
+{
+    const std::string photoPath = home / "photo.jpg";
+    const auto picture = ui::Image::imageWithColor(ui::Color(0.2, 0.6, 0.3, 1), { 300, 200 });
+    const std::vector<uint8_t> jpeg = ui::imageJPEGRepresentation(*picture, 0.75);
+    std::ofstream(photoPath, std::ios::binary).write(reinterpret_cast<const char*>(jpeg.data()),
+        static_cast<std::streamsize>(jpeg.size()));
+    const auto listed = [&](const std::shared_ptr<MessageCellData>& row) {
+        return std::find(list->uiMsgs().begin(), list->uiMsgs().end(), row) != list->uiMsgs().end();
+    };
+    const auto deleteFromMenu = [&](const std::shared_ptr<MessageCellData>& row) {
+        list->onLongPressMessage(*cellFor(row));
+        list->onDelete();
+    };
+    const auto storedTexts = [&] {
+        std::vector<std::string> found;
+        for (const nlohmann::json& message : storedMessages()) {
+            if (message.value("sender", "") == "me")
+                found.push_back(message.value("elemType", "") + ":" + message.value("text", ""));
+        }
+        return found;
+    };
+    openList();
+    ASSERT_EQ(im->control("delay", R"({"op":"upload","userId":"me","ms":600000})"), 200u);
+    ASSERT_EQ(im->control("delay", R"({"op":"sendMessage","userId":"me","ms":600000})"), 200u);
+    auto photo = std::make_shared<ImageMessageCellData>(vendors::im::MsgDirectionOutgoing);
+    photo->path = photoPath;
+    list->sendMessage(photo);
+    auto onItsWay = sendText("已在路上");
+    settle(std::chrono::milliseconds(1100));
+    ASSERT_EQ(photo->status, vendors::im::MsgStatus_Sending_2);
+
+    deleteFromMenu(photo);
+    ASSERT_TRUE(waitFor([&] { return !listed(photo); }));
+    EXPECT_TRUE(panelToasts().empty()) << nlohmann::json(panelToasts()).dump();
+    deleteFromMenu(onItsWay);
+    ASSERT_TRUE(waitFor([&] { return !panelToasts().empty(); }));
+    EXPECT_EQ(panelToasts(), std::vector<std::string> { "消息正在发送，发送完成后才能删除" });
+    EXPECT_TRUE(listed(onItsWay));
+    EXPECT_EQ(onItsWay->status, vendors::im::MsgStatus_Sending_2);
+    ASSERT_TRUE(waitFor([&] { return im->state()["delayed"].size() == 2; })) << "both calls reached the service";
+    ASSERT_EQ(im->control("release", R"({"op":"sendMessage","userId":"me"})"), 200u);
+    ASSERT_TRUE(waitFor([&] { return onItsWay->status == vendors::im::MsgStatus_Succ; }));
+    ASSERT_EQ(im->control("release", R"({"op":"upload","userId":"me"})"), 200u);
+    imRoundTrip();
+
+    holdLink(true);
+    auto waiting = sendText("等网的");
+    deleteFromMenu(waiting);
+    ASSERT_TRUE(waitFor([&] { return !listed(waiting); }));
+    holdLink(false);
+    // Sent after it, a text that goes once the link is back: the deleted
+    // one would have gone first.
+    auto after = sendText("回来以后");
+    ASSERT_TRUE(settleUntil([&] { return after->status == vendors::im::MsgStatus_Succ; }));
+    EXPECT_EQ(storedTexts(), (std::vector<std::string> { "text:已在路上", "text:回来以后" }));
+    EXPECT_TRUE(listed(onItsWay));
+    EXPECT_FALSE(listed(photo));
+    EXPECT_FALSE(listed(waiting));
+}

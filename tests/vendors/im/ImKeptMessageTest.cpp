@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -133,7 +134,7 @@ TEST_F(ImKeptMessageTest, AKeptPathOutsideTheSandboxIsLeftOut)
         { documents + "/com_tencent_imsdk_data/image/a.jpg", documents + "/com_tencent_imsdk_data/image/a.jpg" },
         { documents + "/../../../etc/passwd", "" },
         { "/etc/passwd", "" },
-        { "Documents/a.jpg", "" },
+        { "Documents/../../etc/passwd", "" },
     };
     for (const Row& row : rows) {
         V2TIMMessage file = written(V2TIM_ELEM_TYPE_FILE);
@@ -143,6 +144,36 @@ TEST_F(ImKeptMessageTest, AKeptPathOutsideTheSandboxIsLeftOut)
         EXPECT_EQ(back->fileElem->path, row.expected) << row.path;
         EXPECT_EQ(back->fileElem->filename, "a") << row.path;
     }
+}
+
+// A kept record names its files relative to the home, so the same files
+// under another home (the home folder moved, or given another path) are
+// still found; a file outside the home keeps its path and is left out.
+TEST_F(ImKeptMessageTest, AKeptRecordFindsItsFilesUnderAMovedHome)
+{
+    const std::string oldHome = foundation::homeDirectory();
+    const std::string relative = "Documents/com_tencent_imsdk_data/video/clip.mp4";
+    V2TIMMessage video = written(V2TIM_ELEM_TYPE_VIDEO);
+    video.videoElem = V2TIMVideoElem { oldHome + "/" + relative, "mp4", "/etc/passwd", {}, {}, {}, {}, 7 };
+    nlohmann::json record = video.toStoredJson();
+    EXPECT_EQ(record["local"].value("videoPath", ""), relative);
+    record["msgID"] = video.msgID;
+    {
+        ImLocalStore store("writer");
+        ASSERT_TRUE(store.insertMessage("group:g", record));
+    }
+
+    testsupport::ScopedTempDir moved { "im-kept-moved" };
+    std::filesystem::rename(oldHome, moved.path() + "/home");
+    foundation::setHomeDirectory(moved.path() + "/home");
+    ImLocalStore store("writer");
+    const std::vector<nlohmann::json> kept = store.messagesOf("group:g");
+    ASSERT_EQ(kept.size(), 1u);
+    const std::optional<V2TIMMessage> back = V2TIMMessage::fromStoredJson(kept[0]);
+    ASSERT_TRUE(back && back->videoElem);
+    EXPECT_EQ(back->videoElem->videoPath, moved.path() + "/home/" + relative);
+    EXPECT_EQ(back->videoElem->snapshotPath, "");
+    std::filesystem::create_directories(oldHome);
 }
 
 // Records kept before the local files and the writer's names were kept

@@ -587,10 +587,16 @@ TEST_F(ImMessagingTest, CallsWhileTheLinkComesBackWaitForItOrSayWhy)
     ASSERT_EQ(server.control("offline", R"({"userId":"a","offline":true})"), 200u);
     ASSERT_TRUE(waitFor([&] { return refusedLogins() >= 1; }));
     std::optional<int> historyCode;
+    std::string historyDesc;
     a.manager.getGroupHistoryMessageList("g-chat", 20, nullptr, [&](const auto&) { historyCode = 0; },
-        [&](int code, const std::string&) { historyCode = code; });
+        [&](int code, const std::string& desc) {
+            historyCode = code;
+            historyDesc = desc;
+        });
     ASSERT_TRUE(waitFor([&] { return historyCode.has_value(); }));
     EXPECT_EQ(*historyCode, V2TIMManager::kErrSdkLinkRestoring);
+    // Described as a page shows it to the player, in the app's language.
+    EXPECT_EQ(historyDesc, "网络连接中断，正在重新连接");
     sendWhileAway("written while away");
     const size_t refusedBefore = refusedLogins();
     ASSERT_TRUE(waitFor([&] { return refusedLogins() >= refusedBefore + 1; })) << "the client tries again";
@@ -615,6 +621,7 @@ TEST_F(ImMessagingTest, CallsWhileTheLinkComesBackWaitForItOrSayWhy)
     ASSERT_EQ(server.control("offline", R"({"userId":"a","offline":false})"), 200u);
     ASSERT_TRUE(waitFor([&] { return waiting.has_value(); }));
     EXPECT_EQ(waiting->code, ImTransport::kNetworkFailure);
+    EXPECT_EQ(waiting->desc, "网络连接失败，请检查网络");
 }
 
 // A message the player makes carries the player's names before it is sent,
@@ -799,6 +806,110 @@ TEST_F(ImMessagingTest, AKeptCopyGoesWhicheverCopyOfItIsSentOrDeleted)
     const std::vector<V2TIMMessage> again = textsIn(history, "failed twice");
     ASSERT_EQ(again.size(), 1u);
     EXPECT_EQ(again[0].status, V2TIM_MSG_STATUS_SEND_FAIL);
+}
+
+// A message deleted before it has left the device is never sent: a photo
+// uploading to a slow service, and a text and a photo waiting for the link.
+// The delete needs no link; the send ends with none of its blocks run;
+// nothing of it goes once the upload is answered or the link is back, and
+// nothing is kept failed at a logout. A text whose request is on the wire
+// cannot be stopped: the delete fails, saying why, and changes nothing; the
+// text reaches the group once its answer comes.
+TEST_F(ImMessagingTest, AMessageDeletedBeforeItLeavesTheDeviceIsNeverSent)
+{
+    Client& a = client("a");
+    client("b");
+    const std::string photo = foundation::documentsDirectory() + "/heart.png";
+    std::filesystem::copy_file(std::string(OSTREL_SOURCE_DIR) + "/demo/game/heart.png", photo);
+    int stoppedBlocks = 0;
+    // A send that is to stop counts every block it runs.
+    const auto start = [&](const V2TIMMessage& message, std::function<void(const V2TIMMessage&)> succ = nullptr) {
+        const bool stopping = !succ;
+        if (stopping)
+            succ = [&](const V2TIMMessage&) { ++stoppedBlocks; };
+        a.manager.sendMessage(message, "", "g-chat", nullptr, [&, stopping](uint32_t) { stoppedBlocks += stopping; },
+            succ, [&](int, const std::string&) { ++stoppedBlocks; });
+    };
+    const auto deleteNow = [&](const V2TIMMessage& message) {
+        std::optional<Sent> outcome;
+        a.manager.deleteMessages({ message }, [&] { outcome = Sent { 0, {}, {} }; },
+            [&](int code, const std::string& desc) { outcome = Sent { code, desc, {} }; });
+        EXPECT_TRUE(waitFor([&] { return outcome.has_value(); }));
+        return outcome.value_or(Sent {});
+    };
+    const auto stored = [&](const std::string& elemType) {
+        std::vector<nlohmann::json> found;
+        const nlohmann::json state = server.state();
+        for (const nlohmann::json& message : state["messages"]) {
+            if (message.value("elemType", "") == elemType)
+                found.push_back(message);
+        }
+        return found;
+    };
+    // The calls of "a" of that operation the service answered, or holds.
+    const auto calls = [&](const std::string& op, const char* list = "calls") {
+        const nlohmann::json all = server.state()[list];
+        return std::count_if(all.begin(), all.end(),
+            [&](const nlohmann::json& call) { return call.value("userId", "") == "a" && call.value("op", "") == op; });
+    };
+
+    ASSERT_EQ(server.control("delay", R"({"op":"upload","userId":"a","ms":600000})"), 200u);
+    ASSERT_EQ(server.control("delay", R"({"op":"sendMessage","userId":"a","ms":600000})"), 200u);
+    const V2TIMMessage uploading = a.manager.createImageMessage(photo);
+    start(uploading);
+    std::optional<V2TIMMessage> wentOut;
+    const V2TIMMessage onTheWire = a.manager.createTextMessage("on its way");
+    start(onTheWire, [&](const V2TIMMessage& sent) { wentOut = sent; });
+    EXPECT_EQ(deleteNow(uploading).code, 0);
+    const Sent refused = deleteNow(onTheWire);
+    EXPECT_EQ(refused.code, V2TIMManager::kErrSdkMessageOnItsWay);
+    EXPECT_EQ(refused.desc, "消息正在发送，发送完成后才能删除");
+    // The upload's answer comes: the photo goes no further.
+    ASSERT_TRUE(waitFor([&] { return calls("upload", "delayed") == 1 && calls("sendMessage", "delayed") == 1; }));
+    ASSERT_EQ(server.control("release", R"({"op":"upload","userId":"a"})"), 200u);
+    ASSERT_TRUE(waitFor([&] { return calls("upload") == 1; }));
+    ASSERT_EQ(server.control("release", R"({"op":"sendMessage","userId":"a"})"), 200u);
+    ASSERT_TRUE(waitFor([&] { return wentOut.has_value(); }));
+    EXPECT_EQ(stored("text").size(), 1u);
+    EXPECT_TRUE(stored("image").empty());
+    EXPECT_EQ(calls("upload"), 1) << "one piece, answered after the delete";
+
+    ASSERT_TRUE(holdOffline("a"));
+    const V2TIMMessage heldText = a.manager.createTextMessage("held then deleted");
+    const V2TIMMessage heldPhoto = a.manager.createImageMessage(photo);
+    start(heldText);
+    start(heldPhoto);
+    EXPECT_EQ(deleteNow(heldText).code, 0);
+    EXPECT_EQ(deleteNow(heldPhoto).code, 0);
+    ASSERT_TRUE(logout(a));
+    ASSERT_TRUE(letOnline("a"));
+    ASSERT_TRUE(login(a, "a"));
+    const std::vector<V2TIMMessage> history = groupHistory(a, "g-chat");
+    EXPECT_TRUE(textsIn(history, "held then deleted").empty());
+    EXPECT_EQ(textsIn(history, "on its way").size(), 1u);
+    EXPECT_TRUE(std::none_of(history.begin(), history.end(), [](const V2TIMMessage& message) {
+        return message.elemType == V2TIM_ELEM_TYPE_IMAGE;
+    })) << "nothing kept failed";
+    EXPECT_EQ(stored("text").size(), 1u);
+    EXPECT_TRUE(stored("image").empty());
+    EXPECT_EQ(calls("upload"), 1);
+    EXPECT_EQ(stoppedBlocks, 0);
+
+    // A copy kept before messages carried a key is known by its local id:
+    // re-sent, it cannot be deleted once on the wire either.
+    ASSERT_TRUE(ImLocalStore("a").insertMessage("group:g-chat",
+        { { "sender", "a" }, { "msgID", "local-1800000000-7" }, { "elemType", "text" }, { "text", "kept before" },
+            { "timestamp", kStartSeconds }, { "groupID", "g-chat" }, { "sendFailed", true } }));
+    const std::vector<V2TIMMessage> keptBefore = textsIn(groupHistory(a, "g-chat"), "kept before");
+    ASSERT_EQ(keptBefore.size(), 1u);
+    ASSERT_EQ(server.control("delay", R"({"op":"sendMessage","userId":"a","ms":600000})"), 200u);
+    std::optional<V2TIMMessage> resent;
+    start(keptBefore[0], [&](const V2TIMMessage& sent) { resent = sent; });
+    EXPECT_EQ(deleteNow(keptBefore[0]).code, V2TIMManager::kErrSdkMessageOnItsWay);
+    ASSERT_TRUE(waitFor([&] { return calls("sendMessage", "delayed") == 1; }));
+    ASSERT_EQ(server.control("release", R"({"op":"sendMessage","userId":"a"})"), 200u);
+    ASSERT_TRUE(waitFor([&] { return resent.has_value(); }));
+    EXPECT_EQ(stored("text").size(), 2u);
 }
 
 } // namespace vendors::im

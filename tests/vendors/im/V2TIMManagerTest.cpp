@@ -265,6 +265,8 @@ TEST_F(V2TIMManagerTest, TheControlEndpointRefusesUnusableRequests)
              { "message", R"({"text":"no sender"})" },
              { "message", R"({"sender":"admin","elemType":7})" },
              { "message", "not json" },
+             { "release", R"({"userId":"10001"})" },
+             { "release", R"({"op":"sendMessage"})" },
          }) {
         EXPECT_EQ(server.control(operation, body), 400u) << operation << " " << body;
     }

@@ -463,10 +463,16 @@ bool DriveScriptRunner::runStep(const DriveStep& step, uint64_t frame, DriveHost
 {
     TouchInput& input = host.input();
     switch (step.kind) {
-    case DriveStep::Kind::Tap:
-        input.injectTouch(kTapTouchId, TouchPhase::Began, step.x, step.y);
-        input.injectTouch(kTapTouchId, TouchPhase::Ended, step.x, step.y);
+    case DriveStep::Kind::Tap: {
+        // Both touches carry the moment the step runs: the game handles the
+        // touch's start before the end is handed on, and on a busy machine
+        // that can take longer than a tap may last, which would turn the tap
+        // into a press that makes no click.
+        const auto at = foundation::clock().now();
+        input.injectTouch(kTapTouchId, TouchPhase::Began, step.x, step.y, at);
+        input.injectTouch(kTapTouchId, TouchPhase::Ended, step.x, step.y, at);
         return true;
+    }
     case DriveStep::Kind::TapView:
         if (!ui::Automation::tap(viewQuery(step), { step.offsetX, step.offsetY }))
             failure = lineText(step) + "no shown view to tap with " + viewKeyName(step.viewKey) + " \"" + step.text + "\"";

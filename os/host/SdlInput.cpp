@@ -25,6 +25,7 @@ void SdlInput::setScreenSize(double width, double height)
 
 void SdlInput::pumpEvents()
 {
+    const auto readAt = foundation::clock().now();
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
         int width = 0;
@@ -40,11 +41,17 @@ void SdlInput::pumpEvents()
         // only the window that is open speaks for the app.
         if (event.type == SDL_WINDOWEVENT && !SDL_GetWindowFromID(event.window.windowID))
             continue;
-        handleEvent(event, width, height);
+        handleEvent(event, width, height, readAt);
     }
 }
 
 void SdlInput::handleEvent(const SDL_Event& event, int windowWidth, int windowHeight)
+{
+    handleEvent(event, windowWidth, windowHeight, foundation::clock().now());
+}
+
+void SdlInput::handleEvent(
+    const SDL_Event& event, int windowWidth, int windowHeight, std::chrono::steady_clock::time_point readAt)
 {
     switch (event.type) {
     case SDL_QUIT:
@@ -54,12 +61,12 @@ void SdlInput::handleEvent(const SDL_Event& event, int windowWidth, int windowHe
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
     case SDL_MOUSEMOTION:
-        handleMouse(event, windowWidth, windowHeight);
+        handleMouse(event, windowWidth, windowHeight, readAt);
         break;
     case SDL_FINGERDOWN:
     case SDL_FINGERMOTION:
     case SDL_FINGERUP:
-        handleFinger(event);
+        handleFinger(event, readAt);
         break;
     case SDL_TEXTINPUT:
         m_input.insertText(event.text.text);
@@ -79,7 +86,8 @@ void SdlInput::handleEvent(const SDL_Event& event, int windowWidth, int windowHe
     }
 }
 
-void SdlInput::handleMouse(const SDL_Event& event, int windowWidth, int windowHeight)
+void SdlInput::handleMouse(
+    const SDL_Event& event, int windowWidth, int windowHeight, std::chrono::steady_clock::time_point readAt)
 {
     // A finger on a touch screen also moves the mouse; the finger events
     // already carry that touch.
@@ -101,10 +109,10 @@ void SdlInput::handleMouse(const SDL_Event& event, int windowWidth, int windowHe
     else
         return;
     m_mouseDown = phase != TouchPhase::Ended;
-    m_input.deliver({ Touch { kMouseTouchId, phase, x, y, foundation::clock().now() } });
+    m_input.deliver({ Touch { kMouseTouchId, phase, x, y, readAt } });
 }
 
-void SdlInput::handleFinger(const SDL_Event& event)
+void SdlInput::handleFinger(const SDL_Event& event, std::chrono::steady_clock::time_point readAt)
 {
     auto key = std::make_pair(static_cast<int64_t>(event.tfinger.touchId), static_cast<int64_t>(event.tfinger.fingerId));
     auto found = m_fingers.find(key);
@@ -120,8 +128,7 @@ void SdlInput::handleFinger(const SDL_Event& event)
         phase = TouchPhase::Ended;
     }
     // Finger positions come normalised to 0..1 across the window.
-    Touch touch { found->second, phase, event.tfinger.x * m_screenWidth, event.tfinger.y * m_screenHeight,
-        foundation::clock().now() };
+    Touch touch { found->second, phase, event.tfinger.x * m_screenWidth, event.tfinger.y * m_screenHeight, readAt };
     if (phase == TouchPhase::Ended)
         m_fingers.erase(found);
     m_input.deliver({ touch });

@@ -2,6 +2,7 @@
 
 #include "os/host/ApplicationLifecycle.h"
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -38,18 +39,23 @@ public:
     // The screen size in points that window coordinates map onto.
     void setScreenSize(double width, double height);
 
-    // Handles every pending SDL event.
+    // Handles every pending SDL event. SDL reads the window system's events
+    // into its queue when the first is asked for, so the touches of one pass
+    // are stamped with the time it began: a touch's end that came with its
+    // start keeps its place in time however long the start takes to handle.
     void pumpEvents();
     // Handles one event from a window `windowWidth` x `windowHeight` in window
-    // coordinates (used to scale mouse positions to points).
+    // coordinates (used to scale mouse positions to points), read at
+    // `readAt` (a touch's timestamp); without it, read now.
     void handleEvent(const SDL_Event& event, int windowWidth, int windowHeight);
+    void handleEvent(const SDL_Event& event, int windowWidth, int windowHeight, std::chrono::steady_clock::time_point readAt);
 
     // The touch id of the mouse; fingers get ids of their own from 2 up.
     static constexpr int64_t kMouseTouchId = 1;
 
 private:
-    void handleMouse(const SDL_Event& event, int windowWidth, int windowHeight);
-    void handleFinger(const SDL_Event& event);
+    void handleMouse(const SDL_Event& event, int windowWidth, int windowHeight, std::chrono::steady_clock::time_point readAt);
+    void handleFinger(const SDL_Event& event, std::chrono::steady_clock::time_point readAt);
     void handleKey(const SDL_Event& event);
     void handleWindow(const SDL_Event& event);
 

@@ -36,6 +36,39 @@ double nowSeconds()
     return std::chrono::duration<double>(foundation::clock().now().time_since_epoch()).count();
 }
 
+// Where a press on the view's centre, moved by `offset`, lands on the
+// screen; nullopt when the view is in no window.
+std::optional<Point> pressPoint(const View& view, Point offset)
+{
+    const Window* window = view.window();
+    if (!window)
+        return std::nullopt;
+    // A person touches what the screen shows, and the host lays the windows
+    // out before it draws them; a view added or moved since then is placed
+    // first, so the touch lands where the view will be seen, not where a
+    // layout still to come would leave it (a new page's controls at its
+    // origin, with no size).
+    for (const std::shared_ptr<Window>& shown : Application::shared().windows()) {
+        if (shown)
+            shown->layoutIfNeeded();
+    }
+    const Rect bounds = view.bounds();
+    const Point inWindow = view.convertPoint({ bounds.midX(), bounds.midY() }, nullptr);
+    const Point onScreen = window->convertToSuperview(inWindow);
+    return Point { onScreen.x + offset.x, onScreen.y + offset.y };
+}
+
+// A touch that begins and ends at `onScreen`, both stamped with one moment:
+// whatever the touch's start sets off (a game that handles it slowly) must
+// not make the tap a long press.
+void tapAt(Point onScreen)
+{
+    const int64_t id = nextTouchId();
+    const double at = nowSeconds();
+    Application::shared().sendTouch(id, TouchPhase::Began, onScreen, at);
+    Application::shared().sendTouch(id, TouchPhase::Ended, onScreen, at);
+}
+
 bool matches(const View& view, const ViewQuery& query)
 {
     switch (query.by) {
@@ -194,31 +227,19 @@ bool Automation::isTextShownOpaque(const std::string& text)
 
 bool Automation::tap(const View& view, Point offset)
 {
-    const std::optional<Press> press = beginPress(view, offset);
-    if (!press)
+    const std::optional<Point> onScreen = pressPoint(view, offset);
+    if (!onScreen)
         return false;
-    endPress(*press);
+    tapAt(*onScreen);
     return true;
 }
 
 std::optional<Automation::Press> Automation::beginPress(const View& view, Point offset)
 {
-    const Window* window = view.window();
-    if (!window)
+    const std::optional<Point> onScreen = pressPoint(view, offset);
+    if (!onScreen)
         return std::nullopt;
-    // A person touches what the screen shows, and the host lays the windows
-    // out before it draws them; a view added or moved since then is placed
-    // first, so the touch lands where the view will be seen, not where a
-    // layout still to come would leave it (a new page's controls at its
-    // origin, with no size).
-    for (const std::shared_ptr<Window>& shown : Application::shared().windows()) {
-        if (shown)
-            shown->layoutIfNeeded();
-    }
-    const Rect bounds = view.bounds();
-    const Point inWindow = view.convertPoint({ bounds.midX(), bounds.midY() }, nullptr);
-    const Point onScreen = window->convertToSuperview(inWindow);
-    const Press press { nextTouchId(), { onScreen.x + offset.x, onScreen.y + offset.y } };
+    const Press press { nextTouchId(), *onScreen };
     Application::shared().sendTouch(press.id, TouchPhase::Began, press.location, nowSeconds());
     return press;
 }
@@ -251,10 +272,7 @@ bool Automation::tap(const ViewQuery& query, Point offset)
     if (!link || !window)
         return false;
     const Point linkOnScreen = window->convertToSuperview(view->convertPoint(*link, nullptr));
-    const Point onScreen { linkOnScreen.x + offset.x, linkOnScreen.y + offset.y };
-    const int64_t id = nextTouchId();
-    Application::shared().sendTouch(id, TouchPhase::Began, onScreen, nowSeconds());
-    Application::shared().sendTouch(id, TouchPhase::Ended, onScreen, nowSeconds());
+    tapAt({ linkOnScreen.x + offset.x, linkOnScreen.y + offset.y });
     return true;
 }
 

@@ -248,6 +248,72 @@ TEST(DriveScriptTest, ASwipeIsStampedAtItsOwnPaceWhenRefreshesComeLate)
     EXPECT_LT(span, ui::SwipeGestureRecognizer::kMaximumDuration);
 }
 
+// A view that records when each touch it gets began and ended, and takes
+// `busy` of the manual clock over each start, as a game whose listeners of
+// a touch's start run long on a busy machine.
+class SlowPad final : public ui::View {
+public:
+    SlowPad(foundation::ManualClock& clock, std::chrono::milliseconds busy)
+        : ui::View(ui::Rect(100, 100, 60, 20))
+        , m_clock(clock)
+        , m_busy(busy)
+    {
+    }
+    void touchesBegan(const ui::TouchSet& touches, const ui::Event*) override
+    {
+        for (const auto& touch : touches)
+            stamps.push_back(touch->timestamp());
+        m_clock.advance(m_busy);
+    }
+    void touchesEnded(const ui::TouchSet& touches, const ui::Event*) override
+    {
+        for (const auto& touch : touches)
+            stamps.push_back(touch->timestamp());
+    }
+
+    std::vector<double> stamps;
+
+private:
+    foundation::ManualClock& m_clock;
+    std::chrono::milliseconds m_busy;
+};
+
+// A tap, at a point or on a view found, is one moment: its end carries the
+// time of its start, however long the start took to handle, so a slow game
+// still sees a quick tap (one that makes a click) rather than a long press.
+TEST(DriveScriptTest, ATapEndsAtTheMomentItBeganHoweverLongItsStartTakes)
+{
+    foundation::ManualClock clock;
+    foundation::setClock(&clock);
+    auto window = std::make_shared<ui::Window>(ui::Rect(0, 0, 320, 480));
+    auto pad = std::make_shared<SlowPad>(clock, std::chrono::milliseconds(600));
+    pad->setAccessibilityIdentifier("pad");
+    window->addSubview(pad);
+    window->makeKeyAndVisible();
+    // The host's touches reach the view layer as the view layer host hands
+    // them on.
+    TouchInput input;
+    input.setTouchHandler([](const TouchList& touches) {
+        for (const Touch& touch : touches) {
+            const double seconds = std::chrono::duration<double>(touch.timestamp.time_since_epoch()).count();
+            ui::Application::shared().sendTouch(touch.id,
+                touch.phase == TouchPhase::Began ? ui::TouchPhase::Began : ui::TouchPhase::Ended, { touch.x, touch.y }, seconds);
+        }
+    });
+    for (const char* step : { R"({"frame": 1, "tap": [130, 110]})", R"({"frame": 1, "tap": {"id": "pad"}})" }) {
+        SCOPED_TRACE(step);
+        pad->stamps.clear();
+        const auto parsed = parseDriveScript(step);
+        ASSERT_TRUE(parsed.ok()) << parsed.error;
+        DriveScriptRunner runner(parsed.script);
+        EXPECT_EQ(runner.runDueSteps(1, input), std::nullopt);
+        ASSERT_EQ(pad->stamps.size(), 2u);
+        EXPECT_EQ(pad->stamps[1], pad->stamps[0]);
+    }
+    window->setHidden(true);
+    foundation::setClock(nullptr);
+}
+
 // Web steps act on the frontmost shown web view as its page would: a script
 // message reaches its handler, an unknown handler or a missing web view fails
 // the step with its line.

@@ -1,16 +1,19 @@
 #include "os/host/SdlInput.h"
 
+#include "os/foundation/Clock.h"
 #include "os/host/TouchInput.h"
 
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <string>
 #include <vector>
 
-// The translation is tested with hand-made SDL events; SDL itself is never
-// initialised, so these tests need no display.
+// The translation is tested with hand-made SDL events; SDL's video is never
+// initialised (one test brings up its event queue alone), so these tests
+// need no display.
 
 namespace host {
 namespace {
@@ -178,6 +181,37 @@ TEST_F(SdlInputTest, WindowFocusAndMinimisingBecomeLifecycleEvents)
     m_events.clear();
     m_sdl.handleEvent(window(SDL_WINDOWEVENT_MOVED), 0, 0);
     EXPECT_TRUE(m_events.empty());
+}
+
+// The events of one pass were read together, when the pass asked for the
+// first: a slow handler of a press (a game busy over its touch's start) does
+// not push back the release read with it, which would turn a quick tap into
+// a long press. SDL's event queue is up for this test alone; it needs no
+// display.
+TEST_F(SdlInputTest, TouchesReadInOnePassKeepTheTimeTheyWereReadAt)
+{
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_EVENTS), 0) << SDL_GetError();
+    foundation::ManualClock clock;
+    foundation::setClock(&clock);
+    m_input.setTouchHandler([&](const TouchList& touches) {
+        for (const Touch& touch : touches) {
+            m_touches.push_back(touch);
+            if (touch.phase == TouchPhase::Began)
+                clock.advance(std::chrono::milliseconds(600));
+        }
+    });
+    SDL_Event events[] = { mouseButton(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 200, 100),
+        mouseButton(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, 200, 100), finger(SDL_FINGERDOWN, 11, 0.5f, 0.5f),
+        finger(SDL_FINGERUP, 11, 0.5f, 0.5f) };
+    for (SDL_Event& event : events)
+        EXPECT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
+    const auto readAt = clock.now();
+    m_sdl.pumpEvents();
+    foundation::setClock(nullptr);
+    SDL_QuitSubSystem(SDL_INIT_EVENTS);
+    ASSERT_EQ(m_touches.size(), 4u);
+    for (size_t i = 0; i < m_touches.size(); ++i)
+        EXPECT_EQ((std::chrono::duration<double, std::milli>(m_touches[i].timestamp - readAt).count()), 0) << "touch " << i;
 }
 
 } // namespace

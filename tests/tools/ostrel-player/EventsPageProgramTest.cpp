@@ -4,7 +4,9 @@
 // "touchstart" (or "touchend") and on "click" flips once per tap; listeners
 // are kept and called as the DOM keeps them, along the path from the window
 // down to the canvas and back up through its ancestors; promise reactions
-// run after each animation frame, timer and listener that queued them.
+// run after each animation frame, timer and listener that queued them. One
+// more, with the stream off alone and no browser to compare with: a tap
+// stays a tap however long its start keeps the page busy.
 
 #include "PageSiteRun.h"
 
@@ -32,6 +34,18 @@ TEST_F(EventsPageProgramTest, ASwitchToggledByACancelledTouchAndByClicksFlipsOnc
             expectSnapshot({ { "switch", 812, 375, 0, 255, 0 }, { "corner", 20, 20, 0, 255, 0 } });
         }
     }
+}
+
+// A tap whose "touchstart" listener keeps the page busy for 0.6 s, longer
+// than a tap may last, is still a tap: its touches are timed by when they
+// were made, not by when the page was done with them, so each one clicks.
+TEST_F(EventsPageProgramTest, ATapStillClicksWhenItsTouchStartListenerRunsLong)
+{
+    makeSite("events");
+    ASSERT_EQ(runPage("/events/switch.html?cancel=none&slow=600", kViewCentre), 0) << log;
+    EXPECT_EQ(lines, std::vector<std::string>({ "tap 1 on by click", "tap 2 off by click", "tap 3 on by click", "done" }))
+        << log;
+    EXPECT_EQ(log.find("JS:ERROR"), std::string::npos) << log;
 }
 
 TEST_F(EventsPageProgramTest, ListenersAreKeptAndCalledInTheDomsOrder)

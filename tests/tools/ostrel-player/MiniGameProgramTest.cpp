@@ -320,6 +320,14 @@ struct ReceivedRequests {
     std::vector<std::pair<std::string, std::string>> posts; // content type and body, by path
 };
 
+// The length of the game's own sound. The game pauses it on its first time
+// update and stops it on its second play, so it must still be playing when
+// the game's frames come round; OpenAL's null output, which the tests use,
+// mixes what it missed in a burst once a busy machine lets it run, and has
+// been seen to run a second ahead of the frames. Twenty seconds leave room
+// for far more, and still fit the engine's in-memory sounds.
+constexpr double kGameSoundSeconds = 20;
+
 class MiniGameApiProgramTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -343,7 +351,7 @@ protected:
         ostrel::test::writeZip((folder.path() / "wxapi.zip").string(),
             { { "game.js", game }, { "game.json", "{}" },
                 { "index.html", "<!DOCTYPE html><html><body></body></html>" },
-                { "sounds/beep.wav", toneWav(1.0) } });
+                { "sounds/beep.wav", toneWav(kGameSoundSeconds) } });
     }
 
     // Runs the game in `mode` until it asks to exit; gives the exit status.
@@ -394,7 +402,7 @@ TEST_F(MiniGameApiProgramTest, SystemFactsScreenCanvasStorageRequestsAndSoundInB
             R"(game: post 200 {"bytes":27})",
             R"(game: form 200 {"bytes":11})",
             "game: sound before load 0.5 true true 0",
-            "game: sound ready 1.0 paused true",
+            "game: sound ready 20.0 paused true",
             "game: sound stopped at 0 paused true",
             "game: sound events Canplay,Play,TimeUpdate,Pause,Seeking,Seeked,Play,Stop,Play,Ended",
             "game: sound volume 0.5",

@@ -1,8 +1,8 @@
 // A mini-game that calls the common wx functions and prints what it gets as
 // "game: ..." lines: the system facts, the screen canvas, stored keys, two
-// requests to the test's server and a sound played, paused, sought, stopped
-// and played to its end, beside a sound whose file is missing. It asks to
-// exit once everything has answered.
+// requests to the test's server and a long sound played, paused, sought,
+// stopped and played from near its end to its end, beside a sound whose file
+// is missing. It asks to exit once everything has answered.
 
 const launch = wx.getLaunchOptionsSync();
 const server = launch.server;
@@ -80,6 +80,11 @@ const reactions = {
   Seeked: () => sound.play(),
   Stop: () => {
     print('sound stopped at ' + sound.currentTime + ' paused ' + sound.paused);
+    // The last play starts half a second before the end, so the sound ends
+    // soon; the steps before it rely on the sound still playing when the
+    // game reacts, which its length leaves room for, however far the sound
+    // runs ahead of the game's frames.
+    sound.startTime = sound.duration - 0.5;
     sound.play();
   },
   Ended: () => {

@@ -21,6 +21,8 @@ public:
     // Inserted messages have ids of their own, which cannot meet the
     // service's ("msg-<n>"): this prefix, their time and a number.
     static constexpr const char* kMessageIdPrefix = "local-";
+    // Whether id is one of those (a message the service never had).
+    static bool isLocalMessageId(const std::string& id) { return id.rfind(kMessageIdPrefix, 0) == 0; }
     // The key, true in a kept message object, of a message that was to be
     // sent and failed.
     static constexpr const char* kSendFailedKey = "sendFailed";

@@ -426,7 +426,7 @@ void V2TIMManager::keepFailedMessage(const V2TIMMessage& message, const std::str
 
 std::string V2TIMManager::keptCopyID(const std::string& conversation, const V2TIMMessage& message) const
 {
-    const bool local = message.msgID.rfind(ImLocalStore::kMessageIdPrefix, 0) == 0;
+    const bool local = ImLocalStore::isLocalMessageId(message.msgID);
     if (!local && message.localKey.empty())
         return {};
     for (const nlohmann::json& item : m_store->messagesOf(conversation)) {
@@ -441,7 +441,7 @@ void V2TIMManager::forgetKeptCopy(const V2TIMMessage& message)
 {
     if (!m_store)
         return;
-    if (message.msgID.rfind(ImLocalStore::kMessageIdPrefix, 0) == 0)
+    if (ImLocalStore::isLocalMessageId(message.msgID))
         m_store->removeMessage(message.msgID);
     if (!message.localKey.empty())
         m_store->removeMessagesWithKey(message.localKey);

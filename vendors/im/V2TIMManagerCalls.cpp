@@ -114,7 +114,7 @@ void V2TIMManager::deleteMessages(const std::vector<V2TIMMessage>& messages, V2T
     nlohmann::json ids = nlohmann::json::array();
     for (const V2TIMMessage& message : messages) {
         // The service holds only what it stored, under its own ids.
-        if (!message.msgID.empty() && message.msgID.rfind(ImLocalStore::kMessageIdPrefix, 0) != 0)
+        if (!message.msgID.empty() && !ImLocalStore::isLocalMessageId(message.msgID))
             ids.push_back(message.msgID);
     }
     if (ids.empty()) {

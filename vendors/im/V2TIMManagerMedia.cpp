@@ -51,7 +51,7 @@ std::string sendKeyOf(const V2TIMMessage& message)
 {
     if (!message.localKey.empty())
         return message.localKey;
-    return message.msgID.rfind(ImLocalStore::kMessageIdPrefix, 0) == 0 ? message.msgID : std::string();
+    return ImLocalStore::isLocalMessageId(message.msgID) ? message.msgID : std::string();
 }
 
 } // namespace
@@ -133,7 +133,7 @@ void V2TIMManager::sendMessage(const V2TIMMessage& message, const std::string& r
     // A failed message kept in the history leaves it once it is sent, from
     // its kept copy or from the row that first sent it: the service's copy
     // takes its place.
-    if (message.msgID.rfind(ImLocalStore::kMessageIdPrefix, 0) == 0 || !message.localKey.empty()) {
+    if (ImLocalStore::isLocalMessageId(message.msgID) || !message.localKey.empty()) {
         succ = [this, message, succ = std::move(succ)](const V2TIMMessage& sent) {
             forgetKeptCopy(message);
             if (succ)

@@ -4,9 +4,6 @@
 #include "tools/standin-server/ReportSupport.h"
 #include "tools/standin-server/Router.h"
 
-#include <openssl/sha.h>
-
-#include <cstdio>
 #include <optional>
 #include <sstream>
 
@@ -28,19 +25,6 @@ nlohmann::json decodePairs(const std::string& text)
         fields[percentDecodePath(name).value_or(name)] = percentDecodePath(value).value_or(value);
     }
     return fields;
-}
-
-std::string sha256Hex(const std::string& text)
-{
-    unsigned char digest[SHA256_DIGEST_LENGTH];
-    SHA256(reinterpret_cast<const unsigned char*>(text.data()), text.size(), digest);
-    std::string hex;
-    char byte[3];
-    for (unsigned char value : digest) {
-        std::snprintf(byte, sizeof byte, "%02x", value);
-        hex += byte;
-    }
-    return hex;
 }
 
 } // namespace

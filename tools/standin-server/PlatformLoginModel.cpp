@@ -3,9 +3,9 @@
 #include "tools/standin-server/AccountBook.h"
 #include "tools/standin-server/ImService.h"
 #include "tools/standin-server/PlatformWebPages.h"
+#include "tools/standin-server/ReportSupport.h"
 #include "tools/standin-server/ResourceRoot.h"
 
-#include <openssl/evp.h>
 #include <openssl/rand.h>
 
 #include <algorithm>
@@ -82,15 +82,6 @@ std::string hex(const unsigned char* bytes, size_t size)
         out += kHex[bytes[i] & 15];
     }
     return out;
-}
-
-std::string sha256Hex(std::string_view text)
-{
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int size = 0;
-    if (EVP_Digest(text.data(), text.size(), digest, &size, EVP_sha256(), nullptr) != 1)
-        return {};
-    return hex(digest, size);
 }
 
 // What an auto-login token is known by: the server never needs the token

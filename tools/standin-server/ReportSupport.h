@@ -29,4 +29,8 @@ private:
 // The bytes of standard padded Base64 text; nullopt for text that is not.
 [[nodiscard]] std::optional<std::string> decodeBase64Text(std::string_view text);
 
+// The SHA-256 digest of text in lower-case hex, as signatures and kept
+// digests are written.
+[[nodiscard]] std::string sha256Hex(std::string_view text);
+
 } // namespace standin

@@ -54,10 +54,10 @@ struct TRTCVolumeInfo {
 // they sent has played out), the most and the fewest frames one of those
 // whose buffer plays has waiting to be played (the fewest is 0 while none
 // plays), and whether the sound device is being opened; running while the
-// client is in a room. Of the frames mixed once
-// there was sound to play: those queued on the sound device (played), those
-// it never got (dropped: beyond its lead, played away after it took its time
-// to open, or with no device at all) and those kept for it while it opens.
+// client is in a room. Of the frames mixed once there was sound to play:
+// those queued on the sound device (played), those it never got (dropped:
+// beyond its lead, played away after it took its time to open, or with no
+// device at all) and those kept for it while it opens.
 struct TRTCAudioStatistics {
     int64_t framesRun = 0;
     int64_t framesDue = 0;

@@ -69,11 +69,12 @@ double rising(size_t i, size_t length)
 // The sound of `last` held for one frame more, played between `last` and
 // `next`: its last pitch period repeated a whole number of times and
 // resampled to the frame's length (for one frame, a pitch change of a few
-// per cent for most voices, up to a fifth for the lowest, whose period
-// fits a frame fewer times). Its ends are faded into the frames beside it: it begins as
-// `next` begins, which is what follows `last`, and ends as `last` ends, which
-// is what comes before `next`, so neither join steps whatever the pitch (a
-// pitch that glides only blends the held period with the frames beside it).
+// per cent for most voices, up to a fifth for the lowest, whose period fits
+// a frame fewer times). Its ends are faded into the frames beside it: it
+// begins as `next` begins, which is what follows `last`, and ends as `last`
+// ends, which is what comes before `next`, so neither join steps whatever
+// the pitch (a pitch that glides only blends the held period with the
+// frames beside it).
 // A frame too short to search is held as it is.
 std::vector<int16_t> stretchedFrame(const std::vector<int16_t>& last, const std::vector<int16_t>& next)
 {

@@ -1,6 +1,7 @@
 #include "engine/runtime/NativeContextTestFixture.h"
 
 #include "engine/base/AsyncTaskSystem.h"
+#include "engine/render/canvas/RenderingContext.h"
 #include "engine/render/gl/GLContext.h"
 #include "engine/runtime/FpsBoard.h"
 #include "engine/runtime/Timers.h"
@@ -187,9 +188,20 @@ struct PresentCase {
 
 TEST_F(NativeContextTickTest, RunningContextWithOwnerPresentsOnlyNewPictures)
 {
-    // Reach the running state with an owner on the screen context.
-    int ownerStandIn = 0;
-    context->screenContext()->setOwner(reinterpret_cast<RenderingContext*>(&ownerStandIn));
+    // A game that renders natively draws straight on the screen: the
+    // renderer's WebGL context owns it and hands over no picture of a canvas,
+    // so a frame is new only when something was drawn in it.
+    context->stop(NativeContext::OptionsOnStop::kKeep);
+    context.reset();
+    startContext(2);
+    eval("var onTickResult; ostrel_native.onTick = function() { return onTickResult; };"
+         "ostrel_native.nrInit();");
+    const RenderingContext* owner = context->screenContext()->owner();
+    ASSERT_NE(owner, nullptr);
+    ASSERT_EQ(owner->kind(), RenderingContextKind::kWebGL);
+    ASSERT_EQ(owner->canvas(), nullptr);
+
+    // Reach the running state with a first picture.
     context->screenContext()->setNewFrame(true);
     (void)context->tick(0.016f);
     ASSERT_EQ(context->getState(), NativeContext::kStateRunning);
@@ -206,7 +218,7 @@ TEST_F(NativeContextTickTest, RunningContextWithOwnerPresentsOnlyNewPictures)
         context->screenContext()->setNewFrame(row.newFrame);
         EXPECT_EQ(context->tick(0.016f), row.present);
     }
-    context->screenContext()->setOwner(nullptr);
+    EXPECT_EQ(context->screenContext()->owner(), owner);
 }
 
 TEST_F(NativeContextTickTest, BeginFrameClearsTheNewFrameFlagOnlyWhileStarted)

@@ -610,7 +610,8 @@ TEST_F(ImMessagingTest, CallsWhileTheLinkComesBackWaitForItOrSayWhy)
             return heard.textElem && heard.textElem->text == "written while away";
         });
     }));
-    for (const nlohmann::json& call : server.service().state()["calls"])
+    const nlohmann::json state = server.service().state();
+    for (const nlohmann::json& call : state.at("calls"))
         EXPECT_NE(call.value("code", 0), 6014) << call.dump() << ": asked before the login";
 
     // The service lets the link back but refuses the kept signature.

@@ -64,10 +64,15 @@ void WebGLRenderingContext::detachGLContext()
     m_pictureCopyValid = false;
     // The objects bound last are deleted in this context while it still
     // exists; deleted later, with another context current or none, a child
-    // context's renderbuffer outlived it inside the driver.
+    // context's renderbuffer outlived it inside the driver. One the page
+    // still holds is deleted later, when its script object goes: a child
+    // context that goes with it still bound leaves the driver's record of it
+    // behind, so the binding is undone first.
     if (m_glContext) {
         m_glContext->makeCurrent();
         releaseBindings();
+        if (m_ownedGLContext)
+            cachedBindRenderbuffer(GL_RENDERBUFFER, 0);
     }
     if (m_glContext && m_glContext->owner() == this)
         m_glContext->setOwner(nullptr);

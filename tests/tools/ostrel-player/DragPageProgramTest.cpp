@@ -19,15 +19,16 @@ using programtest::PixelProbe;
 
 class DragPageProgramTest : public programtest::PageSiteRun {
 protected:
-    // Runs `page` with a drive that makes the drag every three seconds until
-    // the page is done, so a page that is slow to start still gets one.
-    int runDrag(const std::string& page, const std::vector<std::string>& mode)
+    // Runs `page` with a drive that makes the drag (to `to`, a point as a
+    // drive writes one) every three seconds until the page is done, so a
+    // page that is slow to start still gets one.
+    int runDrag(const std::string& page, const std::vector<std::string>& mode, const char* to = "[400, 250]")
     {
         const std::filesystem::path drive = m_drives.path() / "drag.jsonl";
         {
             std::ofstream file(drive);
             for (int frame = 90; frame < 3600; frame += 180)
-                file << R"({"frame": )" << frame << R"(, "swipe": {"from": [200, 150], "to": [400, 250], "frames": 5}})" << '\n';
+                file << R"({"frame": )" << frame << R"(, "swipe": {"from": [200, 150], "to": )" << to << R"(, "frames": 5}})" << '\n';
         }
         std::vector<std::string> options = mode;
         options.insert(options.end(), { "--drive", drive.string() });
@@ -46,27 +47,42 @@ const std::vector<PixelProbe> kDraggedBox = {
     { "where the box was", 400, 300, 32, 32, 64 },
 };
 
+// The fitted game's box after a drag whose last move is in the black bar
+// right of the canvas: Phaser hears that the finger left its canvas and
+// drops that move, so the box stays under the move before, at (680, 230)
+// points.
+const std::vector<PixelProbe> kFittedBoxLeftBehind = {
+    { "box under the last move over the canvas", 1360, 460, 48, 192, 64 },
+    { "where the box was", 400, 300, 32, 32, 64 },
+    { "right bar", 1600, 500, 0, 0, 0 },
+};
+
 TEST_F(DragPageProgramTest, PhaserInputDragMovesTheBoxWhereTheFingerGoes)
 {
     makeSite("drag", { { OSTREL_PHASER_SCRIPT, "phaser.min.js" }, { OSTREL_PHASER4_SCRIPT, "phaser4.min.js" } });
+    // The lines and pictures of headless Chromium for each page.
     const struct {
         const char* query;
-        const char* ready;
+        const char* to;
+        std::vector<std::string> lines;
+        const std::vector<PixelProbe>* probes;
     } rows[] = {
-        { "", "ready canvas" },
-        { "?webgl", "ready webgl" },
-        { "?v=4", "ready canvas" },
+        { "", "[400, 250]", { "ready canvas", "dragend 400,250 drags 5", "done" }, &kDraggedBox },
+        { "?webgl", "[400, 250]", { "ready webgl", "dragend 400,250 drags 5", "done" }, &kDraggedBox },
+        { "?v=4", "[400, 250]", { "ready canvas", "dragend 400,250 drags 5", "done" }, &kDraggedBox },
+        { "?fit", "[800, 250]", { "ready canvas", "dragend 346,123 drags 4", "done" }, &kFittedBoxLeftBehind },
+        { "?fit&webgl", "[800, 250]", { "ready webgl", "dragend 346,123 drags 4", "done" }, &kFittedBoxLeftBehind },
+        { "?fit&v=4", "[800, 250]", { "ready canvas", "dragend 346,123 drags 4", "done" }, &kFittedBoxLeftBehind },
     };
     for (const auto& mode : kStreamModes) {
         for (const auto& row : rows) {
             const std::string name = std::string("phaser") + row.query + (mode.empty() ? " direct" : " batch stream");
             SCOPED_TRACE(name);
-            ASSERT_EQ(runDrag(std::string("/drag/phaser.html") + row.query, mode), 0) << log;
+            ASSERT_EQ(runDrag(std::string("/drag/phaser.html") + row.query, mode, row.to), 0) << log;
             keepSnapshot("drag-" + name);
-            // Chromium: five drag events, the box at the finger's end.
-            EXPECT_EQ(lines, std::vector<std::string>({ row.ready, "dragend 400,250 drags 5", "done" })) << log;
+            EXPECT_EQ(lines, row.lines) << log;
             EXPECT_EQ(log.find("JS:ERROR"), std::string::npos) << log;
-            expectSnapshot(kDraggedBox);
+            expectSnapshot(*row.probes);
         }
     }
 }

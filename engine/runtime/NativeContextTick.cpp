@@ -98,10 +98,10 @@ bool NativeContext::tick(float dt)
 bool NativeContext::keepsLastPicture(CanvasRenderingContext2D& context, bool frameCallbacksRan)
 {
     // Setting a canvas's size clears its picture, and a page that does so
-    // from a timer, a completion or an input event draws again in its next
-    // frame callbacks. This tick runs those callbacks before the timers and
-    // then presents, where a browser runs them between the two: the cleared
-    // picture would show for one frame. The screen keeps its last picture
+    // from a timer draws again in its next frame callbacks. This tick runs
+    // those callbacks before the timers and then presents, where a browser
+    // runs them between the two: the cleared picture would show for one
+    // frame. The screen keeps its last picture
     // instead until the page draws into the canvas, or until a later tick's
     // frame callbacks have left it cleared, which then shows as the page
     // meant it. Only a canvas the screen showed before has a last picture.

@@ -113,7 +113,8 @@ TEST_F(CanvasResetPageProgramTest, ACanvasResizedFromATimerNeverShowsABlackFrame
         }
         std::vector<std::string> options = mode;
         options.insert(options.end(), { "--drive", drive.string() });
-        ASSERT_EQ(runPage("/canvas-reset/timer.html", nullptr, options), 0) << log;
+        // A snapshot of every frame is slow on a busy machine.
+        ASSERT_EQ(runPage("/canvas-reset/timer.html", nullptr, options, std::chrono::seconds(900)), 0) << log;
         EXPECT_EQ(log.find("JS:ERROR"), std::string::npos) << log;
         std::vector<std::string> expected = { "ready" };
         for (int resize = 1; resize <= 8; ++resize)

@@ -19,6 +19,7 @@
 namespace ostrel {
 
 class AsyncTaskSystem;
+class CanvasRenderingContext2D;
 class DomParser;
 class GLContext;
 class HTMLCanvasElement;
@@ -249,7 +250,12 @@ private:
     void startServices();
     void createFileSystemRoots();
     void runBuiltinScripts();
-    void renderPass();
+    // `frameCallbacksRan`: the page's animation-frame callbacks ran this tick.
+    void renderPass(bool frameCallbacksRan);
+    // Whether the screen keeps its last picture this frame in place of the
+    // 2D screen canvas's, which a size set cleared and nothing drew into
+    // since (see the definition).
+    bool keepsLastPicture(CanvasRenderingContext2D& context, bool frameCallbacksRan);
     // The screen canvas stops being it.
     void releaseScreenCanvas();
     // Gives the screen to the page's first canvas with a context when the
@@ -297,6 +303,9 @@ private:
     bool m_nativeRenderActive = false;
     bool m_logExternalCalls = false;
     int32_t m_state = kStateCreated;
+    // The frame from which the screen has kept its last picture in place of
+    // a cleared one (keepsLastPicture); 0 while it keeps none.
+    uint32_t m_lastPictureKeptSince = 0;
     // Made last at the first start, kept by a stop and reused by a restart;
     // released first at destruction.
     std::unique_ptr<Sensors> m_sensors;

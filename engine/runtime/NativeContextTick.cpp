@@ -78,7 +78,7 @@ bool NativeContext::tick(float dt)
         m_mediaSystem->update(dt);
     if (m_timers)
         m_timers->update();
-    renderPass();
+    renderPass(onTickResult);
     if (m_splash && m_screenContext)
         m_splash->draw(*m_screenContext, dt);
 
@@ -95,7 +95,34 @@ bool NativeContext::tick(float dt)
     return true;
 }
 
-void NativeContext::renderPass()
+bool NativeContext::keepsLastPicture(CanvasRenderingContext2D& context, bool frameCallbacksRan)
+{
+    // Setting a canvas's size clears its picture, and a page that does so
+    // from a timer draws again in its next frame callbacks. This tick runs
+    // those callbacks before the timers and then presents, where a browser
+    // runs them between the two: the cleared picture would show for one
+    // frame. The screen keeps its last picture
+    // instead until the page draws into the canvas, or until a later tick's
+    // frame callbacks have left it cleared, which then shows as the page
+    // meant it. Only a canvas the screen showed before has a last picture.
+    const bool shownBefore = m_screenContext && m_screenContext->owner() == &context && m_screenContext->drawingBuffer();
+    if (!context.awaitsDrawingAfterReset() || !shownBefore) {
+        m_lastPictureKeptSince = 0;
+        return false;
+    }
+    if (m_lastPictureKeptSince == 0) {
+        m_lastPictureKeptSince = m_frameNumber;
+        return true;
+    }
+    if (m_lastPictureKeptSince != m_frameNumber && frameCallbacksRan) {
+        m_lastPictureKeptSince = 0;
+        context.acceptClearedPicture();
+        return false;
+    }
+    return true;
+}
+
+void NativeContext::renderPass(bool frameCallbacksRan)
 {
     replaceDepartedScreenCanvas();
     // A WebGL canvas that took the free screen without being the screen
@@ -117,6 +144,11 @@ void NativeContext::renderPass()
             static_cast<WebGLRenderingContext*>(context)->handOverPicture();
         if (context->kind() == RenderingContextKind::k2d) {
             auto* context2d = static_cast<CanvasRenderingContext2D*>(context);
+            // Nothing is presented: the screen's framebuffer still holds the
+            // last picture, and the canvas's target is left untouched until
+            // the page draws.
+            if (keepsLastPicture(*context2d, frameCallbacksRan))
+                return;
             context2d->flush();
             if (m_screenContext) {
                 m_screenContext->setOwner(context);

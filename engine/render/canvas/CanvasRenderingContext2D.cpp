@@ -104,6 +104,7 @@ void CanvasRenderingContext2D::beginFrame()
     replayStateIntoFrame();
     m_hasPendingMove = false;
     m_frameOpen = true;
+    m_awaitsDrawingAfterReset = false;
     m_textureCopyValid = false;
 }
 
@@ -171,6 +172,7 @@ void CanvasRenderingContext2D::resetToDefaults()
     m_hasPendingMove = false;
     m_textureCopyValid = false;
     m_renderTarget->discardPicture();
+    m_awaitsDrawingAfterReset = true;
 }
 
 void CanvasRenderingContext2D::setTargetWidth(int32_t width)

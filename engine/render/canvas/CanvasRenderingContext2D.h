@@ -134,6 +134,11 @@ public:
     // Renders the open frame (or allocates a dirty target); nothing when
     // neither is pending.
     void flush();
+    // Whether the page set the canvas's size (resetToDefaults) and has drawn
+    // nothing into it since: its picture is the cleared one.
+    bool awaitsDrawingAfterReset() const { return m_awaitsDrawingAfterReset; }
+    // The cleared picture stands as the page left it; it counts as drawn.
+    void acceptClearedPicture() { m_awaitsDrawingAfterReset = false; }
     GLuint textureId() const;
     // Renders the open frame into `texture`'s texture (or a new one) and
     // hands that texture over; the target allocates a new one when next used.
@@ -331,6 +336,8 @@ private:
     float m_pendingMoveY = 0;
     bool m_hasPendingMove = false;
     bool m_frameOpen = false;
+    // Set by resetToDefaults, cleared when the next frame opens.
+    bool m_awaitsDrawingAfterReset = false;
     // Part of the open frame was drawn into the target already.
     bool m_frameSubmitted = false;
     int32_t m_textBaseline = kBaselineAlphabetic;

@@ -44,7 +44,7 @@ TEST_F(WebGameTest, LookupsGiveElementsStylesAndKeepTheirOwn)
         "2,true,true,,object,true");
     EXPECT_EQ(eval("document.getElementsByClassName('x').item(0).style.kept"), "true");
     EXPECT_EQ(eval("document.querySelectorAll('.x').length"), "0");
-    EXPECT_EQ(eval("String(document.getElementById('none'))"), "undefined");
+    EXPECT_EQ(eval("String(document.getElementById('none'))"), "null");
 }
 
 TEST_F(WebGameTest, QuerySelectorInitialisesACanvasWithoutContextOnly)

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -58,8 +59,10 @@ protected:
     // page prints "done"; with `tapAt` (a point in view points, as "[x, y]"),
     // the drive taps there once a second of refreshes until then. Keeps the
     // log, the page's lines and the snapshot taken at exit; gives the exit
-    // status.
-    int runPage(const std::string& page, const char* tapAt = nullptr, const std::vector<std::string>& options = {})
+    // status. `bound` is how long the page may take, generous for a run that
+    // does much per frame (a snapshot of every frame).
+    int runPage(const std::string& page, const char* tapAt = nullptr, const std::vector<std::string>& options = {},
+        std::chrono::seconds bound = std::chrono::seconds(60))
     {
         const std::string name = "run" + std::to_string(++m_runs);
         StandinServer server(m_root, m_folder.path() / (name + "-server.log"));
@@ -78,7 +81,7 @@ protected:
         arguments.insert(arguments.end(), options.begin(), options.end());
         Child player(arguments, logFile);
         EXPECT_TRUE(player.started());
-        EXPECT_TRUE(waitForLogText(logFile, "page: done")) << readFile(logFile);
+        EXPECT_TRUE(waitForLogText(logFile, "page: done", bound)) << readFile(logFile);
         const int status = stopPlayer(player);
         log = readFile(logFile);
         lines = pageLines(log);

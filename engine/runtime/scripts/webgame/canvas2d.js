@@ -112,11 +112,13 @@ function stateOf(context) {
 }
 
 // The native context took its defaults again (its canvas's size was set):
-// so does its shadow, with nothing saved.
+// so does its shadow, with nothing saved, and so does the smoothing flag,
+// which lives on the context alone.
 function resetShadow(context) {
   const record = shadowOf(context);
   record.state = defaultState();
   record.saved = [];
+  context.imageSmoothingEnabled = true;
 }
 
 function installSaveStack(proto) {

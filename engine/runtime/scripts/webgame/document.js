@@ -7,6 +7,7 @@ const native = require('./native');
 const events = require('./events');
 const style = require('./style');
 const { adoptImageElement } = require('./image');
+const { elementFromPoint } = require('./element-at-point');
 
 // The canvas adapters keep a canvas's rendering context here.
 function hasContext(canvas) {
@@ -115,7 +116,7 @@ function createDocument(global) {
     querySelector(text) {
       const element = lookup('querySelector', text);
       if (element === null || typeof element !== 'object')
-        return element;
+        return null;
       style.ensureStyle(element);
       const Canvas = global.HTMLCanvasElement;
       // Native classes are objects, not functions, to typeof; instanceof
@@ -125,8 +126,10 @@ function createDocument(global) {
         element.nativeDomInit();
       return element;
     },
+    // No match is null, which pages test for.
     getElementById(id) {
-      return style.ensureStyle(lookup('getElementById', id));
+      const element = lookup('getElementById', id);
+      return element === null || typeof element !== 'object' ? null : style.ensureStyle(element);
     },
     querySelectorAll: (selector) => asList(lookup('querySelectorAll', selector)),
     getElementsByTagName: (name) => asList(lookup('getElementsByTagName', name)),
@@ -144,6 +147,7 @@ function createDocument(global) {
     },
     createElement,
     createElementNS: (namespace, tag) => createElement(tag),
+    elementFromPoint: (x, y) => elementFromPoint(document, global, x, y),
     createEvent: (kind) => (/^customevent$/i.test(String(kind)) ? new events.CustomEvent('') : new events.Event('')),
   });
 

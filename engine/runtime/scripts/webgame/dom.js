@@ -67,7 +67,30 @@ function installDomClasses(global) {
       offsetWidth: { get() { return this.getBoundingClientRect().width; }, configurable: true },
       offsetHeight: { get() { return this.getBoundingClientRect().height; }, configurable: true },
     });
+    reflectAttributes(HTMLElement.prototype);
   }
+}
+
+// `id` and `className` read and write the element's "id" and "class"
+// attributes, so an element a script names is found by the lookups, which
+// read the attributes. The element class's own attribute functions are used:
+// a video's `setAttribute` sets the property of that name instead.
+function reflectAttributes(proto) {
+  const getAttribute = proto.getAttribute;
+  const setAttribute = proto.setAttribute;
+  if (typeof getAttribute !== 'function' || typeof setAttribute !== 'function')
+    return;
+  const reflect = (attribute) => ({
+    get() {
+      const value = getAttribute.call(this, attribute);
+      return value === null || value === undefined ? '' : value;
+    },
+    set(value) {
+      setAttribute.call(this, attribute, String(value));
+    },
+    configurable: true,
+  });
+  Object.defineProperties(proto, { id: reflect('id'), className: reflect('class') });
 }
 
 module.exports = { installDomClasses };

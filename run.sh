@@ -28,8 +28,21 @@ trap cleanup EXIT
 
 # The home in out/home keeps the player's login from run to run; the
 # stand-in keeps the logins it issued beside it (out/standin-state.json), so
-# each run's new server still knows the player's auto-login token.
-scripts/demo-standin-server.sh build/bin/standin-server --port 0 --port-file "$port_file" --quiet \
+# each run's new server still knows the player's auto-login token. It keeps
+# its port there too (out/standin-port) and takes it again while it is free:
+# the game's cached site is kept per host and port, so a new port every run
+# would cache the whole site anew each time.
+kept_port_file=out/standin-port
+port_arg=0
+if [[ -f "$kept_port_file" ]]; then
+  kept_port=$(tr -d '[:space:]' < "$kept_port_file")
+  # Taken again unless another program listens there now.
+  if [[ "$kept_port" =~ ^[0-9]{1,5}$ ]] && (( 10#$kept_port > 0 && 10#$kept_port < 65536 )) \
+      && ! (exec 3<>"/dev/tcp/127.0.0.1/$kept_port") 2>/dev/null; then
+    port_arg=$((10#$kept_port))
+  fi
+fi
+scripts/demo-standin-server.sh build/bin/standin-server --port "$port_arg" --port-file "$port_file" --quiet \
   --state "$PWD/out/standin-state.json" >/dev/null &
 server_pid=$!
 for _ in $(seq 1 100); do
@@ -45,6 +58,7 @@ if [[ -z "$port" ]]; then
   echo "run.sh: the stand-in server did not announce its port" >&2
   exit 1
 fi
+echo "$port" > "$kept_port_file"
 
 # The channel SDK's server is the stand-in as well: a copy of the bundle gets
 # a string table that names its port for this run; the built bundle is left

@@ -4,6 +4,8 @@
 #include "os/foundation/SystemLog.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
@@ -82,6 +84,24 @@ Bundle::Bundle(const std::string& path)
         m_info = std::move(*info);
     else
         systemLog("Bundle: no Info dictionary: " + error.message);
+}
+
+std::string Bundle::infoDictionaryProblem(const std::string& folder)
+{
+    const std::string path = folder + "/" + kInfoFileName;
+    FileError error;
+    const std::optional<std::string> text = readFileContents(path, error);
+    if (!text) {
+        if (error.code == ENOENT)
+            return std::string("it has no ") + kInfoFileName;
+        return std::string("its ") + kInfoFileName + " cannot be read: " + std::strerror(error.code);
+    }
+    const nlohmann::json info = nlohmann::json::parse(*text, nullptr, /* allow_exceptions */ false);
+    if (info.is_discarded())
+        return std::string("its ") + kInfoFileName + " is not valid JSON";
+    if (!info.is_object())
+        return std::string("its ") + kInfoFileName + " does not hold a JSON object";
+    return {};
 }
 
 const Bundle& Bundle::mainBundle()

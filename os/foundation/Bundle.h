@@ -26,6 +26,10 @@ public:
     // other threads use the main bundle: references to it see the new folder.
     static void setMainBundlePath(const std::string& path);
 
+    // Why the folder cannot be a bundle: its Info.json missing, unreadable
+    // or not one JSON object ("it has no Info.json", "its Info.json is not
+    // valid JSON"); empty when it can. Any thread.
+    static std::string infoDictionaryProblem(const std::string& folder);
     // The bundle in that folder, or nullopt when there is no such folder.
     static std::optional<Bundle> bundleWithPath(const std::string& path);
     // Makes the bundle in that folder findable by its identifier. Any thread.

@@ -1,6 +1,7 @@
 #include "os/gl/FrameSinkSdlWindow.h"
 
 #include "os/foundation/SystemLog.h"
+#include "os/gl/FrameFit.h"
 
 #include <SDL2/SDL.h>
 
@@ -15,6 +16,24 @@ SDL_Surface* wrapFrame(const RgbaImage& frame)
     if (surface)
         SDL_SetSurfaceBlendMode(surface, SDL_BLENDMODE_NONE);
     return surface;
+}
+
+// Paints the window outside the frame's place black: the bars beside a frame
+// of another shape than the window's.
+bool fillBars(SDL_Surface* window, const FrameFit& fit)
+{
+    const Uint32 black = SDL_MapRGB(window->format, 0, 0, 0);
+    const SDL_Rect bars[] = {
+        { 0, 0, window->w, fit.y },
+        { 0, fit.y + fit.height, window->w, window->h - fit.y - fit.height },
+        { 0, fit.y, fit.x, fit.height },
+        { fit.x + fit.width, fit.y, window->w - fit.x - fit.width, fit.height },
+    };
+    for (const SDL_Rect& bar : bars) {
+        if (bar.w > 0 && bar.h > 0 && SDL_FillRect(window, &bar, black) != 0)
+            return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -73,15 +92,17 @@ bool FrameSinkSdlWindow::presentFrame(const RgbaImage& frame)
     SDL_Surface* source = window ? wrapFrame(frame) : nullptr;
     if (!source)
         return false;
-    bool copied;
-    if (window->w == frame.width && window->h == frame.height) {
-        copied = SDL_BlitSurface(source, nullptr, window, nullptr) == 0;
+    const FrameFit fit = fitFrame(frame.width, frame.height, window->w, window->h);
+    SDL_Rect place { fit.x, fit.y, fit.width, fit.height };
+    bool copied = fillBars(window, fit);
+    if (fit.width == frame.width && fit.height == frame.height) {
+        copied = copied && SDL_BlitSurface(source, nullptr, window, &place) == 0;
     } else {
         // A smooth stretch (a point-per-pixel frame halved keeps its thin
         // lines and text), then the copy into the window's own format.
-        SDL_Surface* scaled = scaledSurface(window->w, window->h);
-        copied = scaled && SDL_SoftStretchLinear(source, nullptr, scaled, nullptr) == 0
-            && SDL_BlitSurface(scaled, nullptr, window, nullptr) == 0;
+        SDL_Surface* scaled = scaledSurface(fit.width, fit.height);
+        copied = copied && scaled && SDL_SoftStretchLinear(source, nullptr, scaled, nullptr) == 0
+            && SDL_BlitSurface(scaled, nullptr, window, &place) == 0;
     }
     SDL_FreeSurface(source);
     return copied && SDL_UpdateWindowSurface(m_window) == 0;

@@ -10,8 +10,8 @@ struct SDL_Surface;
 
 namespace gl {
 
-// The windowed sink: an SDL window that shows each presented frame, scaled to
-// the window. Frames arrive as finished pixels, read back from the engine's
+// The windowed sink: an SDL window that shows each presented frame scaled to
+// the window with its shape kept (fitFrame), centred between black bars. Frames arrive as finished pixels, read back from the engine's
 // contexts on their own display, and are copied into the window's pixels on
 // the CPU (SDL's window surface, with SDL's GPU-backed surface turned off):
 // the window makes no GL context, so none ever becomes current on the
@@ -30,12 +30,13 @@ public:
     FrameSinkSdlWindow(const FrameSinkSdlWindow&) = delete;
     FrameSinkSdlWindow& operator=(const FrameSinkSdlWindow&) = delete;
 
-    // Shows the frame filling the window, whatever size the window has now.
+    // Shows the frame as large as the window has room for with its shape
+    // kept, whatever size and shape the window has now.
     bool presentFrame(const RgbaImage& frame) override;
 
 private:
     FrameSinkSdlWindow() = default;
-    // The frame stretched to `width` x `height`, in the frame's own format;
+    // The frame scaled to `width` x `height`, in the frame's own format;
     // kept from one frame to the next while the window keeps its size.
     SDL_Surface* scaledSurface(int width, int height);
 

@@ -72,6 +72,9 @@ public:
     // next refresh draws the screen again.
     void resizeScreen(int pixelWidth, int pixelHeight, std::unique_ptr<gl::FrameSink> output);
 
+    // The output lost what it showed (its window changed size or was
+    // uncovered): the next refresh shows the screen again, changed or not.
+    void showAgain() { m_screenStale = true; }
     // Shows the screen when a game frame arrived since the last call or the
     // overlay needs it. True when a screen was handed to the output.
     bool showFrame();

@@ -65,6 +65,7 @@ MainLoop::MainLoop(const HostOptions& options, std::string windowTitle, DisplayR
         handlers.quit = [this] { stop(); };
         handlers.rotate = [this] { rotate(); };
         handlers.lifecycle = [this](LifecycleEvent event) { handleLifecycleEvent(event); };
+        handlers.redraw = [this] { m_presenter.showAgain(); };
         m_sdlInput = std::make_unique<SdlInput>(m_input, std::move(handlers));
         m_sdlInput->setScreenSize(m_screen.width(), m_screen.height());
         m_programLauncher = std::make_unique<ProgramLauncherPosix>();

@@ -1,5 +1,6 @@
 #include "os/host/StartPaths.h"
 
+#include "os/foundation/Bundle.h"
 #include "os/foundation/Sandbox.h"
 #include "os/host/HostOptions.h"
 
@@ -36,6 +37,10 @@ std::string checkBundle(const HostOptions& options)
         return source + " names no folder" + quotedPath(path) + ": " + std::strerror(errno);
     if (!S_ISDIR(status.st_mode))
         return source + " names no folder" + quotedPath(path) + ": it is a file";
+    // A folder that holds no bundle (the build's bin/ for its resources/, an
+    // empty folder) would run with no settings and show nothing.
+    if (const std::string problem = foundation::Bundle::infoDictionaryProblem(path); !problem.empty())
+        return source + " names a folder that holds no app bundle" + quotedPath(path) + ": " + problem;
     return {};
 }
 

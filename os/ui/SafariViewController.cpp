@@ -36,6 +36,14 @@ void SafariViewController::loadView()
     WebNavigationDelegate delegate;
     delegate.didFinishNavigation = [this](const std::string& url) { m_address->setText(url); };
     m_webView->setNavigationDelegate(std::move(delegate));
+    // A link or script that asks for a new window (target="_blank",
+    // window.open) opens its page here, as the page's own links do. The
+    // page's view may outlive this controller.
+    WebUIDelegate pages;
+    pages.createWebViewForNavigation = [shown = std::weak_ptr<WebView>(m_webView)](const std::string&) {
+        return shown.lock();
+    };
+    m_webView->setUIDelegate(std::move(pages));
     page->addSubview(m_webView);
     setView(page);
 }

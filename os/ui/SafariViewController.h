@@ -21,7 +21,7 @@ enum class SafariDismissButtonStyle { Done, Close, Cancel };
 // address of the page shown beside a Done button that dismisses it
 // (accessibility identifier "SafariDoneButton"); below the bar a web view
 // loads the URL when the page first appears, and the page's own links
-// navigate within it. It writes a "safari-page" transcript line with the URL
+// navigate within it, those that ask for a new window too. It writes a "safari-page" transcript line with the URL
 // when it appears. Main thread.
 class SafariViewController : public ViewController {
 public:

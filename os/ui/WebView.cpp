@@ -364,6 +364,8 @@ void WebView::contentProcessEnded()
     m_loading = false;
     m_url.clear();
     setTitle({});
+    if (m_uiDelegate.closePageDialogs)
+        m_uiDelegate.closePageDialogs();
     if (m_delegate.webContentProcessDidTerminate)
         m_delegate.webContentProcessDidTerminate();
 }

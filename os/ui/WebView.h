@@ -109,6 +109,9 @@ struct WebUIDelegate {
     std::function<std::shared_ptr<WebView>(const std::string& url)> createWebViewForNavigation;
     std::function<void(const std::string& message, std::function<void()> completion)> runJavaScriptAlertPanel;
     std::function<void(const std::string& message, std::function<void(bool)> completion)> runJavaScriptConfirmPanel;
+    // The page went away (its content process ended) while dialogs it asked
+    // for may still show: close them; their answers reach no page.
+    std::function<void()> closePageDialogs;
 };
 
 // The platform's web view. A load, and every navigation the page starts,
@@ -140,6 +143,7 @@ public:
     const WebViewConfiguration& configuration() const { return m_configuration; }
     void setNavigationDelegate(WebNavigationDelegate delegate) { m_delegate = std::move(delegate); }
     void setUIDelegate(WebUIDelegate delegate) { m_uiDelegate = std::move(delegate); }
+    const WebUIDelegate& uiDelegate() const { return m_uiDelegate; }
     // The User-Agent header of every load: the engine's name, then the
     // configuration's application name when it has one. The hosted engine
     // sends it (and shows it to the page) with its non-ASCII bytes

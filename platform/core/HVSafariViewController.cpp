@@ -37,7 +37,8 @@ void HVSafariViewController::showPageDialogs()
     // longer: the dialogs then have no host and end at once.
     std::weak_ptr<ui::ViewController> self = weak_from_this();
     const auto browser = [self] { return std::static_pointer_cast<HVSafariViewController>(self.lock()); };
-    ui::WebUIDelegate dialogs;
+    // The browser's own answers (a new window's page loads in it) stay.
+    ui::WebUIDelegate dialogs = webView()->uiDelegate();
     dialogs.runJavaScriptAlertPanel = [browser](const std::string& message, std::function<void()> completion) {
         auto shown = browser();
         auto end = HVPageDialogs::runAlert(shown ? shown->dialogHost() : nullptr, message, std::move(completion));
@@ -49,6 +50,10 @@ void HVSafariViewController::showPageDialogs()
         auto end = HVPageDialogs::runConfirm(shown ? shown->dialogHost() : nullptr, message, std::move(completion));
         if (shown)
             shown->m_pageDialogs.push_back(std::move(end));
+    };
+    dialogs.closePageDialogs = [browser] {
+        if (auto shown = browser())
+            shown->endPageDialogs();
     };
     webView()->setUIDelegate(std::move(dialogs));
 }
@@ -64,6 +69,11 @@ void HVSafariViewController::viewDidDisappear(bool animated)
     ui::SafariViewController::viewDidDisappear(animated);
     // The page stays blocked until its dialog ends; with the browser gone no
     // one could answer it.
+    endPageDialogs();
+}
+
+void HVSafariViewController::endPageDialogs()
+{
     const auto open = std::exchange(m_pageDialogs, {});
     for (const auto& end : open)
         end();

@@ -13,7 +13,7 @@
 // a close-style dismiss button. A page's alert() and confirm() show over the
 // browser as on the SDK's other web views, and the page waits for the
 // player's answer; a browser closed with one up ends it as the backdrop
-// would (a confirm answers NO). Callers present it from the panel's view
+// would (a confirm answers NO), as does the page's end under one. Callers present it from the panel's view
 // controller. Main thread.
 class HVSafariViewController : public ui::SafariViewController {
 public:
@@ -38,6 +38,8 @@ private:
     void showPageDialogs();
     // What the browser shows them over; none while it is off screen.
     std::shared_ptr<ui::View> dialogHost();
+    // Closes the dialogs still up, answering as their backdrop does.
+    void endPageDialogs();
 
     // The ends of the dialogs shown since the browser last went away.
     std::vector<HVPageDialogs::End> m_pageDialogs;

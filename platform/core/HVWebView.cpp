@@ -132,14 +132,25 @@ void HVWebView::configureWebView(ui::WebView& web)
             m_webView->loadRequest(url);
         return nullptr;
     };
-    // The page's dialogs show on the top visible window.
-    dialogs.runJavaScriptAlertPanel = [alive](const std::string& message, std::function<void()> completion) {
-        HVPageDialogs::runAlert(alive.expired() ? nullptr : HVInterfaceHelper::hv_topVisibleWindow(), message,
+    // The page's dialogs show on the top visible window, and close with the
+    // page when its content process ends (a confirm answering NO).
+    dialogs.runJavaScriptAlertPanel = [this, alive](const std::string& message, std::function<void()> completion) {
+        auto end = HVPageDialogs::runAlert(alive.expired() ? nullptr : HVInterfaceHelper::hv_topVisibleWindow(), message,
             std::move(completion));
+        if (!alive.expired())
+            m_pageDialogs.push_back(std::move(end));
     };
-    dialogs.runJavaScriptConfirmPanel = [alive](const std::string& message, std::function<void(bool)> completion) {
-        HVPageDialogs::runConfirm(alive.expired() ? nullptr : HVInterfaceHelper::hv_topVisibleWindow(), message,
+    dialogs.runJavaScriptConfirmPanel = [this, alive](const std::string& message, std::function<void(bool)> completion) {
+        auto end = HVPageDialogs::runConfirm(alive.expired() ? nullptr : HVInterfaceHelper::hv_topVisibleWindow(), message,
             std::move(completion));
+        if (!alive.expired())
+            m_pageDialogs.push_back(std::move(end));
+    };
+    dialogs.closePageDialogs = [this, alive] {
+        if (alive.expired())
+            return;
+        for (const auto& end : std::exchange(m_pageDialogs, {}))
+            end();
     };
     web.setUIDelegate(std::move(dialogs));
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/core/HVBaseView.h"
+#include "platform/core/HVPageDialogs.h"
 #include "platform/core/WeakWebViewScriptMessageDelegate.h"
 
 #include "os/foundation/UrlSession.h"
@@ -8,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace ui {
 class ActivityIndicator;
@@ -64,6 +66,8 @@ private:
     std::shared_ptr<ui::WebView> m_webView;
     std::shared_ptr<ui::ActivityIndicator> m_indicatorView;
     std::optional<ui::WebView::TitleObserverId> m_titleObserver;
+    // The ends of the page's dialogs shown since its page last went away.
+    std::vector<HVPageDialogs::End> m_pageDialogs;
     // Lets delayed work find out that the view has gone.
     std::shared_ptr<int> m_alive = std::make_shared<int>(0);
 };

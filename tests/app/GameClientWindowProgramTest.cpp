@@ -1,6 +1,7 @@
 // Runs game-client in a window on a private X server, as ./run.sh runs it on
 // a desktop, and acts on the window through the server as a person would:
-// its pixels read back, a click, the window closed.
+// its pixels read back, the window made another shape, a click, the window
+// closed.
 
 #include "GameClientTestSupport.h"
 #include "support/PrivateXServer.h"
@@ -63,13 +64,29 @@ TEST(GameClientWindowProgramTest, OnAnXServerTheWindowShowsTheGameTakesClicksAnd
     ASSERT_TRUE(picture.has_value());
     demopicture::expectDemoSceneAroundACentredCard(*picture);
 
+    // Dragged taller, to 812 x 700, the window shows the game and the card
+    // over it in their shape, 2.03 times as large, between bars above and
+    // below (45 pixels each).
+    ASSERT_TRUE(server.resize(*window, 812, 700));
+    std::optional<gl::RgbaImage> taller;
+    ASSERT_TRUE(waitUntil([&] {
+        taller = grabWindow(server, *window, run.folder() / "window-taller.png");
+        if (!taller || taller->width != 812 || taller->height != 700)
+            return false;
+        const demopicture::Pixel bar = demopicture::pixelAt(*taller, 406, 20);
+        const demopicture::Pixel sky = demopicture::pixelAt(*taller, 8, 52);
+        return bar.r + bar.g + bar.b == 0 && sky.b > sky.r + 60;
+    })) << "the window never showed the game fitted between bars";
+    demopicture::expectDemoSceneAroundACentredCard(demopicture::sampledFrom(*taller, 0, 45, 812, 609, 400, 300));
+
     // A click on 同意 where the window shows it reaches the app: the login
     // page follows.
     const gameclienttest::FoundText agree = gameclienttest::findText(
         gameclienttest::readDump(agreementTree), "同意", gameclienttest::TextMatch::Whole);
     ASSERT_EQ(agree.frame.size(), 4u) << gameclienttest::readFile(agreementTree);
-    ASSERT_TRUE(server.click(*window, static_cast<int>(agree.frame[0] + agree.frame[2] / 2),
-        static_cast<int>(agree.frame[1] + agree.frame[3] / 2)));
+    const double scale = 812 / 400.0;
+    ASSERT_TRUE(server.click(*window, static_cast<int>((agree.frame[0] + agree.frame[2] / 2) * scale),
+        45 + static_cast<int>((agree.frame[1] + agree.frame[3] / 2) * scale)));
     ASSERT_TRUE(waitUntil([&] { return gl::readPngFile(loginScreen.string()).has_value(); })) << run.logText();
     (void)grabWindow(server, *window, run.folder() / "window-login.png");
 

@@ -23,6 +23,13 @@ TEST(StartPathsProgramTest, PlacesARunCannotUseAreRefusedAtStartWithTheirReason)
     std::ofstream(file) << "a file, not a folder";
     const std::string missing = folder / "missing";
     const std::string goodHome = folder / "home";
+    // A folder beside the bundle rather than the bundle (the build's bin/),
+    // and one whose Info.json is damaged.
+    const std::string noBundle = folder / "bin";
+    std::filesystem::create_directories(noBundle + "/resources");
+    const std::string damaged = folder / "damaged";
+    std::filesystem::create_directories(damaged);
+    std::ofstream(damaged + "/Info.json") << "{\"CFBundleIdentifier\": ";
 
     struct Row {
         const char* name;
@@ -36,6 +43,12 @@ TEST(StartPathsProgramTest, PlacesARunCannotUseAreRefusedAtStartWithTheirReason)
         { "--bundle a file", {}, { "--bundle", file }, "--bundle names no folder (got \"" + file + "\"): it is a file" },
         { "GAME_CLIENT_BUNDLE missing", { "GAME_CLIENT_BUNDLE=" + missing }, {},
             "GAME_CLIENT_BUNDLE names no folder (got \"" + missing + "\")" },
+        { "--bundle holds no bundle", {}, { "--bundle", noBundle },
+            "--bundle names a folder that holds no app bundle (got \"" + noBundle + "\"): it has no Info.json" },
+        { "GAME_CLIENT_BUNDLE holds no bundle", { "GAME_CLIENT_BUNDLE=" + noBundle }, {},
+            "GAME_CLIENT_BUNDLE names a folder that holds no app bundle (got \"" + noBundle + "\"): it has no Info.json" },
+        { "--bundle with a damaged Info.json", {}, { "--bundle", damaged },
+            "--bundle names a folder that holds no app bundle (got \"" + damaged + "\"): its Info.json is not valid JSON" },
         { "--home under a file", {}, { "--home", file + "/home" },
             "--home names a home folder that cannot be used (got \"" + file + "/home\"): Not a directory" },
         { "GAME_CLIENT_HOME under a file", { "GAME_CLIENT_HOME=" + file + "/home" }, {},

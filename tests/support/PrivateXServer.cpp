@@ -4,6 +4,7 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <thread>
@@ -174,7 +175,7 @@ std::optional<XPicture> PrivateXServer::grab(WindowId window)
     return picture;
 }
 
-bool PrivateXServer::click(WindowId window, int x, int y)
+bool PrivateXServer::click(WindowId window, int x, int y, std::chrono::milliseconds hold)
 {
     if (!hasWindow(window))
         return false;
@@ -185,6 +186,11 @@ bool PrivateXServer::click(WindowId window, int x, int y)
     XTranslateCoordinates(display, window, DefaultRootWindow(display), x, y, &rootX, &rootY, &child);
     XTestFakeMotionEvent(display, DefaultScreen(display), rootX, rootY, 0);
     XTestFakeButtonEvent(display, Button1, True, 0);
+    if (hold.count() > 0) {
+        // The press reaches the program before the release is sent.
+        XSync(display, False);
+        std::this_thread::sleep_for(hold);
+    }
     XTestFakeButtonEvent(display, Button1, False, 0);
     XSync(display, False);
     return true;
@@ -195,7 +201,20 @@ bool PrivateXServer::resize(WindowId window, int width, int height)
     if (!hasWindow(window))
         return false;
     Display* display = connection(m_connection);
-    XResizeWindow(display, window, static_cast<unsigned>(width), static_cast<unsigned>(height));
+    // A window grown past the screen's edge is moved back onto it, as a
+    // window manager keeps it (and the server reads back only what shows).
+    int x = 0;
+    int y = 0;
+    Window child = 0;
+    XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &x, &y, &child);
+    const int screenWidth = DisplayWidth(display, DefaultScreen(display));
+    const int screenHeight = DisplayHeight(display, DefaultScreen(display));
+    if (x + width > screenWidth || y + height > screenHeight) {
+        XMoveResizeWindow(display, window, std::max(0, std::min(x, screenWidth - width)),
+            std::max(0, std::min(y, screenHeight - height)), static_cast<unsigned>(width), static_cast<unsigned>(height));
+    } else {
+        XResizeWindow(display, window, static_cast<unsigned>(width), static_cast<unsigned>(height));
+    }
     XSync(display, False);
     return true;
 }

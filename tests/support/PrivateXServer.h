@@ -59,9 +59,10 @@ public:
     // The window's pixels as the server shows them; nothing when it is gone.
     std::optional<XPicture> grab(WindowId window);
     // A left click at (x, y) of the window through the server's input: the
-    // pointer moves there, the button goes down and up.
-    bool click(WindowId window, int x, int y);
-    // Gives the window a new size, as a person dragging its corner does.
+    // pointer moves there, the button goes down and, `hold` later, up.
+    bool click(WindowId window, int x, int y, std::chrono::milliseconds hold = std::chrono::milliseconds(0));
+    // Gives the window a new size, as a person dragging its corner does (or
+    // maximising it); one that would reach past the screen is moved onto it.
     bool resize(WindowId window, int width, int height);
     // Asks the window to close, as a window manager's close button does.
     bool close(WindowId window);

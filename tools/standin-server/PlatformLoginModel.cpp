@@ -636,6 +636,33 @@ nlohmann::json PlatformLoginModel::issuedState() const
         { "nextUserId", m_nextUserId }, { "nextAltId", m_nextAltId } };
 }
 
+std::string PlatformLoginModel::issuedStateProblem(const nlohmann::json& state)
+{
+    if (!state.is_object())
+        return "holds no JSON object";
+    if (const auto accounts = state.find("accounts"); accounts != state.end()) {
+        if (!accounts->is_array())
+            return "has \"accounts\" that is no list";
+        for (const auto& account : *accounts) {
+            if (!account.is_object() || !account.contains("id") || !account["id"].is_string())
+                return "has an account that is no object with a text \"id\"";
+        }
+    }
+    if (const auto logins = state.find("autoLogins"); logins != state.end()) {
+        if (!logins->is_object())
+            return "has \"autoLogins\" that is no object";
+        for (const auto& [digest, id] : logins->items()) {
+            if (!id.is_string())
+                return "has an auto-login that names no user id";
+        }
+    }
+    for (const char* counter : { "nextUserId", "nextAltId" }) {
+        if (const auto next = state.find(counter); next != state.end() && !next->is_number_integer())
+            return std::string("has \"") + counter + "\" that is no whole number";
+    }
+    return {};
+}
+
 void PlatformLoginModel::restoreIssuedState(const nlohmann::json& state)
 {
     if (!state.is_object())

@@ -122,6 +122,10 @@ public:
     // clear. The scenario's own users are not in it: they start from the
     // scenario again.
     [[nodiscard]] nlohmann::json issuedState() const;
+    // What makes a kept state other than issuedState's shape (a member of
+    // the wrong type, an account that is no object with a text id, a login
+    // naming no user id), in a few words; empty when it has that shape.
+    [[nodiscard]] static std::string issuedStateProblem(const nlohmann::json& state);
     // Takes back what issuedState gave. An account whose id, number or user
     // name a user of the scenario already has is left out, and so are the
     // tokens of users the model does not know; members of the wrong type are

@@ -450,6 +450,12 @@ std::string PlatformService::keepIssuedStateIn(const std::string& path)
     StateFileRead read = readStateFile(path);
     if (!read.state)
         return read.error;
+    // A state of another shape would be replaced by an empty one, its
+    // players' logins lost without a word.
+    if (m_loginModel) {
+        if (const std::string problem = PlatformLoginModel::issuedStateProblem(*read.state); !problem.empty())
+            return "the state '" + path + "' " + problem + "; remove it to start afresh";
+    }
     std::lock_guard lock(m_mutex);
     if (m_loginModel)
         m_loginModel->restoreIssuedState(*read.state);

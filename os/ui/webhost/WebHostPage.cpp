@@ -37,6 +37,15 @@ gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPo
     return static_cast<Page*>(page)->decidePolicy(decision, static_cast<int>(type));
 }
 
+// A script's window.open asks for a view of its own here rather than as a
+// policy decision; the app hears it as a link to a new window does, and the
+// engine makes no view (the script's window.open answers null).
+GtkWidget* onCreate(WebKitWebView*, WebKitNavigationAction* action, gpointer page)
+{
+    static_cast<Page*>(page)->newWindowRequested(webkit_uri_request_get_uri(webkit_navigation_action_get_request(action)));
+    return nullptr;
+}
+
 void onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer page)
 {
     static_cast<Page*>(page)->loadChanged(static_cast<int>(event));
@@ -161,6 +170,7 @@ Page::Page(int64_t id, WebKitWebContext* context, WebKitWebView* related, const 
         addUserScript(script);
     g_signal_connect(m_view, "decide-policy", G_CALLBACK(onDecidePolicy), this);
     g_signal_connect(m_view, "load-changed", G_CALLBACK(onLoadChanged), this);
+    g_signal_connect(m_view, "create", G_CALLBACK(onCreate), this);
     g_signal_connect(m_view, "load-failed", G_CALLBACK(onLoadFailed), this);
     g_signal_connect(m_view, "notify::title", G_CALLBACK(onTitle), this);
     g_signal_connect(m_view, "notify::estimated-load-progress", G_CALLBACK(onProgress), this);
@@ -358,7 +368,7 @@ bool Page::decidePolicy(WebKitPolicyDecision* decision, int type)
     if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
         // The app asks its delegates and opens the window itself, if at all.
         webkit_policy_decision_ignore(decision);
-        send({ { "event", "newWindow" }, { "url", url } });
+        newWindowRequested(url);
         return true;
     }
     if (!m_ownLoad.empty() && url == m_ownLoad) {
@@ -375,6 +385,11 @@ bool Page::decidePolicy(WebKitPolicyDecision* decision, int type)
     send({ { "event", "decideAction" }, { "id", id }, { "url", url },
         { "redirect", static_cast<bool>(webkit_navigation_action_is_redirect(action)) } });
     return true;
+}
+
+void Page::newWindowRequested(const std::string& url)
+{
+    send({ { "event", "newWindow" }, { "url", url } });
 }
 
 void Page::answerPolicy(int64_t id, bool allow)

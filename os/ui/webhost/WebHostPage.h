@@ -39,6 +39,8 @@ public:
 
     // Signal handlers (public for the C callbacks).
     bool decidePolicy(WebKitPolicyDecision* decision, int type);
+    // A link or a script asks for `url` in a new window.
+    void newWindowRequested(const std::string& url);
     void loadChanged(int event);
     // Reports the failure; one that reached no server also shows the error
     // page.

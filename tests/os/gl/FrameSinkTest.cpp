@@ -1,3 +1,4 @@
+#include "os/gl/FrameFit.h"
 #include "os/gl/FrameSinkPng.h"
 #include "os/gl/FrameSinkSdlWindow.h"
 #include "os/gl/GLContextEGL.h"
@@ -185,9 +186,52 @@ TEST(FrameSinkWindowTest, FramesShowInAWindowOnAnXServerWhileTheEnginesContextSt
     EXPECT_EQ(colourAt(*copied, 39, 44), (std::array<int, 3> { 220, 30, 30 }));
     EXPECT_EQ(colourAt(*copied, 40, 44), (std::array<int, 3> { 30, 30, 220 }));
     EXPECT_EQ(colourAt(*copied, 40, 45), (std::array<int, 3> { 0, 200, 0 }));
+
+    // A frame of another shape keeps it: as wide as the window, centred
+    // between black bars above and below; then one as tall as the window
+    // between bars on the sides, the old picture's edges painted over.
+    EXPECT_TRUE(sink->presentFrame(halves(160, 60)));
+    const auto wide = server.grab(*window);
+    ASSERT_TRUE(wide.has_value());
+    EXPECT_EQ(colourAt(*wide, 5, 14), (std::array<int, 3> { 0, 0, 0 }));
+    EXPECT_EQ(colourAt(*wide, 5, 16), (std::array<int, 3> { 220, 30, 30 }));
+    EXPECT_EQ(colourAt(*wide, 75, 43), (std::array<int, 3> { 0, 200, 0 }));
+    EXPECT_EQ(colourAt(*wide, 75, 45), (std::array<int, 3> { 0, 0, 0 }));
+    EXPECT_TRUE(sink->presentFrame(halves(30, 60)));
+    const auto tall = server.grab(*window);
+    ASSERT_TRUE(tall.has_value());
+    EXPECT_EQ(colourAt(*tall, 24, 5), (std::array<int, 3> { 0, 0, 0 }));
+    EXPECT_EQ(colourAt(*tall, 26, 5), (std::array<int, 3> { 220, 30, 30 }));
+    EXPECT_EQ(colourAt(*tall, 53, 5), (std::array<int, 3> { 30, 30, 220 }));
+    EXPECT_EQ(colourAt(*tall, 56, 5), (std::array<int, 3> { 0, 0, 0 }));
     sink.reset();
     EXPECT_FALSE(server.hasWindow(*window)) << "the window outlived its sink";
     GLContextEGL::setCurrentContext(nullptr);
+}
+
+TEST(FrameFitTest, AFrameFitsAsLargeAsTheWindowAllowsWithItsShapeCentred)
+{
+    struct Row {
+        double frameWidth, frameHeight;
+        int windowWidth, windowHeight;
+        FrameFit expected;
+    };
+    const Row rows[] = {
+        { 400, 300, 400, 300, { 0, 0, 400, 300 } },       // the same size
+        { 800, 600, 600, 450, { 0, 0, 600, 450 } },       // the same shape
+        { 400, 300, 812, 700, { 0, 45, 812, 609 } },      // taller window: bars above and below
+        { 812, 375, 1920, 1080, { 0, 96, 1920, 887 } },   // wider frame on 16:9
+        { 400, 300, 1920, 1080, { 240, 0, 1440, 1080 } }, // wider window: bars on the sides
+        { 1, 1000, 10, 10, { 4, 0, 1, 10 } },             // a sliver keeps a pixel
+        { 0, 300, 800, 600, {} },
+        { 400, 300, 0, 600, {} },
+    };
+    for (const Row& row : rows) {
+        const FrameFit fit = fitFrame(row.frameWidth, row.frameHeight, row.windowWidth, row.windowHeight);
+        EXPECT_EQ((std::array<int, 4> { fit.x, fit.y, fit.width, fit.height }),
+            (std::array<int, 4> { row.expected.x, row.expected.y, row.expected.width, row.expected.height }))
+            << row.frameWidth << "x" << row.frameHeight << " in " << row.windowWidth << "x" << row.windowHeight;
+    }
 }
 
 TEST(FrameSinkKindTest, HeadlessUnlessADisplayIsNamed)

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,7 @@ protected:
         handlers.quit = [this] { m_events.push_back("quit"); };
         handlers.rotate = [this] { m_events.push_back("rotate"); };
         handlers.lifecycle = [this](LifecycleEvent event) { m_events.push_back("lifecycle " + std::to_string(int(event))); };
+        handlers.redraw = [this] { m_events.push_back("redraw"); };
         return handlers;
     }
 
@@ -117,6 +119,36 @@ TEST_F(SdlInputTest, LeftMouseDragBecomesATouchInPoints)
     }
 }
 
+// The window sink shows the game as large as fits with its shape kept,
+// centred between bars; touches map through the same fit, and a press on a
+// bar is no touch.
+TEST_F(SdlInputTest, InAWindowOfAnotherShapeTouchesMapThroughTheGamesFitAndBarsTakeNone)
+{
+    // 812 x 700 around a screen of 812 x 375: the game at 1:1, 162 down.
+    const int width = 812;
+    const int height = 700;
+    m_sdl.handleEvent(mouseButton(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 300, 100), width, height);
+    m_sdl.handleEvent(mouseMotion(300, 300), width, height);
+    m_sdl.handleEvent(mouseButton(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, 300, 300), width, height);
+    EXPECT_TRUE(m_touches.empty()) << "a press on the bar above the game reached it";
+    // One that starts on the game and is dragged onto the bar below stays at
+    // the game's edge.
+    m_sdl.handleEvent(mouseButton(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 406, 262), width, height);
+    m_sdl.handleEvent(mouseMotion(406, 690), width, height);
+    m_sdl.handleEvent(mouseButton(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, 406, 690), width, height);
+    // Fingers alike: 1624 x 1500 around it, the game at 2:1, 325 down.
+    m_sdl.handleEvent(finger(SDL_FINGERDOWN, 11, 0.5f, 0.1f), 1624, 1500);
+    m_sdl.handleEvent(finger(SDL_FINGERDOWN, 12, 0.5f, 0.5f), 1624, 1500);
+    ASSERT_EQ(m_touches.size(), 4u);
+    const double expected[][2] = { { 406, 100 }, { 406, 375 }, { 406, 375 }, { 406, 187.5 } };
+    for (size_t i = 0; i < m_touches.size(); ++i) {
+        EXPECT_DOUBLE_EQ(m_touches[i].x, expected[i][0]) << i;
+        EXPECT_DOUBLE_EQ(m_touches[i].y, expected[i][1]) << i;
+    }
+    EXPECT_EQ(m_touches[2].phase, TouchPhase::Ended);
+    EXPECT_NE(m_touches[3].id, SdlInput::kMouseTouchId);
+}
+
 TEST_F(SdlInputTest, MouseEventsMadeFromFingersAreIgnored)
 {
     m_sdl.handleEvent(mouseButton(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 200, 100, SDL_TOUCH_MOUSEID), 812, 375);
@@ -181,6 +213,10 @@ TEST_F(SdlInputTest, WindowFocusAndMinimisingBecomeLifecycleEvents)
     m_events.clear();
     m_sdl.handleEvent(window(SDL_WINDOWEVENT_MOVED), 0, 0);
     EXPECT_TRUE(m_events.empty());
+    // A new size or an uncovered window is drawn again.
+    m_sdl.handleEvent(window(SDL_WINDOWEVENT_SIZE_CHANGED), 0, 0);
+    m_sdl.handleEvent(window(SDL_WINDOWEVENT_EXPOSED), 0, 0);
+    EXPECT_EQ(m_events, (std::vector<std::string> { "redraw", "redraw" }));
 }
 
 // The events of one pass were read together, when the pass asked for the
@@ -212,6 +248,39 @@ TEST_F(SdlInputTest, TouchesReadInOnePassKeepTheTimeTheyWereReadAt)
     ASSERT_EQ(m_touches.size(), 4u);
     for (size_t i = 0; i < m_touches.size(); ++i)
         EXPECT_EQ((std::chrono::duration<double, std::milli>(m_touches[i].timestamp - readAt).count()), 0) << "touch " << i;
+}
+
+// The X server stamps each event on its own clock; the host maps the stamp
+// onto the process clock by the quickest read it has seen, so an event that
+// waited in the queue keeps the moment it happened.
+TEST(ServerEventClockTest, ServerTimesMapOntoTheProcessClockByTheQuickestRead)
+{
+    struct Row {
+        const char* name;
+        uint32_t serverMs;
+        int64_t readAtMs; // the pass that read it, on the process clock
+        int64_t expectedMs;
+        bool freshClock = false;
+    };
+    const Row rows[] = {
+        { "the first event is taken as read at once", 1000, 50000, 50000 },
+        { "a release that waited 620 ms keeps its time", 1080, 50700, 50080 },
+        { "another event of the late pass", 1090, 50700, 50090 },
+        { "a quicker read than any seen moves the offset", 2000, 50995, 50995 },
+        { "never before a time given earlier", 2000, 51100, 50995 },
+        { "clocks that parted are measured afresh", 3000, 200000, 200000 },
+        { "a server near its 32-bit wrap", 0xFFFFFF00u, 10000, 10000, true },
+        { "a time past the wrap follows on", 0x10u, 10300, 10272 },
+    };
+    std::optional<ServerEventClock> clock;
+    for (const Row& row : rows) {
+        if (!clock || row.freshClock)
+            clock.emplace();
+        const std::chrono::steady_clock::time_point readAt { std::chrono::milliseconds(row.readAtMs) };
+        const auto mapped = clock->map(row.serverMs, readAt);
+        EXPECT_EQ(std::chrono::duration_cast<std::chrono::milliseconds>(mapped.time_since_epoch()).count(), row.expectedMs)
+            << row.name;
+    }
 }
 
 } // namespace

@@ -10,7 +10,9 @@
 #include "os/ui/Automation.h"
 #include "os/ui/Image.h"
 #include "os/ui/Keyboard.h"
+#include "os/ui/SafariViewController.h"
 #include "os/ui/ScrollView.h"
+#include "os/ui/ViewController.h"
 #include "os/ui/WebHostConnection.h"
 #include "os/ui/WebView.h"
 #include "os/ui/Window.h"
@@ -559,6 +561,66 @@ TEST_F(WebViewEngineTest, AWarmedEngineLendsItsSpareProcessToOnePageAtATime)
     EXPECT_EQ(*sum, 3);
     EXPECT_EQ(otherEnded, 0) << "the other page shared the ended process";
     EXPECT_EQ(other->title(), "Second");
+}
+
+// The in-app browser opens a page that asks for a new window in itself: a
+// link with target="_blank" tapped, and window.open from a tapped button,
+// each load there and are drawn in its view; no other view is made.
+TEST_F(WebViewEngineTest, TheInAppBrowserLoadsALinkToANewWindowAndAWindowOpenInItself)
+{
+    server.serve("/links", 200,
+        "<!DOCTYPE html><html><head><title>Links</title></head><body style=\"margin:0\">"
+        "<a target=\"_blank\" href=\"/green\" style=\"display:block;height:100px;background:#888\">new window</a>"
+        "<button onclick=\"window.open('/blue')\" style=\"display:block;width:100%;height:100px\">open</button>"
+        "</body></html>",
+        {}, "text/html");
+    server.serve("/green", 200, "<title>Green</title><body style=\"margin:0;background:#0f0\"></body>", {}, "text/html");
+    server.serve("/blue", 200, "<title>Blue</title><body style=\"margin:0;background:#00f\"></body>", {}, "text/html");
+    auto browserWindow = std::make_shared<Window>(Rect(0, 0, 320, 320));
+    auto root = std::make_shared<ViewController>();
+    browserWindow->setRootViewController(root);
+    browserWindow->makeKeyAndVisible();
+    auto browser = std::make_shared<SafariViewController>(server.url("/links"));
+    ASSERT_TRUE(root->presentViewController(browser, false));
+    WebView& page = *browser->webView();
+    ASSERT_TRUE(waitFor([&] { return page.title() == "Links"; })) << "the browser never showed its page";
+    const double top = page.frame().origin.y;
+
+    struct Row {
+        const char* name;
+        double tapY; // in the page
+        const char* title;
+        Color colour;
+    };
+    const Row rows[] = {
+        { "a link with target=\"_blank\"", 50, "Green", Color::greenColor() },
+        { "window.open", 150, "Blue", Color::blueColor() },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        if (page.title() != "Links") {
+            page.loadRequest(server.url("/links"));
+            ASSERT_TRUE(waitFor([&] { return page.url() == server.url("/links"); }));
+        }
+        bool drawn = false;
+        page.requestFrame([&] { drawn = true; });
+        ASSERT_TRUE(waitFor([&] { return drawn; }));
+        test::tapAt(Point(100, top + row.tapY));
+        const std::string opened = server.url(std::string("/") + (row.title[0] == 'G' ? "green" : "blue"));
+        ASSERT_TRUE(waitFor([&] { return page.url() == opened; })) << "the page asked for never loaded in the browser";
+        EXPECT_EQ(page.title(), row.title);
+        drawn = false;
+        page.requestFrame([&] { drawn = true; });
+        ASSERT_TRUE(waitFor([&] { return drawn; }));
+        test::TempFolder folder;
+        ASSERT_TRUE(Automation::snapshotScreenPNG(folder.file("browser.png")));
+        auto image = Image::imageWithContentsOfFile(folder.file("browser.png"));
+        ASSERT_TRUE(image);
+        EXPECT_TRUE(test::colorNear(pixelAt(*image, 2 * 160, static_cast<int>(2 * (top + 150))), row.colour, 0.02));
+        EXPECT_EQ(Automation::findAll({ ViewQuery::By::Class, "WebView" }).size(), 2u) << "the browser's and the fixture's";
+    }
+    root->dismissViewController(false);
+    browserWindow->setHidden(true);
 }
 
 #endif

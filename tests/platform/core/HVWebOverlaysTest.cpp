@@ -150,4 +150,36 @@ TEST_F(HVBrowserDialogsTest, ClosingTheBrowserEndsItsDialog)
     EXPECT_FALSE(ui::Automation::isTextShown("已关闭"));
 }
 
+// The page's end under a dialog (its content process gone) closes the
+// dialog as its backdrop would: a confirm answers NO, and the browser stays.
+TEST_F(HVBrowserDialogsTest, ThePagesEndClosesItsDialogs)
+{
+    for (const bool confirm : { false, true }) {
+        SCOPED_TRACE(confirm ? "confirm" : "alert");
+        answers.clear();
+        ask(confirm, "确定购买？");
+        ASSERT_TRUE(ui::Automation::isTextShown("确定购买？"));
+        m_browser->webView()->terminateContentProcess();
+        ui::Automation::advance(m_clock, 500ms);
+        EXPECT_EQ(answers, std::vector<int> { confirm ? 0 : 1 });
+        EXPECT_FALSE(ui::Automation::isTextShown("确定购买？"));
+        EXPECT_EQ(m_root->presentedViewController(), m_browser);
+    }
+}
+
+// A link or script that asks for a new window loads its page in the
+// browser, beside the page's dialogs the browser shows.
+TEST_F(HVBrowserDialogsTest, ALinkToANewWindowLoadsInTheBrowser)
+{
+    ui::WebView& web = *m_browser->webView();
+    std::vector<std::string> started;
+    ui::WebNavigationDelegate navigation;
+    navigation.didStartProvisionalNavigation = [&](const std::string& url) { started.push_back(url); };
+    web.setNavigationDelegate(navigation);
+    web.openAsPageInNewWindow("http://127.0.0.1:1/trade/7");
+    EXPECT_EQ(started, std::vector<std::string> { "http://127.0.0.1:1/trade/7" });
+    ask(false, "仍可提示");
+    EXPECT_TRUE(ui::Automation::isTextShown("仍可提示"));
+}
+
 } // namespace

@@ -132,8 +132,8 @@ TEST_F(HVWebPagesTest, BackPopsThePageUnlessADelegateDecides)
 }
 
 // Every way out of a page's alert or confirm ends it exactly once: the
-// buttons, and a tap on the backdrop followed by a late tap on the fading
-// card's button.
+// buttons, a tap on the backdrop, and the page's end (its content process
+// gone), each followed by a late tap on the fading card's button.
 TEST_F(HVWebPagesTest, APageDialogEndsOnceWhicheverWayItCloses)
 {
     enum class Kind { Alert, Confirm };
@@ -142,6 +142,7 @@ TEST_F(HVWebPagesTest, APageDialogEndsOnceWhicheverWayItCloses)
         Kind kind;
         const char* tapped; // an identifier, or null for the backdrop
         std::vector<int> answers; // 1 for YES or an alert's end, 0 for NO
+        bool pageEnds = false; // the page's content process ends instead
     };
     const std::vector<Row> rows {
         { "alert, 确定", Kind::Alert, HVAlertHelper::kConfirmIdentifier, { 1 } },
@@ -149,6 +150,8 @@ TEST_F(HVWebPagesTest, APageDialogEndsOnceWhicheverWayItCloses)
         { "confirm, 确定", Kind::Confirm, HVAlertHelper::kConfirmIdentifier, { 1 } },
         { "confirm, 取消", Kind::Confirm, HVAlertHelper::kCancelIdentifier, { 0 } },
         { "confirm, backdrop", Kind::Confirm, nullptr, { 0 } },
+        { "alert, its page ends", Kind::Alert, nullptr, { 1 }, true },
+        { "confirm, its page ends", Kind::Confirm, nullptr, { 0 }, true },
     };
     auto view = std::make_shared<HVWebView>(ui::Rect(0, 0, 300, 300));
     for (const Row& row : rows) {
@@ -164,7 +167,10 @@ TEST_F(HVWebPagesTest, APageDialogEndsOnceWhicheverWayItCloses)
         if (row.tapped) {
             ASSERT_TRUE(ui::Automation::tap({ ui::ViewQuery::By::Identifier, row.tapped }));
         } else {
-            tap(ui::Point(4, 4));
+            if (row.pageEnds)
+                view->webView()->terminateContentProcess();
+            else
+                tap(ui::Point(4, 4));
             EXPECT_EQ(answers, row.answers);
             ui::Automation::tap({ ui::ViewQuery::By::Identifier, HVAlertHelper::kConfirmIdentifier });
         }

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <functional>
 #include <string>
@@ -29,6 +30,22 @@ inline Pixel pixelAt(const gl::RgbaImage& image, int x, int y)
 inline std::string describe(const Pixel& pixel)
 {
     return "rgb(" + std::to_string(pixel.r) + ", " + std::to_string(pixel.g) + ", " + std::to_string(pixel.b) + ")";
+}
+
+// The box (x, y, width, height) of the picture sampled to `toWidth` x
+// `toHeight`, a pixel from the middle of each.
+inline gl::RgbaImage sampledFrom(const gl::RgbaImage& image, int x, int y, int width, int height, int toWidth, int toHeight)
+{
+    gl::RgbaImage sampled { toWidth, toHeight, {} };
+    for (int row = 0; row < toHeight; ++row) {
+        for (int column = 0; column < toWidth; ++column) {
+            const int fromX = std::min(image.width - 1, x + (2 * column + 1) * width / (2 * toWidth));
+            const int fromY = std::min(image.height - 1, y + (2 * row + 1) * height / (2 * toHeight));
+            const auto at = image.pixels.begin() + (static_cast<ptrdiff_t>(fromY) * image.width + fromX) * 4;
+            sampled.pixels.insert(sampled.pixels.end(), at, at + 4);
+        }
+    }
+    return sampled;
 }
 
 // How many pixels of the box [x0, x1) x [y0, y1) pass `test`.

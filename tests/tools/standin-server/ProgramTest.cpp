@@ -114,6 +114,10 @@ TEST(Program, FailsWithoutServingWhenItCannotStart)
         {"state in a missing folder", withState((folder.path() / "none" / "state.json").string()), 1,
             "cannot keep the state in"},
         {"state that is no object", withState(folder.write("state.json", "[1,").string()), 1, "holds no JSON object"},
+        {"state of another shape", withState(folder.write("shape.json", R"({"accounts":"x"})").string()), 1,
+            "has \"accounts\" that is no list; remove it to start afresh"},
+        {"state with a login of another shape", withState(folder.write("logins.json", R"({"autoLogins":{"ab":7}})").string()),
+            1, "has an auto-login that names no user id"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -10,6 +10,7 @@
 #include "vendors/trtc/TXAudioEffectManager.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -23,6 +24,21 @@ int framePeak(const std::vector<int16_t>& samples)
     for (int16_t sample : samples)
         peak = std::max(peak, std::abs(static_cast<int>(sample)));
     return peak;
+}
+
+// The 40 ms of `first` and `second` played in a frame's 20 ms: the one
+// fading into the other across the frame, so it begins as `first` does,
+// which follows the frame before, and ends as `second` does, which comes
+// before the next, and steps at neither end.
+std::vector<int16_t> compressedFrames(const std::vector<int16_t>& first, const std::vector<int16_t>& second)
+{
+    std::vector<int16_t> out(first.size());
+    const auto count = static_cast<double>(first.size());
+    for (size_t i = 0; i < out.size(); ++i) {
+        const double weight = 0.5 - 0.5 * std::cos(M_PI * static_cast<double>(i) / (count - 1));
+        out[i] = static_cast<int16_t>(std::lround(first[i] * (1 - weight) + second[i] * weight));
+    }
+    return out;
 }
 
 constexpr unsigned kCapturing = 1;
@@ -147,6 +163,7 @@ void TRTCAudioPipeline::stop()
     m_leadRaisedAt = 0;
     m_outputPlayed = false;
     m_kept.clear();
+    m_keptLoudFrames = 0;
     m_framesKept = 0;
 }
 
@@ -620,13 +637,27 @@ void TRTCAudioPipeline::playKept()
     // before it then runs into a quiet one as it did. A loud frame is never
     // cut (a voice cut one frame in two is chopped past understanding), so
     // the delay is gone by the talker's next pauses.
+    bool quietDropped = false;
     for (size_t i = 0; i + 1 < m_kept.size();) {
         if (framePeak(m_kept[i]) < TRTCPlayoutBuffer::kQuietPeak && framePeak(m_kept[i + 1]) < TRTCPlayoutBuffer::kQuietPeak) {
             m_kept.erase(m_kept.begin() + static_cast<std::ptrdiff_t>(i));
             ++m_framesDropped;
+            quietDropped = true;
         } else {
             ++i;
         }
+    }
+    // A talker who never falls quiet leaves the delay standing; once it has
+    // stood kMostQuietWait frames, it is shortened a little at a time: every
+    // kCompressEvery frames, two kept frames are played as one,
+    // time-compressed.
+    const auto smallExcess = static_cast<size_t>(TRTCPlayoutBuffer::kSmallExcessFrames);
+    m_keptLoudFrames = quietDropped || m_kept.size() <= 1 + smallExcess ? 0 : m_keptLoudFrames + 1;
+    if (m_keptLoudFrames >= kMostQuietWait) {
+        m_kept[0] = compressedFrames(m_kept[0], m_kept[1]);
+        m_kept.erase(m_kept.begin() + 1);
+        ++m_framesDropped;
+        m_keptLoudFrames = kMostQuietWait - kCompressEvery;
     }
     // The device's queue is filled to its lead and a frame of slack, led by
     // silence when it is empty and there is too little kept to lead with.

@@ -52,9 +52,11 @@ class TXAudioEffectManager;
 //   is mixed while it opens is kept (up to kMostKeptFrames) and played once
 //   it is open: heard late rather than lost. The delay that leaves is played
 //   away where the voice is quiet: any quiet frame followed by another
-//   goes, and no loud frame is ever cut. Leaving the room (stop()) never
-//   waits for a device still opening: the device is closed as soon as its
-//   open returns. The device's
+//   goes, and no loud frame is ever cut; a talker who never falls quiet
+//   for kMostQuietWait frames has two kept frames played as one, time
+//   compressed, every kCompressEvery frames after. Leaving the room
+//   (stop()) never waits for a device still opening: the device is closed
+//   as soon as its open returns. The device's
 //   queue keeps a lead of frames ahead of what plays, kOutputLead at first:
 //   a queue that ran dry gets it again (of silence where no frame is due),
 //   and a frame that would queue beyond the lead (and a frame of slack) is
@@ -88,6 +90,8 @@ public:
     static constexpr int kMostOutputLead = 4;
     static constexpr int64_t kCalmOutputFrames = 150;
     static constexpr size_t kMostKeptFrames = 250;
+    static constexpr int64_t kMostQuietWait = 50;
+    static constexpr int64_t kCompressEvery = 5;
     static constexpr std::chrono::seconds kMostDeviceWaitAtExit { 2 };
 
     // What is done with the microphone's sound.
@@ -231,6 +235,9 @@ private:
     bool m_outputTried = false;
     bool m_outputPlayed = false;
     std::deque<std::vector<int16_t>> m_kept;
+    // Frames in a row that more than a frame or two stood kept with no
+    // quiet frame to play away.
+    int64_t m_keptLoudFrames = 0;
     // Read by statistics() anywhere.
     std::atomic<int> m_outputLead { kOutputLead };
     std::atomic<int> m_outputQueued { 0 };

@@ -404,11 +404,11 @@ TEST(TrtcSpeakerTest, ACaptureDeviceSlowToOpenHoldsNothingUpAndIsHeardOnceOpen)
     DeviceProcess& talker = room.addWithCaptureDevice("talker", slow.string());
     DeviceProcess& guest = room.addWithCaptureDevice("guest", never.string());
     DeviceProcess& listener = room.add("listener");
-    for (DeviceProcess* device : { &talker, &guest }) {
-        // Allowed beforehand, the device is opened as capture starts.
-        device->command({ { "op", "setting" }, { "key", "media.microphoneAllowed" }, { "value", "YES" } });
+    // The talker is asked as capture starts; the guest allowed the
+    // microphone beforehand, so its device is opened at once.
+    guest.command({ { "op", "setting" }, { "key", "media.microphoneAllowed" }, { "value", "YES" } });
+    for (DeviceProcess* device : { &talker, &guest })
         ASSERT_TRUE(device->command(enter(*device, TRTCRoleAnchor))["ok"]) << device->errors();
-    }
     ASSERT_TRUE(listener.command(enter(listener, TRTCRoleAudience))["ok"]) << listener.errors();
     ASSERT_TRUE(talker.command(kStart)["ok"]) << talker.errors();
     ASSERT_TRUE(guest.command(kStart)["ok"]) << guest.errors();

@@ -3,7 +3,35 @@
 #include "os/foundation/RunLoop.h"
 #include "os/foundation/Settings.h"
 
+#include <algorithm>
+#include <cctype>
+
 namespace media {
+
+namespace {
+
+// The user's answer as the setting holds it: a boolean in the settings
+// file, or text from a command line ("YES", "NO", "true", "false", "1",
+// "0", in any case). Anything else is no answer.
+AudioSession::RecordPermission permissionFromSetting(const nlohmann::json& allowed)
+{
+    using RecordPermission = AudioSession::RecordPermission;
+    if (allowed.is_boolean())
+        return allowed.get<bool>() ? RecordPermission::Granted : RecordPermission::Denied;
+    if (allowed.is_number_integer() && (allowed == 0 || allowed == 1))
+        return allowed == 1 ? RecordPermission::Granted : RecordPermission::Denied;
+    if (!allowed.is_string())
+        return RecordPermission::Undetermined;
+    std::string text = allowed.get<std::string>();
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+    if (text == "yes" || text == "true" || text == "1")
+        return RecordPermission::Granted;
+    if (text == "no" || text == "false" || text == "0")
+        return RecordPermission::Denied;
+    return RecordPermission::Undetermined;
+}
+
+} // namespace
 
 AudioSession& AudioSession::shared()
 {
@@ -49,10 +77,7 @@ AudioSession::RecordPermission AudioSession::recordPermission() const
         if (m_answered != RecordPermission::Undetermined)
             return m_answered;
     }
-    const nlohmann::json allowed = foundation::Settings::shared().objectForKey(kMicrophoneAllowedSetting);
-    if (!allowed.is_boolean())
-        return RecordPermission::Undetermined;
-    return allowed.get<bool>() ? RecordPermission::Granted : RecordPermission::Denied;
+    return permissionFromSetting(foundation::Settings::shared().objectForKey(kMicrophoneAllowedSetting));
 }
 
 void AudioSession::requestRecordPermission(std::function<void(bool granted)> response)

@@ -26,7 +26,8 @@ public:
     // The category for recording while sound may play.
     static constexpr const char* kCategoryPlayAndRecord = "AVAudioSessionCategoryPlayAndRecord";
     // The setting that holds the user's answer about the microphone: true
-    // allowed, false refused; without it the user has not been asked.
+    // (or "YES", "true", "1") allowed, false (or "NO", "false", "0")
+    // refused; without it the user has not been asked.
     static constexpr const char* kMicrophoneAllowedSetting = "media.microphoneAllowed";
 
     enum class RecordPermission { Undetermined, Denied, Granted };

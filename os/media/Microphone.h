@@ -47,7 +47,15 @@ private:
 // reader that runs on the process clock never waits for the device.
 class AudioInputCaptureDevice final : public AudioInputSource {
 public:
+    // The environment variable that wires the microphone to a stream of
+    // raw 16-bit samples (a file or a named pipe) instead of the sound
+    // card's: the microphone of a machine without one, as a test machine
+    // is. Opening waits for the stream as for a device, so a pipe whose
+    // writer comes late is a device slow to open.
+    static constexpr const char* kStreamEnvironment = "OSTREL_MICROPHONE_STREAM";
+
     // Null when there is no capture device (OpenAL's null output has none).
+    // Can take as long as the device takes to answer.
     [[nodiscard]] static std::unique_ptr<AudioInputCaptureDevice> open();
     ~AudioInputCaptureDevice() override;
     AudioInputCaptureDevice(const AudioInputCaptureDevice&) = delete;
@@ -72,13 +80,26 @@ private:
 //    the machine has one;
 // 4. silence, with a system-log line saying why each time the microphone
 //    falls back to it or the reason changes.
+// The first call that may wait and finds the device allowed opens it,
+// which takes as long as the device does.
 //
 // Thread: any thread.
 class Microphone {
 public:
     static constexpr const char* kFileSetting = "media.microphoneFile";
 
-    static std::shared_ptr<AudioInputSource> source();
+    enum class DeviceOpening {
+        // Opens the device when it is to be opened; silence while another
+        // thread opens it.
+        Wait,
+        // Null instead of opening the device, while another thread opens
+        // it, and while the user has not been asked for the microphone:
+        // for a caller that must never wait (it opens the device on a
+        // thread of its own).
+        DontWait,
+    };
+
+    static std::shared_ptr<AudioInputSource> source(DeviceOpening opening = DeviceOpening::Wait);
     // Null gives the choice back to the file, the device and silence.
     static void setInjectedSource(std::shared_ptr<AudioInputSource> source);
 };

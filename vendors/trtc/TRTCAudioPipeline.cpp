@@ -4,11 +4,13 @@
 #include "os/foundation/Thread.h"
 #include "os/foundation/WebSocketClient.h"
 #include "os/media/AudioOutput.h"
+#include "os/media/AudioSession.h"
 #include "os/media/Microphone.h"
 #include "vendors/trtc/TRTCCloudDelegate.h"
 #include "vendors/trtc/TXAudioEffectManager.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -22,6 +24,21 @@ int framePeak(const std::vector<int16_t>& samples)
     for (int16_t sample : samples)
         peak = std::max(peak, std::abs(static_cast<int>(sample)));
     return peak;
+}
+
+// The 40 ms of `first` and `second` played in a frame's 20 ms: the one
+// fading into the other across the frame, so it begins as `first` does,
+// which follows the frame before, and ends as `second` does, which comes
+// before the next, and steps at neither end.
+std::vector<int16_t> compressedFrames(const std::vector<int16_t>& first, const std::vector<int16_t>& second)
+{
+    std::vector<int16_t> out(first.size());
+    const auto count = static_cast<double>(first.size());
+    for (size_t i = 0; i < out.size(); ++i) {
+        const double weight = 0.5 - 0.5 * std::cos(M_PI * static_cast<double>(i) / (count - 1));
+        out[i] = static_cast<int16_t>(std::lround(first[i] * (1 - weight) + second[i] * weight));
+    }
+    return out;
 }
 
 constexpr unsigned kCapturing = 1;
@@ -146,9 +163,8 @@ void TRTCAudioPipeline::stop()
     m_leadRaisedAt = 0;
     m_outputPlayed = false;
     m_kept.clear();
+    m_keptLoudFrames = 0;
     m_framesKept = 0;
-    m_keptStanding = 0;
-    m_keptDraining = false;
 }
 
 bool TRTCAudioPipeline::waitForDevicesOpening(std::chrono::milliseconds bound)
@@ -160,10 +176,8 @@ bool TRTCAudioPipeline::waitForDevicesOpening(std::chrono::milliseconds bound)
 
 void TRTCAudioPipeline::setLocalAudio(LocalAudio local)
 {
-    // The first look at the microphone opens it; later looks on the sound
-    // thread find it open.
     if (local.capturing && !(m_local & kCapturing))
-        media::Microphone::source();
+        openMicrophone();
     m_local = (local.capturing ? kCapturing : 0) | (local.muted ? kMuted : 0) | (local.sending ? kSending : 0);
     // Woken, the sound thread tells the service of a change of sending now
     // rather than with its next frame.
@@ -172,6 +186,38 @@ void TRTCAudioPipeline::setLocalAudio(LocalAudio local)
         m_localChanged = true;
     }
     m_wake.notify_all();
+}
+
+void TRTCAudioPipeline::openMicrophone()
+{
+    // A sound file or an injected source is found here at once; the
+    // microphone itself is asked for first, as any app must, and opened
+    // once the answer came. The sound thread hears silence until it is
+    // open, and never waits for it.
+    if (media::Microphone::source(media::Microphone::DeviceOpening::DontWait))
+        return;
+    media::AudioSession::shared().requestRecordPermission([](bool) {
+        if (media::Microphone::source(media::Microphone::DeviceOpening::DontWait))
+            return;
+        // Opening a device can take seconds, or never end: on a thread of
+        // its own, which a room left or the app's end does not wait for
+        // (the exit a moment at most).
+        waitForOpenersAtExit();
+        OpenersInFlight& openers = openersInFlight();
+        {
+            std::lock_guard lock(openers.mutex);
+            ++openers.count;
+        }
+        std::thread([&openers] {
+            foundation::setCurrentThreadName("trtc.microphone");
+            media::Microphone::source(media::Microphone::DeviceOpening::Wait);
+            {
+                std::lock_guard lock(openers.mutex);
+                --openers.count;
+            }
+            openers.done.notify_all();
+        }).detach();
+    });
 }
 
 void TRTCAudioPipeline::setFrameDelegate(std::weak_ptr<TRTCAudioFrameDelegate> delegate)
@@ -339,7 +385,9 @@ bool TRTCAudioPipeline::captureFrame(const LocalAudio& local, std::vector<int16_
 {
     if (!local.capturing)
         return false;
-    media::Microphone::source()->read(own.data(), kFrameSamples, kSampleRate, 1);
+    // Silence until the microphone is open.
+    if (const auto microphone = media::Microphone::source(media::Microphone::DeviceOpening::DontWait))
+        microphone->read(own.data(), kFrameSamples, kSampleRate, 1);
     m_effects.process(own.data(), kFrameSamples);
     const int volume = m_captureVolume;
     if (volume != 100) {
@@ -583,24 +631,34 @@ void TRTCAudioPipeline::keep(const std::vector<int16_t>& mixed)
 
 void TRTCAudioPipeline::playKept()
 {
-    // Beyond the frame due now, what is kept is delay. Quiet frames ahead
-    // of it go at once: nobody hears them missing. More than a frame or two
-    // that stands for a window is a backlog, played away down to nothing by
-    // every other frame, as a playout buffer plays away a stall's.
-    while (m_kept.size() > 1 && framePeak(m_kept.front()) < TRTCPlayoutBuffer::kQuietPeak) {
-        m_kept.pop_front();
-        ++m_framesDropped;
+    // Beyond the frame due now, what is kept is delay. It is played away
+    // where the voice is quiet: a quiet frame followed by another quiet one
+    // goes, wherever it stands, as nobody hears it missing and the frame
+    // before it then runs into a quiet one as it did. A loud frame is never
+    // cut (a voice cut one frame in two is chopped past understanding), so
+    // the delay is gone by the talker's next pauses.
+    bool quietDropped = false;
+    for (size_t i = 0; i + 1 < m_kept.size();) {
+        if (framePeak(m_kept[i]) < TRTCPlayoutBuffer::kQuietPeak && framePeak(m_kept[i + 1]) < TRTCPlayoutBuffer::kQuietPeak) {
+            m_kept.erase(m_kept.begin() + static_cast<std::ptrdiff_t>(i));
+            ++m_framesDropped;
+            quietDropped = true;
+        } else {
+            ++i;
+        }
     }
+    // A talker who never falls quiet leaves the delay standing; once it has
+    // stood kMostQuietWait frames, it is shortened a little at a time: every
+    // kCompressEvery frames, two kept frames are played as one,
+    // time-compressed.
     const auto smallExcess = static_cast<size_t>(TRTCPlayoutBuffer::kSmallExcessFrames);
-    m_keptStanding = m_kept.size() > 1 + smallExcess ? m_keptStanding + 1 : 0;
-    if (m_keptStanding >= TRTCPlayoutBuffer::kWindowFrames)
-        m_keptDraining = true;
-    if (m_keptDraining && m_kept.size() > 1 && m_framesRun % 2 == 0) {
-        m_kept.pop_front();
+    m_keptLoudFrames = quietDropped || m_kept.size() <= 1 + smallExcess ? 0 : m_keptLoudFrames + 1;
+    if (m_keptLoudFrames >= kMostQuietWait) {
+        m_kept[0] = compressedFrames(m_kept[0], m_kept[1]);
+        m_kept.erase(m_kept.begin() + 1);
         ++m_framesDropped;
+        m_keptLoudFrames = kMostQuietWait - kCompressEvery;
     }
-    if (m_kept.size() <= 1)
-        m_keptDraining = false;
     // The device's queue is filled to its lead and a frame of slack, led by
     // silence when it is empty and there is too little kept to lead with.
     int free = m_output->freeBuffers();

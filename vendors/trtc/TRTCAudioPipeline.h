@@ -33,8 +33,8 @@ class TXAudioEffectManager;
 // so that a busy main thread never holds it up. Every 20 ms of the process
 // clock (the pace at which a microphone delivers and a speaker takes sound)
 // it runs one frame:
-// - the own capture, when local audio is started: read from the microphone,
-//   through the voice effects, scaled by the capture volume, silenced while
+// - the own capture, when local audio is started: read from the microphone
+//   (silence until it is open, see setLocalAudio), through the voice effects, scaled by the capture volume, silenced while
 //   muted, and sent on the link while sending is on. Capture, mute and
 //   sending are set together (setLocalAudio), and each frame takes them as
 //   one, so a frame captured after sending was switched on is sent. This
@@ -51,10 +51,12 @@ class TXAudioEffectManager;
 //   holds up the frames this client captures and sends, nor the mix. What
 //   is mixed while it opens is kept (up to kMostKeptFrames) and played once
 //   it is open: heard late rather than lost. The delay that leaves is played
-//   away as a playout buffer plays away a backlog: quiet frames at once,
-//   and every other frame once more than a frame or two has stood for a
-//   window. Leaving the room (stop()) never waits for a device still
-//   opening: the device is closed as soon as its open returns. The device's
+//   away where the voice is quiet: any quiet frame followed by another
+//   goes, and no loud frame is ever cut; a talker who never falls quiet
+//   for kMostQuietWait frames has two kept frames played as one, time
+//   compressed, every kCompressEvery frames after. Leaving the room
+//   (stop()) never waits for a device still opening: the device is closed
+//   as soon as its open returns. The device's
 //   queue keeps a lead of frames ahead of what plays, kOutputLead at first:
 //   a queue that ran dry gets it again (of silence where no frame is due),
 //   and a frame that would queue beyond the lead (and a frame of slack) is
@@ -87,7 +89,9 @@ public:
     static constexpr int kOutputLead = 2;
     static constexpr int kMostOutputLead = 4;
     static constexpr int64_t kCalmOutputFrames = 150;
-    static constexpr size_t kMostKeptFrames = 150;
+    static constexpr size_t kMostKeptFrames = 250;
+    static constexpr int64_t kMostQuietWait = 50;
+    static constexpr int64_t kCompressEvery = 5;
     static constexpr std::chrono::seconds kMostDeviceWaitAtExit { 2 };
 
     // What is done with the microphone's sound.
@@ -124,10 +128,12 @@ public:
     void setFrameDelegate(std::weak_ptr<TRTCAudioFrameDelegate> delegate);
     // All at once, for the frames from the next one on; the service is told
     // of a change of sending by the sound thread, in order with the frames.
-    // Turning capture on finds the microphone here, so that opening its file
-    // or device (which can take a good part of a second) never holds up the
-    // sound thread's frames. start() turns sending off: a new link's service
-    // has been told nothing.
+    // Turning capture on finds the microphone: a sound file here, so that
+    // opening it never holds up the sound thread's frames; the microphone
+    // itself once the user was asked for it, opened on a thread of its own
+    // (a device can take seconds to answer, or never does), with silence
+    // captured until it is open. start() turns sending off: a new link's
+    // service has been told nothing.
     void setLocalAudio(LocalAudio local);
     void setRemoteMuted(bool mute) { m_remoteMuted = mute; }
     void setCaptureVolume(int volume) { m_captureVolume = volume; }
@@ -169,6 +175,8 @@ private:
     // Deepens or relaxes the output lead for a wake-up that found
     // `dueFrames` frames due.
     void noteLateness(int64_t dueFrames);
+    // Finds the microphone as capture is turned on (see setLocalAudio).
+    static void openMicrophone();
     // Starts opening the sound device off this thread, once.
     void openOutput();
     // Takes the device once it opened.
@@ -227,10 +235,9 @@ private:
     bool m_outputTried = false;
     bool m_outputPlayed = false;
     std::deque<std::vector<int16_t>> m_kept;
-    // Frames in a row that more than a frame or two stood kept, and whether
-    // that backlog is being played away.
-    int64_t m_keptStanding = 0;
-    bool m_keptDraining = false;
+    // Frames in a row that more than a frame or two stood kept with no
+    // quiet frame to play away.
+    int64_t m_keptLoudFrames = 0;
     // Read by statistics() anywhere.
     std::atomic<int> m_outputLead { kOutputLead };
     std::atomic<int> m_outputQueued { 0 };

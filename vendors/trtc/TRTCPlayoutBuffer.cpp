@@ -9,7 +9,9 @@ namespace vendors::trtc {
 namespace {
 
 constexpr size_t kShortestPeriod = 40; // 1.2 kHz at 48 kHz
-constexpr size_t kLongestPeriod = 480; // 100 Hz
+constexpr size_t kLongestPeriod = 800; // 60 Hz, below a low man's voice
+// A lag that repeats the sound less alike than this is no pitch period.
+constexpr double kLeastPeriodScore = 0.5;
 // A stretched frame fades in and out over this part of its length each.
 constexpr size_t kFadeParts = 4;
 
@@ -21,25 +23,26 @@ int peakOfFrame(const std::vector<int16_t>& frame)
     return peak;
 }
 
-// The lag at which the end of the frame best repeats what came before it:
+// The lag at which the end of `sound` best repeats what came before it:
 // its pitch period where it has one, to a fraction of a sample. The
 // shortest lag that matches better than its neighbours and nearly as well
 // as the best, so a steady tone gives its own period rather than a multiple
 // of it; then the peak of a parabola through that lag's score and its
 // neighbours', as a tone's period is seldom a whole number of samples.
-double pitchPeriod(const std::vector<int16_t>& frame)
+// Lags up to `longest` are searched; 0 when none repeats the sound.
+double pitchPeriod(const std::vector<int16_t>& sound, size_t longest)
 {
-    const size_t count = frame.size();
-    const size_t window = count - kLongestPeriod;
-    std::vector<double> scores(kLongestPeriod + 2, 0.0);
+    const size_t count = sound.size();
+    const size_t window = count - longest;
+    std::vector<double> scores(longest + 2, 0.0);
     double best = 0;
-    for (size_t lag = kShortestPeriod - 1; lag <= kLongestPeriod; ++lag) {
+    for (size_t lag = kShortestPeriod - 1; lag <= longest; ++lag) {
         double both = 0;
         double now = 0;
         double then = 0;
         for (size_t i = count - window; i < count; ++i) {
-            const double a = frame[i];
-            const double b = frame[i - lag];
+            const double a = sound[i];
+            const double b = sound[i - lag];
             both += a * b;
             now += a * a;
             then += b * b;
@@ -48,7 +51,9 @@ double pitchPeriod(const std::vector<int16_t>& frame)
         if (lag >= kShortestPeriod)
             best = std::max(best, scores[lag]);
     }
-    for (size_t lag = kShortestPeriod; lag < kLongestPeriod; ++lag) {
+    if (best < kLeastPeriodScore)
+        return 0;
+    for (size_t lag = kShortestPeriod; lag < longest; ++lag) {
         const double before = scores[lag - 1];
         const double after = scores[lag + 1];
         if (scores[lag] < before || scores[lag] < after || scores[lag] < best - 0.05)
@@ -57,61 +62,80 @@ double pitchPeriod(const std::vector<int16_t>& frame)
         const double offset = curve < 0 ? std::clamp(0.5 * (before - after) / curve, -0.5, 0.5) : 0.0;
         return static_cast<double>(lag) + offset;
     }
-    return static_cast<double>(kLongestPeriod);
+    return 0;
 }
 
-// Raised-cosine weight from 0 at `i` = 0 to 1 at `i` = `length`.
-double rising(size_t i, size_t length)
+// Raised-cosine weight from 0 at `part` = 0 to 1 at `part` = 1.
+double rising(double part)
 {
-    return 0.5 - 0.5 * std::cos(M_PI * static_cast<double>(i) / static_cast<double>(length));
+    return 0.5 - 0.5 * std::cos(M_PI * part);
 }
 
 // The sound of `last` held for one frame more, played between `last` and
-// `next`: its last pitch period repeated a whole number of times and
-// resampled to the frame's length (for one frame, a pitch change of a few
-// per cent for most voices, up to a fifth for the lowest, whose period fits
-// a frame fewer times). Its ends are faded into the frames beside it: it
-// begins as `next` begins, which is what follows `last`, and ends as `last`
-// ends, which is what comes before `next`, so neither join steps whatever
-// the pitch (a pitch that glides only blends the held period with the
-// frames beside it).
+// `next`: a stretch of the sound's end (`before` and `last` one after the
+// other; `before` may be empty) repeated a whole number of times and
+// resampled to the frame's length. The stretch is the last pitch period
+// where there is one (for one frame, a pitch change of a few per cent for
+// most voices, up to a fifth on average for the lowest, whose period fits
+// a frame fewer times); where nothing repeats, half a frame. Each repeat
+// fades across its whole length from the stretch into the stretch before
+// it, which ends where the stretch begins, so a repeat meets the next one
+// without a step also where the period was read wrong or the pitch glides.
+// Its ends are faded into the frames beside it: it begins as `next`
+// begins, which is what follows `last`, and ends as `last` ends, which is
+// what comes before `next`, so neither join steps whatever the pitch.
 // A frame too short to search is held as it is.
-std::vector<int16_t> stretchedFrame(const std::vector<int16_t>& last, const std::vector<int16_t>& next)
+std::vector<int16_t> stretchedFrame(
+    const std::vector<int16_t>& before, const std::vector<int16_t>& last, const std::vector<int16_t>& next)
 {
     const size_t count = last.size();
-    if (count < 2 * kLongestPeriod || next.size() != count)
+    if (count < 2 * kShortestPeriod || next.size() != count)
         return last;
-    const double period = pitchPeriod(last);
+    std::vector<int16_t> sound;
+    if (before.size() == count)
+        sound = before;
+    sound.insert(sound.end(), last.begin(), last.end());
+    // Two periods of sound are needed behind the end, and a window to
+    // compare them over.
+    const size_t longest = std::min(kLongestPeriod, sound.size() / 2 - 1);
+    double period = pitchPeriod(sound, longest);
+    if (period <= 0)
+        period = std::min(static_cast<double>(count / 2), static_cast<double>(longest));
     const double periods = std::max(1.0, std::round(static_cast<double>(count) / period));
-    // `last` read between its samples.
+    // The repeats are read at the speed that fits them to the frame, reached
+    // gradually from the speed they were spoken at, at both ends: the frame
+    // begins and ends in the pitch of the frames beside it. Where it is read
+    // faster than spoken, the sound moves more from one sample to the next;
+    // softened somewhat more than it is sped up (the softening itself moves
+    // the sound too), it moves no more than the voice does.
+    const double frame = static_cast<double>(count);
+    const double faster = periods * period / frame - 1;
+    const auto speedAt = [&](double i) { return 1 + faster * (1 - std::cos(2 * M_PI * i / frame)); };
+    const auto readAt = [&](double i) { return i + faster * (i - frame / (2 * M_PI) * std::sin(2 * M_PI * i / frame)); };
+    const double end = static_cast<double>(sound.size());
+    // The sound read between its samples.
     const auto sampleAt = [&](double position) {
-        const auto whole = std::min(static_cast<size_t>(position), count - 2);
+        position = std::clamp(position, 0.0, end - 1);
+        const auto whole = std::min(static_cast<size_t>(position), sound.size() - 2);
         const double part = position - static_cast<double>(whole);
-        return last[whole] * (1 - part) + last[whole + 1] * part;
+        return sound[whole] * (1 - part) + sound[whole + 1] * part;
     };
-    // The last period read at `x` samples into it, repeated: read between
-    // samples, so that a period of a fraction of a sample more or less
-    // meets its own start again without a step. Past the frame's last
-    // sample it goes on to the period's start.
-    const double start = static_cast<double>(count) - period;
-    const double afterEnd = sampleAt(start);
+    // The stretch read at `x` samples into it, repeated.
     const auto held = [&](double x) {
-        const double position = start + std::fmod(x, period);
-        const double end = static_cast<double>(count - 1);
-        if (position <= end)
-            return sampleAt(position);
-        const double part = position - end;
-        return last[count - 1] * (1 - part) + afterEnd * part;
+        const double into = std::fmod(x, period);
+        const double weight = rising(into / period);
+        return sampleAt(end - period + into) * (1 - weight) + sampleAt(end - 2 * period + into) * weight;
     };
     const size_t fade = count / kFadeParts;
     std::vector<int16_t> out(count);
     for (size_t i = 0; i < count; ++i) {
-        double value = held(static_cast<double>(i) * periods * period / static_cast<double>(count));
+        const auto at = static_cast<double>(i);
+        double value = std::min(1.0, std::pow(speedAt(at), -1.5)) * held(readAt(at));
         if (i < fade) {
-            const double weight = rising(i, fade);
+            const double weight = rising(static_cast<double>(i) / static_cast<double>(fade));
             value = next[i] * (1 - weight) + value * weight;
         } else if (i >= count - fade) {
-            const double weight = rising(i - (count - fade) + 1, fade);
+            const double weight = rising(static_cast<double>(i - (count - fade) + 1) / static_cast<double>(fade));
             value = value * (1 - weight) + last[i] * weight;
         }
         out[i] = static_cast<int16_t>(std::clamp(std::lround(value), -32768L, 32767L));
@@ -177,6 +201,7 @@ bool TRTCPlayoutBuffer::pop(std::vector<int16_t>& out, TimePoint now)
         m_backlogPops = 0;
         m_draining = false;
         m_shallowPops = 0;
+        m_nextFollowsLast = false;
         return false;
     }
     // After a gap the concealment goes on until the depth is back, so the
@@ -193,18 +218,27 @@ bool TRTCPlayoutBuffer::pop(std::vector<int16_t>& out, TimePoint now)
         // Skips a frame of the standing delay.
         takeFront();
         ++m_skipped;
+        m_nextFollowsLast = false;
     }
     m_playing = true;
     m_concealing = 0;
     if (stretchDue()) {
-        out = stretchedFrame(m_last, m_frames.front());
+        out = stretchedFrame(m_beforeLast, m_last, m_frames.front());
+        // It ends as the last frame ends: the next frame follows it.
+        m_beforeLast = std::move(m_last);
         m_last = out;
+        m_nextFollowsLast = true;
         m_shallowPops = 0;
         ++m_stretched;
         return true;
     }
     out = takeFront();
+    if (m_nextFollowsLast)
+        m_beforeLast = std::move(m_last);
+    else
+        m_beforeLast.clear();
     m_last = out;
+    m_nextFollowsLast = true;
     if (m_target > kStartFrames && m_pops - std::max(m_lastMissing, m_lastLowered) >= kCalmFrames) {
         --m_target;
         m_lastLowered = m_pops;
@@ -263,6 +297,7 @@ bool TRTCPlayoutBuffer::conceal(std::vector<int16_t>& out)
 {
     if (m_concealing == 0)
         noteMissing();
+    m_nextFollowsLast = false;
     if (m_concealing >= kConcealFrames || m_last.empty()) {
         // Faded out: silent until the target depth has gathered again.
         m_playing = false;

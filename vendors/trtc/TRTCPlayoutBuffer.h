@@ -49,10 +49,11 @@ namespace vendors::trtc {
 //   while frames keep coming (a frame that came late once and was absorbed
 //   leaves the buffer that much shallower for good, with nothing concealed
 //   to rebuild it) is built back by a stretched frame: the sound of the last
-//   frame held for one frame more, its last pitch period repeated and
-//   resampled to a frame's length, its start faded in from the next frame's
-//   and its end faded out into the last frame's, so it joins both without a
-//   step whatever the pitch. It is played at a quiet moment (the last frame
+//   frame held for one frame more, its last pitch period (down to 60 Hz,
+//   read over the last two frames) repeated, each repeat faded into the
+//   period before it, and resampled to a frame's length, its start faded
+//   in from the next frame's and its end faded out into the last frame's,
+//   so it steps nowhere whatever the pitch. It is played at a quiet moment (the last frame
 //   and the next one both below kQuietPeak) when one comes within
 //   kMostStretchWait pops, else then.
 // - A sender that stopped (its sound became unavailable, or it left) is
@@ -120,6 +121,12 @@ private:
     bool m_playing = false;
     size_t m_target = kStartFrames;
     std::vector<int16_t> m_last;
+    // The frame played before m_last, for a pitch period too long to read
+    // in one frame.
+    std::vector<int16_t> m_beforeLast;
+    // Whether the next frame held follows m_last in the stream: no gap,
+    // concealment or skipped frame came between them.
+    bool m_nextFollowsLast = false;
     // Frames left before the marked end of the stream; -1 without one.
     int64_t m_framesBeforeEnd = -1;
     int m_concealing = 0;

@@ -141,20 +141,29 @@ TEST_F(AudioRecorderTest, SilenceByDefaultAndNoFileWithoutARecording)
 TEST_F(AudioRecorderTest, MicrophonePermissionFollowsTheSetting)
 {
     struct Case {
-        std::optional<bool> setting;
+        nlohmann::json setting;
         AudioSession::RecordPermission before;
         bool granted;
     };
+    // The settings file holds a boolean; a command line's --setting gives
+    // text.
     const Case cases[] = {
-        { std::nullopt, AudioSession::RecordPermission::Undetermined, true },
+        { nullptr, AudioSession::RecordPermission::Undetermined, true },
         { true, AudioSession::RecordPermission::Granted, true },
         { false, AudioSession::RecordPermission::Denied, false },
+        { "YES", AudioSession::RecordPermission::Granted, true },
+        { "NO", AudioSession::RecordPermission::Denied, false },
+        { "true", AudioSession::RecordPermission::Granted, true },
+        { "False", AudioSession::RecordPermission::Denied, false },
+        { "1", AudioSession::RecordPermission::Granted, true },
+        { "0", AudioSession::RecordPermission::Denied, false },
+        { "maybe", AudioSession::RecordPermission::Undetermined, true },
     };
     AudioSession& session = AudioSession::shared();
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.setting.dump());
         session.resetRecordPermissionForTesting();
-        foundation::Settings::shared().setOverride(AudioSession::kMicrophoneAllowedSetting,
-            c.setting ? nlohmann::json(*c.setting) : nlohmann::json());
+        foundation::Settings::shared().setOverride(AudioSession::kMicrophoneAllowedSetting, c.setting);
         EXPECT_EQ(session.recordPermission(), c.before);
         std::optional<bool> answer;
         session.requestRecordPermission([&](bool granted) { answer = granted; });

@@ -4,6 +4,18 @@
 
 #include "VoiceRoomTestSupport.h"
 
+#include "os/foundation/Settings.h"
+#include "os/media/AudioSession.h"
+#include "os/media/Microphone.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace voiceroomtest {
 namespace {
 
@@ -189,6 +201,45 @@ TEST_F(VoiceRoomTest, ASecondExitDoesNothingAndTheOwnersExitEndsTheRoomForTheMem
     EXPECT_TRUE(until([&] { return !owner.model->isExitingRoom(); }));
     EXPECT_FALSE(imServer.state()["groups"].contains("4242"));
     EXPECT_EQ(member.client.roomId(), 0u);
+}
+
+// Phones whose microphone is their capture device (no sound file), allowed
+// from a command line's "YES", and the device slow to open: nobody writes
+// its pipe, and only a watchdog lets it open after a long while, so that a
+// phone held by it comes back at all. The owner's creation takes seat 0
+// with the microphone on, a member enters, and the owner leaves, each
+// while the device still opens.
+TEST_F(VoiceRoomTest, AMicrophoneSlowToOpenHoldsNeitherTheCreationNorAnEntryNorALeave)
+{
+    media::Microphone::setInjectedSource(nullptr);
+    foundation::Settings::shared().setOverride(media::AudioSession::kMicrophoneAllowedSetting, "YES");
+    const std::string pipe = home.path() + "/microphone.fifo";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    ::setenv(media::AudioInputCaptureDevice::kStreamEnvironment, pipe.c_str(), 1);
+    std::atomic<bool> done { false };
+    std::atomic<bool> released { false };
+    std::thread watchdog([&] {
+        const auto deadline = std::chrono::steady_clock::now() + 30s;
+        while (!done && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(1ms);
+        released = !done;
+        // The device opens; one nobody opened yet takes no writer.
+        const int writer = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (writer >= 0)
+            ::close(writer);
+    });
+
+    Device& owner = ownerInRoom();
+    EXPECT_TRUE(owner.model->voiceMicorphone());
+    memberInRoom();
+    owner.model->exitRoom();
+    EXPECT_TRUE(until([&] { return !owner.model->isExitingRoom(); }));
+    EXPECT_FALSE(released) << "the phone waited for its microphone";
+
+    done = true;
+    watchdog.join();
+    ::unsetenv(media::AudioInputCaptureDevice::kStreamEnvironment);
+    foundation::Settings::shared().setOverride(media::AudioSession::kMicrophoneAllowedSetting, nullptr);
 }
 
 TEST_F(VoiceRoomTest, NoticesAndChatLinesTrimAFullListButRequestLinesDoNot)

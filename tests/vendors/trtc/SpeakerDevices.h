@@ -87,9 +87,22 @@ private:
     int64_t m_position = 0;
 };
 
+// Sample `n` of a coded voice of `frequency` Hz (as CodedVoices speaks
+// it: frame k at the level of code k) that talks `talk` frames, then
+// pauses `pause` frames in silence, and so on; the frames of a pause keep
+// their numbers, so the codes after it show how long it was.
+inline double talkSample(double frequency, int64_t talk, int64_t pause, int64_t n)
+{
+    const int64_t frame = n / static_cast<int64_t>(kFrame);
+    if (frame % (talk + pause) >= talk)
+        return 0;
+    const double level = CodedVoices::kCodeBase + CodedVoices::kCodeStep * static_cast<double>(frame % CodedVoices::kCodes);
+    return level * std::sin(2 * M_PI * frequency * static_cast<double>(n % static_cast<int64_t>(kFrame)) / 48000.0);
+}
+
 // The voices a device's microphone can speak, by name: "coded:F" (a coded
-// voice of F Hz, see CodedVoices), "tone:F:LEVEL" (toneSample) and
-// "vowel:FROM:TO:LEVEL" (vowelSample).
+// voice of F Hz, see CodedVoices), "talk:F:TALK:PAUSE" (talkSample),
+// "tone:F:LEVEL" (toneSample) and "vowel:FROM:TO:LEVEL" (vowelSample).
 inline std::shared_ptr<media::AudioInputSource> voiceNamed(const std::string& name)
 {
     std::vector<double> numbers;
@@ -97,6 +110,11 @@ inline std::shared_ptr<media::AudioInputSource> voiceNamed(const std::string& na
         numbers.push_back(std::atof(name.c_str() + at + 1));
     if (name.rfind("coded:", 0) == 0 && numbers.size() == 1)
         return std::make_shared<CodedVoices>(numbers);
+    if (name.rfind("talk:", 0) == 0 && numbers.size() == 3) {
+        const auto talk = static_cast<int64_t>(numbers[1]);
+        const auto pause = static_cast<int64_t>(numbers[2]);
+        return std::make_shared<SampledVoice>([=](int64_t n) { return talkSample(numbers[0], talk, pause, n); });
+    }
     if (name.rfind("tone:", 0) == 0 && numbers.size() == 2)
         return std::make_shared<SampledVoice>([=](int64_t n) { return toneSample(numbers[0], numbers[1], n); });
     if (name.rfind("vowel:", 0) == 0 && numbers.size() == 3)
@@ -136,7 +154,10 @@ public:
     {
         foundation::setClock(&m_clock);
         foundation::Settings::shared().setOverride(vendors::trtc::TRTCCloud::kServiceUrlSetting, std::getenv(kDeviceService));
-        media::Microphone::setInjectedSource(voiceNamed(std::getenv(kDeviceVoice) ? std::getenv(kDeviceVoice) : ""));
+        // Without a voice the microphone is the machine's: the capture device
+        // the process was given, if any.
+        if (const char* voice = std::getenv(kDeviceVoice); voice && *voice)
+            media::Microphone::setInjectedSource(voiceNamed(voice));
         m_client = std::make_unique<vendors::trtc::TRTCCloud>();
         m_client->setDelegate(m_events);
         m_client->setAudioFrameDelegate(m_events);
@@ -193,6 +214,8 @@ private:
                                     static_cast<TRTCRoleType>(command.value("role", 21))),
                 vendors::trtc::TRTCAppSceneVoiceChatRoom);
             reply["ok"] = runUntil([&] { return m_client->isInRoom(); });
+        } else if (op == "setting") {
+            foundation::Settings::shared().setOverride(command.value("key", ""), command.value("value", nlohmann::json()));
         } else if (op == "startLocalAudio") {
             m_client->startLocalAudio();
         } else if (op == "stopLocalAudio") {
@@ -319,8 +342,10 @@ inline bool servesDevice()
 // One client in a process of its own.
 class DeviceProcess {
 public:
+    // `microphone`: the stream its capture device reads (see
+    // AudioInputCaptureDevice::kStreamEnvironment), or none.
     DeviceProcess(const std::string& testName, const std::filesystem::path& folder, const std::string& name,
-        const std::string& serviceUrl, const std::string& voice)
+        const std::string& serviceUrl, const std::string& voice, const std::string& microphone = {})
         : m_name(name)
         , m_fifo((folder / (name + ".wav")).string())
         , m_errors((folder / (name + ".stderr")).string())
@@ -344,10 +369,11 @@ public:
         posix_spawn_file_actions_adddup2(&actions, replies[1], kDeviceReplyFd);
         posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
         posix_spawn_file_actions_addopen(&actions, 2, m_errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        m_pid = testsupport::spawnWithWaveDriver(testName, config,
-            { std::string(kDeviceChild) + "=1", std::string(kDeviceFifo) + "=" + m_fifo,
-                std::string(kDeviceService) + "=" + serviceUrl, std::string(kDeviceVoice) + "=" + voice },
-            &actions);
+        std::vector<std::string> variables { std::string(kDeviceChild) + "=1", std::string(kDeviceFifo) + "=" + m_fifo,
+            std::string(kDeviceService) + "=" + serviceUrl, std::string(kDeviceVoice) + "=" + voice };
+        if (!microphone.empty())
+            variables.push_back(std::string(media::AudioInputCaptureDevice::kStreamEnvironment) + "=" + microphone);
+        m_pid = testsupport::spawnWithWaveDriver(testName, config, variables, &actions);
         posix_spawn_file_actions_destroy(&actions);
         ::close(commands[0]);
         ::close(replies[1]);
@@ -476,6 +502,17 @@ public:
         m_devices.push_back(std::make_unique<DeviceProcess>(m_testName, m_folder, name, url, voice));
         return *m_devices.back();
     }
+    // A client whose microphone is the machine's capture device, which
+    // hears the stream at `microphone` (a file, or a pipe: the device opens
+    // once someone writes to it).
+    DeviceProcess& addWithCaptureDevice(const std::string& name, const std::string& microphone)
+    {
+        const std::string url = foundation::Settings::shared().stringForKey(vendors::trtc::TRTCCloud::kServiceUrlSetting);
+        m_devices.push_back(std::make_unique<DeviceProcess>(m_testName, m_folder, name, url, "", microphone));
+        return *m_devices.back();
+    }
+
+    const std::filesystem::path& folder() const { return m_folder; }
 
     // `frames` times, each client in turn runs a frame (but `resting`, the
     // first time: its clock is a frame behind the others' from then on, so

@@ -358,10 +358,11 @@ TEST(TrtcPlayoutBufferTest, AFrameOrTwoEarlyWaitsForAQuietMomentWhileABacklogDra
 
 // A buffer a frame short stretches a frame at once where a loud voice never
 // falls quiet: whatever the pitch and wherever the frame lands in the
-// voice's cycle, its joins with the frames beside it step no more than the
-// voice itself does from one sample to the next. Tones from a low voice's
-// pitch up, and a vowel whose pitch glides, each with the frame lost at
-// several places.
+// voice's cycle, neither its joins with the frames beside it nor anything
+// inside it step more than the voice itself does from one sample to the
+// next. Tones from a low voice's pitch up, vowels whose period is longer
+// than half a frame (below 100 Hz), and vowels whose pitch glides, each
+// with the frame lost at several places.
 TEST(TrtcPlayoutBufferTest, AStretchedFrameJoinsTheFramesBesideItWithoutAStep)
 {
     struct Case {
@@ -375,6 +376,12 @@ TEST(TrtcPlayoutBufferTest, AStretchedFrameJoinsTheFramesBesideItWithoutAStep)
         { "555 Hz", [](int64_t n) { return toneSample(555, 26000, n); } },
         { "850 Hz", [](int64_t n) { return toneSample(850, 26000, n); } },
         { "a gliding vowel", [](int64_t n) { return vowelSample(120, 220, 9000, n); } },
+        // Voices whose pitch period is longer than half a frame.
+        { "a vowel at 95 Hz", [](int64_t n) { return vowelSample(95, 95, 9000, n); } },
+        { "a vowel at 85 Hz", [](int64_t n) { return vowelSample(85, 85, 9000, n); } },
+        { "five harmonics at 95 Hz", [](int64_t n) { return harmonicsSample(95, 5, 12000, n); } },
+        // A man's phrase end: the glide reaches 85 Hz as the frame is lost.
+        { "a glide 120 -> 85 Hz", [](int64_t n) { return vowelSample(120, 85, 9000, n + 100000); } },
     };
     for (const Case& row : cases) {
         const auto frame = [&](int number) {
@@ -409,6 +416,11 @@ TEST(TrtcPlayoutBufferTest, AStretchedFrameJoinsTheFramesBesideItWithoutAStep)
             const int into = std::abs(played[at].front() - played[at - 1].back());
             const int outOf = std::abs(played[at + 1].front() - played[at].back());
             EXPECT_LE(std::max(into, outOf), ownStep);
+            int inside = 0;
+            for (size_t i = 1; i < played[at].size(); ++i)
+                inside = std::max(inside, std::abs(played[at][i] - played[at][i - 1]));
+            // Give or take a sample's rounding.
+            EXPECT_LE(inside, ownStep + 1) << "a step inside the stretched frame";
         }
     }
 }

@@ -11,6 +11,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -60,6 +64,26 @@ nlohmann::json enter(const DeviceProcess& device, vendors::trtc::TRTCRoleType ro
 nlohmann::json heard(const DeviceProcess& talker, bool available = true)
 {
     return { { "op", "waitAudio" }, { "user", talker.name() }, { "available", available } };
+}
+
+// `frames` frames of a coded voice of `frequency` Hz, from its frame 0, as
+// the raw samples a capture device hears.
+std::string capturedVoice(double frequency, int64_t frames)
+{
+    std::string bytes;
+    for (int64_t n = 0; n < frames * static_cast<int64_t>(kFrame); ++n) {
+        const auto sample = static_cast<int16_t>(std::lround(talkSample(frequency, frames, 1, n)));
+        bytes.append(reinterpret_cast<const char*>(&sample), sizeof sample);
+    }
+    return bytes;
+}
+
+int peakIn(const std::vector<int16_t>& samples)
+{
+    int peak = 0;
+    for (int16_t sample : samples)
+        peak = std::max(peak, std::abs(static_cast<int>(sample)));
+    return peak;
 }
 
 const nlohmann::json kStart { { "op", "startLocalAudio" } };
@@ -304,6 +328,163 @@ TEST(TrtcSpeakerTest, LeavingWhileTheSpeakerOpensReturnsAtOnceAndClosesItOnceOpe
     owner.command({ { "op", "releaseDevice" } });
     EXPECT_TRUE(owner.command({ { "op", "waitDeviceClosed" } })["ok"]) << "the device opened after the leave stays open";
     EXPECT_FALSE(owner.counts().value("outputOpening", true));
+}
+
+// A talker whose microphone is the machine's capture device, with no sound
+// file and never asked for the microphone before, as every player's
+// machine is: starting its audio asks (a player never asked says yes),
+// opens the device, and both listeners hear every frame the device heard,
+// from its first. Told "NO" (as a command line gives it), the talker sends
+// silence and says why once; "YES" is a yes.
+TEST(TrtcSpeakerTest, ATalkerIsHeardThroughItsCaptureDeviceUnlessTheMicrophoneIsRefused)
+{
+    if (servesDevice())
+        return;
+    constexpr double kVoice = 1500;
+    const char* const kRefused = "Microphone: the microphone is not allowed; recording silence";
+    const struct {
+        const char* allowed;
+        bool heard;
+    } cases[] = { { nullptr, true }, { "YES", true }, { "NO", false } };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.allowed ? row.allowed : "never asked");
+        SpeakerRoom room("TrtcSpeakerTest.ATalkerIsHeardThroughItsCaptureDeviceUnlessTheMicrophoneIsRefused");
+        ASSERT_TRUE(room.ready());
+        const std::filesystem::path microphone = room.folder() / "microphone.raw";
+        std::ofstream(microphone, std::ios::binary) << capturedVoice(kVoice, 200);
+        DeviceProcess& talker = room.addWithCaptureDevice("talker", microphone.string());
+        DeviceProcess& first = room.add("first");
+        DeviceProcess& second = room.add("second");
+        if (row.allowed)
+            talker.command({ { "op", "setting" }, { "key", "media.microphoneAllowed" }, { "value", row.allowed } });
+        ASSERT_TRUE(talker.command(enter(talker, TRTCRoleAnchor))["ok"]) << talker.errors();
+        ASSERT_TRUE(first.command(enter(first, TRTCRoleAudience))["ok"]) << first.errors();
+        ASSERT_TRUE(second.command(enter(second, TRTCRoleAudience))["ok"]) << second.errors();
+        talker.command(kStart);
+        ASSERT_TRUE(first.command(heard(talker))["ok"] && second.command(heard(talker))["ok"]);
+        ASSERT_TRUE(room.tick(60));
+        for (DeviceProcess* listener : { &first, &second }) {
+            SCOPED_TRACE(listener->name());
+            const std::vector<int16_t> samples = room.samplesOf(*listener);
+            const std::vector<int> codes = codesOf(framesOf(samples), kVoice);
+            if (!row.heard) {
+                EXPECT_EQ(peakIn(samples), 0) << "the refused microphone was heard";
+                continue;
+            }
+            ASSERT_FALSE(codes.empty()) << "the talker's device was not heard";
+            EXPECT_EQ(codes.front(), 0) << "the device's first frame";
+            EXPECT_EQ(firstLossIn(codes), codes.size());
+            EXPECT_GT(heardIn(codes), 40u);
+        }
+        const std::string log = talker.errors();
+        size_t said = 0;
+        for (size_t at = log.find(kRefused); at != std::string::npos; at = log.find(kRefused, at + 1))
+            ++said;
+        EXPECT_EQ(said, row.heard ? 0u : 1u) << log;
+    }
+}
+
+// A capture device that takes its time to open (nobody writes its pipe
+// yet): the talker's sound runs on meanwhile (its frames sent, of silence,
+// and the app answering every command), the device's sound is heard from
+// its first frame once it opens, and a second talker whose device never
+// opens leaves the room at once.
+TEST(TrtcSpeakerTest, ACaptureDeviceSlowToOpenHoldsNothingUpAndIsHeardOnceOpen)
+{
+    if (servesDevice())
+        return;
+    constexpr double kVoice = 1500;
+    constexpr int kHeldFrames = 50;
+    SpeakerRoom room("TrtcSpeakerTest.ACaptureDeviceSlowToOpenHoldsNothingUpAndIsHeardOnceOpen");
+    ASSERT_TRUE(room.ready());
+    const std::filesystem::path slow = room.folder() / "slow.fifo";
+    const std::filesystem::path never = room.folder() / "never.fifo";
+    ASSERT_EQ(::mkfifo(slow.c_str(), 0600), 0);
+    ASSERT_EQ(::mkfifo(never.c_str(), 0600), 0);
+    DeviceProcess& talker = room.addWithCaptureDevice("talker", slow.string());
+    DeviceProcess& guest = room.addWithCaptureDevice("guest", never.string());
+    DeviceProcess& listener = room.add("listener");
+    // The talker is asked as capture starts; the guest allowed the
+    // microphone beforehand, so its device is opened at once.
+    guest.command({ { "op", "setting" }, { "key", "media.microphoneAllowed" }, { "value", "YES" } });
+    for (DeviceProcess* device : { &talker, &guest })
+        ASSERT_TRUE(device->command(enter(*device, TRTCRoleAnchor))["ok"]) << device->errors();
+    ASSERT_TRUE(listener.command(enter(listener, TRTCRoleAudience))["ok"]) << listener.errors();
+    ASSERT_TRUE(talker.command(kStart)["ok"]) << talker.errors();
+    ASSERT_TRUE(guest.command(kStart)["ok"]) << guest.errors();
+    ASSERT_TRUE(listener.command(heard(talker))["ok"]);
+    ASSERT_TRUE(room.tick(kHeldFrames)) << "a client held up by its microphone";
+    EXPECT_GE(talker.count("framesSent"), kHeldFrames);
+
+    // The talker's device answers: less than a pipe holds, so the write
+    // never waits for the reader.
+    const int writer = ::open(slow.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(writer, 0) << "the device is not being opened";
+    const std::string voice = capturedVoice(kVoice, 30);
+    EXPECT_EQ(::write(writer, voice.data(), voice.size()), static_cast<ssize_t>(voice.size()));
+    ::close(writer);
+    ASSERT_TRUE(room.tick(60));
+    const std::vector<int> codes = codesOf(framesOf(room.samplesOf(listener)), kVoice);
+    ASSERT_FALSE(codes.empty()) << "the device was not heard once open";
+    EXPECT_EQ(codes.front(), 0) << "the device's first frame";
+    EXPECT_EQ(firstLossIn(codes), codes.size());
+    EXPECT_EQ(heardIn(codes), 30u);
+
+    // The guest leaves while its device still opens.
+    const nlohmann::json left = guest.command({ { "op", "exitRoom" } });
+    EXPECT_TRUE(left["ok"]) << guest.errors();
+    const nlohmann::json rooms = room.server().rooms();
+    ASSERT_EQ(rooms.size(), 1u);
+    EXPECT_EQ(rooms[0]["members"].size(), 2u);
+    // Its device answers at last, and its process ends cleanly.
+    const int late = ::open(never.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    EXPECT_GE(late, 0) << "the guest's device is not being opened";
+    ::close(late);
+}
+
+// A speaker slow to open (300 ms, then 3 s) while a member talks with a
+// talker's pauses: what was kept meanwhile is heard whole, every loud frame
+// once and in order, and the delay it left is played away in the pauses,
+// gone within ten seconds.
+TEST(TrtcSpeakerTest, TheDelayOfASpeakerSlowToOpenGoesInTheTalkersPausesWithNothingCut)
+{
+    if (servesDevice())
+        return;
+    constexpr double kVoice = 1200;
+    constexpr int kTalk = 30;
+    constexpr int kPause = 20;
+    for (const int openFrames : { 15, 150 }) {
+        SCOPED_TRACE(std::to_string(openFrames * 20) + " ms to open");
+        SpeakerRoom room("TrtcSpeakerTest.TheDelayOfASpeakerSlowToOpenGoesInTheTalkersPausesWithNothingCut");
+        ASSERT_TRUE(room.ready());
+        DeviceProcess& owner = room.add("owner");
+        DeviceProcess& member = room.add("member", "talk:1200:" + std::to_string(kTalk) + ":" + std::to_string(kPause));
+        ASSERT_TRUE(owner.command(enter(owner, TRTCRoleAnchor, Speaker::SlowToOpen))["ok"]) << owner.errors();
+        ASSERT_TRUE(member.command(enter(member, TRTCRoleAudience))["ok"]) << member.errors();
+        member.command(kSeat);
+        member.command(kStart);
+        ASSERT_TRUE(owner.command(heard(member))["ok"]);
+        ASSERT_TRUE(room.tick(openFrames));
+        EXPECT_TRUE(owner.counts().value("outputOpening", false));
+        owner.command({ { "op", "releaseDevice" } });
+        ASSERT_TRUE(room.tick(500));
+        EXPECT_LE(owner.count("framesKept"), 1) << "the delay still stands after ten seconds";
+
+        // Every loud frame the member sent, in order, once.
+        const std::vector<int> codes = codesOf(framesOf(room.samplesOf(owner)), kVoice);
+        std::vector<int> loud;
+        for (int frame = 0; frame < member.count("framesSent"); ++frame) {
+            if (frame % (kTalk + kPause) < kTalk)
+                loud.push_back(frame % CodedVoices::kCodes);
+        }
+        std::vector<int> played;
+        std::copy_if(codes.begin(), codes.end(), std::back_inserter(played), [](int code) { return code >= 0; });
+        // The last few are still on their way: the cushion and the lead.
+        ASSERT_LE(played.size(), loud.size());
+        EXPECT_GE(played.size() + 10, loud.size()) << "frames missing";
+        EXPECT_TRUE(std::equal(played.begin(), played.end(), loud.begin())) << "a loud frame cut, repeated or out of order";
+        EXPECT_EQ(owner.count("framesConcealed"), 0);
+    }
 }
 
 } // namespace

@@ -268,6 +268,16 @@ inline double toneSample(double frequency, double level, int64_t n)
     return level * std::sin(2 * M_PI * frequency * static_cast<double>(n) / 48000.0);
 }
 
+// Sample `n` (48 kHz) of a steady voice of `count` harmonics of `pitch`,
+// the k-th at 1/k of `level`.
+inline double harmonicsSample(double pitch, int count, double level, int64_t n)
+{
+    double value = 0;
+    for (int k = 1; k <= count; ++k)
+        value += std::sin(2 * M_PI * k * pitch * static_cast<double>(n) / 48000.0) / k;
+    return level * value;
+}
+
 // Sample `n` (48 kHz) of a sung vowel whose pitch glides from `from` to
 // `to` Hz over three seconds, then back, with the formants of an open "a".
 inline double vowelSample(double from, double to, double level, int64_t n)

@@ -252,6 +252,7 @@ void V2TIMManager::login(const std::string& userID, const std::string& userSig, 
             if (code == 0 && m_loginUser != userID) {
                 // What the previous user left waiting is not sent as this one.
                 failHeldCalls(kErrSdkNotLoggedIn, "not logged in", true);
+                endSendsUnderWay(kErrSdkNotLoggedIn, "not logged in");
                 m_loginUser = userID;
                 m_store = std::make_unique<ImLocalStore>(userID);
             }
@@ -285,6 +286,8 @@ void V2TIMManager::logout(V2TIMSucc succ, V2TIMFail fail)
     m_relogging = false;
     m_restoringLink = false;
     failHeldCalls(kErrSdkNotLoggedIn, "not logged in", true);
+    // A message still uploading stays kept, failed, as a held one does.
+    endSendsUnderWay(kErrSdkNotLoggedIn, "not logged in");
     m_store.reset();
     link->request({ { "op", "logout" } }, [succ, fail](const nlohmann::json& reply) { finish(reply, succ, fail); });
 }

@@ -350,7 +350,13 @@ private:
         bool onTheWire = false;
         // Deleted while uploading: it stops at its next step.
         bool cancelled = false;
+        // The caller's failure block, for a send its user's logout ends.
+        V2TIMFail fail;
     };
+    // Ends the sends of the user who leaves that have not reached the wire:
+    // they fail now with the code, and what their requests bring later
+    // changes nothing.
+    void endSendsUnderWay(int code, const std::string& desc);
     // Uploads the message's local files, then sends it, unless the send is
     // cancelled first.
     void uploadThenSend(V2TIMMessage message, nlohmann::json frame, std::shared_ptr<SendUnderWay> send,

@@ -156,6 +156,7 @@ void V2TIMManager::sendMessage(const V2TIMMessage& message, const std::string& r
     // The send is under way until it is answered: a delete stops it while it
     // uploads and is refused once its request is on the wire.
     auto send = std::make_shared<SendUnderWay>();
+    send->fail = fail;
     if (const std::string key = sendKeyOf(message); !key.empty()) {
         m_sendsUnderWay[key] = send;
         auto over = [this, alive = std::weak_ptr<bool>(m_alive), key, send] {
@@ -189,6 +190,20 @@ void V2TIMManager::sendMessage(const V2TIMMessage& message, const std::string& r
         frame["groupID"] = groupID;
     uploadThenSend(std::move(outgoing), std::move(frame), std::move(send), std::move(progress), std::move(succ),
         std::move(fail));
+}
+
+void V2TIMManager::endSendsUnderWay(int code, const std::string& desc)
+{
+    std::map<std::string, std::shared_ptr<SendUnderWay>> sends = std::move(m_sendsUnderWay);
+    m_sendsUnderWay.clear();
+    for (auto& [key, send] : sends) {
+        if (send->onTheWire) {
+            m_sendsUnderWay[key] = send;
+            continue;
+        }
+        send->cancelled = true;
+        failLater(send->fail, code, desc);
+    }
 }
 
 bool V2TIMManager::sendIsUnderWay(const V2TIMMessage& message) const

@@ -109,7 +109,8 @@ TEST(GameClientChatKeptProgramTest, MessagesThatHaveNotLeftSurviveAQuitAKillAndA
     };
     const auto storedPhotos = [&] { return groupMessages(origin, kGameGroup, "image").size(); };
     const auto chatShows = [&](const std::string& stage, const std::string& text) {
-        const nlohmann::json* chat = chatIn(readDump(player.file(stage + ".json")));
+        const nlohmann::json dump = readDump(player.file(stage + ".json"));
+        const nlohmann::json* chat = chatIn(dump);
         return chat ? countTexts(*chat, text) : -1;
     };
     struct KeepPictures {

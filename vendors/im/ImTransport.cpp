@@ -71,9 +71,13 @@ void ImTransport::request(nlohmann::json frame, Completion completion)
     frame["id"] = id;
     m_pending[id] = std::move(completion);
     if (m_bounds.reply.count() > 0) {
+        // A main thread held up past the bound finds the reply queued beside
+        // the timer: the expiry waits for what was queued before it.
         foundation::dispatchMainAfter(m_bounds.reply, [weak = weak_from_this(), id] {
-            if (auto self = weak.lock())
-                self->expireRequest(id);
+            foundation::dispatchMainAsync([weak, id] {
+                if (auto self = weak.lock())
+                    self->expireRequest(id);
+            });
         });
     }
     std::string text = frame.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
@@ -156,13 +160,29 @@ void ImTransport::keepAliveTick(uint64_t generation)
         // changed) or a service that hangs says nothing, and the socket
         // would only fail once the system gives up on it.
         if (m_pinged) {
-            endLink(kConnectionLost, "the service stopped answering");
+            // Judged after what a held-up main thread has queued already.
+            foundation::dispatchMainAsync([weak = weak_from_this(), generation] {
+                if (auto self = weak.lock())
+                    self->judgeSilence(generation);
+            });
             return;
         }
         // Any frame answers: the ping's reply is waited for by nobody.
         m_pinged = true;
         const nlohmann::json ping = { { "op", "ping" }, { "id", m_nextId++ } };
         m_socket->sendText(ping.dump());
+    }
+    m_heardThisPeriod = false;
+    scheduleKeepAlive();
+}
+
+void ImTransport::judgeSilence(uint64_t generation)
+{
+    if (generation != m_generation || m_state != State::Open)
+        return;
+    if (!m_heardThisPeriod) {
+        endLink(kConnectionLost, "the service stopped answering");
+        return;
     }
     m_heardThisPeriod = false;
     scheduleKeepAlive();

@@ -86,6 +86,8 @@ private:
     void expireRequest(int64_t id);
     // One keep-alive period of the open link of that generation has passed.
     void keepAliveTick(uint64_t generation);
+    // Ends the link of that generation when nothing came since its ping.
+    void judgeSilence(uint64_t generation);
     void scheduleKeepAlive();
 
     std::string m_url;

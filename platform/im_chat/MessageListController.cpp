@@ -398,6 +398,8 @@ void MessageListController::insertMissedMessages(const std::vector<std::shared_p
     // What came in live while the pages were on their way is there already.
     std::vector<std::shared_ptr<V2TIMMessage>> lacking;
     for (const auto& message : missed) {
+        if (takeServiceCopyOfOwnRow(*message))
+            continue;
         if (message->msgID.empty() || !indexOfMessageID(message->msgID))
             lacking.push_back(message);
     }

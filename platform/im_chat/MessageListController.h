@@ -280,6 +280,10 @@ private:
     void sendIMMessage(const std::shared_ptr<vendors::im::MessageCellData>& data,
         const std::shared_ptr<vendors::im::V2TIMMessage>& message);
     void applySendProgress(const std::string& msgID, const vendors::im::MessageCellData* sending, uint32_t progress);
+    // The service's copy of one of the player's messages whose row is
+    // listed (its send failed or is still on its way, as when the reply was
+    // lost): the row becomes that copy, sent. False when no row is it.
+    bool takeServiceCopyOfOwnRow(const vendors::im::V2TIMMessage& message);
     void showIndicatorLater(const std::shared_ptr<vendors::im::MessageCellData>& data);
     std::vector<ui::MenuItem> menuItemsFor(const vendors::im::MessageCellData& data);
     void presentOnPanel(const std::shared_ptr<ui::ViewController>& controller);

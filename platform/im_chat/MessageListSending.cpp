@@ -233,6 +233,23 @@ void MessageListController::applySendProgress(const std::string& msgID, const Me
     }
 }
 
+bool MessageListController::takeServiceCopyOfOwnRow(const V2TIMMessage& message)
+{
+    if (!message.isSelf || message.localKey.empty())
+        return false;
+    for (const std::shared_ptr<MessageCellData>& row : m_uiMsgs) {
+        if (!row->innerMessage || row->innerMessage->localKey != message.localKey)
+            continue;
+        if (row->msgID != message.msgID) {
+            *row->innerMessage = message;
+            row->msgID = message.msgID;
+            changeMsg(row, vendors::im::MsgStatus_Succ);
+        }
+        return true;
+    }
+    return false;
+}
+
 void MessageListController::showIndicatorLater(const std::shared_ptr<MessageCellData>& data)
 {
     std::weak_ptr<bool> alive = m_alive;

@@ -1,14 +1,11 @@
 #include "GameClientChatTestSupport.h"
 #include "GameClientTestSupport.h"
 
-#include "os/gl/PngCodec.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -119,68 +116,6 @@ TEST(GameClientChatAwayProgramTest, AGroupProfileOpenedWhileTheLinkIsDownFillsOn
     EXPECT_TRUE(dumpHolds(searched, "text", kReconnectingToast));
 }
 
-// Where on the photo's row a tap lands on its failed mark: this far left of
-// the row's centre, beside the photo that stands by the player's avatar.
-constexpr int kPhotoMarkOffset = -44;
-
-// The views of the dumped tree of that class, shown or not.
-void collectViews(const nlohmann::json& node, const std::string& name, std::vector<const nlohmann::json*>& found)
-{
-    if (node.is_array()) {
-        for (const nlohmann::json& child : node)
-            collectViews(child, name, found);
-        return;
-    }
-    if (!node.is_object() || node.value("hidden", false))
-        return;
-    if (node.value("class", "") == name)
-        found.push_back(&node);
-    if (node.contains("subviews"))
-        collectViews(node["subviews"], name, found);
-}
-
-// The photo a dumped chat shows in its rows: the frames of its row and of
-// the picture, and whether its failed mark shows; none when no row shows
-// the away photo.
-struct ShownPhoto {
-    std::vector<double> row;
-    std::vector<double> picture;
-    bool marked = false;
-};
-std::vector<ShownPhoto> shownPhotos(const nlohmann::json& chat)
-{
-    std::vector<const nlohmann::json*> rows;
-    collectViews(chat, "ImageMessageCell", rows);
-    std::vector<ShownPhoto> photos;
-    for (const nlohmann::json* row : rows) {
-        ShownPhoto photo { row->value("frame", std::vector<double>()), {}, false };
-        std::vector<const nlohmann::json*> images;
-        collectViews(*row, "ImageView", images);
-        for (const nlohmann::json* image : images) {
-            if (image->value("id", "") == "message.retry")
-                photo.marked = image->contains("image");
-            else if (image->value("image", nlohmann::json()) == nlohmann::json::array({ kAwayPhotoWidth, kAwayPhotoHeight }))
-                photo.picture = image->value("frame", std::vector<double>());
-        }
-        photos.push_back(std::move(photo));
-    }
-    return photos;
-}
-
-// The colour at the middle of a frame (points) of a snapshot at scale 2.
-std::vector<int> colourAtMiddle(const std::string& snapshot, const std::vector<double>& frame)
-{
-    const std::optional<gl::RgbaImage> picture = gl::readPngFile(snapshot);
-    if (!picture || frame.size() != 4)
-        return {};
-    const int x = static_cast<int>((frame[0] + frame[2] / 2) * 2);
-    const int y = static_cast<int>((frame[1] + frame[3] / 2) * 2);
-    if (x < 0 || y < 0 || x >= static_cast<int>(picture->width) || y >= static_cast<int>(picture->height))
-        return {};
-    const uint8_t* pixel = &picture->pixels[(static_cast<size_t>(y) * picture->width + x) * 4];
-    return { pixel[0], pixel[1], pixel[2] };
-}
-
 // The player writes a text and sends a photo from the album in the game's
 // group chat while its IM link is held down, leaves the chat and switches
 // account from the user tab: the login page comes up with no toast asking
@@ -205,14 +140,7 @@ TEST(GameClientChatAwayProgramTest, AMessageLeftWaitingAtAnAccountSwitchShowsFai
                         R"({"after": 1, "wait": {"text": ")" + text + R"(", "frames": 3600}})" "\n"
                         R"({"after": 60, "snapshot": ")" + away.file("failed.png") + R"("})" "\n"
                         R"({"after": 1, "dump": ")" + away.file("failed.json") + R"("})" "\n"
-                        R"({"after": 1, "tap": {"class": "ImageMessageCell", "offset": [)" + std::to_string(kPhotoMarkOffset) + R"(, 0]}})" "\n"
-                        R"({"after": 1, "wait": {"text": "确定重发此消息吗？", "frames": 600}})" "\n"
-                        R"({"after": 30, "tap": {"text": "重发"}})" "\n"
-                        R"({"after": 1, "wait": {"gone": "确定重发此消息吗？", "frames": 600}})" "\n"
-                        R"({"after": 60, "tap": {"text": ")" + text + R"(", "offset": [-66, 0]}})" "\n"
-                        R"({"after": 1, "wait": {"text": "确定重发此消息吗？", "frames": 600}})" "\n"
-                        R"({"after": 30, "tap": {"text": "重发"}})" "\n"
-                        R"({"after": 1, "wait": {"gone": "确定重发此消息吗？", "frames": 600}})" "\n"
+                        + resendFromMarkSteps(photoMarkTarget()) + resendFromMarkSteps(fiveCharacterTextMarkTarget(text)) +
                         R"({"after": 120, "snapshot": ")" + away.file("resent.png") + R"("})" "\n"
                         R"({"after": 1, "dump": ")" + away.file("resent.json") + R"("})" "\n"
                         R"({"after": 30, "tap": {"id": "groupChat.back"}})" "\n"

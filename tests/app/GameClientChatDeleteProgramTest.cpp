@@ -175,7 +175,10 @@ TEST(GameClientChatDeleteProgramTest, AMessageDeletedWhileSendingIsNeverSentAndA
         return postControl(origin, "release", { { "op", op }, { "userId", kAwayPlayer } });
     };
 
-    player.run().start({ "--drive", player.run().writeFile("drive.jsonl", drive).string() });
+    // The service holds the text's answer while the player deletes: the
+    // reply bound is set past the longest such hold on a busy machine.
+    player.run().start({ "--drive", player.run().writeFile("drive.jsonl", drive).string(), "--setting",
+        "im.replyTimeoutSeconds=600" });
     ASSERT_TRUE(player.waitFile("in-chat.json")) << player.run().logText();
     ASSERT_TRUE(slow("upload") && slow("sendMessage"));
     ASSERT_TRUE(player.giveCue("slow"));

@@ -2,6 +2,7 @@
 
 #include "GameClientTestSupport.h"
 
+#include "os/gl/PngCodec.h"
 #include "os/ui/Image.h"
 #include "os/ui/PhotoAlbum.h"
 
@@ -13,6 +14,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -331,6 +333,68 @@ private:
     GameClientRun m_run;
 };
 
+// Where on the photo's row a tap lands on its failed mark: this far left of
+// the row's centre, beside the photo that stands by the player's avatar.
+inline constexpr int kPhotoMarkOffset = -44;
+
+// The views of the dumped tree of that class, shown or not.
+inline void collectViews(const nlohmann::json& node, const std::string& name, std::vector<const nlohmann::json*>& found)
+{
+    if (node.is_array()) {
+        for (const nlohmann::json& child : node)
+            collectViews(child, name, found);
+        return;
+    }
+    if (!node.is_object() || node.value("hidden", false))
+        return;
+    if (node.value("class", "") == name)
+        found.push_back(&node);
+    if (node.contains("subviews"))
+        collectViews(node["subviews"], name, found);
+}
+
+// The photo a dumped chat shows in its rows: the frames of its row and of
+// the picture, and whether its failed mark shows; none when no row shows
+// the away photo.
+struct ShownPhoto {
+    std::vector<double> row;
+    std::vector<double> picture;
+    bool marked = false;
+};
+inline std::vector<ShownPhoto> shownPhotos(const nlohmann::json& chat)
+{
+    std::vector<const nlohmann::json*> rows;
+    collectViews(chat, "ImageMessageCell", rows);
+    std::vector<ShownPhoto> photos;
+    for (const nlohmann::json* row : rows) {
+        ShownPhoto photo { row->value("frame", std::vector<double>()), {}, false };
+        std::vector<const nlohmann::json*> images;
+        collectViews(*row, "ImageView", images);
+        for (const nlohmann::json* image : images) {
+            if (image->value("id", "") == "message.retry")
+                photo.marked = image->contains("image");
+            else if (image->value("image", nlohmann::json()) == nlohmann::json::array({ kAwayPhotoWidth, kAwayPhotoHeight }))
+                photo.picture = image->value("frame", std::vector<double>());
+        }
+        photos.push_back(std::move(photo));
+    }
+    return photos;
+}
+
+// The colour at the middle of a frame (points) of a snapshot at scale 2.
+inline std::vector<int> colourAtMiddle(const std::string& snapshot, const std::vector<double>& frame)
+{
+    const std::optional<gl::RgbaImage> picture = gl::readPngFile(snapshot);
+    if (!picture || frame.size() != 4)
+        return {};
+    const int x = static_cast<int>((frame[0] + frame[2] / 2) * 2);
+    const int y = static_cast<int>((frame[1] + frame[3] / 2) * 2);
+    if (x < 0 || y < 0 || x >= static_cast<int>(picture->width) || y >= static_cast<int>(picture->height))
+        return {};
+    const uint8_t* pixel = &picture->pixels[(static_cast<size_t>(y) * picture->width + x) * 4];
+    return { pixel[0], pixel[1], pixel[2] };
+}
+
 // The steps that write a text in the open chat's field and send it with the
 // return key, which leaves the keyboard up.
 inline std::string typeAndSendSteps(const std::string& text)
@@ -364,6 +428,38 @@ inline std::string switchAccountFromChatSteps()
            R"({"after": 1, "wait": {"text": "获取验证码", "frames": 3600}})" "\n";
 }
 
+// The steps from the game's purchase page at login to the chat of the
+// game's group, which the player has joined: the page closed, the panel
+// opened by the ball, its chat tab, and a tap on the group.
+inline std::string afterLoginToGroupChatSteps()
+{
+    return GameClientRun::openPanelAfterLoginSteps() +
+           R"({"after": 30, "tap": {"id": "hv_tab_0"}})" "\n"
+           R"({"after": 1, "wait": {"text": "群聊列表", "frames": 3600}})" "\n"
+           R"({"after": 1, "wait": {"text": "Ostrel Demo 官方群", "frames": 3600}})" "\n"
+           R"({"after": 60, "tap": {"text": "Ostrel Demo 官方群"}})" "\n";
+}
+
+// The steps that re-send a failed message from its mark, at `target` (a
+// drive step's target), through the confirmation.
+inline std::string resendFromMarkSteps(const std::string& target)
+{
+    return R"({"after": 60, "tap": )" + target + "}\n"
+           R"({"after": 1, "wait": {"text": "确定重发此消息吗？", "frames": 600}})" "\n"
+           R"({"after": 30, "tap": {"text": "重发"}})" "\n"
+           R"({"after": 1, "wait": {"gone": "确定重发此消息吗？", "frames": 600}})" "\n";
+}
+// Where the marks of the own failed photo and of an own failed text of five
+// Chinese characters are.
+inline std::string photoMarkTarget()
+{
+    return R"({"class": "ImageMessageCell", "offset": [)" + std::to_string(kPhotoMarkOffset) + ", 0]}";
+}
+inline std::string fiveCharacterTextMarkTarget(const std::string& text)
+{
+    return R"({"text": ")" + text + R"(", "offset": [-66, 0]})";
+}
+
 // The steps from the login page that 切换账号 opens: the demo player's
 // phone login again (the filled form pictured at `filledSnapshot`), the
 // chat tab, and a tap on the game's group.
@@ -379,11 +475,7 @@ inline std::string loginAgainToGroupChatSteps(const std::string& filledSnapshot)
            R"({"after": 5, "snapshot": ")" + filledSnapshot + R"("})" "\n"
            R"({"after": 5, "tap": {"text": "立即登陆"}})" "\n"
            R"({"after": 1, "wait": {"gone": "立即登陆", "frames": 3600}})" "\n"
-           + GameClientRun::openPanelAfterLoginSteps() +
-           R"({"after": 30, "tap": {"id": "hv_tab_0"}})" "\n"
-           R"({"after": 1, "wait": {"text": "群聊列表", "frames": 3600}})" "\n"
-           R"({"after": 1, "wait": {"text": "Ostrel Demo 官方群", "frames": 3600}})" "\n"
-           R"({"after": 60, "tap": {"text": "Ostrel Demo 官方群"}})" "\n";
+           + afterLoginToGroupChatSteps();
 }
 
 // Whether the player's IM stand-in logged in again after a lost connection.

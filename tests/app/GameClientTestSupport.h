@@ -321,6 +321,9 @@ public:
 
     // Stops the program as an interrupt would; its exit status.
     int stop() { return m_client->stopWith(SIGTERM); }
+    // Ends the program outright, as a crash or the system's kill does: it
+    // runs nothing more.
+    void kill() { m_client->stopWith(SIGKILL); }
     // The exit status of a program that ends by itself; -1 when it did not
     // within the bound.
     int waitForExit(int seconds) { return m_client->wait(seconds); }

@@ -280,6 +280,30 @@ bool ImService::dropUser(const std::string& userId)
     return true;
 }
 
+std::optional<nlohmann::json> ImService::sentWithKeyLocked(const std::string& sender, const std::string& localKey) const
+{
+    const auto sent = m_sentKeys.find({ sender, localKey });
+    if (sent == m_sentKeys.end())
+        return std::nullopt;
+    const auto message = std::find_if(m_messages.begin(), m_messages.end(),
+        [&](const nlohmann::json& kept) { return imTextField(kept, "msgID") == sent->second; });
+    if (message == m_messages.end())
+        return std::nullopt;
+    return *message;
+}
+
+bool ImService::holdAnswers(const std::string& userId, bool held)
+{
+    std::vector<std::shared_ptr<ImSession>> sessions;
+    {
+        std::lock_guard lock(m_mutex);
+        sessions = sessionsOf(userId);
+    }
+    for (const auto& session : sessions)
+        session->holdAnswers(held);
+    return true;
+}
+
 bool ImService::releaseDelayed(const std::string& userId, const std::string& op)
 {
     std::vector<std::shared_ptr<ImSession>> sessions;
@@ -459,7 +483,19 @@ nlohmann::json ImService::sendMessage(const ImSession& session, const nlohmann::
             if (const std::optional<ImRefusal> refusal = m_groups.sendRefusal(groupId, sender))
                 return failure(refusal->code, refusal->desc);
         }
+        // A message sent again under its device's key (its first reply was
+        // lost) is the one already kept, not a second one.
+        const std::string localKey = imTextField(request, "localKey");
+        if (!localKey.empty()) {
+            if (std::optional<nlohmann::json> earlier = sentWithKeyLocked(sender, localKey)) {
+                nlohmann::json reply = ok();
+                reply["message"] = std::move(*earlier);
+                return reply;
+            }
+        }
         message = stampedMessageLocked(sender, content);
+        if (!localKey.empty())
+            message["localKey"] = localKey;
         if (!attachMediaLocked(sender, session.baseUrl(), content, message))
             return failure(kImServiceBadArguments, "the message names files its sender did not upload");
         std::vector<std::string> users;
@@ -474,6 +510,8 @@ nlohmann::json ImService::sendMessage(const ImSession& session, const nlohmann::
         }
         sessions = sessionsOfUsersLocked(users, sender);
         m_messages.push_back(message);
+        if (!localKey.empty())
+            m_sentKeys[{ sender, localKey }] = imTextField(message, "msgID");
         for (const std::string& user : users) {
             const std::string conversationId = conversationIdOf(message, user);
             m_conversations[user][conversationId].deleted = false;
@@ -699,6 +737,9 @@ Response ImService::handleControl(const Request& request, std::string_view subPa
     } else if (subPath == "release") {
         done = body.is_object() && body.value("userId", nlohmann::json()).is_string()
             && !imTextField(body, "op").empty() && releaseDelayed(body["userId"], imTextField(body, "op"));
+    } else if (subPath == "hold") {
+        done = body.is_object() && body.value("userId", nlohmann::json()).is_string()
+            && body.value("held", nlohmann::json()).is_boolean() && holdAnswers(body["userId"], body["held"]);
     } else if (subPath == "drop") {
         done = body.is_object() && body.value("userId", nlohmann::json()).is_string() && dropUser(body["userId"]);
     } else if (subPath == "offline") {

@@ -121,6 +121,9 @@ inline constexpr std::string_view kImControlPrefix = "/channel-control/im/";
 // a message to a user reaches that user's connections, one to a group every
 // other member's. Only the sender revokes a message, and only for 120
 // seconds after it was sent; the other side of the conversation hears of it.
+// A send that carries its device's "localKey" is stored once: the same key
+// from the same sender again (its first reply was lost) is answered with the
+// message kept the first time. A "ping" is answered {"code": 0}.
 //
 // A login is accepted when its signature is the one the login model issues
 // for the user with the scenario's secret (signatureFor). A repeated login of
@@ -140,6 +143,10 @@ inline constexpr std::string_view kImControlPrefix = "/channel-control/im/";
 //     status event;
 //   "drop" {"userId"}: every connection of the user is cut without a close,
 //     as a failing network does; a client that comes back logs in again;
+//   "hold" {"userId", "held"}: true holds everything the user's open
+//     connections would write, answers and events, while their calls take
+//     effect, as a service that hangs or a link left half-open; false writes
+//     what waited. A connection made later is not held;
 //   "offline" {"userId", "offline"}: true cuts the user's connections as
 //     "drop" does and answers the user's logins as a failing network would
 //     (code 6002, so the client tries again later) until false lifts it;
@@ -208,6 +215,10 @@ public:
     bool dropUser(const std::string& userId);
     // Answers now the user's calls of op that a "delay" holds.
     bool releaseDelayed(const std::string& userId, const std::string& op);
+    // The "hold" control: the user's open connections write nothing (the
+    // answers to their calls and the events for them wait, while the calls
+    // take effect) until let go, when what waited goes out in order.
+    bool holdAnswers(const std::string& userId, bool held);
     // The "offline" control: holds the user's link down, or lets it back.
     bool setUserOffline(const std::string& userId, bool offline);
     bool raiseUserStatus(const std::string& userId, int status);
@@ -276,6 +287,8 @@ private:
     nlohmann::json profileLocked(const std::string& userId) const;
     int64_t nowSeconds() const;
     std::string userOfLocked(const ImSession& session) const;
+    // The message the sender sent under that key, if any.
+    std::optional<nlohmann::json> sentWithKeyLocked(const std::string& sender, const std::string& localKey) const;
     // A new message from sender with the service's id, time and the
     // sender's profile names, carrying the content fields of fields.
     nlohmann::json stampedMessageLocked(const std::string& sender, const nlohmann::json& fields);
@@ -375,6 +388,8 @@ private:
     const std::string m_messageIdPrefix;
     ImGroupStore m_groups;
     std::vector<nlohmann::json> m_messages;
+    // The id of the message each sender sent under a device's key.
+    std::map<std::pair<std::string, std::string>, std::string> m_sentKeys;
     std::function<int64_t()> m_now;
     std::shared_ptr<ImMediaStore> m_media = std::make_shared<ImMediaStore>();
     nlohmann::json m_friends = nlohmann::json::object();

@@ -58,6 +58,19 @@ void ImSession::drop()
     });
 }
 
+void ImSession::holdAnswers(bool held)
+{
+    boost::asio::post(m_ws.get_executor(), [self = shared_from_this(), held] {
+        self->m_holding = held;
+        if (held)
+            return;
+        std::deque<std::string> waited = std::move(self->m_held);
+        self->m_held.clear();
+        for (std::string& text : waited)
+            self->queueWrite(std::move(text));
+    });
+}
+
 void ImSession::releaseDelayed(const std::string& op)
 {
     boost::asio::post(m_ws.get_executor(), [self = shared_from_this(), op] {
@@ -120,6 +133,9 @@ nlohmann::json ImSession::answer(const std::string& text)
     const nlohmann::json id = request.value("id", nlohmann::json(0));
     const std::string op = imTextField(request, "op");
     nlohmann::json reply;
+    // A client's keep-alive; any answer does, and the state lists no call.
+    if (op == "ping")
+        return { { "id", id }, { "code", 0 } };
     if (op != "login") {
         if (std::optional<nlohmann::json> failed = m_service->injectedFailure(*this, op)) {
             m_service->noteCall(*this, op, (*failed)["code"]);
@@ -156,6 +172,10 @@ void ImSession::queueWrite(std::string text)
 {
     if (m_ended)
         return;
+    if (m_holding) {
+        m_held.push_back(std::move(text));
+        return;
+    }
     m_outgoing.push_back(std::move(text));
     if (!m_writing)
         writeNext();

@@ -35,6 +35,9 @@ public:
     // Cuts the connection without a closing handshake, as a network that
     // fails does; the client's login ends with it. Any thread.
     void drop();
+    // Holds every frame for the client until let go, then writes them in
+    // order. Any thread.
+    void holdAnswers(bool held);
     // Answers now the calls of op that are held back by a delay. Any
     // thread.
     void releaseDelayed(const std::string& op);
@@ -56,6 +59,8 @@ private:
     std::shared_ptr<ImService> m_service;
     std::deque<std::string> m_outgoing;
     bool m_writing = false;
+    bool m_holding = false;
+    std::deque<std::string> m_held;
     bool m_ended = false;
     std::string m_baseUrl;
     // The calls held back by a delay, by their operation, until answered.

@@ -17,6 +17,8 @@ namespace vendors::im {
 // restored says so.
 inline constexpr const char* kImNetworkFailureDesc = "网络连接失败，请检查网络";
 inline constexpr const char* kImLinkRestoringDesc = "网络连接中断，正在重新连接";
+// A request the service did not answer within the reply bound.
+inline constexpr const char* kImRequestTimedOutDesc = "请求超时，请检查网络";
 // A delete refused because the message's send is already on its way.
 inline constexpr const char* kImMessageOnItsWayDesc = "消息正在发送，发送完成后才能删除";
 

@@ -52,8 +52,9 @@ private:
     uint64_t m_generation;
 };
 
-ImTransport::ImTransport(std::string url)
+ImTransport::ImTransport(std::string url, Bounds bounds)
     : m_url(std::move(url))
+    , m_bounds(bounds)
     , m_queue(std::make_unique<foundation::SerialQueue>("im.transport"))
 {
 }
@@ -69,6 +70,16 @@ void ImTransport::request(nlohmann::json frame, Completion completion)
     const int64_t id = m_nextId++;
     frame["id"] = id;
     m_pending[id] = std::move(completion);
+    if (m_bounds.reply.count() > 0) {
+        // A main thread held up past the bound finds the reply queued beside
+        // the timer: the expiry waits for what was queued before it.
+        foundation::dispatchMainAfter(m_bounds.reply, [weak = weak_from_this(), id] {
+            foundation::dispatchMainAsync([weak, id] {
+                if (auto self = weak.lock())
+                    self->expireRequest(id);
+            });
+        });
+    }
     std::string text = frame.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     if (m_state == State::Open) {
         m_socket->sendText(std::move(text));
@@ -124,13 +135,76 @@ void ImTransport::didOpen(uint64_t generation)
     m_waitingFrames.clear();
     for (std::string& text : frames)
         m_socket->sendText(std::move(text));
+    m_heardThisPeriod = false;
+    m_pinged = false;
+    scheduleKeepAlive();
     reportConnection(kConnected, {});
+}
+
+void ImTransport::scheduleKeepAlive()
+{
+    if (m_bounds.keepAlive.count() <= 0)
+        return;
+    foundation::dispatchMainAfter(m_bounds.keepAlive, [weak = weak_from_this(), generation = m_generation] {
+        if (auto self = weak.lock())
+            self->keepAliveTick(generation);
+    });
+}
+
+void ImTransport::keepAliveTick(uint64_t generation)
+{
+    if (generation != m_generation || m_state != State::Open)
+        return;
+    if (!m_heardThisPeriod) {
+        // A connection left half-open (a sleeping laptop, a network that
+        // changed) or a service that hangs says nothing, and the socket
+        // would only fail once the system gives up on it.
+        if (m_pinged) {
+            // Judged after what a held-up main thread has queued already.
+            foundation::dispatchMainAsync([weak = weak_from_this(), generation] {
+                if (auto self = weak.lock())
+                    self->judgeSilence(generation);
+            });
+            return;
+        }
+        // Any frame answers: the ping's reply is waited for by nobody.
+        m_pinged = true;
+        const nlohmann::json ping = { { "op", "ping" }, { "id", m_nextId++ } };
+        m_socket->sendText(ping.dump());
+    }
+    m_heardThisPeriod = false;
+    scheduleKeepAlive();
+}
+
+void ImTransport::judgeSilence(uint64_t generation)
+{
+    if (generation != m_generation || m_state != State::Open)
+        return;
+    if (!m_heardThisPeriod) {
+        endLink(kConnectionLost, "the service stopped answering");
+        return;
+    }
+    m_heardThisPeriod = false;
+    scheduleKeepAlive();
+}
+
+void ImTransport::expireRequest(int64_t id)
+{
+    const auto pending = m_pending.find(id);
+    if (pending == m_pending.end())
+        return;
+    Completion completion = std::move(pending->second);
+    m_pending.erase(pending);
+    if (completion)
+        completion({ { "code", kRequestTimedOut }, { "desc", kImRequestTimedOutDesc } });
 }
 
 void ImTransport::didReceive(uint64_t generation, const std::string& text)
 {
     if (generation != m_generation)
         return;
+    m_heardThisPeriod = true;
+    m_pinged = false;
     const nlohmann::json frame = nlohmann::json::parse(text, nullptr, false);
     // A frame that is no object answers nothing and announces nothing.
     if (frame.is_discarded() || !frame.is_object())
@@ -156,13 +230,21 @@ void ImTransport::didEnd(uint64_t generation, const std::string& why)
 {
     if (generation != m_generation || m_state == State::Closed)
         return;
-    const bool wasOpening = m_state == State::Opening;
+    endLink(m_state == State::Opening ? kConnectFailed : kConnectionLost, why);
+}
+
+void ImTransport::endLink(int state, const std::string& why)
+{
     ++m_generation;
     m_state = State::Closed;
+    // A socket that reported its end has nothing to close; one that stopped
+    // answering is closed here, so nothing of it comes later.
+    if (m_socket)
+        m_socket->close();
     m_socket.reset();
     m_link.reset();
     failPending();
-    reportConnection(wasOpening ? kConnectFailed : kConnectionLost, why);
+    reportConnection(state, why);
 }
 
 void ImTransport::failPending()

@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -16,6 +17,12 @@ class SerialQueue;
 }
 
 namespace vendors::im {
+
+// How long a link may stay silent (see ImTransport); zero is no bound.
+struct ImLinkBounds {
+    std::chrono::milliseconds reply { 0 };
+    std::chrono::milliseconds keepAlive { 0 };
+};
 
 // The IM client's link to the IM service: one WebSocket, JSON text frames.
 // A request gets an "id" and its completion runs with the reply frame that
@@ -43,8 +50,12 @@ public:
     static constexpr int kConnecting = 1;
     static constexpr int kConnectFailed = 2;
     static constexpr int kConnectionLost = 3;
+    // The IM SDK's code for a request the service did not answer in time.
+    static constexpr int kRequestTimedOut = 6012;
 
-    explicit ImTransport(std::string url);
+    using Bounds = ImLinkBounds;
+
+    explicit ImTransport(std::string url, Bounds bounds = {});
     ~ImTransport();
     ImTransport(const ImTransport&) = delete;
     ImTransport& operator=(const ImTransport&) = delete;
@@ -67,10 +78,20 @@ private:
     void didOpen(uint64_t generation);
     void didReceive(uint64_t generation, const std::string& text);
     void didEnd(uint64_t generation, const std::string& why);
+    // Ends the link of the current socket: the socket goes, waiting
+    // completions fail and the handler hears state.
+    void endLink(int state, const std::string& why);
     void failPending();
     void reportConnection(int state, const std::string& why);
+    void expireRequest(int64_t id);
+    // One keep-alive period of the open link of that generation has passed.
+    void keepAliveTick(uint64_t generation);
+    // Ends the link of that generation when nothing came since its ping.
+    void judgeSilence(uint64_t generation);
+    void scheduleKeepAlive();
 
     std::string m_url;
+    Bounds m_bounds;
     std::unique_ptr<foundation::SerialQueue> m_queue;
     std::shared_ptr<Link> m_link;
     std::unique_ptr<foundation::WebSocketClient> m_socket;
@@ -81,6 +102,10 @@ private:
     std::vector<std::string> m_waitingFrames;
     std::map<int64_t, Completion> m_pending;
     EventHandler m_eventHandler;
+    // Whether a frame came during the current keep-alive period, and
+    // whether the link was pinged at its start.
+    bool m_heardThisPeriod = false;
+    bool m_pinged = false;
 };
 
 } // namespace vendors::im

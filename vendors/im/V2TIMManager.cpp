@@ -12,6 +12,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <exception>
+#include <string>
 
 namespace vendors::im {
 
@@ -37,6 +39,31 @@ std::optional<V2TIMMessage> keptMessage(const nlohmann::json& item)
                                                                         : V2TIM_MSG_STATUS_LOCAL_IMPORTED;
     }
     return message;
+}
+
+// A bound in seconds of the settings (a number, or its text from a command
+// line), as milliseconds; the fallback when it is missing or unreadable, and
+// zero (no bound) when it is zero or less.
+std::chrono::milliseconds boundSetting(const char* key, double fallbackSeconds)
+{
+    const nlohmann::json value = foundation::Settings::shared().objectForKey(key);
+    double seconds = fallbackSeconds;
+    if (value.is_number()) {
+        seconds = value.get<double>();
+    } else if (value.is_string()) {
+        try {
+            size_t used = 0;
+            const std::string text = value.get<std::string>();
+            const double parsed = std::stod(text, &used);
+            if (used == text.size())
+                seconds = parsed;
+        } catch (const std::exception&) {
+            // An unreadable value keeps the fallback.
+        }
+    }
+    if (!(seconds > 0))
+        return std::chrono::milliseconds(0);
+    return std::chrono::milliseconds(static_cast<int64_t>(std::min(seconds, 86400.0) * 1000));
 }
 
 // Calls succ on a zero code, fail with the code and description otherwise.
@@ -110,6 +137,8 @@ bool V2TIMManager::initSDK(int32_t sdkAppID, const V2TIMSDKConfig&)
     m_serviceUrl = foundation::Settings::shared().stringForKey("im.serviceUrl");
     if (m_serviceUrl.empty())
         return false;
+    m_replyBound = boundSetting(kReplyTimeoutSetting, kDefaultReplyTimeoutSeconds);
+    m_keepAliveBound = boundSetting(kKeepAliveSetting, kDefaultKeepAliveSeconds);
     m_sdkAppID = sdkAppID;
     m_initialized = true;
     return true;
@@ -192,7 +221,8 @@ ImTransport* V2TIMManager::transport()
     if (!m_initialized)
         return nullptr;
     if (!m_transport) {
-        m_transport = std::make_shared<ImTransport>(m_serviceUrl);
+        m_transport = std::make_shared<ImTransport>(
+            m_serviceUrl, ImTransport::Bounds { m_replyBound, m_keepAliveBound });
         m_transport->setEventHandler([this](const nlohmann::json& event) { handleEvent(event); });
     }
     return m_transport.get();
@@ -222,6 +252,7 @@ void V2TIMManager::login(const std::string& userID, const std::string& userSig, 
             if (code == 0 && m_loginUser != userID) {
                 // What the previous user left waiting is not sent as this one.
                 failHeldCalls(kErrSdkNotLoggedIn, "not logged in", true);
+                endSendsUnderWay(kErrSdkNotLoggedIn, "not logged in");
                 m_loginUser = userID;
                 m_store = std::make_unique<ImLocalStore>(userID);
             }
@@ -255,6 +286,8 @@ void V2TIMManager::logout(V2TIMSucc succ, V2TIMFail fail)
     m_relogging = false;
     m_restoringLink = false;
     failHeldCalls(kErrSdkNotLoggedIn, "not logged in", true);
+    // A message still uploading stays kept, failed, as a held one does.
+    endSendsUnderWay(kErrSdkNotLoggedIn, "not logged in");
     m_store.reset();
     link->request({ { "op", "logout" } }, [succ, fail](const nlohmann::json& reply) { finish(reply, succ, fail); });
 }
@@ -284,7 +317,7 @@ void V2TIMManager::relogin()
                 resyncConversations();
                 return;
             }
-            if (code != ImTransport::kNetworkFailure) {
+            if (code != ImTransport::kNetworkFailure && code != ImTransport::kRequestTimedOut) {
                 // The service refused the kept signature: the user must log
                 // in anew, and what waited cannot go.
                 m_restoringLink = false;
@@ -559,11 +592,20 @@ void V2TIMManager::requestHistory(nlohmann::json frame, int count, const V2TIMMe
         // than the page's oldest (any age on the last, short page) and older
         // than the message the page continues from.
         if (m_store && !conversation.empty()) {
+            // The service has an own message whose reply was lost: the copy
+            // kept of it goes.
+            for (const V2TIMMessage& message : messages) {
+                if (message.isSelf && !message.localKey.empty())
+                    m_store->removeMessagesWithKey(message.localKey);
+            }
             const bool lastPage = messages.size() < static_cast<size_t>(count);
             const int64_t oldest = messages.empty() ? 0 : messages.back().timestamp;
             for (const nlohmann::json& item : m_store->messagesOf(conversation)) {
                 std::optional<V2TIMMessage> local = keptMessage(item);
-                if (!local || (before && local->timestamp >= *before) || (!lastPage && local->timestamp < oldest))
+                // A kept message still on its way shows in the row that
+                // sends it.
+                if (!local || (before && local->timestamp >= *before) || (!lastPage && local->timestamp < oldest)
+                    || sendIsUnderWay(*local))
                     continue;
                 completeReceived(*local);
                 messages.push_back(std::move(*local));

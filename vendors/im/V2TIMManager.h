@@ -44,6 +44,18 @@ class ImTransport;
 // home folder) and the writer's names and picture. A later send of it that
 // succeeds, or its deletion, takes it out, whichever copy of it (the kept
 // one, or the one first sent) goes.
+// A message that cannot leave at once (held for the link, or uploading its
+// files) is kept so from the moment it waits until it is sent or deleted, so
+// a quit, a crash or a killed process loses nothing: the next session's
+// history shows it failed, to be sent again. While this client still sends
+// it, the history leaves that copy out: the row that sends it shows it.
+//
+// The link has two bounds, in seconds of the settings (see ImTransport): a
+// call the service does not answer within "im.replyTimeoutSeconds" fails
+// with ImTransport::kRequestTimedOut (a send then shows failed; the service
+// keeps one message however often its writer sends it again), and a link
+// silent through two periods of "im.keepAliveSeconds" despite a ping is
+// taken as lost, so the usual login again and catch-up run.
 // The app uses the shared instance; a test may make more clients of its own,
 // each with its own connection. Main thread.
 class V2TIMManager {
@@ -64,6 +76,11 @@ public:
     // A delete of a message whose send can no longer be stopped: its request
     // is already on its way to the service.
     static constexpr int kErrSdkMessageOnItsWay = 6201;
+    // The link's bounds: their settings and their values when unset.
+    static constexpr const char* kReplyTimeoutSetting = "im.replyTimeoutSeconds";
+    static constexpr const char* kKeepAliveSetting = "im.keepAliveSeconds";
+    static constexpr double kDefaultReplyTimeoutSeconds = 30;
+    static constexpr double kDefaultKeepAliveSeconds = 20;
 
     static V2TIMManager& sharedInstance();
 
@@ -333,11 +350,20 @@ private:
         bool onTheWire = false;
         // Deleted while uploading: it stops at its next step.
         bool cancelled = false;
+        // The caller's failure block, for a send its user's logout ends.
+        V2TIMFail fail;
     };
+    // Ends the sends of the user who leaves that have not reached the wire:
+    // they fail now with the code, and what their requests bring later
+    // changes nothing.
+    void endSendsUnderWay(int code, const std::string& desc);
     // Uploads the message's local files, then sends it, unless the send is
     // cancelled first.
     void uploadThenSend(V2TIMMessage message, nlohmann::json frame, std::shared_ptr<SendUnderWay> send,
         V2TIMProgress progress, std::function<void(const V2TIMMessage&)> succ, V2TIMFail fail);
+    // Whether this client still sends the message: held for the link,
+    // uploading, or on the wire.
+    bool sendIsUnderWay(const V2TIMMessage& message) const;
     // Whether the message's send can no longer be stopped.
     bool sendIsOnTheWire(const V2TIMMessage& message) const;
     // Ends the message's send that waits for the link or uploads; true when
@@ -354,6 +380,9 @@ private:
     bool m_initialized = false;
     int32_t m_sdkAppID = 0;
     std::string m_serviceUrl;
+    // The transport's reply and keep-alive bounds, read at set-up.
+    std::chrono::milliseconds m_replyBound { 0 };
+    std::chrono::milliseconds m_keepAliveBound { 0 };
     std::shared_ptr<ImTransport> m_transport;
     // The logged-in user's local store.
     std::unique_ptr<ImLocalStore> m_store;

@@ -75,6 +75,7 @@ void V2TIMManager::handleEvent(const nlohmann::json& event)
             m_loginUser.clear();
             m_restoringLink = false;
             failHeldCalls(kErrSdkNotLoggedIn, "not logged in", true);
+            endSendsUnderWay(kErrSdkNotLoggedIn, "not logged in");
         }
     } else if (kind == "selfInfoUpdated") {
         const V2TIMUserFullInfo info = V2TIMUserFullInfo::fromJson(event.value("profile", nlohmann::json::object()));

@@ -54,6 +54,11 @@ std::string sendKeyOf(const V2TIMMessage& message)
     return ImLocalStore::isLocalMessageId(message.msgID) ? message.msgID : std::string();
 }
 
+bool hasLocalFiles(const V2TIMMessage& message)
+{
+    return message.imageElem || message.soundElem || message.videoElem || message.fileElem;
+}
+
 } // namespace
 
 V2TIMMessage V2TIMManager::createTextAtMessage(const std::string& text, const std::vector<std::string>& atUserList) const
@@ -126,10 +131,18 @@ void V2TIMManager::sendMessage(const V2TIMMessage& message, const std::string& r
                 sendMessage(message, receiver, groupID, push ? &*push : nullptr, progress, succ, fail);
             },
             fail, LinkWait::UntilRestored,
-            [this, message, receiver, groupID] { keepFailedMessage(message, receiver, groupID); }, sendKeyOf(message)))
+            [this, message, receiver, groupID] { keepFailedMessage(message, receiver, groupID); }, sendKeyOf(message))) {
+        // Kept from the moment it waits: a quit or a crash before the link
+        // is back leaves it failed in the history, not gone.
+        keepFailedMessage(message, receiver, groupID);
         return;
+    }
     if (!loggedInTransport(fail))
         return;
+    // A message with files takes a while to leave: it is kept likewise
+    // until it is sent.
+    if (hasLocalFiles(message))
+        keepFailedMessage(message, receiver, groupID);
     // A failed message kept in the history leaves it once it is sent, from
     // its kept copy or from the row that first sent it: the service's copy
     // takes its place.
@@ -143,6 +156,7 @@ void V2TIMManager::sendMessage(const V2TIMMessage& message, const std::string& r
     // The send is under way until it is answered: a delete stops it while it
     // uploads and is refused once its request is on the wire.
     auto send = std::make_shared<SendUnderWay>();
+    send->fail = fail;
     if (const std::string key = sendKeyOf(message); !key.empty()) {
         m_sendsUnderWay[key] = send;
         auto over = [this, alive = std::weak_ptr<bool>(m_alive), key, send] {
@@ -165,12 +179,40 @@ void V2TIMManager::sendMessage(const V2TIMMessage& message, const std::string& r
     if (offlinePushInfo)
         outgoing.offlinePushInfo = *offlinePushInfo;
     nlohmann::json frame = { { "op", "sendMessage" } };
+    // Every copy of the message carries its key, so the service keeps one
+    // message however often it is sent again: a send whose reply was lost
+    // may have arrived.
+    if (const std::string key = sendKeyOf(message); !key.empty())
+        frame["localKey"] = key;
     if (groupID.empty())
         frame["receiver"] = receiver;
     else
         frame["groupID"] = groupID;
     uploadThenSend(std::move(outgoing), std::move(frame), std::move(send), std::move(progress), std::move(succ),
         std::move(fail));
+}
+
+void V2TIMManager::endSendsUnderWay(int code, const std::string& desc)
+{
+    std::map<std::string, std::shared_ptr<SendUnderWay>> sends = std::move(m_sendsUnderWay);
+    m_sendsUnderWay.clear();
+    for (auto& [key, send] : sends) {
+        if (send->onTheWire) {
+            m_sendsUnderWay[key] = send;
+            continue;
+        }
+        send->cancelled = true;
+        failLater(send->fail, code, desc);
+    }
+}
+
+bool V2TIMManager::sendIsUnderWay(const V2TIMMessage& message) const
+{
+    const std::string key = sendKeyOf(message);
+    if (key.empty())
+        return false;
+    return m_sendsUnderWay.contains(key)
+        || std::any_of(m_heldCalls.begin(), m_heldCalls.end(), [&](const HeldCall& call) { return call.sendKey == key; });
 }
 
 bool V2TIMManager::sendIsOnTheWire(const V2TIMMessage& message) const

@@ -233,6 +233,7 @@ std::optional<V2TIMMessage> V2TIMMessage::fromJson(const nlohmann::json& message
     result.groupID = imText(message, "groupID");
     result.isPeerRead = imBool(message, "peerRead");
     result.cloudCustomData = imText(message, "cloudCustomData");
+    result.localKey = imText(message, "localKey");
     result.groupAtUserList = imTextList(message, "groupAtUserList");
     result.isExcludedFromUnreadCount = imBool(message, "excludedFromUnreadCount");
     result.isExcludedFromLastMessage = imBool(message, "excludedFromLastMessage");

@@ -252,8 +252,10 @@ struct V2TIMMessage {
     std::optional<V2TIMGroupTipsElem> groupTipsElem;
     std::optional<V2TIMMergerElem> mergerElem;
     // A key this client gives each message it makes, carried by every copy
-    // of it and never sent: the device's kept copy of a message that failed
-    // is found by it, whichever copy is sent again or deleted.
+    // of it: the device's kept copy of a message that failed is found by it,
+    // whichever copy is sent again or deleted. A send names it beside the
+    // message, so the service stores the message once however often it is
+    // sent, and its copy of the message carries it back.
     std::string localKey;
 
     // From the service's message object; nullopt when it is no object.

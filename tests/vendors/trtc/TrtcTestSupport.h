@@ -80,7 +80,9 @@ public:
 
     nlohmann::json rooms()
     {
-        standin::Request request { standin::http::verb::get, std::string(standin::kTrtcControlPrefix) + "rooms", 11 };
+        std::string target(standin::kTrtcControlPrefix);
+        target += "rooms";
+        standin::Request request { standin::http::verb::get, target, 11 };
         const standin::Response response = m_router.route(request);
         const auto* text = std::get_if<standin::StringResponse>(&response);
         return text ? nlohmann::json::parse(text->body(), nullptr, false)["rooms"] : nlohmann::json();

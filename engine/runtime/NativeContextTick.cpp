@@ -101,10 +101,10 @@ bool NativeContext::keepsLastPicture(CanvasRenderingContext2D& context, bool fra
     // from a timer draws again in its next frame callbacks. This tick runs
     // those callbacks before the timers and then presents, where a browser
     // runs them between the two: the cleared picture would show for one
-    // frame. The screen keeps its last picture
-    // instead until the page draws into the canvas, or until a later tick's
-    // frame callbacks have left it cleared, which then shows as the page
-    // meant it. Only a canvas the screen showed before has a last picture.
+    // frame. The screen keeps its last picture instead until the page draws
+    // into the canvas, or until a later tick's frame callbacks have left it
+    // cleared, which then shows as the page meant it. Only a canvas the
+    // screen showed before has a last picture.
     const bool shownBefore = m_screenContext && m_screenContext->owner() == &context && m_screenContext->drawingBuffer();
     if (!context.awaitsDrawingAfterReset() || !shownBefore) {
         m_lastPictureKeptSince = 0;
